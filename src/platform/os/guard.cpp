@@ -1,0 +1,132 @@
+#include "platform/os/guard.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <signal.h>
+#include <setjmp.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+struct GuardFrame {
+  sigjmp_buf env;
+  FaultReport report;
+  GuardFrame* previous;
+};
+
+thread_local GuardFrame* t_frame = nullptr;
+struct sigaction g_previous[NSIG];
+
+std::uint32_t codeOfSignal(int sig, int siCode) {
+  switch (sig) {
+    case SIGSEGV: return 0xC0000005u;  // access violation
+    case SIGBUS: return 0xC0000006u;   // in-page error
+    case SIGILL: return 0xC000001Du;   // illegal instruction
+    case SIGFPE:
+      switch (siCode) {
+        case FPE_INTDIV: return 0xC0000094u;
+        case FPE_INTOVF: return 0xC0000095u;
+        case FPE_FLTDIV: return 0xC000008Eu;
+        case FPE_FLTOVF: return 0xC0000091u;
+        case FPE_FLTUND: return 0xC0000093u;
+        case FPE_FLTRES: return 0xC000008Fu;
+        default: return 0xC0000090u;
+      }
+    default: return 0xC0000005u;
+  }
+}
+
+void onFault(int sig, siginfo_t* info, void* context) {
+  GuardFrame* frame = t_frame;
+  if (frame == nullptr) {
+    // Not ours: hand the signal to whoever had it before, else die as usual.
+    const struct sigaction& prev = g_previous[sig];
+    if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction != nullptr) {
+      prev.sa_sigaction(sig, info, context);
+      return;
+    }
+    if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN && prev.sa_handler != nullptr) {
+      prev.sa_handler(sig);
+      return;
+    }
+    signal(sig, SIG_DFL);
+    return;  // the faulting instruction runs again and the default action applies
+  }
+  const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+  frame->report.address = reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_RIP]);
+#else
+  (void)uc;
+  frame->report.address = info->si_addr;
+#endif
+  frame->report.code = codeOfSignal(sig, info->si_code);
+  siglongjmp(frame->env, 1);
+}
+
+void installHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = onFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kSignals) sigaction(sig, &action, &g_previous[sig]);
+  });
+}
+
+// A fault may come from a stack overflow, so each guarding thread gets an
+// alternate signal stack.
+void ensureAltStack() {
+  thread_local std::vector<char> stack;
+  if (!stack.empty()) return;
+  stack.resize(64 * 1024);
+  stack_t ss{};
+  ss.ss_sp = stack.data();
+  ss.ss_size = stack.size();
+  ss.ss_flags = 0;
+  sigaltstack(&ss, nullptr);
+}
+
+}  // namespace
+
+bool callGuarded(void (*fn)(void*), void* context, FaultReport& report) {
+  installHandlers();
+  ensureAltStack();
+  GuardFrame frame;
+  frame.previous = t_frame;
+  if (sigsetjmp(frame.env, 1) != 0) {
+    t_frame = frame.previous;
+    report = frame.report;
+    return false;
+  }
+  t_frame = &frame;
+  fn(context);
+  t_frame = frame.previous;
+  return true;
+}
+
+std::string moduleOfAddress(const void* address) {
+  Dl_info info{};
+  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+  std::string name = info.dli_fname;
+  if (name.empty()) {
+    // The main program reports an empty name through dladdr on some systems.
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0) return {};
+    name.assign(path, static_cast<size_t>(n));
+  }
+  const auto slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace Platform

@@ -1,0 +1,94 @@
+#include "system/log.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <ctime>
+
+#include "system/text.h"
+
+namespace System::Log {
+
+const Type verboseType{"VERBOSE", 1, 0xCCCCCC};
+const Type infoType{"INFO", 2, 0xFFFFFF};
+const Type warnType{"WARN", 3, 0xFFFF7F};
+const Type errorType{"ERROR", 4, 0xFF7F7F};
+const Type scriptType{"SCRIPT", 2, 0x7FFF7F};
+
+namespace {
+std::atomic<Handler> g_handler{&defaultHandler};
+
+void writeNarrow(const Type& type, const char* tag, const char* format, va_list args) {
+  char message[kBufferSize];
+  vformatTo(message, sizeof(message), format, args);
+  g_handler.load(std::memory_order_acquire)(type, tag, message);
+}
+
+void writeWide(const Type& type, const char* tag, const wchar_t* format, va_list args) {
+  wchar_t message[kBufferSize];
+  vformatTo(message, kBufferSize, format, args);
+  const std::string ansi = wideToAnsi(message);
+  g_handler.load(std::memory_order_acquire)(type, tag, ansi.c_str());
+}
+}  // namespace
+
+void defaultHandler(const Type& type, const char* tag, const char* message) {
+  char line[kBufferSize];
+  formatLine(line, type.name, tag, message);
+}
+
+void setHandler(Handler handler) {
+  g_handler.store(handler != nullptr ? handler : &defaultHandler, std::memory_order_release);
+}
+
+Handler getHandler() { return g_handler.load(std::memory_order_acquire); }
+
+std::size_t formatLine(char (&buffer)[kBufferSize], const char* typeName, const char* tag,
+                       const char* message) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return formatTo(buffer, kBufferSize, "[%02d/%02d %02d:%02d:%02d] [%s] [%s] %s\n", local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, typeName, tag, message);
+}
+
+void write(const Type& type, const char* tag, const char* message) {
+  g_handler.load(std::memory_order_acquire)(type, tag, message);
+}
+
+#define TAVREN_LOG_FRONT(name, type)                       \
+  void name(const char* tag, const char* format, ...) {    \
+    va_list args;                                          \
+    va_start(args, format);                                \
+    writeNarrow(type, tag, format, args);                  \
+    va_end(args);                                          \
+  }                                                        \
+  void name##W(const char* tag, const wchar_t* format, ...) { \
+    va_list args;                                          \
+    va_start(args, format);                                \
+    writeWide(type, tag, format, args);                    \
+    va_end(args);                                          \
+  }
+
+TAVREN_LOG_FRONT(verbose, verboseType)
+TAVREN_LOG_FRONT(info, infoType)
+TAVREN_LOG_FRONT(warn, warnType)
+TAVREN_LOG_FRONT(error, errorType)
+#undef TAVREN_LOG_FRONT
+
+void script(const std::wstring& source, const char* format, ...) {
+  const std::string tag = wideToAnsi(source);
+  va_list args;
+  va_start(args, format);
+  writeNarrow(scriptType, tag.c_str(), format, args);
+  va_end(args);
+}
+
+void scriptW(const std::wstring& source, const wchar_t* format, ...) {
+  const std::string tag = wideToAnsi(source);
+  va_list args;
+  va_start(args, format);
+  writeWide(scriptType, tag.c_str(), format, args);
+  va_end(args);
+}
+
+}  // namespace System::Log

@@ -1,0 +1,45 @@
+#pragma once
+// Text encodings and printf-style formatting with the system's conventions:
+// wide strings inside, UTF-8 in files, CP932 as the "ANSI code page";
+// printf formats keep their Windows meaning (in a wide format "%s" is a wide
+// string, "%p" is 16 upper-case hex digits) and numbers use the "C" locale.
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace System {
+
+// UTF-8 to wide; malformed sequences become U+FFFD.
+std::wstring toWide(std::string_view utf8);
+// Wide to UTF-8.
+std::string toUtf8(std::wstring_view text);
+// Wide to the ANSI code page; unmappable characters become '?'.
+std::string wideToAnsi(std::wstring_view text);
+// ANSI code page bytes to wide.
+std::wstring ansiToWide(std::string_view bytes);
+// Strict UTF-8 validation (no overlongs, surrogates or values above U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+// UTF-16 code units, for places that count or hash them.
+std::u16string toUtf16(std::wstring_view text);
+std::wstring fromUtf16(std::u16string_view text);
+
+// Formats into buffer (size > 0), cutting at size - 1; returns the length
+// written. Never allocates.
+std::size_t vformatTo(char* buffer, std::size_t size, const char* format, va_list args);
+std::size_t vformatTo(wchar_t* buffer, std::size_t size, const wchar_t* format, va_list args);
+std::size_t formatTo(char* buffer, std::size_t size, const char* format, ...);
+std::size_t formatTo(wchar_t* buffer, std::size_t size, const wchar_t* format, ...);
+
+// Unbounded formatting into a new string.
+std::string vformat(const char* format, va_list args);
+std::wstring vformat(const wchar_t* format, va_list args);
+std::string format(const char* format, ...);
+std::wstring format(const wchar_t* format, ...);
+
+// "C"-locale number parsing: the whole text must be the number.
+bool parseInt(std::string_view text, int& value);
+bool parseInt64(std::string_view text, long long& value);
+bool parseDouble(std::string_view text, double& value);
+
+}  // namespace System
