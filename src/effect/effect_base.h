@@ -9,6 +9,7 @@
 
 #include "effect/effect_item.h"
 #include "effect/render_context.h"
+#include "system/ini_file.h"
 
 namespace Media {
 class AudioBuffer;
@@ -28,7 +29,6 @@ class UpdateSection;
 }  // namespace Edit
 namespace System {
 class File;
-class IniFile;
 }  // namespace System
 
 namespace Effect {
@@ -102,8 +102,10 @@ class EffectBase {
 
   // The text form: "effect.name", the set flags, then one line per item.
   void saveIniSectionParameter(System::File& file);
-  void loadIniSectionParameter(const System::IniFile& document, const std::string& section);
-  void loadMtoSectionParameter(const System::IniFile& document, const std::string& section);
+  // Applies a text form to this instance; a bad item costs only that item.
+  void loadIniSectionParameter(const System::IniFile::SectionRef& section);
+  // Applies a section of the legacy object file.
+  void loadMtoSectionParameter(const System::IniFile::SectionRef& section);
   EffectItem* findItemByOldName(const std::wstring& key);
   // Copies every item value of another instance of the same effect.
   void setItemData(const EffectBase& other);
