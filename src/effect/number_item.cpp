@@ -341,10 +341,21 @@ double EffectItemNumber::applyTimeCurve(double x) const {
 }
 
 std::uint32_t EffectItemNumber::getRandomSeed() const {
+  // FNV-1a 64 over the name's UTF-16LE bytes, converted on the fly so that
+  // the random movement allocates nothing.
   std::uint64_t hash = 14695981039346656037ull;
-  for (const char16_t unit : System::toUtf16(name)) {
-    hash = (hash ^ static_cast<std::uint8_t>(unit & 0xFF)) * 1099511628211ull;
-    hash = (hash ^ static_cast<std::uint8_t>(unit >> 8)) * 1099511628211ull;
+  const auto addUnit = [&hash](std::uint32_t unit) {
+    hash = (hash ^ (unit & 0xFF)) * 1099511628211ull;
+    hash = (hash ^ ((unit >> 8) & 0xFF)) * 1099511628211ull;
+  };
+  for (const wchar_t c : name) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code > 0xFFFF) {
+      addUnit(0xD800 + ((code - 0x10000) >> 10));
+      addUnit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      addUnit(code);
+    }
   }
   const auto den = static_cast<std::uint32_t>(denominator);
   const auto max = static_cast<std::uint32_t>(maximum);
