@@ -362,7 +362,29 @@ bool parseWhole(std::string_view text, T& value) {
   value = parsed;
   return true;
 }
+
+bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+template <typename T>
+bool parseLeading(std::string_view text, T& value) {
+  std::size_t i = 0;
+  while (i < text.size() && isCSpace(text[i])) ++i;
+  // from_chars takes a '-' but no '+', and must not see a second sign.
+  if (i < text.size() && text[i] == '+') {
+    ++i;
+    if (i < text.size() && text[i] == '-') return false;
+  }
+  T parsed{};
+  const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), parsed);
+  if (ec != std::errc()) return false;
+  value = parsed;
+  return true;
+}
 }  // namespace
+
+bool parseLeadingInt(std::string_view text, int& value) { return parseLeading(text, value); }
+bool parseLeadingFloat(std::string_view text, float& value) { return parseLeading(text, value); }
+bool parseLeadingDouble(std::string_view text, double& value) { return parseLeading(text, value); }
 
 bool parseInt(std::string_view text, int& value) { return parseWhole(text, value); }
 bool parseInt64(std::string_view text, long long& value) { return parseWhole(text, value); }

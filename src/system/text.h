@@ -41,5 +41,12 @@ std::wstring format(const wchar_t* format, ...);
 bool parseInt(std::string_view text, int& value);
 bool parseInt64(std::string_view text, long long& value);
 bool parseDouble(std::string_view text, double& value);
+// The standard string-to-number reading: leading white space and a sign are
+// accepted and reading stops at the first character that does not belong
+// ("12abc" gives 12). False when no digit was read or the value is out of
+// range.
+bool parseLeadingInt(std::string_view text, int& value);
+bool parseLeadingFloat(std::string_view text, float& value);
+bool parseLeadingDouble(std::string_view text, double& value);
 
 }  // namespace System

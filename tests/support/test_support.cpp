@@ -3,7 +3,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <fstream>
 #include <random>
+#include <sstream>
+
+#include "system/file_name.h"
 
 namespace TestSupport {
 
@@ -19,6 +24,48 @@ TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string exceptionText(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no exception)";
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  // The limit's signal would end the process; the write must fail instead.
+  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  getrlimit(RLIMIT_FSIZE, &previous_);
+  rlimit limit = previous_;
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &previous_);
+  std::signal(SIGXFSZ, previousHandler_);
+}
+
+FolderVariables::FolderVariables() {
+  std::filesystem::create_directories(install_.path() / "data");
+  System::FileName::setInstallFolderForTesting(install_.path().wstring());
+  System::FileName::initializeVariableList();
+}
+
+FolderVariables::~FolderVariables() { System::FileName::setInstallFolderForTesting(L""); }
 
 namespace {
 std::mutex g_mutex;

@@ -1,6 +1,9 @@
 #pragma once
 // Shared fixtures for the tests: temporary folders and log capture.
+#include <sys/resource.h>
+
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +24,44 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Whole-file bytes, written and read without the system's own file layer.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::string readFile(const std::filesystem::path& path);
+
+// The what() text of the exception f throws, or "(no exception)".
+std::string exceptionText(const std::function<void()>& f);
+
+// While it lives, writing a file beyond the given size fails with a real
+// error (the process's file-size limit).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int);
+};
+
+// Points the folder variables at a fresh install folder (a TempDir) that has
+// a "data" folder, so "%AppData%" and the folders under it are temporary
+// too; restores the real executable's folder for the next build of the
+// table on destruction.
+class FolderVariables {
+ public:
+  FolderVariables();
+  ~FolderVariables();
+  FolderVariables(const FolderVariables&) = delete;
+  FolderVariables& operator=(const FolderVariables&) = delete;
+  const std::filesystem::path& install() const { return install_.path(); }
+  std::filesystem::path appData() const { return install_.path() / "data"; }
+
+ private:
+  TempDir install_;
 };
 
 // Captures every log call made while it lives.

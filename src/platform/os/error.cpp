@@ -40,6 +40,7 @@ constexpr Message kWin32Messages[] = {
     {170, "The requested resource is in use."},
     {183, "Cannot create a file when that file already exists."},
     {206, "The filename or extension is too long."},
+    {223, "The file size exceeds the limit allowed and cannot be saved."},
     {267, "The directory name is invalid."},
     {1460, "This operation returned because the timeout period expired."},
 };
@@ -76,6 +77,7 @@ std::uint32_t win32FromErrno(int e) {
     case ENOSPC:
     case EDQUOT: return ERROR_DISK_FULL;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
     case EBUSY:
     case ETXTBSY: return ERROR_BUSY;

@@ -1,0 +1,269 @@
+#include "platform/os/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/os/error.h"
+
+namespace Platform {
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// ENOENT means a missing file when the folder exists, a missing path when not.
+void setLastErrorForPath(int error, const std::string& path) {
+  if (error == ENOENT && !isDirectory(parentOf(path))) {
+    setLastError(ERROR_PATH_NOT_FOUND);
+    return;
+  }
+  setLastErrorFromErrno(error);
+}
+
+std::uint64_t fileTime(const struct timespec& t) {
+  constexpr std::uint64_t kEpochDifference = 11644473600ull;  // 1601 to 1970, seconds
+  return (static_cast<std::uint64_t>(t.tv_sec) + kEpochDifference) * 10000000ull +
+         static_cast<std::uint64_t>(t.tv_nsec) / 100;
+}
+
+int flagsFor(bool write, FileCreation creation) {
+  int flags = O_CLOEXEC | (write ? O_WRONLY : O_RDONLY);
+  if (creation == FileCreation::CreateAlways) flags |= O_CREAT | O_TRUNC;
+  if (creation == FileCreation::OpenAlways) flags |= O_CREAT;
+  return flags;
+}
+
+// Repeats read or write until all is moved, the file ends or an error occurs.
+template <typename Call, typename Byte>
+bool transfer(Call call, FileHandle file, Byte* bytes, std::uint32_t size, std::uint32_t& done) {
+  done = 0;
+  while (done < size) {
+    const ssize_t n = call(file, bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      setLastErrorFromErrno(errno);
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+FileHandle openFile(const std::string& path, bool write, FileCreation creation) {
+  FileHandle fd;
+  do {
+    fd = ::open(path.c_str(), flagsFor(write, creation), 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    setLastErrorForPath(errno, path);
+    return kInvalidFile;
+  }
+  // A folder opens for reading here; as a file it must not.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    setLastError(ERROR_ACCESS_DENIED);
+    return kInvalidFile;
+  }
+  return fd;
+}
+
+FileHandle createTemporaryFile(const std::string& target, std::string& temporaryPath) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryPath = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const FileHandle fd = ::open(temporaryPath.c_str(), O_CLOEXEC | O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST && errno != EINTR) {
+      setLastErrorForPath(errno, temporaryPath);
+      return kInvalidFile;
+    }
+  }
+  setLastError(ERROR_ALREADY_EXISTS);
+  return kInvalidFile;
+}
+
+void closeFile(FileHandle file) {
+  if (file >= 0) ::close(file);
+}
+
+bool readFile(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t& done) {
+  return transfer(::read, file, static_cast<char*>(buffer), size, done);
+}
+
+bool writeFile(FileHandle file, const void* buffer, std::uint32_t size, std::uint32_t& done) {
+  return transfer(::write, file, static_cast<const char*>(buffer), size, done);
+}
+
+bool seekFile(FileHandle file, std::int64_t position) {
+  if (::lseek(file, static_cast<off_t>(position), SEEK_SET) < 0) {
+    setLastErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+bool fileSize(FileHandle file, std::uint64_t& size) {
+  struct stat st;
+  if (::fstat(file, &st) != 0) {
+    setLastErrorFromErrno(errno);
+    return false;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool flushFile(FileHandle file) {
+  if (::fsync(file) != 0) {
+    setLastErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+bool moveFileReplace(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    setLastErrorForPath(errno, to);
+    return false;
+  }
+  // The new name reaches the disk with the folder; a failure here leaves a
+  // complete file either way, so it is not reported.
+  const int folder = ::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+bool deleteFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) {
+    setLastErrorForPath(errno, path);
+    return false;
+  }
+  return true;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::uint32_t createDirectories(const std::string& path) {
+  if (path.empty()) {
+    setLastError(ERROR_PATH_NOT_FOUND);
+    return ERROR_PATH_NOT_FOUND;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    const std::uint32_t code = S_ISDIR(st.st_mode) ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS;
+    setLastError(code);
+    return code;
+  }
+  // Create each missing level from the top down.
+  for (std::size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
+    const std::string level = path.substr(0, pos);
+    if (!level.empty() && level.back() != '/' && ::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) {
+      return setLastErrorFromErrno(errno);
+    }
+    if (pos == std::string::npos) break;
+  }
+  if (!isDirectory(path)) {
+    setLastError(ERROR_FILE_EXISTS);
+    return ERROR_FILE_EXISTS;
+  }
+  setLastError(ERROR_SUCCESS);
+  return ERROR_SUCCESS;
+}
+
+bool listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) {
+    setLastErrorForPath(errno, path);
+    return false;
+  }
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::fstatat(dirFd, e->d_name, &st, 0) != 0) continue;  // dangling link, or gone since
+    DirectoryEntry entry;
+    entry.name = name;
+    entry.directory = S_ISDIR(st.st_mode);
+    entry.size = static_cast<std::uint64_t>(st.st_size);
+    entry.lastWriteTime = fileTime(st.st_mtim);
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  return true;
+}
+
+bool executablePath(std::string& path) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) {
+      setLastErrorFromErrno(errno);
+      return false;
+    }
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      path = buffer;
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool userDataFolder(std::string& path) {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && xdg[0] == '/') {
+    path = xdg;
+    return true;
+  }
+  const char* home = std::getenv("HOME");
+  std::string homeFolder;
+  if (home != nullptr && home[0] == '/') {
+    homeFolder = home;
+  } else {
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof(buffer), &result) != 0 || result == nullptr ||
+        result->pw_dir == nullptr || result->pw_dir[0] != '/') {
+      setLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    homeFolder = result->pw_dir;
+  }
+  path = homeFolder + "/.local/share";
+  return true;
+}
+
+LocalTime localTime() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+          local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+}  // namespace Platform

@@ -1,0 +1,70 @@
+#pragma once
+// File-system calls in the shape the system's file layer expects. Paths are
+// UTF-8 byte strings with '/' separators. Every failing call stores the Win32
+// number of its error as the thread's last error (see error.h) and reports
+// failure; nothing here throws or logs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+using FileHandle = int;
+constexpr FileHandle kInvalidFile = -1;
+
+enum class FileCreation {
+  OpenExisting,  // fails when the file does not exist
+  CreateAlways,  // creates or truncates
+  OpenAlways,    // creates when missing, keeps contents
+};
+
+// Opens for reading (write false) or writing. A missing file gives
+// ERROR_FILE_NOT_FOUND, a missing folder ERROR_PATH_NOT_FOUND, a directory
+// ERROR_ACCESS_DENIED.
+FileHandle openFile(const std::string& path, bool write, FileCreation creation);
+// Creates a new, uniquely named file in the folder of target for writing
+// and returns its path in temporaryPath.
+FileHandle createTemporaryFile(const std::string& target, std::string& temporaryPath);
+void closeFile(FileHandle file);
+
+// Transfer as much as the file allows; done tells how much. False only on an
+// error (a short transfer at the end of the file is not one).
+bool readFile(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t& done);
+bool writeFile(FileHandle file, const void* buffer, std::uint32_t size, std::uint32_t& done);
+bool seekFile(FileHandle file, std::int64_t position);
+bool fileSize(FileHandle file, std::uint64_t& size);
+// Writes the file's data through to the disk.
+bool flushFile(FileHandle file);
+
+// Replaces to with from in one step and makes the change durable.
+bool moveFileReplace(const std::string& from, const std::string& to);
+bool deleteFile(const std::string& path);
+
+// Creates the folder and every missing parent. Returns ERROR_SUCCESS,
+// ERROR_ALREADY_EXISTS when the folder was there, or the error (also stored
+// as last error; ERROR_FILE_EXISTS when a file holds the name).
+std::uint32_t createDirectories(const std::string& path);
+bool isDirectory(const std::string& path);
+
+struct DirectoryEntry {
+  std::string name;
+  bool directory = false;
+  std::uint64_t size = 0;
+  std::uint64_t lastWriteTime = 0;  // 100 ns units since 1601-01-01 UTC
+};
+// The entries of a folder except "." and "..", in the file system's order.
+// False when the folder cannot be read.
+bool listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
+
+// The running executable's full path.
+bool executablePath(std::string& path);
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// ~/.local/share.
+bool userDataFolder(std::string& path);
+
+struct LocalTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+LocalTime localTime();
+
+}  // namespace Platform

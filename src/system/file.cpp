@@ -1,0 +1,277 @@
+#include "system/file.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "system/exception.h"
+#include "system/file_name.h"
+#include "system/text.h"
+
+namespace System {
+
+namespace {
+
+struct OpenMode {
+  bool write;
+  Platform::FileCreation creation;
+};
+
+// Sharing has no counterpart on this platform; modes 1 and 2 differ only there.
+constexpr OpenMode kModes[] = {
+    {false, Platform::FileCreation::OpenExisting},
+    {true, Platform::FileCreation::CreateAlways},
+    {true, Platform::FileCreation::CreateAlways},
+    {true, Platform::FileCreation::OpenAlways},
+};
+
+[[noreturn]] void throwOpenFailure(const std::wstring& path) {
+  makeLastErrorException("CreateFileW", "System::File::open");
+  throw makeFormattedException("System::File::open", "failed to open file.", L"%s", path.c_str());
+}
+
+bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+// Windows wildcard match, case-insensitive: "*" any run, "?" one character.
+bool matchesWildcard(std::wstring_view pattern, std::wstring_view name) {
+  std::size_t p = 0, n = 0, starP = std::wstring_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == L'*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == L'?' || std::towlower(static_cast<wint_t>(pattern[p])) ==
+                                          std::towlower(static_cast<wint_t>(name[n])))) {
+      ++p, ++n;
+    } else if (starP != std::wstring_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == L'*') ++p;
+  return p == pattern.size();
+}
+
+// Name order as the Windows file systems list it: upper-cased, then exact.
+bool nameLess(const std::wstring& a, const std::wstring& b) {
+  const auto upperLess = [](wchar_t x, wchar_t y) {
+    return std::towupper(static_cast<wint_t>(x)) < std::towupper(static_cast<wint_t>(y));
+  };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), upperLess)) return true;
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), upperLess)) return false;
+  return a < b;
+}
+
+struct Listing {
+  std::wstring name;
+  Platform::DirectoryEntry entry;
+};
+
+// The entries of the pattern's folder whose names match its last part.
+std::vector<Listing> list(const std::wstring& pattern, bool directories) {
+  std::wstring expanded = pattern;
+  FileName::expandVariable(expanded);
+  const auto cut = std::find_if(expanded.rbegin(), expanded.rend(), isSeparator).base();
+  const std::wstring folder(expanded.begin(), cut);
+  const std::wstring namePattern(cut, expanded.end());
+  std::vector<Platform::DirectoryEntry> entries;
+  std::vector<Listing> out;
+  if (!Platform::listDirectory(folder.empty() ? std::string(".") : nativePath(folder), entries)) return out;
+  for (auto& e : entries) {
+    if (e.directory != directories) continue;
+    std::wstring name = toWide(e.name);
+    if (matchesWildcard(namePattern, name)) out.push_back({std::move(name), std::move(e)});
+  }
+  std::sort(out.begin(), out.end(), [](const Listing& a, const Listing& b) { return nameLess(a.name, b.name); });
+  return out;
+}
+
+FileEntry toEntry(std::wstring path, const Platform::DirectoryEntry& e) {
+  return {std::move(path), static_cast<std::uint32_t>(e.size), e.lastWriteTime};
+}
+
+// Characters after the last "." of the last path part; npos when none.
+std::size_t extensionLength(const std::wstring& name) {
+  const auto start = std::find_if(name.rbegin(), name.rend(), isSeparator).base() - name.begin();
+  const auto dot = name.find_last_of(L'.');
+  if (dot == std::wstring::npos || dot < static_cast<std::size_t>(start)) return std::wstring::npos;
+  return name.size() - dot - 1;
+}
+
+}  // namespace
+
+std::string nativePath(const std::wstring& path) {
+  std::string out = toUtf8(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+void writeAll(File& file, std::string_view bytes) {
+  constexpr std::size_t kChunk = 1u << 30;
+  do {
+    const std::size_t size = bytes.size() < kChunk ? bytes.size() : kChunk;
+    file.write(bytes.data(), static_cast<std::uint32_t>(size));
+    bytes.remove_prefix(size);
+  } while (!bytes.empty());
+}
+
+bool readFileBytes(const std::wstring& path, std::string& bytes) {
+  const Platform::FileHandle file =
+      Platform::openFile(nativePath(path), false, Platform::FileCreation::OpenExisting);
+  if (file == Platform::kInvalidFile) return false;
+  std::uint64_t size = 0;
+  std::uint32_t done = 0;
+  bool ok = Platform::fileSize(file, size) && size <= 0xFFFFFFFFull;
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(size));
+    ok = Platform::readFile(file, bytes.data(), static_cast<std::uint32_t>(size), done);
+  }
+  Platform::closeFile(file);
+  bytes.resize(done);
+  return ok;
+}
+
+File::~File() { close(); }
+
+void File::open(const std::wstring& path, int mode) {
+  close();
+  if (mode < 0 || mode > 3) {
+    Platform::setLastError(Platform::ERROR_INVALID_PARAMETER);
+    throwOpenFailure(path);
+  }
+  handle_ = Platform::openFile(nativePath(path), kModes[mode].write, kModes[mode].creation);
+  if (!isOpen()) throwOpenFailure(path);
+}
+
+void File::openReplace(const std::wstring& path) {
+  close();
+  std::string target = nativePath(path);
+  handle_ = Platform::createTemporaryFile(target, temporaryPath_);
+  if (!isOpen()) {
+    temporaryPath_.clear();
+    throwOpenFailure(path);
+  }
+  targetPath_ = std::move(target);
+}
+
+void File::commit() {
+  if (temporaryPath_.empty()) {
+    Platform::setLastError(Platform::ERROR_INVALID_HANDLE);
+    throw makeLastErrorException("MoveFileExW", "System::File::commit");
+  }
+  if (!Platform::flushFile(handle_)) {
+    const Exception e = makeLastErrorException("FlushFileBuffers", "System::File::commit");
+    close();
+    throw e;
+  }
+  Platform::closeFile(handle_);
+  handle_ = Platform::kInvalidFile;
+  if (!Platform::moveFileReplace(temporaryPath_, targetPath_)) {
+    const Exception e = makeLastErrorException("MoveFileExW", "System::File::commit");
+    discardTemporary();
+    throw e;
+  }
+  temporaryPath_.clear();
+  targetPath_.clear();
+}
+
+void File::close() {
+  if (isOpen()) {
+    Platform::closeFile(handle_);
+    handle_ = Platform::kInvalidFile;
+  }
+  discardTemporary();
+}
+
+void File::discardTemporary() {
+  if (temporaryPath_.empty()) return;
+  Platform::deleteFile(temporaryPath_);
+  temporaryPath_.clear();
+  targetPath_.clear();
+}
+
+void File::readBlock(void* buffer, std::uint32_t size) {
+  std::uint32_t done = 0;
+  if (!Platform::readFile(handle_, buffer, size, done))
+    throw makeLastErrorException("ReadFile", "System::File::readBlock");
+  if (done != size) throw makeWin32ErrorException("System::File::readBlock", Platform::ERROR_READ_FAULT);
+}
+
+void File::write(const void* buffer, std::uint32_t size) {
+  std::uint32_t done = 0;
+  if (!Platform::writeFile(handle_, buffer, size, done))
+    throw makeLastErrorException("WriteFile", "System::File::write");
+  if (done != size) throw makeWin32ErrorException("System::File::write", Platform::ERROR_WRITE_FAULT);
+}
+
+void File::seek(std::int64_t position) {
+  if (!Platform::seekFile(handle_, position)) throw makeLastErrorException("SetFilePointerEx", "System::File::seek");
+}
+
+bool File::read(const std::wstring& path, std::wstring& text) {
+  try {
+    File file;
+    file.open(path, kRead);
+    std::uint64_t size = 0;
+    if (!Platform::fileSize(file.handle_, size)) throw makeLastErrorException("GetFileSize", "System::File::read");
+    // A text that large is not one this system reads whole.
+    if (size > 0xFFFFFFFFull) return false;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    file.readBlock(bytes.data(), static_cast<std::uint32_t>(size));
+    const auto nul = bytes.find('\0');
+    if (nul != std::string::npos) bytes.resize(nul);
+    text = isValidUtf8(bytes) ? toWide(bytes) : ansiToWide(bytes);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void File::createDirectory(const std::wstring& path) {
+  const std::uint32_t code = Platform::createDirectories(nativePath(path));
+  if (code != Platform::ERROR_SUCCESS && code != Platform::ERROR_ALREADY_EXISTS)
+    throw makeCreateDirectoryException(code);
+}
+
+std::wstring File::getSystemDirectory() {
+  std::string folder;
+  if (!Platform::userDataFolder(folder))
+    throw makeHresultException("SHGetKnownFolderPath", "System::File::getSystemDirectory",
+                               hresultFromWin32(Platform::getLastError()));
+  return toWide(folder);
+}
+
+std::vector<FileEntry> File::findFiles(const std::wstring& pattern, const std::optional<std::wstring>& folder) {
+  std::vector<FileEntry> out;
+  // Only names with an extension as long as the pattern's: "*.tvl2" must not
+  // also find "x.tvl22".
+  const std::size_t length = extensionLength(pattern);
+  if (length == std::wstring::npos || length == 0 || pattern[pattern.size() - length] == L'*') return out;
+  std::wstring prefix;
+  if (folder) {
+    prefix = *folder;
+    FileName::expandVariable(prefix);
+    prefix += L'/';
+  }
+  for (auto& item : list(pattern, false)) {
+    if (extensionLength(item.name) != length) continue;
+    std::wstring path = prefix + item.name;
+    FileName::expandVariable(path);
+    out.push_back(toEntry(std::move(path), item.entry));
+  }
+  return out;
+}
+
+std::vector<FileEntry> File::findDirectories(const std::wstring& pattern) {
+  std::vector<FileEntry> out;
+  for (auto& item : list(pattern, true))
+    if (item.name.front() != L'.') out.push_back(toEntry(std::move(item.name), item.entry));
+  return out;
+}
+
+File::deleteFile::~deleteFile() {
+  if (path != nullptr) Platform::deleteFile(nativePath(*path));
+}
+
+}  // namespace System

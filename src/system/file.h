@@ -1,0 +1,106 @@
+#pragma once
+// The file layer: an owned file handle with four fixed open modes and
+// exact-size transfers, whole-file text reads, folders and listings.
+// Paths are wide strings; '/' and '\' both separate folders.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/file.h"
+
+namespace System {
+
+struct FileEntry {
+  std::wstring path;
+  std::uint32_t size = 0;              // low 32 bits of the file size
+  std::uint64_t lastWriteTime = 0;     // 100 ns units since 1601-01-01 UTC
+};
+
+class File {
+ public:
+  // Open modes: 0 read (others may read, existing file), 1 write (no
+  // sharing, always create), 2 write (others may read, always create),
+  // 3 write (others may read, create when missing, keep contents).
+  static constexpr int kRead = 0;
+  static constexpr int kWrite = 1;
+  static constexpr int kWriteShared = 2;
+  static constexpr int kWriteKeep = 3;
+
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Closes a held handle, then opens the path (not expanded) in the mode.
+  // Throws "failed to open file." with the path as note.
+  void open(const std::wstring& path, int mode);
+  void close();
+  bool isOpen() const { return handle_ != Platform::kInvalidFile; }
+
+  // Whole-document saves: openReplace opens a new temporary file beside the
+  // path for writing; commit() writes it through to the disk and renames it
+  // over the path. A file closed or destroyed before commit() removes the
+  // temporary file, so a save that fails part-way leaves the previous file
+  // as it was.
+  void openReplace(const std::wstring& path);
+  void commit();
+
+  // Exact-size transfers; a short one throws the read-fault (30) or
+  // write-fault (29) error.
+  void readBlock(void* buffer, std::uint32_t size);
+  void write(const void* buffer, std::uint32_t size);
+  void seek(std::int64_t position);
+
+  // Reads a whole file as text: UTF-8 when the bytes are strictly valid
+  // UTF-8, else the ANSI code page; stops at the first NUL. False on any
+  // failure.
+  static bool read(const std::wstring& path, std::wstring& text);
+
+  // Creates the folder and every missing parent; an existing folder passes.
+  static void createDirectory(const std::wstring& path);
+  // The per-user data folder under which "%AppData%" lives when there is no
+  // "data" folder beside the executable.
+  static std::wstring getSystemDirectory();
+
+  // The files matching the pattern (its folder part expanded), sorted by
+  // name. Only names whose extension is as long as the pattern's match, and
+  // a pattern without an extension or with one beginning with "*" matches
+  // nothing. With a folder, entry paths are folder + "/" + name, else the
+  // bare name.
+  static std::vector<FileEntry> findFiles(const std::wstring& pattern,
+                                          const std::optional<std::wstring>& folder = std::nullopt);
+  // The sub-folders matching the pattern, except names beginning with ".";
+  // entry paths are the bare names, sorted.
+  static std::vector<FileEntry> findDirectories(const std::wstring& pattern);
+
+  // Deletes the file whose path it points to when it goes out of scope;
+  // point it at nothing to keep the file. A failed deletion is ignored.
+  class deleteFile {
+   public:
+    explicit deleteFile(const std::wstring* path = nullptr) : path(path) {}
+    ~deleteFile();
+    deleteFile(const deleteFile&) = delete;
+    deleteFile& operator=(const deleteFile&) = delete;
+    const std::wstring* path;
+  };
+
+ private:
+  void discardTemporary();
+
+  Platform::FileHandle handle_ = Platform::kInvalidFile;
+  std::string temporaryPath_;  // set between openReplace and commit
+  std::string targetPath_;
+};
+
+// Writes bytes of any length through File::write.
+void writeAll(File& file, std::string_view bytes);
+// Reads a whole file's bytes; false, without a message, when it cannot be
+// opened or read.
+bool readFileBytes(const std::wstring& path, std::string& bytes);
+
+// The native form of a path: UTF-8 with '/' separators.
+std::string nativePath(const std::wstring& path);
+
+}  // namespace System

@@ -1,0 +1,354 @@
+#include "system/ini_file.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "system/exception.h"
+#include "system/file.h"
+#include "system/file_name.h"
+#include "system/log.h"
+#include "system/text.h"
+
+namespace System {
+
+namespace {
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+
+template <typename T>
+using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+
+}  // namespace
+
+struct IniFile::SectionRef::Section {
+  Section(const std::string* name, IniFile* document) : name(name), document(document) {}
+  const std::string* name;
+  IniFile* document;  // none for the shared empty section
+  NameMap<VALUE> keys;
+  std::atomic<VALUE*> first{nullptr};
+  VALUE* last = nullptr;
+  std::atomic<Section*> next{nullptr};
+};
+
+struct IniFile::Sections {
+  NameMap<Section> map;
+  std::atomic<Section*> first{nullptr};
+  Section* last = nullptr;
+};
+
+namespace {
+
+const std::string& emptyName() {
+  static const std::string name;
+  return name;
+}
+
+IniFile::SectionRef::Section& emptySection() {
+  static IniFile::SectionRef::Section section(&emptyName(), nullptr);
+  return section;
+}
+
+const IniFile::VALUE& emptyValue() {
+  static const IniFile::VALUE value;
+  return value;
+}
+
+[[noreturn]] void throwConversion(const IniFile::VALUE& value, const char* place, const char* message) {
+  throw makeFormattedException(place, message, L"%s", value.describe().c_str());
+}
+
+struct Conversion {
+  const char* place;
+  const char* message;             // for text that does not convert, with a default
+  const char* messageOrUndefined;  // without a default
+};
+
+constexpr Conversion kInt{"System::IniFile::VALUE::toInt", "ini file parameter invalid format(int).",
+                          "ini file parameter invalid format(int) or undefined."};
+constexpr Conversion kFloat{"System::IniFile::VALUE::toFloat", "ini file parameter invalid format(float).",
+                            "ini file parameter invalid format(float) or undefined."};
+constexpr Conversion kDouble{"System::IniFile::VALUE::toDouble", "ini file parameter invalid format(double).",
+                             "ini file parameter invalid format(double) or undefined."};
+
+// Reads a value with a parser that answers false for text that does not
+// convert; an empty text gives the default when there is one.
+template <typename T, typename Parse>
+T convert(const IniFile::VALUE& value, Parse parse, const T* defaultValue, const Conversion& c) {
+  if (value.text.empty()) {
+    if (defaultValue != nullptr) return *defaultValue;
+    throwConversion(value, c.place, c.messageOrUndefined);
+  }
+  T result{};
+  if (!parse(value.text, result))
+    throwConversion(value, c.place, defaultValue != nullptr ? c.message : c.messageOrUndefined);
+  return result;
+}
+
+constexpr const char* kLoadTag = "System::IniFile::loadFile";
+
+}  // namespace
+
+// ---- VALUE ------------------------------------------------------------------
+
+IniFile::VALUE::VALUE(const VALUE& other)
+    : text(other.text), document(other.document), origin(other.origin), line(other.line) {}
+
+IniFile::VALUE& IniFile::VALUE::operator=(const VALUE& other) {
+  text = other.text;
+  document = other.document;
+  origin = other.origin;
+  line = other.line;
+  return *this;
+}
+
+int IniFile::VALUE::toInt() const { return convert<int>(*this, parseLeadingInt, nullptr, kInt); }
+int IniFile::VALUE::toInt(int defaultValue) const {
+  return convert<int>(*this, parseLeadingInt, &defaultValue, kInt);
+}
+float IniFile::VALUE::toFloat() const { return convert<float>(*this, parseLeadingFloat, nullptr, kFloat); }
+float IniFile::VALUE::toFloat(float defaultValue) const {
+  return convert<float>(*this, parseLeadingFloat, &defaultValue, kFloat);
+}
+double IniFile::VALUE::toDouble() const { return convert<double>(*this, parseLeadingDouble, nullptr, kDouble); }
+
+std::wstring IniFile::VALUE::toString() const {
+  if (text.empty())
+    throwConversion(*this, "System::IniFile::VALUE::toString", "ini file parameter invalid format(UTF8) or undefined.");
+  return toWide(text);
+}
+
+std::wstring IniFile::VALUE::toString(const std::wstring& defaultValue) const {
+  return text.empty() ? defaultValue : toWide(text);
+}
+
+RGBA IniFile::VALUE::toRGBA() const {
+  try {
+    if (!text.empty()) return parseColor(text);
+  } catch (const std::exception&) {
+  }
+  throwConversion(*this, "System::IniFile::VALUE::toRGBA", "ini file parameter invalid format(RGB) or undefined.");
+}
+
+std::vector<IniFile::VALUE> IniFile::VALUE::split(char separator) const {
+  std::vector<VALUE> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const auto end = text.find(separator, start);
+    VALUE& piece = pieces.emplace_back();
+    piece.text = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    piece.document = document;
+    piece.origin = this;
+    piece.line = line;
+    if (end == std::string::npos) return pieces;
+    start = end + 1;
+  }
+}
+
+std::wstring IniFile::VALUE::describe(int atLine) const {
+  std::wstring out;
+  if (document == nullptr) return out;
+  if (!document->fileName_.empty()) {
+    out = L"file=" + document->fileName_;
+    const int shown = atLine != 0 ? atLine : line;
+    if (shown != 0) out += format(L"(line %d)", shown);
+  }
+  const VALUE* entry = this;
+  while (entry != nullptr && entry->key_ == nullptr) entry = entry->origin;
+  if (entry != nullptr) out += L" section=" + toWide(*entry->section_) + L" key=" + toWide(*entry->key_);
+  return out;
+}
+
+// ---- SectionRef -------------------------------------------------------------
+
+IniFile::SectionRef::SectionRef() : name_(&emptyName()), section_(&emptySection()) {}
+
+IniFile::VALUE* IniFile::SectionRef::find(std::string_view key) const {
+  if (section_->document == nullptr) return nullptr;
+  std::shared_lock lock(section_->document->mutex_);
+  const auto it = section_->keys.find(key);
+  return it == section_->keys.end() ? nullptr : &it->second;
+}
+
+const IniFile::VALUE& IniFile::SectionRef::findValue(std::string_view key) const {
+  const VALUE* value = find(key);
+  return value != nullptr ? *value : emptyValue();
+}
+
+IniFile::VALUE& IniFile::SectionRef::getValue(std::string_view key) const {
+  VALUE* value = find(key);
+  if (value == nullptr)
+    throw makeFormattedException("System::IniFile::SectionRef::getValue", "ini file parameter undefined.", L"%s",
+                                 describeKey(key).c_str());
+  return *value;
+}
+
+std::wstring IniFile::SectionRef::describeKey(std::string_view key) const {
+  return L" section=" + toWide(*name_) + L" key=" + toWide(key);
+}
+
+IniFile::SectionRef::iterator IniFile::SectionRef::begin() const {
+  return iterator(section_->first.load(std::memory_order_acquire));
+}
+
+// ---- IniFile ----------------------------------------------------------------
+
+IniFile::IniFile() : sections_(std::make_unique<Sections>()) {}
+
+IniFile::~IniFile() {
+  if (!isModified()) return;
+  try {
+    Save(*this, fileName_);
+  } catch (const std::exception&) {
+    // Already logged as the exception was built; destruction goes on.
+  }
+}
+
+void IniFile::clear() { sections_ = std::make_unique<Sections>(); }
+
+IniFile::Section& IniFile::addSection(std::string_view name) {
+  auto [it, inserted] = sections_->map.try_emplace(std::string(name), nullptr, this);
+  Section& section = it->second;
+  if (inserted) {
+    section.name = &it->first;
+    if (sections_->last == nullptr)
+      sections_->first.store(&section, std::memory_order_release);
+    else
+      sections_->last->next.store(&section, std::memory_order_release);
+    sections_->last = &section;
+  }
+  return section;
+}
+
+std::pair<IniFile::VALUE*, bool> IniFile::addKey(Section& section, std::string_view key, int line) {
+  auto [it, inserted] = section.keys.try_emplace(std::string(key));
+  VALUE& value = it->second;
+  if (inserted) {
+    value.document = section.document;
+    value.line = line;
+    value.section_ = section.name;
+    value.key_ = &it->first;
+    if (section.last == nullptr)
+      section.first.store(&value, std::memory_order_release);
+    else
+      section.last->next_.store(&value, std::memory_order_release);
+    section.last = &value;
+  }
+  return {&value, inserted};
+}
+
+bool IniFile::hasSection(std::string_view name) const {
+  std::shared_lock lock(mutex_);
+  return sections_->map.find(name) != sections_->map.end();
+}
+
+IniFile::SectionRef IniFile::getSection(std::string_view name) const {
+  std::shared_lock lock(mutex_);
+  const auto it = sections_->map.find(name);
+  if (it == sections_->map.end()) return SectionRef();
+  return SectionRef(&it->first, const_cast<Section*>(&it->second));
+}
+
+IniFile::SectionRef IniFile::getIndexedSection(const char* name, int index) const {
+  char buffer[64];
+  formatTo(buffer, sizeof(buffer), "%s.%d", name, index);
+  return getSection(buffer);
+}
+
+IniFile::VALUE& IniFile::getValue(std::string_view sectionName, std::string_view key) {
+  {
+    std::shared_lock lock(mutex_);
+    const auto s = sections_->map.find(sectionName);
+    if (s != sections_->map.end()) {
+      const auto k = s->second.keys.find(key);
+      if (k != s->second.keys.end()) return k->second;
+    }
+  }
+  std::unique_lock lock(mutex_);
+  return *addKey(addSection(sectionName), key, 0).first;
+}
+
+void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
+  std::wstring expanded = path;
+  FileName::expandVariable(expanded);
+  std::unique_lock lock(mutex_);
+  if (!asDefaults) {
+    fileName_ = expanded;
+    clear();
+  }
+  std::string bytes;
+  if (!readFileBytes(expanded, bytes)) return;
+
+  std::string_view rest(bytes);
+  // A byte-order mark would otherwise spoil the first section header.
+  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  Section* current = nullptr;
+  std::string converted;
+  for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
+    const auto newline = rest.find('\n');
+    std::string_view line = rest.substr(0, newline);
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.empty() || line.front() == ';') continue;
+    if (ansi) {
+      converted = toUtf8(ansiToWide(line));
+      line = converted;
+    }
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      current = &addSection(line.substr(1, line.size() - 2));
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos || current == nullptr || current->name->empty()) {
+      Log::warnW(kLoadTag, L"ini file line illegal format. file=%s(line %d)", path.c_str(), lineNumber);
+      continue;
+    }
+    const auto [value, inserted] = addKey(*current, line.substr(0, equals), lineNumber);
+    if (inserted) {
+      value->text.assign(line.substr(equals + 1));
+    } else if (!asDefaults) {
+      Log::warnW(kLoadTag, L"ini file parameter duplicate key? %s", value->describe(lineNumber).c_str());
+    }
+  }
+  Log::verboseW(kLoadTag, L"load ini file : %s (section=%d)", expanded.c_str(),
+                static_cast<int>(sections_->map.size()));
+}
+
+// ---- Save -------------------------------------------------------------------
+
+IniFile::Save::Save(const IniFile& document, const std::wstring& path) {
+  Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", path.c_str());
+  std::string content;
+  {
+    std::shared_lock lock(document.mutex_);
+    for (const Section* s = document.sections_->first.load(std::memory_order_acquire); s != nullptr;
+         s = s->next.load(std::memory_order_acquire)) {
+      content += '[';
+      content += *s->name;
+      content += "]\r\n";
+      for (const VALUE* v = s->first.load(std::memory_order_acquire); v != nullptr;
+           v = v->next_.load(std::memory_order_acquire)) {
+        content += *v->key_;
+        content += '=';
+        content += v->text;
+        content += "\r\n";
+      }
+    }
+  }
+  File file;
+  file.openReplace(path);
+  writeAll(file, content);
+  file.commit();
+}
+
+void IniFile::Save::writeKeyValue(File& file, std::string_view key, const std::wstring& value) {
+  std::string line(key);
+  line += '=';
+  line += toUtf8(value);
+  line += "\r\n";
+  writeAll(file, line);
+}
+
+}  // namespace System

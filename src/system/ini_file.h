@@ -1,0 +1,151 @@
+#pragma once
+// An ini document held whole in memory: sections of keys with narrow (UTF-8)
+// text values, typed conversions whose errors name file, line, section and
+// key, and saving back with CRLF line ends. Names compare as exact bytes.
+//
+// Sections and keys keep the order in which they were first read or added,
+// so saving is reproducible. Look-ups, getValue (which may add a key) and
+// iteration are safe from several threads at once; loading is not meant to
+// run while others read. Writing a value's text is the caller's to guard.
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "system/color.h"
+
+namespace System {
+
+class File;
+
+class IniFile {
+ public:
+  class SectionRef;
+  class Save;
+
+  struct VALUE {
+    std::string text;
+    const IniFile* document = nullptr;
+    const VALUE* origin = nullptr;  // the value this one was split from
+    int line = 0;                   // 1-based line in the file; 0 when made in memory
+
+    VALUE() = default;
+    // A copy carries text, document, origin and line, but is not itself an
+    // entry of the document.
+    VALUE(const VALUE& other);
+    VALUE& operator=(const VALUE& other);
+
+    int toInt() const;
+    int toInt(int defaultValue) const;
+    float toFloat() const;
+    float toFloat(float defaultValue) const;
+    double toDouble() const;
+    std::wstring toString() const;
+    std::wstring toString(const std::wstring& defaultValue) const;
+    RGBA toRGBA() const;
+
+    // The text cut at every separator, empty pieces included.
+    std::vector<VALUE> split(char separator) const;
+    // "file=<path>(line <n>) section=<s> key=<k>" for error notes; line 0
+    // takes the value's own line.
+    std::wstring describe(int line = 0) const;
+
+   private:
+    friend class IniFile;
+    friend class SectionRef;
+    const std::string* section_ = nullptr;  // where the document holds it
+    const std::string* key_ = nullptr;
+    std::atomic<VALUE*> next_{nullptr};  // next key of the section
+  };
+
+  class SectionRef {
+   public:
+    struct Section;  // held by the document
+
+    // The shared empty section.
+    SectionRef();
+
+    const std::string& name() const { return *name_; }
+    // The value, or nullptr when the key is missing.
+    VALUE* find(std::string_view key) const;
+    // The value, or one shared empty value when the key is missing.
+    const VALUE& findValue(std::string_view key) const;
+    // The value; throws "ini file parameter undefined." when it is missing.
+    VALUE& getValue(std::string_view key) const;
+    std::wstring describeKey(std::string_view key) const;
+
+    class iterator {
+     public:
+      using value_type = std::pair<const std::string&, VALUE&>;
+      explicit iterator(VALUE* value = nullptr) : value_(value) {}
+      value_type operator*() const { return {*value_->key_, *value_}; }
+      iterator& operator++() {
+        value_ = value_->next_.load(std::memory_order_acquire);
+        return *this;
+      }
+      bool operator==(const iterator& other) const { return value_ == other.value_; }
+      bool operator!=(const iterator& other) const { return value_ != other.value_; }
+
+     private:
+      VALUE* value_;
+    };
+    // (key, value) pairs in the order the keys were first read or added.
+    iterator begin() const;
+    iterator end() const { return iterator(); }
+
+   private:
+    friend class IniFile;
+    SectionRef(const std::string* name, Section* section) : name_(name), section_(section) {}
+    const std::string* name_;
+    Section* section_;
+  };
+
+  // Writes a whole document to a path, replacing the file only once it is
+  // completely written.
+  class Save {
+   public:
+    Save(const IniFile& document, const std::wstring& path);
+    // One line: key, "=", the value in UTF-8, CRLF.
+    static void writeKeyValue(File& file, std::string_view key, const std::wstring& value);
+  };
+
+  IniFile();
+  // Saves to the file name first when modified; a failure is logged only.
+  ~IniFile();
+  IniFile(const IniFile&) = delete;
+  IniFile& operator=(const IniFile&) = delete;
+
+  // Loads the path (a folder variable at its start is expanded). Without
+  // asDefaults the document is cleared and takes the path as its file name;
+  // with it, only missing sections and keys are added. ansi reads the file
+  // in the ANSI code page. A missing or unreadable file loads nothing.
+  void loadFile(const std::wstring& path, bool asDefaults = false, bool ansi = false);
+
+  bool hasSection(std::string_view name) const;
+  SectionRef getSection(std::string_view name) const;
+  // The section "<name>.<index>".
+  SectionRef getIndexedSection(const char* name, int index) const;
+  // The value, creating the section and the key (empty) when missing.
+  VALUE& getValue(std::string_view section, std::string_view key);
+
+  const std::wstring& getFileName() const { return fileName_; }
+  bool isModified() const { return modified_.load(std::memory_order_relaxed); }
+  void setModified(bool modified) { modified_.store(modified, std::memory_order_relaxed); }
+
+ private:
+  using Section = SectionRef::Section;
+  struct Sections;
+
+  void clear();
+  Section& addSection(std::string_view name);
+  static std::pair<VALUE*, bool> addKey(Section& section, std::string_view key, int line);
+
+  std::unique_ptr<Sections> sections_;
+  std::wstring fileName_;
+  std::atomic<bool> modified_{false};
+  mutable std::shared_mutex mutex_;
+};
+
+}  // namespace System

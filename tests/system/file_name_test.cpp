@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+#include "support/test_support.h"
+#include "system/file_name.h"
+
+using namespace System;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring expanded(std::wstring path) {
+  FileName::expandVariable(path);
+  return path;
+}
+
+const wchar_t* const kSubFolders[] = {L"Plugin", L"Script",   L"Default", L"Alias", L"Figure",
+                                      L"Transition", L"Language", L"Backup",  L"Log"};
+
+// Sets an environment variable for the scope, restoring it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old, had_ = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, previous_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string previous_;
+  bool had_ = false;
+};
+
+}  // namespace
+
+TEST(FolderVariables, DataFolderBesideTheExecutableHoldsEverything) {
+  TestSupport::FolderVariables folders;
+  const std::wstring appData = folders.appData().wstring();
+  EXPECT_EQ(expanded(L"%AppInstall%"), folders.install().wstring());
+  EXPECT_EQ(expanded(L"%AppData%\\tavren2.ini"), appData + L"\\tavren2.ini");
+  for (const wchar_t* name : kSubFolders) {
+    const std::wstring variable = std::wstring(L"%") + name + L"%";
+    EXPECT_EQ(expanded(variable + L"/x"), appData + L"/" + name + L"/x");
+    EXPECT_TRUE(fs::is_directory(appData + L"/" + name)) << fs::path(name);
+  }
+}
+
+TEST(FolderVariables, WithoutDataFolderUsesTheUserDataFolder) {
+  TestSupport::TempDir install, xdg;
+  ScopedEnv env("XDG_DATA_HOME", xdg.path().string());
+  FileName::setInstallFolderForTesting(install.path().wstring());
+  FileName::initializeVariableList();
+  EXPECT_EQ(expanded(L"%AppData%/tavren2.ini"), (xdg / "tavren2" / "tavren2.ini").wstring());
+  EXPECT_TRUE(fs::is_directory(xdg / "tavren2" / "Log"));
+  EXPECT_FALSE(fs::exists(install / "data"));
+  // A "data" file (not a folder) does not count either.
+  std::ofstream(install / "data") << "";
+  FileName::initializeVariableList();
+  EXPECT_EQ(expanded(L"%AppData%"), (xdg / "tavren2").wstring());
+  FileName::setInstallFolderForTesting(L"");
+}
+
+TEST(FolderVariables, OnlyALeadingKnownVariableExpandsEverywhereItOccurs) {
+  TestSupport::FolderVariables folders;
+  const std::wstring log = (folders.appData() / "Log").wstring();
+  struct Case {
+    std::wstring path, result;
+  };
+  const Case cases[] = {
+      {L"%Log%\\x%Log%", log + L"\\x" + log},
+      {L"C:\\%Log%\\x", L"C:\\%Log%\\x"},
+      {L"%Nope%\\x", L"%Nope%\\x"},
+      {L"%Log", L"%Log"},
+      {L"%%Log%", L"%%Log%"},
+      {L"%log%", L"%log%"},
+      {L"/plain/path", L"/plain/path"},
+      {L"", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expanded(c.path), c.result) << fs::path(c.path);
+}
+
+TEST(FileName, PathPartsAcceptBothSeparators) {
+  struct Case {
+    std::wstring path, directory, baseName, extension;
+  };
+  const Case cases[] = {
+      {L"C:\\a\\b.txt", L"C:\\a", L"b", L"txt"},
+      {L"/a/b.txt", L"/a", L"b", L"txt"},
+      {L"b.txt", L"", L"b", L"txt"},
+      {L"C:\\a\\b.c.txt", L"C:\\a", L"b.c", L"txt"},
+      {L"C:\\a.b\\c", L"C:\\a.b", L"c", L""},
+      {L"/a.b/c", L"/a.b", L"c", L""},
+      {L"C:\\a\\B.TXT", L"C:\\a", L"B", L"txt"},
+      {L"x.", L"", L"x", L""},
+      {L"/a\\b/c.Ab", L"/a\\b", L"c", L"ab"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileName::getDirectory(c.path), c.directory) << fs::path(c.path);
+    EXPECT_EQ(FileName::getBaseName(c.path), c.baseName) << fs::path(c.path);
+    EXPECT_EQ(FileName::getExtension(c.path), c.extension) << fs::path(c.path);
+  }
+}
+
+TEST(FileName, TimestampedNameIsExpanded) {
+  TestSupport::FolderVariables folders;
+  const std::wstring name = FileName::makeTimestamped(L"%Log%/", L"tavren2", L"log");
+  const std::wstring prefix = (folders.appData() / "Log").wstring() + L"/tavren2_";
+  ASSERT_EQ(name.compare(0, prefix.size(), prefix), 0) << fs::path(name);
+  EXPECT_TRUE(std::regex_match(fs::path(name.substr(prefix.size())).string(),
+                               std::regex(R"(20\d\d-[01]\d-[0-3]\d_[0-2]\d-[0-5]\d-[0-6]\d-\d\d\d\.log)")))
+      << fs::path(name);
+}
+
+TEST(FileName, DialogFilters) {
+  const wchar_t* filter = L"Project\0*.tvp2\0All\0*.*\0\0";
+  EXPECT_EQ(FileName::findFilterIndex(filter, L"a.TVP2"), 1);
+  EXPECT_EQ(FileName::findFilterIndex(filter, L"a.txt"), 0);
+  EXPECT_EQ(FileName::getFilterDefaultExtension(filter, 1), L"tvp2");
+  EXPECT_EQ(FileName::getFilterDefaultExtension(filter, 0), L"tvp2");
+  EXPECT_EQ(FileName::getFilterDefaultExtension(filter, 2), L"");
+  EXPECT_EQ(FileName::getFilterDefaultExtension(filter, 3), L"");
+
+  const wchar_t* media = L"Movie\0*.AVI;*.mp4;*.\0Image\0*.png;*.*;*.jpg\0\0";
+  EXPECT_EQ(FileName::getFilterExtensions(media), (std::vector<std::wstring>{L"avi", L"mp4", L"png", L"jpg"}));
+  EXPECT_EQ(FileName::findFilterIndex(media, L"/x/y.JPG"), 2);
+  EXPECT_EQ(FileName::getFilterDefaultExtension(media, 2), L"png");
+  // A filter held in a string keeps its NULs.
+  const std::wstring held(media, 44);
+  EXPECT_EQ(FileName::getFilterExtensions(std::wstring_view(held)), FileName::getFilterExtensions(media));
+  EXPECT_TRUE(FileName::getFilterExtensions(L"").empty());
+}

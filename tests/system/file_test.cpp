@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "system/buffer.h"
+#include "system/exception.h"
+#include "system/file.h"
+
+using namespace System;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::wstring> paths(const std::vector<FileEntry>& entries) {
+  std::vector<std::wstring> out;
+  for (const auto& e : entries) out.push_back(e.path);
+  return out;
+}
+
+}  // namespace
+
+TEST(File, OpenFailuresNameThePathAndTheSystemError) {
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "file", "x");
+  struct Case {
+    fs::path path;
+    const char* hresult;
+    const char* message;
+  };
+  const Case cases[] = {
+      {dir / "missing.txt", "0x80070002", "The system cannot find the file specified."},
+      {dir / "no" / "such" / "folder.txt", "0x80070003", "The system cannot find the path specified."},
+      {dir.path(), "0x80070005", "Access is denied."},
+      {dir / "file" / "below-a-file", "0x80070003", "The system cannot find the path specified."},
+  };
+  for (const auto& c : cases) {
+    TestSupport::LogCapture log;
+    File file;
+    EXPECT_EQ(TestSupport::exceptionText([&] { file.open(c.path.wstring(), 0); }),
+              "failed to open file.\n\n[Note]\n" + c.path.string() + "\n\n[Place]\nSystem::File::open()");
+    const auto errors = log.ofType("ERROR");
+    ASSERT_EQ(errors.size(), 2u) << c.path;
+    EXPECT_EQ(errors[0].message, std::string("CreateFileW() failed in System::File::open() [") + c.message +
+                                     "] (HRESULT: " + c.hresult + ")");
+    EXPECT_FALSE(file.isOpen());
+  }
+}
+
+TEST(File, ModesCreateTruncateOrKeep) {
+  TestSupport::TempDir dir;
+  const auto path = dir / "a.bin";
+  File file;
+  for (int mode : {1, 2}) {
+    TestSupport::writeFile(path, "old contents");
+    file.open(path.wstring(), mode);
+    file.write("new", 3);
+    file.close();
+    EXPECT_EQ(TestSupport::readFile(path), "new") << mode;
+  }
+  // Mode 3 keeps the contents and starts at the beginning.
+  file.open(path.wstring(), 3);
+  file.write("N", 1);
+  file.close();
+  EXPECT_EQ(TestSupport::readFile(path), "New");
+  file.open((dir / "created").wstring(), 3);
+  file.close();
+  EXPECT_TRUE(fs::exists(dir / "created"));
+}
+
+TEST(File, ExactReadsSeekAndShortReadFault) {
+  TestSupport::TempDir dir;
+  TestSupport::writeFile(dir / "a.bin", "0123456789");
+  File file;
+  file.open((dir / "a.bin").wstring(), 0);
+  char buffer[8] = {};
+  file.readBlock(buffer, 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  file.seek(7);
+  file.readBlock(buffer, 3);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  file.seek(8);
+  EXPECT_EQ(TestSupport::exceptionText([&] { file.readBlock(buffer, 4); }),
+            "The system cannot read from the specified device.\n\n[Place]\nSystem::File::readBlock()");
+  file.close();
+  EXPECT_EQ(TestSupport::exceptionText([&] { file.readBlock(buffer, 1); }),
+            "ReadFile() failed.\n\n[Note]\nHRESULT: 0x80070006\nThe handle is invalid.\n\n[Place]\n"
+            "System::File::readBlock()");
+  EXPECT_EQ(TestSupport::exceptionText([&] { file.seek(0); }),
+            "SetFilePointerEx() failed.\n\n[Note]\nHRESULT: 0x80070006\nThe handle is invalid.\n\n[Place]\n"
+            "System::File::seek()");
+}
+
+TEST(File, WholeFileReadDecodesUtf8ElseAnsi) {
+  TestSupport::TempDir dir;
+  struct Case {
+    std::string bytes;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {"abc\xE3\x81\x82", L"abc\u3042"},
+      {"\x83\x65\x83\x4C\x83\x58\x83\x67", L"\u30C6\u30AD\u30B9\u30C8"},  // Shift-JIS
+      {"", L""},
+      {std::string("ab\0cd", 5), L"ab"},
+      {"\xEF\xBB\xBFx", L"\uFEFFx"},
+  };
+  for (const auto& c : cases) {
+    TestSupport::writeFile(dir / "t.txt", c.bytes);
+    std::wstring text = L"unchanged";
+    EXPECT_TRUE(File::read((dir / "t.txt").wstring(), text));
+    EXPECT_EQ(text, c.text);
+  }
+  TestSupport::LogCapture log;
+  std::wstring text;
+  EXPECT_FALSE(File::read((dir / "missing.txt").wstring(), text));
+  EXPECT_FALSE(File::read(dir.path().wstring(), text));
+  EXPECT_EQ(log.ofType("ERROR").size(), 4u);
+}
+
+TEST(File, CreateDirectoryMakesParentsAndPassesExisting) {
+  TestSupport::TempDir dir;
+  const auto nested = dir / "a" / "b" / "c";
+  File::createDirectory(nested.wstring());
+  EXPECT_TRUE(fs::is_directory(nested));
+  File::createDirectory(nested.wstring());
+  File::createDirectory((dir.path().wstring() + L"\\x\\y"));
+  EXPECT_TRUE(fs::is_directory(dir / "x" / "y"));
+  TestSupport::writeFile(dir / "f", "");
+  EXPECT_EQ(TestSupport::exceptionText([&] { File::createDirectory((dir / "f").wstring()); }),
+            "SHCreateDirectory() failed.\n\n[Note]\nHRESULT: 0x80070050\nThe file exists.\n\n[Place]\n"
+            "System::File::createDirectory()");
+  EXPECT_EQ(TestSupport::exceptionText([&] { File::createDirectory((dir / "f" / "g").wstring()); }),
+            "SHCreateDirectory() failed.\n\n[Note]\nHRESULT: 0x80070003\nThe system cannot find the path "
+            "specified.\n\n[Place]\nSystem::File::createDirectory()");
+}
+
+TEST(File, FindFilesMatchesExtensionLengthCaseInsensitivelyInNameOrder) {
+  TestSupport::TempDir dir;
+  for (const char* name : {"b.tvl2", "A.TVL2", "x.tvl22", "c.tvl", "y.txt", "a.b.tvl2", "noext"})
+    TestSupport::writeFile(dir / name, "12345");
+  fs::create_directory(dir / "d.tvl2");
+  const std::wstring folder = dir.path().wstring();
+
+  const auto found = File::findFiles(folder + L"/*.tvl2");
+  EXPECT_EQ(paths(found), (std::vector<std::wstring>{L"a.b.tvl2", L"A.TVL2", L"b.tvl2"}));
+  EXPECT_EQ(found[0].size, 5u);
+  EXPECT_GT(found[0].lastWriteTime, 116444736000000000ull);  // after 1970
+
+  EXPECT_EQ(paths(File::findFiles(folder + L"\\?.tvl2", folder)),
+            (std::vector<std::wstring>{folder + L"/A.TVL2", folder + L"/b.tvl2"}));
+  // The extension's length decides, not only the wildcard.
+  EXPECT_EQ(paths(File::findFiles(folder + L"/*.tvl2*")), (std::vector<std::wstring>{L"x.tvl22"}));
+  for (const wchar_t* nothing : {L"/*.*", L"/b.*2", L"/*", L"/*.", L"/noext", L"/missing/*.tvl2"})
+    EXPECT_TRUE(File::findFiles(folder + nothing).empty()) << nothing;
+}
+
+TEST(File, FindDirectoriesSkipsDotNames) {
+  TestSupport::TempDir dir;
+  for (const char* name : {"b", "a", ".hidden", "c.x"}) fs::create_directory(dir / name);
+  TestSupport::writeFile(dir / "file", "");
+  EXPECT_EQ(paths(File::findDirectories(dir.path().wstring() + L"/*")),
+            (std::vector<std::wstring>{L"a", L"b", L"c.x"}));
+  EXPECT_EQ(paths(File::findDirectories(dir.path().wstring() + L"/*.x")), (std::vector<std::wstring>{L"c.x"}));
+  EXPECT_TRUE(File::findDirectories(dir.path().wstring() + L"/missing/*").empty());
+}
+
+TEST(File, ReplaceTakesEffectOnlyOnCommit) {
+  TestSupport::TempDir dir;
+  const auto target = dir / "doc.ini";
+  TestSupport::writeFile(target, "previous");
+  {
+    File file;
+    file.openReplace(target.wstring());
+    file.write("replacement", 11);
+    EXPECT_EQ(TestSupport::readFile(target), "previous");
+    file.commit();
+    EXPECT_FALSE(file.isOpen());
+  }
+  EXPECT_EQ(TestSupport::readFile(target), "replacement");
+  {
+    // Written completely, then abandoned before the commit.
+    File file;
+    file.openReplace(target.wstring());
+    file.write("lost", 4);
+  }
+  EXPECT_EQ(TestSupport::readFile(target), "replacement");
+  File file;
+  file.openReplace((dir / "new.ini").wstring());
+  file.commit();
+  EXPECT_EQ(TestSupport::readFile(dir / "new.ini"), "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  EXPECT_EQ(TestSupport::exceptionText([&] { file.openReplace((dir / "missing" / "x.ini").wstring()); }),
+            "failed to open file.\n\n[Note]\n" + (dir / "missing" / "x.ini").string() +
+                "\n\n[Place]\nSystem::File::open()");
+}
+
+TEST(File, WriteErrorDuringReplaceKeepsPreviousFile) {
+  TestSupport::TempDir dir;
+  const auto target = dir / "doc.ini";
+  TestSupport::writeFile(target, "previous");
+  const std::string big(4096, 'x');
+  std::string error;
+  {
+    TestSupport::FileSizeLimit limit(1024);
+    File file;
+    file.openReplace(target.wstring());
+    error = TestSupport::exceptionText([&] { file.write(big.data(), static_cast<std::uint32_t>(big.size())); });
+  }
+  EXPECT_EQ(error,
+            "WriteFile() failed.\n\n[Note]\nHRESULT: 0x800700DF\nThe file size exceeds the limit allowed and "
+            "cannot be saved.\n\n[Place]\nSystem::File::write()");
+  EXPECT_EQ(TestSupport::readFile(target), "previous");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(File, DeleteFileGuardRemovesItsFile) {
+  TestSupport::TempDir dir;
+  const std::wstring kept = (dir / "kept").wstring(), removed = (dir / "removed").wstring();
+  TestSupport::writeFile(dir / "kept", "");
+  TestSupport::writeFile(dir / "removed", "");
+  {
+    File::deleteFile guard(&removed);
+    File::deleteFile keep(&kept);
+    keep.path = nullptr;
+    File::deleteFile none;
+    const std::wstring missing = (dir / "missing").wstring();
+    File::deleteFile ignored(&missing);
+  }
+  EXPECT_TRUE(fs::exists(dir / "kept"));
+  EXPECT_FALSE(fs::exists(dir / "removed"));
+}
+
+TEST(Buffer, GrowsOnlyWhenTooSmallAndStaysAligned) {
+  AlignedBuffer aligned;
+  aligned.allocMemory(200);
+  std::uint8_t* block = aligned.data();
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 32, 0u);
+  aligned.allocMemory(100);
+  EXPECT_EQ(aligned.data(), block);
+  EXPECT_EQ(aligned.capacity(), 200u);
+  EXPECT_EQ(aligned.size(), 100u);
+  aligned.allocMemory(1000);
+  EXPECT_EQ(aligned.capacity(), 1000u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned.data()) % 32, 0u);
+  AlignedBuffer moved(std::move(aligned));
+  EXPECT_EQ(moved.size(), 1000u);
+  EXPECT_EQ(aligned.data(), nullptr);
+
+  DataBuffer data;
+  data.allocMemory(16);
+  data.allocMemory(8);
+  EXPECT_EQ(data.capacity(), 16u);
+  EXPECT_EQ(data.size(), 8u);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(Buffer, ExhaustedMemoryThrowsOutOfMemoryWithItsPlace) {
+  rlimit previous{};
+  getrlimit(RLIMIT_AS, &previous);
+  rlimit limit = previous;
+  limit.rlim_cur = rlim_t{1} << 32;  // 4 GiB of address space: a 4 GiB block cannot fit
+  setrlimit(RLIMIT_AS, &limit);
+  AlignedBuffer aligned;
+  DataBuffer data;
+  const std::string alignedError = TestSupport::exceptionText([&] { aligned.allocMemory(0xFFFFFFF0u); });
+  const std::string dataError = TestSupport::exceptionText([&] { data.allocMemory(0xFFFFFFF0u); });
+  setrlimit(RLIMIT_AS, &previous);
+  EXPECT_EQ(alignedError,
+            "Not enough memory resources are available to complete this operation.\n\n[Place]\n"
+            "System::AlignedBuffer::allocMemory()");
+  EXPECT_EQ(dataError,
+            "Not enough memory resources are available to complete this operation.\n\n[Place]\n"
+            "System::DataBuffer::allocMemory()");
+  EXPECT_EQ(aligned.data(), nullptr);
+  EXPECT_EQ(aligned.size(), 0u);
+}
+#endif
