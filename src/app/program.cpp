@@ -1,6 +1,11 @@
 // The program's start-up order. Every service is one line at its place; the
 // places marked "(later)" belong to services that do not exist yet.
 #include "app/startup.h"
+#include "platform/os/system_info.h"
+#include "platform/ui/desktop_metrics.h"
+#include "system/logger.h"
+#include "system/setting_service.h"
+#include "system/translate_service.h"
 
 namespace App {
 
@@ -9,11 +14,12 @@ std::vector<Step> startupSteps() {
       holdEarlyErrors(),
       // (later) the user-interface layer's application object, in place of
       // the apartment, OLE and DPI-awareness set-up.
-      // (later) Setting::SettingService
+      action("desktop metrics", [] { Platform::setDesktopMetricsQuery(&Platform::Ui::queryDesktopMetrics); }),
+      service<Setting::SettingService>("Setting::SettingService"),
       // (later) System::Process::SetThreadPriority("MainThreadPriority")
-      // (later) System::Logger
+      service<System::Logger>("System::Logger"),
       deliverEarlyErrors(),
-      // (later) Translate::TranslateService
+      service<Translate::TranslateService>("Translate::TranslateService"),
       // (later) Plugin::TrustModuleService
       // (later) Media::ImageService
       // (later) Media::Direct2DService
