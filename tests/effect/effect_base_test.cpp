@@ -11,6 +11,11 @@
 #include "support/test_support.h"
 #include "system/file.h"
 #include "system/ini_file.h"
+#include "system/service.h"
+#include "system/setting_service.h"
+#include "system/translate_service.h"
+#include <filesystem>
+#include "platform/os/system_info.h"
 
 using namespace Effect;
 using ::testing::HasSubstr;
@@ -173,4 +178,51 @@ TEST_F(EffectBaseTest, ItemDataCopiesPairwiseAndRefusesOtherShapes) {
               ThrowsMessage<std::runtime_error>(HasSubstr("different number of items.")));
   EXPECT_EQ(target.text.value, L"copied");
   EXPECT_EQ(target.invert.value, false);
+}
+
+TEST_F(EffectBaseTest, LegacyKeysAreFoundThroughTheOldNameTableOfTheEffectConfiguration) {
+  TestSupport::FolderVariables folders;
+  std::ofstream(folders.install() / "style.conf", std::ios::binary)
+      << "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n";
+  std::ofstream(folders.install() / "effect.conf", std::ios::binary)
+      << "[OldScript.サンプル]\nrev=反転\nstr=強さ\nnone=無い\n";
+  Platform::setDesktopMetricsQuery([](Platform::SystemMetrics& metrics) { metrics = {}; });
+  SampleEffect effect;
+  EXPECT_EQ(effect.findItemByOldName(L"rev"), nullptr);  // no setting service yet
+  {
+    System::ServiceReference<Setting::SettingService> settings;
+    EXPECT_EQ(effect.findItemByOldName(L"rev"), &effect.invert);
+    EXPECT_EQ(effect.findItemByOldName(L"none"), nullptr);
+    EXPECT_EQ(effect.findItemByOldName(L"other"), nullptr);
+    effect.loadMtoSectionParameter(load("_name=サンプル\r\nrev=1\r\nstr=12\r\n反転=0\r\n"));
+    EXPECT_FALSE(effect.invert.value);  // the exact name came later in the file
+    EXPECT_EQ(effect.strength.values, std::vector<std::int32_t>{12});
+  }
+  Platform::setDesktopMetricsQuery(nullptr);
+}
+
+TEST_F(EffectBaseTest, DisplayNamesGoThroughTheEffectTranslationTable) {
+  TestSupport::FolderVariables folders;
+  std::ofstream(folders.install() / "style.conf", std::ios::binary)
+      << "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n";
+  std::filesystem::create_directories(folders.appData() / "Language");
+  std::ofstream(folders.appData() / "Language" / "English.tvl2", std::ios::binary)
+      << "[Effect]\nサンプル=Sample\nX=Left\n円=Circle\n";
+  std::ofstream(folders.appData() / "tavren2.ini", std::ios::binary) << "[Translate]\nLanguage=English\n";
+  Platform::setDesktopMetricsQuery([](Platform::SystemMetrics& metrics) { metrics = {}; });
+  SampleEffect effect;
+  std::vector<EffectItem*> items;
+  EffectItemNumber x(items, L"X", 0, -1, 1, 1);
+  EffectItemNumber y(items, L"Y", 0, -1, 1, 1);
+  EffectItemNumberGroup group(items, L"Group", {&x, &y});
+  EffectItemFigureSelect figure(items, L"図形", L"円");
+  {
+    System::ServiceReference<Setting::SettingService> settings;
+    System::ServiceReference<Translate::TranslateService> translate;
+    EXPECT_EQ(effect.getDisplayName(), L"Sample");
+    EXPECT_EQ(group.getDisplayName(), L"[Left,Y]");
+    EXPECT_EQ(figure.getDisplayName(), L"Circle");
+  }
+  EXPECT_EQ(effect.getDisplayName(), L"サンプル");
+  Platform::setDesktopMetricsQuery(nullptr);
 }

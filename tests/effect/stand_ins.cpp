@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "system/setting_values.h"
+
 namespace StandIn {
 
 namespace {
@@ -117,6 +119,8 @@ Effect::MovementBase& findByName(const std::wstring& name) {
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // What the setting service gives from style.conf.
+    Setting::defaultFontFamily = L"Yu Gothic UI";
     auto& all = installed();
     all.reset();
     auto& neighbours = Effect::neighbours();
