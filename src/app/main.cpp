@@ -1,15 +1,4 @@
-// Entry point of Tavren Montax2.
-#include <cstdio>
-#include <exception>
+// Entry point of Tavren Montax2. The arguments are read by the edit service.
+#include "app/startup.h"
 
-#include "system/log.h"
-
-int main(int /*argc*/, char** /*argv*/) {
-  try {
-    System::Log::info("main", "start");
-    System::Log::info("main", "exit");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-  }
-  return 0;
-}
+int main(int /*argc*/, char** /*argv*/) { return App::run(App::startupSteps(), App::programFrame()); }

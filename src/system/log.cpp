@@ -16,6 +16,12 @@ const Type scriptType{"SCRIPT", 2, 0x7FFF7F};
 
 namespace {
 std::atomic<Handler> g_handler{&defaultHandler};
+std::atomic<int> g_minimumLevel{0};
+
+// The one comparison a filtered-out line costs.
+inline bool filteredOut(const Type& type) {
+  return type.level < g_minimumLevel.load(std::memory_order_relaxed);
+}
 
 void writeNarrow(const Type& type, const char* tag, const char* format, va_list args) {
   char message[kBufferSize];
@@ -38,7 +44,12 @@ void defaultHandler(const Type& type, const char* tag, const char* message) {
 
 void setHandler(Handler handler) {
   g_handler.store(handler != nullptr ? handler : &defaultHandler, std::memory_order_release);
+  g_minimumLevel.store(0, std::memory_order_relaxed);
 }
+
+void setMinimumLevel(int level) { g_minimumLevel.store(level, std::memory_order_relaxed); }
+
+int getMinimumLevel() { return g_minimumLevel.load(std::memory_order_relaxed); }
 
 Handler getHandler() { return g_handler.load(std::memory_order_acquire); }
 
@@ -52,17 +63,20 @@ std::size_t formatLine(char (&buffer)[kBufferSize], const char* typeName, const 
 }
 
 void write(const Type& type, const char* tag, const char* message) {
+  if (filteredOut(type)) return;
   g_handler.load(std::memory_order_acquire)(type, tag, message);
 }
 
 #define TAVREN_LOG_FRONT(name, type)                       \
   void name(const char* tag, const char* format, ...) {    \
+    if (filteredOut(type)) return;                         \
     va_list args;                                          \
     va_start(args, format);                                \
     writeNarrow(type, tag, format, args);                  \
     va_end(args);                                          \
   }                                                        \
   void name##W(const char* tag, const wchar_t* format, ...) { \
+    if (filteredOut(type)) return;                         \
     va_list args;                                          \
     va_start(args, format);                                \
     writeWide(type, tag, format, args);                    \
@@ -76,6 +90,7 @@ TAVREN_LOG_FRONT(error, errorType)
 #undef TAVREN_LOG_FRONT
 
 void script(const std::wstring& source, const char* format, ...) {
+  if (filteredOut(scriptType)) return;
   const std::string tag = wideToAnsi(source);
   va_list args;
   va_start(args, format);
@@ -84,6 +99,7 @@ void script(const std::wstring& source, const char* format, ...) {
 }
 
 void scriptW(const std::wstring& source, const wchar_t* format, ...) {
+  if (filteredOut(scriptType)) return;
   const std::string tag = wideToAnsi(source);
   va_list args;
   va_start(args, format);

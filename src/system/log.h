@@ -25,9 +25,15 @@ constexpr std::size_t kBufferSize = 1024;
 using Handler = void (*)(const Type& type, const char* tag, const char* message);
 
 void defaultHandler(const Type& type, const char* tag, const char* message);
-// Replaces the handler; nullptr restores the default one.
+// Replaces the handler; nullptr restores the default one. Either resets the
+// minimum level to 0, so that every line reaches the new handler.
 void setHandler(Handler handler);
 Handler getHandler();
+
+// Lines of a lower level are dropped by the front ends before any formatting:
+// the logger keeps this at the lowest threshold of its sinks.
+void setMinimumLevel(int level);
+int getMinimumLevel();
 
 // Writes "[MM/DD hh:mm:ss] [type] [tag] message\n" (local time), cut at
 // kBufferSize - 1 bytes; returns the length.
@@ -45,7 +51,8 @@ void errorW(const char* tag, const wchar_t* format, ...);
 void script(const std::wstring& source, const char* format, ...);
 void scriptW(const std::wstring& source, const wchar_t* format, ...);
 
-// Hands an already formatted message to the handler.
+// Hands an already formatted message to the handler (subject to the minimum
+// level like the front ends).
 void write(const Type& type, const char* tag, const char* message);
 
 }  // namespace System::Log

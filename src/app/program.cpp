@@ -1,0 +1,83 @@
+// The program's start-up order. Every service is one line at its place; the
+// places marked "(later)" belong to services that do not exist yet.
+#include "app/startup.h"
+#include "platform/os/system_info.h"
+#include "platform/ui/desktop_metrics.h"
+#include "system/logger.h"
+#include "system/setting_service.h"
+#include "system/translate_service.h"
+
+namespace App {
+
+std::vector<Step> startupSteps() {
+  return {
+      holdEarlyErrors(),
+      // (later) the user-interface layer's application object, in place of
+      // the apartment, OLE and DPI-awareness set-up.
+      action("desktop metrics", [] { Platform::setDesktopMetricsQuery(&Platform::Ui::queryDesktopMetrics); }),
+      service<Setting::SettingService>("Setting::SettingService"),
+      // (later) System::Process::SetThreadPriority("MainThreadPriority")
+      service<System::Logger>("System::Logger"),
+      deliverEarlyErrors(),
+      service<Translate::TranslateService>("Translate::TranslateService"),
+      // (later) Plugin::TrustModuleService
+      // (later) Media::ImageService
+      // (later) Media::Direct2DService
+      // (later) Media::Direct3DService
+      // (later) Media::XAudio2Service
+      // (later) Resource::ResourceService
+      // (later) Event::EventService
+      // (later) Window::ShortcutManager
+      // (later) Window::WindowMouseService
+      // (later) Window::WindowService, then the footer status "Initializing..."
+      // (later) Plugin::InputService
+      // (later) Plugin::OutputService
+      // (later) Plugin::ScriptService
+      // (later) Cache::CacheService
+      // (later) Effect::EffectService
+      // (later) Undo::UndoService
+      // (later) Edit::EditService
+      // (later) Render::RenderService
+      // (later) Component::EditComponent
+      // (later) Component::StatusComponent
+      // (later) Component::SettingComponent
+      // (later) Component::PreviewEditComponent
+      // (later) Component::EffectColorSettingComponent
+      // (later) Component::EffectTimeSettingComponent
+      // (later) Component::EffectTextSettingComponent
+      // (later) Component::SceneListComponent
+      // (later) Component::ObjectListComponent
+      // (later) the "ExplorerWindowNum" explorer windows, released first to last
+      // (later) Component::LogComponent
+      // (later) Menu::MainMenus
+      // (later) Plugin::TrustModuleService::save
+      // (later) lay out and paint the windows, clear the footer status
+      // (later) the application-ready listeners
+  };
+}
+
+Frame programFrame() {
+  Frame frame;
+  frame.messageLoop = [] {
+    // (later) Window::WindowService::processMessage until the program quits.
+  };
+  frame.applicationException = [](const std::exception& e) {
+    // (later) Edit::EditService::applicationException backs the project up
+    // and tells the user.
+    reportException(e.what());
+  };
+  frame.beforeRelease = [] {
+    // (later) abort the waveform cache's work and stop its preload worker
+    // (later) the application-exit listeners
+    // (later) Render::MoviePlayer::stop
+    // (later) stop "RenderVideoWorker", "RenderObjectWorkerVideo",
+    //         "RenderAudioWorker" and "RenderObjectWorkerAudio"
+  };
+  frame.showException = [](const std::string& text) {
+    // (later) the error box of the user-interface layer
+    reportException(text);
+  };
+  return frame;
+}
+
+}  // namespace App

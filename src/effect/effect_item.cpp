@@ -1,0 +1,43 @@
+#include "effect/effect_item.h"
+
+namespace Effect {
+
+EffectItem::EffectItem(std::vector<EffectItem*>& items, std::uint8_t type, std::wstring name)
+    : type(type), name(std::move(name)) {
+  items.push_back(this);
+}
+
+EffectItem::~EffectItem() = default;
+
+void EffectItem::fromNumberString(const std::string& text) { fromString(text); }
+
+void EffectItem::setMtoValue(const std::string& value, const std::wstring&, const wchar_t*, bool) {
+  fromString(value);
+}
+
+std::shared_ptr<Component::EffectItemBaseControl> EffectItem::createControl(Window::WindowControlContainer&,
+                                                                            std::shared_ptr<EffectBase>&) {
+  return {};
+}
+
+const std::wstring* EffectItem::getFilePath() const { return nullptr; }
+
+void EffectItem::setFilePath(const std::wstring&) {
+  throw System::makeException("Effect::EffectItem::setFilePath", "not implement.");
+}
+
+namespace {
+ItemControlFactory* controlFactory = nullptr;
+}
+
+ItemControlFactory* ItemControlFactory::get() { return controlFactory; }
+void ItemControlFactory::set(ItemControlFactory* factory) { controlFactory = factory; }
+
+std::shared_ptr<Component::EffectItemBaseControl> makeControl(ItemControlKind kind,
+                                                              Window::WindowControlContainer& container,
+                                                              std::shared_ptr<EffectBase>& effect, EffectItem& item) {
+  if (controlFactory == nullptr) return {};
+  return controlFactory->createControl(kind, container, effect, item);
+}
+
+}  // namespace Effect

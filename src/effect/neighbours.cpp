@@ -1,0 +1,10 @@
+#include "effect/neighbours.h"
+
+namespace Effect {
+
+Neighbours& neighbours() {
+  static Neighbours installed;
+  return installed;
+}
+
+}  // namespace Effect

@@ -1,0 +1,132 @@
+#pragma once
+// What the effect framework asks of the subsystems that build on it: the
+// drawing resources (fonts, figures, GPU images, YUV tables), the image
+// caches, the project's scenes, the extended colour filter and the script
+// engine. Each subsystem installs its implementation at start-up; until
+// then the framework behaves as if the service had nothing to offer.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effect/effect_items.h"
+#include "system/color.h"
+
+namespace Media {
+class ImageBuffer;
+class ResourceBuffer;
+}  // namespace Media
+
+namespace Effect {
+
+class EffectItemNumber;
+class ScriptMovement;
+
+// A registered font; its name is the family name.
+class FontDefinition {
+ public:
+  virtual ~FontDefinition() = default;
+  virtual const std::wstring& getName() const = 0;
+};
+
+// Drawing resources.
+class MediaServices {
+ public:
+  virtual ~MediaServices() = default;
+  // Every registered font, sorted by family name.
+  virtual void getSortedFontList(std::vector<const FontDefinition*>& fonts) = 0;
+  // The figure list of the resource service: built-in figures and the SVG
+  // files of "%Figure%".
+  virtual std::shared_ptr<EffectItemSelect::SharedList> getFigureList() = 0;
+  // Figure number figure drawn at a size; lineWidth 65536 fills it.
+  virtual std::shared_ptr<Media::ResourceBuffer> createFigureImage(std::int32_t figure,
+                                                                   const std::shared_ptr<SceneTiming>& scene,
+                                                                   std::int32_t width, std::int32_t height,
+                                                                   const System::RGBA& color, float lineWidth,
+                                                                   std::int32_t flag) = 0;
+  virtual std::shared_ptr<Media::ResourceBuffer> cloneImage(const Media::ResourceBuffer& image) = 0;
+  virtual std::shared_ptr<Media::ResourceBuffer> createFromImage(const Media::ImageBuffer& image) = 0;
+  // Names of the YUV colour tables, table 0 first.
+  virtual const std::vector<std::wstring>& getYuvTableNames() = 0;
+};
+
+// The image caches of rendering.
+class CacheServices {
+ public:
+  virtual ~CacheServices() = default;
+  // A still image, loaded and waited for when it is not cached; none when
+  // it cannot be read.
+  virtual std::shared_ptr<Media::ImageBuffer> getImage(const std::wstring& path) = 0;
+  // The frame at a time in seconds; none when unavailable.
+  virtual std::shared_ptr<Media::ImageBuffer> getMovieFrame(const std::wstring& path, std::int32_t track,
+                                                            double time) = 0;
+  virtual void preloadImage(const std::wstring& path) = 0;
+  virtual void preloadMovieFrame(const std::wstring& path, std::int32_t track, double time) = 0;
+};
+
+// The scenes of the open project.
+class SceneServices {
+ public:
+  struct SceneLength {
+    std::int32_t lastFrame = 0;
+    std::int32_t rate = 30;
+    std::int32_t scale = 1;
+  };
+  virtual ~SceneServices() = default;
+  // Empty when the project has no such scene.
+  virtual std::wstring getSceneName(std::int32_t id) = 0;
+  // The first scene with that name, -1 when none has it.
+  virtual std::int32_t findSceneByName(const std::wstring& name) = 0;
+  // False when the project has no such scene.
+  virtual bool getSceneLength(std::int32_t id, SceneLength& length) = 0;
+};
+
+// The built-in effects' extended colour filter.
+class ColorServices {
+ public:
+  virtual ~ColorServices() = default;
+  // The colour the context's extended colour filters give the item.
+  virtual System::Bytes3 getItemColor(const Render::RenderObject& context, const EffectItemColor& item) = 0;
+};
+
+// A running script that computes one movement value.
+class MovementScriptInstance {
+ public:
+  virtual ~MovementScriptInstance() = default;
+  // Throws a standard exception on a script error.
+  virtual double executeMovement(const std::string& source) = 0;
+};
+
+// A script plugin as movements use it.
+class MovementScriptPlugin {
+ public:
+  virtual ~MovementScriptPlugin() = default;
+  virtual std::unique_ptr<MovementScriptInstance> createMovementInstance(const ScriptMovement& movement,
+                                                                         const EffectItemNumber& item,
+                                                                         const Render::SectionTime& position,
+                                                                         const Render::RenderObject& context) = 0;
+};
+
+// The script service.
+class ScriptServices {
+ public:
+  virtual ~ScriptServices() = default;
+  // language null means the default plugin; an unknown name throws.
+  virtual std::shared_ptr<MovementScriptPlugin> findScriptPlugin(const char* language) = 0;
+};
+
+struct Neighbours {
+  MediaServices* media = nullptr;
+  CacheServices* cache = nullptr;
+  SceneServices* scenes = nullptr;
+  ColorServices* colors = nullptr;
+  ScriptServices* scripts = nullptr;
+  // The edit model's rewrite of a legacy track value into the current text
+  // form; without it legacy values are read as they stand.
+  std::string (*convertTrackValue)(const std::string& legacy) = nullptr;
+};
+
+// The installed services; subsystems set their own member.
+Neighbours& neighbours();
+
+}  // namespace Effect
