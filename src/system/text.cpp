@@ -302,8 +302,11 @@ std::size_t formatTo(wchar_t* buffer, std::size_t size, const wchar_t* fmt, ...)
   return n;
 }
 
-std::string vformat(const char* fmt, va_list args) {
-  std::string out(256, '\0');
+namespace {
+// Formats into a growing string until the result fits.
+template <typename Char>
+std::basic_string<Char> vformatGrowing(const Char* fmt, va_list args) {
+  std::basic_string<Char> out(256, Char(0));
   for (;;) {
     va_list copy;
     va_copy(copy, args);
@@ -316,21 +319,10 @@ std::string vformat(const char* fmt, va_list args) {
     out.resize(out.size() * 4);
   }
 }
+}  // namespace
 
-std::wstring vformat(const wchar_t* fmt, va_list args) {
-  std::wstring out(256, L'\0');
-  for (;;) {
-    va_list copy;
-    va_copy(copy, args);
-    const std::size_t n = vformatTo(out.data(), out.size() + 1, fmt, copy);
-    va_end(copy);
-    if (n < out.size()) {
-      out.resize(n);
-      return out;
-    }
-    out.resize(out.size() * 4);
-  }
-}
+std::string vformat(const char* fmt, va_list args) { return vformatGrowing(fmt, args); }
+std::wstring vformat(const wchar_t* fmt, va_list args) { return vformatGrowing(fmt, args); }
 
 std::string format(const char* fmt, ...) {
   va_list args;
