@@ -80,7 +80,8 @@ TEST_F(ConfigTest, TwoOwnersShareOneSectionWithTheirOwnKeys) {
   Config first("Edit"), second("Edit");
   Config::Int pa(first, "GridWidth", &a, 200);
   Config::Int pb(second, "UndoMax", &b, 100);
-  document.getValue("Edit", "UndoMax").text = "7";
+  // A string, not a literal: GCC 12 warns falsely (-Wrestrict) on the literal when optimising.
+  document.getValue("Edit", "UndoMax").text = std::string("7");
   first.load(document);
   second.load(document);
   EXPECT_EQ(a, 200);

@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 #include "system/file.h"
 #include "system/ini_file.h"
+#include "system/text.h"
 
 using namespace System;
 namespace fs = std::filesystem;
@@ -276,7 +277,7 @@ TEST_F(IniFileTest, ModifiedDocumentSavesOnDestruction) {
 TEST_F(IniFileTest, InterruptedSaveKeepsThePreviousFile) {
   TestSupport::writeFile(dir / "main.ini", "[s]\nk=previous\n");
   ini.loadFile(path("main.ini"));
-  for (int i = 0; i < 200; ++i) ini.getValue("s", "key" + std::to_string(i)).text = std::string(20, 'x');
+  for (int i = 0; i < 200; ++i) ini.getValue("s", format("key%d", i)).text = std::string(20, 'x');
   std::string error;
   {
     // A real write error (file size limit) after part of the document is out.
@@ -297,8 +298,8 @@ TEST_F(IniFileTest, ConcurrentReadsMayAddKeys) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kKeys; ++i) {
         // Every thread reads the same missing keys, plus keys of its own.
-        if (ini.getValue("Config", "shared" + std::to_string(i)).toInt(3) != 3) ++wrong;
-        if (ini.getValue("T" + std::to_string(t), "k" + std::to_string(i)).toInt(4) != 4) ++wrong;
+        if (ini.getValue("Config", format("shared%d", i)).toInt(3) != 3) ++wrong;
+        if (ini.getValue(format("T%d", t), format("k%d", i)).toInt(4) != 4) ++wrong;
         if (ini.getSection("Config").findValue("WorkerThreadPriority").toInt(0) != 1) ++wrong;
         int count = 0;
         for (auto entry : ini.getSection("Config")) count += entry.first.empty() ? 0 : 1;
@@ -309,5 +310,5 @@ TEST_F(IniFileTest, ConcurrentReadsMayAddKeys) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(keys(ini.getSection("Config")).size(), 1u + kKeys);
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(keys(ini.getSection("T" + std::to_string(t))).size(), 1u * kKeys);
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(keys(ini.getSection(format("T%d", t))).size(), 1u * kKeys);
 }
