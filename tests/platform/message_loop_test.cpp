@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <stdexcept>
 #include <thread>
 
@@ -130,4 +132,25 @@ TEST(MessageLoop, BusyHandleDoesNotStarvePostedWork) {
   // The handle kept firing while the posts were served.
   EXPECT_GE(ticksBefore, 3);
   EXPECT_GT(ticksAfter, ticksBefore);
+}
+
+TEST(MessageLoop, NoDisplayMeansNoApplication) {
+  const char* saved = std::getenv("QT_QPA_PLATFORM");
+  const std::string platform = saved != nullptr ? saved : "";
+  const char* savedDisplay = std::getenv("DISPLAY");
+  const std::string display = savedDisplay != nullptr ? savedDisplay : "";
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::unsetenv("DISPLAY");
+  {
+    Ui::Application app;
+    EXPECT_TRUE(failed(app.status()));
+    EXPECT_FALSE(UiThread::isBound());
+  }
+  if (saved != nullptr)
+    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  else
+    ::unsetenv("QT_QPA_PLATFORM");
+  if (savedDisplay != nullptr) ::setenv("DISPLAY", display.c_str(), 1);
+  Ui::Application app;
+  EXPECT_EQ(app.status(), S_OK);
 }

@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 #include "support/ui_support.h"
 #include "system/static_callback.h"
+#include "system/sync.h"
 #include "system/timer.h"
 
 using namespace std::chrono_literals;
@@ -101,4 +102,24 @@ TEST(StaticCallback, CallsTheSlotOrRaisesWithoutOne) {
   Compare::slot = [](std::int64_t a, std::int64_t b, std::int64_t sort) { return static_cast<int>(a - b + sort); };
   EXPECT_EQ(Compare::callbackStatic(5, 2, 10), 13);
   Compare::slot = nullptr;
+}
+
+TEST(SyncTimer, DrivesAWaitHandleCallbackOnTheUiThread) {
+  Platform::Ui::Application app;
+  Sync::Timer timer;
+  int ticks = 0;
+  const auto uiThread = std::this_thread::get_id();
+  bool onUiThread = true;
+  Platform::Ui::addWaitHandle(timer.getHandle(), [&] {
+    onUiThread = onUiThread && std::this_thread::get_id() == uiThread;
+    if (++ticks < 3) return;
+    timer.clear();
+    Platform::Ui::removeWaitHandle(timer.getHandle());
+    Platform::Ui::postQuitMessage(0);
+  });
+  timer.setInterval(20);
+  EXPECT_EQ(runLoopFor(5s), 0);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_TRUE(onUiThread);
+  EXPECT_EQ(Platform::Ui::getWaitHandleCount(), 0u);
 }
