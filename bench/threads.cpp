@@ -23,14 +23,28 @@ Platform::Ui::Application& application() {
   return app;
 }
 
-// An iteration is kRounds round trips; the counter gives one round trip.
-void reportPerRound(benchmark::State& state) {
+// Each iteration runs the loop on this thread while another thread makes
+// kRounds round trips; round() does one and adds its time to `total`. The
+// counter gives the time of one round trip.
+template <typename Round>
+void runRounds(benchmark::State& state, Clock::duration& total, Round round) {
+  application();
+  for (auto _ : state) {
+    total = {};
+    std::thread other([&] {
+      for (int i = 0; i < kRounds; ++i) round();
+      Platform::Ui::postQuitMessage(0);
+    });
+    Platform::Ui::runMessageLoop();
+    other.join();
+    state.SetIterationTime(std::chrono::duration<double>(total).count());
+  }
   state.counters["per_round"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRounds,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // One command at a time from a worker thread to a listener on the
-// user-interface thread, which runs its loop; time from post to listener.
+// user-interface thread; time from post to listener.
 void BM_PostCommandToUiThread(benchmark::State& state) {
   application();
   System::ServiceReference<Event::EventService> events;
@@ -41,43 +55,22 @@ void BM_PostCommandToUiThread(benchmark::State& state) {
     total += Clock::now() - posted;
     done->set();
   });
-  for (auto _ : state) {
-    total = {};
-    std::thread poster([&] {
-      for (int i = 0; i < kRounds; ++i) {
-        posted = Clock::now();
-        Event::EventService::postEventCommand(Event::EventCommandType::LoadWaveform);
-        Platform::waitForSingleObject(done.get(), Platform::INFINITE);
-      }
-      Platform::Ui::postQuitMessage(0);
-    });
-    Platform::Ui::runMessageLoop();
-    poster.join();
-    state.SetIterationTime(std::chrono::duration<double>(total).count());
-  }
-  reportPerRound(state);
+  runRounds(state, total, [&] {
+    posted = Clock::now();
+    Event::EventService::postEventCommand(Event::EventCommandType::LoadWaveform);
+    Platform::waitForSingleObject(done.get(), Platform::INFINITE);
+  });
 }
 BENCHMARK(BM_PostCommandToUiThread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A synchronous send from a worker: the round trip until the sender goes on.
 void BM_SendToUiThread(benchmark::State& state) {
-  application();
   Clock::duration total{};
-  for (auto _ : state) {
-    total = {};
-    std::thread sender([&] {
-      for (int i = 0; i < kRounds; ++i) {
-        const auto start = Clock::now();
-        Platform::UiThread::send([] {});
-        total += Clock::now() - start;
-      }
-      Platform::Ui::postQuitMessage(0);
-    });
-    Platform::Ui::runMessageLoop();
-    sender.join();
-    state.SetIterationTime(std::chrono::duration<double>(total).count());
-  }
-  reportPerRound(state);
+  runRounds(state, total, [&] {
+    const auto start = Clock::now();
+    Platform::UiThread::send([] {});
+    total += Clock::now() - start;
+  });
 }
 BENCHMARK(BM_SendToUiThread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
