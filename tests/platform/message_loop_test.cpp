@@ -154,3 +154,17 @@ TEST(MessageLoop, NoDisplayMeansNoApplication) {
   Ui::Application app;
   EXPECT_EQ(app.status(), S_OK);
 }
+
+TEST(MessageLoop, TaskThatKeepsPostingDoesNotStarveHandles) {
+  Ui::Application app;
+  int reposts = 0;
+  std::function<void()> again = [&] {
+    ++reposts;
+    UiThread::post(again);
+  };
+  UiThread::post(again);
+  auto event = EventObject::create(false, true);
+  Ui::addWaitHandle(event.get(), [] { Ui::postQuitMessage(0); });
+  EXPECT_EQ(runLoopFor(5s), 0);
+  EXPECT_GT(reposts, 0);
+}

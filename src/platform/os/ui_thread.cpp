@@ -220,7 +220,14 @@ void dispatchPosted(const std::function<bool()>& stop) {
       if (!q.posted.empty()) signalFd(q.postedFd);
     }
   } resignal{q};
-  for (;;) {
+  // Only what was queued when the run began, so that a steady stream of
+  // posts cannot hold the loop from its other work.
+  std::size_t left;
+  {
+    std::lock_guard lock(q.mutex);
+    left = q.posted.size();
+  }
+  for (; left > 0; --left) {
     Task task;
     {
       std::lock_guard lock(q.mutex);

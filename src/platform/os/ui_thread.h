@@ -43,8 +43,9 @@ int timerFd();
 
 // Runs every task sent so far (bound thread only).
 void dispatchSent();
-// Runs posted tasks one by one until the queue is empty or stop() answers
-// true after a task; tasks left behind stay queued (and signalled).
+// Runs the tasks posted so far one by one, until stop() answers true after
+// a task; tasks left behind, and tasks posted meanwhile, stay queued (and
+// signalled) for the next run.
 void dispatchPosted(const std::function<bool()>& stop = {});
 // Calls the procedure of every thread timer that is due.
 void dispatchTimers();
