@@ -37,6 +37,8 @@ class WorkerThread {
   // Joins the thread after the running task and drops what is still queued.
   // A second stop does nothing. Not on the worker's own thread.
   void stop();
+  // True from construction until stop begins.
+  bool isRunning() const { return running_.load(); }
   // Tasks waiting, the running one not counted.
   std::size_t getTaskCount();
   // The queue bound, set by the owner right after construction.

@@ -63,6 +63,7 @@ TEST(MessageLoop, RegisteringAHandleTwiceKeepsTheFirstCallback) {
 TEST(MessageLoop, CallbackRemovingItsOwnHandleCompletesAndIsNotCalledAgain) {
   Ui::Application app;
   auto timer = TimerObject::create();
+  auto quit = TimerObject::create();
   ASSERT_TRUE(timer->set(5, 5));
   int calls = 0;
   bool completed = false;
@@ -70,14 +71,14 @@ TEST(MessageLoop, CallbackRemovingItsOwnHandleCompletesAndIsNotCalledAgain) {
     ++calls;
     Ui::removeWaitHandle(timer.get());
     completed = true;
+    // Further ticks pass before the quit.
+    quit->set(100, 0);
   });
-  // Further ticks pass before the quit.
-  std::thread later([] {
-    std::this_thread::sleep_for(100ms);
+  Ui::addWaitHandle(quit.get(), [&] {
+    Ui::removeWaitHandle(quit.get());
     Ui::postQuitMessage(0);
   });
   EXPECT_EQ(runLoopFor(5s), 0);
-  later.join();
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(completed);
   EXPECT_EQ(Ui::getWaitHandleCount(), 0u);

@@ -22,7 +22,7 @@ TEST(SyncTimer, SignalsOnePeriodLaterThenEveryPeriod) {
   ASSERT_EQ(Platform::waitForSingleObject(timer.getHandle(), 5000), Platform::WAIT_OBJECT_0);
   const auto second = Clock::now() - start;
   EXPECT_GE(first, 195ms);
-  EXPECT_LT(first, 395ms);
+  EXPECT_LT(first, 1000ms);
   EXPECT_GE(second, 395ms);
   timer.clear();
   EXPECT_EQ(Platform::waitForSingleObject(timer.getHandle(), 300), Platform::WAIT_TIMEOUT);

@@ -50,18 +50,15 @@ TEST(SystemTimer, ClearStopsTheTimerAndForgetsItsCallback) {
 
 TEST(SystemTimer, CallbackMayClearItsOwnTimer) {
   Platform::Ui::Application app;
-  System::Timer timer;
+  System::Timer timer, quit;
   int calls = 0;
   timer.set(10, [&] {
     ++calls;
     timer.clear();
-  });
-  std::thread later([] {
-    std::this_thread::sleep_for(100ms);
-    Platform::Ui::postQuitMessage(0);
+    // Several periods pass before the loop ends.
+    quit.set(100, [] { Platform::Ui::postQuitMessage(0); });
   });
   EXPECT_EQ(runLoopFor(5s), 0);
-  later.join();
   EXPECT_EQ(calls, 1);
 }
 

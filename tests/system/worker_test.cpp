@@ -160,8 +160,9 @@ TEST(WorkerThread, StopJoinsAfterTheRunningTaskAndDropsTheRest) {
     worker.stop();
     stopped = true;
   });
+  ASSERT_TRUE(eventually([&] { return !worker.isRunning(); }));
   std::this_thread::sleep_for(30ms);
-  EXPECT_FALSE(stopped.load());
+  EXPECT_FALSE(stopped.load());  // still waiting for the running task
   gate.open.set();
   stopper.join();
   EXPECT_TRUE(recorder.get().empty());
@@ -261,7 +262,9 @@ TEST(WorkerThread, UiThreadWaitingForAWorkerServesItsSends) {
   System::ServiceReference<Event::EventService> events;
   TinyImage image;
   std::atomic<int> sent{0};
+  Sync::Event started;
   auto sendingTask = [&] {
+    started.set();
     std::this_thread::sleep_for(20ms);
     if (Event::EventService::sendClipboardImage(image)) ++sent;
   };
@@ -270,8 +273,9 @@ TEST(WorkerThread, UiThreadWaitingForAWorkerServesItsSends) {
   worker.pushTask(3, sendingTask);
   worker.flush();
   EXPECT_EQ(sent.load(), 1);
+  started.reset();
   worker.pushTask(3, sendingTask);
-  std::this_thread::sleep_for(5ms);
+  started.wait();
   worker.stop();
   EXPECT_EQ(sent.load(), 2);
 }
