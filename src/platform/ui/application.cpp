@@ -5,8 +5,8 @@
 #include <QSocketNotifier>
 
 #include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <string>
 #include <unordered_map>
 
 #include "platform/os/clipboard.h"
