@@ -42,6 +42,10 @@ constexpr Message kWin32Messages[] = {
     {206, "The filename or extension is too long."},
     {223, "The file size exceeds the limit allowed and cannot be saved."},
     {267, "The directory name is invalid."},
+    {298, "Too many posts were made to a semaphore."},
+    {1400, "Invalid window handle."},
+    {1418, "Thread does not have a clipboard open."},
+    {1444, "Invalid thread identifier."},
     {1460, "This operation returned because the timeout period expired."},
 };
 

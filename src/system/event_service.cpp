@@ -1,0 +1,94 @@
+#include "system/event_service.h"
+
+#include <string>
+
+#include "platform/os/ui_thread.h"
+#include "system/exception.h"
+#include "system/log.h"
+#include "system/notice.h"
+
+namespace Event {
+
+namespace {
+
+// Hands a heap payload to the command that carries it: the command takes it
+// over when it runs, and a command that never runs frees it.
+template <typename T>
+bool postOwned(EventCommandType command, std::unique_ptr<T> payload) {
+  auto handoff = std::make_shared<std::unique_ptr<T>>(std::move(payload));
+  return Platform::UiThread::post([command, handoff] {
+    EventService* service = EventService::Get();
+    if (service == nullptr) return;
+    service->processEventCommandMessage(command, reinterpret_cast<std::int64_t>(handoff->release()));
+  });
+}
+
+}  // namespace
+
+EventService::EventService() = default;
+EventService::~EventService() = default;
+
+void EventService::setOutputFileEndHandler(std::function<void()> handler) { outputFileEnd_ = std::move(handler); }
+
+void EventService::processEventCommandMessage(EventCommandType command, std::int64_t param) {
+  switch (command) {
+    case EventCommandType::RenderVideo:
+      onRenderVideo(Render::RenderTaskType::Preview, static_cast<int>(param));
+      return;
+    case EventCommandType::RenderAudio:
+      onRenderAudio(Render::RenderTaskType::Preview, static_cast<int>(param));
+      return;
+    case EventCommandType::LoadWaveform:
+      onLoadWaveform();
+      return;
+    case EventCommandType::ThrowException: {
+      std::unique_ptr<System::Exception> heap(reinterpret_cast<System::Exception*>(param));
+      const System::Exception copy = *heap;
+      heap.reset();
+      throw copy;
+    }
+    case EventCommandType::ShowException: {
+      std::unique_ptr<System::Exception> heap(reinterpret_cast<System::Exception*>(param));
+      const std::string text = heap->what();
+      heap.reset();
+      System::Notice::showException(text);
+      return;
+    }
+    case EventCommandType::ShowError: {
+      std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(param));
+      System::Notice::showError(*text);
+      return;
+    }
+    case EventCommandType::SetClipboardImage:
+      System::Clipboard::setImage(*reinterpret_cast<const System::Clipboard::Image*>(param));
+      return;
+    case EventCommandType::OutputFileEnd:
+      if (outputFileEnd_) outputFileEnd_();
+      return;
+  }
+  System::Log::warn("Event::EventService::processEventCommandMessage", "unknown EventCommandType.");
+}
+
+bool EventService::postEventCommand(EventCommandType command, std::int64_t param) {
+  return Platform::UiThread::post([command, param] {
+    if (EventService* service = EventService::Get()) service->processEventCommandMessage(command, param);
+  });
+}
+
+bool EventService::postException(EventCommandType command, const std::exception& e) {
+  return postOwned(command, std::make_unique<System::Exception>(e.what()));
+}
+
+bool EventService::postError(const std::wstring& text) {
+  return postOwned(EventCommandType::ShowError, std::make_unique<std::wstring>(text));
+}
+
+bool EventService::sendClipboardImage(const System::Clipboard::Image& image) {
+  const auto param = reinterpret_cast<std::int64_t>(&image);
+  return Platform::UiThread::send([param] {
+    if (EventService* service = EventService::Get())
+      service->processEventCommandMessage(EventCommandType::SetClipboardImage, param);
+  });
+}
+
+}  // namespace Event

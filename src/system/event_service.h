@@ -1,0 +1,114 @@
+#pragma once
+// The user-interface thread's notice board: listener lists through which
+// services and windows announce changes, and the executor of the commands
+// that other threads post to the user-interface thread.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "render/render_task_type.h"
+#include "system/clipboard.h"
+#include "system/service.h"
+
+namespace Edit {
+class Object;
+}
+
+namespace Event {
+
+enum class EventCommandType : std::int32_t {
+  RenderVideo = 0,
+  RenderAudio = 1,
+  LoadWaveform = 2,
+  ThrowException = 3,
+  ShowException = 4,
+  ShowError = 5,
+  SetClipboardImage = 6,
+  OutputFileEnd = 7,
+};
+
+// Listeners called in the order they were added. Fired and joined on the
+// user-interface thread only.
+template <typename... Args>
+class EventList {
+ public:
+  using Callback = std::function<void(Args...)>;
+
+  // An empty callable is not added.
+  void add(Callback callback) {
+    if (callback) entries_.push_back(std::move(callback));
+  }
+  // Listeners added while firing are called from the next firing on. An
+  // exception from a listener ends the firing and reaches the caller.
+  void operator()(Args... args) const {
+    // A deque keeps its elements in place while it grows.
+    const std::size_t count = entries_.size();
+    for (std::size_t i = 0; i < count; ++i) entries_[i](args...);
+  }
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  std::deque<Callback> entries_;
+};
+
+using ObjectRef = const std::shared_ptr<Edit::Object>&;
+
+class EventService : public System::Service<EventService> {
+ public:
+  EventService();
+  ~EventService();
+  EventService(const EventService&) = delete;
+  EventService& operator=(const EventService&) = delete;
+
+  EventList<int> onChangeFrame;                             // frame
+  EventList<int, int> onChangeDisplayFrame;                 // first frame, frame count
+  EventList<int, int> onChangeSelectFrame;                  // start, end (-1, -1: none)
+  EventList<ObjectRef> onChangeFocusObject;                 // may be empty
+  EventList<int> onChangeSelectSection;                     // section index
+  EventList<int> onChangeScene;                             // scene id
+  EventList<Render::RenderTaskType, int> onRenderVideo;     // type, frame
+  EventList<Render::RenderTaskType, int> onRenderAudio;     // type, frame
+  EventList<> onLoadWaveform;
+  EventList<ObjectRef> onUpdateObject;                      // empty: several objects
+  EventList<> onUpdateLayer;
+  EventList<> onChangeSelectObject;
+  EventList<> onChangeBookmark;
+  EventList<bool> onChangePlayState;                        // playing
+  EventList<> onApplicationReady;
+  EventList<> onApplicationExit;
+
+  // Runs one command on the user-interface thread. param carries what the
+  // command needs: a frame (0, 1), an owned System::Exception* (3, 4), an
+  // owned std::wstring* (5), a const System::Clipboard::Image* (6).
+  void processEventCommandMessage(EventCommandType command, std::int64_t param);
+
+  // The receiver of command 7; the output service sets it.
+  void setOutputFileEndHandler(std::function<void()> handler);
+
+  // Posting from any thread; each returns false when no user-interface
+  // thread exists. A command that is never executed frees what it carries.
+  static bool postEventCommand(EventCommandType command, std::int64_t param = 0);
+  // Commands 3 (rethrow on the user-interface thread) and 4 (show).
+  static bool postException(EventCommandType command, const std::exception& e);
+  static bool postError(const std::wstring& text);
+  // Command 6, synchronous: returns once the clipboard holds the image.
+  static bool sendClipboardImage(const System::Clipboard::Image& image);
+
+ private:
+  std::function<void()> outputFileEnd_;
+};
+
+// Mix-in of the windows and controls that fire or join lists.
+class EventInstance {
+ public:
+  EventInstance() : eventService(EventService::Get()) {}
+
+ protected:
+  EventService* eventService;
+};
+
+}  // namespace Event

@@ -1,0 +1,70 @@
+#pragma once
+// A named thread with a FIFO queue of keyed tasks. Producers push (blocking
+// while a bounded queue is full), remove queued tasks by key and flush; a
+// task's exception is logged and handed to the user-interface thread.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "system/sync.h"
+
+namespace Worker {
+
+class WorkerThread {
+ public:
+  using Task = std::function<void()>;
+  static constexpr std::int32_t kFlushKey = -1;
+
+  explicit WorkerThread(const char* name);
+  // Stops the worker.
+  ~WorkerThread();
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+  // Queues a task; a stopped worker discards it. With a bound, waits for a
+  // free place first (and discards the task when the worker stops meanwhile).
+  void pushTask(std::int32_t key, Task task);
+  // Removes every queued task with the key; a running task is not affected.
+  void removeTask(std::int32_t key);
+  // Returns when every task queued before the call has run, or at once when
+  // the worker is or becomes stopped. Not on the worker's own thread.
+  void flush();
+  // Joins the thread after the running task and drops what is still queued.
+  // A second stop does nothing. Not on the worker's own thread.
+  void stop();
+  // True from construction until stop begins.
+  bool isRunning() const { return running_.load(); }
+  // Tasks waiting, the running one not counted.
+  std::size_t getTaskCount();
+  // The queue bound, set by the owner right after construction.
+  Sync::Semaphore& getSemaphore() { return bound_; }
+  const std::string& getName() const { return name_; }
+
+ private:
+  struct Entry {
+    std::int32_t key = 0;
+    Task task;
+  };
+  void threadMain();
+  bool processTask();
+  Entry popTask();
+  void reportException(const char* text);
+  void throwIfOwnThread() const;
+
+  std::mutex mutex_;
+  Sync::Event wake_;
+  Sync::Event stopped_;  // set once stop begins: releases blocked producers and flushes
+  Sync::Event exited_;   // set when the thread leaves its loop
+  std::deque<Entry> queue_;
+  Sync::Semaphore bound_;
+  std::atomic<bool> running_{true};
+  std::string name_;
+  std::thread thread_;
+};
+
+}  // namespace Worker

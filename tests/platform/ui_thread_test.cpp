@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/os/error.h"
+#include "platform/os/rwlock.h"
+#include "platform/os/ui_thread.h"
+#include "platform/os/wait.h"
+#include "platform/ui/application.h"
+#include "support/ui_support.h"
+
+using namespace Platform;
+using namespace std::chrono_literals;
+
+namespace {
+bool readable(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, ms) == 1;
+}
+}  // namespace
+
+TEST(UiThread, WithoutBoundThreadPostAndSendFail) {
+  ASSERT_FALSE(UiThread::isBound());
+  auto sentinel = std::make_shared<int>(0);
+  EXPECT_FALSE(UiThread::post([sentinel] {}));
+  EXPECT_EQ(getLastError(), ERROR_INVALID_THREAD_ID);
+  EXPECT_EQ(sentinel.use_count(), 1);  // the refused task is gone
+  bool ran = false;
+  std::thread other([&] { EXPECT_FALSE(UiThread::send([&] { ran = true; })); });
+  other.join();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(UiThread::setTimer(0, 100, nullptr), 0u);
+}
+
+TEST(UiThread, PostedTasksRunInOrderOnTheUiThread) {
+  Ui::Application app;
+  ASSERT_EQ(app.status(), S_OK);
+  std::vector<int> order;
+  std::thread::id ranOn;
+  std::thread poster([&] {
+    for (int i = 0; i < 5; ++i) UiThread::post([&order, i] { order.push_back(i); });
+    UiThread::post([&] { ranOn = std::this_thread::get_id(); });
+    Ui::postQuitMessage(7);
+  });
+  poster.join();
+  EXPECT_EQ(TestSupport::runLoopFor(5s), 7);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(UiThread, SendRunsOnUiThreadAndCarriesExceptionsBack) {
+  Ui::Application app;
+  std::thread::id ranOn;
+  std::string caught;
+  std::thread sender([&] {
+    EXPECT_TRUE(UiThread::send([&] { ranOn = std::this_thread::get_id(); }));
+    try {
+      UiThread::send([] { throw std::runtime_error("from the ui thread"); });
+    } catch (const std::runtime_error& e) {
+      caught = e.what();
+    }
+    Ui::postQuitMessage(0);
+  });
+  EXPECT_EQ(TestSupport::runLoopFor(5s), 0);
+  sender.join();
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(caught, "from the ui thread");
+  // On the user-interface thread itself a send runs at once.
+  int value = 0;
+  EXPECT_TRUE(UiThread::send([&] { value = 1; }));
+  EXPECT_EQ(value, 1);
+}
+
+TEST(UiThread, UiThreadServesSendsWhileItWaits) {
+  Ui::Application app;
+  auto done = EventObject::create(true, false);
+  int served = 0;
+  std::thread worker([&] {
+    // The user-interface thread waits for this thread below.
+    EXPECT_TRUE(UiThread::send([&] { ++served; }));
+    done->set();
+  });
+  EXPECT_EQ(waitForSingleObject(done.get(), 5000), WAIT_OBJECT_0);
+  worker.join();
+  EXPECT_EQ(served, 1);
+}
+
+TEST(UiThread, EndingTheBindingFreesPostsAndReleasesSenders) {
+  auto sentinel = std::make_shared<int>(0);
+  std::atomic<int> sendResult{-1};
+  std::thread sender;
+  {
+    Ui::Application app;
+    ASSERT_TRUE(UiThread::post([sentinel] {}));
+    EXPECT_EQ(sentinel.use_count(), 2);
+    sender = std::thread([&] { sendResult = UiThread::send([] {}) ? 1 : 0; });
+    ASSERT_TRUE(readable(UiThread::sentFd(), 5000));
+  }
+  sender.join();
+  EXPECT_EQ(sendResult.load(), 0);
+  EXPECT_EQ(sentinel.use_count(), 1);
+}
+
+TEST(UiThread, ThreadTimersBelongToTheUiThread) {
+  Ui::Application app;
+  std::uintptr_t id = 0;
+  std::thread other([&] { id = UiThread::setTimer(0, 100, nullptr); });
+  other.join();
+  EXPECT_EQ(id, 0u);
+  const auto first = UiThread::setTimer(0, 100, nullptr);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(UiThread::setTimer(first, 50, nullptr), first);
+  EXPECT_TRUE(UiThread::killTimer(first));
+  EXPECT_FALSE(UiThread::killTimer(first));
+}
+
+TEST(ReaderWriterLock, WritersExcludeReaders) {
+  ReaderWriterLock lock;
+  lock.lock_shared();
+  EXPECT_TRUE(lock.try_lock_shared());
+  EXPECT_FALSE(lock.try_lock());
+  lock.unlock_shared();
+  lock.unlock_shared();
+  EXPECT_TRUE(lock.try_lock());
+  EXPECT_FALSE(lock.try_lock_shared());
+  std::atomic<bool> readerIn{false};
+  std::thread reader([&] {
+    std::shared_lock shared(lock);
+    readerIn = true;
+  });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(readerIn.load());
+  lock.unlock();
+  reader.join();
+  EXPECT_TRUE(readerIn.load());
+}
+
+TEST(ReaderWriterLock, UiThreadWaitingExclusivelyServesAReaderThatSends) {
+  Ui::Application app;
+  ReaderWriterLock lock;
+  auto holding = EventObject::create(true, false);
+  int served = 0;
+  std::thread reader([&] {
+    std::shared_lock shared(lock);
+    holding->set();
+    std::this_thread::sleep_for(20ms);
+    UiThread::send([&] { ++served; });
+  });
+  ASSERT_EQ(waitForSingleObject(holding.get(), 5000), WAIT_OBJECT_0);
+  {
+    std::unique_lock exclusive(lock);
+    EXPECT_EQ(served, 1);
+  }
+  reader.join();
+}
