@@ -5,8 +5,11 @@ build="${TAVREN_BUILD_DIR:-$root/build}"
 jobs="${TAVREN_JOBS:-$(nproc)}"
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# Tests are headless; the program uses the desktop when there is one.
+headless() {
+  export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+  export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+}
 
 configure_and_build() {
   "$here/setup"

@@ -3,20 +3,30 @@
 #include "app/startup.h"
 #include "platform/os/system_info.h"
 #include "platform/ui/desktop_metrics.h"
+#include "platform/os/error.h"
+#include "platform/ui/message_loop.h"
+#include "system/event_service.h"
+#include "system/exception.h"
 #include "system/logger.h"
+#include "system/process.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 
 namespace App {
 
-std::vector<Step> startupSteps() {
+std::vector<Step> startupSteps(std::int32_t applicationStatus) {
   return {
       holdEarlyErrors(),
-      // (later) the user-interface layer's application object, in place of
-      // the apartment, OLE and DPI-awareness set-up.
+      // The application object stands in for the apartment, OLE and the DPI
+      // awareness; main creates it, and a failure to create it ends here.
+      action("CoInitializeEx",
+             [applicationStatus] {
+               if (Platform::failed(applicationStatus))
+                 throw System::makeHresultException("CoInitializeEx", "wWinMain", applicationStatus);
+             }),
       action("desktop metrics", [] { Platform::setDesktopMetricsQuery(&Platform::Ui::queryDesktopMetrics); }),
       service<Setting::SettingService>("Setting::SettingService"),
-      // (later) System::Process::SetThreadPriority("MainThreadPriority")
+      action("MainThreadPriority", [] { System::Process::SetThreadPriority("MainThreadPriority"); }),
       service<System::Logger>("System::Logger"),
       deliverEarlyErrors(),
       service<Translate::TranslateService>("Translate::TranslateService"),
@@ -26,7 +36,7 @@ std::vector<Step> startupSteps() {
       // (later) Media::Direct3DService
       // (later) Media::XAudio2Service
       // (later) Resource::ResourceService
-      // (later) Event::EventService
+      service<Event::EventService>("Event::EventService"),
       // (later) Window::ShortcutManager
       // (later) Window::WindowMouseService
       // (later) Window::WindowService, then the footer status "Initializing..."
@@ -52,14 +62,17 @@ std::vector<Step> startupSteps() {
       // (later) Menu::MainMenus
       // (later) Plugin::TrustModuleService::save
       // (later) lay out and paint the windows, clear the footer status
-      // (later) the application-ready listeners
+      action("application ready", [] { Event::EventService::Get()->onApplicationReady(); }),
   };
 }
 
 Frame programFrame() {
   Frame frame;
   frame.messageLoop = [] {
-    // (later) Window::WindowService::processMessage until the program quits.
+    // (later) Window::WindowService::processMessage. Until the main window
+    // exists nothing can end the loop, so it runs what is queued and returns.
+    Platform::Ui::postQuitMessage(0);
+    Platform::Ui::runMessageLoop();
   };
   frame.applicationException = [](const std::exception& e) {
     // (later) Edit::EditService::applicationException backs the project up
@@ -68,7 +81,7 @@ Frame programFrame() {
   };
   frame.beforeRelease = [] {
     // (later) abort the waveform cache's work and stop its preload worker
-    // (later) the application-exit listeners
+    if (Event::EventService* events = Event::EventService::Get()) events->onApplicationExit();
     // (later) Render::MoviePlayer::stop
     // (later) stop "RenderVideoWorker", "RenderObjectWorkerVideo",
     //         "RenderAudioWorker" and "RenderObjectWorkerAudio"

@@ -4,6 +4,7 @@
 // those in exactly the reverse order, both at a normal shutdown and while an
 // exception unwinds. A service is one step: acquired when its step runs,
 // released when the scope undoes it.
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -47,8 +48,11 @@ struct Frame {
 // then shown. Always returns 0.
 int run(const std::vector<Step>& steps, const Frame& frame);
 
-// The program's own steps and frame.
-std::vector<Step> startupSteps();
+// The program's own steps and frame. applicationStatus is the result of
+// creating the user-interface layer's application object, which main holds
+// outside the start-up scope so that the error box still works after
+// unwinding; a failure ends start-up at its first step.
+std::vector<Step> startupSteps(std::int32_t applicationStatus = 0);
 Frame programFrame();
 
 // Logs "show exception dialog.\n%s" and writes the text to standard error;

@@ -9,6 +9,7 @@
 
 #include "platform/os/system_info.h"
 #include "system/exception.h"
+#include "system/process.h"
 
 namespace Setting {
 
@@ -72,6 +73,20 @@ SystemSettings::SystemSettings() {
   }
 }
 
+namespace {
+// Thread priorities read "Config" keys of system.conf; a text that does not
+// convert reads as absent.
+int readConfigInt(const char* key) {
+  const SettingService* service = SettingService::Get();
+  if (service == nullptr) return 0;
+  try {
+    return service->configSection.document->getSection("Config").findValue(key).toInt(0);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+}  // namespace
+
 SystemSettings::~SystemSettings() { System::release<System::IniFile>(); }
 
 SettingService::SettingService() {
@@ -87,10 +102,11 @@ SettingService::SettingService() {
   editSaver_.emplace(editConfig_, settings);
 
   applyHighDpiScaling();
+  ::System::Process::setSettingSource(&readConfigInt);
   for (const SettingValueUpdater& update : settingValueUpdaters()) update(*this);
 }
 
-SettingService::~SettingService() = default;
+SettingService::~SettingService() { ::System::Process::setSettingSource(nullptr); }
 
 void SettingService::applyHighDpiScaling() {
   // Read without adding the key: the Direct3D service owns that section.
