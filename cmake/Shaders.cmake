@@ -7,6 +7,9 @@
 #     const Platform::Gpu::EmbeddedShader* <name>(std::string_view shader);
 #   which answers the shader by its name, null when there is none.
 #
+# Vertex and pixel shaders get their declared signature added by
+# tavren_shader_signature (src/platform/gpu/tools), as at run time.
+#
 # The register layout must match the run-time compiler in
 # src/platform/gpu/compiler.cpp: b# -> binding #, t# -> 16 + #, s# -> 144 + #,
 # u# -> 160 + #, all in descriptor set 0.
@@ -15,7 +18,7 @@ set(TAVREN_SHADER_FLAGS
   -x hlsl --target-env=vulkan1.3 -fhlsl-iomap -fhlsl-functionality1 -fauto-bind-uniforms
   -fcbuffer-binding-base 0 -ftexture-binding-base 16 -fsampler-binding-base 144
   -fuav-binding-base 160 -fimage-binding-base 160
-  -fentry-point=main -O -Werror)
+  -fentry-point=main -Werror)
 set(TAVREN_SHADERS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(tavren_shaders target)
@@ -41,13 +44,26 @@ function(tavren_shaders target)
       set(glslc_stage comp)
     endif()
     set(spv ${out_dir}/${name}.${stage}.spv)
-    add_custom_command(OUTPUT ${spv}
-      COMMAND ${TAVREN_GLSLC} ${TAVREN_SHADER_FLAGS} -fshader-stage=${glslc_stage}
-              -MD -MF ${spv}.d -o ${spv} ${path}
-      DEPENDS ${path}
-      DEPFILE ${spv}.d
-      COMMENT "Compiling shader ${leaf}"
-      VERBATIM)
+    set(glslc ${TAVREN_GLSLC} ${TAVREN_SHADER_FLAGS} -fshader-stage=${glslc_stage})
+    if(stage STREQUAL "cs")
+      add_custom_command(OUTPUT ${spv}
+        COMMAND ${glslc} -MD -MF ${spv}.d -o ${spv} ${path}
+        DEPENDS ${path}
+        DEPFILE ${spv}.d
+        COMMENT "Compiling shader ${leaf}"
+        VERBATIM)
+    else()
+      # The compiler keeps only the inputs the code reads; the signature of
+      # every declared one is added from the preprocessed source.
+      add_custom_command(OUTPUT ${spv}
+        COMMAND ${glslc} -MD -MF ${spv}.d -o ${spv}.code ${path}
+        COMMAND ${glslc} -E -o ${spv}.hlsl ${path}
+        COMMAND tavren_shader_signature ${spv}.hlsl main ${spv}.code ${spv}
+        DEPENDS ${path} tavren_shader_signature
+        DEPFILE ${spv}.d
+        COMMENT "Compiling shader ${leaf}"
+        VERBATIM)
+    endif()
     list(APPEND spvs ${spv})
     list(APPEND names ${name})
     list(APPEND stages ${stage})

@@ -1,5 +1,6 @@
 #include "gpu_fixture.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace GpuTesting {
@@ -25,6 +26,11 @@ void GpuTest::TearDownTestSuite() { device_.reset(); }
 
 void GpuTest::TearDown() {
   if (!device_) return;
+  // The next test starts with nothing bound.
+  context().csSetShader(nullptr);
+  context().csSetShaderResources(0, Context::kShaderResourceSlots, nullptr);
+  context().csSetUnorderedAccessViews(0, Context::kUnorderedAccessSlots, nullptr);
+  context().csSetConstantBuffers(0, Context::kConstantBufferSlots, nullptr);
   context().finish();
   EXPECT_EQ(device_->removedReason(), Platform::S_OK);
   std::lock_guard<std::mutex> lock(messagesMutex_);
@@ -32,7 +38,7 @@ void GpuTest::TearDown() {
   messages_.clear();
 }
 
-std::uint32_t GpuTest::rowBytes(Format format, std::uint32_t width) {
+std::uint32_t rowBytes(Format format, std::uint32_t width) {
   switch (format) {
     case FORMAT_R16G16B16A16_FLOAT:
     case FORMAT_R16G16B16A16_UNORM:
@@ -83,7 +89,7 @@ std::vector<std::uint8_t> GpuTest::readBack(Texture2D& source) {
   return bytes;
 }
 
-std::vector<std::uint8_t> GpuTest::pattern(std::size_t bytes, std::uint32_t seed) {
+std::vector<std::uint8_t> pattern(std::size_t bytes, std::uint32_t seed) {
   std::vector<std::uint8_t> out(bytes);
   std::uint32_t state = seed * 2654435761u + 12345u;
   for (auto& b : out) {
@@ -101,6 +107,43 @@ std::shared_ptr<ComputeShader> GpuTest::computeShader(const std::string& source,
   std::shared_ptr<ComputeShader> shader;
   EXPECT_EQ(device().createComputeShader(code.data(), code.size() * 4, &shader), Platform::S_OK);
   return shader;
+}
+
+std::shared_ptr<UnorderedAccessView> GpuTest::uav(const std::shared_ptr<Texture2D>& texture) {
+  std::shared_ptr<UnorderedAccessView> view;
+  EXPECT_EQ(device().createUnorderedAccessView(texture, &view), Platform::S_OK);
+  return view;
+}
+
+std::shared_ptr<ShaderResourceView> GpuTest::srv(const std::shared_ptr<Texture2D>& texture) {
+  std::shared_ptr<ShaderResourceView> view;
+  EXPECT_EQ(device().createShaderResourceView(texture, &view), Platform::S_OK);
+  return view;
+}
+
+std::shared_ptr<Buffer> GpuTest::constants(const void* data, std::uint32_t bytes) {
+  BufferDesc desc;
+  desc.byteWidth = bytes;
+  desc.bindFlags = BIND_CONSTANT_BUFFER;
+  SubresourceData initial{data, 0, 0};
+  std::shared_ptr<Buffer> buffer;
+  EXPECT_EQ(device().createBuffer(desc, &initial, &buffer), Platform::S_OK);
+  return buffer;
+}
+
+std::uint16_t toHalf(float value) {
+  if (value == 0) return std::signbit(value) ? 0x8000 : 0;
+  int exponent = 0;
+  const float mantissa = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)
+  const auto bits = static_cast<std::uint16_t>(std::lround((mantissa * 2 - 1) * 1024));
+  return static_cast<std::uint16_t>((value < 0 ? 0x8000 : 0) | ((exponent - 1 + 15) << 10) | bits);
+}
+
+float fromHalf(std::uint16_t half) {
+  const int exponent = (half >> 10) & 0x1F;
+  const float mantissa = static_cast<float>(half & 0x3FF);
+  const float magnitude = exponent == 0 ? std::ldexp(mantissa, -24) : std::ldexp(1024 + mantissa, exponent - 25);
+  return half & 0x8000 ? -magnitude : magnitude;
 }
 
 }  // namespace GpuTesting

@@ -91,7 +91,8 @@ HRESULT compileShader(std::string_view source, const std::string& sourceName, co
   shaderc_compile_options_set_binding_base(o, shaderc_uniform_kind_sampler, kSamplerBase);
   shaderc_compile_options_set_binding_base(o, shaderc_uniform_kind_image, kUavBase);
   shaderc_compile_options_set_binding_base(o, shaderc_uniform_kind_unordered_access_view, kUavBase);
-  shaderc_compile_options_set_optimization_level(o, shaderc_optimization_level_performance);
+  // Legalisation only (HLSL always gets it): the driver optimises, and names stay for reflection.
+  shaderc_compile_options_set_optimization_level(o, shaderc_optimization_level_zero);
   if (flags & COMPILE_WARNINGS_ARE_ERRORS) shaderc_compile_options_set_warnings_as_errors(o);
   shaderc_compile_options_set_include_callbacks(o, resolveInclude, releaseInclude, nullptr);
 

@@ -13,7 +13,8 @@
 namespace Platform::Gpu {
 
 // Compile flags with their D3DCompile numbers. Strictness is always on and
-// the code is always optimised; warnings fail the compile only when asked.
+// optimising is left to the driver; warnings fail the compile only when
+// asked.
 inline constexpr std::uint32_t COMPILE_ENABLE_STRICTNESS = 0x800;
 inline constexpr std::uint32_t COMPILE_OPTIMIZATION_LEVEL3 = 0x8000;
 inline constexpr std::uint32_t COMPILE_WARNINGS_ARE_ERRORS = 0x40000;
