@@ -42,13 +42,14 @@ cbuffer Constants : register(b0) {
   float bias;    // byte 28
 };
 Texture2D<float4> source : register(t0);
+SamplerState unbound : register(s0);  // reads with linear filtering, clamped
 RWTexture2D<float4> colour : register(u0);
 RWTexture2D<float> depth : register(u1);
 RWTexture2D<float> mask : register(u2);
 
 [numthreads(1, 1, 1)]
 void main(uint3 id : SV_DispatchThreadID) {
-  float4 c = source.Load(int3(id.xy, 0));
+  float4 c = source.SampleLevel(unbound, (id.xy + 0.5) / float2(16, 8), 0);  // texel centres
   colour[id.xy] = float4(c.rgb * gain * tint + float3(shift, bias), c.a);
   depth[id.xy] = id.x * 16 + id.y + shift.y;
   mask[id.xy] = c.a;
@@ -100,9 +101,8 @@ TEST_F(Compute, EachDispatchSeesEveryEarlierCall) {
   auto a = filled(FORMAT_R32_FLOAT, 4, 3, 1.0f);
   auto b = filled(FORMAT_R32_FLOAT, 4, 3, 0.0f);
   auto c = filled(FORMAT_R32_FLOAT, 4, 3, 0.0f);
-  float add = 10.0f;
-  auto buffer = constants(&add, 16);
-  const std::uint32_t bytes = 16;
+  float add[4] = {10.0f};
+  auto buffer = constants(add, 16);
   context().csSetShader(shader);
   context().csSetConstantBuffers(0, 1, &buffer);
   auto run = [&](const std::shared_ptr<Texture2D>& from, const std::shared_ptr<Texture2D>& to) {
@@ -113,11 +113,11 @@ TEST_F(Compute, EachDispatchSeesEveryEarlierCall) {
     context().dispatch(4, 3, 1);
   };
   run(a, b);  // b = 1 + 10
-  add = 100.0f;
-  context().updateSubresource(*buffer, nullptr, &add, bytes, 0);
+  add[0] = 100.0f;
+  context().updateSubresource(*buffer, nullptr, add, 0, 0);
   run(b, c);  // c = 11 + 100, reading what the first dispatch wrote
-  add = 1000.0f;
-  context().updateSubresource(*buffer, nullptr, &add, bytes, 0);
+  add[0] = 1000.0f;
+  context().updateSubresource(*buffer, nullptr, add, 0, 0);
   run(c, a);  // a = 111 + 1000, overwriting what the first dispatch read
   context().csSetUnorderedAccessViews(0, 1, nullptr);
   EXPECT_EQ(floats(*a), std::vector<float>(12, 1111.0f));
@@ -226,6 +226,14 @@ void main(uint3 id : SV_DispatchThreadID) { output[id.xy] = rows[id.x / 4][id.x 
   EXPECT_EQ(context().map(*vertices, MapType::WriteDiscard, &mapped), Platform::E_INVALIDARG);
 }
 
+// The software rasteriser runs each group on its own; under the address
+// sanitizer that takes minutes, so those builds run a quarter of the width.
+#ifdef __SANITIZE_ADDRESS__
+constexpr std::uint32_t kFullWidth = 480;
+#else
+constexpr std::uint32_t kFullWidth = 1920;
+#endif
+
 TEST_F(Compute, OneGroupPerPixelOfAFullHdImage) {
   auto shader = computeShader(R"(
 RWTexture2D<float> target : register(u0);
@@ -233,16 +241,18 @@ RWTexture2D<float> target : register(u0);
 void main(uint3 id : SV_DispatchThreadID) { target[id.xy] = id.x + id.y * 2048; }
 )");
   ASSERT_TRUE(shader);
-  auto image = texture(FORMAT_R32_FLOAT, 1920, 1080, BIND_UNORDERED_ACCESS);
+  auto image = texture(FORMAT_R32_FLOAT, kFullWidth, 1080, BIND_UNORDERED_ACCESS);
   auto view = uav(image);
   context().csSetShader(shader);
   context().csSetUnorderedAccessViews(0, 1, &view);
-  context().dispatch(1920, 1080, 1);
+  context().dispatch(kFullWidth, 1080, 1);
   const auto values = floats(*image);
-  ASSERT_EQ(values.size(), 1920u * 1080u);
+  ASSERT_EQ(values.size(), kFullWidth * 1080u);
   std::size_t wrong = 0;
   for (std::uint32_t y = 0; y < 1080; ++y) {
-    for (std::uint32_t x = 0; x < 1920; ++x) wrong += values[y * 1920 + x] != static_cast<float>(x + y * 2048);
+    for (std::uint32_t x = 0; x < kFullWidth; ++x) {
+      wrong += values[y * kFullWidth + x] != static_cast<float>(x + y * 2048);
+    }
   }
   EXPECT_EQ(wrong, 0u);
 }

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+// In thread-sanitizer builds: the validation layer takes its own locks in
+// orders the sanitizer reports; that is the layer's affair, not ours.
+extern "C" const char* __tsan_default_suppressions() { return "deadlock:libVkLayer_khronos_validation.so\n"; }
+
 namespace GpuTesting {
 
 std::unique_ptr<Device> GpuTest::device_;

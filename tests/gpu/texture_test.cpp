@@ -42,6 +42,12 @@ TEST_F(Textures, EveryFormatUploadsAndReadsBackItsBytes) {
   }
 }
 
+TEST_F(Textures, PicturesLargerThanOneUploadBandArriveWhole) {
+  const auto bytes = picture(FORMAT_R16G16B16A16_FLOAT, 4096, 1100, 12);  // 36 MB
+  auto texture = this->texture(FORMAT_R16G16B16A16_FLOAT, 4096, 1100, BIND_SHADER_RESOURCE, bytes.data());
+  EXPECT_TRUE(readBack(*texture) == bytes);
+}
+
 TEST_F(Textures, EveryFormatTravelsFromAStagingTextureToTheDevice) {
   for (Format format : kAllFormats) {
     SCOPED_TRACE(format);

@@ -8,7 +8,8 @@ constexpr VkDeviceSize kBlockSize = 8ull << 20;
 constexpr VkDeviceSize kBatchUploadLimit = 64ull << 20;
 constexpr std::uint32_t kBatchCommandLimit = 512;
 constexpr VkDeviceSize kFreeBlockBudget = 128ull << 20;
-constexpr std::uint64_t kWaitTimeoutNs = 60'000'000'000ull;
+// A driver reports a hung GPU itself; this only bounds a wait on a broken one.
+constexpr std::uint64_t kWaitTimeoutNs = 600'000'000'000ull;
 
 VkDeviceSize alignUp(VkDeviceSize value, VkDeviceSize alignment) {
   return (value + alignment - 1) / alignment * alignment;

@@ -7,6 +7,8 @@
 namespace Platform::Gpu {
 namespace {
 
+constexpr VkDeviceSize kUploadBand = 32ull << 20;
+
 // A region of a texture, clamped to its size; empty when nothing is left.
 struct Region {
   std::uint32_t x = 0;
@@ -57,24 +59,30 @@ void ContextImpl::upload(TextureImpl& texture, std::uint32_t x, std::uint32_t y,
   if (!texture.image || !data || width == 0 || height == 0) return;
   const FormatInfo& format = texture.format;
   const std::uint32_t rowBytes = width * format.texelBytes;
-  const VkDeviceSize size = VkDeviceSize{rowBytes} * height;
-  VkCommandBuffer commands = record(size);
-  Slice slice;
-  if (!commands || !allocate(size, 16, &slice)) return;
+  // Large pictures go up in bands, so that upload memory stays bounded.
+  const std::uint32_t bandRows = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kUploadBand / rowBytes));
   const auto* source = static_cast<const std::uint8_t*>(data);
-  for (std::uint32_t row = 0; row < height; ++row) {
-    std::uint8_t* target = slice.data + VkDeviceSize{row} * rowBytes;
-    if (format.packed422) {
-      expand422(source + std::size_t{row} * rowPitch, target, width);
-    } else {
-      std::memcpy(target, source + std::size_t{row} * rowPitch, rowBytes);
-    }
-  }
   ImageAlloc& image = *texture.image;
-  prepare({{&image, true, &image}});
-  VkBufferImageCopy copy = bufferImageCopy(rowBytes, format.texelBytes, 0, 0, x, y, width, height);
-  copy.bufferOffset = slice.offset;
-  vkCmdCopyBufferToImage(commands, slice.buffer, image.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+  for (std::uint32_t first = 0; first < height; first += bandRows) {
+    const std::uint32_t rows = std::min(bandRows, height - first);
+    const VkDeviceSize size = VkDeviceSize{rowBytes} * rows;
+    VkCommandBuffer commands = record(size);
+    Slice slice;
+    if (!commands || !allocate(size, 16, &slice)) return;
+    for (std::uint32_t row = 0; row < rows; ++row) {
+      const std::uint8_t* from = source + std::size_t{first + row} * rowPitch;
+      std::uint8_t* to = slice.data + VkDeviceSize{row} * rowBytes;
+      if (format.packed422) {
+        expand422(from, to, width);
+      } else {
+        std::memcpy(to, from, rowBytes);
+      }
+    }
+    prepare({{&image, true, &image}});
+    VkBufferImageCopy copy = bufferImageCopy(rowBytes, format.texelBytes, 0, 0, x, y + first, width, rows);
+    copy.bufferOffset = slice.offset;
+    vkCmdCopyBufferToImage(commands, slice.buffer, image.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+  }
 }
 
 void ContextImpl::updateSubresource(Resource& destination, const Box* box, const void* data,
