@@ -27,9 +27,9 @@ class Context {
   // Holds the context for the caller's thread (calls may nest inside).
   virtual std::unique_lock<std::recursive_mutex> lock() = 0;
 
-  // Writes CPU data into a default or dynamic texture (box in pixels, null
-  // for the whole texture, clamped to it; rows rowPitch bytes apart) or a
-  // buffer (box left and right in bytes).
+  // Writes CPU data into a default-usage texture (box in pixels, null for
+  // the whole texture, clamped to it; rows rowPitch bytes apart, laid out as
+  // the format's CPU side) or a buffer (box left and right in bytes).
   virtual void updateSubresource(Resource& destination, const Box* box, const void* data, std::uint32_t rowPitch,
                                  std::uint32_t depthPitch) = 0;
 
