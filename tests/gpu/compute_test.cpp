@@ -173,6 +173,37 @@ TEST_F(Compute, BuiltInShaderRuns) {
   }
 }
 
+TEST_F(Compute, ShadersReadEachFormatWithItsMeaning) {
+  auto shader = computeShader(R"(
+Texture2D<float4> input : register(t0);
+RWTexture2D<float4> output : register(u0);
+[numthreads(1, 1, 1)]
+void main(uint3 id : SV_DispatchThreadID) { output[id.xy] = input.Load(int3(id.xy, 0)); }
+)");
+  struct Case {
+    Format format;
+    std::vector<std::uint8_t> bytes;  // two pixels
+    float expected[8];
+  };
+  const Case cases[] = {
+      {FORMAT_A8_UNORM, {255, 0}, {0, 0, 0, 1, 0, 0, 0, 0}},
+      {FORMAT_B8G8R8A8_UNORM, {255, 0, 0, 0, 0, 255, 255, 255}, {0, 0, 1, 0, 1, 1, 0, 1}},
+      {FORMAT_B8G8R8X8_UNORM, {0, 0, 255, 0, 255, 255, 0, 0}, {1, 0, 0, 1, 0, 1, 1, 1}},
+      {FORMAT_G8R8_G8B8_UNORM, {255, 0, 0, 255}, {0, 1, 1, 1, 0, 0, 1, 1}},  // Y0 U Y1 V -> (U, Y, V, 1)
+  };
+  auto target = texture(FORMAT_R16G16B16A16_FLOAT, 2, 1, BIND_UNORDERED_ACCESS);
+  auto output = uav(target);
+  context().csSetShader(shader);
+  context().csSetUnorderedAccessViews(0, 1, &output);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    auto input = srv(texture(c.format, 2, 1, BIND_SHADER_RESOURCE, c.bytes.data()));
+    context().csSetShaderResources(0, 1, &input);
+    context().dispatch(2, 1, 1);
+    EXPECT_EQ(halves(*target), std::vector<float>(c.expected, c.expected + 8));
+  }
+}
+
 // Buffers are read through a 272-byte constant buffer, the largest the
 // effects use.
 TEST_F(Compute, BufferContentsFollowUpdatesCopiesAndMaps) {
