@@ -3,7 +3,8 @@
 #
 # tavren_shaders(<target> TABLE <name> FILES <file.hlsl>...)
 #   Each file is named <shader>.<stage>.hlsl, stage ps, vs or cs, entry point
-#   "main". Adds <name>.cpp to <target> and puts <name>.h on its include path:
+#   "main". Adds <name>.cpp to <target> and puts <name>.h on its (public)
+#   include path:
 #     const Platform::Gpu::EmbeddedShader* <name>(std::string_view shader);
 #   which answers the shader by its name, null when there is none.
 #
@@ -77,5 +78,5 @@ function(tavren_shaders target)
     COMMENT "Embedding shaders of ${ARG_TABLE}"
     VERBATIM)
   target_sources(${target} PRIVATE ${source})
-  target_include_directories(${target} PRIVATE ${out_dir})
+  target_include_directories(${target} PUBLIC ${out_dir})
 endfunction()
