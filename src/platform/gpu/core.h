@@ -1,0 +1,133 @@
+#pragma once
+// Internal: the Vulkan device and what every object of the layer shares with
+// it. Objects hold the Core through a shared_ptr, so it outlives them all.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/device.h"
+#include "platform/gpu/formats.h"
+#include "platform/gpu/vk.h"
+
+namespace Platform::Gpu {
+
+// Host-visible memory behind one VkBuffer, mapped for its whole life.
+struct HostBlock {
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  std::uint8_t* data = nullptr;
+  VkDeviceSize size = 0;
+};
+
+// What the context knows of an image or a staging block to order the GPU's
+// accesses: the barrier epochs of its last read and write (changed only under
+// the context lock) and the batch that last used it.
+struct Tracked {
+  std::uint64_t readEpoch = 0;
+  std::uint64_t writeEpoch = 0;
+  std::atomic<std::uint64_t> lastUse{0};
+};
+
+// A device image in the general layout with the views its usage allows.
+struct ImageAlloc : Tracked {
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkImageView sampledView = VK_NULL_HANDLE;
+  VkImageView storageView = VK_NULL_HANDLE;
+  VkImageView attachmentView = VK_NULL_HANDLE;
+  const FormatInfo* format = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  VkImageUsageFlags usage = 0;
+  VkDeviceSize bytes = 0;
+  bool ready = false;  // moved to the general layout
+};
+
+// The CPU-side image of a staging texture: rows of rowPitch bytes, texels as
+// the device image holds them.
+struct StagingAlloc : Tracked {
+  HostBlock block;
+  std::uint32_t rowPitch = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+class Core {
+ public:
+  Core() = default;
+  ~Core();
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  // Instance, adapter and device; DXGI_ERROR_UNSUPPORTED without one fit.
+  HRESULT initialize(const DeviceOptions& options);
+
+  HRESULT createHostBlock(VkDeviceSize size, HostBlock* block);
+  void destroyHostBlock(HostBlock& block);
+  HRESULT createImage(const FormatInfo& format, std::uint32_t width, std::uint32_t height, VkImageUsageFlags usage,
+                      std::unique_ptr<ImageAlloc>* image);
+  HRESULT createStaging(const FormatInfo& format, std::uint32_t width, std::uint32_t height,
+                        std::unique_ptr<StagingAlloc>* staging);
+
+  // Released images and staging blocks wait here for a new texture of the
+  // same shape; the context orders the new owner's work after the old one's.
+  std::unique_ptr<ImageAlloc> takeImage(const FormatInfo& format, std::uint32_t width, std::uint32_t height,
+                                        VkImageUsageFlags usage);
+  void recycleImage(std::unique_ptr<ImageAlloc> image);
+  std::unique_ptr<StagingAlloc> takeStaging(std::uint32_t rowPitch, std::uint32_t width, std::uint32_t height);
+  void recycleStaging(std::unique_ptr<StagingAlloc> staging);
+
+  // Destroys once the batch `serial` has completed on the GPU.
+  void destroyLater(std::uint64_t serial, std::function<void()> destroy);
+  // Runs what is due; called by the context as batches complete.
+  void collectGarbage(std::uint64_t completed);
+
+  std::uint64_t completedSerial();
+
+  // FORMAT_SUPPORT_* bits: what the device does with the format.
+  std::uint32_t formatSupport(const FormatInfo& format) const;
+
+  VkInstance instance = VK_NULL_HANDLE;
+  VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  VkQueue queue = VK_NULL_HANDLE;
+  std::uint32_t queueFamily = 0;
+  VkPhysicalDeviceProperties properties{};
+  VkPhysicalDeviceMemoryProperties memoryProperties{};
+  struct {
+    bool extendedStorageFormats = false;
+    bool dualSourceBlend = false;
+    bool independentBlend = false;
+    bool fragmentStores = false;
+  } features;
+  PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
+  VkSemaphore timeline = VK_NULL_HANDLE;  // batch n signals n
+  VkSampler defaultSampler = VK_NULL_HANDLE;
+  AdapterInfo adapter;
+  std::function<void(const std::string&)> onValidationMessage;
+  std::atomic<HRESULT> removed{S_OK};
+
+ private:
+  HRESULT createInstance(const DeviceOptions& options);
+  HRESULT chooseAdapter(const DeviceOptions& options);
+  HRESULT createDevice();
+  HRESULT allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags required,
+                   VkMemoryPropertyFlags preferred, VkDeviceMemory* memory);
+  void destroyImage(ImageAlloc& image);
+  void trimRecycled(std::unique_lock<std::mutex>& lock);
+
+  std::mutex garbageMutex_;
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> garbage_;
+  std::mutex recycleMutex_;
+  std::deque<std::unique_ptr<ImageAlloc>> images_;
+  std::deque<std::unique_ptr<StagingAlloc>> stagings_;
+  VkDeviceSize recycledBytes_ = 0;
+};
+
+}  // namespace Platform::Gpu

@@ -1,0 +1,260 @@
+// Memory, images, staging blocks, their reuse and their deferred destruction.
+#include "platform/gpu/core.h"
+
+namespace Platform::Gpu {
+namespace {
+
+// Released images and staging blocks kept for reuse, at most this many bytes.
+constexpr VkDeviceSize kRecycleBudget = 256ull << 20;
+constexpr std::uint32_t kStagingPitchAlignment = 256;
+
+}  // namespace
+
+HRESULT Core::allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags required,
+                       VkMemoryPropertyFlags preferred, VkDeviceMemory* memory) {
+  std::uint32_t chosen = VK_MAX_MEMORY_TYPES;
+  for (std::uint32_t i = 0; i < memoryProperties.memoryTypeCount; ++i) {
+    const VkMemoryPropertyFlags flags = memoryProperties.memoryTypes[i].propertyFlags;
+    if (!(requirements.memoryTypeBits & (1u << i)) || (flags & required) != required) continue;
+    if (chosen == VK_MAX_MEMORY_TYPES) chosen = i;
+    if ((flags & preferred) == preferred) {
+      chosen = i;
+      break;
+    }
+  }
+  if (chosen == VK_MAX_MEMORY_TYPES) return E_OUTOFMEMORY;
+  auto info = vkStruct<VkMemoryAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO);
+  info.allocationSize = requirements.size;
+  info.memoryTypeIndex = chosen;
+  const VkResult result = vkAllocateMemory(device, &info, nullptr, memory);
+  if (result != VK_SUCCESS) *memory = VK_NULL_HANDLE;
+  return result == VK_SUCCESS ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT Core::createHostBlock(VkDeviceSize size, HostBlock* block) {
+  *block = HostBlock{};
+  auto info = vkStruct<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
+  info.size = size;
+  info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
+               VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  if (vkCreateBuffer(device, &info, nullptr, &block->buffer) != VK_SUCCESS) {
+    block->buffer = VK_NULL_HANDLE;
+    return E_OUTOFMEMORY;
+  }
+  VkMemoryRequirements requirements;
+  vkGetBufferMemoryRequirements(device, block->buffer, &requirements);
+  HRESULT hr = allocate(requirements, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                        VK_MEMORY_PROPERTY_HOST_CACHED_BIT, &block->memory);
+  void* data = nullptr;
+  if (succeeded(hr) && (vkBindBufferMemory(device, block->buffer, block->memory, 0) != VK_SUCCESS ||
+                        vkMapMemory(device, block->memory, 0, VK_WHOLE_SIZE, 0, &data) != VK_SUCCESS)) {
+    hr = E_OUTOFMEMORY;
+  }
+  if (failed(hr)) {
+    destroyHostBlock(*block);
+    return hr;
+  }
+  block->data = static_cast<std::uint8_t*>(data);
+  block->size = size;
+  return S_OK;
+}
+
+void Core::destroyHostBlock(HostBlock& block) {
+  if (block.buffer) vkDestroyBuffer(device, block.buffer, nullptr);
+  if (block.memory) vkFreeMemory(device, block.memory, nullptr);
+  block = HostBlock{};
+}
+
+HRESULT Core::createImage(const FormatInfo& format, std::uint32_t width, std::uint32_t height,
+                          VkImageUsageFlags usage, std::unique_ptr<ImageAlloc>* created) {
+  auto image = std::make_unique<ImageAlloc>();
+  image->format = &format;
+  image->width = width;
+  image->height = height;
+  image->usage = usage;
+  auto info = vkStruct<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
+  info.imageType = VK_IMAGE_TYPE_2D;
+  info.format = format.vkFormat;
+  info.extent = {width, height, 1};
+  info.mipLevels = 1;
+  info.arrayLayers = 1;
+  info.samples = VK_SAMPLE_COUNT_1_BIT;
+  info.tiling = VK_IMAGE_TILING_OPTIMAL;
+  info.usage = usage;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  VkResult result = vkCreateImage(device, &info, nullptr, &image->image);
+  if (result != VK_SUCCESS) {
+    image->image = VK_NULL_HANDLE;
+    return hresultFromVk(result);
+  }
+  VkMemoryRequirements requirements;
+  vkGetImageMemoryRequirements(device, image->image, &requirements);
+  image->bytes = requirements.size;
+  HRESULT hr = allocate(requirements, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &image->memory);
+  if (succeeded(hr) && vkBindImageMemory(device, image->image, image->memory, 0) != VK_SUCCESS) hr = E_OUTOFMEMORY;
+
+  // One view for each use, each limited to that use.
+  struct ViewKind {
+    VkImageUsageFlagBits usage;
+    VkImageView* view;
+    bool swizzled;
+  };
+  const ViewKind kinds[] = {{VK_IMAGE_USAGE_SAMPLED_BIT, &image->sampledView, true},
+                            {VK_IMAGE_USAGE_STORAGE_BIT, &image->storageView, false},
+                            {VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, &image->attachmentView, false}};
+  for (const ViewKind& kind : kinds) {
+    if (failed(hr) || !(usage & kind.usage)) continue;
+    auto viewUsage = vkStruct<VkImageViewUsageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO);
+    viewUsage.usage = kind.usage;
+    auto viewInfo = vkStruct<VkImageViewCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO);
+    viewInfo.pNext = &viewUsage;
+    viewInfo.image = image->image;
+    viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    viewInfo.format = format.vkFormat;
+    if (kind.swizzled) viewInfo.components = format.swizzle;
+    viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    result = vkCreateImageView(device, &viewInfo, nullptr, kind.view);
+    if (result != VK_SUCCESS) {
+      *kind.view = VK_NULL_HANDLE;
+      hr = hresultFromVk(result);
+    }
+  }
+  if (failed(hr)) {
+    destroyImage(*image);
+    return hr;
+  }
+  *created = std::move(image);
+  return S_OK;
+}
+
+void Core::destroyImage(ImageAlloc& image) {
+  for (VkImageView view : {image.sampledView, image.storageView, image.attachmentView}) {
+    if (view) vkDestroyImageView(device, view, nullptr);
+  }
+  if (image.image) vkDestroyImage(device, image.image, nullptr);
+  if (image.memory) vkFreeMemory(device, image.memory, nullptr);
+}
+
+HRESULT Core::createStaging(const FormatInfo& format, std::uint32_t width, std::uint32_t height,
+                            std::unique_ptr<StagingAlloc>* result) {
+  const std::uint32_t rowBytes = width * format.texelBytes;
+  const std::uint32_t pitch = (rowBytes + kStagingPitchAlignment - 1) / kStagingPitchAlignment * kStagingPitchAlignment;
+  auto staging = takeStaging(pitch, width, height);
+  if (!staging) {
+    staging = std::make_unique<StagingAlloc>();
+    const HRESULT hr = createHostBlock(VkDeviceSize{pitch} * height, &staging->block);
+    if (failed(hr)) return hr;
+    staging->rowPitch = pitch;
+    staging->width = width;
+    staging->height = height;
+  }
+  *result = std::move(staging);
+  return S_OK;
+}
+
+std::unique_ptr<ImageAlloc> Core::takeImage(const FormatInfo& format, std::uint32_t width, std::uint32_t height,
+                                            VkImageUsageFlags usage) {
+  std::lock_guard<std::mutex> lock(recycleMutex_);
+  for (auto it = images_.begin(); it != images_.end(); ++it) {
+    ImageAlloc& image = **it;
+    if (image.format == &format && image.width == width && image.height == height && image.usage == usage) {
+      auto taken = std::move(*it);
+      images_.erase(it);
+      recycledBytes_ -= taken->bytes;
+      return taken;
+    }
+  }
+  return nullptr;
+}
+
+void Core::recycleImage(std::unique_ptr<ImageAlloc> image) {
+  std::unique_lock<std::mutex> lock(recycleMutex_);
+  recycledBytes_ += image->bytes;
+  images_.push_back(std::move(image));
+  trimRecycled(lock);
+}
+
+std::unique_ptr<StagingAlloc> Core::takeStaging(std::uint32_t rowPitch, std::uint32_t width, std::uint32_t height) {
+  std::lock_guard<std::mutex> lock(recycleMutex_);
+  for (auto it = stagings_.begin(); it != stagings_.end(); ++it) {
+    StagingAlloc& staging = **it;
+    if (staging.rowPitch == rowPitch && staging.width == width && staging.height == height) {
+      auto taken = std::move(*it);
+      stagings_.erase(it);
+      recycledBytes_ -= taken->block.size;
+      return taken;
+    }
+  }
+  return nullptr;
+}
+
+void Core::recycleStaging(std::unique_ptr<StagingAlloc> staging) {
+  std::unique_lock<std::mutex> lock(recycleMutex_);
+  recycledBytes_ += staging->block.size;
+  stagings_.push_back(std::move(staging));
+  trimRecycled(lock);
+}
+
+// Drops the oldest released objects beyond the budget.
+void Core::trimRecycled(std::unique_lock<std::mutex>&) {
+  while (recycledBytes_ > kRecycleBudget && !(images_.empty() && stagings_.empty())) {
+    if (!images_.empty()) {
+      std::shared_ptr<ImageAlloc> image(std::move(images_.front()));
+      images_.pop_front();
+      recycledBytes_ -= image->bytes;
+      destroyLater(image->lastUse, [this, image] { destroyImage(*image); });
+    } else {
+      std::shared_ptr<StagingAlloc> staging(std::move(stagings_.front()));
+      stagings_.pop_front();
+      recycledBytes_ -= staging->block.size;
+      destroyLater(staging->lastUse, [this, staging] { destroyHostBlock(staging->block); });
+    }
+  }
+}
+
+void Core::destroyLater(std::uint64_t serial, std::function<void()> destroy) {
+  std::lock_guard<std::mutex> lock(garbageMutex_);
+  garbage_.emplace_back(serial, std::move(destroy));
+}
+
+void Core::collectGarbage(std::uint64_t completed) {
+  std::vector<std::function<void()>> due;
+  {
+    std::lock_guard<std::mutex> lock(garbageMutex_);
+    for (auto it = garbage_.begin(); it != garbage_.end();) {
+      if (it->first <= completed) {
+        due.push_back(std::move(it->second));
+        it = garbage_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& destroy : due) destroy();
+}
+
+std::uint32_t Core::formatSupport(const FormatInfo& format) const {
+  VkFormatProperties props;
+  vkGetPhysicalDeviceFormatProperties(physical, format.vkFormat, &props);
+  const VkFormatFeatureFlags f = props.optimalTilingFeatures;
+  auto has = [f](VkFormatFeatureFlags bits) { return (f & bits) == bits; };
+  std::uint32_t support = FORMAT_SUPPORT_CPU_LOCKABLE;
+  if (has(VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT | VK_FORMAT_FEATURE_TRANSFER_SRC_BIT |
+          VK_FORMAT_FEATURE_TRANSFER_DST_BIT) &&
+      properties.limits.maxImageDimension2D >= kMaxTextureSide) {
+    support |= FORMAT_SUPPORT_TEXTURE2D | FORMAT_SUPPORT_SHADER_LOAD;
+    if (has(VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT)) support |= FORMAT_SUPPORT_SHADER_SAMPLE;
+  }
+  if (format.packed422 || !(support & FORMAT_SUPPORT_TEXTURE2D)) return support;
+  if (has(VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT)) support |= FORMAT_SUPPORT_RENDER_TARGET;
+  if (has(VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BLEND_BIT)) support |= FORMAT_SUPPORT_BLENDABLE;
+  if (has(VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT) && format.storageFormat != 0 &&
+      (features.extendedStorageFormats || !isExtendedStorageFormat(format.storageFormat))) {
+    support |= FORMAT_SUPPORT_TYPED_UNORDERED_ACCESS_VIEW;
+  }
+  return support;
+}
+
+}  // namespace Platform::Gpu

@@ -1,0 +1,87 @@
+#pragma once
+// The GPU device, in the shape of ID3D11Device: it makes textures, buffers,
+// views and shaders, answers format support, and owns the one immediate
+// Context through which all GPU work runs.
+//
+// Built on Vulkan 1.3 without a surface: a hardware GPU when there is one,
+// Mesa's software rasteriser (lavapipe) otherwise. Creation calls are safe
+// from any thread. Failures return HRESULT codes: E_INVALIDARG for a bad
+// description, E_OUTOFMEMORY when memory runs out, DXGI_ERROR_UNSUPPORTED
+// when no usable device exists.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gpu/context.h"
+#include "platform/gpu/resources.h"
+#include "platform/gpu/types.h"
+
+namespace Platform::Gpu {
+
+struct DeviceOptions {
+  enum class Adapter {
+    Automatic,  // a hardware GPU when there is one, else the software one
+    Software,   // the software rasteriser only
+  };
+  Adapter adapter = Adapter::Automatic;
+  // Runs the Khronos validation layer and passes each of its warnings and
+  // errors to onValidationMessage (from any thread). For tests.
+  bool validation = false;
+  std::function<void(const std::string& message)> onValidationMessage;
+};
+
+struct AdapterInfo {
+  std::string name;
+  bool software = false;
+};
+
+class Device {
+ public:
+  // DXGI_ERROR_UNSUPPORTED without a Vulkan 1.3 device that has what the
+  // layer needs (or without the validation layer when it is asked for).
+  static HRESULT create(const DeviceOptions& options, std::unique_ptr<Device>* device);
+
+  virtual ~Device() = default;
+
+  virtual const AdapterInfo& adapterInfo() const = 0;
+  virtual Context& immediateContext() = 0;
+
+  // What the device does with a format, as FORMAT_SUPPORT_* bits; E_FAIL
+  // for a format the layer does not know.
+  virtual HRESULT checkFormatSupport(Format format, std::uint32_t* support) const = 0;
+
+  // Sides 1 to 16384. Bind flags the format cannot do are E_INVALIDARG, as
+  // are views on staging textures and CPU access that does not fit the usage
+  // (staging: read and/or write; dynamic: write; default: none). With
+  // initial data the rows are uploaded before any later call sees the
+  // texture.
+  virtual HRESULT createTexture2D(const Texture2DDesc& desc, const SubresourceData* initialData,
+                                  std::shared_ptr<Texture2D>* texture) = 0;
+  // Constant buffers: multiple of 16 bytes, at most 65536.
+  virtual HRESULT createBuffer(const BufferDesc& desc, const SubresourceData* initialData,
+                               std::shared_ptr<Buffer>* buffer) = 0;
+
+  // Views of the whole texture in its format; the texture needs the
+  // matching bind flag, else E_INVALIDARG.
+  virtual HRESULT createShaderResourceView(const std::shared_ptr<Texture2D>& texture,
+                                           std::shared_ptr<ShaderResourceView>* view) = 0;
+  virtual HRESULT createRenderTargetView(const std::shared_ptr<Texture2D>& texture,
+                                         std::shared_ptr<RenderTargetView>* view) = 0;
+  virtual HRESULT createUnorderedAccessView(const std::shared_ptr<Texture2D>& texture,
+                                            std::shared_ptr<UnorderedAccessView>* view) = 0;
+
+  // SPIR-V from compileShader or an EmbeddedShader; E_INVALIDARG when it is
+  // not a compute shader or uses resources the layer cannot bind.
+  virtual HRESULT createComputeShader(const void* bytecode, std::size_t size,
+                                      std::shared_ptr<ComputeShader>* shader) = 0;
+
+  // S_OK while the device works; the failure that stopped it otherwise
+  // (DXGI_ERROR_DEVICE_REMOVED, E_OUTOFMEMORY).
+  virtual HRESULT removedReason() const = 0;
+
+ protected:
+  Device() = default;
+};
+
+}  // namespace Platform::Gpu

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gpu_fixture.h"
+
+namespace GpuTesting {
+namespace {
+
+using Platform::DXGI_ERROR_INVALID_CALL;
+using Platform::E_FAIL;
+using Platform::E_INVALIDARG;
+using Platform::S_OK;
+
+class Textures : public GpuTest {};
+
+constexpr Format kAllFormats[] = {FORMAT_R16G16B16A16_FLOAT, FORMAT_A8_UNORM,          FORMAT_R32_FLOAT,
+                                  FORMAT_R8G8B8A8_UNORM,     FORMAT_B8G8R8A8_UNORM,    FORMAT_B8G8R8X8_UNORM,
+                                  FORMAT_R16G16B16A16_UNORM, FORMAT_R16G16B16A16_SNORM, FORMAT_G8R8_G8B8_UNORM};
+
+// Bytes of a picture in the format, without NaNs for the float formats.
+std::vector<std::uint8_t> picture(Format format, std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
+  auto bytes = pattern(std::size_t{rowBytes(format, width)} * height, seed);
+  if (format == FORMAT_R32_FLOAT) {
+    for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] &= 0x3F;
+  } else if (format == FORMAT_R16G16B16A16_FLOAT) {
+    for (std::size_t i = 1; i < bytes.size(); i += 2) bytes[i] &= 0x3F;
+  }
+  return bytes;
+}
+
+std::uint32_t widthFor(Format format) { return format == FORMAT_G8R8_G8B8_UNORM ? 38 : 37; }
+
+TEST_F(Textures, EveryFormatUploadsAndReadsBackItsBytes) {
+  for (Format format : kAllFormats) {
+    SCOPED_TRACE(format);
+    const std::uint32_t width = widthFor(format);
+    const auto bytes = picture(format, width, 5, format);
+    auto texture = this->texture(format, width, 5, BIND_SHADER_RESOURCE, bytes.data());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(readBack(*texture), bytes);
+  }
+}
+
+TEST_F(Textures, PicturesLargerThanOneUploadBandArriveWhole) {
+  const auto bytes = picture(FORMAT_R16G16B16A16_FLOAT, 4096, 1100, 12);  // 36 MB
+  auto texture = this->texture(FORMAT_R16G16B16A16_FLOAT, 4096, 1100, BIND_SHADER_RESOURCE, bytes.data());
+  EXPECT_TRUE(readBack(*texture) == bytes);
+}
+
+TEST_F(Textures, EveryFormatTravelsFromAStagingTextureToTheDevice) {
+  for (Format format : kAllFormats) {
+    SCOPED_TRACE(format);
+    const std::uint32_t width = widthFor(format);
+    const auto bytes = picture(format, width, 4, format + 100);
+    Texture2DDesc desc{width, 4, format, Usage::Staging, 0, CPU_ACCESS_WRITE};
+    std::shared_ptr<Texture2D> staging;
+    ASSERT_EQ(device().createTexture2D(desc, nullptr, &staging), S_OK);
+    MappedSubresource mapped;
+    ASSERT_EQ(context().map(*staging, MapType::Write, &mapped), S_OK);
+    const std::uint32_t row = rowBytes(format, width);
+    for (std::uint32_t y = 0; y < 4; ++y) {
+      std::memcpy(static_cast<std::uint8_t*>(mapped.data) + std::size_t{y} * mapped.rowPitch, &bytes[y * row], row);
+    }
+    context().unmap(*staging);
+    auto texture = this->texture(format, width, 4, 0);
+    context().copyResource(*texture, *staging);
+    EXPECT_EQ(readBack(*texture), bytes);
+  }
+}
+
+TEST_F(Textures, UpdateSubresourceWritesTheBoxClampedToTheTexture) {
+  const auto before = picture(FORMAT_R8G8B8A8_UNORM, 8, 6, 1);
+  auto texture = this->texture(FORMAT_R8G8B8A8_UNORM, 8, 6, BIND_SHADER_RESOURCE, before.data());
+  const auto rows = pattern(4 * 4 * 10, 2);  // 4 pixels a row, 10 rows; only 3 fit
+  const Box box{5, 3, 0, 9, 13, 1};
+  context().updateSubresource(*texture, &box, rows.data(), 16, 0);
+  auto expected = before;
+  for (std::uint32_t y = 3; y < 6; ++y) {
+    std::memcpy(&expected[(y * 8 + 5) * 4], &rows[(y - 3) * 16], 3 * 4);
+  }
+  EXPECT_EQ(readBack(*texture), expected);
+
+  const Box outside{8, 0, 0, 12, 2, 1};
+  context().updateSubresource(*texture, &outside, rows.data(), 16, 0);
+  EXPECT_EQ(readBack(*texture), expected);
+}
+
+TEST_F(Textures, FormatSupportAnswersWhatTheDeviceDoes) {
+  const std::uint32_t target = FORMAT_SUPPORT_TEXTURE2D | FORMAT_SUPPORT_RENDER_TARGET |
+                               FORMAT_SUPPORT_TYPED_UNORDERED_ACCESS_VIEW | FORMAT_SUPPORT_SHADER_SAMPLE;
+  struct Case {
+    Format format;
+    std::uint32_t has;
+    std::uint32_t lacks;
+  };
+  const Case cases[] = {
+      {FORMAT_R16G16B16A16_FLOAT, target | FORMAT_SUPPORT_BLENDABLE, 0},
+      {FORMAT_A8_UNORM, target, 0},
+      {FORMAT_R32_FLOAT, target, 0},
+      {FORMAT_R16G16B16A16_SNORM, FORMAT_SUPPORT_TEXTURE2D | FORMAT_SUPPORT_RENDER_TARGET, 0},
+      {FORMAT_B8G8R8A8_UNORM, FORMAT_SUPPORT_TEXTURE2D | FORMAT_SUPPORT_RENDER_TARGET,
+       FORMAT_SUPPORT_TYPED_UNORDERED_ACCESS_VIEW},
+      {FORMAT_G8R8_G8B8_UNORM, FORMAT_SUPPORT_TEXTURE2D | FORMAT_SUPPORT_SHADER_SAMPLE,
+       FORMAT_SUPPORT_RENDER_TARGET | FORMAT_SUPPORT_TYPED_UNORDERED_ACCESS_VIEW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::uint32_t support = 0;
+    ASSERT_EQ(device().checkFormatSupport(c.format, &support), S_OK);
+    EXPECT_EQ(support & c.has, c.has);
+    EXPECT_EQ(support & c.lacks, 0u);
+  }
+  std::uint32_t support = 1;
+  EXPECT_EQ(device().checkFormatSupport(2, &support), E_FAIL);
+  EXPECT_EQ(support, 0u);
+}
+
+TEST_F(Textures, CreationRejectsWhatTheDeviceCannotDo) {
+  const std::uint32_t all = BIND_SHADER_RESOURCE | BIND_RENDER_TARGET | BIND_UNORDERED_ACCESS;
+  const Texture2DDesc bad[] = {
+      {0, 10, FORMAT_R16G16B16A16_FLOAT, Usage::Default, all, 0},
+      {10, 0, FORMAT_R16G16B16A16_FLOAT, Usage::Default, all, 0},
+      {16385, 1, FORMAT_A8_UNORM, Usage::Default, all, 0},
+      {10, 10, 2, Usage::Default, BIND_SHADER_RESOURCE, 0},
+      {10, 10, FORMAT_R8G8B8A8_UNORM, Usage::Default, BIND_SHADER_RESOURCE | BIND_VERTEX_BUFFER, 0},
+      {10, 10, FORMAT_B8G8R8A8_UNORM, Usage::Default, BIND_UNORDERED_ACCESS, 0},
+      {10, 10, FORMAT_G8R8_G8B8_UNORM, Usage::Default, BIND_RENDER_TARGET, 0},
+      {10, 10, FORMAT_R16G16B16A16_FLOAT, Usage::Default, all, CPU_ACCESS_READ},
+      {10, 10, FORMAT_R16G16B16A16_FLOAT, Usage::Staging, BIND_SHADER_RESOURCE, CPU_ACCESS_READ},
+      {10, 10, FORMAT_R16G16B16A16_FLOAT, Usage::Staging, 0, 0},
+      {10, 10, FORMAT_R16G16B16A16_FLOAT, Usage::Dynamic, BIND_RENDER_TARGET, CPU_ACCESS_WRITE},
+      {10, 10, FORMAT_R16G16B16A16_FLOAT, Usage::Dynamic, BIND_SHADER_RESOURCE, CPU_ACCESS_READ},
+  };
+  for (const auto& desc : bad) {
+    SCOPED_TRACE(desc.width * 1000 + desc.format);
+    std::shared_ptr<Texture2D> texture;
+    EXPECT_EQ(device().createTexture2D(desc, nullptr, &texture), E_INVALIDARG);
+    EXPECT_FALSE(texture);
+  }
+  std::shared_ptr<Texture2D> largest;
+  EXPECT_EQ(device().createTexture2D({16384, 2, FORMAT_A8_UNORM, Usage::Default, all, 0}, nullptr, &largest), S_OK);
+
+  auto readOnly = texture(FORMAT_R8G8B8A8_UNORM, 4, 4, BIND_SHADER_RESOURCE);
+  std::shared_ptr<RenderTargetView> target;
+  std::shared_ptr<UnorderedAccessView> access;
+  EXPECT_EQ(device().createRenderTargetView(readOnly, &target), E_INVALIDARG);
+  EXPECT_EQ(device().createUnorderedAccessView(readOnly, &access), E_INVALIDARG);
+  EXPECT_TRUE(srv(readOnly));
+
+  const BufferDesc badBuffers[] = {
+      {0, Usage::Default, BIND_VERTEX_BUFFER, 0},
+      {20, Usage::Default, BIND_CONSTANT_BUFFER, 0},
+      {65552, Usage::Default, BIND_CONSTANT_BUFFER, 0},
+      {16, Usage::Staging, BIND_CONSTANT_BUFFER, CPU_ACCESS_READ},
+      {16, Usage::Default, BIND_SHADER_RESOURCE, 0},
+  };
+  for (const auto& desc : badBuffers) {
+    std::shared_ptr<Buffer> buffer;
+    EXPECT_EQ(device().createBuffer(desc, nullptr, &buffer), E_INVALIDARG);
+  }
+}
+
+TEST_F(Textures, MapFollowsTheUsage) {
+  auto onDevice = texture(FORMAT_R8G8B8A8_UNORM, 4, 4, BIND_SHADER_RESOURCE);
+  MappedSubresource mapped;
+  EXPECT_EQ(context().map(*onDevice, MapType::Read, &mapped), E_INVALIDARG);
+
+  std::shared_ptr<Texture2D> writeOnly;
+  ASSERT_EQ(device().createTexture2D({4, 4, FORMAT_R8G8B8A8_UNORM, Usage::Staging, 0, CPU_ACCESS_WRITE}, nullptr,
+                                     &writeOnly),
+            S_OK);
+  EXPECT_EQ(context().map(*writeOnly, MapType::Read, &mapped), E_INVALIDARG);
+  ASSERT_EQ(context().map(*writeOnly, MapType::Write, &mapped), S_OK);
+  EXPECT_EQ(mapped.rowPitch % 256, 0u);
+  EXPECT_EQ(context().map(*writeOnly, MapType::Write, &mapped), DXGI_ERROR_INVALID_CALL);
+  context().unmap(*writeOnly);
+
+  // A dynamic texture takes whole new contents.
+  std::shared_ptr<Texture2D> dynamic;
+  ASSERT_EQ(device().createTexture2D({3, 2, FORMAT_R8G8B8A8_UNORM, Usage::Dynamic, BIND_SHADER_RESOURCE,
+                                      CPU_ACCESS_WRITE},
+                                     nullptr, &dynamic),
+            S_OK);
+  const auto bytes = pattern(3 * 4 * 2, 9);
+  ASSERT_EQ(context().map(*dynamic, MapType::WriteDiscard, &mapped), S_OK);
+  for (int y = 0; y < 2; ++y) {
+    std::memcpy(static_cast<std::uint8_t*>(mapped.data) + y * mapped.rowPitch, &bytes[y * 12], 12);
+  }
+  context().unmap(*dynamic);
+  EXPECT_EQ(readBack(*dynamic), bytes);
+}
+
+TEST_F(Textures, ClearsTakeTheChannelsTheFormatKeeps) {
+  const float rgba[4] = {0.25f, 0.5f, -2.0f, 0.75f};
+  auto working = texture(FORMAT_R16G16B16A16_FLOAT, 3, 2, BIND_RENDER_TARGET | BIND_UNORDERED_ACCESS);
+  auto mask = texture(FORMAT_A8_UNORM, 5, 1, BIND_RENDER_TARGET | BIND_UNORDERED_ACCESS);
+  auto depth = texture(FORMAT_R32_FLOAT, 2, 2, BIND_RENDER_TARGET | BIND_UNORDERED_ACCESS);
+  std::shared_ptr<RenderTargetView> workingTarget;
+  std::shared_ptr<RenderTargetView> maskTarget;
+  ASSERT_EQ(device().createRenderTargetView(working, &workingTarget), S_OK);
+  ASSERT_EQ(device().createRenderTargetView(mask, &maskTarget), S_OK);
+  context().clearRenderTargetView(*workingTarget, rgba);
+  context().clearRenderTargetView(*maskTarget, rgba);
+  const float far[4] = {1e10f, 1e10f, 1e10f, 1e10f};
+  context().clearUnorderedAccessViewFloat(*uav(depth), far);
+
+  const auto workingBytes = readBack(*working);
+  for (std::size_t i = 0; i < workingBytes.size() / 2; ++i) {
+    std::uint16_t half;
+    std::memcpy(&half, &workingBytes[i * 2], 2);
+    EXPECT_EQ(fromHalf(half), rgba[i % 4]);
+  }
+  EXPECT_EQ(readBack(*mask), std::vector<std::uint8_t>(5, 191));  // 0.75 of 255, rounded
+  const auto depthBytes = readBack(*depth);
+  for (std::size_t i = 0; i < 4; ++i) {
+    float value;
+    std::memcpy(&value, &depthBytes[i * 4], 4);
+    EXPECT_EQ(value, 1e10f);
+  }
+}
+
+}  // namespace
+}  // namespace GpuTesting
