@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "system/setting_service.h"
 
 namespace fs = std::filesystem;
 
@@ -176,6 +177,24 @@ TEST_F(LoggerTest, FailingSinkLogsNothingItselfAndIsRetried) {
   System::Log::error("T", "second");
   ASSERT_EQ(logFiles().size(), 1u);
   EXPECT_NE(read(logFiles()[0]).find("second"), std::string::npos);
+}
+
+TEST_F(LoggerTest, SettingsComeFromAndGoBackToTheMainIni) {
+  std::ofstream(folders_.install() / "style.conf")
+      << "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n";
+  std::ofstream(folders_.appData() / "tavren2.ini") << "[Logger]\nFileLogLevel=2\nMaxViewLine=abc\n";
+  {
+    System::ServiceReference<Setting::SettingService> settings;
+    System::ServiceReference<System::Logger> reference;
+    EXPECT_EQ(System::Logger::Get()->maxViewLine, 200);
+    System::Log::info("T", "to the file");
+    EXPECT_NE(read(logFiles().at(0)).find("to the file"), std::string::npos);
+    System::Logger::Get()->maxFileNum = 3;
+  }
+  const std::string ini = read(folders_.appData() / "tavren2.ini");
+  EXPECT_NE(ini.find("FileLogLevel=2\r\n"), std::string::npos);
+  EXPECT_NE(ini.find("MaxViewLine=200\r\n"), std::string::npos);
+  EXPECT_NE(ini.find("MaxFileNum=3\r\n"), std::string::npos);
 }
 
 TEST_F(LoggerTest, ManyThreadsLogAtOnce) {
