@@ -8,6 +8,7 @@
 
 #include "effect/neighbours.h"
 #include "effect/script_effect.h"
+#include "effect/script_file.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
@@ -36,10 +37,6 @@ void sortByOrder(std::vector<Define*>& defines) {
   std::sort(defines.begin(), defines.end(), Menu::menuOrderLess);
 }
 
-void appendLabel(std::vector<std::wstring>& labels, const std::wstring& label) {
-  if (!label.empty() && std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
-}
-
 bool startsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -60,7 +57,7 @@ std::string runtimeClassName(const std::type_info& type) {
 
 void EffectService::setBuiltinEffects(std::span<const BuiltinEffect> list) { g_builtins = list; }
 
-EffectService::EffectService() {
+EffectService::EffectService() : trust_(neighbours().trust) {
   g_current = this;
   try {
     registerBuiltinMovements();
@@ -85,8 +82,8 @@ EffectService::EffectService() {
     clearAliases();
     registerAlias(L"object", kObjectAlias);
     registerAlias(L"effect", kEffectAlias);
-    loadMovementParams();
-    loadPalettes();
+    movementParams.loadMovementParams();
+    palettes.loadPalettes();
   } catch (...) {
     g_current = nullptr;
     setMovementFinder(nullptr);
@@ -162,11 +159,131 @@ void EffectService::registerAlias(const wchar_t* extension, std::uint8_t kind) {
   }
 }
 
-void EffectService::loadScriptEffects() {}
+// Script files.
 
-void EffectService::loadMovementParams() {}
+namespace {
 
-void EffectService::loadPalettes() {}
+using ScriptRegistration = void (EffectService::*)(const std::wstring& path, const std::wstring* subFolder,
+                                                   bool multiScript, bool legacy, const char* language);
+
+struct ScriptKind {
+  const wchar_t* extension;
+  ScriptRegistration registration;
+};
+
+// In scan order: the current extensions, then the legacy ones.
+const ScriptKind kScriptKinds[] = {
+    {L"obj2", &EffectService::registerScriptEffect<ScriptInput>},
+    {L"anm2", &EffectService::registerScriptEffect<ScriptFilter>},
+    {L"cam2", &EffectService::registerScriptEffect<CameraScript>},
+    {L"scn2", &EffectService::registerScriptEffect<SceneChangeScript>},
+    {L"tra2", &EffectService::registerScriptMovement},
+    {L"obj", &EffectService::registerScriptEffect<ScriptInput>},
+    {L"anm", &EffectService::registerScriptEffect<ScriptFilter>},
+    {L"cam", &EffectService::registerScriptEffect<CameraScript>},
+    {L"scn", &EffectService::registerScriptEffect<SceneChangeScript>},
+    {L"tra", &EffectService::registerScriptMovement},
+};
+constexpr std::size_t kCurrentKinds = 5;
+constexpr const char* kLegacyLanguage = "lua";
+
+}  // namespace
+
+void EffectService::loadScriptEffects() {
+  for (std::size_t i = 0; i < kCurrentKinds; ++i) {
+    std::wstring path = std::wstring(L"%AppInstall%/script.") + kScriptKinds[i].extension;
+    Access::expandVariable(path);
+    (this->*kScriptKinds[i].registration)(path, nullptr, true, false, nullptr);
+  }
+  loadScriptFolder(nullptr);
+  for (const System::FileEntry& folder : System::File::findDirectories(L"%Script%/*")) {
+    loadScriptFolder(&folder.path);
+  }
+}
+
+void EffectService::loadScriptFolder(const std::wstring* subFolder) {
+  std::wstring base = L"%Script%";
+  if (subFolder != nullptr) base += L"/" + *subFolder;
+  Access::expandVariable(base);
+  for (std::size_t i = 0; i < std::size(kScriptKinds); ++i) {
+    const ScriptKind& kind = kScriptKinds[i];
+    const bool legacy = i >= kCurrentKinds;
+    for (const System::FileEntry& file : System::File::findFiles(base + L"/*." + kind.extension, base)) {
+      const std::wstring fileName = file.path.substr(base.size() + 1);
+      if (trust_ == nullptr || !trust_->checkTrustModule(fileName, subFolder)) continue;
+      (this->*kind.registration)(file.path, subFolder, false, legacy, legacy ? kLegacyLanguage : nullptr);
+    }
+  }
+}
+
+std::wstring* EffectService::labelTarget(Menu::MenuDefineBase& define, const std::wstring* subFolder) {
+  const System::IniFile* settings = Access::mainIniFile();
+  if (settings != nullptr && settings->hasSection(define.key)) return nullptr;
+  if (subFolder != nullptr) define.label = *subFolder;
+  return &define.label;
+}
+
+bool EffectService::isScriptFrom(const ScriptFiles& files, const std::wstring& name, const std::wstring& path) {
+  const auto found = files.find(name);
+  return found != files.end() && found->second == path;
+}
+
+template <typename T>
+void EffectService::registerScriptEffect(const std::wstring& path, const std::wstring* subFolder, bool multiScript,
+                                         bool legacy, const char* language) {
+  std::vector<ScriptRecord> records = ScriptFileParser::loadScriptFile(path, legacy, multiScript);
+  const std::wstring folder = System::FileName::getDirectory(path);
+  if (ready) {
+    for (ScriptRecord& record : records) {
+      const auto found = effects_.find(record.name);
+      if (found == effects_.end() || !isScriptFrom(scriptEffectFiles_, record.name, path)) continue;
+      if (auto* script = dynamic_cast<ScriptEffect*>(found->second.prototype.get()))
+        script->replaceScriptSource(std::move(record));
+    }
+    return;
+  }
+  for (ScriptRecord& record : records) {
+    const std::shared_ptr<EffectBase> prototype = registerEffect<T>(record.name);
+    if (prototype == nullptr) continue;
+    const auto found = effects_.find(record.name);
+    if (found == effects_.end()) {
+      throw System::makeException("Effect::EffectService::registerScriptEffect", "not found script effect.");
+    }
+    std::wstring* label = labelTarget(found->second, subFolder);
+    scriptEffectFiles_[record.name] = path;
+    static_cast<ScriptEffect&>(*prototype).setScript(std::move(record), folder, label, language);
+  }
+}
+
+void EffectService::registerScriptMovement(const std::wstring& path, const std::wstring* subFolder, bool multiScript,
+                                           bool legacy, const char* language) {
+  std::vector<ScriptRecord> records = ScriptFileParser::loadScriptFile(path, legacy, multiScript);
+  const std::wstring folder = System::FileName::getDirectory(path);
+  if (ready) {
+    for (ScriptRecord& record : records) {
+      const auto found = movements_.find(record.name);
+      if (found == movements_.end() || !isScriptFrom(scriptMovementFiles_, record.name, path)) continue;
+      if (auto* script = dynamic_cast<ScriptMovement*>(found->second.movement.get()))
+        script->script.source = std::move(record.source);
+    }
+    return;
+  }
+  for (ScriptRecord& record : records) {
+    const std::shared_ptr<MovementBase> registered = registerMovement<ScriptMovement>(record.name);
+    if (registered == nullptr) continue;
+    const auto found = movements_.find(record.name);
+    if (found == movements_.end()) {
+      throw System::makeException("Effect::EffectService::registerScriptMovement", "not found script movement.");
+    }
+    std::wstring* label = labelTarget(found->second, subFolder);
+    scriptMovementFiles_[record.name] = path;
+    auto& movement = static_cast<ScriptMovement&>(*registered);
+    movement.setScriptName(std::move(record.name));
+    movement.script.source = std::move(record.source);
+    movement.script.folder = folder;
+    movement.makeScriptParams(label, language);
+  }
+}
 
 // Look-ups.
 
@@ -254,9 +371,7 @@ std::vector<std::wstring> EffectService::getLabelList() {
   for (auto& [name, define] : effects_) defines.push_back(&define);
   for (auto& alias : aliases) defines.push_back(alias.get());
   sortByOrder(defines);
-  std::vector<std::wstring> labels;
-  for (const auto* define : defines) appendLabel(labels, define->label);
-  return labels;
+  return Menu::collectLabels(defines);
 }
 
 std::vector<MovementDefine*> EffectService::getMovementMenuList(MovementListEditor filter) {

@@ -15,12 +15,15 @@
 #include "effect/effect_base.h"
 #include "effect/effect_define.h"
 #include "effect/movement.h"
+#include "effect/movement_params.h"
+#include "effect/palette.h"
 #include "effect/system_access.h"
 #include "system/service.h"
 
 namespace Effect {
 
 class EffectService;
+class TrustServices;
 
 // One row of the built-in effect list: the registry name and the
 // registration of its class. The row without a registration marks where
@@ -55,7 +58,17 @@ class EffectService : public System::Service<EffectService> {
   void registerAlias(const wchar_t* extension, std::uint8_t kind);
   // Drops every alias define.
   void clearAliases();
+  // Scans the installation's multi-script files, "%Script%" and its
+  // sub-folders. Once the registry is ready only the sources of registered
+  // scripts are replaced.
   void loadScriptEffects();
+  // "%Script%" itself (subFolder null) or one sub-folder of it.
+  void loadScriptFolder(const std::wstring* subFolder);
+  template <typename T>
+  void registerScriptEffect(const std::wstring& path, const std::wstring* subFolder, bool multiScript, bool legacy,
+                            const char* language);
+  void registerScriptMovement(const std::wstring& path, const std::wstring* subFolder, bool multiScript, bool legacy,
+                              const char* language);
 
   // Throw "not found effect." / "not found movement." when absent.
   EffectDefine& findEffect(const std::wstring& name);
@@ -81,23 +94,44 @@ class EffectService : public System::Service<EffectService> {
   // Rows of the user's scripts: {information text or name, kind label}.
   std::vector<std::vector<std::wstring>> getScriptList();
 
+  // Destroyed in reverse order: aliases, movements, effects, palettes,
+  // presets.
+  MovementParamsManager movementParams;
+  PaletteManager palettes;
+
+ private:
+  TrustServices* trust_;
+
+ public:
   bool ready = false;
   std::int32_t idCounter = 0;
-  std::vector<std::unique_ptr<AliasDefine>> aliases;
 
  private:
   std::shared_ptr<EffectBase> insertEffect(std::shared_ptr<EffectBase> prototype, bool script);
   std::shared_ptr<MovementBase> insertMovement(std::shared_ptr<MovementBase> movement);
   void registerBuiltinMovements();
-  void loadMovementParams();
-  void loadPalettes();
+  // The section of the main ini file the define's settings came from
+  // decides whether a script may set its label.
+  std::wstring* labelTarget(Menu::MenuDefineBase& define, const std::wstring* subFolder);
   static MovementBase& findMovementForItems(const std::wstring& name);
+  static bool isScriptFrom(const std::unordered_map<std::wstring, std::wstring>& files, const std::wstring& name,
+                           const std::wstring& path);
 
   std::unordered_map<std::wstring, EffectDefine> effects_;
   std::unordered_map<std::wstring, MovementDefine> movements_;
+
+ public:
+  std::vector<std::unique_ptr<AliasDefine>> aliases;
+
+ private:
   // Built-in names still to be registered after the script scan: a script
   // cannot take them.
   std::unordered_set<std::wstring> reservedNames_;
+  // The file each registered script came from: a reload takes a source only
+  // from that file, never from a file whose script lost to it.
+  using ScriptFiles = std::unordered_map<std::wstring, std::wstring>;
+  ScriptFiles scriptEffectFiles_;
+  ScriptFiles scriptMovementFiles_;
 };
 
 template <typename T, typename... Args>

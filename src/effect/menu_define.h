@@ -2,8 +2,10 @@
 // The record behind one entry of a user-configurable menu. Its label (the
 // sub-menu it is listed under), order and hide switch are the user's and
 // live in the main ini section named by the key.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "system/config.h"
 
@@ -45,6 +47,17 @@ class MenuDefineBase {
 // a list comes out the same every time.
 inline bool menuOrderLess(const MenuDefineBase* a, const MenuDefineBase* b) {
   return a->order != b->order ? a->order < b->order : a->id < b->id;
+}
+
+// Each non-empty label once, in the order of the defines.
+template <typename Define>
+std::vector<std::wstring> collectLabels(const std::vector<Define*>& sortedDefines) {
+  std::vector<std::wstring> labels;
+  for (const auto* define : sortedDefines) {
+    if (!define->label.empty() && std::find(labels.begin(), labels.end(), define->label) == labels.end())
+      labels.push_back(define->label);
+  }
+  return labels;
 }
 
 }  // namespace Menu

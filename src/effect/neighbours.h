@@ -5,6 +5,7 @@
 // engine. Each subsystem installs its implementation at start-up; until
 // then the framework behaves as if the service had nothing to offer.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,18 @@ class EditServices {
   virtual void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t frame) = 0;
   virtual void loadEffectAlias(const std::shared_ptr<Edit::Object>& object, const std::wstring& path,
                                EffectBase* reference, bool replace) = 0;
+  // Runs reload inside an update section that refreshes the time-control
+  // setting window and notifies the object-updated listeners.
+  virtual void updatePresetColors(const std::function<void()>& reload) = 0;
+};
+
+// The trust list of plugin and script modules.
+class TrustServices {
+ public:
+  virtual ~TrustServices() = default;
+  // fileName without folder; subFolder null for the script folder itself.
+  // May ask the user.
+  virtual bool checkTrustModule(const std::wstring& fileName, const std::wstring* subFolder) = 0;
 };
 
 // Media files as the registry's dropped-file tests see them.
@@ -166,6 +179,8 @@ struct Neighbours {
   ScriptServices* scripts = nullptr;
   EditServices* edit = nullptr;
   MediaFileServices* files = nullptr;
+  // Without a trust list no script of the script folders is trusted.
+  TrustServices* trust = nullptr;
   // The edit model's rewrite of a legacy track value into the current text
   // form; without it legacy values are read as they stand.
   std::string (*convertTrackValue)(const std::string& legacy) = nullptr;

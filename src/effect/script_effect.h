@@ -8,14 +8,9 @@
 
 #include "effect/effect_base.h"
 #include "effect/movement.h"
+#include "effect/script_file.h"
 
 namespace Effect {
-
-// A script as a script file delivers it.
-struct ScriptRecord {
-  std::wstring name;
-  std::string source;  // UTF-8
-};
 
 class ScriptEffect : public EffectBase {
  public:

@@ -92,7 +92,9 @@ TEST_F(DefaultsTest, EffectNamesStayInsideTheDefaultsFolder) {
   const fs::path folder = folders_.appData() / "Default";
   EXPECT_TRUE(fs::exists(folder / ".._外_a_b.effect"));
   EXPECT_FALSE(fs::exists(folders_.appData() / "外"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  int effectFiles = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) effectFiles += entry.path().extension() == ".effect";
+  EXPECT_EQ(effectFiles, 1);
 }
 
 TEST_F(DefaultsTest, LegacyNamesGoThroughTheOldScriptTable) {

@@ -183,6 +183,7 @@ class Edit : public Effect::EditServices {
                        bool) override {
     calls.push_back(L"effect " + path);
   }
+  void updatePresetColors(const std::function<void()>& reload) override { reload(); }
   std::vector<std::wstring> calls;
 };
 
