@@ -4,6 +4,11 @@
 
 namespace Effect {
 
+namespace {
+// The file dialog's filter of a script's file item.
+constexpr wchar_t kAllFileFilter[] = L"AllFile (*.*)\0*.*\0";
+}  // namespace
+
 ScriptEffect::ScriptEffect(std::wstring name, std::uint8_t kind, std::uint8_t media)
     : EffectBase(nullptr, kind, media), initialName_(std::move(name)) {
   this->name = initialName_.c_str();
@@ -36,6 +41,28 @@ void ScriptEffect::setScript(ScriptRecord record, const std::wstring& folder, st
 void ScriptEffect::replaceScriptSource(ScriptRecord record) {
   if (resource_ == nullptr) return;
   resource_->script.source = std::move(record.source);
+}
+
+template <typename Item>
+Item& ScriptEffect::addVariable(const std::string& variable, std::unique_ptr<Item> item) {
+  Item& added = *item;
+  ownedItems_.push_back(std::move(item));
+  variables_.try_emplace(variable, &added);
+  return added;
+}
+
+EffectItemFile& ScriptEffect::addFileItem(const std::string& variable, std::wstring name, std::wstring path) {
+  return addVariable(variable,
+                     std::make_unique<EffectItemFile>(items, std::move(name), kAllFileFilter, std::move(path)));
+}
+
+EffectItemText& ScriptEffect::addTextItem(const std::string& variable, std::wstring name, std::wstring text) {
+  return addVariable(variable, std::make_unique<EffectItemText>(items, std::move(name), std::move(text)));
+}
+
+EffectItem* ScriptEffect::findVariable(const std::string& variable) const {
+  const auto found = variables_.find(variable);
+  return found == variables_.end() ? nullptr : found->second;
 }
 
 }  // namespace Effect

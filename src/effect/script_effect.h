@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "effect/effect_base.h"
+#include "effect/effect_items.h"
 #include "effect/movement.h"
 #include "effect/script_file.h"
 
@@ -34,9 +37,22 @@ class ScriptEffect : public EffectBase {
   const ScriptSource* getScriptSource() const { return resource_ ? &resource_->script : nullptr; }
   const std::shared_ptr<CommonResource>& getResource() const { return resource_; }
 
+  // Items the script declares, appended to the items and found by their
+  // script variable name; the effect owns them. A variable declared twice
+  // keeps its first item.
+  EffectItemFile& addFileItem(const std::string& variable, std::wstring name, std::wstring path);
+  EffectItemText& addTextItem(const std::string& variable, std::wstring name, std::wstring text);
+  // Null when no item has that variable name.
+  EffectItem* findVariable(const std::string& variable) const;
+
  private:
+  template <typename Item>
+  Item& addVariable(const std::string& variable, std::unique_ptr<Item> item);
+
   std::wstring initialName_;  // the name until the resource holds it
   std::shared_ptr<CommonResource> resource_;
+  std::vector<std::unique_ptr<EffectItem>> ownedItems_;
+  std::unordered_map<std::string, EffectItem*> variables_;
 };
 
 // The file-based script kinds.

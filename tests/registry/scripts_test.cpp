@@ -275,3 +275,26 @@ TEST_F(ScriptsTest, WithoutATrustListOnlyTheInstallationsScriptsLoad) {
 }  // namespace
 
 }  // namespace RegistryTest
+
+namespace RegistryTest {
+namespace {
+
+TEST(ScriptEffectTest, DeclaredItemsAreFoundByTheirVariableName) {
+  TestSupport::FolderVariables folders;
+  Effect::ScriptInput effect(L"自作");
+  effect.createResource();
+  auto& file = effect.addFileItem("file", L"ファイル", L"%AppData%/a.png");
+  auto& text = effect.addTextItem("text", L"文字", L"こんにちは");
+  effect.addTextItem("text", L"重複", L"");
+  ASSERT_EQ(effect.items.size(), 3u);
+  EXPECT_EQ(effect.items[0], &file);
+  EXPECT_EQ(effect.items[1], &text);
+  EXPECT_EQ(file.type, Effect::kItemFile);
+  EXPECT_EQ(*file.getFilePath(), System::toWide((folders.appData() / "a.png").string()));
+  EXPECT_EQ(effect.findVariable("file"), &file);
+  EXPECT_EQ(effect.findVariable("text"), &text) << "the first declaration keeps the name";
+  EXPECT_EQ(effect.findVariable("none"), nullptr);
+}
+
+}  // namespace
+}  // namespace RegistryTest
