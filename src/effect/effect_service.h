@@ -64,6 +64,7 @@ class EffectService : public System::Service<EffectService> {
   void loadScriptEffects();
   // "%Script%" itself (subFolder null) or one sub-folder of it.
   void loadScriptFolder(const std::wstring* subFolder);
+  // For the four script effect classes; defined beside the scan.
   template <typename T>
   void registerScriptEffect(const std::wstring& path, const std::wstring* subFolder, bool multiScript, bool legacy,
                             const char* language);
