@@ -1,6 +1,8 @@
 // The program's start-up order. Every service is one line at its place; the
 // places marked "(later)" belong to services that do not exist yet.
 #include "app/startup.h"
+#include "effect/effect_service.h"
+#include "effects/builtin_list.h"
 #include "platform/os/system_info.h"
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
@@ -44,7 +46,8 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Plugin::OutputService
       // (later) Plugin::ScriptService
       // (later) Cache::CacheService
-      // (later) Effect::EffectService
+      action("built-in effects", [] { Effect::EffectService::setBuiltinEffects(Effect::builtinEffects()); }),
+      service<Effect::EffectService>("Effect::EffectService"),
       // (later) Undo::UndoService
       // (later) Edit::EditService
       // (later) Render::RenderService

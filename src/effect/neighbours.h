@@ -5,7 +5,9 @@
 // engine. Each subsystem installs its implementation at start-up; until
 // then the framework behaves as if the service had nothing to offer.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,16 @@ namespace Media {
 class ImageBuffer;
 class ResourceBuffer;
 }  // namespace Media
+namespace Edit {
+class Object;
+}
 
 namespace Effect {
 
+class EffectBase;
+class EffectDefine;
 class EffectItemNumber;
+class ScriptEffect;
 class ScriptMovement;
 
 // A registered font; its name is the family name.
@@ -113,6 +121,54 @@ class ScriptServices {
   virtual ~ScriptServices() = default;
   // language null means the default plugin; an unknown name throws.
   virtual std::shared_ptr<MovementScriptPlugin> findScriptPlugin(const char* language) = 0;
+  // Parses a script effect's header lines: declares its items, writes a
+  // "--label" line into labelTarget (when given) and chooses the plugin,
+  // language (null for the default) unless a "--script" line names one.
+  virtual void makeScriptParams(ScriptEffect& effect, std::wstring* labelTarget, const char* language) = 0;
+};
+
+// The edit commands that menu entries run.
+class EditServices {
+ public:
+  virtual ~EditServices() = default;
+  // A new object at a layer and frame whose chain starts with the effect.
+  virtual void createObject(const std::wstring& effectName, std::int32_t layer, std::int32_t frame) = 0;
+  // Adds the define's effect to an object, after the reference effect or
+  // in its place.
+  virtual void setEffect(EffectDefine& define, const std::shared_ptr<Edit::Object>& object, EffectBase* reference,
+                         bool replace) = 0;
+  virtual void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t frame) = 0;
+  virtual void loadEffectAlias(const std::shared_ptr<Edit::Object>& object, const std::wstring& path,
+                               EffectBase* reference, bool replace) = 0;
+  // Runs reload inside an update section that refreshes the time-control
+  // setting window and notifies the object-updated listeners.
+  virtual void updatePresetColors(const std::function<void()>& reload) = 0;
+};
+
+// The trust list of plugin and script modules.
+class TrustServices {
+ public:
+  virtual ~TrustServices() = default;
+  // fileName without folder; subFolder null for the script folder itself.
+  // May ask the user.
+  virtual bool checkTrustModule(const std::wstring& fileName, const std::wstring* subFolder) = 0;
+};
+
+// Media files as the registry's dropped-file tests see them.
+class MediaFileServices {
+ public:
+  struct InputFileInfo {
+    std::uint32_t flags = 0;  // bit 0 video, bit 1 audio
+    std::int32_t frameCount = 0;
+  };
+  virtual ~MediaFileServices() = default;
+  virtual bool canLoadSvg(const std::wstring& path) = 0;
+  virtual bool canLoadModel(const std::wstring& path) = 0;
+  // Lower-cased extension without the dot.
+  virtual bool isVideoExtension(const std::wstring& extension) = 0;
+  virtual bool isAudioExtension(const std::wstring& extension) = 0;
+  // Opened as video first, then as audio; none when no plugin reads it.
+  virtual std::optional<InputFileInfo> openAnyType(const std::wstring& path) = 0;
 };
 
 struct Neighbours {
@@ -121,6 +177,10 @@ struct Neighbours {
   SceneServices* scenes = nullptr;
   ColorServices* colors = nullptr;
   ScriptServices* scripts = nullptr;
+  EditServices* edit = nullptr;
+  MediaFileServices* files = nullptr;
+  // Without a trust list no script of the script folders is trusted.
+  TrustServices* trust = nullptr;
   // The edit model's rewrite of a legacy track value into the current text
   // form; without it legacy values are read as they stand.
   std::string (*convertTrackValue)(const std::string& legacy) = nullptr;

@@ -1,11 +1,29 @@
 #include "effect/system_access.h"
 
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
 #include "system/file_name.h"
+#include "system/log.h"
 #include "system/setting_service.h"
 #include "system/setting_values.h"
+#include "system/text.h"
 #include "system/translate_service.h"
 
 namespace Effect::Access {
+
+namespace {
+
+constexpr std::size_t kErrorTextSize = 1024;
+std::atomic<ErrorPresenter> g_presenter{nullptr};
+
+void present(const std::wstring& text) {
+  if (ErrorPresenter presenter = g_presenter.load()) return presenter(text);
+  std::fprintf(stderr, "%s\n", System::toUtf8(text).c_str());
+}
+
+}  // namespace
 
 std::wstring translateEffect(const std::wstring& text) {
   return Translate::translate(Translate::Table::Effect, text.c_str());
@@ -19,5 +37,29 @@ const System::IniFile* effectConf() {
   const auto* settings = Setting::SettingService::Get();
   return settings != nullptr ? &settings->effectConf : nullptr;
 }
+
+System::IniFile* mainIniFile() { return Setting::getMainIniFile(); }
+
+void showError(const char* format, ...) {
+  char buffer[kErrorTextSize];
+  va_list args;
+  va_start(args, format);
+  System::vformatTo(buffer, sizeof buffer, format, args);
+  va_end(args);
+  System::Log::error("Dialog::showError", "show error dialog.\n%s", buffer);
+  present(System::toWide(buffer));
+}
+
+void showErrorW(const wchar_t* format, ...) {
+  wchar_t buffer[kErrorTextSize];
+  va_list args;
+  va_start(args, format);
+  System::vformatTo(buffer, kErrorTextSize, format, args);
+  va_end(args);
+  System::Log::errorW("Dialog::showError", L"show error dialog.\n%s", buffer);
+  present(Translate::translate(Translate::Table::Message, buffer));
+}
+
+void setErrorPresenter(ErrorPresenter presenter) { g_presenter.store(presenter); }
 
 }  // namespace Effect::Access

@@ -17,5 +17,17 @@ void expandVariable(std::wstring& path);
 std::wstring defaultFontFamily();
 // The setting service's "effect.conf", null before the service exists.
 const System::IniFile* effectConf();
+// The main ini document, null while no setting service holds it.
+System::IniFile* mainIniFile();
+
+// Error boxes of registration failures. The narrow form formats at most
+// 1023 characters and logs; the wide form also passes the text through the
+// message table. Both hand the text to the presenter the dialog layer
+// installs; without one the text goes to standard error, so a box never
+// blocks where no user interface exists.
+void showError(const char* format, ...);
+void showErrorW(const wchar_t* format, ...);
+using ErrorPresenter = void (*)(const std::wstring& text);
+void setErrorPresenter(ErrorPresenter presenter);
 
 }  // namespace Effect::Access

@@ -209,12 +209,17 @@ void File::seek(std::int64_t position) {
   if (!Platform::seekFile(handle_, position)) throw makeLastErrorException("SetFilePointerEx", "System::File::seek");
 }
 
+std::uint64_t File::getSize() const {
+  std::uint64_t size = 0;
+  if (!Platform::fileSize(handle_, size)) throw makeLastErrorException("GetFileSize", "System::File::getSize");
+  return size;
+}
+
 bool File::read(const std::wstring& path, std::wstring& text) {
   try {
     File file;
     file.open(path, kRead);
-    std::uint64_t size = 0;
-    if (!Platform::fileSize(file.handle_, size)) throw makeLastErrorException("GetFileSize", "System::File::read");
+    const std::uint64_t size = file.getSize();
     // A text that large is not one this system reads whole.
     if (size > 0xFFFFFFFFull) return false;
     std::string bytes(static_cast<std::size_t>(size), '\0');

@@ -52,6 +52,8 @@ class File {
   void readBlock(void* buffer, std::uint32_t size);
   void write(const void* buffer, std::uint32_t size);
   void seek(std::int64_t position);
+  // The open file's size in bytes.
+  std::uint64_t getSize() const;
 
   // Reads a whole file as text: UTF-8 when the bytes are strictly valid
   // UTF-8, else the ANSI code page; stops at the first NUL. False on any

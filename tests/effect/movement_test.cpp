@@ -252,6 +252,7 @@ class Scripts : public ScriptServices {
     if (name != "lua" && name != "luaJIT") throw std::runtime_error("not found script plugin.");
     return std::make_shared<ScriptPlugin>(name);
   }
+  void makeScriptParams(Effect::ScriptEffect&, std::wstring*, const char*) override {}
 };
 
 }  // namespace

@@ -1,0 +1,511 @@
+#pragma once
+// The built-in effect classes as registration sees them: each fills its
+// effect header. Their items, resources and processing come with each
+// effect's own file, which replaces the class here.
+#include <memory>
+
+#include "effect/effect_base.h"
+
+namespace Effect {
+
+// The header of a built-in effect and the instance factory of its class.
+template <typename T>
+class BuiltinEffectBase : public EffectBase {
+ public:
+  BuiltinEffectBase(std::uint8_t kind, std::uint8_t media, std::uint8_t objectType, const wchar_t* category)
+      : EffectBase(T::kName, kind, media, category) {
+    this->objectType = objectType;
+  }
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<T>(); }
+};
+
+// The standard drawing and the movie playback share one output base.
+template <typename T>
+class BasicOutput : public BuiltinEffectBase<T> {
+ public:
+  explicit BasicOutput(std::uint8_t media) : BuiltinEffectBase<T>(kOutput, media, media, L"") {}
+};
+
+class MovieLoad final : public BuiltinEffectBase<MovieLoad> {
+ public:
+  static constexpr const wchar_t* kName = L"動画ファイル";
+  MovieLoad() : BuiltinEffectBase(kInput, kVideoAudio, 3, L"") {}
+};
+
+class ImageLoad final : public BuiltinEffectBase<ImageLoad> {
+ public:
+  static constexpr const wchar_t* kName = L"画像ファイル";
+  ImageLoad() : BuiltinEffectBase(kInput, kVideo, 1, L"") {}
+};
+
+class AudioLoad final : public BuiltinEffectBase<AudioLoad> {
+ public:
+  static constexpr const wchar_t* kName = L"音声ファイル";
+  AudioLoad() : BuiltinEffectBase(kInput, kAudio, 2, L"") {}
+};
+
+class ModelLoad final : public BuiltinEffectBase<ModelLoad> {
+ public:
+  static constexpr const wchar_t* kName = L"モデルファイル";
+  ModelLoad() : BuiltinEffectBase(kInput, kVideo, 1, L"") {}
+};
+
+class TextInput final : public BuiltinEffectBase<TextInput> {
+ public:
+  static constexpr const wchar_t* kName = L"テキスト";
+  TextInput() : BuiltinEffectBase(kInput, kVideo, 1, L"") {}
+};
+
+class FigureLoad final : public BuiltinEffectBase<FigureLoad> {
+ public:
+  static constexpr const wchar_t* kName = L"図形";
+  FigureLoad() : BuiltinEffectBase(kInput, kVideo, 1, L"") {}
+};
+
+class SceneLoad final : public BuiltinEffectBase<SceneLoad> {
+ public:
+  static constexpr const wchar_t* kName = L"シーン";
+  SceneLoad() : BuiltinEffectBase(kInput, kVideoAudio, 3, L"") {}
+};
+
+class FrameLoad final : public BuiltinEffectBase<FrameLoad> {
+ public:
+  static constexpr const wchar_t* kName = L"フレームバッファ";
+  FrameLoad() : BuiltinEffectBase(kInput, kVideo, 1, L"") {}
+};
+
+class AudioBufferLoad final : public BuiltinEffectBase<AudioBufferLoad> {
+ public:
+  static constexpr const wchar_t* kName = L"オーディオバッファ";
+  AudioBufferLoad() : BuiltinEffectBase(kInput, kAudio, 2, L"") {}
+};
+
+class BeforeObjectLoad final : public BuiltinEffectBase<BeforeObjectLoad> {
+ public:
+  static constexpr const wchar_t* kName = L"直前オブジェクト";
+  BeforeObjectLoad() : BuiltinEffectBase(kInput, kVideo, 1, L"") {}
+};
+
+class VideoOutput final : public BasicOutput<VideoOutput> {
+ public:
+  static constexpr const wchar_t* kName = L"標準描画";
+  VideoOutput() : BasicOutput(kVideo) {}
+};
+
+class AudioOutput final : public BuiltinEffectBase<AudioOutput> {
+ public:
+  static constexpr const wchar_t* kName = L"音声再生";
+  AudioOutput() : BuiltinEffectBase(kOutput, kAudio, 2, L"") {}
+};
+
+class MovieOutput final : public BasicOutput<MovieOutput> {
+ public:
+  static constexpr const wchar_t* kName = L"映像再生";
+  MovieOutput() : BasicOutput(kVideoAudio) {}
+};
+
+class SimpleOutput final : public BuiltinEffectBase<SimpleOutput> {
+ public:
+  static constexpr const wchar_t* kName = L"基本出力";
+  SimpleOutput() : BuiltinEffectBase(kOutput, kVideo, 1, L"") {}
+};
+
+class ParticleOutput final : public BuiltinEffectBase<ParticleOutput> {
+ public:
+  static constexpr const wchar_t* kName = L"パーティクル出力";
+  ParticleOutput() : BuiltinEffectBase(kOutput, kVideo, 1, L"") {}
+  // Its objects start with a figure, so the object menu lists it.
+  const EffectDefine* getDefaultInputEffect() override;
+};
+
+class PartEffect final : public BuiltinEffectBase<PartEffect> {
+ public:
+  static constexpr const wchar_t* kName = L"部分フィルタ";
+  PartEffect() : BuiltinEffectBase(kControl, kVideo, 1, L"") {}
+};
+
+class GroupControl final : public BuiltinEffectBase<GroupControl> {
+ public:
+  static constexpr const wchar_t* kName = L"グループ制御";
+  GroupControl() : BuiltinEffectBase(kControl, kVideo, 1, L"オブジェクト制御") {}
+};
+
+class GroupAudioControl final : public BuiltinEffectBase<GroupAudioControl> {
+ public:
+  static constexpr const wchar_t* kName = L"グループ制御(音声)";
+  GroupAudioControl() : BuiltinEffectBase(kControl, kAudio, 2, L"オブジェクト制御") {}
+};
+
+class CameraControl final : public BuiltinEffectBase<CameraControl> {
+ public:
+  static constexpr const wchar_t* kName = L"カメラ制御";
+  CameraControl() : BuiltinEffectBase(kControl, kVideo, 4, L"オブジェクト制御") {}
+};
+
+class TimeControl final : public BuiltinEffectBase<TimeControl> {
+ public:
+  static constexpr const wchar_t* kName = L"時間制御(オブジェクト)";
+  TimeControl() : BuiltinEffectBase(kControl, kVideoAudio, 5, L"オブジェクト制御") {}
+};
+
+class WaveImageInput final : public BuiltinEffectBase<WaveImageInput> {
+ public:
+  static constexpr const wchar_t* kName = L"音声波形表示";
+  WaveImageInput() : BuiltinEffectBase(kInput, kVideo, 1, L"カスタムオブジェクト") {}
+};
+
+class ColorFilter final : public BuiltinEffectBase<ColorFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"色調補正";
+  ColorFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"色調整") {}
+};
+
+class GradationFilter final : public BuiltinEffectBase<GradationFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"グラデーション";
+  GradationFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"色調整") {}
+};
+
+class MonochromeFilter final : public BuiltinEffectBase<MonochromeFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"単色化";
+  MonochromeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"色調整") {}
+};
+
+class ColorChangeFilter final : public BuiltinEffectBase<ColorChangeFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"特定色域変換";
+  ColorChangeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"色調整") {}
+};
+
+class ExpandedColorFilter final : public BuiltinEffectBase<ExpandedColorFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"拡張色設定";
+  ExpandedColorFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"色調整") {}
+};
+
+class ClipFilter final : public BuiltinEffectBase<ClipFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"クリッピング";
+  ClipFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"クリッピング") {}
+};
+
+class LineClipFilter final : public BuiltinEffectBase<LineClipFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"斜めクリッピング";
+  LineClipFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"クリッピング") {}
+};
+
+class AngleClipFilter final : public BuiltinEffectBase<AngleClipFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"扇クリッピング";
+  AngleClipFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"クリッピング") {}
+};
+
+class MaskFilter final : public BuiltinEffectBase<MaskFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"マスク";
+  MaskFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"クリッピング") {}
+};
+
+class BokashiFilter final : public BuiltinEffectBase<BokashiFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"ぼかし";
+  BokashiFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"ぼかし") {}
+};
+
+class BokehFilter final : public BuiltinEffectBase<BokehFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"レンズブラー";
+  BokehFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"ぼかし") {}
+};
+
+class BlurFilter final : public BuiltinEffectBase<BlurFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"放射ブラー";
+  BlurFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"ぼかし") {}
+};
+
+class BlurDirectionFilter final : public BuiltinEffectBase<BlurDirectionFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"方向ブラー";
+  BlurDirectionFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"ぼかし") {}
+};
+
+class BorderBlurFilter final : public BuiltinEffectBase<BorderBlurFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"境界ぼかし";
+  BorderBlurFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"ぼかし") {}
+};
+
+class GlowFilter final : public BuiltinEffectBase<GlowFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"グロー";
+  GlowFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"光効果") {}
+};
+
+class BloomFilter final : public BuiltinEffectBase<BloomFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"発光";
+  BloomFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"光効果") {}
+};
+
+class FlashFilter final : public BuiltinEffectBase<FlashFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"閃光";
+  FlashFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"光効果") {}
+};
+
+class DiffusionFilter final : public BuiltinEffectBase<DiffusionFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"拡散光";
+  DiffusionFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"光効果") {}
+};
+
+class LightFilter final : public BuiltinEffectBase<LightFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"ライト";
+  LightFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"光効果") {}
+};
+
+class ColorShiftFilter final : public BuiltinEffectBase<ColorShiftFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"色ずれ";
+  ColorShiftFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"光効果") {}
+};
+
+class BorderFilter final : public BuiltinEffectBase<BorderFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"縁取り";
+  BorderFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"装飾") {}
+};
+
+class DropShadowFilter final : public BuiltinEffectBase<DropShadowFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"ドロップシャドウ";
+  DropShadowFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"装飾") {}
+};
+
+class BevelFilter final : public BuiltinEffectBase<BevelFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"凸エッジ";
+  BevelFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"装飾") {}
+};
+
+class ChromaKeyFilter final : public BuiltinEffectBase<ChromaKeyFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"クロマキー";
+  ChromaKeyFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"抽出") {}
+};
+
+class LuminanceKeyFilter final : public BuiltinEffectBase<LuminanceKeyFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"ルミナンスキー";
+  LuminanceKeyFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"抽出") {}
+};
+
+class ColorKeyFilter final : public BuiltinEffectBase<ColorKeyFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"カラーキー";
+  ColorKeyFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"抽出") {}
+};
+
+class EdgeFilter final : public BuiltinEffectBase<EdgeFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"エッジ抽出";
+  EdgeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"抽出") {}
+};
+
+class RippleFilter final : public BuiltinEffectBase<RippleFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"波紋";
+  RippleFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"変形") {}
+};
+
+class RasterFilter final : public BuiltinEffectBase<RasterFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"ラスター";
+  RasterFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"変形") {}
+};
+
+class PolarFilter final : public BuiltinEffectBase<PolarFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"極座標変換";
+  PolarFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"変形") {}
+};
+
+class DisplacementFilter final : public BuiltinEffectBase<DisplacementFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"ディスプレイスメントマップ";
+  DisplacementFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"変形") {}
+};
+
+class ResizeFilter final : public BuiltinEffectBase<ResizeFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"リサイズ";
+  ResizeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"変形") {}
+};
+
+class ShapeFilter final : public BuiltinEffectBase<ShapeFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"シャープ";
+  ShapeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"加工") {}
+};
+
+class NoiseReductionFilter final : public BuiltinEffectBase<NoiseReductionFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"ノイズ除去";
+  NoiseReductionFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"加工") {}
+};
+
+class DeinterlaceFilter final : public BuiltinEffectBase<DeinterlaceFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"インターレース解除";
+  DeinterlaceFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"加工") {}
+};
+
+class NoiseFilter final : public BuiltinEffectBase<NoiseFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"ノイズ";
+  NoiseFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"加工") {}
+};
+
+class MosaicFilter final : public BuiltinEffectBase<MosaicFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"モザイク";
+  MosaicFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"加工") {}
+};
+
+class TempDraw final : public BuiltinEffectBase<TempDraw> {
+ public:
+  static constexpr const wchar_t* kName = L"オフスクリーン描画";
+  TempDraw() : BuiltinEffectBase(kFilter, kVideo, 1, L"") {}
+};
+
+class ImageLoop final : public BuiltinEffectBase<ImageLoop> {
+ public:
+  static constexpr const wchar_t* kName = L"画像ループ";
+  ImageLoop() : BuiltinEffectBase(kFilter, kVideo, 1, L"配置") {}
+};
+
+class ObjectDivide final : public BuiltinEffectBase<ObjectDivide> {
+ public:
+  static constexpr const wchar_t* kName = L"オブジェクト分割";
+  ObjectDivide() : BuiltinEffectBase(kFilter, kVideo, 1, L"配置") {}
+};
+
+class FadeFilter final : public BuiltinEffectBase<FadeFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"フェード";
+  FadeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"切り替え効果") {}
+};
+
+class WipeFilter final : public BuiltinEffectBase<WipeFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"ワイプ";
+  WipeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"切り替え効果") {}
+};
+
+class SceneChange final : public BuiltinEffectBase<SceneChange> {
+ public:
+  static constexpr const wchar_t* kName = L"シーンチェンジ";
+  SceneChange() : BuiltinEffectBase(kControl, kVideo, 5, L"シーンチェンジ") {}
+};
+
+class QuakeFilter final : public BuiltinEffectBase<QuakeFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"振動";
+  QuakeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"アニメーション効果") {}
+};
+
+class ScriptEdit final : public BuiltinEffectBase<ScriptEdit> {
+ public:
+  static constexpr const wchar_t* kName = L"スクリプト制御";
+  ScriptEdit() : BuiltinEffectBase(kFilter, kVideo, 1, L"アニメーション効果") {}
+};
+
+class CameraLight final : public BuiltinEffectBase<CameraLight> {
+ public:
+  static constexpr const wchar_t* kName = L"並行光源(カメラ制御)";
+  CameraLight() : BuiltinEffectBase(kFilter, kCameraLight, 4, L"カメラ制御") {}
+};
+
+class CameraLightAmbient final : public BuiltinEffectBase<CameraLightAmbient> {
+ public:
+  static constexpr const wchar_t* kName = L"環境光(カメラ制御)";
+  CameraLightAmbient() : BuiltinEffectBase(kFilter, kCameraLight, 4, L"カメラ制御") {}
+};
+
+class CameraLightBloom final : public BuiltinEffectBase<CameraLightBloom> {
+ public:
+  static constexpr const wchar_t* kName = L"ライトブルーム(カメラ制御)";
+  CameraLightBloom() : BuiltinEffectBase(kFilter, kCameraLight, 4, L"カメラ制御") {}
+};
+
+class MaterialSetting final : public BuiltinEffectBase<MaterialSetting> {
+ public:
+  static constexpr const wchar_t* kName = L"材質設定(カメラ制御)";
+  MaterialSetting() : BuiltinEffectBase(kFilter, kVideo, 1, L"カメラ制御") {}
+};
+
+class CameraOption final : public BuiltinEffectBase<CameraOption> {
+ public:
+  static constexpr const wchar_t* kName = L"カメラ制御オプション";
+  CameraOption() : BuiltinEffectBase(kFilter, kVideo, 1, L"カメラ制御") {}
+};
+
+class BasicMove final : public BuiltinEffectBase<BasicMove> {
+ public:
+  static constexpr const wchar_t* kName = L"座標";
+  BasicMove() : BuiltinEffectBase(kFilter, kVideo, 1, L"基本効果") {}
+};
+
+class BasicScale final : public BuiltinEffectBase<BasicScale> {
+ public:
+  static constexpr const wchar_t* kName = L"拡大率";
+  BasicScale() : BuiltinEffectBase(kFilter, kVideo, 1, L"基本効果") {}
+};
+
+class BasicAlpha final : public BuiltinEffectBase<BasicAlpha> {
+ public:
+  static constexpr const wchar_t* kName = L"透明度";
+  BasicAlpha() : BuiltinEffectBase(kFilter, kVideo, 1, L"基本効果") {}
+};
+
+class BasicAngle final : public BuiltinEffectBase<BasicAngle> {
+ public:
+  static constexpr const wchar_t* kName = L"回転";
+  BasicAngle() : BuiltinEffectBase(kFilter, kVideo, 1, L"基本効果") {}
+};
+
+class BasicExpand final : public BuiltinEffectBase<BasicExpand> {
+ public:
+  static constexpr const wchar_t* kName = L"領域拡張";
+  BasicExpand() : BuiltinEffectBase(kFilter, kVideo, 1, L"基本効果") {}
+};
+
+class BasicInvert final : public BuiltinEffectBase<BasicInvert> {
+ public:
+  static constexpr const wchar_t* kName = L"反転";
+  BasicInvert() : BuiltinEffectBase(kFilter, kVideo, 1, L"基本効果") {}
+};
+
+class AudioFadeFilter final : public BuiltinEffectBase<AudioFadeFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"音量フェード";
+  AudioFadeFilter() : BuiltinEffectBase(kFilter, kAudio, 2, L"音声効果") {}
+};
+
+class AudioMonoFilter final : public BuiltinEffectBase<AudioMonoFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"モノラル化";
+  AudioMonoFilter() : BuiltinEffectBase(kFilter, kAudio, 2, L"音声効果") {}
+};
+
+class AudioVolume final : public BuiltinEffectBase<AudioVolume> {
+ public:
+  static constexpr const wchar_t* kName = L"音量調整";
+  AudioVolume() : BuiltinEffectBase(kFilter, kAudio, 2, L"音声効果") {}
+};
+
+}  // namespace Effect
