@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
-#include <cstdio>
+#include "system/notice.h"
+
 #include <mutex>
 #include <utility>
 
@@ -99,11 +100,7 @@ Step deliverEarlyErrors() {
   });
 }
 
-void reportException(const std::string& text) {
-  System::Log::error("Dialog::showException", "show exception dialog.\n%s", text.c_str());
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::fflush(stderr);
-}
+void reportException(const std::string& text) { System::Notice::showException(text); }
 
 int run(const std::vector<Step>& steps, const Frame& frame) {
   try {

@@ -1,11 +1,9 @@
 #include "effect/system_access.h"
 
-#include <atomic>
 #include <cstdarg>
-#include <cstdio>
 
 #include "system/file_name.h"
-#include "system/log.h"
+#include "system/notice.h"
 #include "system/setting_service.h"
 #include "system/setting_values.h"
 #include "system/text.h"
@@ -14,15 +12,7 @@
 namespace Effect::Access {
 
 namespace {
-
 constexpr std::size_t kErrorTextSize = 1024;
-std::atomic<ErrorPresenter> g_presenter{nullptr};
-
-void present(const std::wstring& text) {
-  if (ErrorPresenter presenter = g_presenter.load()) return presenter(text);
-  std::fprintf(stderr, "%s\n", System::toUtf8(text).c_str());
-}
-
 }  // namespace
 
 std::wstring translateEffect(const std::wstring& text) {
@@ -46,8 +36,7 @@ void showError(const char* format, ...) {
   va_start(args, format);
   System::vformatTo(buffer, sizeof buffer, format, args);
   va_end(args);
-  System::Log::error("Dialog::showError", "show error dialog.\n%s", buffer);
-  present(System::toWide(buffer));
+  System::Notice::showError(System::toWide(buffer));
 }
 
 void showErrorW(const wchar_t* format, ...) {
@@ -56,10 +45,8 @@ void showErrorW(const wchar_t* format, ...) {
   va_start(args, format);
   System::vformatTo(buffer, kErrorTextSize, format, args);
   va_end(args);
-  System::Log::errorW("Dialog::showError", L"show error dialog.\n%s", buffer);
-  present(Translate::translate(Translate::Table::Message, buffer));
+  System::Notice::showError(Translate::translate(Translate::Table::Message, buffer));
 }
 
-void setErrorPresenter(ErrorPresenter presenter) { g_presenter.store(presenter); }
 
 }  // namespace Effect::Access

@@ -20,14 +20,10 @@ const System::IniFile* effectConf();
 // The main ini document, null while no setting service holds it.
 System::IniFile* mainIniFile();
 
-// Error boxes of registration failures. The narrow form formats at most
-// 1023 characters and logs; the wide form also passes the text through the
-// message table. Both hand the text to the presenter the dialog layer
-// installs; without one the text goes to standard error, so a box never
-// blocks where no user interface exists.
+// Error boxes of registration failures, shown through System::Notice. The
+// narrow form formats at most 1023 characters; the wide form also passes the
+// text through the message table.
 void showError(const char* format, ...);
 void showErrorW(const wchar_t* format, ...);
-using ErrorPresenter = void (*)(const std::wstring& text);
-void setErrorPresenter(ErrorPresenter presenter);
 
 }  // namespace Effect::Access

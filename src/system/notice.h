@@ -1,6 +1,8 @@
 #pragma once
-// How system code shows an exception or an error text to the user. The
-// dialog toolkit installs its error boxes; until then both are logged.
+// How the system shows an exception or an error text to the user. Both log
+// first ("show exception dialog.\n%s", "show error dialog.\n%s"); the dialog
+// toolkit installs the boxes. Until it does, the text goes to standard error,
+// so nothing ever blocks where no user interface exists.
 #include <string>
 
 namespace System::Notice {

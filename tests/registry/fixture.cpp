@@ -4,6 +4,7 @@
 
 #include "effect/system_access.h"
 #include "effects/builtin_list.h"
+#include "system/notice.h"
 #include "system/setting_service.h"
 
 namespace RegistryTest {
@@ -15,14 +16,14 @@ void recordBox(const std::wstring& text) { g_boxes.push_back(text); }
 
 RegistryFixture::RegistryFixture() {
   g_boxes.clear();
-  Effect::Access::setErrorPresenter(&recordBox);
+  System::Notice::setErrorPresenter(&recordBox);
   mainIni_.emplace();
   Setting::getMainIniFile()->loadFile(L"%AppData%/tavren2.ini");
 }
 
 RegistryFixture::~RegistryFixture() {
   releaseAll();
-  Effect::Access::setErrorPresenter(nullptr);
+  System::Notice::setErrorPresenter(nullptr);
   Effect::EffectService::setBuiltinEffects({});
 }
 

@@ -129,7 +129,9 @@ TEST_F(ClipboardTest, FailuresAreShownAndReported) {
     EXPECT_EQ(shown.rfind("OpenClipboard() failed.", 0), 0u) << shown;
     EXPECT_NE(shown.find("[Place]\nSystem::Clipboard::Clipboard()"), std::string::npos) << shown;
   }
-  EXPECT_EQ(log.ofType("ERROR").size(), 3u);
+  std::size_t built = 0;
+  for (const auto& line : log.ofType("ERROR")) built += line.tag == "Exception";
+  EXPECT_EQ(built, 3u);
   ASSERT_TRUE(System::Clipboard::getText(text));
   EXPECT_EQ(text, L"kept");
 
