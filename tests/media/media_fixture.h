@@ -39,6 +39,9 @@ class MediaGpuTest : public ::testing::Test {
   static std::vector<float> pixels(Gpu::Texture2D& texture);
   static std::unique_ptr<Media::PixelShader> pixelShader(const std::string& source);
 
+
+ public:
+  // The service on the validating software device, without the lists.
   static void startService();
   static void stopService();
 
