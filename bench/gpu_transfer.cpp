@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "memcpy_rate.h"
 #include "platform/gpu/gpu.h"
 
 namespace {
@@ -34,23 +35,10 @@ struct Frame {
   double memcpySeconds = 0;
 };
 
-double timeMemcpy() {
-  std::vector<std::uint8_t> from(kBytes, 1);
-  std::vector<std::uint8_t> to(kBytes);
-  double best = 1e9;
-  for (int i = 0; i < 20; ++i) {
-    const auto start = Clock::now();
-    std::memcpy(to.data(), from.data(), kBytes);
-    benchmark::DoNotOptimize(to.data());
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
-
 Frame* frame() {
   static std::unique_ptr<Frame> made = [] {
     auto f = std::make_unique<Frame>();
-    f->memcpySeconds = timeMemcpy();
+    f->memcpySeconds = timeMemcpy(kBytes);
     if (failed(Device::create({}, &f->device))) return std::unique_ptr<Frame>();
     std::printf("GPU: %s\n", f->device->adapterInfo().name.c_str());
     const std::uint32_t both = BIND_SHADER_RESOURCE | BIND_UNORDERED_ACCESS;

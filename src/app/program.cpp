@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "effect/effect_service.h"
 #include "effects/builtin_list.h"
+#include "media/direct3d_service.h"
 #include "platform/os/system_info.h"
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
@@ -35,7 +36,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Plugin::TrustModuleService
       // (later) Media::ImageService
       // (later) Media::Direct2DService
-      // (later) Media::Direct3DService
+      service<Media::Direct3DService>("Media::Direct3DService"),
       // (later) Media::XAudio2Service
       // (later) Resource::ResourceService
       service<Event::EventService>("Event::EventService"),

@@ -1,4 +1,6 @@
 // Batches, submission, waiting and the ordering of GPU work.
+#include <algorithm>
+
 #include "platform/gpu/context_impl.h"
 
 namespace Platform::Gpu {
@@ -72,6 +74,19 @@ HRESULT ContextImpl::initialize() {
 ContextImpl::~ContextImpl() {
   finish();
   csShader_.reset();
+  layout_.reset();
+  vs_.reset();
+  ps_.reset();
+  rasterizer_.reset();
+  blend_.reset();
+  for (auto& v : vertexBuffers_) v.buffer.reset();
+  for (auto& v : psResources_) v.reset();
+  for (auto& v : psUavs_) v.reset();
+  for (auto& v : targets_) v.reset();
+  for (auto& s : psSamplers_) s.reset();
+  for (auto& s : csSamplers_) s.reset();
+  for (auto& b : vsConstants_) b.reset();
+  for (auto& b : psConstants_) b.reset();
   for (auto& v : csResources_) v.reset();
   for (auto& v : csUavs_) v.reset();
   for (auto& b : csConstants_) b.reset();
@@ -91,8 +106,9 @@ void ContextImpl::fail(HRESULT hr) {
   core_->removed.compare_exchange_strong(expected, hr);
 }
 
-VkCommandBuffer ContextImpl::record(VkDeviceSize uploadBytes) {
+VkCommandBuffer ContextImpl::record(VkDeviceSize uploadBytes, bool draw) {
   if (failed(core_->removed.load())) return VK_NULL_HANDLE;
+  if (!draw) endRendering();
   if (recording_) {
     const Batch& batch = batches_[current_];
     if (batch.count >= kBatchCommandLimit || (batch.count > 0 && batch.uploaded + uploadBytes > kBatchUploadLimit)) {
@@ -128,6 +144,7 @@ void ContextImpl::begin() {
 
 void ContextImpl::submit() {
   if (!recording_) return;
+  endRendering();
   Batch& batch = batches_[current_];
   // Whatever the batch wrote becomes visible to the CPU once it completes.
   barrier(batch.commands, VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT | VK_ACCESS_2_HOST_WRITE_BIT, true);
@@ -222,7 +239,12 @@ void ContextImpl::prepare(const Use* uses, std::size_t count) {
   std::vector<VkImageMemoryBarrier2> layouts;
   for (std::size_t i = 0; i < count; ++i) {
     const Use& use = uses[i];
-    if (use.tracked->writeEpoch == epoch_ || (use.write && use.tracked->readEpoch == epoch_)) hazard = true;
+    const bool ordered = use.attachment && rendering_ &&
+                         std::find(renderingTargets_.begin(), renderingTargets_.end(), use.image) !=
+                             renderingTargets_.end();
+    if (!ordered && (use.tracked->writeEpoch == epoch_ || (use.write && use.tracked->readEpoch == epoch_))) {
+      hazard = true;
+    }
     if (use.image && !use.image->ready) {
       auto barrier = vkStruct<VkImageMemoryBarrier2>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2);
       barrier.srcStageMask = VK_PIPELINE_STAGE_2_NONE;
@@ -239,6 +261,7 @@ void ContextImpl::prepare(const Use* uses, std::size_t count) {
     }
   }
   if (hazard || !layouts.empty()) {
+    endRendering();
     barrier(batches_[current_].commands, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
             VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT, hazard, layouts);
     if (hazard) ++epoch_;

@@ -69,6 +69,58 @@ class Context {
   // Runs x * y * z groups (each at most 65535) of the bound shader.
   virtual void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) = 0;
 
+  virtual void csSetSamplers(std::uint32_t startSlot, std::uint32_t count,
+                             const std::shared_ptr<SamplerState>* samplers) = 0;
+
+  // Drawing. The pipeline follows Direct3D: clip-space y points up, row 0
+  // of a target is its top, pixel centres lie at .5, and the front face of
+  // a triangle is the one whose corners run clockwise on the target (counter-
+  // clockwise with frontCounterClockwise). Unbound sampler slots sample
+  // linearly, clamped; unbound textures read as 0; a texture bound as a
+  // render target or unordered-access view of the draw reads as 0.
+  virtual void iaSetInputLayout(std::shared_ptr<InputLayout> layout) = 0;
+  virtual void iaSetPrimitiveTopology(PrimitiveTopology topology) = 0;
+  // Vertex buffers (BIND_VERTEX_BUFFER) at input slots, with the bytes
+  // between vertices and the byte offset of the first one.
+  virtual void iaSetVertexBuffers(std::uint32_t startSlot, std::uint32_t count, const std::shared_ptr<Buffer>* buffers,
+                                  const std::uint32_t* strides, const std::uint32_t* offsets) = 0;
+  virtual void vsSetShader(std::shared_ptr<VertexShader> shader) = 0;
+  virtual void vsSetConstantBuffers(std::uint32_t startSlot, std::uint32_t count,
+                                    const std::shared_ptr<Buffer>* buffers) = 0;
+  virtual void psSetShader(std::shared_ptr<PixelShader> shader) = 0;
+  virtual void psSetShaderResources(std::uint32_t startSlot, std::uint32_t count,
+                                    const std::shared_ptr<ShaderResourceView>* views) = 0;
+  virtual void psSetSamplers(std::uint32_t startSlot, std::uint32_t count,
+                             const std::shared_ptr<SamplerState>* samplers) = 0;
+  virtual void psSetConstantBuffers(std::uint32_t startSlot, std::uint32_t count,
+                                    const std::shared_ptr<Buffer>* buffers) = 0;
+  // Null: solid, back faces culled, clockwise front faces.
+  virtual void rsSetState(std::shared_ptr<RasterizerState> state) = 0;
+  // Only the first viewport is used; a draw without one draws nothing.
+  virtual void rsSetViewports(std::uint32_t count, const Viewport* viewports) = 0;
+  // Render targets at slots 0 to count - 1 (no depth views); unbinds the
+  // other targets and every unordered-access view.
+  virtual void omSetRenderTargets(std::uint32_t count, const std::shared_ptr<RenderTargetView>* views) = 0;
+  // The same, and unordered-access views for pixel shaders at slots
+  // uavStartSlot (not below count) to uavStartSlot + uavCount - 1.
+  virtual void omSetRenderTargetsAndUnorderedAccessViews(std::uint32_t count,
+                                                         const std::shared_ptr<RenderTargetView>* views,
+                                                         std::uint32_t uavStartSlot, std::uint32_t uavCount,
+                                                         const std::shared_ptr<UnorderedAccessView>* uavs) = 0;
+  // Null: blending off. A null factor is (1, 1, 1, 1). The sample mask is
+  // accepted for its shape; targets are single-sampled.
+  virtual void omSetBlendState(std::shared_ptr<BlendState> state, const float blendFactor[4],
+                               std::uint32_t sampleMask) = 0;
+  // Draws vertexCount vertices from vertex `start` with what is bound.
+  virtual void draw(std::uint32_t vertexCount, std::uint32_t start) = 0;
+
+  // What is bound now, for checks that a pass left nothing behind.
+  virtual void omGetRenderTargets(std::uint32_t count, std::shared_ptr<RenderTargetView>* views) = 0;
+  virtual void omGetUnorderedAccessViews(std::uint32_t startSlot, std::uint32_t count,
+                                         std::shared_ptr<UnorderedAccessView>* views) = 0;
+  virtual void psGetShaderResources(std::uint32_t startSlot, std::uint32_t count,
+                                    std::shared_ptr<ShaderResourceView>* views) = 0;
+
   // Hands recorded work to the GPU without waiting.
   virtual void flush() = 0;
   // Hands recorded work to the GPU and waits until it is done.
@@ -78,6 +130,7 @@ class Context {
   static constexpr std::uint32_t kUnorderedAccessSlots = 8;
   static constexpr std::uint32_t kConstantBufferSlots = 14;
   static constexpr std::uint32_t kSamplerSlots = 16;
+  static constexpr std::uint32_t kVertexBufferSlots = 16;
 
  protected:
   Context() = default;

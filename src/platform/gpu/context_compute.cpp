@@ -6,23 +6,6 @@
 #include "platform/gpu/spirv_patch.h"
 
 namespace Platform::Gpu {
-namespace {
-
-template <typename T, std::size_t N>
-void bind(std::array<std::shared_ptr<T>, N>& slots, std::uint32_t start, std::uint32_t count,
-          const std::shared_ptr<T>* objects) {
-  for (std::uint32_t i = 0; i < count && start + i < N; ++i) slots[start + i] = objects ? objects[i] : nullptr;
-}
-
-ImageAlloc* imageOf(const std::shared_ptr<UnorderedAccessView>& view) {
-  return view ? &static_cast<ViewImpl<UnorderedAccessView>&>(*view).image() : nullptr;
-}
-
-ImageAlloc* imageOf(const std::shared_ptr<ShaderResourceView>& view) {
-  return view ? &static_cast<ViewImpl<ShaderResourceView>&>(*view).image() : nullptr;
-}
-
-}  // namespace
 
 void ContextImpl::csSetShader(std::shared_ptr<ComputeShader> shader) {
   auto hold = lock();
@@ -39,6 +22,12 @@ void ContextImpl::csSetUnorderedAccessViews(std::uint32_t start, std::uint32_t c
                                             const std::shared_ptr<UnorderedAccessView>* views) {
   auto hold = lock();
   bind(csUavs_, start, count, views);
+}
+
+void ContextImpl::csSetSamplers(std::uint32_t start, std::uint32_t count,
+                                const std::shared_ptr<SamplerState>* samplers) {
+  auto hold = lock();
+  bind(csSamplers_, start, count, samplers);
 }
 
 void ContextImpl::csSetConstantBuffers(std::uint32_t start, std::uint32_t count,
@@ -58,6 +47,12 @@ bool ContextImpl::snapshot(BufferImpl* buffer, std::uint32_t declaredSize, VkDes
   const VkDeviceSize limit = core_->properties.limits.maxUniformBufferRange;
   const VkDeviceSize size = buffer ? buffer->data.size() : 0;
   const VkDeviceSize range = std::min(limit, (std::max<VkDeviceSize>({size, declaredSize, 16}) + 15) / 16 * 16);
+  return snapshotRange(buffer, range, core_->properties.limits.minUniformBufferOffsetAlignment, info);
+}
+
+bool ContextImpl::snapshotRange(BufferImpl* buffer, VkDeviceSize range, VkDeviceSize alignment,
+                                VkDescriptorBufferInfo* info) {
+  const VkDeviceSize size = buffer ? buffer->data.size() : 0;
   const std::uint64_t serial = recordingSerial();
   if (buffer && buffer->snapshot.serial == serial && buffer->snapshot.version == buffer->version &&
       buffer->snapshot.range >= range) {
@@ -65,7 +60,7 @@ bool ContextImpl::snapshot(BufferImpl* buffer, std::uint32_t declaredSize, VkDes
     return true;
   }
   Slice slice;
-  if (!allocate(range, core_->properties.limits.minUniformBufferOffsetAlignment, &slice)) return false;
+  if (!allocate(range, alignment, &slice)) return false;
   const VkDeviceSize copied = std::min(size, range);
   if (copied) std::memcpy(slice.data, buffer->data.data(), copied);
   std::memset(slice.data + copied, 0, range - copied);
@@ -113,7 +108,7 @@ void ContextImpl::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
       if (!snapshot(static_cast<BufferImpl*>(csConstants_[b.slot].get()), b.size, &buffers[i])) return;
     } else if (b.kind == ResourceKind::Sampler) {
       write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
-      images[i].sampler = core_->defaultSampler;
+      images[i].sampler = samplerFor(csSamplers_[b.slot].get(), recordingSerial());
     } else if (b.kind == ResourceKind::Texture) {
       write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
       ImageAlloc* image = imageOf(csResources_[b.slot]);

@@ -20,6 +20,25 @@
 
 namespace Platform::Gpu {
 
+// Binding helpers of the stages.
+template <typename T, std::size_t N>
+inline void bind(std::array<std::shared_ptr<T>, N>& slots, std::uint32_t start, std::uint32_t count,
+          const std::shared_ptr<T>* objects) {
+  for (std::uint32_t i = 0; i < count && start + i < N; ++i) slots[start + i] = objects ? objects[i] : nullptr;
+}
+
+inline ImageAlloc* imageOf(const std::shared_ptr<UnorderedAccessView>& view) {
+  return view ? &static_cast<ViewImpl<UnorderedAccessView>&>(*view).image() : nullptr;
+}
+
+inline ImageAlloc* imageOf(const std::shared_ptr<ShaderResourceView>& view) {
+  return view ? &static_cast<ViewImpl<ShaderResourceView>&>(*view).image() : nullptr;
+}
+
+inline ImageAlloc* imageOf(const std::shared_ptr<RenderTargetView>& view) {
+  return view ? &static_cast<ViewImpl<RenderTargetView>&>(*view).image() : nullptr;
+}
+
 class ContextImpl final : public Context {
  public:
   explicit ContextImpl(std::shared_ptr<Core> core);
@@ -44,6 +63,37 @@ class ContextImpl final : public Context {
   void csSetConstantBuffers(std::uint32_t startSlot, std::uint32_t count,
                             const std::shared_ptr<Buffer>* buffers) override;
   void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) override;
+  void csSetSamplers(std::uint32_t startSlot, std::uint32_t count,
+                     const std::shared_ptr<SamplerState>* samplers) override;
+
+  void iaSetInputLayout(std::shared_ptr<InputLayout> layout) override;
+  void iaSetPrimitiveTopology(PrimitiveTopology topology) override;
+  void iaSetVertexBuffers(std::uint32_t startSlot, std::uint32_t count, const std::shared_ptr<Buffer>* buffers,
+                          const std::uint32_t* strides, const std::uint32_t* offsets) override;
+  void vsSetShader(std::shared_ptr<VertexShader> shader) override;
+  void vsSetConstantBuffers(std::uint32_t startSlot, std::uint32_t count,
+                            const std::shared_ptr<Buffer>* buffers) override;
+  void psSetShader(std::shared_ptr<PixelShader> shader) override;
+  void psSetShaderResources(std::uint32_t startSlot, std::uint32_t count,
+                            const std::shared_ptr<ShaderResourceView>* views) override;
+  void psSetSamplers(std::uint32_t startSlot, std::uint32_t count,
+                     const std::shared_ptr<SamplerState>* samplers) override;
+  void psSetConstantBuffers(std::uint32_t startSlot, std::uint32_t count,
+                            const std::shared_ptr<Buffer>* buffers) override;
+  void rsSetState(std::shared_ptr<RasterizerState> state) override;
+  void rsSetViewports(std::uint32_t count, const Viewport* viewports) override;
+  void omSetRenderTargets(std::uint32_t count, const std::shared_ptr<RenderTargetView>* views) override;
+  void omSetRenderTargetsAndUnorderedAccessViews(std::uint32_t count, const std::shared_ptr<RenderTargetView>* views,
+                                                 std::uint32_t uavStartSlot, std::uint32_t uavCount,
+                                                 const std::shared_ptr<UnorderedAccessView>* uavs) override;
+  void omSetBlendState(std::shared_ptr<BlendState> state, const float blendFactor[4],
+                       std::uint32_t sampleMask) override;
+  void draw(std::uint32_t vertexCount, std::uint32_t start) override;
+  void omGetRenderTargets(std::uint32_t count, std::shared_ptr<RenderTargetView>* views) override;
+  void omGetUnorderedAccessViews(std::uint32_t startSlot, std::uint32_t count,
+                                 std::shared_ptr<UnorderedAccessView>* views) override;
+  void psGetShaderResources(std::uint32_t startSlot, std::uint32_t count,
+                            std::shared_ptr<ShaderResourceView>* views) override;
   void flush() override;
   void finish() override;
 
@@ -74,11 +124,24 @@ class ContextImpl final : public Context {
     Tracked* tracked;
     bool write;
     ImageAlloc* image;  // to move to the general layout before its first use
+    bool attachment = false;  // a render target: the open rendering orders its writes
   };
+  struct VertexBinding {
+    std::shared_ptr<Buffer> buffer;
+    std::uint32_t stride = 0;
+    std::uint32_t offset = 0;
+  };
+  struct DrawSetup;
 
   // The command buffer to record one command into, after submitting a full
-  // batch; null when the device has stopped.
-  VkCommandBuffer record(VkDeviceSize uploadBytes);
+  // batch; null when the device has stopped. Ends an open rendering unless
+  // the command is a draw.
+  VkCommandBuffer record(VkDeviceSize uploadBytes, bool draw = false);
+  void endRendering();
+  void beginRendering(const std::vector<ImageAlloc*>& targets, std::uint32_t width, std::uint32_t height);
+  GraphicsProgram* graphicsProgram(PixelShaderImpl& ps, VertexShaderImpl& vs);
+  VkPipeline graphicsPipeline(const DrawSetup& setup);
+  bool snapshotRange(BufferImpl* buffer, VkDeviceSize range, VkDeviceSize alignment, VkDescriptorBufferInfo* info);
   bool allocate(VkDeviceSize size, VkDeviceSize alignment, Slice* slice);
   void prepare(std::initializer_list<Use> uses) { prepare(uses.begin(), uses.size()); }
   void prepare(const Use* uses, std::size_t count);
@@ -87,6 +150,9 @@ class ContextImpl final : public Context {
   void wait(std::uint64_t serial);
   std::uint64_t recordingSerial() const { return recording_ ? batches_[current_].serial : 0; }
   void releaseBlocks(Batch& batch);
+  // The sampler of a bound state (marked as used by the batch), or the
+  // default one.
+  VkSampler samplerFor(SamplerState* state, std::uint64_t serial) const;
   void fail(HRESULT hr);
 
   void copyTexture(TextureImpl& destination, std::uint32_t dx, std::uint32_t dy, TextureImpl& source,
@@ -108,6 +174,30 @@ class ContextImpl final : public Context {
   std::array<std::shared_ptr<ShaderResourceView>, kShaderResourceSlots> csResources_;
   std::array<std::shared_ptr<UnorderedAccessView>, kUnorderedAccessSlots> csUavs_;
   std::array<std::shared_ptr<Buffer>, kConstantBufferSlots> csConstants_;
+  std::array<std::shared_ptr<SamplerState>, kSamplerSlots> csSamplers_;
+
+  std::shared_ptr<InputLayoutImpl> layout_;
+  PrimitiveTopology topology_ = PrimitiveTopology::Undefined;
+  std::array<VertexBinding, kVertexBufferSlots> vertexBuffers_;
+  std::shared_ptr<VertexShaderImpl> vs_;
+  std::array<std::shared_ptr<Buffer>, kConstantBufferSlots> vsConstants_;
+  std::shared_ptr<PixelShaderImpl> ps_;
+  std::array<std::shared_ptr<ShaderResourceView>, kShaderResourceSlots> psResources_;
+  std::array<std::shared_ptr<SamplerState>, kSamplerSlots> psSamplers_;
+  std::array<std::shared_ptr<Buffer>, kConstantBufferSlots> psConstants_;
+  std::shared_ptr<RasterizerState> rasterizer_;
+  bool hasViewport_ = false;
+  Viewport viewport_;
+  std::array<std::shared_ptr<RenderTargetView>, kRenderTargetSlots> targets_;
+  std::array<std::shared_ptr<UnorderedAccessView>, kUnorderedAccessSlots> psUavs_;
+  std::shared_ptr<BlendState> blend_;
+  float blendFactor_[4] = {1, 1, 1, 1};
+
+  // The open dynamic rendering, if any: its targets and size.
+  bool rendering_ = false;
+  std::vector<ImageAlloc*> renderingTargets_;
+  std::uint32_t renderingWidth_ = 0;
+  std::uint32_t renderingHeight_ = 0;
 
   // 1 x 1 images read and written through unbound slots.
   std::vector<std::unique_ptr<ImageAlloc>> dummies_;

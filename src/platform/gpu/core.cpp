@@ -183,6 +183,8 @@ HRESULT Core::createDevice() {
   f.dualSrcBlend = offered.base.features.dualSrcBlend;
   f.independentBlend = offered.base.features.independentBlend;
   f.fragmentStoresAndAtomics = offered.base.features.fragmentStoresAndAtomics;
+  f.fillModeNonSolid = offered.base.features.fillModeNonSolid;
+  features.fillModeNonSolid = f.fillModeNonSolid;
   features.extendedStorageFormats = f.shaderStorageImageExtendedFormats;
   features.dualSourceBlend = f.dualSrcBlend;
   features.independentBlend = f.independentBlend;
@@ -193,13 +195,29 @@ HRESULT Core::createDevice() {
   queueInfo.queueFamilyIndex = queueFamily;
   queueInfo.queueCount = 1;
   queueInfo.pQueuePriorities = &priority;
-  const char* extension = VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME;
+  std::vector<const char*> extensions{VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME};
+  // Rasterizer-ordered views: only a device that orders the fragments of a
+  // pixel can keep that promise.
+  auto interlock = vkStruct<VkPhysicalDeviceFragmentShaderInterlockFeaturesEXT>(
+      VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FRAGMENT_SHADER_INTERLOCK_FEATURES_EXT);
+  if (hasDeviceExtension(physical, VK_EXT_FRAGMENT_SHADER_INTERLOCK_EXTENSION_NAME)) {
+    auto query = vkStruct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+    auto offeredInterlock = interlock;
+    query.pNext = &offeredInterlock;
+    vkGetPhysicalDeviceFeatures2(physical, &query);
+    if (offeredInterlock.fragmentShaderPixelInterlock) {
+      interlock.fragmentShaderPixelInterlock = VK_TRUE;
+      wanted.v13.pNext = &interlock;
+      extensions.push_back(VK_EXT_FRAGMENT_SHADER_INTERLOCK_EXTENSION_NAME);
+      features.pixelInterlock = true;
+    }
+  }
   auto info = vkStruct<VkDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO);
   info.pNext = &wanted.base;
   info.queueCreateInfoCount = 1;
   info.pQueueCreateInfos = &queueInfo;
-  info.enabledExtensionCount = 1;
-  info.ppEnabledExtensionNames = &extension;
+  info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
+  info.ppEnabledExtensionNames = extensions.data();
   VkResult result = vkCreateDevice(physical, &info, nullptr, &device);
   if (result != VK_SUCCESS) {
     device = VK_NULL_HANDLE;

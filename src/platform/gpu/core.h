@@ -105,7 +105,10 @@ class Core {
     bool dualSourceBlend = false;
     bool independentBlend = false;
     bool fragmentStores = false;
+    bool fillModeNonSolid = false;
+    bool pixelInterlock = false;  // fragments of a pixel in order
   } features;
+  std::atomic<std::uint64_t> nextId{1};  // of shaders and layouts
   PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
   VkSemaphore timeline = VK_NULL_HANDLE;  // batch n signals n
   VkSampler defaultSampler = VK_NULL_HANDLE;

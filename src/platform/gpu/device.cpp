@@ -1,11 +1,15 @@
 // The device: creation of objects.
 #include "platform/gpu/device.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/gpu/context_impl.h"
 #include "platform/gpu/objects.h"
 #include "platform/gpu/reflection.h"
+#include "platform/gpu/spirv_patch.h"
 
 namespace Platform::Gpu {
 namespace {
@@ -48,8 +52,27 @@ class DeviceImpl final : public Device {
   }
   HRESULT createComputeShader(const void* bytecode, std::size_t size,
                               std::shared_ptr<ComputeShader>* shader) override;
+  HRESULT createVertexShader(const void* bytecode, std::size_t size,
+                             std::shared_ptr<VertexShader>* shader) override;
+  HRESULT createPixelShader(const void* bytecode, std::size_t size, std::shared_ptr<PixelShader>* shader) override;
+  HRESULT createInputLayout(const InputElementDesc* elements, std::uint32_t count, const void* bytecode,
+                            std::size_t size, std::shared_ptr<InputLayout>* layout) override;
+  HRESULT createBlendState(const BlendDesc& desc, std::shared_ptr<BlendState>* state) override;
+  HRESULT createRasterizerState(const RasterizerDesc& desc, std::shared_ptr<RasterizerState>* state) override;
+  HRESULT createSamplerState(const SamplerDesc& desc, std::shared_ptr<SamplerState>* state) override;
+  HRESULT checkFeatureSupport(FeatureOptions* options) const override {
+    if (!options) return E_INVALIDARG;
+    options->rasterizerOrderedViews = core_->features.pixelInterlock;
+    options->dualSourceBlend = core_->features.dualSourceBlend;
+    options->wireframe = core_->features.fillModeNonSolid;
+    return S_OK;
+  }
 
  private:
+  // Code, reflection and interface of a vertex or pixel shader.
+  HRESULT drawingStage(const void* bytecode, std::size_t size, ShaderStage stage, ShaderReflection* reflection,
+                       StageCode* code);
+
   template <typename V>
   HRESULT createView(const std::shared_ptr<Texture2D>& texture, std::uint32_t bind, std::shared_ptr<V>* view) {
     if (!view) return E_INVALIDARG;
@@ -233,6 +256,252 @@ HRESULT DeviceImpl::createComputeShader(const void* bytecode, std::size_t size,
   return S_OK;
 }
 
+HRESULT DeviceImpl::drawingStage(const void* bytecode, std::size_t size, ShaderStage stage,
+                                 ShaderReflection* reflection, StageCode* code) {
+  if (!bytecode || size % 4 != 0) return E_INVALIDARG;
+  code->code.resize(size / 4);
+  std::memcpy(code->code.data(), bytecode, size);
+  HRESULT hr = reflectSpirv(code->code.data(), code->code.size(), reflection, &code->bindings);
+  if (failed(hr) || reflection->stage != stage) return E_INVALIDARG;
+  if (failed(interfaceVariables(code->code.data(), code->code.size(), true, &code->inputs)) ||
+      failed(interfaceVariables(code->code.data(), code->code.size(), false, &code->outputs))) {
+    return E_INVALIDARG;
+  }
+  for (const ShaderBinding& b : code->bindings) {
+    const bool fits = (b.kind == ResourceKind::ConstantBuffer && b.slot < Context::kConstantBufferSlots) ||
+                      (stage == ShaderStage::Pixel &&
+                       ((b.kind == ResourceKind::Texture && b.slot < Context::kShaderResourceSlots) ||
+                        (b.kind == ResourceKind::Sampler && b.slot < Context::kSamplerSlots) ||
+                        (b.kind == ResourceKind::UavTexture && b.slot < Context::kUnorderedAccessSlots &&
+                         core_->features.fragmentStores)));
+    if (!fits) return E_INVALIDARG;
+  }
+  // Build the module once, so that code the device rejects fails here.
+  auto moduleInfo = vkStruct<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
+  const std::vector<std::uint32_t> patched = patchSpirv(code->code, SpirvPatches{});
+  moduleInfo.codeSize = patched.size() * 4;
+  moduleInfo.pCode = patched.data();
+  VkShaderModule module = VK_NULL_HANDLE;
+  if (vkCreateShaderModule(core_->device, &moduleInfo, nullptr, &module) != VK_SUCCESS) return E_INVALIDARG;
+  vkDestroyShaderModule(core_->device, module, nullptr);
+  code->id = core_->nextId++;
+  return S_OK;
+}
+
+HRESULT DeviceImpl::createVertexShader(const void* bytecode, std::size_t size,
+                                       std::shared_ptr<VertexShader>* result) {
+  if (!result) return E_INVALIDARG;
+  result->reset();
+  ShaderReflection reflection;
+  StageCode code;
+  const HRESULT hr = drawingStage(bytecode, size, ShaderStage::Vertex, &reflection, &code);
+  if (failed(hr)) return hr;
+  *result = std::make_shared<VertexShaderImpl>(std::move(reflection), std::move(code));
+  return S_OK;
+}
+
+HRESULT DeviceImpl::createPixelShader(const void* bytecode, std::size_t size, std::shared_ptr<PixelShader>* result) {
+  if (!result) return E_INVALIDARG;
+  result->reset();
+  ShaderReflection reflection;
+  StageCode code;
+  const HRESULT hr = drawingStage(bytecode, size, ShaderStage::Pixel, &reflection, &code);
+  if (failed(hr)) return hr;
+  *result = std::make_shared<PixelShaderImpl>(core_, std::move(reflection), std::move(code));
+  return S_OK;
+}
+
+namespace {
+
+struct VertexFormat {
+  Format format;
+  VkFormat vkFormat;
+  std::uint32_t bytes;
+  ComponentType type;
+};
+
+constexpr VertexFormat kVertexFormats[] = {
+    {FORMAT_R32G32B32A32_FLOAT, VK_FORMAT_R32G32B32A32_SFLOAT, 16, ComponentType::Float32},
+    {FORMAT_R32G32B32A32_UINT, VK_FORMAT_R32G32B32A32_UINT, 16, ComponentType::UInt32},
+    {FORMAT_R32G32B32A32_SINT, VK_FORMAT_R32G32B32A32_SINT, 16, ComponentType::SInt32},
+    {FORMAT_R32G32B32_FLOAT, VK_FORMAT_R32G32B32_SFLOAT, 12, ComponentType::Float32},
+    {FORMAT_R32G32B32_UINT, VK_FORMAT_R32G32B32_UINT, 12, ComponentType::UInt32},
+    {FORMAT_R32G32B32_SINT, VK_FORMAT_R32G32B32_SINT, 12, ComponentType::SInt32},
+    {FORMAT_R32G32_FLOAT, VK_FORMAT_R32G32_SFLOAT, 8, ComponentType::Float32},
+    {FORMAT_R32G32_UINT, VK_FORMAT_R32G32_UINT, 8, ComponentType::UInt32},
+    {FORMAT_R32G32_SINT, VK_FORMAT_R32G32_SINT, 8, ComponentType::SInt32},
+    {FORMAT_R32_FLOAT, VK_FORMAT_R32_SFLOAT, 4, ComponentType::Float32},
+    {FORMAT_R32_UINT, VK_FORMAT_R32_UINT, 4, ComponentType::UInt32},
+    {FORMAT_R32_SINT, VK_FORMAT_R32_SINT, 4, ComponentType::SInt32},
+};
+
+std::string upper(const char* text) {
+  std::string out = text ? text : "";
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool isOneOf(Blend blend, std::initializer_list<Blend> list) {
+  for (Blend b : list) {
+    if (b == blend) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HRESULT DeviceImpl::createInputLayout(const InputElementDesc* elements, std::uint32_t count, const void* bytecode,
+                                      std::size_t size, std::shared_ptr<InputLayout>* result) {
+  if (!result) return E_INVALIDARG;
+  result->reset();
+  if ((count > 0 && !elements) || !bytecode) return E_INVALIDARG;
+  ShaderReflection reflection;
+  if (failed(reflectShader(bytecode, size, &reflection)) || reflection.stage != ShaderStage::Vertex) {
+    return E_INVALIDARG;
+  }
+  auto layout = std::make_shared<InputLayoutImpl>();
+  std::uint32_t next[Context::kVertexBufferSlots] = {};
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const InputElementDesc& e = elements[i];
+    const VertexFormat* format = nullptr;
+    for (const VertexFormat& f : kVertexFormats) {
+      if (f.format == e.format) format = &f;
+    }
+    if (!format || !e.semanticName || e.inputSlot >= Context::kVertexBufferSlots) return E_INVALIDARG;
+    InputLayoutImpl::Element element;
+    element.semanticName = upper(e.semanticName);
+    element.semanticIndex = e.semanticIndex;
+    element.format = format->vkFormat;
+    element.slot = e.inputSlot;
+    element.offset = e.alignedByteOffset == APPEND_ALIGNED_ELEMENT ? next[e.inputSlot] : e.alignedByteOffset;
+    element.perInstance = e.inputSlotClass == InputClassification::PerInstance;
+    if (element.perInstance) return E_INVALIDARG;  // no instanced drawing
+    next[e.inputSlot] = element.offset + format->bytes;
+    for (const auto& other : layout->elements) {
+      if (other.semanticName == element.semanticName && other.semanticIndex == element.semanticIndex) {
+        return E_INVALIDARG;
+      }
+    }
+    // The shader's declared input of this semantic must read this type.
+    for (const SignatureParameter& p : reflection.inputs) {
+      if (!p.systemValue && upper(p.semanticName.c_str()) == element.semanticName &&
+          p.semanticIndex == element.semanticIndex && p.componentType != format->type) {
+        return E_INVALIDARG;
+      }
+    }
+    layout->elements.push_back(std::move(element));
+  }
+  for (const SignatureParameter& p : reflection.inputs) {
+    if (p.systemValue) continue;
+    const std::string name = upper(p.semanticName.c_str());
+    const bool fed = std::any_of(layout->elements.begin(), layout->elements.end(), [&](const auto& element) {
+      return element.semanticName == name && element.semanticIndex == p.semanticIndex;
+    });
+    if (!fed) return E_INVALIDARG;
+  }
+  layout->id = core_->nextId++;
+  *result = std::move(layout);
+  return S_OK;
+}
+
+HRESULT DeviceImpl::createBlendState(const BlendDesc& desc, std::shared_ptr<BlendState>* result) {
+  if (!result) return E_INVALIDARG;
+  result->reset();
+  const std::initializer_list<Blend> known = {Blend::Zero,         Blend::One,           Blend::SrcColor,
+                                              Blend::SrcAlpha,     Blend::InvSrcAlpha,   Blend::DestAlpha,
+                                              Blend::InvDestAlpha, Blend::BlendFactor,   Blend::InvBlendFactor,
+                                              Blend::Src1Alpha,    Blend::InvSrc1Alpha};
+  for (std::uint32_t i = 0; i < kRenderTargetSlots; ++i) {
+    const RenderTargetBlendDesc& rt = desc.renderTarget[i];
+    if (!rt.blendEnable) continue;
+    for (Blend b : {rt.srcBlend, rt.destBlend, rt.srcBlendAlpha, rt.destBlendAlpha}) {
+      if (!isOneOf(b, known)) return E_INVALIDARG;
+      if (isOneOf(b, {Blend::Src1Alpha, Blend::InvSrc1Alpha}) && !core_->features.dualSourceBlend) {
+        return E_INVALIDARG;
+      }
+    }
+    for (BlendOp op : {rt.blendOp, rt.blendOpAlpha}) {
+      if (op != BlendOp::Add && op != BlendOp::Max) return E_INVALIDARG;
+    }
+  }
+  if (desc.independentBlendEnable && !core_->features.independentBlend) return E_INVALIDARG;
+  *result = std::make_shared<BlendStateImpl>(desc);
+  return S_OK;
+}
+
+HRESULT DeviceImpl::createRasterizerState(const RasterizerDesc& desc, std::shared_ptr<RasterizerState>* result) {
+  if (!result) return E_INVALIDARG;
+  result->reset();
+  if ((desc.fillMode != FillMode::Solid && desc.fillMode != FillMode::Wireframe) ||
+      (desc.fillMode == FillMode::Wireframe && !core_->features.fillModeNonSolid) ||
+      (desc.cullMode != CullMode::None && desc.cullMode != CullMode::Front && desc.cullMode != CullMode::Back) ||
+      desc.scissorEnable || !desc.depthClipEnable) {
+    return E_INVALIDARG;
+  }
+  *result = std::make_shared<RasterizerStateImpl>(desc);
+  return S_OK;
+}
+
+HRESULT DeviceImpl::createSamplerState(const SamplerDesc& desc, std::shared_ptr<SamplerState>* result) {
+  if (!result) return E_INVALIDARG;
+  result->reset();
+  auto info = vkStruct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
+  switch (desc.filter) {
+    case Filter::MinMagMipPoint:
+      info.magFilter = info.minFilter = VK_FILTER_NEAREST;
+      info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+      break;
+    case Filter::MinMagMipLinear:
+      info.magFilter = info.minFilter = VK_FILTER_LINEAR;
+      info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
+      break;
+    default:
+      return E_INVALIDARG;
+  }
+  VkSamplerAddressMode* modes[] = {&info.addressModeU, &info.addressModeV, &info.addressModeW};
+  const TextureAddressMode given[] = {desc.addressU, desc.addressV, desc.addressW};
+  for (int i = 0; i < 3; ++i) {
+    switch (given[i]) {
+      case TextureAddressMode::Wrap:
+        *modes[i] = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+        break;
+      case TextureAddressMode::Mirror:
+        *modes[i] = VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+        break;
+      case TextureAddressMode::Clamp:
+        *modes[i] = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        break;
+      case TextureAddressMode::Border:
+        *modes[i] = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+        break;
+      default:
+        return E_INVALIDARG;
+    }
+  }
+  const float* c = desc.borderColor;
+  if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0) {
+    info.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+  } else if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 1) {
+    info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
+  } else if (c[0] == 1 && c[1] == 1 && c[2] == 1 && c[3] == 1) {
+    info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
+  } else {
+    return E_INVALIDARG;
+  }
+  // Comparison functions only act on comparison filters, which are not offered.
+  info.mipLodBias = desc.mipLODBias;
+  info.minLod = std::max(desc.minLOD, 0.0f);
+  info.maxLod = std::max(desc.maxLOD, info.minLod);
+  auto state = std::make_shared<SamplerStateImpl>(core_, desc);
+  const VkResult vr = vkCreateSampler(core_->device, &info, nullptr, &state->sampler);
+  if (vr != VK_SUCCESS) {
+    state->sampler = VK_NULL_HANDLE;
+    return hresultFromVk(vr);
+  }
+  *result = std::move(state);
+  return S_OK;
+}
+
 }  // namespace
 
 TextureImpl::~TextureImpl() {
@@ -248,6 +517,25 @@ ComputeShaderImpl::~ComputeShaderImpl() {
     for (VkPipeline pipeline : all) vkDestroyPipeline(c->device, pipeline, nullptr);
     if (layout) vkDestroyPipelineLayout(c->device, layout, nullptr);
     if (set) vkDestroyDescriptorSetLayout(c->device, set, nullptr);
+  });
+}
+
+SamplerStateImpl::~SamplerStateImpl() {
+  if (!sampler) return;
+  Core* c = core.get();
+  core->destroyLater(lastUse, [c, s = sampler] { vkDestroySampler(c->device, s, nullptr); });
+}
+
+PixelShaderImpl::~PixelShaderImpl() {
+  Core* c = core.get();
+  std::vector<GraphicsProgram> all;
+  for (auto& entry : programs) all.push_back(std::move(entry.second));
+  core->destroyLater(lastUse, [c, all] {
+    for (const GraphicsProgram& program : all) {
+      for (const auto& entry : program.pipelines) vkDestroyPipeline(c->device, entry.second, nullptr);
+      if (program.layout) vkDestroyPipelineLayout(c->device, program.layout, nullptr);
+      if (program.setLayout) vkDestroyDescriptorSetLayout(c->device, program.setLayout, nullptr);
+    }
   });
 }
 

@@ -76,6 +76,27 @@ class Device {
   virtual HRESULT createComputeShader(const void* bytecode, std::size_t size,
                                       std::shared_ptr<ComputeShader>* shader) = 0;
 
+  // SPIR-V of a vertex or pixel shader (E_INVALIDARG for another stage, or
+  // for a vertex shader that reads anything but constant buffers).
+  virtual HRESULT createVertexShader(const void* bytecode, std::size_t size,
+                                     std::shared_ptr<VertexShader>* shader) = 0;
+  virtual HRESULT createPixelShader(const void* bytecode, std::size_t size,
+                                    std::shared_ptr<PixelShader>* shader) = 0;
+  // Elements for the input signature of the vertex shader `bytecode`: every
+  // input it declares (other than system values) needs an element of the
+  // same semantic (names compare without regard to case) and a format of its
+  // component type, else E_INVALIDARG.
+  virtual HRESULT createInputLayout(const InputElementDesc* elements, std::uint32_t count, const void* bytecode,
+                                    std::size_t size, std::shared_ptr<InputLayout>* layout) = 0;
+
+  // E_INVALIDARG for what the description or the device cannot do (see
+  // types.h; dual-source factors and wireframe need the device's features).
+  virtual HRESULT createBlendState(const BlendDesc& desc, std::shared_ptr<BlendState>* state) = 0;
+  virtual HRESULT createRasterizerState(const RasterizerDesc& desc, std::shared_ptr<RasterizerState>* state) = 0;
+  virtual HRESULT createSamplerState(const SamplerDesc& desc, std::shared_ptr<SamplerState>* state) = 0;
+
+  virtual HRESULT checkFeatureSupport(FeatureOptions* options) const = 0;
+
   // S_OK while the device works; the failure that stopped it otherwise
   // (DXGI_ERROR_DEVICE_REMOVED, E_OUTOFMEMORY).
   virtual HRESULT removedReason() const = 0;

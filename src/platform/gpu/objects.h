@@ -75,4 +75,81 @@ class ComputeShaderImpl final : public ComputeShader {
   std::atomic<std::uint64_t> lastUse{0};
 };
 
+// Binding numbers of vertex-shader constant buffers in a drawing pipeline.
+inline constexpr std::uint32_t kVertexConstantBase = 192;
+
+// What both drawing stages keep of their code.
+struct StageCode {
+  std::uint64_t id = 0;  // unique for the device's life; keys pipelines
+  std::vector<std::uint32_t> code;
+  std::vector<ShaderBinding> bindings;
+  std::vector<InterfaceVariable> inputs;
+  std::vector<InterfaceVariable> outputs;
+};
+
+class VertexShaderImpl final : public VertexShader {
+ public:
+  VertexShaderImpl(ShaderReflection reflection, StageCode stage)
+      : VertexShader(std::move(reflection)), stage(std::move(stage)) {}
+  StageCode stage;
+};
+
+// Pipelines of one vertex shader paired with this pixel shader, by the
+// state that shapes them; used under the context lock.
+struct GraphicsProgram {
+  // The bindings of both stages; the vertex shader's constant buffers moved
+  // to kVertexConstantBase + slot.
+  std::vector<ShaderBinding> bindings;
+  std::vector<bool> vertexStage;
+  VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+  std::map<std::string, VkPipeline> pipelines;
+};
+
+class PixelShaderImpl final : public PixelShader {
+ public:
+  PixelShaderImpl(std::shared_ptr<Core> core, ShaderReflection reflection, StageCode stage)
+      : PixelShader(std::move(reflection)), core(std::move(core)), stage(std::move(stage)) {}
+  ~PixelShaderImpl() override;
+
+  std::shared_ptr<Core> core;
+  StageCode stage;
+  std::map<std::uint64_t, GraphicsProgram> programs;  // by vertex shader id
+  std::atomic<std::uint64_t> lastUse{0};
+};
+
+class InputLayoutImpl final : public InputLayout {
+ public:
+  struct Element {
+    std::string semanticName;  // upper case
+    std::uint32_t semanticIndex = 0;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    std::uint32_t slot = 0;
+    std::uint32_t offset = 0;
+    bool perInstance = false;
+  };
+  std::uint64_t id = 0;
+  std::vector<Element> elements;
+};
+
+class BlendStateImpl final : public BlendState {
+ public:
+  explicit BlendStateImpl(const BlendDesc& desc) : BlendState(desc) {}
+};
+
+class RasterizerStateImpl final : public RasterizerState {
+ public:
+  explicit RasterizerStateImpl(const RasterizerDesc& desc) : RasterizerState(desc) {}
+};
+
+class SamplerStateImpl final : public SamplerState {
+ public:
+  SamplerStateImpl(std::shared_ptr<Core> core, const SamplerDesc& desc) : SamplerState(desc), core(std::move(core)) {}
+  ~SamplerStateImpl() override;
+
+  std::shared_ptr<Core> core;
+  VkSampler sampler = VK_NULL_HANDLE;
+  std::atomic<std::uint64_t> lastUse{0};
+};
+
 }  // namespace Platform::Gpu

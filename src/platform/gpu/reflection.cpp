@@ -4,6 +4,7 @@
 #include <spirv_cross_c.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/gpu/signature.h"
@@ -146,7 +147,42 @@ class Reflector {
     return true;
   }
 
+  bool variables(bool inputs, std::vector<InterfaceVariable>* out) {
+    spvc_resources resources = nullptr;
+    if (spvc_compiler_create_shader_resources(compiler_, &resources) != SPVC_SUCCESS) return false;
+    const spvc_reflected_resource* list = nullptr;
+    std::size_t count = 0;
+    spvc_resources_get_resource_list_for_type(
+        resources, inputs ? SPVC_RESOURCE_TYPE_STAGE_INPUT : SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const SignatureParameter p = parameter(list[i].id, list[i].type_id, list[i].name);
+      InterfaceVariable v;
+      v.id = list[i].id;
+      v.semanticName = upper(p.semanticName);
+      v.semanticIndex = p.semanticIndex;
+      v.componentType = p.componentType;
+      v.location = spvc_compiler_get_decoration(compiler_, list[i].id, SpvDecorationLocation);
+      out->push_back(v);
+    }
+    const spvc_reflected_builtin_resource* builtins = nullptr;
+    spvc_resources_get_builtin_resource_list_for_type(
+        resources, inputs ? SPVC_BUILTIN_RESOURCE_TYPE_STAGE_INPUT : SPVC_BUILTIN_RESOURCE_TYPE_STAGE_OUTPUT,
+        &builtins, &count);
+    for (std::size_t i = 0; i < count; ++i) {
+      InterfaceVariable v;
+      v.id = builtins[i].resource.id;
+      v.builtin = true;
+      out->push_back(v);
+    }
+    return true;
+  }
+
  private:
+  static std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  }
+
   SignatureParameter parameter(std::uint32_t id, spvc_type_id typeId, const char* name) {
     SignatureParameter p;
     const char* semantic = spvc_compiler_get_decoration_string(compiler_, id, SpvDecorationUserSemantic);
@@ -194,6 +230,15 @@ HRESULT reflectSpirv(const std::uint32_t* code, std::size_t words, ShaderReflect
   } else if (!reflector.interface(reflection)) {
     return E_INVALIDARG;
   }
+  return S_OK;
+}
+
+HRESULT interfaceVariables(const std::uint32_t* code, std::size_t words, bool inputs,
+                           std::vector<InterfaceVariable>* variables) {
+  variables->clear();
+  if (!code || words < 5 || code[0] != 0x07230203u) return E_INVALIDARG;
+  Reflector reflector;
+  if (!reflector.parse(code, words) || !reflector.variables(inputs, variables)) return E_INVALIDARG;
   return S_OK;
 }
 

@@ -2,6 +2,7 @@
 // Internal: reflection with what the layer needs to bind a shader.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gpu/compiler.h"
@@ -24,6 +25,21 @@ struct ShaderBinding {
   std::uint32_t storageFormat = 0;  // declared SPIR-V image format of a storage image
   std::uint32_t size = 0;           // bytes of a constant buffer
 };
+
+// A vertex or pixel shader variable of the stage interface.
+struct InterfaceVariable {
+  std::uint32_t id = 0;
+  std::string semanticName;  // upper case
+  std::uint32_t semanticIndex = 0;
+  std::uint32_t location = 0;
+  bool builtin = false;
+  ComponentType componentType = ComponentType::Unknown;
+};
+
+// The input or output variables of a vertex or pixel shader as the code has
+// them (the compiler keeps only those it uses).
+HRESULT interfaceVariables(const std::uint32_t* code, std::size_t words, bool inputs,
+                           std::vector<InterfaceVariable>* variables);
 
 // E_INVALIDARG when the words are not a shader module with one entry point.
 HRESULT reflectSpirv(const std::uint32_t* code, std::size_t words, ShaderReflection* reflection,

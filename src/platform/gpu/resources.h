@@ -78,6 +78,73 @@ class UnorderedAccessView : public View {
   using View::View;
 };
 
+// A shader with its reflection (Device::create*Shader).
+class Shader {
+ public:
+  virtual ~Shader() = default;
+  Shader(const Shader&) = delete;
+  Shader& operator=(const Shader&) = delete;
+  const ShaderReflection& reflection() const { return reflection_; }
+
+ protected:
+  explicit Shader(ShaderReflection reflection) : reflection_(std::move(reflection)) {}
+
+ private:
+  ShaderReflection reflection_;
+};
+
+class VertexShader : public Shader {
+ protected:
+  using Shader::Shader;
+};
+
+class PixelShader : public Shader {
+ protected:
+  using Shader::Shader;
+};
+
+// How vertex buffers feed a vertex shader's inputs.
+class InputLayout {
+ public:
+  virtual ~InputLayout() = default;
+  InputLayout(const InputLayout&) = delete;
+  InputLayout& operator=(const InputLayout&) = delete;
+
+ protected:
+  InputLayout() = default;
+};
+
+// Pipeline states: immutable descriptions.
+template <typename Desc>
+class State {
+ public:
+  virtual ~State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  const Desc& desc() const { return desc_; }
+
+ protected:
+  explicit State(const Desc& desc) : desc_(desc) {}
+
+ private:
+  Desc desc_;
+};
+
+class BlendState : public State<BlendDesc> {
+ protected:
+  using State::State;
+};
+
+class RasterizerState : public State<RasterizerDesc> {
+ protected:
+  using State::State;
+};
+
+class SamplerState : public State<SamplerDesc> {
+ protected:
+  using State::State;
+};
+
 class ComputeShader {
  public:
   virtual ~ComputeShader() = default;

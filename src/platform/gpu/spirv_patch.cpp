@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string_view>
 
 #include "platform/gpu/formats.h"
@@ -12,11 +13,15 @@ namespace {
 enum Op : std::uint32_t {
   OpExtension = 10,
   OpCapability = 17,
+  OpTypeVector = 23,
   OpTypeImage = 25,
   OpTypePointer = 32,
   OpFunction = 54,
   OpVariable = 59,
   OpLoad = 61,
+  OpStore = 62,
+  OpDecorate = 71,
+  OpVectorShuffle = 79,
   OpDecorateString = 5632,
   OpMemberDecorateString = 5633,
 };
@@ -57,8 +62,8 @@ bool isDropped(const Instruction& in) {
 
 class Patcher {
  public:
-  Patcher(const std::vector<std::uint32_t>& code, const std::vector<StorageFormatPatch>& patches)
-      : code_(code), patches_(patches), bound_(code[3]) {
+  Patcher(const std::vector<std::uint32_t>& code, const SpirvPatches& patches)
+      : code_(code), patches_(patches.storageFormats), all_(patches), bound_(code[3]) {
     for (std::size_t at = kHeaderWords; at < code.size();) {
       const std::uint32_t count = code[at] >> 16;
       if (count == 0 || at + count > code.size()) break;
@@ -88,6 +93,24 @@ class Patcher {
       std::vector<std::uint32_t> words(in.words, in.words + in.count);
       if (in.op() == OpLoad && in.count >= 4) {
         if (const Move* move = movedVariable(in.words[3])) words[1] = move->imageType;
+      }
+      if (in.op() == OpDecorate && in.count >= 4) {
+        if (!decorationsAdded_) {
+          decorationsAdded_ = true;
+          for (const DecorationPatch& patch : missingDecorations_) {
+            emit({(4u << 16) | OpDecorate, patch.variable, patch.decoration, patch.value});
+          }
+        }
+        for (const DecorationPatch& patch : all_.decorations) {
+          if (patch.variable == in.words[1] && patch.decoration == in.words[2]) words[3] = patch.value;
+        }
+      }
+      if (in.op() == OpStore && in.count >= 3) {
+        if (auto found = alphaTypes_.find(in.words[1]); found != alphaTypes_.end()) {
+          const std::uint32_t splat = bound_++;
+          emit({(9u << 16) | OpVectorShuffle, found->second, splat, in.words[2], in.words[2], 3, 3, 3, 3});
+          words[2] = splat;
+        }
       }
       emit(words);
     }
@@ -143,7 +166,29 @@ class Patcher {
     return id;
   }
 
+  void planDecorations() {
+    for (const DecorationPatch& patch : all_.decorations) {
+      const bool present = std::any_of(instructions_.begin(), instructions_.end(), [&](const Instruction& in) {
+        return in.op() == OpDecorate && in.count >= 4 && in.words[1] == patch.variable &&
+               in.words[2] == patch.decoration;
+      });
+      if (!present) missingDecorations_.push_back(patch);
+    }
+    for (std::uint32_t output : all_.alphaOutputs) {
+      const Instruction* variable = findResult(output);
+      if (!variable || variable->op() != OpVariable) continue;
+      const Instruction* pointer = findResult(variable->words[1]);
+      if (!pointer || pointer->op() != OpTypePointer || pointer->count < 4) continue;
+      for (const Instruction& in : instructions_) {
+        if (in.op() == OpTypeVector && in.count >= 4 && in.words[1] == pointer->words[3] && in.words[3] == 4) {
+          alphaTypes_[output] = in.words[1];
+        }
+      }
+    }
+  }
+
   void planPatches() {
+    planDecorations();
     for (const StorageFormatPatch& patch : patches_) {
       const Instruction* variable = findResult(patch.variable);
       if (!variable || variable->op() != OpVariable) continue;
@@ -180,7 +225,11 @@ class Patcher {
 
   const std::vector<std::uint32_t>& code_;
   const std::vector<StorageFormatPatch>& patches_;
+  const SpirvPatches& all_;
   std::uint32_t bound_;
+  std::vector<DecorationPatch> missingDecorations_;
+  bool decorationsAdded_ = false;
+  std::map<std::uint32_t, std::uint32_t> alphaTypes_;  // output variable -> its vector type
   std::vector<Instruction> instructions_;
   std::vector<std::vector<std::uint32_t>> added_;
   std::vector<Move> moves_;
@@ -190,10 +239,16 @@ class Patcher {
 
 }  // namespace
 
-std::vector<std::uint32_t> patchSpirv(const std::vector<std::uint32_t>& code,
-                                      const std::vector<StorageFormatPatch>& patches) {
+std::vector<std::uint32_t> patchSpirv(const std::vector<std::uint32_t>& code, const SpirvPatches& patches) {
   if (code.size() < kHeaderWords) return code;
   return Patcher(code, patches).run();
+}
+
+std::vector<std::uint32_t> patchSpirv(const std::vector<std::uint32_t>& code,
+                                      const std::vector<StorageFormatPatch>& patches) {
+  SpirvPatches all;
+  all.storageFormats = patches;
+  return patchSpirv(code, all);
 }
 
 }  // namespace Platform::Gpu

@@ -10,6 +10,26 @@ struct StorageFormatPatch {
   std::uint32_t format;    // SPIR-V image format it is to declare
 };
 
+struct DecorationPatch {
+  std::uint32_t variable;
+  std::uint32_t decoration;  // Location, Index or Binding
+  std::uint32_t value;
+};
+inline constexpr std::uint32_t kDecorationLocation = 30;
+inline constexpr std::uint32_t kDecorationIndex = 32;
+inline constexpr std::uint32_t kDecorationBinding = 33;
+
+struct SpirvPatches {
+  std::vector<StorageFormatPatch> storageFormats;
+  // Sets a decoration of a variable, adding it when the variable has none.
+  std::vector<DecorationPatch> decorations;
+  // Four-component outputs whose every store writes (a, a, a, a): a target
+  // of one channel that holds alpha gets the alpha.
+  std::vector<std::uint32_t> alphaOutputs;
+};
+
+std::vector<std::uint32_t> patchSpirv(const std::vector<std::uint32_t>& code, const SpirvPatches& patches);
+
 // Gives each listed storage image the declared format of the view bound to
 // it (the compiler declares 32-bit float formats whatever the HLSL says), and
 // drops the semantic-name decorations, which only reflection reads, so the

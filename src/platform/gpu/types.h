@@ -2,6 +2,7 @@
 // Numbers and descriptions of the GPU layer, in the shape of the Direct3D 11
 // calls the renderer makes: DXGI format numbers, usages, bind and CPU-access
 // flags, boxes and mapped memory. Nothing here depends on Vulkan.
+#include <cfloat>
 #include <cstdint>
 
 #include "platform/os/error.h"
@@ -18,6 +19,18 @@ inline constexpr Format FORMAT_R16G16B16A16_UNORM = 11;
 inline constexpr Format FORMAT_R16G16B16A16_SNORM = 13;
 inline constexpr Format FORMAT_R8G8B8A8_UNORM = 28;
 inline constexpr Format FORMAT_R32_FLOAT = 41;
+// Vertex element formats (input layouts only).
+inline constexpr Format FORMAT_R32G32B32A32_FLOAT = 2;
+inline constexpr Format FORMAT_R32G32B32A32_UINT = 3;
+inline constexpr Format FORMAT_R32G32B32A32_SINT = 4;
+inline constexpr Format FORMAT_R32G32B32_FLOAT = 6;
+inline constexpr Format FORMAT_R32G32B32_UINT = 7;
+inline constexpr Format FORMAT_R32G32B32_SINT = 8;
+inline constexpr Format FORMAT_R32G32_FLOAT = 16;
+inline constexpr Format FORMAT_R32G32_UINT = 17;
+inline constexpr Format FORMAT_R32G32_SINT = 18;
+inline constexpr Format FORMAT_R32_UINT = 42;
+inline constexpr Format FORMAT_R32_SINT = 43;
 // Masks. Stored as one 8-bit channel; shaders read it as alpha (0, 0, 0, a)
 // and a clear or a storage write takes the alpha value.
 inline constexpr Format FORMAT_A8_UNORM = 65;
@@ -104,5 +117,120 @@ struct MappedSubresource {
 };
 
 enum class ShaderStage : std::uint32_t { Vertex, Pixel, Compute };
+
+// ---- Drawing ----------------------------------------------------------------
+
+// One element of an input layout. Offsets of APPEND_ALIGNED_ELEMENT follow
+// the previous element of the same slot without a gap.
+inline constexpr std::uint32_t APPEND_ALIGNED_ELEMENT = 0xFFFFFFFF;
+enum class InputClassification : std::uint32_t { PerVertex = 0, PerInstance = 1 };
+struct InputElementDesc {
+  const char* semanticName = nullptr;
+  std::uint32_t semanticIndex = 0;
+  Format format = FORMAT_UNKNOWN;
+  std::uint32_t inputSlot = 0;
+  std::uint32_t alignedByteOffset = APPEND_ALIGNED_ELEMENT;
+  InputClassification inputSlotClass = InputClassification::PerVertex;
+  std::uint32_t instanceDataStepRate = 0;
+};
+
+enum class PrimitiveTopology : std::uint32_t { Undefined = 0, TriangleList = 4, TriangleStrip = 5 };
+
+// Blend factors and operations, with their D3D numbers.
+enum class Blend : std::uint32_t {
+  Zero = 1,
+  One = 2,
+  SrcColor = 3,
+  SrcAlpha = 5,
+  InvSrcAlpha = 6,
+  DestAlpha = 7,
+  InvDestAlpha = 8,
+  BlendFactor = 14,
+  InvBlendFactor = 15,
+  Src1Alpha = 18,
+  InvSrc1Alpha = 19,
+};
+enum class BlendOp : std::uint32_t { Add = 1, Max = 5 };
+
+inline constexpr std::uint8_t COLOR_WRITE_ENABLE_RED = 1;
+inline constexpr std::uint8_t COLOR_WRITE_ENABLE_GREEN = 2;
+inline constexpr std::uint8_t COLOR_WRITE_ENABLE_BLUE = 4;
+inline constexpr std::uint8_t COLOR_WRITE_ENABLE_ALPHA = 8;
+inline constexpr std::uint8_t COLOR_WRITE_ENABLE_ALL = 15;
+
+struct RenderTargetBlendDesc {
+  bool blendEnable = false;
+  Blend srcBlend = Blend::One;
+  Blend destBlend = Blend::Zero;
+  BlendOp blendOp = BlendOp::Add;
+  Blend srcBlendAlpha = Blend::One;
+  Blend destBlendAlpha = Blend::Zero;
+  BlendOp blendOpAlpha = BlendOp::Add;
+  std::uint8_t renderTargetWriteMask = COLOR_WRITE_ENABLE_ALL;
+};
+
+inline constexpr std::uint32_t kRenderTargetSlots = 8;
+
+// Targets are single-sampled: alpha to coverage has nothing to act on.
+struct BlendDesc {
+  bool alphaToCoverageEnable = false;
+  bool independentBlendEnable = false;  // off: renderTarget[0] applies to all
+  RenderTargetBlendDesc renderTarget[kRenderTargetSlots];
+};
+
+enum class FillMode : std::uint32_t { Wireframe = 2, Solid = 3 };
+enum class CullMode : std::uint32_t { None = 1, Front = 2, Back = 3 };
+
+// There are no depth buffers, so the depth bias has nothing to act on; the
+// scissor test is not offered (E_INVALIDARG).
+struct RasterizerDesc {
+  FillMode fillMode = FillMode::Solid;
+  CullMode cullMode = CullMode::Back;
+  bool frontCounterClockwise = false;
+  std::int32_t depthBias = 0;
+  float depthBiasClamp = 0;
+  float slopeScaledDepthBias = 0;
+  bool depthClipEnable = true;
+  bool scissorEnable = false;
+  bool multisampleEnable = false;
+  bool antialiasedLineEnable = false;
+};
+
+enum class Filter : std::uint32_t { MinMagMipPoint = 0, MinMagMipLinear = 0x15 };
+enum class TextureAddressMode : std::uint32_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4 };
+enum class ComparisonFunc : std::uint32_t { Never = 1, Always = 8 };
+
+// The border colour is transparent black (0, 0, 0, 0) or opaque (., ., ., 1)
+// black or white; other colours are E_INVALIDARG.
+struct SamplerDesc {
+  Filter filter = Filter::MinMagMipLinear;
+  TextureAddressMode addressU = TextureAddressMode::Clamp;
+  TextureAddressMode addressV = TextureAddressMode::Clamp;
+  TextureAddressMode addressW = TextureAddressMode::Clamp;
+  float mipLODBias = 0;
+  std::uint32_t maxAnisotropy = 1;
+  ComparisonFunc comparisonFunc = ComparisonFunc::Never;
+  float borderColor[4] = {1, 1, 1, 1};
+  float minLOD = -FLT_MAX;
+  float maxLOD = FLT_MAX;
+};
+
+// Pixels of the target; y grows downward, row 0 is the top of the target.
+struct Viewport {
+  float topLeftX = 0;
+  float topLeftY = 0;
+  float width = 0;
+  float height = 0;
+  float minDepth = 0;
+  float maxDepth = 1;
+};
+
+// What the device guarantees beyond the base set.
+struct FeatureOptions {
+  // Fragments of one pixel reach rasterizer-ordered views in drawing order.
+  bool rasterizerOrderedViews = false;
+  bool dualSourceBlend = false;
+  bool wireframe = false;
+};
 
 }  // namespace Platform::Gpu

@@ -1,0 +1,223 @@
+#include "media/direct3d_service.h"
+
+#include <mutex>
+
+#include "media/gpu_image.h"
+#include "media/shader.h"
+#include "media/vertex_buffer.h"
+#include "system/exception.h"
+#include "system/log.h"
+#include "system/notice.h"
+#include "system/setting_service.h"
+#include "system/translate_service.h"
+
+namespace Media {
+namespace {
+
+constexpr const char* kPlace = "Media::Direct3DService::Direct3DService";
+constexpr std::uint32_t kFeatureLevel11_1 = 0xb100;
+
+std::mutex g_optionsMutex;
+Gpu::DeviceOptions g_options;
+
+struct CheckedFormat {
+  const char* name;
+  Gpu::Format format;
+};
+
+// The formats the system uploads and reads back, in the order they are logged.
+const std::vector<CheckedFormat>& checkedFormats() {
+  static const std::vector<CheckedFormat> formats = {
+      {"DXGI_FORMAT_R8G8B8A8_UNORM", Gpu::FORMAT_R8G8B8A8_UNORM},
+      {"DXGI_FORMAT_B8G8R8A8_UNORM", Gpu::FORMAT_B8G8R8A8_UNORM},
+      {"DXGI_FORMAT_A8_UNORM", Gpu::FORMAT_A8_UNORM},
+      {"DXGI_FORMAT_R16G16B16A16_FLOAT", Gpu::FORMAT_R16G16B16A16_FLOAT},
+      {"DXGI_FORMAT_G8R8_G8B8_UNORM", Gpu::FORMAT_G8R8_G8B8_UNORM},
+      {"DXGI_FORMAT_R16G16B16A16_UNORM", Gpu::FORMAT_R16G16B16A16_UNORM},
+      {"DXGI_FORMAT_R16G16B16A16_SNORM", Gpu::FORMAT_R16G16B16A16_SNORM},
+  };
+  return formats;
+}
+
+int configFormat(const char* key, int defaultValue) {
+  Setting::SettingService* settings = Setting::SettingService::Get();
+  return settings ? settings->configSection.getValue(key).toInt(defaultValue) : defaultValue;
+}
+
+}  // namespace
+
+void Direct3DService::setDeviceOptions(const Gpu::DeviceOptions& options) {
+  std::lock_guard<std::mutex> lock(g_optionsMutex);
+  g_options = options;
+}
+
+Direct3DService::Direct3DService() {
+  if (System::IniFile* settings = Setting::getMainIniFile()) {
+    config_.load(*settings);
+    saver_.emplace(config_, *settings);
+  } else {
+    config_.load(System::IniFile());
+  }
+
+  Gpu::DeviceOptions options;
+  {
+    std::lock_guard<std::mutex> lock(g_optionsMutex);
+    options = g_options;
+  }
+  const Platform::HRESULT hr = Gpu::Device::create(options, &device);
+  if (Platform::failed(hr)) throw System::makeHresultException("D3D11CreateDevice", kPlace, hr);
+  context = &device->immediateContext();
+  System::Log::info(kPlace, "D3D feature level : 0x%08x", kFeatureLevel11_1);
+
+  // (later) the Direct2D device and device context over this device.
+
+  pixelFormat = static_cast<Gpu::Format>(configFormat("PixelFormat", 10));
+  maskFormat = static_cast<Gpu::Format>(configFormat("MaskFormat", 65));
+  frameSampleDesc = {1, 0};
+
+  Gpu::FeatureOptions features;
+  Platform::HRESULT checked = device->checkFeatureSupport(&features);
+  if (Platform::failed(checked)) throw System::makeHresultException("device->CheckFeatureSupport", kPlace, checked);
+  System::Log::info(kPlace, "D3D ROVsSupported : %d", features.rasterizerOrderedViews ? 1 : 0);
+  if (!features.rasterizerOrderedViews) {
+    // (later) stop playback first when the window service exists.
+    System::Notice::showWarning(
+        Translate::translate(Translate::Table::Message, L"D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります"),
+        L"Tavren Montax2");
+  }
+
+  for (const CheckedFormat& format : checkedFormats()) {
+    std::uint32_t support = 0;
+    checked = device->checkFormatSupport(format.format, &support);
+    if (Platform::failed(checked)) throw System::makeHresultException("device->CheckFormatSupport", kPlace, checked);
+    System::Log::info(kPlace, "D3D %s Texture2D Supported : %d", format.name,
+                      (support & Gpu::FORMAT_SUPPORT_TEXTURE2D) ? 1 : 0);
+  }
+
+  // (later) the YUV colour tables.
+}
+
+Direct3DService::~Direct3DService() {
+  saver_.reset();  // the section goes back to the main ini file first
+  context->finish();
+  context = nullptr;
+  device.reset();
+}
+
+void Direct3DService::forget(const void* object) {
+  if (currentVertexShader == object) currentVertexShader = nullptr;
+  if (currentPixelShader == object) currentPixelShader = nullptr;
+  if (currentComputeShader == object) currentComputeShader = nullptr;
+  if (currentBlendState == object) currentBlendState = nullptr;
+  if (currentRasterizerState == object) currentRasterizerState = nullptr;
+  if (currentPixelSampler == object) currentPixelSampler = nullptr;
+}
+
+void Direct3DService::bindVertexShader(VertexShader& shader) {
+  if (currentVertexShader == &shader) return;
+  currentVertexShader = &shader;
+  context->vsSetShader(shader.shader);
+  context->iaSetInputLayout(shader.inputLayout);
+}
+
+void Direct3DService::bindPixelShader(PixelShader& shader) {
+  if (currentPixelShader == &shader) return;
+  currentPixelShader = &shader;
+  context->psSetShader(shader.shader);
+}
+
+void Direct3DService::bindComputeShader(ComputeShader& shader) {
+  if (currentComputeShader == &shader) return;
+  currentComputeShader = &shader;
+  context->csSetShader(shader.shader);
+}
+
+void Direct3DService::bindBlendState(const std::shared_ptr<Gpu::BlendState>& state, const float* blendFactor) {
+  if (currentBlendState == state.get() && !blendFactor) return;
+  currentBlendState = state.get();
+  context->omSetBlendState(state, blendFactor, 0xFFFFFFFF);
+}
+
+void Direct3DService::bindRasterizerState(const std::shared_ptr<Gpu::RasterizerState>& state) {
+  if (currentRasterizerState == state.get()) return;
+  currentRasterizerState = state.get();
+  context->rsSetState(state);
+}
+
+void Direct3DService::bindPixelSampler(const std::shared_ptr<Gpu::SamplerState>& sampler) {
+  if (currentPixelSampler == sampler.get()) return;
+  currentPixelSampler = sampler.get();
+  context->psSetSamplers(0, 1, &sampler);
+}
+
+void Direct3DService::setTarget(const std::shared_ptr<Gpu::RenderTargetView>& view, std::uint32_t width,
+                                std::uint32_t height, std::uint32_t uavCount,
+                                const std::shared_ptr<Gpu::UnorderedAccessView>* uavs) {
+  context->omSetRenderTargetsAndUnorderedAccessViews(1, &view, 1, uavCount, uavs);
+  const Gpu::Viewport viewport{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
+  context->rsSetViewports(1, &viewport);
+}
+
+void Direct3DService::setRenderTarget(RenderBuffer& target) { setRenderTargetAndUnorderedAccessView(target, 0, nullptr); }
+
+void Direct3DService::setRenderTargetAndUnorderedAccessView(RenderBuffer& target, std::uint32_t count,
+                                                            const std::shared_ptr<Gpu::UnorderedAccessView>* views) {
+  if (!target.renderTargetView) target.createRenderTargetView();
+  setTarget(target.renderTargetView, target.width, target.height, count, views);
+}
+
+void Direct3DService::setResourceRenderTarget(ResourceBuffer& target) {
+  if (!target.renderTargetView) target.createRenderTargetView();
+  setTarget(target.renderTargetView, target.width, target.height);
+}
+
+void Direct3DService::setComputeUnorderedAccessView(std::uint32_t slot, ResourceBuffer& image) {
+  if (!image.unorderedAccessView) image.createUnorderedAccessView();
+  context->csSetUnorderedAccessViews(slot, 1, &image.unorderedAccessView);
+}
+
+void Direct3DService::drawVertexBuffer(VertexBufferCommon& buffer) {
+  const std::uint32_t offset = 0;
+  context->iaSetPrimitiveTopology(buffer.topology);
+  context->iaSetVertexBuffers(0, 1, &buffer.buffer, &buffer.stride, &offset);
+  context->draw(buffer.vertexCount, 0);
+}
+
+void Direct3DService::drawTriangleStrip(const void* vertices) {
+  VertexBufferCommon triangle;
+  VertexBufferCommon::create(triangle, vertices, 3, 28);
+  triangle.topology = Gpu::PrimitiveTopology::TriangleStrip;
+  drawVertexBuffer(triangle);
+}
+
+void ConstantBufferCommon::create(std::shared_ptr<Gpu::Buffer>* buffer, const void* data, std::uint32_t byteSize) {
+  buffer->reset();
+  Gpu::BufferDesc desc;
+  desc.byteWidth = byteSize;
+  desc.bindFlags = Gpu::BIND_CONSTANT_BUFFER;
+  const Gpu::SubresourceData initial{data, 0, 0};
+  const Platform::HRESULT hr = Direct3DService::Get()->device->createBuffer(desc, data ? &initial : nullptr, buffer);
+  if (Platform::failed(hr)) {
+    throw System::makeHresultException("Direct3DService::Get().device->CreateBuffer", "Media::ConstantBufferCommon::create",
+                                       hr);
+  }
+}
+
+CpuAccessBuffer::CpuAccessBuffer(std::shared_ptr<Gpu::Texture2D>* texture, std::uint32_t width, std::uint32_t height,
+                                 Gpu::Format format) {
+  texture->reset();
+  Gpu::Texture2DDesc desc;
+  desc.width = width;
+  desc.height = height;
+  desc.format = format;
+  desc.usage = Gpu::Usage::Staging;
+  desc.cpuAccessFlags = Gpu::CPU_ACCESS_READ;
+  const Platform::HRESULT hr = Direct3DService::Get()->device->createTexture2D(desc, nullptr, texture);
+  if (Platform::failed(hr)) {
+    texture->reset();
+    throw System::makeHresultException("Direct3DService::Get().device->CreateTexture2D",
+                                       "Media::CpuAccessBuffer::CpuAccessBuffer", hr);
+  }
+}
+
+}  // namespace Media

@@ -1,0 +1,75 @@
+// Construction of the Direct3D service: its log lines, the warning about
+// rasterizer-ordered views (which never blocks), the formats and the
+// "Direct3D" section.
+#include <gtest/gtest.h>
+
+#include "media_fixture.h"
+#include "support/test_support.h"
+#include "system/notice.h"
+#include "system/service.h"
+
+namespace MediaTesting {
+namespace {
+
+std::vector<std::wstring> g_warnings;
+
+void recordWarning(const std::wstring& text, const std::wstring& caption) {
+  g_warnings.push_back(caption + L"|" + text);
+}
+
+TEST(Direct3DService, ConstructionLogsFeaturesAndFormatsInOrder) {
+  g_warnings.clear();
+  System::Notice::setWarningPresenter(&recordWarning);
+  TestSupport::LogCapture log;
+  MediaGpuTest::startService();
+  Media::Direct3DService& service = *Media::Direct3DService::Get();
+  System::Notice::setWarningPresenter(nullptr);
+
+  std::vector<std::string> lines;
+  for (const auto& entry : log.entries()) {
+    if (entry.tag == "Media::Direct3DService::Direct3DService") lines.push_back(entry.type + " " + entry.message);
+  }
+  Gpu::FeatureOptions features;
+  ASSERT_EQ(service.device->checkFeatureSupport(&features), Platform::S_OK);
+  const std::string rov = features.rasterizerOrderedViews ? "1" : "0";
+  const std::vector<std::string> expected = {
+      "INFO D3D feature level : 0x0000b100",
+      "INFO D3D ROVsSupported : " + rov,
+      "INFO D3D DXGI_FORMAT_R8G8B8A8_UNORM Texture2D Supported : 1",
+      "INFO D3D DXGI_FORMAT_B8G8R8A8_UNORM Texture2D Supported : 1",
+      "INFO D3D DXGI_FORMAT_A8_UNORM Texture2D Supported : 1",
+      "INFO D3D DXGI_FORMAT_R16G16B16A16_FLOAT Texture2D Supported : 1",
+      "INFO D3D DXGI_FORMAT_G8R8_G8B8_UNORM Texture2D Supported : 1",
+      "INFO D3D DXGI_FORMAT_R16G16B16A16_UNORM Texture2D Supported : 1",
+      "INFO D3D DXGI_FORMAT_R16G16B16A16_SNORM Texture2D Supported : 1",
+  };
+  EXPECT_EQ(lines, expected);
+  if (features.rasterizerOrderedViews) {
+    EXPECT_TRUE(g_warnings.empty());
+  } else {
+    EXPECT_EQ(g_warnings, std::vector<std::wstring>{
+                              L"Tavren Montax2|D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります"});
+  }
+  // Without "system.conf" the formats are the defaults.
+  EXPECT_EQ(service.pixelFormat, Gpu::FORMAT_R16G16B16A16_FLOAT);
+  EXPECT_EQ(service.maskFormat, Gpu::FORMAT_A8_UNORM);
+  EXPECT_EQ(service.frameSampleDesc.count, 1u);
+  EXPECT_EQ(service.multiSampleCount, 8);
+  EXPECT_EQ(service.maxAnisotropy, 16);
+  EXPECT_EQ(service.highDpiMode, 1);
+  EXPECT_EQ(service.outputYUVColorRange, 0);
+  EXPECT_EQ(service.currentPixelShader, nullptr);
+  EXPECT_EQ(service.currentBlendState, nullptr);
+  MediaGpuTest::stopService();
+  EXPECT_EQ(Media::Direct3DService::Get(), nullptr);
+}
+
+TEST(Direct3DService, WarningWithoutAPresenterIsLogged) {
+  TestSupport::LogCapture log;
+  System::Notice::showWarning(L"text", L"caption");
+  ASSERT_EQ(log.ofType("WARN").size(), 1u);
+  EXPECT_EQ(log.ofType("WARN")[0].message, "[caption] text");
+}
+
+}  // namespace
+}  // namespace MediaTesting

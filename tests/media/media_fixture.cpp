@@ -1,0 +1,105 @@
+#include "media_fixture.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "gpu_fixture.h"
+#include "system/service.h"
+
+namespace MediaTesting {
+namespace {
+
+std::mutex g_messagesMutex;
+std::vector<std::string> g_messages;
+
+}  // namespace
+
+struct MediaGpuTest::Shared {
+  Shader::SamplerStateList samplers;
+  Shader::BlendStateList blends;
+  Shader::RasterizerStateList rasterizers;
+  Resource::ShaderList shaders;
+};
+
+std::unique_ptr<MediaGpuTest::Shared> MediaGpuTest::shared_;
+
+void MediaGpuTest::startService() {
+  Gpu::DeviceOptions options;
+  options.adapter = Gpu::DeviceOptions::Adapter::Software;
+  options.validation = true;
+  options.onValidationMessage = [](const std::string& message) {
+    std::lock_guard<std::mutex> lock(g_messagesMutex);
+    g_messages.push_back(message);
+  };
+  Media::Direct3DService::setDeviceOptions(options);
+  System::acquire<Media::Direct3DService>();
+}
+
+void MediaGpuTest::stopService() { System::release<Media::Direct3DService>(); }
+
+void MediaGpuTest::SetUpTestSuite() {
+  startService();
+  shared_ = std::make_unique<Shared>();
+  Media::setSharedResources({&shared_->shaders, &shared_->samplers, &shared_->blends, &shared_->rasterizers});
+}
+
+void MediaGpuTest::TearDownTestSuite() {
+  Media::setSharedResources({});
+  shared_.reset();
+  stopService();
+}
+
+void MediaGpuTest::TearDown() {
+  if (Media::Direct3DService* d3d = Media::Direct3DService::Get()) {
+    d3d->context->finish();
+    EXPECT_EQ(d3d->device->removedReason(), Platform::S_OK);
+  }
+  std::lock_guard<std::mutex> lock(g_messagesMutex);
+  for (const auto& message : g_messages) ADD_FAILURE() << "validation: " << message;
+  g_messages.clear();
+}
+
+void MediaGpuTest::fill(Gpu::Texture2D& texture, const std::vector<float>& rgba) {
+  std::vector<std::uint16_t> halves(rgba.size());
+  for (std::size_t i = 0; i < rgba.size(); ++i) halves[i] = GpuTesting::toHalf(rgba[i]);
+  context().updateSubresource(texture, nullptr, halves.data(), texture.desc().width * 8, 0);
+}
+
+std::unique_ptr<Media::ResourceBuffer> MediaGpuTest::image(std::uint32_t width, std::uint32_t height,
+                                                           const std::vector<float>& rgba) {
+  auto made = std::make_unique<Media::ResourceBuffer>(width, height);
+  fill(*made->texture, rgba);
+  return made;
+}
+
+std::vector<float> MediaGpuTest::pixels(Gpu::Texture2D& texture) {
+  const Gpu::Texture2DDesc& desc = texture.desc();
+  std::shared_ptr<Gpu::Texture2D> staging;
+  Media::CpuAccessBuffer(&staging, desc.width, desc.height, desc.format);
+  context().copyResource(*staging, texture);
+  Gpu::MappedSubresource mapped;
+  EXPECT_EQ(context().map(*staging, Gpu::MapType::Read, &mapped), Platform::S_OK);
+  std::vector<float> out;
+  for (std::uint32_t y = 0; y < desc.height && mapped.data; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(mapped.data) + std::size_t{y} * mapped.rowPitch;
+    if (desc.format == Gpu::FORMAT_A8_UNORM) {
+      for (std::uint32_t x = 0; x < desc.width; ++x) out.push_back(row[x] / 255.0f);
+    } else {
+      for (std::uint32_t i = 0; i < desc.width * 4; ++i) {
+        std::uint16_t half;
+        std::memcpy(&half, row + i * 2, 2);
+        out.push_back(GpuTesting::fromHalf(half));
+      }
+    }
+  }
+  context().unmap(*staging);
+  return out;
+}
+
+std::unique_ptr<Media::PixelShader> MediaGpuTest::pixelShader(const std::string& source) {
+  auto shader = std::make_unique<Media::PixelShader>();
+  shader->compile("test.hlsl", source, "main");
+  return shader;
+}
+
+}  // namespace MediaTesting

@@ -1,0 +1,53 @@
+#pragma once
+// The Direct3D service on a software device with validation on (a warning
+// or error fails the test), with the state lists and the shared quads
+// registered as the resource service will register them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/direct3d_service.h"
+#include "media/gpu_image.h"
+#include "media/shader.h"
+#include "media/shader_list.h"
+#include "media/state_list.h"
+
+namespace MediaTesting {
+
+namespace Gpu = Platform::Gpu;
+
+class MediaGpuTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void TearDown() override;
+
+  static Media::Direct3DService& service() { return *Media::Direct3DService::Get(); }
+  static Gpu::Context& context() { return *service().context; }
+  static Shader::SamplerStateList& samplers() { return *Media::sharedResources().samplerStates; }
+  static Shader::BlendStateList& blends() { return *Media::sharedResources().blendStates; }
+  static Shader::RasterizerStateList& rasterizers() { return *Media::sharedResources().rasterizerStates; }
+
+  // A working-format image of the given RGBA values (four per pixel).
+  static std::unique_ptr<Media::ResourceBuffer> image(std::uint32_t width, std::uint32_t height,
+                                                      const std::vector<float>& rgba);
+  static void fill(Gpu::Texture2D& texture, const std::vector<float>& rgba);
+  // Read back through a CPU-access buffer; four floats per pixel for the
+  // working format, one per pixel for masks.
+  static std::vector<float> pixels(Gpu::Texture2D& texture);
+  static std::unique_ptr<Media::PixelShader> pixelShader(const std::string& source);
+
+
+ public:
+  // The service on the validating software device, without the lists.
+  static void startService();
+  static void stopService();
+
+ private:
+  struct Shared;
+  static std::unique_ptr<Shared> shared_;
+};
+
+}  // namespace MediaTesting
