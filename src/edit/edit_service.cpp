@@ -48,8 +48,8 @@ bool isPlaced(const std::shared_ptr<Object>& object) { return object && object->
 // Update sections.
 
 UpdateSection::UpdateSection(EditService& service, std::shared_ptr<Scene> scene)
-    : eventService(service.eventService), scene(std::move(scene)), undoService_(service.undoService), lock_(&service.lock_) {
-  lock_->lock();
+    : eventService(service.eventService), scene(std::move(scene)), undoService_(service.undoService), lockOwner_(&service) {
+  service.lockExclusive();
 }
 
 UpdateSection::UpdateSection(UpdateSection&& other) noexcept
@@ -71,7 +71,7 @@ UpdateSection::UpdateSection(UpdateSection&& other) noexcept
       sceneId(other.sceneId),
       recordUndo_(other.recordUndo_),
       undoService_(other.undoService_),
-      lock_(std::exchange(other.lock_, nullptr)),
+      lockOwner_(std::exchange(other.lockOwner_, nullptr)),
       open_(std::exchange(other.open_, false)) {}
 
 UpdateSection::~UpdateSection() { close(); }
@@ -96,7 +96,7 @@ void UpdateSection::close() {
   closingStep([&] {
     if (recordUndo_ != 0 && undoService_ != nullptr) undoService_->commitUndo();
   });
-  if (lock_ != nullptr) std::exchange(lock_, nullptr)->unlock();
+  if (lockOwner_ != nullptr) std::exchange(lockOwner_, nullptr)->unlockExclusive();
 
   Neighbours& windows = neighbours();
   if (SettingWindow* setting = windows.setting) {
@@ -160,6 +160,7 @@ void UpdateSection::refreshTextWindow() {
 
 ReadSection::ReadSection(EditService& service)
     : eventService(service.eventService), lock_(&service.lock_) {
+  service.checkNotWriter("Edit::EditService::beginRead");
   // The pointer is copied under the lock: the user-interface thread replaces
   // it only while it holds the lock exclusively.
   lock_->lock_shared();
@@ -210,6 +211,23 @@ UpdateSection EditService::beginUpdate() {
 }
 
 ReadSection EditService::beginRead() { return ReadSection(*this); }
+
+void EditService::checkNotWriter(const char* place) const {
+  if (writer_.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+    throw System::makeException(place, "edit lock already held.");
+  }
+}
+
+void EditService::lockExclusive() {
+  checkNotWriter("Edit::EditService::beginUpdate");
+  lock_.lock();
+  writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void EditService::unlockExclusive() {
+  writer_.store(std::thread::id(), std::memory_order_relaxed);
+  lock_.unlock();
+}
 
 void EditService::selectScene(std::int32_t id) {
   if (WaveformServices* waveform = neighbours().waveform) waveform->drain();

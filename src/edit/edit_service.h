@@ -5,11 +5,13 @@
 // group, releases the lock and then refreshes the settings windows and
 // calls the listener lists its flags select. Render tasks read inside a
 // read section that holds the lock shared.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "edit/scene.h"
@@ -72,7 +74,7 @@ class UpdateSection {
 
   std::uint8_t recordUndo_ = 0;
   Undo::UndoService* undoService_;
-  Platform::ReaderWriterLock* lock_;
+  EditService* lockOwner_;  // set while the section holds the lock
   bool open_ = true;
 };
 
@@ -104,7 +106,9 @@ class EditService : public System::Service<EditService>,
   EditService(const EditService&) = delete;
   EditService& operator=(const EditService&) = delete;
 
-  // Update sections never nest: the lock is not re-entrant.
+  // Update sections never nest: the lock is not re-entrant. Opening a
+  // section on the thread that holds the lock exclusively throws "edit lock
+  // already held." instead of waiting for itself.
   UpdateSection beginUpdate();
   ReadSection beginRead();
 
@@ -202,8 +206,13 @@ class EditService : public System::Service<EditService>,
                                                      L""};
   std::optional<System::Config::Saver> saver_;
 
+  void lockExclusive();
+  void unlockExclusive();
+  void checkNotWriter(const char* place) const;
+
   std::shared_ptr<Scene> currentScene_;
   Platform::ReaderWriterLock lock_;
+  std::atomic<std::thread::id> writer_{};
 };
 
 // Mix-in of the windows and commands that reach the edit service.

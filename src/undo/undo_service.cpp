@@ -118,14 +118,13 @@ void UndoService::commitUndo() {
   if (failure) std::rethrow_exception(failure);
 }
 
+// Histories exist only with the edit service, which undo and redo need.
 bool UndoService::canUndo() const { return history != nullptr && history->undoneCount < history->groups.size(); }
 
 bool UndoService::canRedo() const { return history != nullptr && history->undoneCount != 0; }
 
 void UndoService::applyGroup(UndoGroup& group, bool redo, bool text) {
-  Edit::EditService* edit = Edit::EditService::Get();
-  if (edit == nullptr) return;
-  Edit::UpdateSection section = edit->beginUpdate();
+  Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
   section.objectListeners = 1;
   section.timeWindow = 1;
   if (redo) {

@@ -251,6 +251,16 @@ TEST_F(EditServiceTest, ReadSectionsShareTheLockAndWaitForUpdates) {
   EXPECT_TRUE(read.load());
 }
 
+TEST_F(EditServiceTest, NestedSectionsFailInsteadOfWaitingForThemselves) {
+  TestSupport::Deadline deadline(10s, "a nested section");
+  Edit::UpdateSection section = edit().beginUpdate();
+  for (const auto& open : std::vector<std::function<void()>>{[&] { edit().beginUpdate(); },
+                                                             [&] { edit().beginRead(); }}) {
+    const std::string text = TestSupport::exceptionText(open);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "edit lock already held.");
+  }
+}
+
 TEST_F(EditServiceTest, ExceptionInsideASectionStillClosesIt) {
   EXPECT_THROW(
       {

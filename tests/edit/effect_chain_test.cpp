@@ -133,7 +133,7 @@ TEST_F(EffectChainTest, NewFilterGoesAfterItsReference) {
   const auto other = chain({Figure::kName});
   object->setEffectByDefine(define(Fade::kName));
   object->insertEffectAfter(object->effects.back().get(), other->effects[0].get());
-  EXPECT_EQ(object->effects[2]->name, Fade::kName) << "an unknown reference makes it the first filter";
+  EXPECT_EQ(chainNames(*object)[2], Fade::kName) << "an unknown reference makes it the first filter";
 }
 
 TEST_F(EffectChainTest, RemovalNeverTakesTheHeadOfAChain) {
