@@ -9,6 +9,7 @@ function(tavren_library name)
   add_library(tv_${name} STATIC ${sources})
   target_include_directories(tv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(tv_${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TAVREN_LIBRARIES tv_${name})
 endfunction()
 
 # tavren_tests(<area> [LIBS <targets>...])

@@ -1,6 +1,7 @@
 // The program's start-up order. Every service is one line at its place; the
 // places marked "(later)" belong to services that do not exist yet.
 #include "app/startup.h"
+#include "edit/edit_service.h"
 #include "effect/effect_service.h"
 #include "effects/builtin_list.h"
 #include "media/direct3d_service.h"
@@ -14,6 +15,7 @@
 #include "system/process.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
+#include "undo/undo_service.h"
 
 namespace App {
 
@@ -49,8 +51,8 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Cache::CacheService
       action("built-in effects", [] { Effect::EffectService::setBuiltinEffects(Effect::builtinEffects()); }),
       service<Effect::EffectService>("Effect::EffectService"),
-      // (later) Undo::UndoService
-      // (later) Edit::EditService
+      service<::Undo::UndoService>("Undo::UndoService"),
+      service<Edit::EditService>("Edit::EditService"),
       // (later) Render::RenderService
       // (later) Component::EditComponent
       // (later) Component::StatusComponent

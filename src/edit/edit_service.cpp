@@ -1,0 +1,312 @@
+#include "edit/edit_service.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "edit/neighbours.h"
+#include "effect/effect_items.h"
+#include "effect/movement.h"
+#include "system/event_service.h"
+#include "system/exception.h"
+#include "system/log.h"
+#include "system/setting_service.h"
+#include "system/translate_service.h"
+#include "undo/undo_service.h"
+
+namespace Edit {
+
+Neighbours& neighbours() {
+  static Neighbours installed;
+  return installed;
+}
+
+namespace {
+
+constexpr const char* kCloseTag = "Edit::UpdateSection::~UpdateSection";
+
+// One closing step: a failure is logged and the next step still runs.
+template <typename F>
+void closingStep(F&& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    System::Log::error(kCloseTag, "%s", e.what());
+  } catch (...) {
+    System::Log::error(kCloseTag, "unknown exception.");
+  }
+}
+
+bool inChain(const Object& object, const Effect::EffectBase* effect) {
+  return effect != nullptr && std::any_of(object.effects.begin(), object.effects.end(),
+                                          [effect](const auto& entry) { return entry.get() == effect; });
+}
+
+bool isPlaced(const std::shared_ptr<Object>& object) { return object && object->layer != -1; }
+
+}  // namespace
+
+// Update sections.
+
+UpdateSection::UpdateSection(EditService& service, std::shared_ptr<Scene> scene)
+    : eventService(service.eventService), scene(std::move(scene)), undoService_(service.undoService), lockOwner_(&service) {
+  service.lockExclusive();
+}
+
+UpdateSection::UpdateSection(UpdateSection&& other) noexcept
+    : eventService(other.eventService),
+      scene(std::move(other.scene)),
+      layersChanged(other.layersChanged),
+      settingsRebuild(other.settingsRebuild),
+      sectionReset(other.sectionReset),
+      rowsRefresh(other.rowsRefresh),
+      timeWindow(other.timeWindow),
+      colorWindow(other.colorWindow),
+      textWindow(other.textWindow),
+      objectListeners(other.objectListeners),
+      layerListeners(other.layerListeners),
+      sceneListeners(other.sceneListeners),
+      focusListeners(other.focusListeners),
+      frameListeners(other.frameListeners),
+      target(std::move(other.target)),
+      sceneId(other.sceneId),
+      recordUndo_(other.recordUndo_),
+      undoService_(other.undoService_),
+      lockOwner_(std::exchange(other.lockOwner_, nullptr)),
+      open_(std::exchange(other.open_, false)) {}
+
+UpdateSection::~UpdateSection() { close(); }
+
+void UpdateSection::recordUndo() {
+  if (recordUndo_ != 0) return;
+  recordUndo_ = 1;
+  if (undoService_ != nullptr) undoService_->beginUndo();
+}
+
+void UpdateSection::close() {
+  if (!open_) return;
+  open_ = false;
+  closingStep([&] {
+    if (layersChanged == 0 || !scene) return;
+    scene->updateLayers();
+    if (scene->focusObject && scene->focusObject->layer == -1) {
+      scene->focusObject.reset();
+      focusListeners = 1;
+    }
+  });
+  closingStep([&] {
+    if (recordUndo_ != 0 && undoService_ != nullptr) undoService_->commitUndo();
+  });
+  if (lockOwner_ != nullptr) std::exchange(lockOwner_, nullptr)->unlockExclusive();
+
+  Neighbours& windows = neighbours();
+  if (SettingWindow* setting = windows.setting) {
+    closingStep([&] {
+      if (sectionReset != 0) setting->resetSectionIndex();
+      if (settingsRebuild != 0) {
+        setting->rebuildPanels();
+      } else if (rowsRefresh != 0 && setting->hasObject()) {
+        setting->refreshRows();
+      }
+    });
+  }
+  if (timeWindow != 0) closingStep([&] { refreshTimeWindow(); });
+  if (colorWindow != 0 && windows.color != nullptr) closingStep([&] { windows.color->updateValue(); });
+  if (textWindow != 0) closingStep([&] { refreshTextWindow(); });
+
+  if (eventService != nullptr) {
+    if (objectListeners != 0) closingStep([&] { eventService->onUpdateObject(target); });
+    if (layerListeners != 0) closingStep([&] { eventService->onUpdateLayer(); });
+    if (sceneListeners != 0) closingStep([&] { eventService->onChangeScene(sceneId); });
+    if (scene) {
+      if (focusListeners != 0) closingStep([&] { eventService->onChangeFocusObject(scene->focusObject); });
+      if (frameListeners != 0) closingStep([&] { eventService->onChangeFrame(scene->currentFrame); });
+    }
+  }
+  target.reset();
+  scene.reset();
+}
+
+void UpdateSection::refreshTimeWindow() {
+  TimeSettingWindow* time = neighbours().time;
+  if (time == nullptr) return;
+  const std::shared_ptr<Object> object = time->getObject();
+  if (target && object != target) return;
+  const Effect::EffectItemNumber* item = time->getItem();
+  if (isPlaced(object) && inChain(*object, time->getEffect()) && item != nullptr && item->movement != nullptr &&
+      item->movement->timeControl != 0) {
+    time->loadControlAnchors(item->curve);
+    time->relayout();
+    time->updateHeader();
+  } else if (time->clearTarget()) {
+    time->updateHeader();
+  }
+}
+
+void UpdateSection::refreshTextWindow() {
+  TextSettingWindow* text = neighbours().text;
+  if (text == nullptr) return;
+  const Effect::EffectItemText* item = text->getItem();
+  if (item == nullptr) return;
+  const std::shared_ptr<Object> object = text->getObject();
+  if (isPlaced(object) && inChain(*object, text->getEffect())) {
+    if (text->getText() != item->value) text->setText(item->value);
+    text->relayout();
+  } else {
+    text->clearTarget();
+  }
+}
+
+// Read sections.
+
+ReadSection::ReadSection(EditService& service)
+    : eventService(service.eventService), lock_(&service.lock_) {
+  service.checkNotWriter("Edit::EditService::beginRead");
+  // The pointer is copied under the lock: the user-interface thread replaces
+  // it only while it holds the lock exclusively.
+  lock_->lock_shared();
+  scene = service.currentScene_;
+}
+
+ReadSection::ReadSection(ReadSection&& other) noexcept
+    : eventService(other.eventService), scene(std::move(other.scene)), lock_(std::exchange(other.lock_, nullptr)) {}
+
+ReadSection::~ReadSection() {
+  if (lock_ != nullptr) lock_->unlock_shared();
+  scene.reset();
+}
+
+// The service.
+
+EditService::EditService()
+    : eventService(Event::EventService::Get()), undoService(Undo::UndoService::Get()) {
+  if (System::IniFile* settings = Setting::getMainIniFile()) {
+    config_.load(*settings);
+    saver_.emplace(config_, *settings);
+  } else {
+    config_.load(System::IniFile());
+  }
+  {
+    UpdateSection section = beginUpdate();
+    selectScene(0);
+  }
+  Effect::Neighbours& installed = Effect::neighbours();
+  installed.edit = this;
+  installed.scenes = this;
+}
+
+EditService::~EditService() {
+  Effect::Neighbours& installed = Effect::neighbours();
+  if (installed.edit == this) installed.edit = nullptr;
+  if (installed.scenes == this) installed.scenes = nullptr;
+  // The histories go with the scenes.
+  if (undoService != nullptr) {
+    undoService->history = nullptr;
+    undoService->clearPendingItems();
+  }
+}
+
+UpdateSection EditService::beginUpdate() {
+  if (PlayerServices* player = neighbours().player) player->stop(false);
+  return UpdateSection(*this, currentScene_);
+}
+
+ReadSection EditService::beginRead() { return ReadSection(*this); }
+
+void EditService::checkNotWriter(const char* place) const {
+  if (writer_.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+    throw System::makeException(place, "edit lock already held.");
+  }
+}
+
+void EditService::lockExclusive() {
+  checkNotWriter("Edit::EditService::beginUpdate");
+  lock_.lock();
+  writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void EditService::unlockExclusive() {
+  writer_.store(std::thread::id(), std::memory_order_relaxed);
+  lock_.unlock();
+}
+
+void EditService::selectScene(std::int32_t id) {
+  if (WaveformServices* waveform = neighbours().waveform) waveform->drain();
+  project.currentSceneId = id;
+  currentScene_ = project.getOrCreateScene(id);
+  if (undoService != nullptr) undoService->history = &currentScene_->undoHistory;
+}
+
+void EditService::setFocusObject(const std::shared_ptr<Object>& object) {
+  Scene& scene = *currentScene_;
+  if (scene.focusObject == object) return;
+  scene.focusObject = object;
+  if (eventService != nullptr) eventService->onChangeFocusObject(scene.focusObject);
+}
+
+std::wstring EditService::getLayerName(std::int32_t layer) const {
+  const std::wstring& name = currentScene_->getLayerObjectList(layer).layer->name;
+  if (!name.empty()) return name;
+  return Translate::translate(Translate::Table::Name, L"Layer") + std::to_wstring(static_cast<std::int64_t>(layer) + 1);
+}
+
+// Scenes as the effects see them.
+
+std::wstring EditService::getSceneName(std::int32_t id) {
+  const std::shared_ptr<Scene> scene = project.getScene(id);
+  return scene ? scene->name : std::wstring();
+}
+
+std::int32_t EditService::findSceneByName(const std::wstring& name) {
+  const Scene* found = nullptr;
+  for (const auto& [id, scene] : project.scenes) {
+    if (scene->name != name) continue;
+    if (found == nullptr || scene->displayOrder < found->displayOrder ||
+        (scene->displayOrder == found->displayOrder && scene->id < found->id)) {
+      found = scene.get();
+    }
+  }
+  return found != nullptr ? found->id : -1;
+}
+
+bool EditService::getSceneLength(std::int32_t id, SceneLength& length) {
+  const std::shared_ptr<Scene> scene = project.getScene(id);
+  if (!scene) return false;
+  length.lastFrame = scene->lastFrame;
+  length.rate = scene->rate;
+  length.scale = scene->scale;
+  return true;
+}
+
+// Commands of effect menu entries.
+
+void EditService::createObject(const std::wstring&, std::int32_t, std::int32_t) {
+  throw System::makeException("Edit::EditService::createObject", "not implement.");
+}
+
+void EditService::setEffect(Effect::EffectDefine&, const std::shared_ptr<Object>&, Effect::EffectBase*, bool) {
+  throw System::makeException("Edit::EditService::setEffect", "not implement.");
+}
+
+void EditService::loadObjectAlias(const std::wstring&, std::int32_t, std::int32_t) {
+  throw System::makeException("Edit::EditService::loadObjectAlias", "not implement.");
+}
+
+void EditService::loadEffectAlias(const std::shared_ptr<Object>&, const std::wstring&, Effect::EffectBase*, bool) {
+  throw System::makeException("Edit::EditService::loadEffectAlias", "not implement.");
+}
+
+void EditService::updatePresetColors(const std::function<void()>& reload) {
+  UpdateSection section = beginUpdate();
+  section.timeWindow = 1;
+  section.objectListeners = 1;
+  reload();
+}
+
+// Clipboard copy of a rendered frame.
+
+bool RenderClipboardCallback::operator()(std::unique_ptr<System::Clipboard::Image> image) const {
+  if (!image) return false;
+  return Event::EventService::sendClipboardImage(*image);
+}
+
+}  // namespace Edit

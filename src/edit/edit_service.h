@@ -1,0 +1,239 @@
+#pragma once
+// The edit service owns the project and the edit lock. Every change of the
+// edit data runs in an update section: opening one stops playback and takes
+// the lock exclusively; closing it re-sorts the layers, commits the undo
+// group, releases the lock and then refreshes the settings windows and
+// calls the listener lists its flags select. Render tasks read inside a
+// read section that holds the lock shared.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "edit/scene.h"
+#include "effect/neighbours.h"
+#include "platform/os/rwlock.h"
+#include "system/clipboard.h"
+#include "system/config.h"
+#include "system/service.h"
+
+namespace Event {
+class EventService;
+}
+namespace Undo {
+class UndoService;
+}
+
+namespace Edit {
+
+class EditService;
+
+class UpdateSection {
+ public:
+  UpdateSection(UpdateSection&& other) noexcept;
+  UpdateSection& operator=(UpdateSection&&) = delete;
+  UpdateSection(const UpdateSection&) = delete;
+  UpdateSection& operator=(const UpdateSection&) = delete;
+  // Closes the section; passes no exception on.
+  ~UpdateSection();
+
+  // Opens the undo group the first time an edit of the section records.
+  void recordUndo();
+  bool isRecordingUndo() const { return recordUndo_ != 0; }
+  Scene& getScene() const { return *scene; }
+
+  Event::EventService* eventService;
+  // The scene current when the section opened, kept alive while it lives.
+  std::shared_ptr<Scene> scene;
+  std::uint8_t layersChanged = 0;
+  std::uint8_t settingsRebuild = 0;
+  std::uint8_t sectionReset = 0;
+  std::uint8_t rowsRefresh = 0;
+  std::uint8_t timeWindow = 0;
+  std::uint8_t colorWindow = 0;
+  std::uint8_t textWindow = 0;
+  std::uint8_t objectListeners = 0;
+  std::uint8_t layerListeners = 0;
+  std::uint8_t sceneListeners = 0;
+  std::uint8_t focusListeners = 0;
+  std::uint8_t frameListeners = 0;
+  // Passed to the object listeners; empty for several objects.
+  std::shared_ptr<Object> target;
+  std::int32_t sceneId = 0;
+
+ private:
+  friend class EditService;
+  UpdateSection(EditService& service, std::shared_ptr<Scene> scene);
+  void close();
+  void refreshTimeWindow();
+  void refreshTextWindow();
+
+  std::uint8_t recordUndo_ = 0;
+  Undo::UndoService* undoService_;
+  EditService* lockOwner_;  // set while the section holds the lock
+  bool open_ = true;
+};
+
+class ReadSection {
+ public:
+  ReadSection(ReadSection&& other) noexcept;
+  ReadSection& operator=(ReadSection&&) = delete;
+  ReadSection(const ReadSection&) = delete;
+  ReadSection& operator=(const ReadSection&) = delete;
+  ~ReadSection();
+
+  Scene& getScene() const { return *scene; }
+
+  Event::EventService* eventService;
+  std::shared_ptr<Scene> scene;
+
+ private:
+  friend class EditService;
+  explicit ReadSection(EditService& service);
+  Platform::ReaderWriterLock* lock_;
+};
+
+class EditService : public System::Service<EditService>,
+                    public Effect::EditServices,
+                    public Effect::SceneServices {
+ public:
+  EditService();
+  ~EditService();
+  EditService(const EditService&) = delete;
+  EditService& operator=(const EditService&) = delete;
+
+  // Update sections never nest: the lock is not re-entrant. Opening a
+  // section on the thread that holds the lock exclusively throws "edit lock
+  // already held." instead of waiting for itself.
+  UpdateSection beginUpdate();
+  ReadSection beginRead();
+
+  // Makes a scene current, creating it when missing, and points undo at
+  // its history; notifies nobody.
+  void selectScene(std::int32_t id);
+  const std::shared_ptr<Scene>& getCurrentScene() const { return currentScene_; }
+  void setFocusObject(const std::shared_ptr<Object>& object);
+  // The layer's name, or the translated "Layer" and index + 1.
+  std::wstring getLayerName(std::int32_t layer) const;
+
+  // Scenes as the effects see them.
+  std::wstring getSceneName(std::int32_t id) override;
+  std::int32_t findSceneByName(const std::wstring& name) override;
+  bool getSceneLength(std::int32_t id, SceneLength& length) override;
+
+  // The edit commands that effect menu entries run.
+  void createObject(const std::wstring& effectName, std::int32_t layer, std::int32_t frame) override;
+  void setEffect(Effect::EffectDefine& define, const std::shared_ptr<Object>& object, Effect::EffectBase* reference,
+                 bool replace) override;
+  void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t frame) override;
+  void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& path,
+                       Effect::EffectBase* reference, bool replace) override;
+  void updatePresetColors(const std::function<void()>& reload) override;
+
+  Event::EventService* eventService;
+  Undo::UndoService* undoService;
+
+  // "Edit".
+  std::int32_t editResume = 0;
+  std::int32_t autoBackup = 1;
+  std::int32_t autoBackupInterval = 5;
+  std::int32_t autoBackupFileMax = 10;
+  std::int32_t historyFileMax = 10;
+  std::int32_t layerObjectMoveSnap = 1;
+  std::int32_t anchorObjectMoveSnap = 1;
+  std::int32_t singleClickFocusLayerObject = 1;
+  std::int32_t singleClickFocusAnchorObject = 0;
+  std::int32_t clickLayerObjectSelectGroup = 1;
+  std::int32_t clickAnchorObjectSelectGroup = 1;
+  std::int32_t displayObjectMovePoint = 1;
+  std::int32_t displayObjectCenterAnchor = 0;
+  std::int32_t mouseHoverHideOtherAnchor = 0;
+  std::int32_t addSectionSplitByCursorFrame = 0;
+  std::int32_t fixedMovieTimeRange = 0;
+  std::int32_t moveFrameSelectRangeMode = 1;
+  std::int32_t moveFrameFollowFocusObject = 0;
+  std::wstring customMoveFrameA = L"5f";
+  std::wstring customMoveFrameB = L"1";
+  std::wstring customMoveFrameC = L"30";
+  std::wstring customMoveFrameD = L"60";
+  std::wstring outputCompleteSoundFile;
+
+  Project project;
+  // Set when an exception escaped the message loop.
+  std::uint8_t exception = 0;
+
+ private:
+  friend class UpdateSection;
+  friend class ReadSection;
+
+  System::Config config_{"Edit"};
+  System::Config::Int editResumeKey_{config_, "EditResume", &editResume, 0};
+  System::Config::Int autoBackupKey_{config_, "AutoBackup", &autoBackup, 1};
+  System::Config::Int autoBackupIntervalKey_{config_, "AutoBackupInterval", &autoBackupInterval, 5};
+  System::Config::Int autoBackupFileMaxKey_{config_, "AutoBackupFileMax", &autoBackupFileMax, 10};
+  System::Config::Int historyFileMaxKey_{config_, "HistoryFileMax", &historyFileMax, 10};
+  System::Config::Int layerObjectMoveSnapKey_{config_, "LayerObjectMoveSnap", &layerObjectMoveSnap, 1};
+  System::Config::Int anchorObjectMoveSnapKey_{config_, "AnchorObjectMoveSnap", &anchorObjectMoveSnap, 1};
+  System::Config::Int singleClickFocusLayerObjectKey_{config_, "SingleClickFocusLayerObject",
+                                                      &singleClickFocusLayerObject, 1};
+  System::Config::Int singleClickFocusAnchorObjectKey_{config_, "SingleClickFocusAnchorObject",
+                                                       &singleClickFocusAnchorObject, 0};
+  System::Config::Int clickLayerObjectSelectGroupKey_{config_, "ClickLayerObjectSelectGroup",
+                                                      &clickLayerObjectSelectGroup, 1};
+  System::Config::Int clickAnchorObjectSelectGroupKey_{config_, "ClickAnchorObjectSelectGroup",
+                                                       &clickAnchorObjectSelectGroup, 1};
+  System::Config::Int displayObjectMovePointKey_{config_, "DisplayObjectMovePoint", &displayObjectMovePoint, 1};
+  System::Config::Int displayObjectCenterAnchorKey_{config_, "DisplayObjectCenterAnchor",
+                                                    &displayObjectCenterAnchor, 0};
+  System::Config::Int mouseHoverHideOtherAnchorKey_{config_, "MouseHoverHideOtherAnchor",
+                                                    &mouseHoverHideOtherAnchor, 0};
+  System::Config::Int addSectionSplitByCursorFrameKey_{config_, "AddSectionSplitByCursorFrame",
+                                                       &addSectionSplitByCursorFrame, 0};
+  System::Config::Int fixedMovieTimeRangeKey_{config_, "FixedMovieTimeRange", &fixedMovieTimeRange, 0};
+  System::Config::Int moveFrameSelectRangeModeKey_{config_, "MoveFrameSelectRangeMode",
+                                                   &moveFrameSelectRangeMode, 1};
+  System::Config::Int moveFrameFollowFocusObjectKey_{config_, "MoveFrameFollowFocusObject",
+                                                     &moveFrameFollowFocusObject, 0};
+  System::Config::String customMoveFrameAKey_{config_, "CustomMoveFrameA", &customMoveFrameA, L"5f"};
+  System::Config::String customMoveFrameBKey_{config_, "CustomMoveFrameB", &customMoveFrameB, L"1"};
+  System::Config::String customMoveFrameCKey_{config_, "CustomMoveFrameC", &customMoveFrameC, L"30"};
+  System::Config::String customMoveFrameDKey_{config_, "CustomMoveFrameD", &customMoveFrameD, L"60"};
+  System::Config::String outputCompleteSoundFileKey_{config_, "OutputCompleteSoundFile", &outputCompleteSoundFile,
+                                                     L""};
+  std::optional<System::Config::Saver> saver_;
+
+  void lockExclusive();
+  void unlockExclusive();
+  void checkNotWriter(const char* place) const;
+
+  std::shared_ptr<Scene> currentScene_;
+  Platform::ReaderWriterLock lock_;
+  std::atomic<std::thread::id> writer_{};
+};
+
+// Mix-in of the windows and commands that reach the edit service.
+class EditInstance {
+ public:
+  EditInstance() : editService(EditService::Get()) {}
+
+ protected:
+  EditService* editService;
+};
+
+// Copies a frame that the render service composed to the clipboard. The
+// render service reads the frame into a CPU image of `format` (87 with
+// alpha, 88 without) on its worker and hands it over; this returns once the
+// user-interface thread has put it on the clipboard.
+class RenderClipboardCallback {
+ public:
+  explicit RenderClipboardCallback(std::int32_t format) : format(format) {}
+  bool operator()(std::unique_ptr<System::Clipboard::Image> image) const;
+
+  std::int32_t format;
+};
+
+}  // namespace Edit

@@ -1,0 +1,155 @@
+#pragma once
+// Objects of the edit model: an effect chain over an inclusive frame range
+// divided into sections, placed on a layer, optionally in a group.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "effect/effect_base.h"
+#include "effect/number_item.h"
+#include "effect/render_context.h"
+
+namespace Effect {
+class EffectDefine;
+class EffectService;
+}  // namespace Effect
+
+namespace Edit {
+
+class Object;
+class Scene;
+
+using SectionValueMap = Effect::SectionValueMap;
+
+// Objects that move and select together. Members are held by plain
+// pointer; each member holds the group by shared pointer.
+class Group {
+ public:
+  // The placed members, looked up on their layers of the scene.
+  static std::vector<std::shared_ptr<Object>> getObjectList(const std::shared_ptr<Group>& group, Scene& scene);
+
+  std::unordered_set<Object*> members;
+};
+
+// Media byte m fits class t when adding an output or a filter.
+bool fitsAdd(std::uint8_t media, std::uint8_t objectType);
+// Media byte m may stay in a chain of class t.
+bool fitsKeep(std::uint8_t media, std::uint8_t objectType);
+
+// The effect chain of an object: [input, output, filters...],
+// [filters...] or [control, filters...].
+class EffectManager {
+ public:
+  using EffectList = std::vector<std::shared_ptr<Effect::EffectBase>>;
+
+  EffectManager();
+
+  // Adds an instance of the define where its kind belongs; the chain
+  // index of the effect added or kept.
+  std::size_t setEffectByDefine(Effect::EffectDefine& define);
+  std::size_t setInputEffect(Effect::EffectDefine& define);
+  std::size_t setOutputEffect(Effect::EffectDefine& define);
+  std::size_t setFilterEffect(Effect::EffectDefine& define);
+  std::size_t setControlEffect(Effect::EffectDefine& define);
+
+  // Drops effects that do not fit the chain's class and adds a missing
+  // output after an input.
+  void normalizeEffectList();
+  void moveUpEffect(const Effect::EffectBase* effect);
+  void moveDownEffect(const Effect::EffectBase* effect);
+  // Moves a just-appended filter back to directly after the reference.
+  void insertEffectAfter(const Effect::EffectBase* effect, const Effect::EffectBase* reference);
+  // Removes that instance; the first effect goes only when it is a filter
+  // followed by another filter, so a chain never loses its head.
+  void removeEffect(const Effect::EffectBase* effect);
+  // sectionCount + 1 values for every number item of the effect.
+  static void setSectionNum(Effect::EffectBase& effect, std::int32_t sectionCount);
+  // The target's chain becomes fresh copies of this chain.
+  void copyEffectList(EffectManager& target) const;
+
+  // True when the effect heads a group, camera, audio group or time scope.
+  static bool isScopeControl(const Effect::EffectBase& effect);
+  // The registry the chain was made with (the running one when none was).
+  Effect::EffectService& getRegistry() const;
+
+  Effect::EffectService* registry;
+  std::uint8_t control = 0;
+  EffectList effects;
+
+ private:
+  std::int32_t findEffect(const Effect::EffectBase* effect) const;
+};
+
+class Object : public Effect::ObjectTiming, public EffectManager {
+ public:
+  Object(std::int32_t start, std::int32_t end, std::int32_t layer);
+  // Leaves its group, so that the group never lists a freed member.
+  ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  // Leaves the group (member set and pointer).
+  void resetGroup();
+  // Leaves any group and joins this one (none: just leaves).
+  void joinGroup(const std::shared_ptr<Group>& newGroup);
+
+  // Copies clipping, camera and selected flags, layer, frames and section
+  // boundaries, and fresh instances of the chain.
+  void copyTo(Object& target) const;
+
+  // Sections.
+  std::int32_t findSectionIndex(std::int32_t frame) const;
+  // Frame of section point k (0 the start, n + 1 the end).
+  std::int32_t getPointFrame(std::int32_t point) const;
+  std::int32_t getSectionLength(std::int32_t section) const;
+  bool canAddSection(std::int32_t frame) const;
+  bool canCreateSectionAt(std::int32_t frame) const;
+  void insertSection(std::int32_t frame, const SectionValueMap* map);
+  // Boundary number k, counted from 1.
+  void deleteSection(std::int32_t boundary);
+
+  // Item values of the object at a frame.
+  static SectionValueMap getSectionValueMap(const std::shared_ptr<Scene>& scene,
+                                            const std::shared_ptr<Object>& object, std::int32_t frame,
+                                            bool interpolate);
+  // Stored values of one point, keyed by this object's items or, with
+  // another object, by the matching items of that one.
+  static SectionValueMap getPointValueMap(const Object& object, std::int32_t point, const Object* other);
+
+  // Makes left and right copies divided before frame; false when the frame
+  // is not after the start or lies past the end.
+  bool splitObject(std::int32_t frame, const std::shared_ptr<Object>& left, const std::shared_ptr<Object>& right,
+                   const std::shared_ptr<Scene>& scene) const;
+  // Extends the earlier object over this one; false unless it ends on the
+  // same layer right before this one starts.
+  bool joinObject(Object& earlier) const;
+
+  // The first effect's layer-range item; null when it has none.
+  Effect::EffectItemLayerRange* getLayerRange() const;
+
+  // Every number item of the chain, in chain and item order.
+  template <typename F>
+  void forEachNumberItem(F&& f) const;
+
+  std::shared_ptr<Group> group;
+  std::int32_t layer;
+  std::uint8_t clipping = 0;
+  std::uint8_t camera = 1;
+  std::uint8_t selected = 0;
+
+ private:
+  std::int32_t findDivisibleSection(std::int32_t frame) const;
+};
+
+template <typename F>
+void Object::forEachNumberItem(F&& f) const {
+  for (const auto& effect : effects) {
+    for (Effect::EffectItem* item : effect->items) {
+      if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item)) f(*number);
+    }
+  }
+}
+
+}  // namespace Edit

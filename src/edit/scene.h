@@ -1,0 +1,114 @@
+#pragma once
+// Scenes and the project: a project maps scene ids to scenes; a scene owns
+// its layers, its own undo history and the view state of the windows that
+// show it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "edit/layer.h"
+#include "effect/render_context.h"
+#include "undo/undo_item.h"
+
+namespace Edit {
+
+// Decimal integers joined by ','; reading stops at the first piece that is
+// not a number and keeps what came before.
+void stringToIntList(const std::wstring& text, std::vector<std::int32_t>& list);
+std::wstring intListToString(const std::vector<std::int32_t>& list);
+
+// The preview's free-view camera.
+struct SceneDisplayCamera {
+  float eye[4] = {0, 0, -1024, 1};
+  float target[4] = {0, 0, 0, 1};
+  float up[4] = {0, 1, 0, 0};
+  float tilt = 0;
+  float focal = 1024;
+
+  // Eye and target as six "%f" values, empty for the default position.
+  std::string toString() const;
+  // Takes exactly six numbers; anything else leaves the camera as it is.
+  void fromString(const std::string& text);
+};
+
+// The timeline zoom: 10000 is one pixel per frame. A value that is not one
+// of the timeline's zoom steps becomes 10000.
+struct FrameZoom {
+  using StepTest = bool (*)(std::int32_t value);
+  // The timeline installs its test; without one every value is refused.
+  static void setStepTest(StepTest test);
+  static StepTest getStepTest();
+
+  void set(std::int32_t newValue) { value = isStep != nullptr && isStep(newValue) ? newValue : 10000; }
+
+  std::int32_t value = 10000;
+  StepTest isStep = getStepTest();
+};
+
+// The selected objects of a scene, in the order of selection.
+class SelectObjectList {
+ public:
+  // Clears every selected flag and empties the list.
+  void clear();
+  bool contains(const Object* object) const;
+
+  std::vector<std::shared_ptr<Object>> objects;
+  Object* lastAlreadySelected = nullptr;
+  std::uint8_t controlSelected = 0;
+  std::int32_t maxLayer = 0;
+};
+
+class Scene : public Effect::SceneTiming, public LayerObjectManager {
+ public:
+  Scene(std::int32_t id, std::int32_t displayOrder);
+
+  // "Root" for id 0, else "Scene" and the id, each word translated.
+  static std::wstring getDefaultName(std::int32_t id);
+  // Replaces the contents by a copy of the source; name, id, display
+  // order and undo history stay.
+  void copyFrom(const Scene& source);
+
+  Undo::UndoHistory undoHistory;
+  std::wstring name;
+  std::int32_t width = 1920;
+  std::int32_t height = 1080;
+  std::int32_t audioRate = 48000;
+  std::int32_t currentFrame = 0;
+  std::uint8_t playing = 0;
+  std::int32_t playStartFrame = 0;
+  std::shared_ptr<Object> focusObject;
+  std::int32_t selectStartFrame = -1;
+  std::int32_t selectEndFrame = -1;
+  std::int32_t rangeAnchorFrame = 0;
+  float tempoBeatPerMinute = 120;
+  std::int32_t tempoBeatTime = 4;
+  float tempoOffsetTime = 0;
+  std::vector<std::int32_t> gridX;
+  std::vector<std::int32_t> gridY;
+  std::int32_t gridWidth = 200;
+  std::int32_t gridHeight = 200;
+  float gridStep = 200;
+  float gridRange = 10000;
+  SceneDisplayCamera displayCamera;
+  std::int32_t displayFrame = 0;
+  std::int32_t visibleFrameCount = 0;
+  std::int32_t displayLayer = 0;
+  FrameZoom zoom;
+  SelectObjectList selection;
+  std::int32_t displayOrder;
+};
+
+class Project {
+ public:
+  std::shared_ptr<Scene> getScene(std::int32_t id) const;
+  // A missing scene is created behind the others in display order.
+  std::shared_ptr<Scene> getOrCreateScene(std::int32_t id);
+
+  std::wstring path;
+  std::int32_t currentSceneId = 0;
+  std::unordered_map<std::int32_t, std::shared_ptr<Scene>> scenes;
+};
+
+}  // namespace Edit

@@ -1,0 +1,101 @@
+#pragma once
+// The undo service: collects the items of the group being recorded, commits
+// it into the history of the current scene, and undoes and redoes whole
+// groups inside update sections. It lives with the edit model in one
+// library: its items snapshot edit objects and its undo opens update
+// sections, while every update section opens and commits its groups.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "system/config.h"
+#include "system/service.h"
+#include "undo/undo_item.h"
+
+namespace Edit {
+class Layer;
+class Object;
+}  // namespace Edit
+namespace Effect {
+class EffectBase;
+class EffectItem;
+}  // namespace Effect
+namespace Component {
+class ColorSettingTarget;
+}
+
+namespace Undo {
+
+class UndoService : public System::Service<UndoService> {
+ public:
+  UndoService();
+  ~UndoService();
+  UndoService(const UndoService&) = delete;
+  UndoService& operator=(const UndoService&) = delete;
+
+  // Opens a group: stale pending items of an abandoned gesture go.
+  void beginUndo();
+  void clearPendingItems();
+
+  // Each push snapshots its target now; it must come before the change.
+  void pushObjectUndoUpdate(const std::shared_ptr<Edit::Object>& object);
+  // The object did not exist before: its before-layer is -1.
+  void pushObjectUndoCreate(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectUndoDelete(const std::shared_ptr<Edit::Object>& object);
+  // The boundaries and then every effect of the chain.
+  void pushObjectUndoSection(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectUndoGroup(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectUndoEffect(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectUndoFlag(const std::shared_ptr<Edit::Object>& object);
+  void pushObjectUndoLayerRange(const std::shared_ptr<Edit::Object>& object);
+  void pushEffectUndoUpdate(const std::shared_ptr<Effect::EffectBase>& effect);
+  void pushLayerUndoUpdate(const std::shared_ptr<Edit::Layer>& layer);
+  void pushColorSettingUndoUpdate(Component::ColorSettingTarget& window);
+  // An item the caller built and snapshotted itself.
+  void pushUndoItem(std::unique_ptr<UndoItem> item);
+
+  // Closes the group: keeps the items that changed something; a group with
+  // any becomes the newest, dropping the redo groups and the oldest beyond
+  // "UndoMax". An item whose commit throws is dropped, the group is still
+  // stored, and the first such exception is passed on.
+  void commitUndo();
+
+  void undo();
+  void redo();
+  bool canUndo() const;
+  bool canRedo() const;
+  // Undo and redo of a text editor: only a group that changed nothing but
+  // that item.
+  void undoText(const Effect::EffectItem& item);
+  void redoText(const Effect::EffectItem& item);
+  static bool isEffectItemUndoGroup(const UndoGroup& group, const Effect::EffectItem& item);
+
+  // The current scene's history, set by the edit service.
+  UndoHistory* history = nullptr;
+  std::vector<std::unique_ptr<UndoItem>> pending;
+  bool modified = false;
+  bool recording = false;
+  std::int32_t undoMax = 100;
+
+ private:
+  template <typename U, typename T>
+  void pushStored(const std::shared_ptr<T>& target);
+  // Runs one group's items inside an update section that does not record.
+  void applyGroup(UndoGroup& group, bool redo, bool text);
+
+  System::Config config_{"Undo"};
+  System::Config::Int undoMaxKey_{config_, "UndoMax", &undoMax, 100};
+  std::optional<System::Config::Saver> saver_;
+};
+
+// Mix-in of the controls that record undo items.
+class UndoInstance {
+ public:
+  UndoInstance() : undoService(UndoService::Get()) {}
+
+ protected:
+  UndoService* undoService;
+};
+
+}  // namespace Undo

@@ -1,0 +1,341 @@
+// The edit service: update and read sections, what closing a section
+// refreshes and notifies, focus, layer names and the "Edit" settings.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "edit/fixture.h"
+#include "edit/neighbours.h"
+#include "effect/movement.h"
+#include "support/ui_support.h"
+
+namespace EditTest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stand-ins for the player and the settings windows that write what they
+// are asked into one journal, in call order.
+struct Journal {
+  std::vector<std::string> entries;
+  void add(std::string entry) { entries.push_back(std::move(entry)); }
+};
+
+struct Player : Edit::PlayerServices {
+  explicit Player(Journal& journal) : journal(journal) {}
+  void stop(bool keepCursor) override { journal.add(keepCursor ? "stop keep" : "stop"); }
+  Journal& journal;
+};
+
+struct Setting : Edit::SettingWindow {
+  explicit Setting(Journal& journal) : journal(journal) {}
+  bool hasObject() override { return true; }
+  void resetSectionIndex() override { journal.add("section reset"); }
+  void rebuildPanels() override { journal.add("rebuild"); }
+  void refreshRows() override { journal.add("rows"); }
+  Journal& journal;
+};
+
+struct Time : Edit::TimeSettingWindow {
+  explicit Time(Journal& journal) : journal(journal) {}
+  std::shared_ptr<Edit::Object> getObject() override { return object; }
+  Effect::EffectBase* getEffect() override { return effect; }
+  Effect::EffectItemNumber* getItem() override { return item; }
+  bool clearTarget() override {
+    journal.add("time clear");
+    const bool had = object != nullptr;
+    object.reset();
+    return had;
+  }
+  void loadControlAnchors(const std::vector<double>& curve) override {
+    journal.add("time anchors " + std::to_string(curve.size()));
+  }
+  void relayout() override { journal.add("time layout"); }
+  void updateHeader() override { journal.add("time header"); }
+  Journal& journal;
+  std::shared_ptr<Edit::Object> object;
+  Effect::EffectBase* effect = nullptr;
+  Effect::EffectItemNumber* item = nullptr;
+};
+
+struct Color : Edit::ColorWindow {
+  explicit Color(Journal& journal) : journal(journal) {}
+  void updateValue() override { journal.add("color"); }
+  Journal& journal;
+};
+
+struct Text : Edit::TextSettingWindow {
+  explicit Text(Journal& journal) : journal(journal) {}
+  std::shared_ptr<Edit::Object> getObject() override { return object; }
+  Effect::EffectBase* getEffect() override { return effect; }
+  Effect::EffectItemText* getItem() override { return item; }
+  void clearTarget() override {
+    journal.add("text clear");
+    item = nullptr;
+  }
+  const std::wstring& getText() override { return text; }
+  void setText(const std::wstring& value) override {
+    journal.add("text set");
+    text = value;
+  }
+  void relayout() override { journal.add("text layout"); }
+  Journal& journal;
+  std::shared_ptr<Edit::Object> object;
+  Effect::EffectBase* effect = nullptr;
+  Effect::EffectItemText* item = nullptr;
+  std::wstring text;
+};
+
+class EditServiceTest : public EditFixture {
+ protected:
+  EditServiceTest() : player(journal), setting(journal), time(journal), color(journal), text(journal) {
+    Edit::Neighbours& n = Edit::neighbours();
+    n.player = &player;
+    n.setting = &setting;
+    n.time = &time;
+    n.color = &color;
+    n.text = &text;
+    events().onUpdateObject.add([this](Event::ObjectRef object) { journal.add(object ? "object" : "object none"); });
+    events().onUpdateLayer.add([this] { journal.add("layer"); });
+    events().onChangeScene.add([this](int id) { journal.add("scene " + std::to_string(id)); });
+    events().onChangeFocusObject.add([this](Event::ObjectRef object) { journal.add(object ? "focus" : "focus none"); });
+    events().onChangeFrame.add([this](int frame) { journal.add("frame " + std::to_string(frame)); });
+  }
+  ~EditServiceTest() override { Edit::neighbours() = {}; }
+
+  std::vector<std::string> take() { return std::exchange(journal.entries, {}); }
+
+  Journal journal;
+  Player player;
+  Setting setting;
+  Time time;
+  Color color;
+  Text text;
+};
+
+TEST_F(EditServiceTest, SectionWithoutFlagsOnlyStopsPlayback) {
+  { Edit::UpdateSection section = edit().beginUpdate(); }
+  EXPECT_EQ(take(), std::vector<std::string>{"stop"});
+}
+
+TEST_F(EditServiceTest, ClosingRefreshesTheWindowsThenCallsTheListenersInOrder) {
+  const auto object = place(Figure::kName, 0, 0, 10);
+  take();
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.getScene().currentFrame = 5;
+    section.frameListeners = 1;
+    section.focusListeners = 1;
+    section.sceneListeners = 1;
+    section.sceneId = 0;
+    section.layerListeners = 1;
+    section.objectListeners = 1;
+    section.target = object;
+    section.textWindow = 1;
+    section.colorWindow = 1;
+    section.timeWindow = 1;
+    section.rowsRefresh = 1;
+    section.settingsRebuild = 1;
+    section.sectionReset = 1;
+  }
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "section reset", "rebuild", "color", "object", "layer",
+                                              "scene 0", "focus none", "frame 5"}));
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.rowsRefresh = 1;
+  }
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "rows"}));
+}
+
+TEST_F(EditServiceTest, DeletingTheFocusObjectTellsTheFocusListeners) {
+  const auto object = place(Figure::kName, 0, 0, 10);
+  edit().setFocusObject(object);
+  edit().setFocusObject(object);
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "focus"}));
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    section.getScene().unplaceObject(*object);
+  }
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "focus none"}));
+  EXPECT_EQ(scene().focusObject, nullptr);
+  EXPECT_TRUE(scene().getLayerObjectList(0).objects.empty());
+}
+
+TEST_F(EditServiceTest, TimeWindowFollowsItsTarget) {
+  const auto object = place(Figure::kName, 0, 0, 10);
+  const auto other = place(Figure::kName, 1, 0, 10);
+  Effect::EffectItemNumber& x = effectAt<Figure>(*object, 0).x;
+  x.setMovement(Effect::defaultLinearSpeed);
+  x.curve = {0.25, 0.25, 0.25, 0.25};
+  time.object = object;
+  time.effect = object->effects[0].get();
+  time.item = &x;
+  take();
+  const auto close = [&](const std::shared_ptr<Edit::Object>& target) {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.timeWindow = 1;
+    section.target = target;
+  };
+  close(other);
+  EXPECT_EQ(take(), std::vector<std::string>{"stop"}) << "another object's section leaves it alone";
+  close(object);
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "time anchors 4", "time layout", "time header"}));
+  x.setMovement(Effect::defaultNoMove);
+  close(nullptr);
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "time clear", "time header"}));
+  close(nullptr);
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "time clear"})) << "no target: no header";
+}
+
+TEST_F(EditServiceTest, TextWindowFollowsItsItem) {
+  const auto object = place(Figure::kName, 0, 0, 10);
+  Figure& figure = effectAt<Figure>(*object, 0);
+  figure.text.value = L"new";
+  text.object = object;
+  text.effect = &figure;
+  text.item = &figure.text;
+  text.text = L"old";
+  take();
+  const auto close = [&] {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.textWindow = 1;
+  };
+  close();
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "text set", "text layout"}));
+  EXPECT_EQ(text.text, L"new");
+  close();
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "text layout"}));
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    section.getScene().unplaceObject(*object);
+  }
+  close();
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "stop", "text clear"}));
+}
+
+TEST_F(EditServiceTest, ListenersRunWithoutTheLock) {
+  // A listener may open the next section at once.
+  bool reopened = false;
+  events().onUpdateLayer.add([&] {
+    if (reopened) return;
+    reopened = true;
+    Edit::UpdateSection inner = edit().beginUpdate();
+  });
+  TestSupport::Deadline deadline(10s, "a listener waits for the edit lock");
+  Edit::UpdateSection section = edit().beginUpdate();
+  section.layerListeners = 1;
+  { Edit::UpdateSection closing = std::move(section); }
+  EXPECT_TRUE(reopened);
+}
+
+TEST_F(EditServiceTest, ReadSectionsShareTheLockAndWaitForUpdates) {
+  TestSupport::Deadline deadline(10s, "edit lock");
+  std::atomic<bool> read{false};
+  std::thread reader;
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    reader = std::thread([&] {
+      Edit::ReadSection first = edit().beginRead();
+      Edit::ReadSection second = edit().beginRead();
+      read = &first.getScene() == &second.getScene();
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(read.load()) << "a reader waits while the section is open";
+  }
+  reader.join();
+  EXPECT_TRUE(read.load());
+}
+
+TEST_F(EditServiceTest, NestedSectionsFailInsteadOfWaitingForThemselves) {
+  TestSupport::Deadline deadline(10s, "a nested section");
+  Edit::UpdateSection section = edit().beginUpdate();
+  for (const auto& open : std::vector<std::function<void()>>{[&] { edit().beginUpdate(); },
+                                                             [&] { edit().beginRead(); }}) {
+    const std::string text = TestSupport::exceptionText(open);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "edit lock already held.");
+  }
+}
+
+TEST_F(EditServiceTest, ExceptionInsideASectionStillClosesIt) {
+  EXPECT_THROW(
+      {
+        Edit::UpdateSection section = edit().beginUpdate();
+        section.layersChanged = 1;
+        section.objectListeners = 1;
+        section.getScene().createObject(Figure::kName, 0, 0, 10);
+        throw std::runtime_error("edit failed");
+      },
+      std::runtime_error);
+  EXPECT_EQ(scene().lastFrame, 10);
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "object none"}));
+  TestSupport::Deadline deadline(10s, "edit lock after an exception");
+  Edit::ReadSection read = edit().beginRead();
+}
+
+TEST_F(EditServiceTest, FailingListenerDoesNotStopTheOthers) {
+  events().onUpdateObject.add([](Event::ObjectRef) { throw std::runtime_error("listener failed"); });
+  TestSupport::LogCapture log;
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.objectListeners = 1;
+    section.frameListeners = 1;
+  }
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "object none", "frame 0"}));
+  ASSERT_EQ(log.ofType("ERROR").size(), 1u);
+  EXPECT_EQ(log.ofType("ERROR")[0].message, "listener failed");
+}
+
+TEST_F(EditServiceTest, ScenesAsEffectsSeeThem) {
+  place(Figure::kName, 0, 10, 99);
+  Edit::Project& project = edit().project;
+  project.getOrCreateScene(2)->name = L"Main";
+  project.getOrCreateScene(5)->name = L"Main";
+  project.getScene(2)->displayOrder = 9;
+  Effect::SceneServices& scenes = *Effect::neighbours().scenes;
+  EXPECT_EQ(scenes.getSceneName(0), L"Root");
+  EXPECT_EQ(scenes.getSceneName(3), L"");
+  EXPECT_EQ(scenes.findSceneByName(L"Main"), 5);
+  EXPECT_EQ(scenes.findSceneByName(L"None"), -1);
+  Effect::SceneServices::SceneLength length;
+  ASSERT_TRUE(scenes.getSceneLength(0, length));
+  EXPECT_EQ(length.lastFrame, 99);
+  EXPECT_FALSE(scenes.getSceneLength(3, length));
+}
+
+TEST_F(EditServiceTest, PresetColorReloadRunsInASection) {
+  bool ran = false;
+  Effect::neighbours().edit->updatePresetColors([&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "time clear", "object none"}));
+}
+
+TEST_F(EditServiceTest, EditSettingsComeFromAndGoBackToTheMainIni) {
+  restart("[Edit]\nAutoBackupInterval=7\nCustomMoveFrameA=3f\n");
+  EXPECT_EQ(edit().autoBackupInterval, 7);
+  EXPECT_EQ(edit().customMoveFrameA, L"3f");
+  EXPECT_EQ(edit().historyFileMax, 10);
+  edit().historyFileMax = 20;
+  stopServices();
+  std::ifstream in(appData() / "tavren2.ini", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(saved.find("HistoryFileMax=20\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("CustomMoveFrameA=3f\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("ProjectWidth="), std::string::npos) << "the settings' own keys share the section";
+}
+
+TEST_F(EditServiceTest, ServiceStartsOnAnEmptyRootScene) {
+  EXPECT_EQ(edit().project.currentSceneId, 0);
+  EXPECT_EQ(edit().project.scenes.size(), 1u);
+  EXPECT_EQ(undo().history, &scene().undoHistory);
+  edit().selectScene(4);
+  EXPECT_EQ(scene().id, 4);
+  EXPECT_EQ(undo().history, &scene().undoHistory);
+}
+
+}  // namespace
+}  // namespace EditTest
