@@ -439,9 +439,9 @@ void appendVariableText(const std::string& name, const std::string& value) {
   LuaInstance::variablesChunk() += name + "=" + (value.empty() ? std::string("nil") : value) + ";";
 }
 
-// A Lua string literal of the text: quotes and backslashes are escaped and
-// line breaks written as \n, so that no value can end the literal early.
-std::string quoted(const std::wstring& text) {
+// A Lua string literal of a path: quotes and backslashes are escaped and
+// line breaks written as \n.
+std::string quotedPath(const std::wstring& text) {
   const std::string utf8 = System::toUtf8(text);
   std::string out = "\"";
   for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -454,6 +454,34 @@ std::string quoted(const std::wstring& text) {
       out += c;
     }
   }
+  return out + "\"";
+}
+
+// A Lua string literal of a text value. Its escape sequences stay what they
+// are, but a quote that would end the literal is escaped, and so is a
+// backslash that would escape the closing quote: no value can end the
+// literal early and run as code.
+std::string quotedText(const std::wstring& text) {
+  const std::string utf8 = System::toUtf8(text);
+  std::string out = "\"";
+  int backslashes = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (c == '\\') {
+      ++backslashes;
+      out += c;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+      out += "\\n";
+    } else {
+      if (c == '"' && backslashes % 2 == 0) out += '\\';
+      out += c;
+    }
+    backslashes = 0;
+  }
+  if (backslashes % 2 != 0) out += '\\';
   return out + "\"";
 }
 
@@ -492,10 +520,10 @@ void LuaInstance::setScriptVariables() {
         break;
       }
       case Effect::kItemText:
-        appendVariableText(name, quoted(item.to<Effect::EffectItemText>().value));
+        appendVariableText(name, quotedText(item.to<Effect::EffectItemText>().value));
         break;
       case Effect::kItemString:
-        appendVariableText(name, quoted(item.to<Effect::EffectItemString>().value));
+        appendVariableText(name, quotedText(item.to<Effect::EffectItemString>().value));
         break;
       case Effect::kItemScriptParam:
         appendVariableText(name, System::toUtf8(item.to<Effect::EffectItemString>().value));
@@ -504,7 +532,7 @@ void LuaInstance::setScriptVariables() {
         appendVariableText(name, "{" + System::toUtf8(item.to<Effect::EffectItemString>().value) + "}");
         break;
       case Effect::kItemFile:
-        if (chunkVariable) appendVariableText(name, quoted(item.to<Effect::EffectItemFile>().path));
+        if (chunkVariable) appendVariableText(name, quotedPath(item.to<Effect::EffectItemFile>().path));
         break;
       case Effect::kItemColor:
         if (chunkVariable) appendVariableNumber(name, rgbOf(item.to<Effect::EffectItemColor>()));
@@ -526,7 +554,7 @@ void LuaInstance::setScriptVariables() {
         if (chunkVariable) {
           const auto& font = item.to<Effect::EffectItemFontSelect>();
           const wchar_t* family = font.list->hasValue(font.value) ? font.list->getName(font.value) : L"";
-          appendVariableText(name, quoted(family));
+          appendVariableText(name, quotedText(family));
         }
         break;
       case Effect::kItemScriptFigure:
@@ -534,7 +562,7 @@ void LuaInstance::setScriptVariables() {
           const auto& figure = item.to<Effect::EffectItemFigureSelect>();
           std::wstring text = figure.path;
           if (figure.choice >= 0) text = figure.list->hasValue(figure.choice) ? figure.list->getName(figure.choice) : L"";
-          appendVariableText(name, quoted(text));
+          appendVariableText(name, quotedPath(text));
         }
         break;
       default:
