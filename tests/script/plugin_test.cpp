@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "script_fixture.h"
 #include "support/test_support.h"
 #include "system/service.h"
@@ -101,6 +103,28 @@ TEST_P(LanguageTest, TheScriptControlFilterRunsInARestrictedStateOfItsOwn) {
   const std::string get = "mes(tostring(kept))";
   runEffect(*effect, &set);
   EXPECT_EQ(runEffect(*effect, &get), L"nil");
+}
+
+TEST(ConcurrencyTest, ThreadsRunScriptsOfBothPluginsAtOnce) {
+  ScriptFixture fixture;
+  const auto work = [&fixture](const char* language, int seed, double* sum) {
+    for (int i = 0; i < 200; ++i) {
+      auto run = ScriptFixture::plugin(language).createMovementInstance(fixture.movement, fixture.item,
+                                                                        fixture.context.section, fixture.context);
+      *sum += run->executeMovement("local t = {} for k = 1, 50 do t[k] = k end return #t + " + std::to_string(seed));
+    }
+  };
+  double sums[3] = {0, 0, 0};
+  std::thread a(work, "lua", 1, &sums[0]);
+  std::thread b(work, "luaJIT", 2, &sums[1]);
+  std::thread c(work, "luaJIT", 3, &sums[2]);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(sums[0], 200 * 51);
+  EXPECT_EQ(sums[1], 200 * 52);
+  EXPECT_EQ(sums[2], 200 * 53);
+  EXPECT_EQ(ScriptFixture::plugin("luaJIT").getDepth(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLibraries, LanguageTest, ::testing::Values("lua", "luaJIT"));
