@@ -9,6 +9,7 @@
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
 #include "platform/ui/message_loop.h"
+#include "script/script_service.h"
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/logger.h"
@@ -47,7 +48,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Window::WindowService, then the footer status "Initializing..."
       // (later) Plugin::InputService
       // (later) Plugin::OutputService
-      // (later) Plugin::ScriptService
+      service<Plugin::ScriptService>("Plugin::ScriptService"),
       // (later) Cache::CacheService
       action("built-in effects", [] { Effect::EffectService::setBuiltinEffects(Effect::builtinEffects()); }),
       service<Effect::EffectService>("Effect::EffectService"),

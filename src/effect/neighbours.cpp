@@ -1,10 +1,19 @@
 #include "effect/neighbours.h"
 
+#include "system/exception.h"
+
 namespace Effect {
 
 Neighbours& neighbours() {
   static Neighbours installed;
   return installed;
 }
+
+std::unique_ptr<EffectScriptInstance> MovementScriptPlugin::createEffectInstance(ScriptEffect&,
+                                                                                 Render::RenderObject*) {
+  throw System::makeException("Effect::MovementScriptPlugin::createEffectInstance", "not implement.");
+}
+
+void MovementScriptPlugin::runExclusive(const std::function<void()>& f) { f(); }
 
 }  // namespace Effect

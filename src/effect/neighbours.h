@@ -105,7 +105,23 @@ class MovementScriptInstance {
   virtual double executeMovement(const std::string& source) = 0;
 };
 
-// A script plugin as movements use it.
+// A running script of a script effect; it lives for one run.
+class EffectScriptInstance {
+ public:
+  virtual ~EffectScriptInstance() = default;
+  // Throws a standard exception on a script error.
+  virtual void executeEffect(const std::string& source) = 0;
+  // The object image the script works on: handed in before the run, taken
+  // out after it (none when the script left none).
+  virtual void setImage(std::unique_ptr<Media::ResourceBuffer> image) = 0;
+  virtual std::unique_ptr<Media::ResourceBuffer> takeImage() = 0;
+  // Everything the script passed to mes, in order.
+  virtual const std::wstring& getMessageText() const = 0;
+  // What the script reads as the scene change's progress.
+  virtual void setSceneChangeProgress(float progress) = 0;
+};
+
+// A script plugin as movements and script effects use it.
 class MovementScriptPlugin {
  public:
   virtual ~MovementScriptPlugin() = default;
@@ -113,6 +129,14 @@ class MovementScriptPlugin {
                                                                          const EffectItemNumber& item,
                                                                          const Render::SectionTime& position,
                                                                          const Render::RenderObject& context) = 0;
+  // An instance that runs the effect's script once; context is null when
+  // nothing is being rendered. Throws "not implement." unless the plugin
+  // runs effect scripts.
+  virtual std::unique_ptr<EffectScriptInstance> createEffectInstance(ScriptEffect& effect,
+                                                                     Render::RenderObject* context);
+  // Runs f while no script of this plugin runs, so that a reload never
+  // changes a source that a render thread is reading.
+  virtual void runExclusive(const std::function<void()>& f);
 };
 
 // The script service.

@@ -94,9 +94,16 @@ struct RenderObject {
   std::int32_t frameOffset = 0;
   std::int32_t index = 0;  // individual object index
   std::int32_t num = 1;    // individual object count
+  std::int32_t frameShift = 0;  // subtracted from the object frame scripts see
   std::shared_ptr<Effect::ObjectTiming> object;
   SectionTime section;
   Effect::OutputView view;
+  // Placement that filters and scripts add to the object's own.
+  float ox = 0, oy = 0, oz = 0;
+  float rx = 0, ry = 0, rz = 0;  // degrees
+  float zoomX = 1, zoomY = 1, zoomZ = 1;
+  float cx = 0, cy = 0, cz = 0;
+  float alpha = 1;
   Effect::TempBufferMap* tempBuffers = nullptr;
   Anchor::AnchorList* anchors = nullptr;
   bool extendedColor = false;

@@ -13,25 +13,48 @@
 #include "effect/movement.h"
 #include "effect/script_file.h"
 
+namespace Media {
+class ShaderBase;
+}
+
 namespace Effect {
 
 class ScriptEffect : public EffectBase {
  public:
+  // A declared parameter: its script variable key and its item.
+  struct Param {
+    std::string key;
+    EffectItem* item;
+  };
+
   // One per script, shared by the prototype and every instance.
   struct CommonResource {
     ScriptSource script;
+    // The prototype's declarations in header order; instances make their
+    // items from them.
+    std::vector<Param> params;
+    // The script's compiled shader blocks by name: built by the script
+    // engine on the first shader call, dropped when the source changes.
+    using ShaderList = std::unordered_map<std::string, std::unique_ptr<Media::ShaderBase>>;
+    std::shared_ptr<ShaderList> shaderList;
   };
+
+  // The file dialog's filter of a script's file item.
+  static const wchar_t kFileFilter[];
 
   ScriptEffect(std::wstring name, std::uint8_t kind, std::uint8_t media);
 
   void createResource() override;
+  // Shares the prototype's resource and makes this instance's items from
+  // the prototype's declarations, each at the prototype's value.
   void shareResource(EffectBase& prototype) override;
 
   // Takes the record's name and source, copies the folder and parses the
   // header lines; labelTarget receives a "--label" line, language (null for
   // the default) chooses the plugin unless a "--script" line names one.
   void setScript(ScriptRecord record, const std::wstring& folder, std::wstring* labelTarget, const char* language);
-  // A reload: only the source changes; items, name and header stay.
+  // A reload: only the source changes (and the shaders are compiled again);
+  // items, name and header stay.
   void replaceScriptSource(ScriptRecord record);
 
   const ScriptSource* getScriptSource() const { return resource_ ? &resource_->script : nullptr; }
@@ -44,21 +67,64 @@ class ScriptEffect : public EffectBase {
   EffectItemText& addTextItem(const std::string& variable, std::wstring name, std::wstring text);
   // Null when no item has that variable name.
   EffectItem* findVariable(const std::string& variable) const;
+  // Every bound variable in declaration order.
+  const std::vector<Param>& getVariables() const { return variableList_; }
+
+  // A header declaration: the item is bound to the key and listed among the
+  // resource's parameters. A key declared before makes no item (null). When
+  // the item's constructor throws, the effect keeps no trace of it.
+  template <typename Item, typename... Args>
+  Item* declareParam(const std::string& key, Args&&... args) {
+    if (variables_.count(key) != 0) return nullptr;
+    Item& item = addVariable(key, makeItem<Item>(std::forward<Args>(args)...));
+    resource_->params.push_back({key, &item});
+    return &item;
+  }
+  // A value the header gives as text: a string between double quotes, a
+  // table between braces, else a raw Lua value.
+  EffectItem* addValueItem(const std::string& key, std::wstring label, const std::wstring& value);
 
  private:
+  template <typename Item, typename... Args>
+  std::unique_ptr<Item> makeItem(Args&&... args) {
+    const std::size_t count = items.size();
+    try {
+      return std::make_unique<Item>(items, std::forward<Args>(args)...);
+    } catch (...) {
+      items.resize(count);
+      throw;
+    }
+  }
   template <typename Item>
-  Item& addVariable(const std::string& variable, std::unique_ptr<Item> item);
+  Item& addVariable(const std::string& variable, std::unique_ptr<Item> item) {
+    Item& added = *item;
+    bindVariable(variable, std::move(item));
+    return added;
+  }
+  void bindVariable(const std::string& variable, std::unique_ptr<EffectItem> item);
+  void addCopy(const std::string& key, const EffectItem& prototype);
 
   std::wstring initialName_;  // the name until the resource holds it
   std::shared_ptr<CommonResource> resource_;
   std::vector<std::unique_ptr<EffectItem>> ownedItems_;
   std::unordered_map<std::string, EffectItem*> variables_;
+  std::vector<Param> variableList_;
 };
 
-// The file-based script kinds.
+// The file-based script kinds: a dropped file goes to the script's file
+// item.
 class ScriptEffectDropFile : public ScriptEffect {
  public:
   using ScriptEffect::ScriptEffect;
+  bool notifyEvent(NotifyEvent& event) override;
+  bool isSupportedFile(const std::wstring& path) override;
+
+  // The first declared item that holds a file path, or null.
+  EffectItem* getFileItem() const;
+  // Shows a path as the tooltip at the cursor until the mouse moves; the
+  // user-interface layer installs it.
+  using PathTooltip = void (*)(const std::wstring& path);
+  static void setPathTooltip(PathTooltip tooltip);
 };
 
 // A file-based kind: its fixed header values and its instance factory.

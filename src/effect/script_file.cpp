@@ -10,14 +10,6 @@ namespace Effect {
 
 namespace {
 
-// Where the line starting at pos ends, and where the next one starts.
-std::pair<std::size_t, std::size_t> lineBounds(const std::string& text, std::size_t pos) {
-  const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
-  std::size_t next = end;
-  if (next < text.size()) next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
-  return {end, next};
-}
-
 void splitSections(const std::string& text, const std::wstring& suffix, std::vector<ScriptRecord>& out) {
   std::wstring name;
   std::size_t sectionStart = std::string::npos;  // none before the first "@" line
@@ -26,7 +18,7 @@ void splitSections(const std::string& text, const std::wstring& suffix, std::vec
       out.push_back({name + suffix, text.substr(sectionStart, end - sectionStart)});
   };
   for (std::size_t pos = 0; pos < text.size();) {
-    const auto [end, next] = lineBounds(text, pos);
+    const auto [end, next] = scriptLineBounds(text, pos);
     if (text[pos] == '@') {
       close(pos);
       name = System::toWide(std::string_view(text).substr(pos + 1, end - pos - 1));
@@ -39,6 +31,13 @@ void splitSections(const std::string& text, const std::wstring& suffix, std::vec
 }
 
 }  // namespace
+
+std::pair<std::size_t, std::size_t> scriptLineBounds(const std::string& text, std::size_t pos) {
+  const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+  std::size_t next = end;
+  if (next < text.size()) next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+  return {end, next};
+}
 
 std::vector<ScriptRecord> ScriptFileParser::loadScriptFile(const std::wstring& path, bool legacy, bool multiScript) {
   std::vector<ScriptRecord> out;

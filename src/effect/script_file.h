@@ -2,6 +2,7 @@
 // Reading script files: one script per file, or several, each introduced
 // by a line that begins with "@".
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Effect {
@@ -11,6 +12,10 @@ struct ScriptRecord {
   std::wstring name;
   std::string source;  // UTF-8
 };
+
+// Where the line of a script text starting at pos ends (before its CR, LF
+// or CR LF), and where the next line starts.
+std::pair<std::size_t, std::size_t> scriptLineBounds(const std::string& text, std::size_t pos);
 
 class ScriptFileParser {
  public:

@@ -1,0 +1,39 @@
+#pragma once
+// The part of the Lua 5.1 C interface the script engine uses, written from
+// its documented signatures. Both script libraries (Lua 5.1 and LuaJIT 2.1)
+// export these functions under the same names; the engine resolves them at
+// run time and never links either library.
+#include <cstddef>
+#include <cstdint>
+
+struct lua_State;  // opaque to the engine
+struct lua_Debug;  // only passed through
+
+namespace Plugin::Lua {
+
+using State = lua_State;
+using Number = double;
+using Integer = std::ptrdiff_t;
+using CFunction = int (*)(State*);
+using Hook = void (*)(State*, lua_Debug*);
+
+// An entry of a function table registered with luaL_register; the list
+// ends with a null name.
+struct Reg {
+  const char* name;
+  CFunction func;
+};
+
+constexpr int kGlobalsIndex = -10002;  // pseudo-index of the global table
+constexpr int kMultipleResults = -1;
+
+// Value types as lua_type reports them.
+constexpr int kTypeNone = -1;
+constexpr int kTypeNil = 0;
+constexpr int kTypeBoolean = 1;
+constexpr int kTypeLightUserdata = 2;
+constexpr int kTypeNumber = 3;
+constexpr int kTypeString = 4;
+constexpr int kTypeTable = 5;
+
+}  // namespace Plugin::Lua

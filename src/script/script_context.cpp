@@ -1,0 +1,52 @@
+#include "script/script_context.h"
+
+namespace Plugin {
+
+namespace {
+ScriptRenderAccess defaultAccess;
+ScriptRenderAccess* installedAccess = &defaultAccess;
+}  // namespace
+
+std::int32_t ScriptRenderAccess::getObjectLayer(const Render::RenderObject& context) { return context.layer; }
+
+void ScriptRenderAccess::getSceneSize(const Render::RenderObject&, std::int32_t& width, std::int32_t& height) {
+  width = 0;
+  height = 0;
+}
+
+Effect::OutputView ScriptRenderAccess::getOutputView(Render::RenderObject& context) {
+  Effect::OutputView view;
+  view.x = context.ox;
+  view.y = context.oy;
+  view.z = context.oz;
+  view.rotationX = context.rx;
+  view.rotationY = context.ry;
+  view.rotationZ = context.rz;
+  view.scaleX = context.zoomX;
+  view.scaleY = context.zoomY;
+  view.scaleZ = context.zoomZ;
+  view.centerX = context.cx;
+  view.centerY = context.cy;
+  view.centerZ = context.cz;
+  view.alpha = context.alpha;
+  return view;
+}
+
+void ScriptRenderAccess::drawOutputAnchors(Render::RenderObject&, std::int32_t, std::int32_t) {}
+
+bool ScriptRenderAccess::drawSceneChangeToBuffer(const Render::RenderObject&, Media::ResourceBuffer&,
+                                                 Media::ResourceBuffer&, const Effect::OutputView&,
+                                                 Media::VertexList*) {
+  return false;
+}
+
+void ScriptRenderAccess::drawOutputToBuffer(Render::RenderObject&, Media::ResourceBuffer&, Media::ResourceBuffer&,
+                                            const Effect::OutputView&, Media::VertexList*) {}
+
+void setScriptRenderAccess(ScriptRenderAccess* access) {
+  installedAccess = access != nullptr ? access : &defaultAccess;
+}
+
+ScriptRenderAccess& scriptRenderAccess() { return *installedAccess; }
+
+}  // namespace Plugin

@@ -1,0 +1,45 @@
+#pragma once
+// What scripts need of rendering and the edit model beyond the render
+// object's own fields. Rendering installs its implementation; until then
+// the defaults answer from the render object alone.
+#include <cstdint>
+
+#include "effect/render_context.h"
+
+namespace Media {
+class ResourceBuffer;
+class VertexList;
+}  // namespace Media
+
+namespace Plugin {
+
+class ScriptRenderAccess {
+ public:
+  virtual ~ScriptRenderAccess() = default;
+  // The layer index of the context's current object; default: the
+  // context's layer.
+  virtual std::int32_t getObjectLayer(const Render::RenderObject& context);
+  // The scene's frame size; default 0 x 0.
+  virtual void getSceneSize(const Render::RenderObject& context, std::int32_t& width, std::int32_t& height);
+  // The placement the object's output (or control) effect reports; default:
+  // the context's own placement.
+  virtual Effect::OutputView getOutputView(Render::RenderObject& context);
+  // The output effect's anchors for an image of that size; default none.
+  virtual void drawOutputAnchors(Render::RenderObject& context, std::int32_t width, std::int32_t height);
+  // Draws with the scene-change script's own output when the context's
+  // current object begins with one; false (nothing drawn) otherwise.
+  virtual bool drawSceneChangeToBuffer(const Render::RenderObject& context, Media::ResourceBuffer& source,
+                                       Media::ResourceBuffer& target, const Effect::OutputView& placement,
+                                       Media::VertexList* vertices);
+  // Draws with the standard drawing output of the first object in the
+  // context's scope; nothing when that output is another one.
+  virtual void drawOutputToBuffer(Render::RenderObject& context, Media::ResourceBuffer& source,
+                                  Media::ResourceBuffer& target, const Effect::OutputView& placement,
+                                  Media::VertexList* vertices);
+};
+
+// Null restores the defaults.
+void setScriptRenderAccess(ScriptRenderAccess* access);
+ScriptRenderAccess& scriptRenderAccess();
+
+}  // namespace Plugin

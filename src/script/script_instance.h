@@ -1,0 +1,182 @@
+#pragma once
+// One run of one script. An instance locks its plugin, takes a Lua state,
+// becomes the thread's current instance (which every script function acts
+// on), prepares the state, runs the source in a protected call and, on
+// failure, logs the Lua message with an excerpt of the source before
+// throwing it.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "effect/neighbours.h"
+#include "effect/render_context.h"
+#include "script/lua_module.h"
+
+namespace Media {
+class ResourceBuffer;
+class ImageBuffer;
+class VertexList;
+}  // namespace Media
+
+namespace Effect {
+class EffectItemNumber;
+class ScriptEffect;
+class ScriptMovement;
+struct ScriptSource;
+}  // namespace Effect
+
+namespace Plugin {
+
+class LuaBase;
+
+// The language-neutral part of a run.
+class ScriptPluginInstance : public Effect::MovementScriptInstance, public Effect::EffectScriptInstance {
+ public:
+  ~ScriptPluginInstance() override;
+
+  void executeEffect(const std::string& source) override;
+  double executeMovement(const std::string& source) override;
+  // The object's fields of the obj table, written before a run and the
+  // placement read back after it.
+  virtual void pushObj();
+  virtual void pullObj();
+  virtual void setScriptVariables();
+  // Act on the table the script variables go to (obj while a variable
+  // access section is open); a missing or non-numeric field reads as 0.
+  virtual double getFieldNumber(const char* name);
+  virtual void setFieldNumber(const char* name, double value);
+  virtual void setFieldBoolean(const char* name, bool value);
+
+  void setImage(std::unique_ptr<Media::ResourceBuffer> image) override;
+  std::unique_ptr<Media::ResourceBuffer> takeImage() override;
+  const std::wstring& getMessageText() const override { return messageText; }
+  void setSceneChangeProgress(float progress) override { sceneChangeProgress = progress; }
+
+  // Each throws "not effect script." or "not movement script." when the run
+  // has no such member.
+  Render::RenderObject& getRenderVideoTarget();
+  Effect::ScriptEffect& getEffect();
+  const Effect::ScriptMovement& getMovement();
+  const Effect::EffectItemNumber& getEffectItem();
+  const Render::SectionTime& getTargetSection();
+
+  // A path of the script: absolute paths stay, others are taken relative to
+  // the script's folder.
+  std::wstring resolveScriptPath(const std::string& path) const;
+  // Draws into a buffer with the output that draws the object (the scene
+  // change's own, else the standard drawing output of the scope's owner).
+  void drawToBuffer(Media::ResourceBuffer& source, Media::ResourceBuffer& target,
+                    const Effect::OutputView& placement, Media::VertexList* vertices);
+  // The number item of a track name: "track" and the name when it begins
+  // with a digit, else the local variable of that name; null when there is
+  // none or it is not a number.
+  Effect::EffectItemNumber* findTrackItem(const std::string& name);
+
+  // The frame the script sees: the render object of an effect run, the
+  // caller's context of a movement run.
+  const Render::RenderObject* frameContext = nullptr;
+  std::unique_ptr<Media::ResourceBuffer> image;
+  std::shared_ptr<Media::ResourceBuffer> drawTarget;  // empty: the frame
+  std::shared_ptr<Media::ImageBuffer> pixelSnapshot;
+  const void* pixelSnapshotSource = nullptr;  // the buffer the snapshot was read from
+  std::wstring messageText;
+  float sceneChangeProgress = 0;
+  std::uint8_t drawState = 0;
+  std::int32_t pixelType = 0;
+  std::int32_t pixelGet = 0;
+  std::int32_t pixelPut = 0;
+  std::int32_t pixelBlend = -1;
+  const Effect::ScriptSource* scriptSource = nullptr;
+  Render::RenderObject* renderObject = nullptr;
+  Effect::ScriptEffect* effect = nullptr;
+  const Effect::ScriptMovement* movement = nullptr;
+  const Effect::EffectItemNumber* numberItem = nullptr;
+  const Render::SectionTime* targetSection = nullptr;
+};
+
+class LuaInstance final : public ScriptPluginInstance {
+ public:
+  // An effect run; context is null when nothing is being rendered.
+  LuaInstance(LuaBase& plugin, Effect::ScriptEffect& effect, Render::RenderObject* context);
+  // A movement run.
+  LuaInstance(LuaBase& plugin, const Effect::ScriptMovement& movement, const Effect::EffectItemNumber& item,
+              const Render::SectionTime& position, const Render::RenderObject& context);
+  ~LuaInstance() override;
+  LuaInstance(const LuaInstance&) = delete;
+  LuaInstance& operator=(const LuaInstance&) = delete;
+
+  void executeEffect(const std::string& source) override;
+  double executeMovement(const std::string& source) override;
+  void pushObj() override;
+  void pullObj() override;
+  void setScriptVariables() override;
+  double getFieldNumber(const char* name) override;
+  void setFieldNumber(const char* name, double value) override;
+  void setFieldBoolean(const char* name, bool value) override;
+
+  // Keeps the global obj table on the stack while it lives; throws "obj
+  // table not defined" when the script replaced obj by something else.
+  class VariableAccessSection {
+   public:
+    explicit VariableAccessSection(LuaInstance& instance);
+    ~VariableAccessSection();
+    VariableAccessSection(const VariableAccessSection&) = delete;
+    VariableAccessSection& operator=(const VariableAccessSection&) = delete;
+
+   private:
+    LuaInstance& instance_;
+  };
+
+  // The numbers of the table at the index, in traversal order; empty when
+  // the value is not a table.
+  static std::vector<float> readNumberArray(Lua::State* state, int index);
+  static void appendVariableNumber(const std::string& name, double value);
+  // The script variables of the current run, put in front of the source.
+  static std::string& variablesChunk();
+
+  Lua::State* getState() const { return state_; }
+  bool isPrivateState() const { return privateState_; }
+  // Steady-clock nanoseconds taken just before the protected call.
+  std::int64_t startCounter = 0;
+
+ private:
+  void enter();
+  void setPackagePath();
+  int protectedCall(int results, const char* place);
+  [[noreturn]] void throwScriptError(const std::string& loaded);
+  void reportScriptError(const std::string& message, const std::string& loaded) const;
+
+  LuaBase& plugin_;
+  std::unique_lock<std::recursive_mutex> lock_;
+  Lua::State* state_ = nullptr;
+  bool privateState_ = false;
+  bool broken_ = false;
+  LuaModule* savedModule_ = nullptr;
+  ScriptPluginInstance* savedInstance_ = nullptr;
+};
+
+// The text settings that obj.setfont changes; every effect run starts from
+// the defaults.
+struct ScriptTextSetting {
+  std::wstring fontName;
+  float size = 40;
+  std::int32_t type = 0;
+  float color1[4] = {1, 1, 1, 1};
+  float color2[4] = {0, 0, 0, 1};
+
+  void reset() { *this = ScriptTextSetting(); }
+};
+ScriptTextSetting& scriptTextSetting();
+
+// The running instance and its plugin's entry points, per thread (runs of
+// the two plugins may go on at once on different threads); null when none
+// runs. Nested runs save and restore them.
+extern thread_local ScriptPluginInstance* currentInstance;
+extern thread_local LuaModule* currentModule;
+
+// UTF-8 to the ANSI code page.
+std::string utf8ToAnsi(const std::string& text);
+
+}  // namespace Plugin

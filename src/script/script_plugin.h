@@ -1,0 +1,91 @@
+#pragma once
+// Script plugins: one per script language. Each Lua plugin loads its
+// library on first use, keeps one Lua state per nesting depth (at most
+// four) and runs the scripts of one thread at a time.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "effect/neighbours.h"
+#include "script/lua_module.h"
+
+namespace Plugin {
+
+class ScriptPlugin : public Effect::MovementScriptPlugin {
+ public:
+  ScriptPlugin(std::wstring displayName, std::string languageName, std::wstring libraryFileName);
+  ~ScriptPlugin() override;
+  ScriptPlugin(const ScriptPlugin&) = delete;
+  ScriptPlugin& operator=(const ScriptPlugin&) = delete;
+
+  std::unique_ptr<Effect::MovementScriptInstance> createMovementInstance(const Effect::ScriptMovement& movement,
+                                                                         const Effect::EffectItemNumber& item,
+                                                                         const Render::SectionTime& position,
+                                                                         const Render::RenderObject& context)
+      override = 0;
+  std::unique_ptr<Effect::EffectScriptInstance> createEffectInstance(Effect::ScriptEffect& effect,
+                                                                     Render::RenderObject* context) override = 0;
+
+  const std::wstring displayName;      // shown in the log only
+  const std::string languageName;      // the key of the script service
+  const std::wstring libraryFileName;  // the library the plugin loads
+};
+
+class LuaBase : public ScriptPlugin {
+ public:
+  static constexpr std::size_t kMaxDepth = 4;
+
+  LuaBase(std::wstring displayName, std::string languageName, std::wstring libraryFileName);
+  // Closes the pooled states and frees the library.
+  ~LuaBase() override;
+
+  std::unique_ptr<Effect::MovementScriptInstance> createMovementInstance(const Effect::ScriptMovement& movement,
+                                                                         const Effect::EffectItemNumber& item,
+                                                                         const Render::SectionTime& position,
+                                                                         const Render::RenderObject& context)
+      override;
+  std::unique_ptr<Effect::EffectScriptInstance> createEffectInstance(Effect::ScriptEffect& effect,
+                                                                     Render::RenderObject* context) override;
+  void runExclusive(const std::function<void()>& f) override;
+
+  // The pooled state of the current nesting depth, made when the depth is
+  // reached for the first time; the depth goes up by one. Callers hold the
+  // mutex.
+  Lua::State* createLuaState();
+  // A state of its own with the base, table, string and math libraries
+  // only; the caller closes it.
+  Lua::State* createLuaStateRestricted();
+  // Gives back the state of the innermost depth. A state left broken by a
+  // fault inside the library is never used again: its pool slot is made
+  // anew on the next use (the broken state is abandoned, not closed).
+  void releaseLuaState(bool broken);
+
+  std::int32_t getDepth() const { return depth_; }
+  std::size_t getPoolSize() const { return pool_.size(); }
+
+  LuaModule module;
+  std::recursive_mutex mutex;
+
+ private:
+  Lua::State* newState(const char* place);
+  void registerTables(Lua::State* state);
+
+  std::vector<Lua::State*> pool_;
+  std::int32_t depth_ = 0;
+};
+
+// Lua 5.1.
+class LuaScript final : public LuaBase {
+ public:
+  LuaScript();
+};
+
+// LuaJIT 2.1, the default language.
+class LuaJitScript final : public LuaBase {
+ public:
+  LuaJitScript();
+};
+
+}  // namespace Plugin
