@@ -9,6 +9,7 @@
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
 #include "platform/ui/message_loop.h"
+#include "resource/resource_service.h"
 #include "script/script_service.h"
 #include "system/event_service.h"
 #include "system/exception.h"
@@ -41,7 +42,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Media::Direct2DService
       service<Media::Direct3DService>("Media::Direct3DService"),
       // (later) Media::XAudio2Service
-      // (later) Resource::ResourceService
+      service<Resource::ResourceService>("Resource::ResourceService"),
       service<Event::EventService>("Event::EventService"),
       // (later) Window::ShortcutManager
       // (later) Window::WindowMouseService

@@ -1,0 +1,63 @@
+#pragma once
+// The drawing resources the whole program shares: the pipeline state lists
+// and built-in shaders of every GPU pass, the lookup-table images, and the
+// Direct2D and font resources of the user interface. Built at start-up
+// after the device services; everything device-bound except the built-in
+// shaders is made on first use.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effect/neighbours.h"
+#include "media/shader_list.h"
+#include "media/state_list.h"
+#include "resource/lookup_table.h"
+#include "system/service.h"
+
+namespace Resource {
+
+// What the effect framework asks of the drawing resources.
+class MediaServiceEntry : public Effect::MediaServices {
+ public:
+  MediaServiceEntry();
+  void getSortedFontList(std::vector<const Effect::FontDefinition*>& fonts) override;
+  std::shared_ptr<Effect::EffectItemSelect::SharedList> getFigureList() override;
+  std::shared_ptr<Media::ResourceBuffer> createFigureImage(std::int32_t figure,
+                                                           const std::shared_ptr<Effect::SceneTiming>& scene,
+                                                           std::int32_t width, std::int32_t height,
+                                                           const System::RGBA& color, float lineWidth,
+                                                           std::int32_t flag) override;
+  std::shared_ptr<Media::ResourceBuffer> cloneImage(const Media::ResourceBuffer& image) override;
+  std::shared_ptr<Media::ResourceBuffer> createFromImage(const Media::ImageBuffer& image) override;
+  const std::vector<std::wstring>& getYuvTableNames() override { return yuvTableNames_; }
+
+ private:
+  std::vector<std::wstring> yuvTableNames_;
+};
+
+class ResourceService : public System::Service<ResourceService> {
+ public:
+  ResourceService();
+  ~ResourceService();
+  ResourceService(const ResourceService&) = delete;
+  ResourceService& operator=(const ResourceService&) = delete;
+
+  // Members in the order they are built; a failure destroys those built.
+  // (later) stroke styles: Resource::StrokeStyleList, four stroke styles.
+  // (later) text formats: the ten Resource::TextFormat entries.
+  // (later) figure paths: Resource::FigurePathList, the eight built-in paths.
+  Shader::SamplerStateList samplerStates;
+  Shader::BlendStateList blendStates;
+  Shader::RasterizerStateList rasterizerStates;
+  ShaderList shaderList;
+  // (later) GDI fonts: Resource::GdiFontList, normal and bold of "Control".
+  // (later) figures: Resource::FigureList, after the figure paths.
+  // (later) transitions: Resource::TransitionList, after both.
+  LookupTable shuffledRampTable{{}, &buildShuffledRampTable};
+  LookupTable smoothNoiseTable{{}, &buildSmoothNoiseTable};
+
+ private:
+  MediaServiceEntry mediaServices_;
+};
+
+}  // namespace Resource
