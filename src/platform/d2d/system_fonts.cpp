@@ -12,6 +12,19 @@ namespace {
 
 std::mutex g_mutex;
 
+// A configuration of our own, released at exit, rather than fontconfig's
+// process-wide one that is never freed.
+FcConfig* config() {
+  struct Holder {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Holder() {
+      if (config != nullptr) FcConfigDestroy(config);
+    }
+  };
+  static Holder holder;
+  return holder.config;
+}
+
 bool hasFamily(FcPattern* pattern, const std::string& family) {
   FcChar8* value = nullptr;
   for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
@@ -36,10 +49,10 @@ bool readLocation(FcPattern* pattern, FontLocation* location) {
 
 // The match for a pattern; nullptr when fontconfig has none.
 FcPattern* match(FcPattern* pattern) {
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config(), pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  return FcFontMatch(nullptr, pattern, &result);
+  return FcFontMatch(config(), pattern, &result);
 }
 
 }  // namespace
@@ -64,7 +77,7 @@ bool firstSystemFont(FontLocation* location) {
   std::lock_guard lock(g_mutex);
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  FcFontSet* set = FcFontList(config(), pattern, objects);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
   bool ok = false;
