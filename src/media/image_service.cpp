@@ -4,6 +4,7 @@
 
 #include "media/image_buffer.h"
 #include "platform/os/resource.h"
+#include "media/hresult_check.h"
 #include "system/exception.h"
 #include "system/text.h"
 
@@ -13,10 +14,7 @@ namespace {
 namespace Wic = Platform::Wic;
 using Platform::HRESULT;
 
-// Throws the call's failure with the place.
-void check(HRESULT hr, const char* call, const char* place) {
-  if (Platform::failed(hr)) throw System::makeHresultException(call, place, hr);
-}
+constexpr auto check = checkHresult;
 
 // Removes the file it was given unless disarmed.
 class PartialFile {

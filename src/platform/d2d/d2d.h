@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/os/error.h"
@@ -104,6 +105,7 @@ struct GradientStop {
 
 class Factory;
 class RenderTarget;
+class SvgDocument;
 
 class StrokeStyle {
  public:
@@ -257,6 +259,10 @@ class RenderTarget {
   // A bitmap of the size, from the pixels when given (rows pitch bytes apart).
   HRESULT createBitmap(SizeU size, const void* pixels, std::uint32_t pitch, const BitmapProperties& properties,
                        std::shared_ptr<Bitmap>* bitmap);
+  // An SVG document from the file's bytes; E_INVALIDARG when they are not
+  // an SVG document.
+  HRESULT createSvgDocument(const std::string& bytes, SizeF viewport, std::shared_ptr<SvgDocument>* document);
+  void drawSvgDocument(SvgDocument& document);
 
   struct Impl;
   std::unique_ptr<Impl> impl;
@@ -284,6 +290,41 @@ class Factory {
 
  private:
   std::recursive_mutex mutex_;
+};
+
+enum class SvgPaintType { None = 0, Color = 1, CurrentColor = 2, Uri = 3 };
+struct SvgPaint {
+  SvgPaintType type = SvgPaintType::None;
+  ColorF color;
+};
+
+// An element of an SVG document. Presentation attributes count whether set
+// as attributes or in the element's style.
+class SvgElement {
+ public:
+  bool isAttributeSpecified(const std::wstring& name) const;
+  HRESULT getPaint(const std::wstring& name, SvgPaint* paint) const;
+  // Sets a paint attribute to a colour (alpha below 1 as its opacity).
+  HRESULT setColor(const std::wstring& name, const ColorF& color);
+  HRESULT setFloat(const std::wstring& name, float value);
+  // Null when there is none.
+  HRESULT getFirstChild(std::shared_ptr<SvgElement>* child) const;
+  HRESULT getNextChild(const SvgElement& child, std::shared_ptr<SvgElement>* next) const;
+
+  struct Impl;
+  std::shared_ptr<Impl> impl;
+};
+
+class SvgDocument {
+ public:
+  SvgDocument();
+  ~SvgDocument();
+  std::shared_ptr<SvgElement> getRoot();
+  HRESULT setViewportSize(SizeF size);
+  SizeF getViewportSize() const;
+
+  struct Impl;
+  std::unique_ptr<Impl> impl;
 };
 
 // The multi-threaded factory.

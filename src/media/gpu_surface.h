@@ -1,0 +1,43 @@
+#pragma once
+// 2-D drawing into GPU images. The bitmap over an image holds a CPU copy:
+// when drawing begins it reads the image back, when drawing ends it
+// uploads the result. Images in the working format, the mask format and
+// the 8-bit formats can be drawn into.
+#include <memory>
+
+#include "media/gpu_image.h"
+#include "platform/d2d/d2d.h"
+
+namespace Media {
+
+struct Surface {
+  std::shared_ptr<Platform::D2d::Bitmap> bitmap;
+  std::shared_ptr<Platform::D2d::DeviceContext> context;
+};
+
+// A bitmap over the image and the Direct3D service's 2-D context, with
+// antialiasing per primitive. Throws "buffer.As" when the image's format
+// cannot be a 2-D target.
+Surface createSurface(ResourceBuffer& image);
+
+// One drawing into an image: the factory's lock, the image as the
+// context's target and begin; end (or destruction) ends the drawing,
+// clears the target and leaves the lock.
+class SurfaceDraw {
+ public:
+  explicit SurfaceDraw(ResourceBuffer& image);
+  ~SurfaceDraw();
+  SurfaceDraw(const SurfaceDraw&) = delete;
+  SurfaceDraw& operator=(const SurfaceDraw&) = delete;
+
+  Platform::D2d::DeviceContext& context() { return *surface_.context; }
+  // The result of ending the drawing.
+  Platform::HRESULT end();
+
+ private:
+  Surface surface_;
+  bool open_ = false;
+  bool locked_ = false;
+};
+
+}  // namespace Media
