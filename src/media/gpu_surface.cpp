@@ -67,12 +67,24 @@ Surface createSurface(ResourceBuffer& image) {
   return surface;
 }
 
-SurfaceDraw::SurfaceDraw(ResourceBuffer& image) : surface_(createSurface(image)) {
+void clearImage(ResourceBuffer& image, const D2d::ColorF& color) {
+  if (!image.texture) return;
+  if (!image.renderTargetView) image.createRenderTargetView();
+  const float rgba[4] = {color.r, color.g, color.b, color.a};
+  Direct3DService::Get()->context->clearRenderTargetView(*image.renderTargetView, rgba);
+}
+
+SurfaceDraw::SurfaceDraw(ResourceBuffer& image, const D2d::ColorF* clearTo) : surface_(createSurface(image)) {
+  if (clearTo != nullptr) {
+    // Nothing of the image is kept: no need to read it back.
+    surface_.bitmap->load = [](const D2d::MappedRect&) { return Platform::S_OK; };
+  }
   Direct2DService::Get()->factory->enter();
   locked_ = true;
   surface_.context->setTarget(surface_.bitmap);
   surface_.context->beginDraw();
   open_ = true;
+  if (clearTo != nullptr) surface_.context->clear(*clearTo);
 }
 
 SurfaceDraw::~SurfaceDraw() { end(); }

@@ -20,12 +20,17 @@ struct Surface {
 // cannot be a 2-D target.
 Surface createSurface(ResourceBuffer& image);
 
+// Fills the whole image with a colour (premultiplied).
+void clearImage(ResourceBuffer& image, const Platform::D2d::ColorF& color);
+
 // One drawing into an image: the factory's lock, the image as the
 // context's target and begin; end (or destruction) ends the drawing,
 // clears the target and leaves the lock.
 class SurfaceDraw {
  public:
-  explicit SurfaceDraw(ResourceBuffer& image);
+  // With clearTo the drawing starts from that colour instead of the image's
+  // pixels, as if the image had been cleared first.
+  explicit SurfaceDraw(ResourceBuffer& image, const Platform::D2d::ColorF* clearTo = nullptr);
   ~SurfaceDraw();
   SurfaceDraw(const SurfaceDraw&) = delete;
   SurfaceDraw& operator=(const SurfaceDraw&) = delete;
