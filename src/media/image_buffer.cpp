@@ -3,6 +3,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "media/image_service.h"
 #include "platform/os/error.h"
 #include "system/exception.h"
@@ -48,6 +52,58 @@ std::size_t dibStride(std::uint32_t width, std::uint32_t bitCount) {
 [[noreturn]] void throwOutOfMemory() {
   throw System::makeWin32ErrorException("System::AlignedBuffer::allocMemory", Platform::ERROR_OUTOFMEMORY);
 }
+
+// Byte shuffles over 16 bytes: each output byte takes the input byte the
+// mask names, or 0 for -1. `inStep` input bytes become `outStep` output
+// bytes per group; groups run while a whole 16-byte load and store stay
+// inside the row buffers, the rest goes byte by byte the same way.
+struct Shuffle {
+  std::int8_t mask[16];
+  std::size_t inStep, outStep;
+};
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) std::size_t shuffleVector(const Shuffle& shuffle, const std::uint8_t* in,
+                                                           std::size_t inBytes, std::uint8_t* out,
+                                                           std::size_t outBytes, std::size_t groups) {
+  const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle.mask));
+  std::size_t g = 0;
+  for (; g < groups && g * shuffle.inStep + 16 <= inBytes && g * shuffle.outStep + 16 <= outBytes; ++g) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + g * shuffle.inStep));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g * shuffle.outStep), _mm_shuffle_epi8(v, mask));
+  }
+  return g;
+}
+
+bool haveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
+
+// Shuffles `groups` groups from in to out; inBytes and outBytes bound what
+// may be read and written (the rows with their padding).
+void shuffleRow(const Shuffle& shuffle, const std::uint8_t* in, std::size_t inBytes, std::uint8_t* out,
+                std::size_t outBytes, std::size_t groups) {
+  std::size_t g = 0;
+#if defined(__x86_64__)
+  if (haveSsse3()) g = shuffleVector(shuffle, in, inBytes, out, outBytes, groups);
+#endif
+  for (; g < groups; ++g) {
+    const std::uint8_t* from = in + g * shuffle.inStep;
+    std::uint8_t* to = out + g * shuffle.outStep;
+    for (std::size_t i = 0; i < shuffle.outStep; ++i) to[i] = shuffle.mask[i] < 0 ? 0 : from[shuffle.mask[i]];
+  }
+}
+
+// B, G, R to B, G, R, 0 and back, four pixels a group.
+constexpr Shuffle kBgrToBgrx{{0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1}, 12, 16};
+constexpr Shuffle kBgrxToBgr{{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1}, 16, 12};
+// Three 16-bit values to four (the fourth 0) and back, two pixels a group.
+constexpr Shuffle kYc48ToImage{{0, 1, 2, 3, 4, 5, -1, -1, 6, 7, 8, 9, 10, 11, -1, -1}, 12, 16};
+constexpr Shuffle kImageToYc48{{0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1}, 16, 12};
+// Two (Y, U, V, x) pixels to Y0, U0, Y1, V0; two pairs a group.
+constexpr Shuffle kYuvxToYuy2{{0, 1, 4, 2, 8, 9, 12, 10, -1, -1, -1, -1, -1, -1, -1, -1}, 16, 8};
 
 }  // namespace
 
@@ -112,11 +168,13 @@ void ImageBuffer::convertFrom(const BitmapInfoHeader& header, const void* bits) 
     for (std::uint32_t y = 0; y < height; ++y) {
       const std::uint8_t* from = dib + (height - 1 - y) * stride;
       std::uint8_t* to = row(y);
-      for (std::uint32_t x = 0; x < width; ++x, from += 3, to += 4) {
-        to[0] = from[0];
-        to[1] = from[1];
-        to[2] = from[2];
-        to[3] = 0;
+      const std::size_t groups = width / 4;
+      shuffleRow(kBgrToBgrx, from, stride, to, pitch, groups);
+      for (std::uint32_t x = static_cast<std::uint32_t>(groups * 4); x < width; ++x) {
+        to[x * 4] = from[x * 3];
+        to[x * 4 + 1] = from[x * 3 + 1];
+        to[x * 4 + 2] = from[x * 3 + 2];
+        to[x * 4 + 3] = 0;
       }
     }
   } else if (sized && bitCount == 32 && format == kImageBgra8) {
@@ -125,10 +183,12 @@ void ImageBuffer::convertFrom(const BitmapInfoHeader& header, const void* bits) 
     for (std::uint32_t y = 0; y < height; ++y) {
       const std::uint8_t* from = dib + y * stride;
       std::uint8_t* to = row(y);
-      for (std::uint32_t x = 0; x < width; ++x, from += 6, to += 8) {
-        std::memcpy(to, from, 6);
-        to[6] = 0;
-        to[7] = 0;
+      const std::size_t groups = width / 2;
+      shuffleRow(kYc48ToImage, from, stride, to, pitch, groups);
+      for (std::uint32_t x = static_cast<std::uint32_t>(groups * 2); x < width; ++x) {
+        std::memcpy(to + x * 8, from + x * 6, 6);
+        to[x * 8 + 6] = 0;
+        to[x * 8 + 7] = 0;
       }
     }
   } else if (sized && bitCount == 64 && (format == kImageHalfFloat || format == kImageRgba16)) {
@@ -159,11 +219,11 @@ void ImageBuffer::convertTo(const BitmapInfoHeader& header, void* bits) const {
     for (std::uint32_t y = 0; y < height; ++y) {
       const std::uint8_t* from = row(height - 1 - y);
       std::uint8_t* to = dib + y * stride;
-      for (std::uint32_t x = 0; x < width; ++x, from += 4, to += 3) {
-        to[0] = from[0];
-        to[1] = from[1];
-        to[2] = from[2];
-      }
+      // The vector stores reach 4 bytes past each group; only whole pixels
+      // of the row are written at its end.
+      const std::size_t groups = width / 4;
+      shuffleRow(kBgrxToBgr, from, pitch, to, width * std::size_t{3}, groups);
+      for (std::uint32_t x = static_cast<std::uint32_t>(groups * 4); x < width; ++x) std::memcpy(to + x * 3, from + x * 4, 3);
     }
   } else if (bitCount == 32 && format == kImageBgra8) {
     for (std::uint32_t y = 0; y < height; ++y) std::memcpy(dib + y * stride, row(height - 1 - y), std::size_t{width} * 4);
@@ -171,7 +231,9 @@ void ImageBuffer::convertTo(const BitmapInfoHeader& header, void* bits) const {
     for (std::uint32_t y = 0; y < height; ++y) {
       const std::uint8_t* from = row(y);
       std::uint8_t* to = dib + y * stride;
-      for (std::uint32_t x = 0; x < width; ++x, from += 8, to += 6) std::memcpy(to, from, 6);
+      const std::size_t groups = width / 2;
+      shuffleRow(kImageToYc48, from, pitch, to, width * std::size_t{6}, groups);
+      for (std::uint32_t x = static_cast<std::uint32_t>(groups * 2); x < width; ++x) std::memcpy(to + x * 6, from + x * 8, 6);
     }
   } else if (bitCount == 64 && (format == kImageHalfFloat || format == kImageRgba16)) {
     if (stride == pitch) {
@@ -191,7 +253,12 @@ void ImageBuffer::packYuy2FromYuvx(const void* source, std::uint32_t sourceWidth
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* in = from + std::size_t{y} * sourcePitch;
     std::uint8_t* out = row(y);
-    for (std::uint32_t p = 0; p < pairs; ++p, in += 8, out += 4) {
+    // Two whole pairs a group; the source row ends at width × 4 bytes.
+    const std::size_t groups = width / 4;
+    shuffleRow(kYuvxToYuy2, in, std::size_t{width} * 4, out, pitch, groups);
+    in += groups * 16;
+    out += groups * 8;
+    for (std::uint32_t p = static_cast<std::uint32_t>(groups * 2); p < pairs; ++p, in += 8, out += 4) {
       out[0] = in[0];
       out[1] = in[1];
       // An odd last pixel has no partner: its own luma stands in.

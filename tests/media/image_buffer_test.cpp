@@ -89,7 +89,7 @@ TEST(ImageBuffer, BitmapInfoHeaderFromFormat) {
 // comes back unchanged (padding aside).
 TEST(ImageBuffer, DibRoundTripsForEveryPair) {
   for (std::uint32_t format : {88u, 87u, 107u, 13u, 10u, 11u}) {
-    for (std::uint32_t width : {5u, 8u, 16u}) {
+    for (std::uint32_t width : {5u, 8u, 16u, 37u}) {
       const std::uint32_t height = 3;
       auto image = Media::createImageBuffer(format, width, height);
       BitmapInfoHeader header;
@@ -159,6 +159,21 @@ TEST(ImageBuffer, Yuy2PackingTakesTheFirstPixelsChroma) {
   const std::uint8_t row1[8] = {40, 50, 41, 60, 42, 52, 42, 62};
   EXPECT_EQ(std::memcmp(image.row(0), row0, 8), 0);
   EXPECT_EQ(std::memcmp(image.row(1), row1, 8), 0);
+
+  // Long rows (packed by groups of pixels) give the same bytes.
+  for (std::uint32_t width : {13u, 16u, 40u}) {
+    std::vector<std::uint8_t> source(width * 4 * 2);
+    std::iota(source.begin(), source.end(), std::uint8_t{3});
+    ImageBuffer packed;
+    packed.packYuy2FromYuvx(source.data(), width, 2, width * 4);
+    for (std::uint32_t y = 0; y < 2; ++y) {
+      for (std::uint32_t p = 0; p < (width + 1) / 2; ++p) {
+        const std::uint8_t* in = source.data() + y * width * 4 + p * 8;
+        const std::uint8_t expected[4] = {in[0], in[1], 2 * p + 1 < width ? in[4] : in[0], in[2]};
+        EXPECT_EQ(std::memcmp(packed.row(y) + p * 4, expected, 4), 0) << width << " " << p;
+      }
+    }
+  }
 }
 
 TEST(ImageBuffer, ClipboardBitmapIsBottomUpBgr) {
