@@ -194,12 +194,6 @@ HRESULT LocalizedStrings::getString(std::uint32_t index, std::wstring* text) con
   return S_OK;
 }
 
-HRESULT LocalizedStrings::getLocaleName(std::uint32_t index, std::wstring* locale) const {
-  if (index >= entries.size()) return E_INVALIDARG;
-  *locale = entries[index].first;
-  return S_OK;
-}
-
 HRESULT Font::getFontFamily(std::shared_ptr<FontFamily>* result) const {
   *result = family.lock();
   return *result ? S_OK : E_UNEXPECTED;
