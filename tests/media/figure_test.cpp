@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "media/direct2d_service.h"
 #include "media/drawing_resources.h"
@@ -140,6 +141,19 @@ TEST_F(DrawingTest, SurfaceDrawKeepsWhatTheImageHeld) {
   }
   const std::vector<float> out = pixels(*target->texture);
   EXPECT_EQ(out, (std::vector<float>{1, 0, 0, 1, 0, 0, 0.5f, 0.5f}));
+}
+
+TEST_F(DrawingTest, WorkerThreadsDrawFiguresAtOnce) {
+  EXPECT_NE(service().d2dContext, nullptr);  // made over the device with the 2-D service alive
+  std::vector<std::unique_ptr<Media::ResourceBuffer>> made(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < made.size(); ++t)
+    threads.emplace_back([&, t] { made[t] = figures_->createFigureImage(1 + t % 2, {}, 16, 16, {1, 1, 1, 1}, 65536, false); });
+  for (auto& thread : threads) thread.join();
+  for (std::size_t t = 0; t < made.size(); ++t) {
+    ASSERT_NE(made[t], nullptr);
+    EXPECT_EQ(pixels(*made[t]->texture), pixels(*made[t % 2]->texture)) << t;
+  }
 }
 
 TEST_F(DrawingTest, FigureListNamesBuiltinsThenSvgFiles) {

@@ -330,6 +330,16 @@ TEST_F(ImageServiceTest, ResourcePngBecomesAPremultipliedBitmap) {
   EXPECT_EQ(mapped.bits[2], 128);  // red 255 at alpha 128
   EXPECT_EQ(mapped.bits[3], 128);
 
+  // A CPU image as a bitmap of the target, its alpha mode as asked.
+  auto rgba = Media::createImageBuffer(28, 2, 1);
+  std::memcpy(rgba->row(0), "\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+  const auto held = rgba->createRenderTargetBitmap(*target, Platform::D2d::AlphaMode::Straight);
+  const auto& made = held->createResource("Media::ComResource<struct ID2D1Bitmap>::createResource");
+  EXPECT_EQ(made->getPixelFormat().format, 28u);
+  EXPECT_EQ(made->getPixelFormat().alphaMode, Platform::D2d::AlphaMode::Straight);
+  ASSERT_EQ(made->map(&mapped), Platform::S_OK);
+  EXPECT_EQ(std::memcmp(mapped.bits, rgba->row(0), 8), 0);
+
   const std::string text = TestSupport::exceptionText([&] { service().loadFromResource(4712, *target); });
   EXPECT_NE(text.find("FindResource"), std::string::npos) << text;
   EXPECT_NE(text.find("Media::ImageService::loadFromResource"), std::string::npos) << text;
