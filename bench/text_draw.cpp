@@ -35,9 +35,9 @@ void BM_MeasureAndDrawText(benchmark::State& state) {
   for (auto _ : state) {
     Media::TextDraw draw = makeDraw(elapsed);
     draw.drawLines(nullptr);
-    Platform::D2d::GlyphCanvas canvas(static_cast<std::uint32_t>(std::ceil(draw.maxX + draw.marginLeft + draw.marginRight)),
+    Platform::Glyph::GlyphCanvas canvas(static_cast<std::uint32_t>(std::ceil(draw.maxX + draw.marginLeft + draw.marginRight)),
                                       static_cast<std::uint32_t>(std::ceil(draw.maxY + draw.marginTop + draw.marginBottom)),
-                                      Platform::D2d::GlyphCanvas::PixelFormat::Rgba16Float);
+                                      Platform::Glyph::GlyphCanvas::PixelFormat::Rgba16Float);
     Media::CanvasGlyphTarget target(canvas);
     draw.drawLines(&target);
     canvas.end();

@@ -14,31 +14,31 @@ namespace Resource {
 
 namespace {
 
-namespace D2d = Platform::D2d;
+namespace Glyph = Platform::Glyph;
 
 // The installed font for a name and style: the family's own faces when it
 // is installed (bold two weight steps above its regular face), else the
 // default family at 600 or 400, else the first family.
-D2d::FontLocation findFont(const std::wstring& name, bool bold, bool italic) {
+Glyph::FontLocation findFont(const std::wstring& name, bool bold, bool italic) {
   static std::mutex mutex;
-  static std::map<std::tuple<std::wstring, bool, bool, std::wstring>, D2d::FontLocation> found;
+  static std::map<std::tuple<std::wstring, bool, bool, std::wstring>, Glyph::FontLocation> found;
   std::lock_guard lock(mutex);
   const std::wstring fallback = Setting::defaultFontFamily.empty() ? L"Yu Gothic UI" : Setting::defaultFontFamily;
   const auto key = std::make_tuple(name, bold, italic, fallback);
   if (const auto hit = found.find(key); hit != found.end()) return hit->second;
 
-  D2d::FontLocation location;
-  D2d::FontLocation regular;
+  Glyph::FontLocation location;
+  Glyph::FontLocation regular;
   const std::string family = System::toUtf8(name);
-  if (D2d::findSystemFont(family, 400, false, &regular)) {
+  if (Glyph::findSystemFont(family, 400, false, &regular)) {
     location = regular;
     if (bold || italic) {
       const std::int32_t weight = bold ? std::clamp(regular.weight + 200, 1, 999) : regular.weight;
-      D2d::findSystemFont(family, weight, italic, &location);
+      Glyph::findSystemFont(family, weight, italic, &location);
     }
   } else {
-    if (!D2d::findSystemFont(System::toUtf8(fallback), bold ? 600 : 400, italic, &location))
-      D2d::firstSystemFont(&location);
+    if (!Glyph::findSystemFont(System::toUtf8(fallback), bold ? 600 : 400, italic, &location))
+      Glyph::firstSystemFont(&location);
   }
   found.emplace(key, location);
   return location;
@@ -46,18 +46,18 @@ D2d::FontLocation findFont(const std::wstring& name, bool bold, bool italic) {
 
 }  // namespace
 
-void FontFace::setFont(const std::wstring& name, float emSize, bool bold, bool italic, bool strikeOut,
+void GlyphFontFace::setFont(const std::wstring& name, float emSize, bool bold, bool italic, bool strikeOut,
                        bool isVertical) {
-  constexpr const char* kPlace = "Resource::FontFace::setFont";
-  const D2d::FontLocation location = findFont(name, bold, italic);
-  std::shared_ptr<D2d::GlyphFace> created;
-  const Platform::HRESULT hr = location.path.empty() ? D2d::DWRITE_E_FILENOTFOUND
-                                                     : D2d::createGlyphFace(location.path, location.index, &created);
+  constexpr const char* kPlace = "Resource::GlyphFontFace::setFont";
+  const Glyph::FontLocation location = findFont(name, bold, italic);
+  std::shared_ptr<Glyph::GlyphFace> created;
+  const Platform::HRESULT hr = location.path.empty() ? Glyph::DWRITE_E_FILENOTFOUND
+                                                     : Glyph::createGlyphFace(location.path, location.index, &created);
   if (Platform::failed(hr)) throw System::makeHresultException("font->CreateFontFace", kPlace, hr);
   face = std::move(created);
   size = emSize;
   vertical = isVertical;
-  D2d::FontMetrics metrics;
+  Glyph::FontMetrics metrics;
   face->getMetrics(&metrics);
   scale = size / static_cast<float>(metrics.designUnitsPerEm);
   if (vertical) {

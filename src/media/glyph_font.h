@@ -9,13 +9,13 @@
 
 namespace Resource {
 
-class FontFace {
+class GlyphFontFace {
  public:
   // Looks the font up by name (an unknown name falls back to the default
   // family, then to any installed one) and reads its metrics at size pixels.
   void setFont(const std::wstring& name, float size, bool bold, bool italic, bool strikeOut, bool vertical);
 
-  std::shared_ptr<Platform::D2d::GlyphFace> face;
+  std::shared_ptr<Platform::Glyph::GlyphFace> face;
   float size = 0.0f;  // em size in pixels
   bool vertical = false;
   float lineHeight = 0.0f;
@@ -27,7 +27,7 @@ class FontFace {
 
 class FontGlyph {
  public:
-  explicit FontGlyph(const FontFace& font) : font_(font) {}
+  explicit FontGlyph(const GlyphFontFace& font) : font_(font) {}
 
   // Metrics of a character; a code point the face lacks takes its missing
   // glyph.
@@ -41,11 +41,11 @@ class FontGlyph {
   float overhangLeft = 0, overhangRight = 0, overhangTop = 0, overhangBottom = 0;
   std::uint32_t codePoint = 0;
   std::uint16_t glyphIndex = 0;
-  Platform::D2d::GlyphMetrics metrics;
+  Platform::Glyph::GlyphMetrics metrics;
 
  private:
   void readMetrics(const char* place);
-  const FontFace& font_;
+  const GlyphFontFace& font_;
 };
 
 }  // namespace Resource

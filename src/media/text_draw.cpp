@@ -14,12 +14,12 @@ namespace Media {
 
 namespace {
 
-namespace D2d = Platform::D2d;
+namespace Glyph = Platform::Glyph;
 
 constexpr float kMinSize = 1.0f;
 constexpr float kMaxSize = 1000.0f;
 
-D2d::Color toColor(const System::RGBA& c) { return {c.r, c.g, c.b, c.a}; }
+Glyph::Color toColor(const System::RGBA& c) { return {c.r, c.g, c.b, c.a}; }
 
 // The standard decimal conversion: a leading number, false when there is
 // none or it is out of range.
@@ -49,16 +49,16 @@ bool findColor(const std::wstring& text, System::RGBA& color) {
   return false;
 }
 
-D2d::GlyphCanvas::PixelFormat canvasFormat(Platform::Gpu::Format format, bool& supported) {
+Glyph::GlyphCanvas::PixelFormat canvasFormat(Platform::Gpu::Format format, bool& supported) {
   supported = true;
   switch (format) {
-    case Platform::Gpu::FORMAT_R16G16B16A16_FLOAT: return D2d::GlyphCanvas::PixelFormat::Rgba16Float;
-    case Platform::Gpu::FORMAT_R32G32B32A32_FLOAT: return D2d::GlyphCanvas::PixelFormat::Rgba32Float;
-    case Platform::Gpu::FORMAT_R8G8B8A8_UNORM: return D2d::GlyphCanvas::PixelFormat::Rgba8;
+    case Platform::Gpu::FORMAT_R16G16B16A16_FLOAT: return Glyph::GlyphCanvas::PixelFormat::Rgba16Float;
+    case Platform::Gpu::FORMAT_R32G32B32A32_FLOAT: return Glyph::GlyphCanvas::PixelFormat::Rgba32Float;
+    case Platform::Gpu::FORMAT_R8G8B8A8_UNORM: return Glyph::GlyphCanvas::PixelFormat::Rgba8;
     default: break;
   }
   supported = false;
-  return D2d::GlyphCanvas::PixelFormat::Rgba16Float;
+  return Glyph::GlyphCanvas::PixelFormat::Rgba16Float;
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ void TextDraw::setFont(const std::wstring& name, float size, float borderWidth, 
   italic_ = italic;
   strikeOut_ = strikeOut;
   borderWidth_ = std::max(borderWidth, 0.0f);
-  strokeStyle_ = roundJoin_ ? D2d::StrokeStyle::Round : D2d::StrokeStyle::Default;
+  strokeStyle_ = roundJoin_ ? Glyph::StrokeStyle::Round : Glyph::StrokeStyle::Default;
   shadowOffset_ = shadowStrength_ > 0.0f ? 0.05f * size : 0.0f;
   padding_ = borderWidth_ * 0.5f + 1.0f;
   paddingShadow_ = padding_ + shadowOffset_;
@@ -453,7 +453,7 @@ void TextDraw::drawGlyph(float x, float y) {
   const float originY = y + glyph_.offsetY;
   if (drawColorGlyph(originX, originY)) return;
 
-  D2d::GlyphOutline outline;
+  Glyph::GlyphOutline outline;
   const Platform::HRESULT hr =
       font_.face->getGlyphRunOutline(font_.size, &glyph_.glyphIndex, nullptr, 1, false, false, &outline);
   if (Platform::failed(hr))
@@ -467,25 +467,25 @@ void TextDraw::drawGlyph(float x, float y) {
 }
 
 bool TextDraw::drawColorGlyph(float originX, float originY) {
-  constexpr std::uint32_t kFormats = D2d::kImageFormatColr | D2d::kImageFormatSvg | D2d::kImageFormatPng |
-                                     D2d::kImageFormatJpeg | D2d::kImageFormatTiff |
-                                     D2d::kImageFormatPremultipliedB8G8R8A8;
-  std::vector<D2d::ColorGlyphRun> runs;
+  constexpr std::uint32_t kFormats = Glyph::kImageFormatColr | Glyph::kImageFormatSvg | Glyph::kImageFormatPng |
+                                     Glyph::kImageFormatJpeg | Glyph::kImageFormatTiff |
+                                     Glyph::kImageFormatPremultipliedB8G8R8A8;
+  std::vector<Glyph::ColorGlyphRun> runs;
   if (Platform::failed(font_.face->translateColorGlyph(originX, originY, glyph_.glyphIndex, font_.size, kFormats, 0,
                                                        &runs))) {
     return false;
   }
-  for (const D2d::ColorGlyphRun& run : runs) {
-    if (run.format == D2d::ColorGlyphRun::Format::Bitmap) {
+  for (const Glyph::ColorGlyphRun& run : runs) {
+    if (run.format == Glyph::ColorGlyphRun::Format::Bitmap) {
       target_->drawColorBitmap(run);
       continue;
     }
-    D2d::GlyphOutline layer;
+    Glyph::GlyphOutline layer;
     const Platform::HRESULT hr =
         font_.face->getGlyphRunOutline(font_.size, &run.glyphIndex, nullptr, 1, false, false, &layer);
     if (Platform::failed(hr))
       throw System::makeHresultException("font.get()->GetGlyphRunOutline", "Media::TextDraw::drawColorGlyph", hr);
-    const D2d::Color color = run.usesTextColor ? textBrush_ : D2d::Color{run.red, run.green, run.blue, run.alpha};
+    const Glyph::Color color = run.usesTextColor ? textBrush_ : Glyph::Color{run.red, run.green, run.blue, run.alpha};
     target_->drawGeometry(layer, &color, originX, originY, nullptr, 0.0f, strokeStyle_);
   }
   return true;
@@ -518,7 +518,7 @@ void TextDraw::flushStrikeLine() {
   if (target_ == nullptr) return;
   const float inset = borderWidth_ * 0.5f;
   const float start = strike_.start + inset, end = strike_.end - inset;
-  const auto line = [&](float shift, const D2d::Color& color, float width) {
+  const auto line = [&](float shift, const Glyph::Color& color, float width) {
     if (vertical_) {
       target_->drawLine(strike_.position + shift, start + shift, strike_.position + shift, end + shift, color, width,
                         strokeStyle_);
@@ -535,10 +535,10 @@ void TextDraw::flushStrikeLine() {
 void TextDraw::draw(ResourceBuffer& image) {
   if (characterCount == 0 || image.texture == nullptr) return;
   bool supported = false;
-  const D2d::GlyphCanvas::PixelFormat format = canvasFormat(image.format, supported);
+  const Glyph::GlyphCanvas::PixelFormat format = canvasFormat(image.format, supported);
   // A format that cannot be drawn into gives no target: nothing is drawn.
   if (!supported) return;
-  D2d::GlyphCanvas canvas(image.width, image.height, format);
+  Glyph::GlyphCanvas canvas(image.width, image.height, format);
   CanvasGlyphTarget target(canvas);
   drawLines(&target);
   canvas.end();

@@ -25,31 +25,31 @@ class GlyphTarget {
   virtual ~GlyphTarget() = default;
   // The outline moved by the offset: stroked when a stroke colour is given
   // and the width is above 0, then filled when a fill colour is given.
-  virtual void drawGeometry(const Platform::D2d::GlyphOutline& geometry, const Platform::D2d::Color* fill,
-                            float offsetX, float offsetY, const Platform::D2d::Color* stroke, float strokeWidth,
-                            Platform::D2d::StrokeStyle style) = 0;
-  virtual void drawLine(float x0, float y0, float x1, float y1, const Platform::D2d::Color& color, float width,
-                        Platform::D2d::StrokeStyle style) = 0;
-  virtual void drawColorBitmap(const Platform::D2d::ColorGlyphRun& run) = 0;
+  virtual void drawGeometry(const Platform::Glyph::GlyphOutline& geometry, const Platform::Glyph::Color* fill,
+                            float offsetX, float offsetY, const Platform::Glyph::Color* stroke, float strokeWidth,
+                            Platform::Glyph::StrokeStyle style) = 0;
+  virtual void drawLine(float x0, float y0, float x1, float y1, const Platform::Glyph::Color& color, float width,
+                        Platform::Glyph::StrokeStyle style) = 0;
+  virtual void drawColorBitmap(const Platform::Glyph::ColorGlyphRun& run) = 0;
 };
 
 // A target over a canvas of premultiplied pixels.
 class CanvasGlyphTarget final : public GlyphTarget {
  public:
-  explicit CanvasGlyphTarget(Platform::D2d::GlyphCanvas& canvas) : canvas_(canvas) {}
-  void drawGeometry(const Platform::D2d::GlyphOutline& geometry, const Platform::D2d::Color* fill, float offsetX,
-                    float offsetY, const Platform::D2d::Color* stroke, float strokeWidth,
-                    Platform::D2d::StrokeStyle style) override {
+  explicit CanvasGlyphTarget(Platform::Glyph::GlyphCanvas& canvas) : canvas_(canvas) {}
+  void drawGeometry(const Platform::Glyph::GlyphOutline& geometry, const Platform::Glyph::Color* fill, float offsetX,
+                    float offsetY, const Platform::Glyph::Color* stroke, float strokeWidth,
+                    Platform::Glyph::StrokeStyle style) override {
     canvas_.drawGeometry(geometry, fill, offsetX, offsetY, stroke, strokeWidth, style);
   }
-  void drawLine(float x0, float y0, float x1, float y1, const Platform::D2d::Color& color, float width,
-                Platform::D2d::StrokeStyle style) override {
+  void drawLine(float x0, float y0, float x1, float y1, const Platform::Glyph::Color& color, float width,
+                Platform::Glyph::StrokeStyle style) override {
     canvas_.drawLine(x0, y0, x1, y1, color, width, style);
   }
-  void drawColorBitmap(const Platform::D2d::ColorGlyphRun& run) override { canvas_.drawBitmap(run); }
+  void drawColorBitmap(const Platform::Glyph::ColorGlyphRun& run) override { canvas_.drawBitmap(run); }
 
  private:
-  Platform::D2d::GlyphCanvas& canvas_;
+  Platform::Glyph::GlyphCanvas& canvas_;
 };
 
 class TextDraw {
@@ -133,14 +133,14 @@ class TextDraw {
   System::RGBA baseTextColor_, baseSecondaryColor_;
 
   // Drawing state.
-  Resource::FontFace font_;
+  Resource::GlyphFontFace font_;
   Resource::FontGlyph glyph_{font_};
   std::wstring currentFontName_;
   float currentSize_ = 0, borderWidth_ = 0, shadowOffset_ = 0, padding_ = 0, paddingShadow_ = 0;
   bool bold_ = false, italic_ = false, strikeOut_ = false;
-  Platform::D2d::StrokeStyle strokeStyle_ = Platform::D2d::StrokeStyle::Default;
+  Platform::Glyph::StrokeStyle strokeStyle_ = Platform::Glyph::StrokeStyle::Default;
   System::RGBA textColor_{}, secondaryColor_{};
-  Platform::D2d::Color textBrush_, secondaryBrush_;
+  Platform::Glyph::Color textBrush_, secondaryBrush_;
   double timePerCharacter_ = 0.0;
   std::int32_t characterIndex_ = 0, proportionalCount_ = 0, lineIndex_ = 0;
   const wchar_t* cursor_ = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effect/neighbours.h"
+#include "media/media_services.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
 #include "resource/lookup_table.h"
@@ -17,24 +18,6 @@
 namespace Resource {
 
 // What the effect framework asks of the drawing resources.
-class MediaServiceEntry : public Effect::MediaServices {
- public:
-  MediaServiceEntry();
-  void getSortedFontList(std::vector<const Effect::FontDefinition*>& fonts) override;
-  std::shared_ptr<Effect::EffectItemSelect::SharedList> getFigureList() override;
-  std::shared_ptr<Media::ResourceBuffer> createFigureImage(std::int32_t figure,
-                                                           const std::shared_ptr<Effect::SceneTiming>& scene,
-                                                           std::int32_t width, std::int32_t height,
-                                                           const System::RGBA& color, float lineWidth,
-                                                           std::int32_t flag) override;
-  std::shared_ptr<Media::ResourceBuffer> cloneImage(const Media::ResourceBuffer& image) override;
-  std::shared_ptr<Media::ResourceBuffer> createFromImage(const Media::ImageBuffer& image) override;
-  const std::vector<std::wstring>& getYuvTableNames() override { return yuvTableNames_; }
-
- private:
-  std::vector<std::wstring> yuvTableNames_;
-};
-
 class ResourceService : public System::Service<ResourceService> {
  public:
   ResourceService();
@@ -57,7 +40,7 @@ class ResourceService : public System::Service<ResourceService> {
   LookupTable smoothNoiseTable{{}, &buildSmoothNoiseTable};
 
  private:
-  MediaServiceEntry mediaServices_;
+  Media::MediaServiceEntry mediaServices_;
 };
 
 }  // namespace Resource

@@ -12,37 +12,37 @@
 
 namespace {
 
-namespace D2d = Platform::D2d;
+namespace Glyph = Platform::Glyph;
 
-std::shared_ptr<D2d::GlyphFace> face(const std::string& family, std::int32_t weight = 400) {
-  D2d::FontLocation location;
-  EXPECT_TRUE(D2d::findSystemFont(family, weight, false, &location)) << family;
-  std::shared_ptr<D2d::GlyphFace> made;
-  EXPECT_EQ(D2d::createGlyphFace(location.path, location.index, &made), Platform::S_OK);
+std::shared_ptr<Glyph::GlyphFace> face(const std::string& family, std::int32_t weight = 400) {
+  Glyph::FontLocation location;
+  EXPECT_TRUE(Glyph::findSystemFont(family, weight, false, &location)) << family;
+  std::shared_ptr<Glyph::GlyphFace> made;
+  EXPECT_EQ(Glyph::createGlyphFace(location.path, location.index, &made), Platform::S_OK);
   return made;
 }
 
-std::uint16_t glyphOf(const D2d::GlyphFace& f, std::uint32_t codePoint) {
+std::uint16_t glyphOf(const Glyph::GlyphFace& f, std::uint32_t codePoint) {
   std::uint16_t glyph = 0;
   EXPECT_EQ(f.getGlyphIndices(&codePoint, 1, &glyph), Platform::S_OK);
   return glyph;
 }
 
 TEST(GlyphFaceTest, FamiliesAreFoundByNameOnly) {
-  D2d::FontLocation location;
-  EXPECT_TRUE(D2d::findSystemFont("noto sans cjk jp", 400, false, &location));
+  Glyph::FontLocation location;
+  EXPECT_TRUE(Glyph::findSystemFont("noto sans cjk jp", 400, false, &location));
   EXPECT_EQ(location.weight, 400);
-  EXPECT_TRUE(D2d::findSystemFont("Noto Sans CJK JP", 700, false, &location));
+  EXPECT_TRUE(Glyph::findSystemFont("Noto Sans CJK JP", 700, false, &location));
   EXPECT_EQ(location.weight, 700);
-  EXPECT_FALSE(D2d::findSystemFont("No Such Family", 400, false, &location));
-  EXPECT_FALSE(D2d::findSystemFont("", 400, false, &location));
-  EXPECT_TRUE(D2d::firstSystemFont(&location));
+  EXPECT_FALSE(Glyph::findSystemFont("No Such Family", 400, false, &location));
+  EXPECT_FALSE(Glyph::findSystemFont("", 400, false, &location));
+  EXPECT_TRUE(Glyph::firstSystemFont(&location));
 
-  std::shared_ptr<D2d::GlyphFace> missing;
-  EXPECT_EQ(D2d::createGlyphFace("/nonexistent.ttf", 0, &missing), D2d::DWRITE_E_FILENOTFOUND);
+  std::shared_ptr<Glyph::GlyphFace> missing;
+  EXPECT_EQ(Glyph::createGlyphFace("/nonexistent.ttf", 0, &missing), Glyph::DWRITE_E_FILENOTFOUND);
   TestSupport::TempDir dir;
   TestSupport::writeFile(dir / "broken.ttf", "not a font");
-  EXPECT_EQ(D2d::createGlyphFace((dir / "broken.ttf").string(), 0, &missing), D2d::DWRITE_E_FILEFORMAT);
+  EXPECT_EQ(Glyph::createGlyphFace((dir / "broken.ttf").string(), 0, &missing), Glyph::DWRITE_E_FILEFORMAT);
   EXPECT_EQ(missing, nullptr);
   // The same face of a file is shared.
   EXPECT_EQ(face("DejaVu Sans"), face("DejaVu Sans"));
@@ -50,7 +50,7 @@ TEST(GlyphFaceTest, FamiliesAreFoundByNameOnly) {
 
 TEST(GlyphFaceTest, MetricsIndicesAndOutlines) {
   const auto sans = face("DejaVu Sans");
-  D2d::FontMetrics metrics;
+  Glyph::FontMetrics metrics;
   sans->getMetrics(&metrics);
   EXPECT_EQ(metrics.designUnitsPerEm, 2048);
   EXPECT_GT(metrics.ascent, 1500);
@@ -61,7 +61,7 @@ TEST(GlyphFaceTest, MetricsIndicesAndOutlines) {
   const std::uint16_t capitalI = glyphOf(*sans, 'I');
   EXPECT_NE(capitalI, 0);
   EXPECT_EQ(glyphOf(*sans, 0x4E00), 0) << "a missing character takes the missing glyph";
-  D2d::GlyphMetrics m;
+  Glyph::GlyphMetrics m;
   ASSERT_EQ(sans->getDesignGlyphMetrics(&capitalI, 1, &m, false), Platform::S_OK);
   EXPECT_GT(m.advanceWidth, 0u);
   EXPECT_GT(m.leftSideBearing, 0);
@@ -71,7 +71,7 @@ TEST(GlyphFaceTest, MetricsIndicesAndOutlines) {
   EXPECT_EQ(sans->getDesignGlyphMetrics(&beyond, 1, &m, false), Platform::E_INVALIDARG);
 
   // At 20.48 pixels a design unit is a hundredth of a pixel; y runs down.
-  D2d::GlyphOutline outline;
+  Glyph::GlyphOutline outline;
   ASSERT_EQ(sans->getGlyphRunOutline(20.48f, &capitalI, nullptr, 1, false, false, &outline), Platform::S_OK);
   float bounds[4];
   outline.getBounds(bounds);
@@ -79,7 +79,7 @@ TEST(GlyphFaceTest, MetricsIndicesAndOutlines) {
   EXPECT_NEAR(bounds[1], -14.93f, 0.01f);
   EXPECT_NEAR(bounds[2], (m.advanceWidth - m.rightSideBearing) / 100.0f, 0.01f);
   EXPECT_NEAR(bounds[3], 0.0f, 0.01f);
-  EXPECT_EQ(outline.fillMode, D2d::FillMode::Winding);
+  EXPECT_EQ(outline.fillMode, Glyph::FillMode::Winding);
 }
 
 TEST(GlyphFaceTest, VerticalFormsOfJapanesePunctuation) {
@@ -92,7 +92,7 @@ TEST(GlyphFaceTest, VerticalFormsOfJapanesePunctuation) {
   EXPECT_NE(vertical[0], comma);
   EXPECT_EQ(vertical[1], kanji);
 
-  D2d::GlyphMetrics m;
+  Glyph::GlyphMetrics m;
   ASSERT_EQ(cjk->getDesignGlyphMetrics(&kanji, 1, &m, false), Platform::S_OK);
   EXPECT_EQ(m.advanceWidth, 1000u);
   EXPECT_EQ(m.advanceHeight, 1000u);
@@ -103,30 +103,30 @@ TEST(GlyphFaceTest, ColourGlyphs) {
   const auto emoji = face("Noto Color Emoji");
   const std::uint16_t smile = glyphOf(*emoji, 0x1F600);
   ASSERT_NE(smile, 0);
-  std::vector<D2d::ColorGlyphRun> runs;
-  ASSERT_EQ(emoji->translateColorGlyph(10, 40, smile, 32, D2d::kImageFormatPng, 0, &runs), Platform::S_OK);
+  std::vector<Glyph::ColorGlyphRun> runs;
+  ASSERT_EQ(emoji->translateColorGlyph(10, 40, smile, 32, Glyph::kImageFormatPng, 0, &runs), Platform::S_OK);
   ASSERT_EQ(runs.size(), 1u);
-  const D2d::ColorGlyphRun& run = runs[0];
-  EXPECT_EQ(run.format, D2d::ColorGlyphRun::Format::Bitmap);
+  const Glyph::ColorGlyphRun& run = runs[0];
+  EXPECT_EQ(run.format, Glyph::ColorGlyphRun::Format::Bitmap);
   EXPECT_EQ(run.pixels.size(), run.width * run.height * 4u);
   EXPECT_NEAR(run.bottom - run.top, 32.0f * run.height / 109.0f, 0.01f);
   EXPECT_LT(run.top, 40.0f);
   EXPECT_GT(run.bottom, 40.0f) << "the bitmap reaches below the baseline";
-  EXPECT_EQ(emoji->translateColorGlyph(10, 40, smile, 32, D2d::kImageFormatColr, 0, &runs), D2d::DWRITE_E_NOCOLOR)
+  EXPECT_EQ(emoji->translateColorGlyph(10, 40, smile, 32, Glyph::kImageFormatColr, 0, &runs), Glyph::DWRITE_E_NOCOLOR)
       << "bitmaps only when bitmap formats are allowed";
-  D2d::GlyphMetrics m;
+  Glyph::GlyphMetrics m;
   EXPECT_EQ(emoji->getDesignGlyphMetrics(&smile, 1, &m, false), Platform::S_OK);
   EXPECT_GT(m.advanceWidth, 0u);
 
   const auto sans = face("DejaVu Sans");
   const std::uint16_t letter = glyphOf(*sans, 'a');
-  EXPECT_EQ(sans->translateColorGlyph(0, 0, letter, 32, 252, 0, &runs), D2d::DWRITE_E_NOCOLOR);
+  EXPECT_EQ(sans->translateColorGlyph(0, 0, letter, 32, 252, 0, &runs), Glyph::DWRITE_E_NOCOLOR);
   EXPECT_TRUE(runs.empty());
 }
 
 TEST(FontFaceTest, SetFontReadsLineMetrics) {
   Setting::defaultFontFamily = L"Noto Sans CJK JP";
-  Resource::FontFace font;
+  Resource::GlyphFontFace font;
   font.setFont(L"DejaVu Sans", 20.48f, false, false, true, false);
   EXPECT_FLOAT_EQ(font.scale, 0.01f);
   EXPECT_GT(font.ascent, 15.0f);
@@ -141,7 +141,7 @@ TEST(FontFaceTest, SetFontReadsLineMetrics) {
   EXPECT_EQ(font.ascent, 15.0f);
 
   // An unknown name takes the default family; bold a heavier face of it.
-  Resource::FontFace unknown, cjk, bold;
+  Resource::GlyphFontFace unknown, cjk, bold;
   unknown.setFont(L"No Such Family", 20.0f, false, false, false, false);
   cjk.setFont(L"Noto Sans CJK JP", 20.0f, false, false, false, false);
   bold.setFont(L"No Such Family", 20.0f, true, false, false, false);
@@ -151,7 +151,7 @@ TEST(FontFaceTest, SetFontReadsLineMetrics) {
 }
 
 TEST(FontGlyphTest, HorizontalAndVerticalMetrics) {
-  Resource::FontFace font;
+  Resource::GlyphFontFace font;
   font.setFont(L"Noto Sans CJK JP", 100.0f, false, false, false, false);
   Resource::FontGlyph glyph(font);
   glyph.setGlyph(0x6F22);

@@ -14,30 +14,30 @@
 
 namespace {
 
-namespace D2d = Platform::D2d;
+namespace Glyph = Platform::Glyph;
 
 // Records what the drawer draws.
 class Recorder final : public Media::GlyphTarget {
  public:
   struct Geometry {
     bool hasFill, hasStroke;
-    D2d::Color fill, stroke;
+    Glyph::Color fill, stroke;
     float width, x, y;
   };
   struct Line {
     float x0, y0, x1, y1, width;
-    D2d::Color color;
+    Glyph::Color color;
   };
-  void drawGeometry(const D2d::GlyphOutline&, const D2d::Color* fill, float x, float y, const D2d::Color* stroke,
-                    float width, D2d::StrokeStyle) override {
-    geometries.push_back({fill != nullptr, stroke != nullptr, fill ? *fill : D2d::Color{}, stroke ? *stroke : D2d::Color{},
+  void drawGeometry(const Glyph::GlyphOutline&, const Glyph::Color* fill, float x, float y, const Glyph::Color* stroke,
+                    float width, Glyph::StrokeStyle) override {
+    geometries.push_back({fill != nullptr, stroke != nullptr, fill ? *fill : Glyph::Color{}, stroke ? *stroke : Glyph::Color{},
                           width, x, y});
   }
-  void drawLine(float x0, float y0, float x1, float y1, const D2d::Color& color, float width,
-                D2d::StrokeStyle) override {
+  void drawLine(float x0, float y0, float x1, float y1, const Glyph::Color& color, float width,
+                Glyph::StrokeStyle) override {
     lines.push_back({x0, y0, x1, y1, width, color});
   }
-  void drawColorBitmap(const D2d::ColorGlyphRun&) override { ++bitmaps; }
+  void drawColorBitmap(const Glyph::ColorGlyphRun&) override { ++bitmaps; }
 
   std::vector<Geometry> geometries;
   std::vector<Line> lines;
@@ -83,7 +83,7 @@ class TextDrawTest : public ::testing::Test {
   std::vector<std::unique_ptr<std::wstring>> texts_;
 };
 
-bool sameColor(const D2d::Color& a, const System::RGBA& b) {
+bool sameColor(const Glyph::Color& a, const System::RGBA& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
@@ -274,7 +274,7 @@ TEST_F(TextDrawTest, BordersShadowsAndMargins) {
   auto draw = make(L"a", o);
   draw->drawLines(nullptr);
   // padding = border / 2 + 1 = 2, plus the shadow offset 1 on the far side
-  Resource::FontFace font;
+  Resource::GlyphFontFace font;
   font.setFont(L"DejaVu Sans", 20, false, false, false, false);
   Resource::FontGlyph a(font);
   a.setGlyph('a');

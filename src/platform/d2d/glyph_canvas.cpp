@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace Platform::D2d {
+namespace Platform::Glyph {
 
 void GlyphOutline::beginFigure(float x, float y, bool) { segments.push_back({Segment::Kind::Begin, {x, y}}); }
 void GlyphOutline::addLine(float x, float y) { segments.push_back({Segment::Kind::Line, {x, y}}); }
@@ -145,4 +145,4 @@ std::uint32_t GlyphCanvas::height() const { return static_cast<std::uint32_t>(im
 const std::uint8_t* GlyphCanvas::bits() const { return impl_->image.constBits(); }
 std::uint32_t GlyphCanvas::rowPitch() const { return static_cast<std::uint32_t>(impl_->image.bytesPerLine()); }
 
-}  // namespace Platform::D2d
+}  // namespace Platform::Glyph

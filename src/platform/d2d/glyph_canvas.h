@@ -9,7 +9,7 @@
 
 #include "platform/d2d/glyph_face.h"
 
-namespace Platform::D2d {
+namespace Platform::Glyph {
 
 // Straight (not premultiplied) colour, 0 ... 1.
 struct Color {
@@ -74,4 +74,4 @@ class GlyphCanvas {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace Platform::D2d
+}  // namespace Platform::Glyph

@@ -17,7 +17,7 @@
 #include <map>
 #include <mutex>
 
-namespace Platform::D2d {
+namespace Platform::Glyph {
 
 namespace {
 
@@ -414,4 +414,4 @@ HRESULT createGlyphFace(const std::string& path, std::uint32_t index, std::share
   return S_OK;
 }
 
-}  // namespace Platform::D2d
+}  // namespace Platform::Glyph

@@ -12,7 +12,7 @@
 
 #include "platform/os/error.h"
 
-namespace Platform::D2d {
+namespace Platform::Glyph {
 
 struct FontMetrics {
   std::uint16_t designUnitsPerEm = 0;
@@ -108,4 +108,4 @@ class GlyphFace {
 // is read once per process.
 HRESULT createGlyphFace(const std::string& path, std::uint32_t index, std::shared_ptr<GlyphFace>* face);
 
-}  // namespace Platform::D2d
+}  // namespace Platform::Glyph

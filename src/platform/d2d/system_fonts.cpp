@@ -6,7 +6,7 @@
 #include <mutex>
 
 
-namespace Platform::D2d {
+namespace Platform::Glyph {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool firstSystemFont(FontLocation* location) {
   return ok;
 }
 
-}  // namespace Platform::D2d
+}  // namespace Platform::Glyph

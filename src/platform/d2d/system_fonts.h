@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Platform::D2d {
+namespace Platform::Glyph {
 
 struct FontLocation {
   std::string path;  // the font file
@@ -20,4 +20,4 @@ bool findSystemFont(const std::string& family, std::int32_t weight, bool italic,
 // found; false when the machine has no fonts at all.
 bool firstSystemFont(FontLocation* location);
 
-}  // namespace Platform::D2d
+}  // namespace Platform::Glyph
