@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "effect/neighbours.h"
+#include "media/figure_list.h"
 #include "media/media_services.h"
+#include "media/path_data.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
+#include "media/stroke_styles.h"
+#include "media/text_format.h"
+#include "media/transition_list.h"
 #include "resource/lookup_table.h"
 #include "system/service.h"
 
@@ -26,16 +31,16 @@ class ResourceService : public System::Service<ResourceService> {
   ResourceService& operator=(const ResourceService&) = delete;
 
   // Members in the order they are built; a failure destroys those built.
-  // (later) stroke styles: Resource::StrokeStyleList, four stroke styles.
-  // (later) text formats: the ten Resource::TextFormat entries.
-  // (later) figure paths: Resource::FigurePathList, the eight built-in paths.
+  StrokeStyleList strokeStyles;
+  TextFormatList textFormats;
+  FigurePathList figurePaths;
   Shader::SamplerStateList samplerStates;
   Shader::BlendStateList blendStates;
   Shader::RasterizerStateList rasterizerStates;
   ShaderList shaderList;
-  // (later) GDI fonts: Resource::GdiFontList, normal and bold of "Control".
-  // (later) figures: Resource::FigureList, after the figure paths.
-  // (later) transitions: Resource::TransitionList, after both.
+  GdiFontList gdiFonts;
+  FigureList figures{figurePaths};
+  TransitionList transitions{figurePaths};
   LookupTable shuffledRampTable{{}, &buildShuffledRampTable};
   LookupTable smoothNoiseTable{{}, &buildSmoothNoiseTable};
 
