@@ -9,6 +9,7 @@
 #include "media/xaudio2_service.h"
 #include "media/image_service.h"
 #include "platform/os/system_info.h"
+#include "render/render_service.h"
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
 #include "platform/ui/message_loop.h"
@@ -58,7 +59,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Effect::EffectService>("Effect::EffectService"),
       service<::Undo::UndoService>("Undo::UndoService"),
       service<Edit::EditService>("Edit::EditService"),
-      // (later) Render::RenderService
+      service<Render::RenderService>("Render::RenderService"),
       // (later) Component::EditComponent
       // (later) Component::StatusComponent
       // (later) Component::SettingComponent
@@ -94,8 +95,12 @@ Frame programFrame() {
     // (later) abort the waveform cache's work and stop its preload worker
     if (Event::EventService* events = Event::EventService::Get()) events->onApplicationExit();
     // (later) Render::MoviePlayer::stop
-    // (later) stop "RenderVideoWorker", "RenderObjectWorkerVideo",
-    //         "RenderAudioWorker" and "RenderObjectWorkerAudio"
+    if (Render::RenderService* render = Render::RenderService::Get()) {
+      render->videoWorker.getRequestThread().stop();
+      render->videoWorker.getObjectThread().stop();
+      render->audioWorker.getRequestThread().stop();
+      render->audioWorker.getObjectThread().stop();
+    }
   };
   frame.showException = [](const std::string& text) {
     // (later) the error box of the user-interface layer
