@@ -5,6 +5,7 @@
 #include "effect/effect_service.h"
 #include "effects/builtin_list.h"
 #include "media/direct3d_service.h"
+#include "media/xaudio2_service.h"
 #include "platform/os/system_info.h"
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
@@ -41,7 +42,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Media::ImageService
       // (later) Media::Direct2DService
       service<Media::Direct3DService>("Media::Direct3DService"),
-      // (later) Media::XAudio2Service
+      service<Media::XAudio2Service>("Media::XAudio2Service"),
       service<Resource::ResourceService>("Resource::ResourceService"),
       service<Event::EventService>("Event::EventService"),
       // (later) Window::ShortcutManager
