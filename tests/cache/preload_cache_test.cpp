@@ -210,11 +210,10 @@ TEST(PreLoadCache, ShutdownWakesEveryWaiterWithEmpty) {
   TestCache cache(16);
   cache.setLimit(1000);
   std::promise<void> started;
-  std::atomic<bool> release{false};
-  // The worker is busy, so the next load stays queued.
+  // The worker is busy until its stop begins, so the next load stays queued.
   cache.preload(key(0), [&] {
     started.set_value();
-    while (!release) std::this_thread::sleep_for(1ms);
+    while (cache.worker().isRunning()) std::this_thread::sleep_for(1ms);
   });
   started.get_future().wait();
   auto a = std::async(std::launch::async, [&] { return cache.get(key(1), storing(cache, key(1), 1, 1)); });
@@ -222,7 +221,6 @@ TEST(PreLoadCache, ShutdownWakesEveryWaiterWithEmpty) {
   while (!cache.isPending(key(1))) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(20ms);
   auto stopping = std::async(std::launch::async, [&] { cache.shutdown(); });
-  release = true;
   within(stopping);
   EXPECT_FALSE(within(a));
   EXPECT_FALSE(within(b));
