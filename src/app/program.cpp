@@ -1,6 +1,7 @@
 // The program's start-up order. Every service is one line at its place; the
 // places marked "(later)" belong to services that do not exist yet.
 #include "app/startup.h"
+#include "cache/cache_service.h"
 #include "edit/edit_service.h"
 #include "effect/effect_service.h"
 #include "effects/builtin_list.h"
@@ -54,7 +55,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Plugin::InputService
       // (later) Plugin::OutputService
       service<Plugin::ScriptService>("Plugin::ScriptService"),
-      // (later) Cache::CacheService
+      service<Cache::CacheService>("Cache::CacheService"),
       action("built-in effects", [] { Effect::EffectService::setBuiltinEffects(Effect::builtinEffects()); }),
       service<Effect::EffectService>("Effect::EffectService"),
       service<::Undo::UndoService>("Undo::UndoService"),
@@ -92,7 +93,7 @@ Frame programFrame() {
     reportException(e.what());
   };
   frame.beforeRelease = [] {
-    // (later) abort the waveform cache's work and stop its preload worker
+    if (Cache::CacheService* caches = Cache::CacheService::Get()) caches->waveformCache.stop();
     if (Event::EventService* events = Event::EventService::Get()) events->onApplicationExit();
     // (later) Render::MoviePlayer::stop
     if (Render::RenderService* render = Render::RenderService::Get()) {
