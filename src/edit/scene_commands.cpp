@@ -64,8 +64,7 @@ void EditService::updateScene(std::int32_t id) {
   section.sceneListeners = 1;
   section.sceneId = id;
   selectScene(id);
-  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
-                     id);
+  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(), id);
 }
 
 void EditService::renameScene(std::int32_t id) {
@@ -152,8 +151,8 @@ void EditService::deleteScene(std::int32_t id) {
   if (id == project.currentSceneId) {
     section.sceneId = 0;
     selectScene(0);
-    System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)",
-                       currentScene_->name.c_str(), 0);
+    System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
+                       0);
   } else {
     section.sceneId = project.currentSceneId;
   }
@@ -165,12 +164,17 @@ void EditService::deleteScene(std::int32_t id) {
 void Scene::insertSceneMenu(const std::shared_ptr<Scene>& scene, CommandMenu& menu) {
   const std::int32_t id = scene->id;
   const auto service = [] { return EditService::Get(); };
-  menu.insertItem(L"シーンを新規作成", [service] { service()->createSceneLikeCurrent(); }, true);
-  menu.insertItem(L"シーンを削除", [service, id] { service()->deleteScene(id); }, id != 0);
-  menu.insertItem(L"シーンを複製", [service, id] { service()->duplicateScene(id); }, id != 0);
+  menu.insertItem(
+      L"シーンを新規作成", [service] { service()->createSceneLikeCurrent(); }, true);
+  menu.insertItem(
+      L"シーンを削除", [service, id] { service()->deleteScene(id); }, id != 0);
+  menu.insertItem(
+      L"シーンを複製", [service, id] { service()->duplicateScene(id); }, id != 0);
   menu.insertSeparator();
-  menu.insertItem(L"シーン名を変更", [service, id] { service()->renameScene(id); }, true);
-  menu.insertItem(L"シーンの設定", [service, id] { service()->settingScene(id); }, true);
+  menu.insertItem(
+      L"シーン名を変更", [service, id] { service()->renameScene(id); }, true);
+  menu.insertItem(
+      L"シーンの設定", [service, id] { service()->settingScene(id); }, true);
 }
 
 std::wstring Scene::getSceneInfo() const {

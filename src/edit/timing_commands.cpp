@@ -178,10 +178,12 @@ void changeObjectLength() {
   const ObjectVector targets = currentScene().getTargetObjects();
   if (targets.empty()) return;
   const Object& first = *targets.front();
-  const auto length = commandUi().inputFrameLength(L"オブジェクトの長さを変更", first.end - first.start + 1, currentScene());
+  const auto length =
+      commandUi().inputFrameLength(L"オブジェクトの長さを変更", first.end - first.start + 1, currentScene());
   if (!length) return;
   const std::int32_t n = std::max(1, *length);
-  System::Log::info("Edit::EditCommand::changeObjectLength", "change object length num=%d length=%d", count(targets), n);
+  System::Log::info("Edit::EditCommand::changeObjectLength", "change object length num=%d length=%d", count(targets),
+                    n);
   UpdateSection section = beginTimingUpdate();
   for (const auto& object : targets) {
     undoService().pushObjectUndoUpdate(object);
@@ -259,8 +261,7 @@ void setLockObjectTarget(const std::shared_ptr<Object>& clicked, bool lock) {
 
 void setLockObject(const ObjectVector& objects, bool lock) {
   if (objects.empty()) return;
-  System::Log::info("Edit::EditCommand::setLockObject", "set lock effect num=%d lock=%d", count(objects),
-                    lock ? 1 : 0);
+  System::Log::info("Edit::EditCommand::setLockObject", "set lock effect num=%d lock=%d", count(objects), lock ? 1 : 0);
   UpdateSection section = beginFlagUpdate();
   for (const auto& object : objects) {
     for (const auto& effect : object->effects) {

@@ -43,7 +43,8 @@ void TestUi::setTimeWindowTarget(const std::shared_ptr<Edit::Object>& object, Ef
 
 std::vector<std::wstring> TestMenu::texts() const {
   std::vector<std::wstring> list;
-  for (const Item& item : items) list.push_back(item.enabled || item.text == L"-" ? item.text : L"(" + item.text + L")");
+  for (const Item& item : items)
+    list.push_back(item.enabled || item.text == L"-" ? item.text : L"(" + item.text + L")");
   return list;
 }
 

@@ -18,8 +18,8 @@ struct TestUi : Edit::CommandUi {
   bool editSceneSetting(const std::wstring& title, Edit::SceneSetting& values, bool withName) override;
   std::optional<std::int32_t> inputFrameLength(const std::wstring& title, std::int32_t frames,
                                                const Edit::Scene& scene) override;
-  std::optional<double> inputNumber(const std::wstring& title, const std::wstring& label, double value,
-                                    double minimum, double maximum) override;
+  std::optional<double> inputNumber(const std::wstring& title, const std::wstring& label, double value, double minimum,
+                                    double maximum) override;
   bool showConfirm(const std::wstring& text) override;
   bool isControlKeyDown() override { return controlDown; }
   bool isMouseCaptured() override { return mouseCaptured; }
