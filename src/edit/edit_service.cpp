@@ -279,14 +279,6 @@ bool EditService::getSceneLength(std::int32_t id, SceneLength& length) {
 
 // Commands of effect menu entries.
 
-void EditService::createObject(const std::wstring&, std::int32_t, std::int32_t) {
-  throw System::makeException("Edit::EditService::createObject", "not implement.");
-}
-
-void EditService::setEffect(Effect::EffectDefine&, const std::shared_ptr<Object>&, Effect::EffectBase*, bool) {
-  throw System::makeException("Edit::EditService::setEffect", "not implement.");
-}
-
 void EditService::loadObjectAlias(const std::wstring&, std::int32_t, std::int32_t) {
   throw System::makeException("Edit::EditService::loadObjectAlias", "not implement.");
 }

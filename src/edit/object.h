@@ -87,6 +87,11 @@ class EffectManager {
   void removeEffect(const Effect::EffectBase* effect);
   // sectionCount + 1 values for every number item of the effect.
   static void setSectionNum(Effect::EffectBase& effect, std::int32_t sectionCount);
+  // Adds an effect of the named define with its default values and one
+  // value per section point, moved to right after the reference when given;
+  // the new effect.
+  static Effect::EffectBase& addEffectByName(Object& object, const std::wstring& name,
+                                             const Effect::EffectBase* reference);
   // The target's chain becomes fresh copies of this chain.
   void copyEffectList(EffectManager& target) const;
 

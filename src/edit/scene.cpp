@@ -75,6 +75,29 @@ bool SelectObjectList::contains(const Object* object) const {
                      [object](const std::shared_ptr<Object>& selected) { return selected.get() == object; });
 }
 
+void SelectObjectList::add(const std::shared_ptr<Object>& object, const Scene& scene) {
+  if (contains(object.get())) {
+    lastAlreadySelected = object.get();
+    return;
+  }
+  if (scene.getLayerObjectList(object->layer).layer->lock != 0) return;
+  if (object->control != 0) controlSelected = 1;
+  maxLayer = std::max(maxLayer, object->layer);
+  lastAlreadySelected = nullptr;
+  object->selected = 1;
+  objects.push_back(object);
+}
+
+bool SelectObjectList::addGroup(const std::shared_ptr<Object>& object, Scene& scene) {
+  if (contains(object.get())) return false;
+  if (!object->group) {
+    add(object, scene);
+    return true;
+  }
+  for (const auto& member : Group::getObjectList(object->group, scene)) add(member, scene);
+  return true;
+}
+
 // Scenes.
 
 std::wstring Scene::getDefaultName(std::int32_t id) {
@@ -154,6 +177,25 @@ void Scene::copyFrom(const Scene& source) {
     }
   }
   updateLayers();
+}
+
+std::vector<std::shared_ptr<Object>> Scene::getTargetObjects() const {
+  std::vector<std::shared_ptr<Object>> targets;
+  if (!selection.objects.empty()) {
+    // An undo may have taken a selected object off its layer.
+    for (const auto& object : selection.objects) {
+      if (object->layer != -1) targets.push_back(object);
+    }
+  } else if (focusObject && focusObject->layer != -1) {
+    targets.push_back(focusObject);
+  }
+  return targets;
+}
+
+bool Scene::anyOfTargetObject(const std::function<bool(const Object&)>& predicate) const {
+  const auto targets = getTargetObjects();
+  return std::any_of(targets.begin(), targets.end(),
+                     [&](const std::shared_ptr<Object>& object) { return predicate(*object); });
 }
 
 // Project.

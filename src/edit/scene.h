@@ -3,6 +3,7 @@
 // its layers, its own undo history and the view state of the windows that
 // show it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -48,9 +49,18 @@ struct FrameZoom {
   StepTest isStep = getStepTest();
 };
 
+class CommandMenu;
+class Scene;
+
 // The selected objects of a scene, in the order of selection.
 class SelectObjectList {
  public:
+  // Adds an object that is neither selected nor on a locked layer; an
+  // already selected one is remembered as the last already selected.
+  void add(const std::shared_ptr<Object>& object, const Scene& scene);
+  // Adds the object's placed group members (the object alone without a
+  // group); false when the object is already selected.
+  bool addGroup(const std::shared_ptr<Object>& object, Scene& scene);
   // Clears every selected flag and empties the list.
   void clear();
   bool contains(const Object* object) const;
@@ -75,6 +85,17 @@ class Scene : public Effect::SceneTiming, public LayerObjectManager {
   // reader uses to find the scene).
   void saveIniSection(System::File& file, std::int32_t sceneId) const;
   void loadIniSection(const System::IniFile::SectionRef& section);
+
+  // What edit commands act on: the placed selected objects when anything
+  // is selected, else the focus object when it is placed, else none.
+  std::vector<std::shared_ptr<Object>> getTargetObjects() const;
+  bool anyOfTargetObject(const std::function<bool(const Object&)>& predicate) const;
+
+  // Appends the scene commands on this scene to a menu.
+  static void insertSceneMenu(const std::shared_ptr<Scene>& scene, CommandMenu& menu);
+  // Name, total time, video and audio format as a tooltip at the cursor.
+  void showSceneInfo() const;
+  std::wstring getSceneInfo() const;
 
   Undo::UndoHistory undoHistory;
   std::wstring name;
