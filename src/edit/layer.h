@@ -44,6 +44,9 @@ struct ControlRange {
   std::int32_t layerCount;  // 1000000 for "every layer below"
 };
 constexpr std::int32_t kAllLayers = 1000000;
+// Files may name layers below this. The model itself has no limit, but a
+// file must not make a scene allocate records for absurd indexes.
+constexpr std::int32_t kFileLayerLimit = 100000;
 
 // One layer of a scene.
 class LayerObjectList {
@@ -118,6 +121,19 @@ class LayerObjectManager {
   void unplaceObject(Object& object);
   // The end-of-edit pass.
   void updateLayers();
+
+  // One object section of a project file, placed on its layer; on a fault
+  // the object is taken off again and the exception passed on.
+  std::shared_ptr<Object> loadObjectIniFile(const System::IniFile& document, const std::string& section,
+                                            GroupNumberMap& groups);
+  // Takes an object that a reader has just placed off its layer again.
+  void removeLoadedObject(const std::shared_ptr<Object>& object);
+  // Unplaces every object that overlaps an earlier-starting one on its
+  // layer (a broken file); the objects taken off, in layer order.
+  std::vector<std::shared_ptr<Object>> dropOverlappingObjects();
+  // A layer index read from a file: 0 up to kFileLayerLimit, else "invalid
+  // layer index." with the place.
+  static std::int32_t checkFileLayer(std::int32_t layer, const char* place);
 
   // Length changes; they keep the object clear of its neighbours.
   void setObjectLength(Object& object, std::int32_t length, bool fromStart);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edit/layer.h"
+#include "system/ini_file.h"
 #include "effect/render_context.h"
 #include "undo/undo_item.h"
 
@@ -80,6 +81,11 @@ class Scene : public Effect::SceneTiming, public LayerObjectManager {
   // order and undo history stay.
   void copyFrom(const Scene& source);
 
+  // The scene keys of the project file (all but "scene" itself, which the
+  // reader uses to find the scene).
+  void saveIniSection(System::File& file, std::int32_t sceneId) const;
+  void loadIniSection(const System::IniFile::SectionRef& section);
+
   // What edit commands act on: the placed selected objects when anything
   // is selected, else the focus object when it is placed, else none.
   std::vector<std::shared_ptr<Object>> getTargetObjects() const;
@@ -126,6 +132,24 @@ class Project {
   std::shared_ptr<Scene> getScene(std::int32_t id) const;
   // A missing scene is created behind the others in display order.
   std::shared_ptr<Scene> getOrCreateScene(std::int32_t id);
+
+  // The project file. Saving replaces the file only once it is completely
+  // written. Loading expects an emptied project and an open update
+  // section; faults outside object sections throw, faulty objects are
+  // dropped and reported once.
+  void saveProjectFile(const std::wstring& path);
+  void loadProjectFile(const std::wstring& path);
+  // Scenes by display order (equal orders by id).
+  std::vector<std::shared_ptr<Scene>> getSceneList() const;
+  // Releases every scene; current scene 0, empty path.
+  void clear();
+  // The lowest id from 1 that no scene has.
+  std::int32_t getFreeSceneId() const;
+  // Nothing for scene 0 or the current scene.
+  void deleteScene(std::int32_t id);
+  // After the project file moved: file items under the old project folder
+  // whose files are missing move under the new one, once the user agrees.
+  void updateEffectItemFilePath(const std::wstring& newPath);
 
   std::wstring path;
   std::int32_t currentSceneId = 0;
