@@ -7,6 +7,7 @@
 #include "edit/command_support.h"
 #include "edit/command_ui.h"
 #include "edit/edit_command.h"
+#include "edit/project_dialogs.h"
 #include "effect/effect_define.h"
 #include "effect/effect_items.h"
 #include "effect/effect_service.h"
@@ -405,7 +406,7 @@ bool createSceneFromFile(const std::wstring& path) {
   const wchar_t* effectName =
       Effect::EffectService::Get() != nullptr ? Effect::EffectService::Get()->getInputEffectName(path) : nullptr;
   const auto refuse = [] {
-    Event::EventService::postError(L"このファイルには対応していません");
+    postError(L"このファイルには対応していません");
     return false;
   };
   if (effectName == nullptr) return refuse();

@@ -2,9 +2,16 @@
 
 #include <unordered_map>
 
+#include "system/notice.h"
 #include "system/text.h"
 
 namespace EditTest {
+
+namespace {
+
+void captureError(const std::wstring& text) { FileFixture::errors().push_back(text); }
+
+}  // namespace
 
 std::optional<std::wstring> TestUi::inputString(const std::wstring& title, const std::wstring& text) {
   calls.push_back(title + L"|" + text);
@@ -31,11 +38,6 @@ std::optional<double> TestUi::inputNumber(const std::wstring& title, const std::
   return numberAnswer;
 }
 
-bool TestUi::showConfirm(const std::wstring& text) {
-  calls.push_back(L"confirm|" + text);
-  return confirmAnswer;
-}
-
 void TestUi::setTimeWindowTarget(const std::shared_ptr<Edit::Object>& object, Effect::EffectItemNumber& item) {
   timeObject = object;
   timeItem = &item;
@@ -57,12 +59,17 @@ const TestMenu::Item& TestMenu::find(const std::wstring& text) const {
 
 CommandFixture::CommandFixture() {
   Edit::setCommandUi(&ui);
+  Edit::projectDialogs() = &dialogs;
+  FileFixture::errors().clear();
+  System::Notice::setErrorPresenter(&captureError);
   log.emplace();
 }
 
 CommandFixture::~CommandFixture() {
   log.reset();
   Edit::setCommandUi(nullptr);
+  Edit::projectDialogs() = nullptr;
+  System::Notice::setErrorPresenter(nullptr);
   MovieFile::videoTracks = 0;
   MovieFile::audioTracks = 0;
 }

@@ -117,12 +117,11 @@ TEST_F(SceneCommandTest, DeletingTheCurrentSceneReturnsToTheRoot) {
   ASSERT_EQ(edit().project.currentSceneId, 3);
   figure(0, 0, 9);
   sceneCalls.clear();
-  ui.confirmAnswer = false;
+  dialogs.confirmAnswers = {false, true};
   edit().deleteScene(3);
   EXPECT_TRUE(edit().project.getScene(3));
-  ui.confirmAnswer = true;
   edit().deleteScene(3);
-  EXPECT_EQ(ui.calls.back(), L"confirm|現在のシーンを削除しますか？");
+  EXPECT_EQ(dialogs.confirms, (std::vector<std::wstring>(2, L"現在のシーンを削除しますか？")));
   EXPECT_FALSE(edit().project.getScene(3));
   EXPECT_EQ(edit().project.currentSceneId, 0);
   EXPECT_EQ(sceneCalls, std::vector<int>{0});
@@ -131,13 +130,12 @@ TEST_F(SceneCommandTest, DeletingTheCurrentSceneReturnsToTheRoot) {
   EXPECT_EQ(infoLines("Edit::EditService::updateScene"), std::vector<std::wstring>{L"set current scnene [Root](0)"});
 
   // An empty scene goes without asking, the root never.
-  ui.calls.clear();
   edit().deleteScene(2);
   EXPECT_FALSE(edit().project.getScene(2));
   EXPECT_EQ(sceneCalls.back(), 0);
   edit().deleteScene(0);
   EXPECT_TRUE(edit().project.getScene(0));
-  EXPECT_TRUE(ui.calls.empty());
+  EXPECT_EQ(dialogs.confirms.size(), 2u);
 }
 
 TEST_F(SceneCommandTest, DeletingASceneWithObjectsAsksEvenWhenTheCurrentOneIsEmpty) {
@@ -147,9 +145,8 @@ TEST_F(SceneCommandTest, DeletingASceneWithObjectsAsksEvenWhenTheCurrentOneIsEmp
     other->createObject(Figure::kName, 0, 0, 0);
     other->updateLayers();
   }
-  ui.confirmAnswer = false;
   edit().deleteScene(1);
-  EXPECT_EQ(ui.calls, std::vector<std::wstring>{L"confirm|シーンを削除しますか？"});
+  EXPECT_EQ(dialogs.confirms, std::vector<std::wstring>{L"シーンを削除しますか？"});
   EXPECT_TRUE(edit().project.getScene(1));
 }
 

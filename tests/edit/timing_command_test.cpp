@@ -415,6 +415,7 @@ TEST_F(TimingCommandTest, AConfirmedDropMakesTheSceneAndItsObject) {
   ui.calls.clear();
   EXPECT_FALSE(createSceneFromFile(L"/media/notes.xyz"));
   EXPECT_TRUE(ui.calls.empty());
+  EXPECT_EQ(FileFixture::errors(), std::vector<std::wstring>{L"このファイルには対応していません"});
   EXPECT_EQ(edit().project.scenes.size(), 2u);
 }
 
