@@ -255,8 +255,8 @@ void splitObject(std::int32_t frame) {
   UpdateSection section = beginObjectUpdate(false);
   Scene& scene = section.getScene();
   Undo::UndoService& undo = undoService();
-  GroupRemap leftGroups;
-  GroupRemap rightGroups;
+  GroupNumberMap leftGroups;
+  GroupNumberMap rightGroups;
   for (const auto& object : targets) {
     if (!isInside(*object, frame)) continue;
     const auto pieces = divide(section, object, frame);
@@ -265,9 +265,9 @@ void splitObject(std::int32_t frame) {
     undo.pushObjectUndoCreate(pieces->right);
     if (object->group) {
       undo.pushObjectUndoGroup(pieces->left);
-      pieces->left->joinGroup(leftGroups.get(object->group));
+      pieces->left->joinGroup(regroup(leftGroups, object->group));
       undo.pushObjectUndoGroup(pieces->right);
-      pieces->right->joinGroup(rightGroups.get(object->group));
+      pieces->right->joinGroup(regroup(rightGroups, object->group));
     }
     deleteRecorded(scene, object);
     passFocus(section, object, pieces->right);
