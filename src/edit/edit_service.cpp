@@ -185,6 +185,18 @@ EditService::EditService()
   } else {
     config_.load(System::IniFile());
   }
+  projectHistory.load();
+  backupHistory.load();
+  if (eventService != nullptr) {
+    // Looked up when called: the lists outlive no service here, but a
+    // listener never reaches a service that has gone.
+    eventService->onApplicationReady.add([] {
+      if (EditService* service = EditService::Get()) service->onApplicationReady();
+    });
+    eventService->onApplicationExit.add([] {
+      if (EditService* service = EditService::Get()) service->onApplicationExit();
+    });
+  }
   {
     UpdateSection section = beginUpdate();
     selectScene(0);
@@ -195,6 +207,9 @@ EditService::EditService()
 }
 
 EditService::~EditService() {
+  projectHistory.save();
+  backupHistory.save();
+  backupHistory.stopAutoBackupTimer();
   Effect::Neighbours& installed = Effect::neighbours();
   if (installed.edit == this) installed.edit = nullptr;
   if (installed.scenes == this) installed.scenes = nullptr;
