@@ -294,14 +294,6 @@ bool EditService::getSceneLength(std::int32_t id, SceneLength& length) {
 
 // Commands of effect menu entries.
 
-void EditService::loadObjectAlias(const std::wstring&, std::int32_t, std::int32_t) {
-  throw System::makeException("Edit::EditService::loadObjectAlias", "not implement.");
-}
-
-void EditService::loadEffectAlias(const std::shared_ptr<Object>&, const std::wstring&, Effect::EffectBase*, bool) {
-  throw System::makeException("Edit::EditService::loadEffectAlias", "not implement.");
-}
-
 void EditService::updatePresetColors(const std::function<void()>& reload) {
   UpdateSection section = beginUpdate();
   section.timeWindow = 1;
