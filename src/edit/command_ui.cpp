@@ -21,6 +21,8 @@ std::optional<double> CommandUi::inputNumber(const std::wstring&, const std::wst
   return std::nullopt;
 }
 
+bool CommandUi::showConfirm(const std::wstring&) { return false; }
+
 double CommandUi::frameRateToValue(std::int32_t rate, std::int32_t scale) {
   return scale != 0 ? static_cast<double>(rate) / scale : 0.0;
 }

@@ -7,6 +7,7 @@
 // read section that holds the lock shared.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "edit/file_history.h"
 #include "edit/object_list.h"
 #include "edit/scene.h"
 #include "effect/neighbours.h"
@@ -156,6 +158,26 @@ class EditService : public System::Service<EditService>,
   void insertObjectEditMenu(CommandMenu& menu);
   void insertObjectGroupMenu(CommandMenu& menu);
 
+  // The project as a whole. The file operations report their own
+  // failures; loadProject is false only when nothing was loaded (a missing
+  // file, or the user kept the work), saveProject false when the write
+  // failed.
+  bool confirmDiscardProject();
+  void resetProject();
+  bool createProject();
+  bool loadProject(const std::wstring& path, bool ask, bool take);
+  bool saveProject(const std::wstring& path, bool quiet);
+  bool saveProjectAs();
+  bool saveCurrentProject();
+  // The last argument naming a "tvp2" file, as written; empty for none.
+  std::wstring processCommandLine();
+  // Listeners of the application's start and end.
+  void onApplicationReady();
+  void onApplicationExit();
+  // An exception escaped the message loop: tell the user, back the project
+  // up and remove the resume file.
+  void applicationException(const std::exception& e);
+
   // Scenes as the effects see them.
   std::wstring getSceneName(std::int32_t id) override;
   std::int32_t findSceneByName(const std::wstring& name) override;
@@ -201,6 +223,8 @@ class EditService : public System::Service<EditService>,
   Project project;
   // The edit clipboard: copies of the objects last copied or cut.
   ObjectList clipboard;
+  ProjectHistory projectHistory;
+  BackupHistory backupHistory{*this};
   // Set when an exception escaped the message loop.
   std::uint8_t exception = 0;
 

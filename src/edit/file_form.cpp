@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "edit/object.h"
+#include "effect/effect_define.h"
+#include "effect/effect_service.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/text.h"
@@ -43,6 +46,26 @@ std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, con
   for (const auto& piece : pieces) frames.push_back(piece.toInt());
   if (frames.back() < frames.front()) throw System::makeException(place, "invalid frame number list.");
   return frames;
+}
+
+void loadEffectSections(Object& object, const System::IniFile& document, std::string_view base,
+                        const Effect::EffectBase* anchor, const char* place) {
+  const auto points = [&] { return static_cast<std::int32_t>(object.boundaries.size()) + 1; };
+  std::int64_t k = 0;
+  for (;; ++k) {
+    const std::string name = indexedName(base, k);
+    if (!document.hasSection(name)) break;
+    const System::IniFile::SectionRef section = document.getSection(name);
+    Effect::EffectDefine& define = object.getRegistry().findEffect(section.getValue("effect.name").toString());
+    Effect::EffectBase& effect = *object.effects[object.setEffectByDefine(define)];
+    effect.loadIniSectionParameter(section);
+    Object::setSectionNum(effect, points());
+    if (anchor != nullptr) object.insertEffectAfter(&effect, anchor);
+  }
+  if (k == 0) throw System::makeException(place, "no effect defined.");
+  // An input brings its output along: it gets its values even when the file
+  // has no section for it.
+  for (const auto& effect : object.effects) Object::setSectionNum(*effect, points());
 }
 
 bool fileExists(const std::wstring& path) {

@@ -11,6 +11,12 @@
 namespace System {
 class File;
 }
+namespace Effect {
+class EffectBase;
+}
+namespace Edit {
+class Object;
+}
 
 namespace Edit::FileForm {
 
@@ -25,6 +31,13 @@ std::string indexedName(std::string_view base, std::int64_t index);
 // number list."), the last not before the first ("invalid frame number
 // list."); both with the place.
 std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, const char* place);
+
+// Adds the effects of the sections "<base>.0", "<base>.1" ... to the
+// object's chain, each after the anchor when one is given, with one value
+// per section point; "no effect defined." with the place when there is no
+// "<base>.0".
+void loadEffectSections(Object& object, const System::IniFile& document, std::string_view base,
+                        const Effect::EffectBase* anchor, const char* place);
 
 // True when the path is a file that exists.
 bool fileExists(const std::wstring& path);

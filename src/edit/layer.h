@@ -18,6 +18,8 @@ class File;
 
 namespace Edit {
 
+class ObjectList;
+
 // A layer's settings.
 class Layer {
  public:
@@ -126,6 +128,19 @@ class LayerObjectManager {
   // the object is taken off again and the exception passed on.
   std::shared_ptr<Object> loadObjectIniFile(const System::IniFile& document, const std::string& section,
                                             GroupNumberMap& groups);
+  // Alias files: one object placed on the layer in the first gap at or
+  // after start that holds it, cut short before the next object. From an
+  // object alias, with its sections, flags and effects (the alias's frame
+  // list sets the length when it has one); from an effect alias, with the
+  // alias's effects over start..end.
+  std::shared_ptr<Object> loadObjectAliasFile(const System::IniFile& document, std::int32_t layer,
+                                              std::int32_t start, std::int32_t end);
+  std::shared_ptr<Object> loadObjectAliasFileEffect(const System::IniFile& document, std::int32_t layer,
+                                                    std::int32_t start, std::int32_t end);
+  // One numbered section of a several-object alias as an unplaced object
+  // appended to the list.
+  static void pushObjectAliasFileToObjectList(const System::IniFile& document, const std::string& section,
+                                              GroupNumberMap& groups, ObjectList& list);
   // Takes an object that a reader has just placed off its layer again.
   void removeLoadedObject(const std::shared_ptr<Object>& object);
   // Unplaces every object that overlaps an earlier-starting one on its

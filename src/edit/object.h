@@ -169,6 +169,10 @@ class Object : public Effect::ObjectTiming, public EffectManager {
   // Adds the effects of "<section>.0", ".1" ... to the chain; throws "no
   // effect defined." without "<section>.0".
   void loadEffectIniFile(const System::IniFile& document, const std::string& section);
+  // Adds the effects of "Effect.0", ".1" ... of an alias file; with an
+  // anchor each added filter moves to directly after it. Throws "no effect
+  // defined." without "Effect.0".
+  void loadEffectAliasFile(const System::IniFile& document, const Effect::EffectBase* anchor);
   // Makes each absolute frame a section boundary; a frame that is not
   // strictly inside a section, or not before the end, throws "invalid
   // frame number list." with the place and changes nothing.

@@ -1,5 +1,6 @@
 #include "edit/project_dialogs.h"
 
+#include "edit/command_ui.h"
 #include "edit/neighbours.h"
 #include "system/event_service.h"
 #include "system/notice.h"
@@ -22,12 +23,7 @@ ProjectDialogs*& projectDialogs() {
   return installed;
 }
 
-bool showConfirm(const wchar_t* text) {
-  ProjectDialogs* dialogs = projectDialogs();
-  if (dialogs == nullptr) return false;
-  stopPlayback();
-  return dialogs->showConfirm(translateMessage(text));
-}
+bool showConfirm(const wchar_t* text) { return commandUi().showConfirm(text); }
 
 void showError(const wchar_t* text) {
   stopPlayback();

@@ -123,20 +123,7 @@ void Object::loadSectionFrames(const std::vector<std::int32_t>& frames, const ch
 }
 
 void Object::loadEffectIniFile(const System::IniFile& document, const std::string& section) {
-  std::int64_t k = 0;
-  for (;; ++k) {
-    const std::string name = FileForm::indexedName(section, k);
-    if (!document.hasSection(name)) break;
-    const System::IniFile::SectionRef effectSection = document.getSection(name);
-    Effect::EffectDefine& define = getRegistry().findEffect(effectSection.getValue("effect.name").toString());
-    Effect::EffectBase& effect = *effects[setEffectByDefine(define)];
-    effect.loadIniSectionParameter(effectSection);
-    setSectionNum(effect, static_cast<std::int32_t>(boundaries.size()) + 1);
-  }
-  if (k == 0) throw System::makeException("Edit::Object::loadEffectIniFile", "no effect defined.");
-  // An input brings its output along: it gets its values even when the file
-  // has no section for it.
-  for (const auto& effect : effects) setSectionNum(*effect, static_cast<std::int32_t>(boundaries.size()) + 1);
+  FileForm::loadEffectSections(*this, document, section, nullptr, "Edit::Object::loadEffectIniFile");
 }
 
 // Layers.

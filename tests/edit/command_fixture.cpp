@@ -38,6 +38,14 @@ std::optional<double> TestUi::inputNumber(const std::wstring& title, const std::
   return numberAnswer;
 }
 
+bool TestUi::showConfirm(const std::wstring& text) {
+  calls.push_back(L"confirm|" + text);
+  if (confirmAnswers.empty()) return false;
+  const bool answer = confirmAnswers.front();
+  confirmAnswers.erase(confirmAnswers.begin());
+  return answer;
+}
+
 void TestUi::setTimeWindowTarget(const std::shared_ptr<Edit::Object>& object, Effect::EffectItemNumber& item) {
   timeObject = object;
   timeItem = &item;
@@ -59,7 +67,6 @@ const TestMenu::Item& TestMenu::find(const std::wstring& text) const {
 
 CommandFixture::CommandFixture() {
   Edit::setCommandUi(&ui);
-  Edit::projectDialogs() = &dialogs;
   FileFixture::errors().clear();
   System::Notice::setErrorPresenter(&captureError);
   log.emplace();
@@ -68,7 +75,6 @@ CommandFixture::CommandFixture() {
 CommandFixture::~CommandFixture() {
   log.reset();
   Edit::setCommandUi(nullptr);
-  Edit::projectDialogs() = nullptr;
   System::Notice::setErrorPresenter(nullptr);
   MovieFile::videoTracks = 0;
   MovieFile::audioTracks = 0;

@@ -10,7 +10,6 @@
 #include "edit/command_ui.h"
 #include "edit/edit_command.h"
 #include "edit/file_fixture.h"
-#include "edit/fixture.h"
 
 namespace EditTest {
 
@@ -21,6 +20,7 @@ struct TestUi : Edit::CommandUi {
                                                const Edit::Scene& scene) override;
   std::optional<double> inputNumber(const std::wstring& title, const std::wstring& label, double value, double minimum,
                                     double maximum) override;
+  bool showConfirm(const std::wstring& text) override;
   bool isControlKeyDown() override { return controlDown; }
   bool isMouseCaptured() override { return mouseCaptured; }
   void showToolTipAtCursor(const std::wstring& text) override { toolTip = text; }
@@ -36,6 +36,7 @@ struct TestUi : Edit::CommandUi {
   std::optional<Edit::SceneSetting> sceneAnswer;
   std::optional<std::int32_t> frameAnswer;
   std::optional<double> numberAnswer;
+  std::vector<bool> confirmAnswers;  // taken in turn; Cancel when none is left
   bool controlDown = false;
   bool mouseCaptured = false;
   bool timeFollows = false;
@@ -96,8 +97,6 @@ class CommandFixture : public EditFixture {
   std::vector<std::wstring> infoLines(const std::string& tag) const;
 
   TestUi ui;
-  // The confirmation boxes.
-  ScriptedDialogs dialogs;
   std::optional<TestSupport::LogCapture> log;
 };
 

@@ -24,9 +24,9 @@ bool ScriptedDialogs::showConfirm(const std::wstring& text) {
   return !confirmAnswers.empty() && takeNext(confirmAnswers);
 }
 
-bool ScriptedDialogs::openSceneDialog(const std::wstring&, Edit::SceneFormat& format) {
+bool ScriptedDialogs::editSceneSetting(const std::wstring&, Edit::SceneSetting& values, bool) {
   if (sceneAnswers.empty()) return false;
-  format = takeNext(sceneAnswers);
+  values = takeNext(sceneAnswers);
   return true;
 }
 
@@ -53,10 +53,12 @@ FileFixture::FileFixture() {
   errors().clear();
   System::Notice::setErrorPresenter(&captureError);
   Edit::projectDialogs() = &dialogs;
+  Edit::setCommandUi(&dialogs);
 }
 
 FileFixture::~FileFixture() {
   Edit::projectDialogs() = nullptr;
+  Edit::setCommandUi(nullptr);
   System::Notice::setErrorPresenter(nullptr);
 }
 

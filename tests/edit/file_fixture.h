@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/command_ui.h"
 #include "edit/fixture.h"
 #include "edit/project_dialogs.h"
 
@@ -13,10 +14,10 @@ namespace EditTest {
 
 // Scripted dialogs: each question takes the next answer (Cancel when none
 // is left) and is recorded.
-class ScriptedDialogs : public Edit::ProjectDialogs {
+class ScriptedDialogs : public Edit::ProjectDialogs, public Edit::CommandUi {
  public:
   bool showConfirm(const std::wstring& text) override;
-  bool openSceneDialog(const std::wstring& title, Edit::SceneFormat& format) override;
+  bool editSceneSetting(const std::wstring& title, Edit::SceneSetting& values, bool withName) override;
   bool showSaveFileDialog(std::wstring& path, const std::wstring& filter) override;
   bool openAliasDialog(const std::wstring& subject, std::wstring& name, std::wstring& label,
                        const std::vector<std::wstring>& labels) override;
@@ -26,7 +27,7 @@ class ScriptedDialogs : public Edit::ProjectDialogs {
   std::vector<bool> confirmAnswers;
   std::vector<std::wstring> confirms;
   // The scene dialog: OK with these values when set.
-  std::vector<Edit::SceneFormat> sceneAnswers;
+  std::vector<Edit::SceneSetting> sceneAnswers;
   // The save dialog: OK with each path in turn.
   std::vector<std::wstring> savePaths;
   std::vector<std::wstring> saveDialogStarts;

@@ -117,11 +117,12 @@ TEST_F(SceneCommandTest, DeletingTheCurrentSceneReturnsToTheRoot) {
   ASSERT_EQ(edit().project.currentSceneId, 3);
   figure(0, 0, 9);
   sceneCalls.clear();
-  dialogs.confirmAnswers = {false, true};
+  ui.confirmAnswers = {false, true};
+  ui.calls.clear();
   edit().deleteScene(3);
   EXPECT_TRUE(edit().project.getScene(3));
   edit().deleteScene(3);
-  EXPECT_EQ(dialogs.confirms, (std::vector<std::wstring>(2, L"現在のシーンを削除しますか？")));
+  EXPECT_EQ(ui.calls, (std::vector<std::wstring>(2, L"confirm|現在のシーンを削除しますか？")));
   EXPECT_FALSE(edit().project.getScene(3));
   EXPECT_EQ(edit().project.currentSceneId, 0);
   EXPECT_EQ(sceneCalls, std::vector<int>{0});
@@ -135,7 +136,7 @@ TEST_F(SceneCommandTest, DeletingTheCurrentSceneReturnsToTheRoot) {
   EXPECT_EQ(sceneCalls.back(), 0);
   edit().deleteScene(0);
   EXPECT_TRUE(edit().project.getScene(0));
-  EXPECT_EQ(dialogs.confirms.size(), 2u);
+  EXPECT_EQ(ui.calls.size(), 2u);
 }
 
 TEST_F(SceneCommandTest, DeletingASceneWithObjectsAsksEvenWhenTheCurrentOneIsEmpty) {
@@ -146,7 +147,7 @@ TEST_F(SceneCommandTest, DeletingASceneWithObjectsAsksEvenWhenTheCurrentOneIsEmp
     other->updateLayers();
   }
   edit().deleteScene(1);
-  EXPECT_EQ(dialogs.confirms, std::vector<std::wstring>{L"シーンを削除しますか？"});
+  EXPECT_EQ(ui.calls, std::vector<std::wstring>{L"confirm|シーンを削除しますか？"});
   EXPECT_TRUE(edit().project.getScene(1));
 }
 
