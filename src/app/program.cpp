@@ -88,9 +88,11 @@ Frame programFrame() {
     Platform::Ui::runMessageLoop();
   };
   frame.applicationException = [](const std::exception& e) {
-    // (later) Edit::EditService::applicationException backs the project up
-    // and tells the user.
-    reportException(e.what());
+    if (Edit::EditService* edit = Edit::EditService::Get()) {
+      edit->applicationException(e);
+    } else {
+      reportException(e.what());
+    }
   };
   frame.beforeRelease = [] {
     if (Cache::CacheService* caches = Cache::CacheService::Get()) caches->waveformCache.stop();

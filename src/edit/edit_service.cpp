@@ -185,6 +185,18 @@ EditService::EditService()
   } else {
     config_.load(System::IniFile());
   }
+  projectHistory.load();
+  backupHistory.load();
+  if (eventService != nullptr) {
+    // Looked up when called: the lists outlive no service here, but a
+    // listener never reaches a service that has gone.
+    eventService->onApplicationReady.add([] {
+      if (EditService* service = EditService::Get()) service->onApplicationReady();
+    });
+    eventService->onApplicationExit.add([] {
+      if (EditService* service = EditService::Get()) service->onApplicationExit();
+    });
+  }
   {
     UpdateSection section = beginUpdate();
     selectScene(0);
@@ -195,6 +207,9 @@ EditService::EditService()
 }
 
 EditService::~EditService() {
+  projectHistory.save();
+  backupHistory.save();
+  backupHistory.stopAutoBackupTimer();
   Effect::Neighbours& installed = Effect::neighbours();
   if (installed.edit == this) installed.edit = nullptr;
   if (installed.scenes == this) installed.scenes = nullptr;
@@ -278,22 +293,6 @@ bool EditService::getSceneLength(std::int32_t id, SceneLength& length) {
 }
 
 // Commands of effect menu entries.
-
-void EditService::createObject(const std::wstring&, std::int32_t, std::int32_t) {
-  throw System::makeException("Edit::EditService::createObject", "not implement.");
-}
-
-void EditService::setEffect(Effect::EffectDefine&, const std::shared_ptr<Object>&, Effect::EffectBase*, bool) {
-  throw System::makeException("Edit::EditService::setEffect", "not implement.");
-}
-
-void EditService::loadObjectAlias(const std::wstring&, std::int32_t, std::int32_t) {
-  throw System::makeException("Edit::EditService::loadObjectAlias", "not implement.");
-}
-
-void EditService::loadEffectAlias(const std::shared_ptr<Object>&, const std::wstring&, Effect::EffectBase*, bool) {
-  throw System::makeException("Edit::EditService::loadEffectAlias", "not implement.");
-}
 
 void EditService::updatePresetColors(const std::function<void()>& reload) {
   UpdateSection section = beginUpdate();

@@ -7,6 +7,7 @@
 // read section that holds the lock shared.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "edit/file_history.h"
+#include "edit/object_list.h"
 #include "edit/scene.h"
 #include "effect/neighbours.h"
 #include "platform/os/rwlock.h"
@@ -30,7 +33,9 @@ class UndoService;
 
 namespace Edit {
 
+class CommandMenu;
 class EditService;
+class SelectControl;
 
 class UpdateSection {
  public:
@@ -120,6 +125,59 @@ class EditService : public System::Service<EditService>,
   // The layer's name, or the translated "Layer" and index + 1.
   std::wstring getLayerName(std::int32_t layer) const;
 
+  // Scene operations. Each opens its own section that tells the scene
+  // listeners; the dialogs' cancel changes nothing, and an id the project
+  // does not hold does nothing.
+  void updateScene(std::int32_t id);
+  void renameScene(std::int32_t id);
+  void settingScene(std::int32_t id);
+  bool createSceneLikeCurrent();
+  bool createScene(const std::wstring& name, std::int32_t width, std::int32_t height, std::int32_t rate,
+                   std::int32_t scale, std::int32_t audioRate);
+  // The copy stands right after the source in display order; the current
+  // scene stays.
+  void duplicateScene(std::int32_t id);
+  // Asks first when the scene holds objects; scene 0 stays.
+  void deleteScene(std::int32_t id);
+
+  // Selection of the current scene (no section; the user-interface thread
+  // alone writes it).
+  bool addSelectObject(const std::shared_ptr<Object>& object, bool notify);
+  void selectObject(SelectControl& control, const std::shared_ptr<Object>& object, bool withGroup);
+  // Keeps the selection while Ctrl is held or a drag is under way; the
+  // control hears the release and decides again.
+  void clearSelectObject(SelectControl& control);
+
+  // Clamps to the scene, notifies, and with "MoveFrameFollowFocusObject"
+  // focuses the object under the frame on the focus object's layer.
+  void setCurrentFrame(std::int32_t frame);
+  // "5f" moves 5 frames, "1.5" one and a half seconds; other texts nothing.
+  void moveFrameByText(const std::wstring& text, std::int32_t direction);
+
+  // The object context menus.
+  void insertObjectEditMenu(CommandMenu& menu);
+  void insertObjectGroupMenu(CommandMenu& menu);
+
+  // The project as a whole. The file operations report their own
+  // failures; loadProject is false only when nothing was loaded (a missing
+  // file, or the user kept the work), saveProject false when the write
+  // failed.
+  bool confirmDiscardProject();
+  void resetProject();
+  bool createProject();
+  bool loadProject(const std::wstring& path, bool ask, bool take);
+  bool saveProject(const std::wstring& path, bool quiet);
+  bool saveProjectAs();
+  bool saveCurrentProject();
+  // The last argument naming a "tvp2" file, as written; empty for none.
+  std::wstring processCommandLine();
+  // Listeners of the application's start and end.
+  void onApplicationReady();
+  void onApplicationExit();
+  // An exception escaped the message loop: tell the user, back the project
+  // up and remove the resume file.
+  void applicationException(const std::exception& e);
+
   // Scenes as the effects see them.
   std::wstring getSceneName(std::int32_t id) override;
   std::int32_t findSceneByName(const std::wstring& name) override;
@@ -163,6 +221,10 @@ class EditService : public System::Service<EditService>,
   std::wstring outputCompleteSoundFile;
 
   Project project;
+  // The edit clipboard: copies of the objects last copied or cut.
+  ObjectList clipboard;
+  ProjectHistory projectHistory;
+  BackupHistory backupHistory{*this};
   // Set when an exception escaped the message loop.
   std::uint8_t exception = 0;
 
@@ -214,6 +276,9 @@ class EditService : public System::Service<EditService>,
   Platform::ReaderWriterLock lock_;
   std::atomic<std::thread::id> writer_{};
 };
+
+// The scenes an object may show: neither the root nor the current scene.
+bool isSceneChoice(const std::shared_ptr<Scene>& scene);
 
 // Mix-in of the windows and commands that reach the edit service.
 class EditInstance {

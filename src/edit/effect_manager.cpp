@@ -195,6 +195,16 @@ void EffectManager::setSectionNum(Effect::EffectBase& effect, std::int32_t secti
   }
 }
 
+Effect::EffectBase& EffectManager::addEffectByName(Object& object, const std::wstring& name,
+                                                   const Effect::EffectBase* reference) {
+  Effect::EffectDefine& define = object.getRegistry().findEffect(name);
+  Effect::EffectBase& effect = *object.effects[object.setEffectByDefine(define)];
+  effect.setItemData(*define.getDefaultEffect());
+  setSectionNum(effect, static_cast<std::int32_t>(object.boundaries.size()) + 1);
+  if (reference != nullptr) object.insertEffectAfter(&effect, reference);
+  return effect;
+}
+
 void EffectManager::copyEffectList(EffectManager& target) const {
   Effect::EffectService& service = getRegistry();
   EffectList copies;

@@ -243,10 +243,7 @@ std::shared_ptr<Object> LayerObjectManager::createObject(const std::wstring& eff
   auto object = std::make_shared<Object>(start, end, layer);
   record.objects.push_back(object);
   try {
-    Effect::EffectDefine& define = object->getRegistry().findEffect(effectName);
-    Effect::EffectBase& effect = *object->effects[object->setEffectByDefine(define)];
-    effect.setItemData(*define.getDefaultEffect());
-    EffectManager::setSectionNum(effect, static_cast<std::int32_t>(object->boundaries.size()) + 1);
+    EffectManager::addEffectByName(*object, effectName, nullptr);
   } catch (...) {
     record.removeObjectsIf([&](const std::shared_ptr<Object>& entry) { return entry == object; });
     object->layer = -1;
@@ -362,7 +359,10 @@ void LayerObjectManager::scaleObjectLength(Object& object, std::int32_t length) 
     offset = std::max(previous + 1, scaled);
     previous = offset;
   }
-  object.end = toFrame(std::max(static_cast<std::int64_t>(object.start) + previous + 1, end));
+  // The end stays one frame after the last boundary; without boundaries an
+  // object may be one frame long.
+  const std::int64_t minimum = static_cast<std::int64_t>(object.start) + (object.boundaries.empty() ? 0 : previous + 1);
+  object.end = toFrame(std::max(minimum, end));
   getLayerObjectList(object.layer).markOrderChanged(object);
 }
 

@@ -18,6 +18,8 @@ class File;
 
 namespace Edit {
 
+class ObjectList;
+
 // A layer's settings.
 class Layer {
  public:
@@ -44,6 +46,9 @@ struct ControlRange {
   std::int32_t layerCount;  // 1000000 for "every layer below"
 };
 constexpr std::int32_t kAllLayers = 1000000;
+// Files may name layers below this. The model itself has no limit, but a
+// file must not make a scene allocate records for absurd indexes.
+constexpr std::int32_t kFileLayerLimit = 100000;
 
 // One layer of a scene.
 class LayerObjectList {
@@ -118,6 +123,32 @@ class LayerObjectManager {
   void unplaceObject(Object& object);
   // The end-of-edit pass.
   void updateLayers();
+
+  // One object section of a project file, placed on its layer; on a fault
+  // the object is taken off again and the exception passed on.
+  std::shared_ptr<Object> loadObjectIniFile(const System::IniFile& document, const std::string& section,
+                                            GroupNumberMap& groups);
+  // Alias files: one object placed on the layer in the first gap at or
+  // after start that holds it, cut short before the next object. From an
+  // object alias, with its sections, flags and effects (the alias's frame
+  // list sets the length when it has one); from an effect alias, with the
+  // alias's effects over start..end.
+  std::shared_ptr<Object> loadObjectAliasFile(const System::IniFile& document, std::int32_t layer,
+                                              std::int32_t start, std::int32_t end);
+  std::shared_ptr<Object> loadObjectAliasFileEffect(const System::IniFile& document, std::int32_t layer,
+                                                    std::int32_t start, std::int32_t end);
+  // One numbered section of a several-object alias as an unplaced object
+  // appended to the list.
+  static void pushObjectAliasFileToObjectList(const System::IniFile& document, const std::string& section,
+                                              GroupNumberMap& groups, ObjectList& list);
+  // Takes an object that a reader has just placed off its layer again.
+  void removeLoadedObject(const std::shared_ptr<Object>& object);
+  // Unplaces every object that overlaps an earlier-starting one on its
+  // layer (a broken file); the objects taken off, in layer order.
+  std::vector<std::shared_ptr<Object>> dropOverlappingObjects();
+  // A layer index read from a file: 0 up to kFileLayerLimit, else "invalid
+  // layer index." with the place.
+  static std::int32_t checkFileLayer(std::int32_t layer, const char* place);
 
   // Length changes; they keep the object clear of its neighbours.
   void setObjectLength(Object& object, std::int32_t length, bool fromStart);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +17,10 @@ namespace Effect {
 class EffectDefine;
 class EffectService;
 }  // namespace Effect
+namespace System {
+class File;
+class IniFile;
+}  // namespace System
 
 namespace Edit {
 
@@ -31,6 +37,21 @@ class Group {
   static std::vector<std::shared_ptr<Object>> getObjectList(const std::shared_ptr<Group>& group, Scene& scene);
 
   std::unordered_set<Object*> members;
+};
+
+// The group numbering of one file or object list: numbers from 1 in the
+// order in which groups are first met. Numbers mean nothing outside it.
+class GroupNumberMap {
+ public:
+  // Writing: the group's number, giving the next one to a new group.
+  std::int32_t getNumber(const std::shared_ptr<Group>& group);
+  // Reading: the group made for the number, a new one for a new number.
+  const std::shared_ptr<Group>& getGroup(std::int32_t number);
+
+ private:
+  std::unordered_map<const Group*, std::int32_t> numbers_;
+  std::unordered_map<std::int32_t, std::shared_ptr<Group>> groups_;
+  std::int32_t next_ = 1;
 };
 
 // Media byte m fits class t when adding an output or a filter.
@@ -66,6 +87,11 @@ class EffectManager {
   void removeEffect(const Effect::EffectBase* effect);
   // sectionCount + 1 values for every number item of the effect.
   static void setSectionNum(Effect::EffectBase& effect, std::int32_t sectionCount);
+  // Adds an effect of the named define with its default values and one
+  // value per section point, moved to right after the reference when given;
+  // the new effect.
+  static Effect::EffectBase& addEffectByName(Object& object, const std::wstring& name,
+                                             const Effect::EffectBase* reference);
   // The target's chain becomes fresh copies of this chain.
   void copyEffectList(EffectManager& target) const;
 
@@ -128,6 +154,29 @@ class Object : public Effect::ObjectTiming, public EffectManager {
 
   // The first effect's layer-range item; null when it has none.
   Effect::EffectItemLayerRange* getLayerRange() const;
+
+  // The object's form in project and alias files: the section with
+  // "layer", "scene" (not 0), "focus" (for the focus object), "frame", the
+  // flags and "group", then the effect sections "<section>.0", ".1" ...
+  static void saveObjectIniSection(System::File& file, std::int32_t sceneId, const std::string& section,
+                                   const Object& object, GroupNumberMap& groups, const Object* focus);
+  // "frame": the start, the first frame of every further section, the end.
+  void saveFrameIniKey(System::File& file) const;
+  // "camera" and "clipping" when they differ from the defaults.
+  void saveFlagIniKeys(System::File& file) const;
+  void saveEffectIniSections(System::File& file, const std::string& section) const;
+  void loadFlagIniKeys(const System::IniFile::SectionRef& section);
+  // Adds the effects of "<section>.0", ".1" ... to the chain; throws "no
+  // effect defined." without "<section>.0".
+  void loadEffectIniFile(const System::IniFile& document, const std::string& section);
+  // Adds the effects of "Effect.0", ".1" ... of an alias file; with an
+  // anchor each added filter moves to directly after it. Throws "no effect
+  // defined." without "Effect.0".
+  void loadEffectAliasFile(const System::IniFile& document, const Effect::EffectBase* anchor);
+  // Makes each absolute frame a section boundary; a frame that is not
+  // strictly inside a section, or not before the end, throws "invalid
+  // frame number list." with the place and changes nothing.
+  void loadSectionFrames(const std::vector<std::int32_t>& frames, const char* place);
 
   // Every number item of the chain, in chain and item order.
   template <typename F>

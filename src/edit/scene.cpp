@@ -1,8 +1,8 @@
 #include "edit/scene.h"
 
 #include <algorithm>
-#include <unordered_map>
 
+#include "edit/object_list.h"
 #include "system/setting_service.h"
 #include "system/string_util.h"
 #include "system/text.h"
@@ -75,6 +75,29 @@ bool SelectObjectList::contains(const Object* object) const {
                      [object](const std::shared_ptr<Object>& selected) { return selected.get() == object; });
 }
 
+void SelectObjectList::add(const std::shared_ptr<Object>& object, const Scene& scene) {
+  if (contains(object.get())) {
+    lastAlreadySelected = object.get();
+    return;
+  }
+  if (scene.getLayerObjectList(object->layer).layer->lock != 0) return;
+  if (object->control != 0) controlSelected = 1;
+  maxLayer = std::max(maxLayer, object->layer);
+  lastAlreadySelected = nullptr;
+  object->selected = 1;
+  objects.push_back(object);
+}
+
+bool SelectObjectList::addGroup(const std::shared_ptr<Object>& object, Scene& scene) {
+  if (contains(object.get())) return false;
+  if (!object->group) {
+    add(object, scene);
+    return true;
+  }
+  for (const auto& member : Group::getObjectList(object->group, scene)) add(member, scene);
+  return true;
+}
+
 // Scenes.
 
 std::wstring Scene::getDefaultName(std::int32_t id) {
@@ -136,7 +159,7 @@ void Scene::copyFrom(const Scene& source) {
   selection.clear();
 
   clearAll();
-  std::unordered_map<const Group*, std::shared_ptr<Group>> groups;
+  GroupNumberMap groups;
   const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(source.lastLayer, 0)) + 1,
                                            source.layers.size());
   for (std::size_t i = 0; i < count; ++i) {
@@ -146,14 +169,29 @@ void Scene::copyFrom(const Scene& source) {
       const std::shared_ptr<Object> copy = createEmptyObject(object->layer, object->start, object->end);
       object->copyTo(*copy);
       copy->selected = 0;
-      if (object->group) {
-        std::shared_ptr<Group>& group = groups[object->group.get()];
-        if (!group) group = std::make_shared<Group>();
-        copy->joinGroup(group);
-      }
+      if (object->group) copy->joinGroup(regroup(groups, object->group));
     }
   }
   updateLayers();
+}
+
+std::vector<std::shared_ptr<Object>> Scene::getTargetObjects() const {
+  std::vector<std::shared_ptr<Object>> targets;
+  if (!selection.objects.empty()) {
+    // An undo may have taken a selected object off its layer.
+    for (const auto& object : selection.objects) {
+      if (object->layer != -1) targets.push_back(object);
+    }
+  } else if (focusObject && focusObject->layer != -1) {
+    targets.push_back(focusObject);
+  }
+  return targets;
+}
+
+bool Scene::anyOfTargetObject(const std::function<bool(const Object&)>& predicate) const {
+  const auto targets = getTargetObjects();
+  return std::any_of(targets.begin(), targets.end(),
+                     [&](const std::shared_ptr<Object>& object) { return predicate(*object); });
 }
 
 // Project.

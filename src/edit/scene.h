@@ -3,6 +3,7 @@
 // its layers, its own undo history and the view state of the windows that
 // show it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 
 #include "edit/layer.h"
 #include "render/render_object.h"
+#include "system/ini_file.h"
 #include "undo/undo_item.h"
 
 namespace Edit {
@@ -47,9 +49,18 @@ struct FrameZoom {
   StepTest isStep = getStepTest();
 };
 
+class CommandMenu;
+class Scene;
+
 // The selected objects of a scene, in the order of selection.
 class SelectObjectList {
  public:
+  // Adds an object that is neither selected nor on a locked layer; an
+  // already selected one is remembered as the last already selected.
+  void add(const std::shared_ptr<Object>& object, const Scene& scene);
+  // Adds the object's placed group members (the object alone without a
+  // group); false when the object is already selected.
+  bool addGroup(const std::shared_ptr<Object>& object, Scene& scene);
   // Clears every selected flag and empties the list.
   void clear();
   bool contains(const Object* object) const;
@@ -69,6 +80,22 @@ class Scene : public Effect::SceneTiming, public LayerObjectManager {
   // Replaces the contents by a copy of the source; name, id, display
   // order and undo history stay.
   void copyFrom(const Scene& source);
+
+  // The scene keys of the project file (all but "scene" itself, which the
+  // reader uses to find the scene).
+  void saveIniSection(System::File& file, std::int32_t sceneId) const;
+  void loadIniSection(const System::IniFile::SectionRef& section);
+
+  // What edit commands act on: the placed selected objects when anything
+  // is selected, else the focus object when it is placed, else none.
+  std::vector<std::shared_ptr<Object>> getTargetObjects() const;
+  bool anyOfTargetObject(const std::function<bool(const Object&)>& predicate) const;
+
+  // Appends the scene commands on this scene to a menu.
+  static void insertSceneMenu(const std::shared_ptr<Scene>& scene, CommandMenu& menu);
+  // Name, total time, video and audio format as a tooltip at the cursor.
+  void showSceneInfo() const;
+  std::wstring getSceneInfo() const;
 
   Undo::UndoHistory undoHistory;
   std::wstring name;
@@ -105,6 +132,24 @@ class Project {
   std::shared_ptr<Scene> getScene(std::int32_t id) const;
   // A missing scene is created behind the others in display order.
   std::shared_ptr<Scene> getOrCreateScene(std::int32_t id);
+
+  // The project file. Saving replaces the file only once it is completely
+  // written. Loading expects an emptied project and an open update
+  // section; faults outside object sections throw, faulty objects are
+  // dropped and reported once.
+  void saveProjectFile(const std::wstring& path);
+  void loadProjectFile(const std::wstring& path);
+  // Scenes by display order (equal orders by id).
+  std::vector<std::shared_ptr<Scene>> getSceneList() const;
+  // Releases every scene; current scene 0, empty path.
+  void clear();
+  // The lowest id from 1 that no scene has.
+  std::int32_t getFreeSceneId() const;
+  // Nothing for scene 0 or the current scene.
+  void deleteScene(std::int32_t id);
+  // After the project file moved: file items under the old project folder
+  // whose files are missing move under the new one, once the user agrees.
+  void updateEffectItemFilePath(const std::wstring& newPath);
 
   std::wstring path;
   std::int32_t currentSceneId = 0;

@@ -184,6 +184,11 @@ class MediaFileServices {
   struct InputFileInfo {
     std::uint32_t flags = 0;  // bit 0 video, bit 1 audio
     std::int32_t frameCount = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t rate = 0;  // frames per second = rate ÷ scale
+    std::int32_t scale = 1;
+    std::int32_t audioRate = 0;
   };
   virtual ~MediaFileServices() = default;
   virtual bool canLoadSvg(const std::wstring& path) = 0;

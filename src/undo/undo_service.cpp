@@ -82,7 +82,7 @@ void UndoService::pushLayerUndoUpdate(const std::shared_ptr<Edit::Layer>& layer)
 }
 
 void UndoService::pushColorSettingUndoUpdate(Component::ColorSettingTarget& window) {
-  pushStored<Component::ColorSettingUndoUpdate>(std::make_shared<Component::ColorSetting>(&window));
+  pushStored<Component::ColorSettingUndoUpdate>(std::make_shared<Component::ColorSetting>(Component::ColorSetting{&window}));
 }
 
 void UndoService::pushUndoItem(std::unique_ptr<UndoItem> item) {

@@ -24,6 +24,14 @@
 
 namespace EditTest {
 
+// What an effect was told through notifyEvent.
+struct Notice {
+  std::int32_t code;
+  std::int32_t value;
+  std::wstring path;
+  const Effect::ObjectTiming* timing;
+};
+
 template <typename T>
 class StandIn : public Effect::EffectBase {
  public:
@@ -31,6 +39,11 @@ class StandIn : public Effect::EffectBase {
     this->objectType = objectType;
   }
   std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<T>(); }
+  bool notifyEvent(Effect::NotifyEvent& event) override {
+    notices.push_back({event.code, event.value, event.path != nullptr ? event.path : L"", event.timing});
+    return true;
+  }
+  std::vector<Notice> notices;
 };
 
 // Inputs.
@@ -54,6 +67,10 @@ struct AudioFile : StandIn<AudioFile> {
 struct MovieFile : StandIn<MovieFile> {
   static constexpr const wchar_t* kName = L"動画ファイル";
   MovieFile() : StandIn(Effect::kInput, Effect::kVideoAudio, 3) {}
+  // The tracks every instance reports: kind 0 video, 1 audio.
+  static inline std::int32_t videoTracks = 0;
+  static inline std::int32_t audioTracks = 0;
+  std::int32_t getTrackCount(std::int32_t kind) override { return kind == 0 ? videoTracks : audioTracks; }
 };
 
 // Outputs.

@@ -1,0 +1,146 @@
+#include "fuzz_services.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <utility>
+
+#include "effect/effect_items.h"
+#include "platform/os/system_info.h"
+#include "effect/effect_service.h"
+#include "effect/number_item.h"
+#include "system/event_service.h"
+#include "system/file.h"
+#include "system/file_name.h"
+#include "system/notice.h"
+#include "system/service.h"
+#include "system/setting_service.h"
+#include "system/text.h"
+#include "system/translate_service.h"
+#include "undo/undo_service.h"
+
+namespace Fuzz {
+
+namespace {
+
+int g_errors = 0;
+
+void countError(const std::wstring&) { ++g_errors; }
+
+template <typename T>
+class Effect_ : public Effect::EffectBase {
+ public:
+  Effect_(std::uint8_t kind, std::uint8_t media, std::uint8_t objectType) : EffectBase(T::kName, kind, media) {
+    this->objectType = objectType;
+  }
+  std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<T>(); }
+};
+
+struct Figure : Effect_<Figure> {
+  static constexpr const wchar_t* kName = L"図形";
+  Figure() : Effect_(Effect::kInput, Effect::kVideo, 1) {}
+  Effect::EffectItemNumber x{items, L"X", 0, -10000, 10000, 0.1};
+  Effect::EffectItemCheck check{items, L"Check", false};
+  Effect::EffectItemText text{items, L"テキスト"};
+  Effect::EffectItemColor color{items, L"色", 0xffffff};
+  Effect::EffectItemFile file{items, L"ファイル", L""};
+};
+struct VideoOutput : Effect_<VideoOutput> {
+  static constexpr const wchar_t* kName = L"標準描画";
+  VideoOutput() : Effect_(Effect::kOutput, Effect::kVideo, 1) {}
+  Effect::EffectItemNumber zoom{items, L"拡大率", 100, 0, 5000, 0.01};
+};
+struct AudioFile : Effect_<AudioFile> {
+  static constexpr const wchar_t* kName = L"音声ファイル";
+  AudioFile() : Effect_(Effect::kInput, Effect::kAudio, 2) {}
+};
+struct AudioOutput : Effect_<AudioOutput> {
+  static constexpr const wchar_t* kName = L"音声再生";
+  AudioOutput() : Effect_(Effect::kOutput, Effect::kAudio, 2) {}
+};
+struct Blur : Effect_<Blur> {
+  static constexpr const wchar_t* kName = L"ぼかし";
+  Blur() : Effect_(Effect::kFilter, Effect::kVideo, 1) {}
+  Effect::EffectItemNumber range{items, L"範囲", 5, 0, 500, 1};
+};
+struct Light : Effect_<Light> {
+  static constexpr const wchar_t* kName = L"カメラ効果";
+  Light() : Effect_(Effect::kFilter, Effect::kCameraLight, 4) {}
+};
+struct GroupControl : Effect_<GroupControl> {
+  static constexpr const wchar_t* kName = L"グループ制御";
+  GroupControl() : Effect_(Effect::kControl, Effect::kVideo, 1) {}
+  Effect::EffectItemLayerRange* getLayerRange() override { return &range; }
+  Effect::EffectItemLayerRange range{items, L"対象レイヤー数", 0, 0, 100};
+};
+
+template <typename T>
+constexpr Effect::BuiltinEffect row() {
+  return {T::kName, &Effect::registerBuiltin<T>};
+}
+
+constexpr Effect::BuiltinEffect kEffects[] = {row<Figure>(), row<VideoOutput>(), row<AudioFile>(),
+                                              row<AudioOutput>(), row<Blur>(),       row<Light>(),
+                                              row<GroupControl>()};
+
+}  // namespace
+
+Services& Services::get() {
+  static Services* services = new Services();  // lives until the process ends
+  return *services;
+}
+
+Services::Services() {
+  // Memory-backed when possible: every save flushes to the disk.
+  char pattern[] = "/dev/shm/tavren-fuzz-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (made == nullptr) std::abort();
+  folder_ = made;
+  static std::string removeAtExit;
+  removeAtExit = folder_;
+  std::atexit([] {
+    std::error_code error;
+    std::filesystem::remove_all(removeAtExit, error);
+  });
+  std::filesystem::create_directories(folder_ + "/data");
+  std::ofstream(folder_ + "/style.conf")
+      << "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n";
+  Platform::setDesktopMetricsQuery([](Platform::SystemMetrics& metrics) { metrics = {}; });
+  System::FileName::setInstallFolderForTesting(System::toWide(folder_));
+  System::FileName::initializeVariableList();
+  System::Notice::setErrorPresenter(&countError);
+
+  System::acquire<Setting::SettingService>();
+  System::acquire<Translate::TranslateService>();
+  System::acquire<Event::EventService>();
+  Effect::EffectService::setBuiltinEffects(kEffects);
+  System::acquire<Effect::EffectService>();
+  System::acquire<Undo::UndoService>();
+  System::acquire<Edit::EditService>();
+}
+
+Edit::EditService& Services::edit() { return *Edit::EditService::Get(); }
+
+std::wstring Services::path(const char* name) const { return System::toWide(folder_ + "/" + name); }
+
+void Services::write(const std::wstring& path, const unsigned char* data, std::size_t size) {
+  std::ofstream(System::nativePath(path), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+int Services::takeErrorCount() { return std::exchange(g_errors, 0); }
+
+void loadProject(Edit::EditService& edit, const std::wstring& path) {
+  Edit::UpdateSection section = edit.beginUpdate();
+  section.layersChanged = 1;
+  edit.project.clear();
+  try {
+    edit.project.loadProjectFile(path);
+  } catch (const std::exception&) {
+    edit.project.clear();
+  }
+  edit.selectScene(edit.project.currentSceneId);
+}
+
+}  // namespace Fuzz

@@ -1,0 +1,90 @@
+#include "edit/file_form.h"
+
+#include <cstdarg>
+#include <filesystem>
+#include <system_error>
+
+#include "edit/object.h"
+#include "effect/effect_define.h"
+#include "effect/effect_service.h"
+#include "system/exception.h"
+#include "system/file.h"
+#include "system/text.h"
+
+namespace Edit::FileForm {
+
+void writeSection(System::File& file, std::string_view name) {
+  std::string line;
+  line.reserve(name.size() + 4);
+  line.push_back('[');
+  line.append(name);
+  line.append("]\r\n");
+  System::writeAll(file, line);
+}
+
+void writeLine(System::File& file, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string line = System::vformat(format, args);
+  va_end(args);
+  line.append("\r\n");
+  System::writeAll(file, line);
+}
+
+std::string indexedName(std::string_view base, std::int64_t index) {
+  std::string name(base);
+  name.push_back('.');
+  name.append(std::to_string(index));
+  return name;
+}
+
+std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, const char* place) {
+  const std::vector<System::IniFile::VALUE> pieces = value.split(',');
+  if (pieces.size() < 2) throw System::makeException(place, "not enough frame number list.");
+  std::vector<std::int32_t> frames;
+  frames.reserve(pieces.size());
+  for (const auto& piece : pieces) frames.push_back(piece.toInt());
+  if (frames.back() < frames.front()) throw System::makeException(place, "invalid frame number list.");
+  return frames;
+}
+
+void loadEffectSections(Object& object, const System::IniFile& document, std::string_view base,
+                        const Effect::EffectBase* anchor, const char* place) {
+  const auto points = [&] { return static_cast<std::int32_t>(object.boundaries.size()) + 1; };
+  std::int64_t k = 0;
+  for (;; ++k) {
+    const std::string name = indexedName(base, k);
+    if (!document.hasSection(name)) break;
+    const System::IniFile::SectionRef section = document.getSection(name);
+    Effect::EffectDefine& define = object.getRegistry().findEffect(section.getValue("effect.name").toString());
+    Effect::EffectBase& effect = *object.effects[object.setEffectByDefine(define)];
+    effect.loadIniSectionParameter(section);
+    Object::setSectionNum(effect, points());
+    if (anchor != nullptr) object.insertEffectAfter(&effect, anchor);
+  }
+  if (k == 0) throw System::makeException(place, "no effect defined.");
+  // An input brings its output along: it gets its values even when the file
+  // has no section for it.
+  for (const auto& effect : object.effects) Object::setSectionNum(*effect, points());
+}
+
+bool fileExists(const std::wstring& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(System::nativePath(path), error);
+}
+
+namespace {
+std::size_t lastSeparator(const std::wstring& path) { return path.find_last_of(L"\\/"); }
+}  // namespace
+
+std::wstring folderWithSeparator(const std::wstring& path) {
+  const std::size_t at = lastSeparator(path);
+  return at == std::wstring::npos ? std::wstring() : path.substr(0, at + 1);
+}
+
+bool hasFileName(const std::wstring& path) {
+  const std::size_t at = lastSeparator(path);
+  return !path.empty() && (at == std::wstring::npos || at + 1 < path.size());
+}
+
+}  // namespace Edit::FileForm

@@ -1,0 +1,50 @@
+#pragma once
+// Pieces shared by the writers and readers of project, alias and legacy
+// object files.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "system/ini_file.h"
+
+namespace System {
+class File;
+}
+namespace Effect {
+class EffectBase;
+}
+namespace Edit {
+class Object;
+}
+
+namespace Edit::FileForm {
+
+// "[name]" and CR LF.
+void writeSection(System::File& file, std::string_view name);
+// One formatted line (narrow printf) and CR LF.
+void writeLine(System::File& file, const char* format, ...);
+// "<base>.<index>".
+std::string indexedName(std::string_view base, std::int64_t index);
+
+// The frames of a "frame" value: at least two numbers ("not enough frame
+// number list."), the last not before the first ("invalid frame number
+// list."); both with the place.
+std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, const char* place);
+
+// Adds the effects of the sections "<base>.0", "<base>.1" ... to the
+// object's chain, each after the anchor when one is given, with one value
+// per section point; "no effect defined." with the place when there is no
+// "<base>.0".
+void loadEffectSections(Object& object, const System::IniFile& document, std::string_view base,
+                        const Effect::EffectBase* anchor, const char* place);
+
+// True when the path is a file that exists.
+bool fileExists(const std::wstring& path);
+// The folder part of a path with its separator ('\' or '/'), empty when
+// the path has none.
+std::wstring folderWithSeparator(const std::wstring& path);
+// True when the path has a file name after its last separator.
+bool hasFileName(const std::wstring& path);
+
+}  // namespace Edit::FileForm

@@ -1,0 +1,71 @@
+#pragma once
+// The lists of recent projects and of backups, newest first, and the timer
+// that writes an automatic backup of the project every few minutes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "system/timer.h"
+
+namespace Edit {
+
+class EditService;
+
+class FileHistory {
+ public:
+  static constexpr std::int32_t kMaxEntries = 50;
+
+  virtual ~FileHistory() = default;
+  // Fills the list from storage.
+  virtual void load();
+  // Stores the list.
+  virtual void save();
+  // An entry has been dropped by trimming.
+  virtual void onRemove(const std::wstring& path);
+
+  // Enters a path as the newest entry, once; an empty path or one without
+  // a file name is ignored.
+  void add(const std::wstring& path);
+  // Drops entries from the end while the list is longer than its maximum.
+  void trim();
+  // Clamps to 0..50, then trims.
+  void setMaximum(std::int32_t value);
+  // Pointers to the paths in list order, valid until the list changes.
+  std::vector<const std::wstring*> getPathList() const;
+  // Empty for an index outside the list.
+  std::wstring getPath(std::int32_t index) const;
+
+  std::int32_t maximum = kMaxEntries;
+  std::vector<std::wstring> paths;
+};
+
+// "%AppData%/history.ini": section "project", keys "1" (newest) to "50".
+class ProjectHistory : public FileHistory {
+ public:
+  void load() override;
+  void save() override;
+};
+
+// The project files in "%Backup%"; dropping an entry deletes its file.
+class BackupHistory : public FileHistory {
+ public:
+  explicit BackupHistory(EditService& edit) : edit_(edit) {}
+
+  void load() override;
+  void onRemove(const std::wstring& path) override;
+
+  // Starts (or restarts) the timer when "AutoBackup" is set and
+  // "AutoBackupInterval" and "AutoBackupFileMax" are above 0, else stops it.
+  void startAutoBackupTimer();
+  void stopAutoBackupTimer();
+  bool isTimerRunning() const { return timer_.isRunning(); }
+  std::uintptr_t getTimerId() const { return timer_.getId(); }
+  // The timer's callback: a quiet save of the project as a new backup.
+  void autoBackupProject();
+
+ private:
+  EditService& edit_;
+  System::Timer timer_;
+};
+
+}  // namespace Edit

@@ -1,0 +1,42 @@
+#include "edit/project_dialogs.h"
+
+#include "edit/command_ui.h"
+#include "edit/neighbours.h"
+#include "system/event_service.h"
+#include "system/notice.h"
+#include "system/translate_service.h"
+
+namespace Edit {
+
+namespace {
+
+void stopPlayback() {
+  if (PlayerServices* player = neighbours().player) player->stop(false);
+}
+
+std::wstring translateMessage(const wchar_t* text) { return Translate::translate(Translate::Table::Message, text); }
+
+}  // namespace
+
+ProjectDialogs*& projectDialogs() {
+  static ProjectDialogs* installed = nullptr;
+  return installed;
+}
+
+bool showConfirm(const wchar_t* text) { return commandUi().showConfirm(text); }
+
+void showError(const wchar_t* text) {
+  stopPlayback();
+  System::Notice::showError(translateMessage(text));
+}
+
+void postError(const wchar_t* text) {
+  const std::wstring translated = translateMessage(text);
+  if (!Event::EventService::postError(translated)) System::Notice::showError(translated);
+}
+
+void setStatus(const wchar_t* text) {
+  if (ProjectDialogs* dialogs = projectDialogs()) dialogs->setStatus(text);
+}
+
+}  // namespace Edit

@@ -1,0 +1,428 @@
+// The project file: writing and reading whole projects, the object and
+// effect sections that alias files share, and the project-level
+// operations that the file code and the commands need.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "edit/file_form.h"
+#include "edit/object.h"
+#include "edit/project_dialogs.h"
+#include "edit/scene.h"
+#include "effect/effect_define.h"
+#include "effect/effect_service.h"
+#include "system/exception.h"
+#include "system/file.h"
+#include "system/file_name.h"
+#include "system/log.h"
+#include "system/setting_service.h"
+#include "system/string_util.h"
+#include "system/text.h"
+
+namespace Edit {
+
+using FileForm::writeLine;
+using FileForm::writeSection;
+
+namespace {
+
+constexpr std::int32_t kMaxImageSide = 16384;
+
+void writeFloat(System::File& file, const char* key, float value) {
+  writeLine(file, "%s=%f", key, static_cast<double>(value));
+}
+
+void writeWide(System::File& file, const char* key, const std::wstring& value) {
+  System::IniFile::Save::writeKeyValue(file, key, value);
+}
+
+// A value a scene cannot work with (a broken file) ends the read like a
+// value that does not convert.
+std::int32_t checkedSceneValue(const System::IniFile::SectionRef& section, const char* key, std::int32_t value,
+                               std::int32_t maximum) {
+  if (value < 1 || value > maximum) {
+    throw System::makeFormattedException("Edit::Scene::loadIniSection", "invalid scene parameter.", L"%s",
+                                         section.describeKey(key).c_str());
+  }
+  return value;
+}
+
+}  // namespace
+
+// Group numbering.
+
+std::int32_t GroupNumberMap::getNumber(const std::shared_ptr<Group>& group) {
+  const auto [it, added] = numbers_.try_emplace(group.get(), next_);
+  if (added) ++next_;
+  return it->second;
+}
+
+const std::shared_ptr<Group>& GroupNumberMap::getGroup(std::int32_t number) {
+  std::shared_ptr<Group>& group = groups_[number];
+  if (!group) group = std::make_shared<Group>();
+  return group;
+}
+
+// Objects.
+
+void Object::saveObjectIniSection(System::File& file, std::int32_t sceneId, const std::string& section,
+                                  const Object& object, GroupNumberMap& groups, const Object* focus) {
+  writeSection(file, section);
+  writeLine(file, "layer=%d", object.layer);
+  if (sceneId != 0) writeLine(file, "scene=%d", sceneId);
+  if (&object == focus) writeLine(file, "focus=1");
+  object.saveFrameIniKey(file);
+  object.saveFlagIniKeys(file);
+  if (object.group) writeLine(file, "group=%d", groups.getNumber(object.group));
+  object.saveEffectIniSections(file, section);
+}
+
+void Object::saveFrameIniKey(System::File& file) const {
+  std::string line = "frame=" + std::to_string(start);
+  for (const std::int32_t offset : boundaries) {
+    line.push_back(',');
+    line.append(std::to_string(static_cast<std::int64_t>(start) + offset));
+  }
+  line.push_back(',');
+  line.append(std::to_string(end));
+  line.append("\r\n");
+  System::writeAll(file, line);
+}
+
+void Object::saveFlagIniKeys(System::File& file) const {
+  if (camera == 0) writeLine(file, "camera=0");
+  if (clipping != 0) writeLine(file, "clipping=1");
+}
+
+void Object::saveEffectIniSections(System::File& file, const std::string& section) const {
+  for (std::size_t k = 0; k < effects.size(); ++k) {
+    writeSection(file, FileForm::indexedName(section, static_cast<std::int64_t>(k)));
+    effects[k]->saveIniSectionParameter(file);
+  }
+}
+
+void Object::loadFlagIniKeys(const System::IniFile::SectionRef& section) {
+  camera = section.findValue("camera").toInt(1) != 0 ? 1 : 0;
+  clipping = section.findValue("clipping").toInt(0) != 0 ? 1 : 0;
+}
+
+void Object::loadSectionFrames(const std::vector<std::int32_t>& frames, const char* place) {
+  // Each frame must fall strictly inside a section as the sections stand
+  // when it is added, which holds exactly when every frame lies strictly
+  // between start and end and no two are equal; the frames are then added
+  // in ascending order, so a long list costs no more than sorting it.
+  std::vector<std::int32_t> sorted = frames;
+  std::sort(sorted.begin(), sorted.end());
+  const bool valid =
+      std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() &&
+      std::none_of(sorted.begin(), sorted.end(), [&](std::int32_t frame) { return !canCreateSectionAt(frame); });
+  if (!valid) throw System::makeException(place, "invalid frame number list.");
+  boundaries.reserve(boundaries.size() + sorted.size());
+  for (const std::int32_t frame : sorted) insertSection(frame, nullptr);
+}
+
+void Object::loadEffectIniFile(const System::IniFile& document, const std::string& section) {
+  FileForm::loadEffectSections(*this, document, section, nullptr, "Edit::Object::loadEffectIniFile");
+}
+
+// Layers.
+
+std::int32_t LayerObjectManager::checkFileLayer(std::int32_t layer, const char* place) {
+  if (layer < 0 || layer >= kFileLayerLimit) throw System::makeException(place, "invalid layer index.");
+  return layer;
+}
+
+void LayerObjectManager::removeLoadedObject(const std::shared_ptr<Object>& object) {
+  if (object->layer >= 0) {
+    getLayerObjectList(object->layer).removeObjectsIf(
+        [&](const std::shared_ptr<Object>& entry) { return entry == object; });
+  }
+  object->layer = -1;
+  object->resetGroup();
+}
+
+std::vector<std::shared_ptr<Object>> LayerObjectManager::dropOverlappingObjects() {
+  std::vector<std::shared_ptr<Object>> dropped;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    LayerObjectList& record = *layers[i];
+    const auto index = static_cast<std::int32_t>(i);
+    std::vector<std::shared_ptr<Object>> placed;
+    for (const auto& object : record.objects) {
+      if (object->layer == index) placed.push_back(object);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a->start < b->start; });
+    std::int64_t reached = std::numeric_limits<std::int64_t>::min();
+    for (const auto& object : placed) {
+      if (object->start <= reached) {
+        record.markRemoved(*object);
+        object->layer = -1;
+        object->resetGroup();
+        dropped.push_back(object);
+      } else {
+        reached = object->end;
+      }
+    }
+  }
+  return dropped;
+}
+
+std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniFile& document,
+                                                               const std::string& section, GroupNumberMap& groups) {
+  constexpr const char* kPlace = "Edit::LayerObjectManager::loadObjectIniFile";
+  const System::IniFile::SectionRef values = document.getSection(section);
+  const std::int32_t layer = checkFileLayer(values.getValue("layer").toInt(), kPlace);
+  const std::vector<std::int32_t> frames = FileForm::readFrameList(values.getValue("frame"), kPlace);
+  std::shared_ptr<Object> object = createEmptyObject(layer, frames.front(), frames.back());
+  try {
+    object->loadFlagIniKeys(values);
+    object->loadSectionFrames(std::vector<std::int32_t>(frames.begin() + 1, frames.end() - 1), kPlace);
+    if (const std::int32_t number = values.findValue("group").toInt(0); number != 0) {
+      object->joinGroup(groups.getGroup(number));
+    }
+    object->loadEffectIniFile(document, section);
+  } catch (...) {
+    removeLoadedObject(object);
+    throw;
+  }
+  return object;
+}
+
+// Scenes.
+
+void Scene::saveIniSection(System::File& file, std::int32_t sceneId) const {
+  writeLine(file, "scene=%d", sceneId);
+  if (!name.empty()) writeWide(file, "name", name);
+  writeLine(file, "video.width=%d", width);
+  writeLine(file, "video.height=%d", height);
+  writeLine(file, "video.rate=%d", rate);
+  writeLine(file, "video.scale=%d", scale);
+  writeLine(file, "audio.rate=%d", audioRate);
+  writeLine(file, "cursor.frame=%d", currentFrame);
+  writeLine(file, "display.frame=%d", displayFrame);
+  writeLine(file, "display.layer=%d", displayLayer);
+  writeLine(file, "display.zoom=%d", zoom.value);
+  writeLine(file, "display.order=%d", displayOrder);
+  writeLine(file, "display.camera=%s", displayCamera.toString().c_str());
+  writeWide(file, "display.grid.x", intListToString(gridX));
+  writeWide(file, "display.grid.y", intListToString(gridY));
+  writeLine(file, "display.grid.width=%d", gridWidth);
+  writeLine(file, "display.grid.height=%d", gridHeight);
+  writeFloat(file, "display.grid.step", gridStep);
+  writeFloat(file, "display.grid.range", gridRange);
+  writeFloat(file, "display.tempo.bpm", tempoBeatPerMinute);
+  writeLine(file, "display.tempo.beat=%d", tempoBeatTime);
+  writeFloat(file, "display.tempo.offset", tempoOffsetTime);
+}
+
+void Scene::loadIniSection(const System::IniFile::SectionRef& section) {
+  const auto integer = [&](const char* key, std::int32_t defaultValue) {
+    return section.findValue(key).toInt(defaultValue);
+  };
+  const auto real = [&](const char* key, float defaultValue) { return section.findValue(key).toFloat(defaultValue); };
+  const auto required = [&](const char* key, std::int32_t maximum) {
+    return checkedSceneValue(section, key, section.getValue(key).toInt(), maximum);
+  };
+  const Setting::SettingService* settings = Setting::SettingService::Get();
+
+  name = section.findValue("name").toString(std::wstring());
+  if (name.empty()) name = getDefaultName(id);
+  constexpr std::int32_t kAny = std::numeric_limits<std::int32_t>::max();
+  width = required("video.width", kMaxImageSide);
+  height = required("video.height", kMaxImageSide);
+  rate = required("video.rate", kAny);
+  scale = required("video.scale", kAny);
+  audioRate = checkedSceneValue(section, "audio.rate", integer("audio.rate", 48000), kAny);
+  currentFrame = integer("cursor.frame", 0);
+  displayFrame = integer("display.frame", 0);
+  displayLayer = integer("display.layer", 0);
+  zoom.set(integer("display.zoom", zoom.value));
+  displayOrder = integer("display.order", id);
+  displayCamera.fromString(section.findValue("display.camera").text);
+
+  const auto gridList = [&](const char* key, const std::wstring* setting, std::vector<std::int32_t>& list) {
+    const std::wstring text = section.findValue(key).toString(setting != nullptr ? *setting : intListToString(list));
+    stringToIntList(text, list);
+  };
+  gridList("display.grid.x", settings != nullptr ? &settings->gridX : nullptr, gridX);
+  gridList("display.grid.y", settings != nullptr ? &settings->gridY : nullptr, gridY);
+  gridWidth = integer("display.grid.width", settings != nullptr ? settings->gridWidth : gridWidth);
+  gridHeight = integer("display.grid.height", settings != nullptr ? settings->gridHeight : gridHeight);
+  gridStep = real("display.grid.step", settings != nullptr ? settings->gridStep : gridStep);
+  gridRange = real("display.grid.range", settings != nullptr ? settings->gridRange : gridRange);
+  tempoBeatPerMinute =
+      real("display.tempo.bpm", settings != nullptr ? settings->tempoBeatPerMinute : tempoBeatPerMinute);
+  tempoBeatTime = integer("display.tempo.beat", settings != nullptr ? settings->tempoBeatTime : tempoBeatTime);
+  tempoOffsetTime =
+      real("display.tempo.offset", settings != nullptr ? settings->tempoOffsetTime : tempoOffsetTime);
+}
+
+// The project.
+
+std::vector<std::shared_ptr<Scene>> Project::getSceneList() const {
+  std::vector<std::shared_ptr<Scene>> list;
+  list.reserve(scenes.size());
+  for (const auto& entry : scenes) list.push_back(entry.second);
+  std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+    return a->displayOrder != b->displayOrder ? a->displayOrder < b->displayOrder : a->id < b->id;
+  });
+  return list;
+}
+
+void Project::clear() {
+  for (const auto& entry : scenes) entry.second->clearAll();
+  scenes.clear();
+  currentSceneId = 0;
+  path.clear();
+}
+
+std::int32_t Project::getFreeSceneId() const {
+  std::int32_t id = 1;
+  while (scenes.count(id) != 0) ++id;
+  return id;
+}
+
+void Project::deleteScene(std::int32_t id) {
+  if (id == 0 || id == currentSceneId) return;
+  const auto it = scenes.find(id);
+  if (it == scenes.end()) return;
+  it->second->clearAll();
+  scenes.erase(it);
+}
+
+void Project::saveProjectFile(const std::wstring& filePath) {
+  System::Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", filePath.c_str());
+  System::File file;
+  file.openReplace(filePath);
+  writeSection(file, "project");
+  writeWide(file, "file", path);
+  writeLine(file, "display.scene=%d", currentSceneId);
+
+  GroupNumberMap groups;
+  std::int64_t layerSection = 0;
+  std::int64_t objectSection = 0;
+  const std::vector<std::shared_ptr<Scene>> list = getSceneList();
+  for (std::size_t n = 0; n < list.size(); ++n) {
+    const Scene& scene = *list[n];
+    writeSection(file, FileForm::indexedName("scene", static_cast<std::int64_t>(n)));
+    scene.saveIniSection(file, scene.id);
+    // Settings of empty layers below the last object are kept too.
+    std::int32_t last = scene.lastLayer;
+    for (std::size_t i = scene.layers.size(); i-- > static_cast<std::size_t>(std::max(last, 0));) {
+      if (!scene.layers[i]->layer->isPlain()) {
+        last = static_cast<std::int32_t>(i);
+        break;
+      }
+    }
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const LayerObjectList& record = scene.getLayerObjectList(i);
+      if (!record.layer->isPlain()) {
+        writeSection(file, FileForm::indexedName("layer", layerSection++));
+        record.layer->saveIniSection(file, scene.id, i);
+      }
+      for (const auto& object : record.objects) {
+        if (object->layer != i) continue;
+        Object::saveObjectIniSection(file, scene.id, std::to_string(objectSection++), *object, groups,
+                                     scene.focusObject.get());
+      }
+    }
+  }
+  file.commit();
+}
+
+void Project::loadProjectFile(const std::wstring& filePath) {
+  System::IniFile document;
+  document.loadFile(filePath);
+
+  const System::IniFile::SectionRef project = document.getSection("project");
+  path = project.findValue("file").toString(std::wstring());
+  System::FileName::expandVariable(path);
+  currentSceneId = project.findValue("display.scene").toInt(0);
+
+  for (std::int64_t n = 0;; ++n) {
+    const std::string name = FileForm::indexedName("scene", n);
+    if (!document.hasSection(name)) break;
+    const System::IniFile::SectionRef section = document.getSection(name);
+    getOrCreateScene(section.getValue("scene").toInt())->loadIniSection(section);
+  }
+  for (std::int64_t k = 0;; ++k) {
+    const std::string name = FileForm::indexedName("layer", k);
+    if (!document.hasSection(name)) break;
+    const System::IniFile::SectionRef section = document.getSection(name);
+    const std::shared_ptr<Scene> scene = getOrCreateScene(section.findValue("scene").toInt(0));
+    const std::int32_t index = LayerObjectManager::checkFileLayer(section.getValue("layer").toInt(),
+                                                                  "Edit::Project::loadProjectFile");
+    scene->extendLayer(index);
+    scene->getLayerObjectList(index).layer->loadIniSection(section);
+  }
+
+  bool failed = false;
+  GroupNumberMap groups;
+  for (std::int64_t n = 0;; ++n) {
+    const std::string name = std::to_string(n);
+    if (!document.hasSection(name)) break;
+    try {
+      const System::IniFile::SectionRef section = document.getSection(name);
+      const std::shared_ptr<Scene> scene = getOrCreateScene(section.findValue("scene").toInt(0));
+      std::shared_ptr<Object> object = scene->loadObjectIniFile(document, name, groups);
+      if (section.findValue("focus").toInt(0) != 0) scene->focusObject = std::move(object);
+    } catch (const std::exception&) {
+      // The exception has logged itself; the object is dropped.
+      failed = true;
+    }
+  }
+  for (const auto& entry : scenes) {
+    Scene& scene = *entry.second;
+    if (!scene.dropOverlappingObjects().empty()) failed = true;
+    if (scene.focusObject && scene.focusObject->layer == -1) scene.focusObject.reset();
+    scene.updateLayers();
+  }
+  if (failed) postError(L"一部のオブジェクトの読み込みに失敗しました");
+}
+
+void Project::updateEffectItemFilePath(const std::wstring& newPath) {
+  constexpr const char* kTag = "Edit::Project::updateEffectItemFilePath";
+  std::wstring oldFolder = FileForm::folderWithSeparator(path);
+  std::wstring newFolder = FileForm::folderWithSeparator(newPath);
+  System::FileName::expandVariable(oldFolder);
+  System::FileName::expandVariable(newFolder);
+  if (oldFolder.empty()) return;
+
+  const auto underOldFolder = [&](const std::wstring& itemPath) {
+    if (itemPath.size() < oldFolder.size()) return false;
+    for (std::size_t i = 0; i < oldFolder.size(); ++i) {
+      const auto fold = [](wchar_t c) { return c == L'\\' ? L'/' : (c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c); };
+      if (fold(itemPath[i]) != fold(oldFolder[i])) return false;
+    }
+    return true;
+  };
+
+  bool asked = false;
+  for (const auto& entry : scenes) {
+    const Scene& scene = *entry.second;
+    for (std::int32_t i = 0; i <= scene.lastLayer; ++i) {
+      for (const auto& object : scene.getLayerObjectList(i).objects) {
+        if (object->layer != i) continue;
+        for (const auto& effect : object->effects) {
+          for (Effect::EffectItem* item : effect->items) {
+            const std::wstring* itemPath = item->getFilePath();
+            if (itemPath == nullptr || !underOldFolder(*itemPath) || FileForm::fileExists(*itemPath)) continue;
+            if (!asked) {
+              asked = true;
+              if (!showConfirm(L"プロジェクトファイルのパスが変更されています。\n\n以前のプロジェクトパスの配下の指定ファイルが存在しない場合は\n現在のプロジェクトパスの配下に変更しますか？")) {
+                return;
+              }
+            }
+            std::wstring rebased = *itemPath;
+            System::replaceAll(rebased, oldFolder, newFolder);
+            System::Log::infoW(kTag, L"update file path [%s] -> [%s]", itemPath->c_str(), rebased.c_str());
+            item->setFilePath(rebased);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace Edit

@@ -1,0 +1,241 @@
+// The project as a whole: new, open, save, save as, the question before
+// unsaved work goes, what opens at start, the resume file at exit and the
+// crash backup.
+#include <algorithm>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "edit/command_ui.h"
+#include "edit/edit_service.h"
+#include "edit/file_form.h"
+#include "edit/neighbours.h"
+#include "edit/project_dialogs.h"
+#include "platform/os/command_line.h"
+#include "system/event_service.h"
+#include "system/exception.h"
+#include "system/file.h"
+#include "system/file_name.h"
+#include "system/log.h"
+#include "system/notice.h"
+#include "system/setting_service.h"
+#include "system/text.h"
+#include "undo/undo_service.h"
+
+namespace Edit {
+
+namespace {
+
+constexpr const wchar_t kProjectFilter[] = L"ProjectFile (*.tvp2)\0*.tvp2\0AllFile (*.*)\0*.*\0\0";
+
+std::wstring expanded(std::wstring path) {
+  System::FileName::expandVariable(path);
+  return path;
+}
+
+std::wstring resumePath() { return expanded(L"%AppData%/resume.tvp2"); }
+
+bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+         });
+}
+
+// What a scene can be made with; the dialog keeps to this, a broken one
+// must not make an unusable scene.
+bool isUsableFormat(const SceneSetting& s) {
+  constexpr std::int32_t kMaxSide = 16384;
+  return s.width >= 1 && s.width <= kMaxSide && s.height >= 1 && s.height <= kMaxSide && s.rate >= 1 &&
+         s.scale >= 1 && s.audioRate >= 1;
+}
+
+}  // namespace
+
+bool EditService::confirmDiscardProject() {
+  if (undoService == nullptr || !undoService->modified) return true;
+  return showConfirm(L"現在の編集データは破棄されますがよろしいですか？");
+}
+
+void EditService::resetProject() {
+  UpdateSection section = beginUpdate();
+  if (undoService != nullptr) undoService->modified = false;
+  clipboard.clear();
+  project.clear();
+  section.sceneListeners = 1;
+  section.sceneId = 0;
+  selectScene(0);
+  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(), 0);
+}
+
+bool EditService::createProject() {
+  if (!confirmDiscardProject()) return false;
+  Setting::SettingService* settings = Setting::SettingService::Get();
+  SceneSetting format;
+  if (settings != nullptr) {
+    format = {L"", settings->projectWidth, settings->projectHeight, settings->projectVideoRate,
+              settings->projectVideoScale, settings->projectAudioRate};
+  } else {
+    format = {L"", 1920, 1080, 30, 1, 48000};
+  }
+  if (!commandUi().editSceneSetting(L"プロジェクトを新規作成", format, false) || !isUsableFormat(format)) return false;
+
+  resetProject();
+  System::Log::info("Edit::EditService::createProject", "create project file");
+  {
+    UpdateSection section = beginUpdate();
+    section.sceneListeners = 1;
+    section.sceneId = 0;
+    selectScene(0);
+    System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
+                       0);
+    Scene& scene = *currentScene_;
+    scene.width = format.width;
+    scene.height = format.height;
+    scene.rate = format.rate;
+    scene.scale = format.scale;
+    scene.audioRate = format.audioRate;
+    backupHistory.startAutoBackupTimer();
+  }
+  if (settings != nullptr) {
+    settings->projectWidth = format.width;
+    settings->projectHeight = format.height;
+    settings->projectVideoRate = format.rate;
+    settings->projectVideoScale = format.scale;
+    settings->projectAudioRate = format.audioRate;
+  }
+  return true;
+}
+
+bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
+  if (!FileForm::fileExists(path)) {
+    showError(L"指定のファイルが存在しません");
+    return false;
+  }
+  if (ask && !confirmDiscardProject()) return false;
+
+  resetProject();
+  System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", path.c_str());
+  setStatus(L"Loading...");
+  UpdateSection section = beginUpdate();
+  try {
+    project.loadProjectFile(path);
+  } catch (const std::exception&) {
+    project.clear();
+    postError(L"プロジェクトの読み込みに失敗しました");
+  }
+  if (take) {
+    const std::wstring& stored = project.path;
+    if (!stored.empty() && FileForm::hasFileName(stored) && !equalsIgnoringCase(stored, path)) {
+      project.updateEffectItemFilePath(path);
+    }
+    project.path = expanded(path);
+  }
+  section.sceneListeners = 1;
+  section.sceneId = project.currentSceneId;
+  selectScene(project.currentSceneId);
+  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
+                     project.currentSceneId);
+  setStatus(L"");
+  projectHistory.add(project.path);
+  return true;
+}
+
+bool EditService::saveProject(const std::wstring& path, bool quiet) {
+  System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", path.c_str());
+  if (!quiet) setStatus(L"Saving...");
+  bool saved = false;
+  try {
+    project.saveProjectFile(path);
+    if (undoService != nullptr) undoService->modified = false;
+    saved = true;
+  } catch (const std::exception&) {
+    postError(L"プロジェクトの保存に失敗しました");
+  }
+  if (!quiet) {
+    setStatus(L"");
+    projectHistory.add(project.path);
+  }
+  return saved;
+}
+
+bool EditService::saveProjectAs() {
+  std::wstring path = project.path;
+  ProjectDialogs* dialogs = projectDialogs();
+  if (dialogs == nullptr ||
+      !dialogs->showSaveFileDialog(path, std::wstring(kProjectFilter, std::size(kProjectFilter) - 1))) {
+    return false;
+  }
+  if (path == project.path) return saveProject(path, false);
+  {
+    UpdateSection section = beginUpdate();
+    section.sceneListeners = 1;
+    section.sceneId = project.currentSceneId;
+    project.path = expanded(path);
+  }
+  return saveProject(path, false);
+}
+
+bool EditService::saveCurrentProject() {
+  if (FileForm::hasFileName(project.path)) return saveProject(project.path, false);
+  return saveProjectAs();
+}
+
+std::wstring EditService::processCommandLine() {
+  std::vector<std::string> arguments;
+  if (!Platform::getCommandLineArguments(arguments)) {
+    throw System::makeLastErrorException("CommandLineToArgvW", "Edit::EditService::processCommandLine");
+  }
+  std::wstring result;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::wstring argument = System::toWide(arguments[i]);
+    // Switches begin with "-". A leading "/" starts an absolute path here,
+    // and a switch written that way never names a "tvp2" file anyway.
+    if (argument.empty() || argument.front() == L'-') continue;
+    if (System::FileName::getExtension(expanded(argument)) == L"tvp2") result = argument;
+  }
+  return result;
+}
+
+void EditService::onApplicationReady() {
+  const std::wstring path = processCommandLine();
+  if (!path.empty()) {
+    loadProject(path, false, true);
+  } else if (editResume != 0) {
+    const std::wstring resume = resumePath();
+    if (FileForm::fileExists(resume)) loadProject(resume, false, false);
+  } else if (eventService != nullptr) {
+    eventService->onChangeScene(project.currentSceneId);
+  }
+  projectHistory.setMaximum(historyFileMax);
+  backupHistory.setMaximum(autoBackupFileMax);
+  backupHistory.startAutoBackupTimer();
+}
+
+void EditService::onApplicationExit() {
+  backupHistory.stopAutoBackupTimer();
+  if (editResume == 0 || exception != 0) return;
+  saveProject(resumePath(), false);
+}
+
+void EditService::applicationException(const std::exception& e) {
+  exception = 1;
+  backupHistory.stopAutoBackupTimer();
+
+  const std::wstring text =
+      System::ansiToWide(e.what()) + L"\n\nプロジェクトをバックアップしてアプリケーションを終了します";
+  System::Log::errorW("Dialog::showException", L"show exception dialog.\n%s", text.c_str());
+  if (ProjectDialogs* dialogs = projectDialogs()) {
+    if (PlayerServices* player = neighbours().player) player->stop(false);
+    dialogs->showErrorBox(text, std::wstring(kProgramCaption) + L" [" + kProgramVersion + L"] : Application Exception");
+  } else {
+    System::Notice::showError(text);
+  }
+
+  const std::wstring backup = System::FileName::makeTimestamped(L"%Backup%/", L"ExceptionBackup", L"tvp2");
+  System::Log::infoW("Edit::EditService::applicationException", L"exception backup : %s", backup.c_str());
+  saveProject(backup, true);
+  const std::wstring resume = resumePath();
+  System::File::deleteFile remove(&resume);
+}
+
+}  // namespace Edit

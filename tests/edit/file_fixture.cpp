@@ -1,0 +1,105 @@
+#include "edit/file_fixture.h"
+
+#include "system/file.h"
+#include "system/notice.h"
+#include "system/text.h"
+
+namespace EditTest {
+
+namespace {
+
+template <typename T>
+T takeNext(std::vector<T>& answers) {
+  T next = answers.front();
+  answers.erase(answers.begin());
+  return next;
+}
+
+void captureError(const std::wstring& text) { FileFixture::errors().push_back(text); }
+
+}  // namespace
+
+bool ScriptedDialogs::showConfirm(const std::wstring& text) {
+  confirms.push_back(text);
+  return !confirmAnswers.empty() && takeNext(confirmAnswers);
+}
+
+bool ScriptedDialogs::editSceneSetting(const std::wstring&, Edit::SceneSetting& values, bool) {
+  if (sceneAnswers.empty()) return false;
+  values = takeNext(sceneAnswers);
+  return true;
+}
+
+bool ScriptedDialogs::showSaveFileDialog(std::wstring& path, const std::wstring&) {
+  saveDialogStarts.push_back(path);
+  if (savePaths.empty()) return false;
+  path = takeNext(savePaths);
+  return true;
+}
+
+bool ScriptedDialogs::openAliasDialog(const std::wstring&, std::wstring& name, std::wstring& label,
+                                      const std::vector<std::wstring>&) {
+  aliasDialogNames.push_back(name);
+  if (aliasAnswers.empty()) return false;
+  std::tie(name, label) = takeNext(aliasAnswers);
+  return true;
+}
+
+void ScriptedDialogs::showErrorBox(const std::wstring& text, const std::wstring&) { errorBoxes.push_back(text); }
+
+void ScriptedDialogs::setStatus(const std::wstring& text) { statusTexts.push_back(text); }
+
+FileFixture::FileFixture() {
+  errors().clear();
+  System::Notice::setErrorPresenter(&captureError);
+  Edit::projectDialogs() = &dialogs;
+  Edit::setCommandUi(&dialogs);
+}
+
+FileFixture::~FileFixture() {
+  Edit::projectDialogs() = nullptr;
+  Edit::setCommandUi(nullptr);
+  System::Notice::setErrorPresenter(nullptr);
+}
+
+std::vector<std::wstring>& FileFixture::errors() {
+  static std::vector<std::wstring> list;
+  return list;
+}
+
+std::wstring FileFixture::pathOf(const std::string& name) const { return System::toWide((folder / name).string()); }
+
+void FileFixture::loadInto(const std::wstring& path) {
+  Edit::UpdateSection section = edit().beginUpdate();
+  section.layersChanged = 1;
+  edit().project.clear();
+  edit().project.loadProjectFile(path);
+  edit().selectScene(edit().project.currentSceneId);
+}
+
+void FileFixture::loadText(const std::string& text) {
+  const std::wstring path = pathOf("input.tvp2");
+  TestSupport::writeFile(folder / "input.tvp2", text);
+  loadInto(path);
+}
+
+std::string FileFixture::read(const std::wstring& path) const {
+  return TestSupport::readFile(System::nativePath(path));
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at));
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace EditTest

@@ -1,0 +1,349 @@
+// New, open, save and save as; what opens at start; the resume file and
+// the crash backup; the recent-file and backup lists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "edit/file_fixture.h"
+#include "platform/os/command_line.h"
+#include "platform/ui/application.h"
+#include "system/file.h"
+#include "system/text.h"
+#include "system/timer.h"
+
+namespace EditTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LifecycleTest : public FileFixture {
+ protected:
+  LifecycleTest() {
+    events().onChangeScene.add([this](int id) { sceneEvents.push_back(id); });
+  }
+  ~LifecycleTest() override { Platform::setCommandLineForTesting(nullptr); }
+
+  void modify() { placeRecorded(Figure::kName, 0, 0, 9); }
+  bool modified() { return undo().modified; }
+  fs::path backupFolder() const { return appData() / "Backup"; }
+  std::vector<std::string> backupFiles() const {
+    std::vector<std::string> names;
+    if (!fs::exists(backupFolder())) return names;
+    for (const auto& entry : fs::directory_iterator(backupFolder())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // A project file with one object, its stored path as given.
+  std::wstring writeProject(const std::string& name, const std::wstring& stored) {
+    const auto object = place(Figure::kName, 0, 0, 9);
+    edit().project.path = stored;
+    const std::wstring path = pathOf(name);
+    edit().project.saveProjectFile(path);
+    edit().resetProject();
+    return path;
+  }
+  void commandLine(std::vector<std::string> arguments) {
+    arguments_ = std::move(arguments);
+    Platform::setCommandLineForTesting(&arguments_);
+  }
+
+  std::vector<int> sceneEvents;
+
+ private:
+  std::vector<std::string> arguments_;
+};
+
+TEST_F(LifecycleTest, UnsavedWorkIsDiscardedOnlyWithConsent) {
+  EXPECT_TRUE(edit().confirmDiscardProject());
+  EXPECT_TRUE(dialogs.confirms.empty()) << "nothing to lose: no question";
+  modify();
+  EXPECT_FALSE(edit().confirmDiscardProject());
+  dialogs.confirmAnswers = {true};
+  EXPECT_TRUE(edit().confirmDiscardProject());
+  EXPECT_EQ(dialogs.confirms, (std::vector<std::wstring>(2, L"現在の編集データは破棄されますがよろしいですか？")));
+}
+
+TEST_F(LifecycleTest, ResetLeavesAnEmptyRootSceneAndNoUnsavedWork) {
+  modify();
+  edit().project.getOrCreateScene(3);
+  edit().clipboard.pushCopy(place(Figure::kName, 1, 0, 9));
+  edit().resetProject();
+  EXPECT_FALSE(modified());
+  EXPECT_TRUE(edit().clipboard.empty());
+  EXPECT_EQ(edit().project.scenes.size(), 1u);
+  EXPECT_EQ(scene().id, 0);
+  EXPECT_EQ(scene().lastFrame, 0);
+  EXPECT_EQ(sceneEvents, std::vector<int>{0});
+}
+
+TEST_F(LifecycleTest, NewProjectTakesTheDialogsFormatAndRemembersIt) {
+  modify();
+  EXPECT_FALSE(edit().createProject()) << "the user keeps the work";
+  EXPECT_TRUE(modified());
+
+  dialogs.confirmAnswers = {true};
+  EXPECT_FALSE(edit().createProject()) << "dialog cancelled";
+  EXPECT_EQ(scene().lastFrame, 9);
+
+  dialogs.confirmAnswers = {true};
+  dialogs.sceneAnswers = {{L"", 640, 360, 24000, 1001, 22050}};
+  EXPECT_TRUE(edit().createProject());
+  EXPECT_EQ(scene().lastFrame, 0);
+  EXPECT_EQ(scene().width, 640);
+  EXPECT_EQ(scene().rate, 24000);
+  EXPECT_EQ(scene().scale, 1001);
+  EXPECT_EQ(scene().audioRate, 22050);
+  EXPECT_FALSE(modified());
+  const auto& settings = *Setting::SettingService::Get();
+  EXPECT_EQ(settings.projectHeight, 360);
+  EXPECT_EQ(settings.projectAudioRate, 22050);
+}
+
+TEST_F(LifecycleTest, OpeningAMissingFileChangesNothing) {
+  modify();
+  EXPECT_FALSE(edit().loadProject(pathOf("missing.tvp2"), true, true));
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"指定のファイルが存在しません"});
+  EXPECT_EQ(scene().lastFrame, 9);
+  EXPECT_TRUE(dialogs.confirms.empty());
+}
+
+TEST_F(LifecycleTest, OpeningReplacesTheProjectAndTakesThePath) {
+  const std::wstring path = writeProject("a.tvp2", L"");
+  modify();
+  EXPECT_FALSE(edit().loadProject(path, true, true)) << "the user keeps the work";
+  EXPECT_EQ(scene().lastFrame, 9);
+
+  dialogs.confirmAnswers = {true};
+  sceneEvents.clear();
+  EXPECT_TRUE(edit().loadProject(path, true, true));
+  EXPECT_EQ(edit().project.path, path);
+  EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+  EXPECT_FALSE(modified());
+  EXPECT_EQ(edit().projectHistory.getPath(0), path);
+  EXPECT_EQ(sceneEvents, (std::vector<int>{0, 0}));
+  EXPECT_EQ(dialogs.statusTexts, (std::vector<std::wstring>{L"Loading...", L""}));
+}
+
+TEST_F(LifecycleTest, AFailedReadLeavesAnEmptyProjectUnderThePath) {
+  const std::wstring path = pathOf("broken.tvp2");
+  TestSupport::writeFile(folder / "broken.tvp2", "[scene.0]\r\nscene=0\r\n");
+  EXPECT_TRUE(edit().loadProject(path, false, true));
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"});
+  EXPECT_EQ(edit().project.scenes.size(), 1u);
+  EXPECT_EQ(scene().id, 0);
+  EXPECT_EQ(edit().project.path, path);
+  EXPECT_EQ(edit().projectHistory.getPath(0), path);
+}
+
+TEST_F(LifecycleTest, AMovedProjectAsksOnceAndOnlyWhenMoved) {
+  const std::wstring path = writeProject("here.tvp2", L"");
+  // Written where it is: the stored path is the file's own.
+  edit().loadProject(path, false, true);
+  edit().saveProject(path, false);
+  EXPECT_TRUE(edit().loadProject(path, false, true));
+  EXPECT_TRUE(dialogs.confirms.empty());
+
+  const std::wstring moved = writeProject("moved.tvp2", pathOf("elsewhere/moved.tvp2"));
+  EXPECT_TRUE(edit().loadProject(moved, false, true));
+  EXPECT_TRUE(dialogs.confirms.empty()) << "no file item points under the old folder";
+  EXPECT_EQ(edit().project.path, moved);
+}
+
+TEST_F(LifecycleTest, SavingClearsTheModifiedFlagAndEntersTheRecentList) {
+  edit().project.path = pathOf("p.tvp2");
+  modify();
+  EXPECT_TRUE(edit().saveProject(pathOf("copy.tvp2"), false));
+  EXPECT_FALSE(modified());
+  EXPECT_TRUE(fs::exists(folder / "copy.tvp2"));
+  EXPECT_EQ(edit().projectHistory.paths, std::vector<std::wstring>{pathOf("p.tvp2")}) << "the project's path";
+
+  modify();
+  dialogs.statusTexts.clear();
+  EXPECT_TRUE(edit().saveProject(pathOf("quiet.tvp2"), true));
+  EXPECT_FALSE(modified()) << "a quiet save counts too";
+  EXPECT_TRUE(dialogs.statusTexts.empty());
+
+  modify();
+  EXPECT_FALSE(edit().saveProject(pathOf("no/such/folder/x.tvp2"), false));
+  EXPECT_TRUE(modified());
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"});
+}
+
+TEST_F(LifecycleTest, SaveAsAsksForAPathOnlyWhenThereIsNone) {
+  EXPECT_FALSE(edit().saveCurrentProject()) << "no path, dialog cancelled";
+  EXPECT_EQ(dialogs.saveDialogStarts, std::vector<std::wstring>{L""});
+
+  dialogs.savePaths = {pathOf("new.tvp2")};
+  sceneEvents.clear();
+  EXPECT_TRUE(edit().saveCurrentProject());
+  EXPECT_EQ(edit().project.path, pathOf("new.tvp2"));
+  EXPECT_EQ(sceneEvents, std::vector<int>{0});
+  EXPECT_NE(read(pathOf("new.tvp2")).find("file=" + (folder / "new.tvp2").string() + "\r\n"), std::string::npos);
+
+  EXPECT_TRUE(edit().saveCurrentProject());
+  EXPECT_EQ(dialogs.saveDialogStarts.size(), 2u) << "the second save needs no dialog";
+
+  dialogs.savePaths = {pathOf("new.tvp2")};
+  sceneEvents.clear();
+  EXPECT_TRUE(edit().saveProjectAs());
+  EXPECT_TRUE(sceneEvents.empty()) << "its own path: a plain save";
+}
+
+TEST_F(LifecycleTest, TheLastProjectArgumentWins) {
+  const std::vector<std::pair<std::vector<std::string>, std::wstring>> cases = {
+      {{"prog", "-x", "a.tvp2", "/y", "b.TVP2"}, L"b.TVP2"},
+      {{"prog", "a.tvp2", "notes.txt", "-c.tvp2"}, L"a.tvp2"},
+      {{"prog", "/home/me/work/demo.tvp2"}, L"/home/me/work/demo.tvp2"},
+      {{"prog", "%AppData%/resume.tvp2"}, L"%AppData%/resume.tvp2"},
+      {{"prog"}, L""},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    commandLine(arguments);
+    EXPECT_EQ(edit().processCommandLine(), expected);
+  }
+}
+
+TEST_F(LifecycleTest, AtStartTheCommandLineOrTheResumeFileOpens) {
+  commandLine({"prog"});
+  edit().onApplicationReady();
+  EXPECT_EQ(sceneEvents, std::vector<int>{0}) << "nothing to open: the empty scene is announced";
+
+  const std::wstring project = writeProject("work.tvp2", L"/stored/work.tvp2");
+  fs::copy_file(System::nativePath(project), appData() / "resume.tvp2");
+  edit().editResume = 1;
+  edit().onApplicationReady();
+  EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+  EXPECT_EQ(edit().project.path, L"/stored/work.tvp2") << "the resume file continues the project";
+
+  commandLine({"prog", System::toUtf8(project)});
+  edit().resetProject();
+  edit().onApplicationReady();
+  EXPECT_EQ(edit().project.path, project);
+}
+
+TEST_F(LifecycleTest, ExitWritesTheResumeFileWhenAsked) {
+  edit().project.path = pathOf("p.tvp2");
+  edit().onApplicationExit();
+  EXPECT_FALSE(fs::exists(appData() / "resume.tvp2"));
+
+  edit().editResume = 1;
+  place(Figure::kName, 0, 0, 9);
+  events().onApplicationExit();
+  EXPECT_TRUE(fs::exists(appData() / "resume.tvp2"));
+  EXPECT_EQ(edit().projectHistory.getPath(0), pathOf("p.tvp2"));
+}
+
+TEST_F(LifecycleTest, ACrashBacksUpTheProjectAndDropsTheResumeFile) {
+  edit().editResume = 1;
+  TestSupport::writeFile(appData() / "resume.tvp2", "old");
+  place(Figure::kName, 0, 0, 9);
+  edit().applicationException(std::runtime_error("boom"));
+
+  ASSERT_EQ(dialogs.errorBoxes.size(), 1u);
+  EXPECT_EQ(dialogs.errorBoxes[0], L"boom\n\nプロジェクトをバックアップしてアプリケーションを終了します");
+  EXPECT_FALSE(fs::exists(appData() / "resume.tvp2"));
+  const auto files = backupFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("ExceptionBackup_", 0), 0u);
+  EXPECT_EQ(files[0].substr(files[0].size() - 5), ".tvp2");
+
+  edit().onApplicationExit();
+  EXPECT_FALSE(fs::exists(appData() / "resume.tvp2")) << "no resume file after a crash";
+}
+
+// The lists.
+
+TEST_F(LifecycleTest, RecentListKeepsEachPathOnceNewestFirst) {
+  Edit::FileHistory list;
+  for (const wchar_t* path : {L"/a/1.tvp2", L"/a/2.tvp2", L"/a/3.tvp2", L"/a/4.tvp2"}) list.add(path);
+  list.add(L"/a/2.tvp2");
+  list.add(L"/A/2.tvp2");
+  list.add(L"");
+  list.add(L"/a/");
+  EXPECT_EQ(list.paths, (std::vector<std::wstring>{L"/A/2.tvp2", L"/a/2.tvp2", L"/a/4.tvp2", L"/a/3.tvp2",
+                                                   L"/a/1.tvp2"}));
+  EXPECT_EQ(list.getPath(5), L"");
+  EXPECT_EQ(list.getPath(-1), L"");
+  EXPECT_EQ(*list.getPathList()[1], L"/a/2.tvp2");
+
+  list.setMaximum(3);
+  EXPECT_EQ(list.paths.size(), 3u);
+  list.add(L"/b.tvp2");
+  EXPECT_EQ(list.paths.back(), L"/a/2.tvp2");
+  list.setMaximum(80);
+  EXPECT_EQ(list.maximum, 50);
+  list.setMaximum(-4);
+  EXPECT_TRUE(list.paths.empty());
+  list.add(L"/c.tvp2");
+  EXPECT_TRUE(list.paths.empty());
+}
+
+TEST_F(LifecycleTest, HistoryFileRoundTrip) {
+  write(appData() / "history.ini", "[project]\r\n3=/three.tvp2\r\n60=/sixty.tvp2\r\n1=/one.tvp2\r\n");
+  Edit::ProjectHistory list;
+  list.load();
+  EXPECT_EQ(list.paths, (std::vector<std::wstring>{L"/one.tvp2", L"/three.tvp2"}));
+  list.add(L"/新しい.tvp2");
+  list.save();
+  EXPECT_EQ(TestSupport::readFile(appData() / "history.ini"),
+            "[project]\r\n1=/新しい.tvp2\r\n2=/one.tvp2\r\n3=/three.tvp2\r\n");
+
+  write(appData() / "history.ini", "[other]\r\n1=/x.tvp2\r\n");
+  list.load();
+  EXPECT_TRUE(list.paths.empty());
+}
+
+TEST_F(LifecycleTest, TheServiceKeepsItsRecentListAcrossRuns) {
+  edit().projectHistory.add(L"/kept.tvp2");
+  restart("");
+  EXPECT_EQ(edit().projectHistory.paths, std::vector<std::wstring>{L"/kept.tvp2"});
+}
+
+TEST_F(LifecycleTest, StartTrimsTheBackupsToTheirMaximum) {
+  for (const char* name : {"AutoBackup_1.tvp2", "AutoBackup_2.tvp2", "ExceptionBackup_3.tvp2", "note.txt"}) {
+    write(backupFolder() / name, "x");
+  }
+  restart("[Edit]\nAutoBackupFileMax=2\nHistoryFileMax=3\n");
+  commandLine({"prog"});
+  EXPECT_EQ(edit().backupHistory.paths.size(), 3u) << "not trimmed before the application is ready";
+  edit().onApplicationReady();
+  EXPECT_EQ(backupFiles(), (std::vector<std::string>{"AutoBackup_2.tvp2", "ExceptionBackup_3.tvp2", "note.txt"}));
+  EXPECT_EQ(edit().backupHistory.getPath(0), System::toWide((backupFolder() / "ExceptionBackup_3.tvp2").string()));
+  EXPECT_EQ(edit().projectHistory.maximum, 3);
+
+  edit().autoBackupFileMax = 0;
+  edit().onApplicationReady();
+  EXPECT_EQ(backupFiles(), std::vector<std::string>{"note.txt"});
+}
+
+TEST_F(LifecycleTest, TheBackupTimerWritesQuietBackups) {
+  Platform::Ui::Application application;
+  Edit::BackupHistory& backups = edit().backupHistory;
+  edit().autoBackup = 0;
+  backups.startAutoBackupTimer();
+  EXPECT_FALSE(backups.isTimerRunning());
+  edit().autoBackup = 1;
+  edit().autoBackupInterval = 0;
+  backups.startAutoBackupTimer();
+  EXPECT_FALSE(backups.isTimerRunning());
+  edit().autoBackupInterval = 5;
+  backups.startAutoBackupTimer();
+  ASSERT_TRUE(backups.isTimerRunning());
+
+  modify();
+  dialogs.statusTexts.clear();
+  System::Timer::timerProc(backups.getTimerId());
+  const auto files = backupFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("AutoBackup_", 0), 0u);
+  EXPECT_EQ(backups.getPath(0), System::toWide((backupFolder() / files[0]).string()));
+  EXPECT_FALSE(modified());
+  EXPECT_TRUE(dialogs.statusTexts.empty());
+  EXPECT_TRUE(edit().projectHistory.paths.empty());
+
+  events().onApplicationExit();
+  EXPECT_FALSE(backups.isTimerRunning());
+}
+
+}  // namespace
+}  // namespace EditTest
