@@ -4,7 +4,10 @@
 #include "edit/edit_service.h"
 #include "effect/effect_service.h"
 #include "effects/builtin_list.h"
+#include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
+#include "media/image_service.h"
+#include "media/media_services.h"
 #include "platform/os/system_info.h"
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
@@ -37,8 +40,9 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       deliverEarlyErrors(),
       service<Translate::TranslateService>("Translate::TranslateService"),
       // (later) Plugin::TrustModuleService
-      // (later) Media::ImageService
-      // (later) Media::Direct2DService
+      service<Media::ImageService>("Media::ImageService"),
+      service<Media::Direct2DService>("Media::Direct2DService"),
+      {"Effect::MediaServices", [] { Media::installMediaServices(); return Undo(&Media::removeMediaServices); }},
       service<Media::Direct3DService>("Media::Direct3DService"),
       // (later) Media::XAudio2Service
       // (later) Resource::ResourceService

@@ -32,6 +32,8 @@ class ComResource {
 
   const std::shared_ptr<T>& get() const { return ptr_; }
   void setGenerator(Generator generator) { generator_ = std::move(generator); }
+  // Holds an object made elsewhere (or none), for holders without generator.
+  void reset(std::shared_ptr<T> resource = {}) { ptr_ = std::move(resource); }
 
  private:
   Generator generator_;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "media/direct2d_service.h"
 #include "media/gpu_image.h"
 #include "media/shader.h"
 #include "media/vertex_buffer.h"
@@ -69,7 +70,12 @@ Direct3DService::Direct3DService() {
   context = &device->immediateContext();
   System::Log::info(kPlace, "D3D feature level : 0x%08x", kFeatureLevel11_1);
 
-  // (later) the Direct2D device and device context over this device.
+  if (Direct2DService* d2d = Direct2DService::Get()) {
+    Platform::HRESULT made = d2d->factory->createDevice(&d2dDevice);
+    if (Platform::failed(made)) throw System::makeHresultException("Direct2DService::Get().factory->CreateDevice", kPlace, made);
+    made = d2dDevice->createDeviceContext(&d2dContext);
+    if (Platform::failed(made)) throw System::makeHresultException("d2dDevice->CreateDeviceContext", kPlace, made);
+  }
 
   pixelFormat = static_cast<Gpu::Format>(configFormat("PixelFormat", 10));
   maskFormat = static_cast<Gpu::Format>(configFormat("MaskFormat", 65));
@@ -99,6 +105,8 @@ Direct3DService::Direct3DService() {
 
 Direct3DService::~Direct3DService() {
   saver_.reset();  // the section goes back to the main ini file first
+  d2dContext.reset();
+  d2dDevice.reset();
   context->finish();
   context = nullptr;
   device.reset();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/d2d/d2d.h"
 #include "platform/gpu/gpu.h"
 #include "system/config.h"
 #include "system/service.h"
@@ -40,8 +41,10 @@ class Direct3DService : public System::Service<Direct3DService> {
 
   std::unique_ptr<Gpu::Device> device;
   Gpu::Context* context = nullptr;
-  // (later) the Direct2D device and its one device context, made over
-  // `device` when the Direct2D service exists.
+  // The 2-D device and its one context, through which 2-D drawing reaches
+  // GPU images; made when the Direct2D service exists.
+  std::shared_ptr<Platform::D2d::Device> d2dDevice;
+  std::shared_ptr<Platform::D2d::DeviceContext> d2dContext;
 
   Gpu::Format pixelFormat = Gpu::FORMAT_R16G16B16A16_FLOAT;
   Gpu::Format maskFormat = Gpu::FORMAT_A8_UNORM;

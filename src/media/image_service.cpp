@@ -1,0 +1,152 @@
+#include "media/image_service.h"
+
+#include <filesystem>
+
+#include "media/image_buffer.h"
+#include "platform/os/resource.h"
+#include "media/hresult_check.h"
+#include "system/exception.h"
+#include "system/text.h"
+
+namespace Media {
+namespace {
+
+namespace Wic = Platform::Wic;
+using Platform::HRESULT;
+
+constexpr auto check = checkHresult;
+
+// Removes the file it was given unless disarmed.
+class PartialFile {
+ public:
+  explicit PartialFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~PartialFile() {
+    if (armed_) {
+      std::error_code ignored;
+      std::filesystem::remove(path_, ignored);
+    }
+  }
+  void arm() { armed_ = true; }
+  void disarm() { armed_ = false; }
+
+ private:
+  std::filesystem::path path_;
+  bool armed_ = false;
+};
+
+// The first five loading steps and the conversion test shared by loading
+// and probing: decoder, frame, converter, size and the frame's format.
+struct OpenedFrame {
+  std::unique_ptr<Wic::Decoder> decoder;
+  std::unique_ptr<Wic::FrameDecode> frame;
+  std::unique_ptr<Wic::FormatConverter> converter;
+  std::uint32_t width = 0, height = 0;
+  Wic::PixelFormat format = Wic::PixelFormat::DontCare;
+};
+
+OpenedFrame openFrame(const std::wstring& path, const char* place) {
+  OpenedFrame opened;
+  check(Wic::Decoder::createFromFilename(path, &opened.decoder), "factory->CreateDecoderFromFilename", place);
+  check(opened.decoder->getFrame(0, &opened.frame), "decoder->GetFrame", place);
+  opened.converter = std::make_unique<Wic::FormatConverter>();
+  check(opened.frame->getSize(&opened.width, &opened.height), "frame->GetSize", place);
+  check(opened.frame->getPixelFormat(&opened.format), "frame->GetPixelFormat", place);
+  return opened;
+}
+
+}  // namespace
+
+ImageService::ImageService() {
+  check(Wic::checkCodecs(), "CoCreateInstance", "Media::ImageService::ImageService");
+}
+
+void ImageService::saveToFile(const std::wstring& path, const void* pixels, std::uint32_t width,
+                              std::uint32_t height, std::uint32_t stride, Wic::PixelFormat sourceFormat,
+                              Wic::Container container, const Option* option) {
+  constexpr const char* kPlace = "Media::ImageService::saveToFile";
+  // Declared first so that it runs after every object below is gone.
+  PartialFile partial{std::filesystem::path(System::toUtf8(path))};
+  Wic::Stream stream;
+  check(stream.initializeFromFilename(path), "stream->InitializeFromFilename", kPlace);
+  partial.arm();
+  std::unique_ptr<Wic::Encoder> encoder;
+  check(Wic::Encoder::create(container, &encoder), "factory->CreateEncoder", kPlace);
+  check(encoder->initialize(stream), "encoder->Initialize", kPlace);
+  std::unique_ptr<Wic::FrameEncode> frame;
+  Wic::PropertyBag* bag = nullptr;
+  check(encoder->createNewFrame(&frame, &bag), "encoder->CreateNewFrame", kPlace);
+  if (option != nullptr && bag != nullptr) bag->write(option->name, option->value);
+  check(frame->initialize(bag), "frame->Initialize", kPlace);
+  check(frame->setSize(width, height), "frame->SetSize", kPlace);
+  check(frame->setResolution(72, 72), "frame->SetResolution", kPlace);
+  Wic::PixelFormat target = sourceFormat;
+  check(frame->setPixelFormat(&target), "frame->SetPixelFormat", kPlace);
+  std::unique_ptr<Wic::MemoryBitmap> bitmap;
+  check(Wic::MemoryBitmap::create(width, height, sourceFormat, stride, std::size_t{stride} * height,
+                                  static_cast<const std::uint8_t*>(pixels), &bitmap),
+        "factory->CreateBitmapFromMemory", kPlace);
+  Wic::FormatConverter converter;
+  bool can = false;
+  check(converter.canConvert(sourceFormat, target, &can), "converter->CanConvert", kPlace);
+  if (!can) throw System::makeException(kPlace, "IWICFormatConverter can not convert.");
+  check(converter.initialize(*bitmap, target), "converter->Initialize", kPlace);
+  check(frame->writeSource(converter), "frame->WriteSource", kPlace);
+  check(frame->commit(), "frame->Commit", kPlace);
+  check(encoder->commit(), "encoder->Commit", kPlace);
+  partial.disarm();
+}
+
+bool ImageService::canLoadFile(const std::wstring& path, ImageInfo& info) {
+  constexpr const char* kPlace = "Media::ImageService::canLoadFile";
+  OpenedFrame opened = openFrame(path, kPlace);
+  info.format = kImageRgba8;
+  info.width = opened.width;
+  info.height = opened.height;
+  bool can = false;
+  check(opened.converter->canConvert(opened.format, Wic::PixelFormat::Rgba32, &can), "converter->CanConvert", kPlace);
+  return can;
+}
+
+std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path) {
+  constexpr const char* kPlace = "Media::ImageService::loadFromFile";
+  OpenedFrame opened = openFrame(path, kPlace);
+  std::shared_ptr<ImageBuffer> image = createImageBuffer(kImageRgba8, opened.width, opened.height);
+  bool can = false;
+  check(opened.converter->canConvert(opened.format, Wic::PixelFormat::Rgba32, &can), "converter->CanConvert", kPlace);
+  if (!can) throw System::makeException(kPlace, "IWICFormatConverter can not convert.");
+  check(opened.converter->initialize(*opened.frame, Wic::PixelFormat::Rgba32), "converter->Initialize", kPlace);
+  check(opened.converter->copyPixels(image->pitch, std::size_t{image->height} * image->pitch, image->data()),
+        "converter->CopyPixels", kPlace);
+  return image;
+}
+
+std::shared_ptr<Platform::D2d::Bitmap> ImageService::loadFromResource(std::uint32_t id,
+                                                                      Platform::D2d::RenderTarget& target) {
+  constexpr const char* kPlace = "Media::ImageService::loadFromResource";
+  Platform::Resource::Block block;
+  if (!Platform::Resource::find(L"PNG", id, &block)) throw System::makeLastErrorException("FindResource", kPlace);
+  if (block.size == 0) {
+    Platform::setLastError(Platform::ERROR_INVALID_PARAMETER);
+    throw System::makeLastErrorException("SizeofResource", kPlace);
+  }
+  Wic::Stream stream;
+  check(stream.initializeFromMemory(block.data, block.size), "stream->InitializeFromMemory", kPlace);
+  std::unique_ptr<Wic::Decoder> decoder;
+  check(Wic::Decoder::createFromStream(stream, &decoder), "factory->CreateDecoderFromStream", kPlace);
+  std::unique_ptr<Wic::FrameDecode> frame;
+  check(decoder->getFrame(0, &frame), "decoder->GetFrame", kPlace);
+  Wic::FormatConverter converter;
+  check(converter.initialize(*frame, Wic::PixelFormat::Pbgra32), "converter->Initialize", kPlace);
+  std::uint32_t width = 0, height = 0;
+  check(converter.getSize(&width, &height), "target->CreateBitmapFromWicBitmap", kPlace);
+  std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
+  check(converter.copyPixels(width * 4, pixels.size(), pixels.data()), "target->CreateBitmapFromWicBitmap", kPlace);
+  Platform::D2d::BitmapProperties properties;
+  properties.pixelFormat = {Platform::D2d::FORMAT_B8G8R8A8_UNORM, Platform::D2d::AlphaMode::Premultiplied};
+  std::shared_ptr<Platform::D2d::Bitmap> bitmap;
+  check(target.createBitmap({width, height}, pixels.data(), width * 4, properties, &bitmap),
+        "target->CreateBitmapFromWicBitmap", kPlace);
+  return bitmap;
+}
+
+}  // namespace Media

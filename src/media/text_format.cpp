@@ -1,0 +1,147 @@
+#include "media/text_format.h"
+
+#include <cmath>
+
+#include "media/direct2d_service.h"
+#include "media/hresult_check.h"
+#include "system/setting_service.h"
+#include "system/setting_values.h"
+
+namespace Resource {
+namespace {
+
+const char* const kFormatKeys[TextFormatList::Count] = {"Control",     "",         "EditControl", "LayerObject",
+                                                        "PreviewTime", "TimeGauge", "LevelMeter",  "Footer",
+                                                        "TextEdit",    "Log"};
+
+std::wstring defaultFamily() {
+  return Setting::defaultFontFamily.empty() ? std::wstring(L"Yu Gothic UI") : Setting::defaultFontFamily;
+}
+
+std::vector<System::IniFile::VALUE> styleFont(const char* key) {
+  Setting::SettingService* settings = Setting::SettingService::Get();
+  if (settings == nullptr) throw System::makeException("Resource::TextFormat::createFromStyle", "setting service not ready.");
+  return settings->fontSection.getValue(key).split(',');
+}
+
+DWrite::Factory& writeFactory() { return *Media::Direct2DService::Get()->writeFactory; }
+
+}  // namespace
+
+void FontFace::setFont(const std::wstring& name, float newSize, bool bold, bool italic, bool strikeOut,
+                       bool newVertical) {
+  constexpr const char* kPlace = "Resource::FontFace::setFont";
+  const std::shared_ptr<DWrite::Font> font = Media::Direct2DService::Get()->fontManager.getFont(name, bold, italic);
+  std::shared_ptr<DWrite::FontFace> made;
+  Media::checkHresult(font->createFontFace(&made), "font->CreateFontFace", kPlace);
+  face.reset(made);
+  size = newSize;
+  vertical = newVertical;
+  DWrite::FontMetrics metrics;
+  made->getMetrics(&metrics);
+  scale = size / static_cast<float>(metrics.designUnitsPerEm);
+  if (vertical) {
+    lineHeight = size;
+    ascent = size * 0.5f;
+  } else {
+    ascent = static_cast<float>(metrics.ascent) * scale;
+    lineHeight = static_cast<float>(metrics.ascent + metrics.descent + metrics.lineGap) * scale;
+  }
+  strikeOffset = static_cast<float>(metrics.strikethroughPosition) * scale;
+  strikeThickness = strikeOut ? static_cast<float>(metrics.strikethroughThickness) * scale : 0.0f;
+}
+
+TextFormat::TextFormat(Media::ComResource<DWrite::TextFormat>::Generator generator) : format(std::move(generator)) {}
+
+TextFormat::~TextFormat() {
+  trimmingSign.reset();
+  format.reset();
+}
+
+std::shared_ptr<DWrite::TextFormat> TextFormat::create(const std::wstring& family, float size) {
+  constexpr const char* kPlace = "Resource::TextFormat::create";
+  std::shared_ptr<DWrite::TextFormat> made;
+  Media::checkHresult(writeFactory().createTextFormat(family, nullptr, DWrite::FONT_WEIGHT_NORMAL,
+                                                      DWrite::FontStyle::Normal, DWrite::FONT_STRETCH_NORMAL, size,
+                                                      L"", &made),
+                      "Direct2DService::Get().writeFactory->CreateTextFormat", kPlace);
+  Media::checkHresult(made->setWordWrapping(DWrite::WordWrapping::NoWrap), "format->SetWordWrapping", kPlace);
+  return made;
+}
+
+std::shared_ptr<DWrite::TextFormat> TextFormat::createFromStyle(const char* key) {
+  const std::vector<System::IniFile::VALUE> parts = styleFont(key);
+  const float size = parts[0].toFloat();
+  return create(parts.size() > 1 ? parts[1].toString() : defaultFamily(), size);
+}
+
+DWrite::TextFormat& TextFormat::get() {
+  return *format.createResource("Media::ComResource<struct IDWriteTextFormat>::createResource");
+}
+
+float TextFormat::getHeight() {
+  if (height == 0) {
+    TextLayout empty;
+    empty.layout.reset(TextLayout::create(get(), L""));
+    height = empty.getMetrics().height;
+  }
+  return height;
+}
+
+std::wstring TextFormat::getName() {
+  std::wstring name;
+  Media::checkHresult(get().getFontFamilyName(&name), "get()->GetFontFamilyName", "Resource::TextFormat::getName");
+  return name;
+}
+
+DWrite::InlineObject* TextFormat::getTrimmingSign() {
+  if (!trimmingSign) {
+    get();  // the format first
+    Media::checkHresult(writeFactory().createEllipsisTrimmingSign(format.get(), &trimmingSign),
+                        "Direct2DService::Get().writeFactory->CreateEllipsisTrimmingSign",
+                        "Resource::TextFormat::getTrimmingSign");
+  }
+  return trimmingSign.get();
+}
+
+std::shared_ptr<DWrite::TextLayout> TextLayout::create(DWrite::TextFormat& format, const std::wstring& text,
+                                                       std::size_t length) {
+  std::shared_ptr<DWrite::TextLayout> made;
+  const std::wstring used = length == 0 ? text.substr(0, text.find(L'\0')) : text.substr(0, length);
+  Media::checkHresult(writeFactory().createTextLayout(used, format, 65536.0f, 65536.0f, &made),
+                      "Direct2DService::Get().writeFactory->CreateTextLayout", "Resource::TextLayout::create");
+  return made;
+}
+
+DWrite::TextMetrics TextLayout::getMetrics() {
+  DWrite::TextMetrics metrics;
+  Media::checkHresult(layout.createResource("Media::ComResource<struct IDWriteTextLayout>::createResource")
+                          ->getMetrics(&metrics),
+                      "get()->GetMetrics", "Resource::TextLayout::getMetrics");
+  return metrics;
+}
+
+TextFormatList::TextFormatList() {
+  for (std::size_t i = 0; i < Count; ++i) {
+    if (i == Small) {
+      formats[i].format.setGenerator([this](std::shared_ptr<DWrite::TextFormat>* out) {
+        TextFormat& control = formats[Control];
+        *out = TextFormat::create(control.getName(), control.get().getFontSize() * 0.8f);
+      });
+    } else {
+      const char* key = kFormatKeys[i];
+      formats[i].format.setGenerator(
+          [key](std::shared_ptr<DWrite::TextFormat>* out) { *out = TextFormat::createFromStyle(key); });
+    }
+  }
+}
+
+GdiFontList::GdiFontList() {
+  const std::vector<System::IniFile::VALUE> parts = styleFont("Control");
+  const float size = parts[0].toFloat();
+  const std::wstring face = parts.size() > 1 ? parts[1].toString() : defaultFamily();
+  normal = {face, -static_cast<std::int32_t>(std::trunc(size)), 400};
+  bold = {face, -static_cast<std::int32_t>(std::trunc(size)), 700};
+}
+
+}  // namespace Resource

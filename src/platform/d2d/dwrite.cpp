@@ -1,0 +1,450 @@
+#include "platform/d2d/dwrite.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <clocale>
+#include <cstdlib>
+#include <cwctype>
+#include <map>
+#include <mutex>
+
+namespace Platform::DWrite {
+namespace {
+
+std::wstring lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return text;
+}
+
+std::wstring widen(const char* text) { return QString::fromUtf8(text).toStdWString(); }
+
+std::wstring language(const std::wstring& locale) {
+  const auto dash = locale.find(L'-');
+  return dash == std::wstring::npos ? locale : locale.substr(0, dash);
+}
+
+int stretchFromWidth(int width) {
+  static const int widths[] = {50, 63, 75, 87, 100, 113, 125, 150, 200};
+  int best = 0;
+  for (int i = 1; i < 9; ++i)
+    if (std::abs(widths[i] - width) < std::abs(widths[best] - width)) best = i;
+  return best + 1;
+}
+
+FontStyle styleFromSlant(int slant) {
+  if (slant == FC_SLANT_ITALIC) return FontStyle::Italic;
+  if (slant == FC_SLANT_OBLIQUE) return FontStyle::Oblique;
+  return FontStyle::Normal;
+}
+
+// How far a face's weight is from the wanted one, in the order the usual
+// font matching tries weights.
+int weightDistance(int wanted, int weight) {
+  if (weight == wanted) return 0;
+  if (wanted >= 400 && wanted <= 500) {
+    if (weight > wanted && weight <= 500) return weight - wanted;
+    if (weight < wanted) return 1000 + (wanted - weight);
+    return 2000 + (weight - wanted);
+  }
+  if (wanted < 400) return weight < wanted ? wanted - weight : 1000 + (weight - wanted);
+  return weight > wanted ? weight - wanted : 1000 + (wanted - weight);
+}
+
+struct FaceRecord {
+  std::vector<std::pair<std::wstring, std::wstring>> names;  // family name, language
+  std::string file;
+  std::uint32_t index = 0;
+  int weight = 400, stretch = 5;
+  FontStyle style = FontStyle::Normal;
+};
+
+std::wstring localeOf(const std::wstring& language) { return language == L"en" ? L"en-us" : language; }
+
+std::shared_ptr<FontCollection> buildCollection() {
+  auto collection = std::make_shared<FontCollection>();
+  if (!FcInit()) return collection;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, FC_INDEX,
+                                          FC_SCALABLE, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  std::vector<FaceRecord> faces;
+  for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+    FcPattern* font = set->fonts[i];
+    FcBool scalable = FcFalse;
+    if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
+    FaceRecord face;
+    FcChar8* text = nullptr;
+    for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &text) == FcResultMatch; ++n) {
+      FcChar8* lang = nullptr;
+      const std::wstring languageName =
+          FcPatternGetString(font, FC_FAMILYLANG, n, &lang) == FcResultMatch ? widen(reinterpret_cast<char*>(lang)) : L"en";
+      face.names.emplace_back(widen(reinterpret_cast<char*>(text)), lower(languageName));
+    }
+    if (face.names.empty() || FcPatternGetString(font, FC_FILE, 0, &text) != FcResultMatch) continue;
+    face.file = reinterpret_cast<char*>(text);
+    int value = 0;
+    if (FcPatternGetInteger(font, FC_INDEX, 0, &value) == FcResultMatch) face.index = static_cast<std::uint32_t>(value);
+    if (FcPatternGetInteger(font, FC_WEIGHT, 0, &value) == FcResultMatch)
+      face.weight = std::clamp(FcWeightToOpenType(value), 1, 999);
+    if (FcPatternGetInteger(font, FC_SLANT, 0, &value) == FcResultMatch) face.style = styleFromSlant(value);
+    if (FcPatternGetInteger(font, FC_WIDTH, 0, &value) == FcResultMatch) face.stretch = stretchFromWidth(value);
+    faces.push_back(std::move(face));
+  }
+  if (set != nullptr) FcFontSetDestroy(set);
+
+  // Families by their first name; faces nearest the regular one first.
+  std::sort(faces.begin(), faces.end(), [](const FaceRecord& a, const FaceRecord& b) {
+    const auto key = [](const FaceRecord& f) {
+      return std::make_tuple(f.names[0].first, std::abs(f.stretch - 5), static_cast<int>(f.style),
+                             std::abs(f.weight - 400), f.weight, f.file, f.index);
+    };
+    return key(a) < key(b);
+  });
+  std::map<std::wstring, std::shared_ptr<FontFamily>> byName;
+  for (const FaceRecord& face : faces) {
+    std::shared_ptr<FontFamily>& family = byName[face.names[0].first];
+    if (!family) {
+      family = std::make_shared<FontFamily>();
+      family->names = std::make_shared<LocalizedStrings>();
+      collection->families.push_back(family);
+    }
+    // A family takes each language's first name; a face whose language has
+    // a second name carries that as its own (Win32) family name.
+    std::map<std::wstring, std::vector<std::wstring>> byLanguage;
+    for (const auto& [name, lang] : face.names) byLanguage[lang].push_back(name);
+    for (const auto& [lang, names] : byLanguage) {
+      const std::wstring locale = localeOf(lang);
+      auto& entries = family->names->entries;
+      if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == locale; }))
+        entries.emplace_back(locale, names.front());
+    }
+    auto font = std::make_shared<Font>();
+    font->file = face.file;
+    font->faceIndex = face.index;
+    font->weight = face.weight;
+    font->stretch = face.stretch;
+    font->style = face.style;
+    font->family = family;
+    for (const auto& [lang, names] : byLanguage) {
+      if (names.size() < 2) continue;
+      if (!font->win32FamilyNames) font->win32FamilyNames = std::make_shared<LocalizedStrings>();
+      font->win32FamilyNames->entries.emplace_back(localeOf(lang), names.back());
+    }
+    family->fonts.push_back(std::move(font));
+  }
+  return collection;
+}
+
+bool haveApplication() { return QGuiApplication::instance() != nullptr; }
+
+QFont makeFont(const std::wstring& family, float size, int weight, FontStyle style, int stretch) {
+  QFont font(QString::fromStdWString(family));
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+  font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+  font.setStyle(style == FontStyle::Italic ? QFont::StyleItalic
+                                           : style == FontStyle::Oblique ? QFont::StyleOblique : QFont::StyleNormal);
+  static const int stretches[] = {50, 62, 75, 87, 100, 112, 125, 150, 200};
+  font.setStretch(stretches[std::clamp(stretch, 1, 9) - 1]);
+  return font;
+}
+
+}  // namespace
+
+// Strings and the collection.
+
+HRESULT LocalizedStrings::findLocaleName(const std::wstring& locale, std::uint32_t* index, bool* exists) const {
+  *index = 0;
+  *exists = false;
+  const std::wstring wanted = lower(locale);
+  for (std::uint32_t pass = 0; pass < 2 && !*exists; ++pass) {
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+      const std::wstring have = lower(entries[i].first);
+      if (pass == 0 ? have == wanted : language(have) == language(wanted)) {
+        *index = i;
+        *exists = true;
+        break;
+      }
+    }
+  }
+  return S_OK;
+}
+
+HRESULT LocalizedStrings::getStringLength(std::uint32_t index, std::uint32_t* length) const {
+  if (index >= entries.size()) return E_INVALIDARG;
+  *length = static_cast<std::uint32_t>(entries[index].second.size());
+  return S_OK;
+}
+
+HRESULT LocalizedStrings::getString(std::uint32_t index, std::wstring* text) const {
+  if (index >= entries.size()) return E_INVALIDARG;
+  *text = entries[index].second;
+  return S_OK;
+}
+
+HRESULT LocalizedStrings::getLocaleName(std::uint32_t index, std::wstring* locale) const {
+  if (index >= entries.size()) return E_INVALIDARG;
+  *locale = entries[index].first;
+  return S_OK;
+}
+
+HRESULT Font::getFontFamily(std::shared_ptr<FontFamily>* result) const {
+  *result = family.lock();
+  return *result ? S_OK : E_UNEXPECTED;
+}
+
+HRESULT Font::getInformationalStrings(InformationalStringId id, std::shared_ptr<LocalizedStrings>* strings,
+                                      bool* exists) const {
+  strings->reset();
+  *exists = false;
+  if (id == InformationalStringId::Win32FamilyNames && win32FamilyNames) {
+    *strings = win32FamilyNames;
+    *exists = true;
+  }
+  return S_OK;
+}
+
+HRESULT Font::createFontFace(std::shared_ptr<FontFace>* face) const {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return E_OUTOFMEMORY;
+  FT_Face ftFace = nullptr;
+  if (FT_New_Face(library, file.c_str(), static_cast<FT_Long>(faceIndex), &ftFace) != 0) {
+    FT_Done_FreeType(library);
+    return DWRITE_E_FILEFORMAT;
+  }
+  auto made = std::make_shared<FontFace>();
+  made->file = file;
+  made->faceIndex = faceIndex;
+  FontMetrics& m = made->metrics;
+  m.designUnitsPerEm = ftFace->units_per_EM;
+  m.ascent = static_cast<std::uint16_t>(std::max<FT_Short>(0, ftFace->ascender));
+  m.descent = static_cast<std::uint16_t>(std::max<FT_Short>(0, static_cast<FT_Short>(-ftFace->descender)));
+  m.lineGap = static_cast<std::int16_t>(std::max(0, ftFace->height - ftFace->ascender + ftFace->descender));
+  m.underlinePosition = ftFace->underline_position;
+  m.underlineThickness = static_cast<std::uint16_t>(std::max<FT_Short>(0, ftFace->underline_thickness));
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ftFace, FT_SFNT_OS2));
+      os2 != nullptr && os2->version != 0xFFFF) {
+    if ((os2->fsSelection & (1u << 7)) != 0) {  // the typographic metrics are the ones to use
+      m.ascent = static_cast<std::uint16_t>(std::max<FT_Short>(0, os2->sTypoAscender));
+      m.descent = static_cast<std::uint16_t>(std::max<FT_Short>(0, static_cast<FT_Short>(-os2->sTypoDescender)));
+      m.lineGap = os2->sTypoLineGap;
+    } else if (os2->usWinAscent != 0 || os2->usWinDescent != 0) {
+      m.ascent = os2->usWinAscent;
+      m.descent = os2->usWinDescent;
+      const int hheaHeight = ftFace->ascender - ftFace->descender + std::max(0, ftFace->height - ftFace->ascender + ftFace->descender);
+      m.lineGap = static_cast<std::int16_t>(std::max(0, hheaHeight - (m.ascent + m.descent)));
+    }
+    m.strikethroughPosition = os2->yStrikeoutPosition;
+    m.strikethroughThickness = static_cast<std::uint16_t>(std::max<FT_Short>(0, os2->yStrikeoutSize));
+    if (os2->version >= 2) {
+      m.capHeight = static_cast<std::uint16_t>(std::max<FT_Short>(0, os2->sCapHeight));
+      m.xHeight = static_cast<std::uint16_t>(std::max<FT_Short>(0, os2->sxHeight));
+    }
+  }
+  if (m.strikethroughThickness == 0) {
+    m.strikethroughThickness = m.underlineThickness;
+    m.strikethroughPosition = static_cast<std::int16_t>(m.ascent / 3);
+  }
+  FT_Done_Face(ftFace);
+  FT_Done_FreeType(library);
+  *face = std::move(made);
+  return S_OK;
+}
+
+HRESULT FontFamily::getFamilyNames(std::shared_ptr<LocalizedStrings>* result) const {
+  *result = names;
+  return S_OK;
+}
+
+HRESULT FontFamily::getFont(std::uint32_t index, std::shared_ptr<Font>* font) const {
+  if (index >= fonts.size()) return E_INVALIDARG;
+  *font = fonts[index];
+  return S_OK;
+}
+
+HRESULT FontFamily::getFirstMatchingFont(int weight, int stretch, FontStyle style,
+                                         std::shared_ptr<Font>* font) const {
+  if (fonts.empty()) return DWRITE_E_NOFONT;
+  const auto styleRank = [style](FontStyle have) {
+    if (have == style) return 0;
+    if (style != FontStyle::Normal && have != FontStyle::Normal) return 1;
+    return 2;
+  };
+  const auto rank = [&](const std::shared_ptr<Font>& f) {
+    return std::make_tuple(styleRank(f->style), std::abs(f->stretch - stretch), weightDistance(weight, f->weight));
+  };
+  *font = *std::min_element(fonts.begin(), fonts.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+  return S_OK;
+}
+
+HRESULT FontCollection::getFontFamily(std::uint32_t index, std::shared_ptr<FontFamily>* family) const {
+  if (index >= families.size()) return E_INVALIDARG;
+  *family = families[index];
+  return S_OK;
+}
+
+HRESULT FontCollection::findFamilyName(const std::wstring& name, std::uint32_t* index, bool* exists) const {
+  *index = 0;
+  *exists = false;
+  const std::wstring wanted = lower(name);
+  for (std::uint32_t i = 0; i < families.size(); ++i) {
+    for (const auto& entry : families[i]->names->entries) {
+      if (lower(entry.second) == wanted) {
+        *index = i;
+        *exists = true;
+        return S_OK;
+      }
+    }
+  }
+  return S_OK;
+}
+
+// Text.
+
+struct TextFormat::Impl {
+  std::wstring family;
+  float size = 0;
+  QFont font;
+  WordWrapping wrapping = WordWrapping::Wrap;
+};
+
+struct TextLayout::Impl {
+  QString text;
+  QFont font;
+  float maxWidth = 0, maxHeight = 0;
+  WordWrapping wrapping = WordWrapping::Wrap;
+};
+
+TextFormat::~TextFormat() = default;
+TextLayout::~TextLayout() = default;
+
+HRESULT TextFormat::setWordWrapping(WordWrapping wrapping) {
+  impl->wrapping = wrapping;
+  return S_OK;
+}
+
+std::uint32_t TextFormat::getFontFamilyNameLength() const { return static_cast<std::uint32_t>(impl->family.size()); }
+
+HRESULT TextFormat::getFontFamilyName(std::wstring* name) const {
+  *name = impl->family;
+  return S_OK;
+}
+
+float TextFormat::getFontSize() const { return impl->size; }
+
+HRESULT TextLayout::getMetrics(TextMetrics* metrics) const {
+  if (!haveApplication()) return E_UNEXPECTED;
+  QTextLayout layout(impl->text, impl->font);
+  QTextOption option;
+  option.setWrapMode(impl->wrapping == WordWrapping::NoWrap ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  float width = 0, widthWithSpaces = 0, height = 0;
+  std::uint32_t lines = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLeadingIncluded(true);
+    line.setLineWidth(impl->maxWidth);
+    line.setPosition(QPointF(0, height));
+    width = std::max(width, static_cast<float>(line.naturalTextWidth()));
+    widthWithSpaces = std::max(widthWithSpaces, static_cast<float>(line.horizontalAdvance()));
+    height += static_cast<float>(line.height());
+    ++lines;
+  }
+  layout.endLayout();
+  if (lines == 0) {
+    // An empty text still takes one line.
+    const QFontMetricsF fm(impl->font);
+    height = static_cast<float>(fm.ascent() + fm.descent() + std::max<qreal>(0, fm.leading()));
+    lines = 1;
+  }
+  *metrics = TextMetrics{};
+  metrics->width = width;
+  metrics->widthIncludingTrailingWhitespace = std::max(width, widthWithSpaces);
+  metrics->height = height;
+  metrics->layoutWidth = impl->maxWidth;
+  metrics->layoutHeight = impl->maxHeight;
+  metrics->lineCount = lines;
+  return S_OK;
+}
+
+HRESULT Factory::getSystemFontCollection(std::shared_ptr<FontCollection>* collection, bool) {
+  static std::once_flag once;
+  static std::shared_ptr<FontCollection> system;
+  std::call_once(once, [] { system = buildCollection(); });
+  *collection = system;
+  return S_OK;
+}
+
+HRESULT Factory::createTextFormat(const std::wstring& family, const FontCollection*, int weight, FontStyle style,
+                                  int stretch, float size, const std::wstring&, std::shared_ptr<TextFormat>* format) {
+  if (format == nullptr) return E_POINTER;
+  if (!(size > 0) || family.empty()) return E_INVALIDARG;
+  if (!haveApplication()) return E_UNEXPECTED;
+  auto made = std::make_shared<TextFormat>();
+  made->impl = std::make_unique<TextFormat::Impl>();
+  made->impl->family = family;
+  made->impl->size = size;
+  made->impl->font = makeFont(family, size, weight, style, stretch);
+  *format = std::move(made);
+  return S_OK;
+}
+
+HRESULT Factory::createTextLayout(const std::wstring& text, const TextFormat& format, float maxWidth, float maxHeight,
+                                  std::shared_ptr<TextLayout>* layout) {
+  if (layout == nullptr) return E_POINTER;
+  if (!(maxWidth >= 0) || !(maxHeight >= 0)) return E_INVALIDARG;
+  auto made = std::make_shared<TextLayout>();
+  made->impl = std::make_unique<TextLayout::Impl>();
+  made->impl->text = QString::fromStdWString(text);
+  made->impl->font = format.impl->font;
+  made->impl->maxWidth = maxWidth;
+  made->impl->maxHeight = maxHeight;
+  made->impl->wrapping = format.impl->wrapping;
+  *layout = std::move(made);
+  return S_OK;
+}
+
+HRESULT Factory::createEllipsisTrimmingSign(const std::shared_ptr<TextFormat>& format,
+                                            std::shared_ptr<InlineObject>* sign) {
+  if (sign == nullptr) return E_POINTER;
+  if (!format) return E_INVALIDARG;
+  auto made = std::make_shared<InlineObject>();
+  made->sign = L"\u2026";
+  made->format = format;
+  *sign = std::move(made);
+  return S_OK;
+}
+
+HRESULT createFactory(std::shared_ptr<Factory>* factory) {
+  if (factory == nullptr) return E_POINTER;
+  *factory = std::make_shared<Factory>();
+  return S_OK;
+}
+
+std::wstring getUserDefaultLocaleName() {
+  const char* value = nullptr;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    value = std::getenv(name);
+    if (value != nullptr && *value != '\0') break;
+  }
+  std::string text = value != nullptr ? value : "";
+  text = text.substr(0, text.find_first_of(".@"));
+  if (text.empty() || text == "C" || text == "POSIX") return L"en-us";
+  std::wstring locale = lower(widen(text.c_str()));
+  std::replace(locale.begin(), locale.end(), L'_', L'-');
+  return locale;
+}
+
+}  // namespace Platform::DWrite

@@ -1,0 +1,160 @@
+#pragma once
+// Fonts and user-interface text in the shape the Parts use DirectWrite: the
+// system font collection (families with localized names, fonts with weight,
+// stretch and style, the Win32 family names), font faces with their design
+// metrics, text formats and layouts measured as the user interface draws
+// them. Text formats and layouts need the application object.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os/error.h"
+
+namespace Platform::DWrite {
+
+constexpr HRESULT DWRITE_E_NOFONT = static_cast<HRESULT>(0x88985002u);
+constexpr HRESULT DWRITE_E_FILEFORMAT = static_cast<HRESULT>(0x88985000u);
+
+enum class FontStyle { Normal = 0, Oblique = 1, Italic = 2 };
+constexpr int FONT_WEIGHT_NORMAL = 400;
+constexpr int FONT_WEIGHT_BOLD = 700;
+constexpr int FONT_STRETCH_NORMAL = 5;
+enum class InformationalStringId { Win32FamilyNames = 1 };
+enum class WordWrapping { Wrap = 0, NoWrap = 1 };
+
+class FontFamily;
+class FontFace;
+
+// Names by locale ("en-us", "ja-jp", ...).
+class LocalizedStrings {
+ public:
+  std::uint32_t getCount() const { return static_cast<std::uint32_t>(entries.size()); }
+  // Case-insensitive; index 0 when not found.
+  HRESULT findLocaleName(const std::wstring& locale, std::uint32_t* index, bool* exists) const;
+  HRESULT getStringLength(std::uint32_t index, std::uint32_t* length) const;
+  HRESULT getString(std::uint32_t index, std::wstring* text) const;
+  HRESULT getLocaleName(std::uint32_t index, std::wstring* locale) const;
+
+  std::vector<std::pair<std::wstring, std::wstring>> entries;  // locale, text
+};
+
+struct FontMetrics {
+  std::uint16_t designUnitsPerEm = 0;
+  std::uint16_t ascent = 0;
+  std::uint16_t descent = 0;
+  std::int16_t lineGap = 0;
+  std::uint16_t capHeight = 0;
+  std::uint16_t xHeight = 0;
+  std::int16_t underlinePosition = 0;
+  std::uint16_t underlineThickness = 0;
+  std::int16_t strikethroughPosition = 0;
+  std::uint16_t strikethroughThickness = 0;
+};
+
+// One face of a font file.
+class Font {
+ public:
+  int getWeight() const { return weight; }
+  int getStretch() const { return stretch; }
+  FontStyle getStyle() const { return style; }
+  HRESULT getFontFamily(std::shared_ptr<FontFamily>* family) const;
+  HRESULT getInformationalStrings(InformationalStringId id, std::shared_ptr<LocalizedStrings>* strings,
+                                  bool* exists) const;
+  HRESULT createFontFace(std::shared_ptr<FontFace>* face) const;
+
+  std::string file;  // the font file, for glyph engines
+  std::uint32_t faceIndex = 0;
+  int weight = FONT_WEIGHT_NORMAL;
+  int stretch = FONT_STRETCH_NORMAL;
+  FontStyle style = FontStyle::Normal;
+  std::shared_ptr<LocalizedStrings> win32FamilyNames;  // null when the face has none of its own
+  std::weak_ptr<FontFamily> family;
+};
+
+class FontFamily {
+ public:
+  HRESULT getFamilyNames(std::shared_ptr<LocalizedStrings>* names) const;
+  std::uint32_t getFontCount() const { return static_cast<std::uint32_t>(fonts.size()); }
+  HRESULT getFont(std::uint32_t index, std::shared_ptr<Font>* font) const;
+  // The closest face: the style first, then the stretch, then the weight.
+  HRESULT getFirstMatchingFont(int weight, int stretch, FontStyle style, std::shared_ptr<Font>* font) const;
+
+  std::shared_ptr<LocalizedStrings> names;
+  std::vector<std::shared_ptr<Font>> fonts;
+};
+
+class FontCollection {
+ public:
+  std::uint32_t getFontFamilyCount() const { return static_cast<std::uint32_t>(families.size()); }
+  HRESULT getFontFamily(std::uint32_t index, std::shared_ptr<FontFamily>* family) const;
+  // Any of a family's names, case-insensitive.
+  HRESULT findFamilyName(const std::wstring& name, std::uint32_t* index, bool* exists) const;
+
+  std::vector<std::shared_ptr<FontFamily>> families;
+};
+
+class FontFace {
+ public:
+  void getMetrics(FontMetrics* metrics) const { *metrics = this->metrics; }
+
+  std::string file;
+  std::uint32_t faceIndex = 0;
+  FontMetrics metrics;
+};
+
+class TextFormat {
+ public:
+  ~TextFormat();
+  HRESULT setWordWrapping(WordWrapping wrapping);
+  std::uint32_t getFontFamilyNameLength() const;
+  HRESULT getFontFamilyName(std::wstring* name) const;
+  float getFontSize() const;
+
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+struct TextMetrics {
+  float left = 0, top = 0, width = 0, widthIncludingTrailingWhitespace = 0, height = 0;
+  float layoutWidth = 0, layoutHeight = 0;
+  std::uint32_t maxBidiReorderingDepth = 1;
+  std::uint32_t lineCount = 0;
+};
+
+class TextLayout {
+ public:
+  ~TextLayout();
+  HRESULT getMetrics(TextMetrics* metrics) const;
+
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+// The sign drawn where a trimmed text is cut.
+class InlineObject {
+ public:
+  std::wstring sign;
+  std::shared_ptr<TextFormat> format;
+};
+
+class Factory {
+ public:
+  // Built once per process from the installed fonts.
+  HRESULT getSystemFontCollection(std::shared_ptr<FontCollection>* collection, bool checkForUpdates);
+  HRESULT createTextFormat(const std::wstring& family, const FontCollection* collection, int weight,
+                           FontStyle style, int stretch, float size, const std::wstring& locale,
+                           std::shared_ptr<TextFormat>* format);
+  HRESULT createTextLayout(const std::wstring& text, const TextFormat& format, float maxWidth, float maxHeight,
+                           std::shared_ptr<TextLayout>* layout);
+  HRESULT createEllipsisTrimmingSign(const std::shared_ptr<TextFormat>& format, std::shared_ptr<InlineObject>* sign);
+};
+
+HRESULT createFactory(std::shared_ptr<Factory>* factory);
+
+// The user's locale as "language-region" in lower case ("ja-jp"), from the
+// process's locale settings; "en-us" when they name none.
+std::wstring getUserDefaultLocaleName();
+
+}  // namespace Platform::DWrite

@@ -1,0 +1,228 @@
+#include <QColor>
+#include <QDomDocument>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+#include "platform/d2d/d2d.h"
+#include "platform/d2d/d2d_impl.h"
+
+namespace Platform::D2d {
+
+struct SvgDocument::Impl {
+  QDomDocument document;
+  SizeF viewport;
+};
+
+struct SvgElement::Impl {
+  QDomElement element;
+
+};
+
+namespace {
+
+// The declarations of a style attribute, in order.
+QList<QPair<QString, QString>> parseStyle(const QString& style) {
+  QList<QPair<QString, QString>> declarations;
+  for (const QString& part : style.split(u';', Qt::SkipEmptyParts)) {
+    const qsizetype colon = part.indexOf(u':');
+    if (colon < 0) continue;
+    declarations.append({part.left(colon).trimmed(), part.mid(colon + 1).trimmed()});
+  }
+  return declarations;
+}
+
+QString joinStyle(const QList<QPair<QString, QString>>& declarations) {
+  QStringList parts;
+  for (const auto& [name, value] : declarations) parts.append(name + u':' + value);
+  return parts.join(u';');
+}
+
+// The value the element gives the property: its style wins over its
+// attribute. Null when neither sets it.
+QString specifiedValue(const QDomElement& element, const QString& name) {
+  for (const auto& [property, value] : parseStyle(element.attribute(QStringLiteral("style"))))
+    if (property == name) return value;
+  return element.hasAttribute(name) ? element.attribute(name) : QString();
+}
+
+bool specifies(const QDomElement& element, const QString& name) {
+  for (const auto& [property, value] : parseStyle(element.attribute(QStringLiteral("style"))))
+    if (property == name) return true;
+  return element.hasAttribute(name);
+}
+
+void setValue(QDomElement& element, const QString& name, const QString& value) {
+  auto declarations = parseStyle(element.attribute(QStringLiteral("style")));
+  for (auto& declaration : declarations) {
+    if (declaration.first == name) {
+      declaration.second = value;
+      element.setAttribute(QStringLiteral("style"), joinStyle(declarations));
+      return;
+    }
+  }
+  element.setAttribute(name, value);
+}
+
+bool parseColor(QString text, ColorF* color) {
+  text = text.trimmed();
+  static const QRegularExpression rgb(QStringLiteral(R"(^rgb\(\s*([\d.]+)(%?)\s*,\s*([\d.]+)(%?)\s*,\s*([\d.]+)(%?)\s*\)$)"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = rgb.match(text);
+  if (match.hasMatch()) {
+    float parts[3];
+    for (int i = 0; i < 3; ++i) {
+      const double value = match.captured(1 + 2 * i).toDouble();
+      parts[i] = static_cast<float>(std::clamp(match.captured(2 + 2 * i).isEmpty() ? value / 255.0 : value / 100.0, 0.0, 1.0));
+    }
+    *color = {parts[0], parts[1], parts[2], 1};
+    return true;
+  }
+  const QColor parsed(text);
+  if (!parsed.isValid()) return false;
+  *color = {static_cast<float>(parsed.redF()), static_cast<float>(parsed.greenF()), static_cast<float>(parsed.blueF()),
+            static_cast<float>(parsed.alphaF())};
+  return true;
+}
+
+QString colorText(const ColorF& color) {
+  const auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return QColor(byte(color.r), byte(color.g), byte(color.b)).name(QColor::HexRgb);
+}
+
+std::shared_ptr<SvgElement> wrap(const QDomElement& element) {
+  if (element.isNull()) return nullptr;
+  auto made = std::make_shared<SvgElement>();
+  made->impl = std::make_shared<SvgElement::Impl>();
+  made->impl->element = element;
+  return made;
+}
+
+// A length in pixels; 0 when it is not a plain number (or in px).
+double pixels(const QString& text) {
+  static const QRegularExpression number(QStringLiteral(R"(^\s*([-+]?[\d.]+(?:[eE][-+]?\d+)?)\s*(px)?\s*$)"));
+  const QRegularExpressionMatch match = number.match(text);
+  return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
+}
+
+}  // namespace
+
+bool SvgElement::isAttributeSpecified(const std::wstring& name) const {
+  return specifies(impl->element, QString::fromStdWString(name));
+}
+
+HRESULT SvgElement::getPaint(const std::wstring& name, SvgPaint* paint) const {
+  if (paint == nullptr) return E_POINTER;
+  const QString value = specifiedValue(impl->element, QString::fromStdWString(name)).trimmed();
+  *paint = SvgPaint{};
+  if (value.isEmpty() || value == u"none" || value == u"inherit") return S_OK;
+  if (value.startsWith(u"url(")) {
+    paint->type = SvgPaintType::Uri;
+    return S_OK;
+  }
+  if (value.compare(u"currentColor", Qt::CaseInsensitive) == 0) {
+    paint->type = SvgPaintType::CurrentColor;
+    return S_OK;
+  }
+  if (!parseColor(value, &paint->color)) return E_INVALIDARG;
+  paint->type = SvgPaintType::Color;
+  return S_OK;
+}
+
+HRESULT SvgElement::setColor(const std::wstring& name, const ColorF& color) {
+  const QString property = QString::fromStdWString(name);
+  setValue(impl->element, property, colorText(color));
+  if (color.a < 1.0f) setValue(impl->element, property + QStringLiteral("-opacity"), QString::number(color.a));
+  return S_OK;
+}
+
+HRESULT SvgElement::setFloat(const std::wstring& name, float value) {
+  if (!std::isfinite(value)) return E_INVALIDARG;
+  QDomElement& element = impl->element;
+  const QString property = QString::fromStdWString(name);
+  // A new size of the root keeps the content's coordinates: without a view
+  // box of its own it takes the old size as one.
+  if ((property == u"width" || property == u"height") && element.tagName() == u"svg" &&
+      !element.hasAttribute(QStringLiteral("viewBox"))) {
+    const double width = pixels(element.attribute(QStringLiteral("width")));
+    const double height = pixels(element.attribute(QStringLiteral("height")));
+    if (width > 0 && height > 0)
+      element.setAttribute(QStringLiteral("viewBox"), QStringLiteral("0 0 %1 %2").arg(width).arg(height));
+  }
+  element.setAttribute(property, QString::number(static_cast<double>(value), 'g', 9));
+  return S_OK;
+}
+
+HRESULT SvgElement::getFirstChild(std::shared_ptr<SvgElement>* child) const {
+  if (child == nullptr) return E_POINTER;
+  *child = wrap(impl->element.firstChildElement());
+  return S_OK;
+}
+
+HRESULT SvgElement::getNextChild(const SvgElement& child, std::shared_ptr<SvgElement>* next) const {
+  if (next == nullptr) return E_POINTER;
+  if (child.impl->element.parentNode() != impl->element) return E_INVALIDARG;
+  *next = wrap(child.impl->element.nextSiblingElement());
+  return S_OK;
+}
+
+SvgDocument::SvgDocument() : impl(std::make_unique<Impl>()) {}
+SvgDocument::~SvgDocument() = default;
+
+std::shared_ptr<SvgElement> SvgDocument::getRoot() { return wrap(impl->document.documentElement()); }
+
+HRESULT SvgDocument::setViewportSize(SizeF size) {
+  if (!(size.width >= 0) || !(size.height >= 0)) return E_INVALIDARG;
+  impl->viewport = size;
+  return S_OK;
+}
+
+SizeF SvgDocument::getViewportSize() const { return impl->viewport; }
+
+HRESULT RenderTarget::createSvgDocument(const std::string& bytes, SizeF viewport,
+                                        std::shared_ptr<SvgDocument>* document) {
+  if (document == nullptr) return E_POINTER;
+  auto made = std::make_shared<SvgDocument>();
+  if (!made->impl->document.setContent(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                       true)) {
+    return E_INVALIDARG;
+  }
+  if (made->impl->document.documentElement().tagName() != u"svg") return E_INVALIDARG;
+  made->impl->viewport = viewport;
+  *document = std::move(made);
+  return S_OK;
+}
+
+void RenderTarget::drawSvgDocument(SvgDocument& document) {
+  QPainter* painter = activePainter(*this);
+  if (painter == nullptr) return;
+  QDomElement root = document.impl->document.documentElement();
+  const SizeF viewport = document.impl->viewport;
+  const bool sized = root.hasAttribute(QStringLiteral("width")) || root.hasAttribute(QStringLiteral("height"));
+  QRectF bounds(0, 0, viewport.width, viewport.height);
+  if (sized) {
+    const double width = pixels(root.attribute(QStringLiteral("width")));
+    const double height = pixels(root.attribute(QStringLiteral("height")));
+    bounds = QRectF(0, 0, width > 0 ? width : viewport.width, height > 0 ? height : viewport.height);
+  } else if (!root.hasAttribute(QStringLiteral("viewBox"))) {
+    // User units are viewport pixels.
+    root.setAttribute(QStringLiteral("viewBox"), QStringLiteral("0 0 %1 %2").arg(viewport.width).arg(viewport.height));
+  }
+  QSvgRenderer renderer(document.impl->document.toByteArray());
+  if (!renderer.isValid()) return;
+  if (!sized && root.hasAttribute(QStringLiteral("viewBox"))) {
+    // The view box fits the viewport whole, centred.
+    const QRectF box = renderer.viewBoxF();
+    if (box.width() > 0 && box.height() > 0) {
+      const double scale = std::min(viewport.width / box.width(), viewport.height / box.height());
+      const QSizeF size(box.width() * scale, box.height() * scale);
+      bounds = QRectF(QPointF((viewport.width - size.width()) / 2, (viewport.height - size.height()) / 2), size);
+    }
+  }
+  painter->save();
+  renderer.render(painter, bounds);
+  painter->restore();
+}
+
+}  // namespace Platform::D2d
