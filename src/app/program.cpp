@@ -12,6 +12,8 @@
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
 #include "platform/ui/message_loop.h"
+#include "plugin/input_service.h"
+#include "plugin/trust_module_service.h"
 #include "script/script_service.h"
 #include "system/event_service.h"
 #include "system/exception.h"
@@ -39,7 +41,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<System::Logger>("System::Logger"),
       deliverEarlyErrors(),
       service<Translate::TranslateService>("Translate::TranslateService"),
-      // (later) Plugin::TrustModuleService
+      service<Plugin::TrustModuleService>("Plugin::TrustModuleService"),
       service<Media::ImageService>("Media::ImageService"),
       service<Media::Direct2DService>("Media::Direct2DService"),
       {"Effect::MediaServices", [] { Media::installMediaServices(); return Undo(&Media::removeMediaServices); }},
@@ -50,7 +52,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Window::ShortcutManager
       // (later) Window::WindowMouseService
       // (later) Window::WindowService, then the footer status "Initializing..."
-      // (later) Plugin::InputService
+      service<Plugin::InputService>("Plugin::InputService"),
       // (later) Plugin::OutputService
       service<Plugin::ScriptService>("Plugin::ScriptService"),
       // (later) Cache::CacheService
@@ -71,7 +73,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) the "ExplorerWindowNum" explorer windows, released first to last
       // (later) Component::LogComponent
       // (later) Menu::MainMenus
-      // (later) Plugin::TrustModuleService::save
+      action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
       // (later) lay out and paint the windows, clear the footer status
       action("application ready", [] { Event::EventService::Get()->onApplicationReady(); }),
   };

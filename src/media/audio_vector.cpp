@@ -1,0 +1,201 @@
+#include "media/audio_vector.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Media::AudioVector {
+
+namespace {
+
+using v8f = float __attribute__((vector_size(32)));
+using v8s = std::int16_t __attribute__((vector_size(16)));
+using v16s = std::int16_t __attribute__((vector_size(32)));
+
+constexpr float kPcm16Scale = 0.000030517578f;  // 2^-15
+constexpr float kPcm24Scale = 4.656613e-10f;    // 2^-31
+
+// By reference, not by value: a vector passed by value changes the calling
+// convention between the clones.
+template <typename V>
+void load(V& v, const void* p) {
+  std::memcpy(&v, p, sizeof(V));
+}
+
+template <typename V>
+void store(void* p, const V& v) {
+  std::memcpy(p, &v, sizeof(V));
+}
+
+std::int16_t toPcm16(float x) {
+  const float v = x * 32768.0f;
+  if (v != v) return 0;
+  if (v <= -32768.0f) return -32768;
+  if (v >= 32767.0f) return 32767;
+  return static_cast<std::int16_t>(std::nearbyint(v));
+}
+
+}  // namespace
+
+#define TAVREN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+TAVREN_VECTOR_CLONES
+void deinterleaveFloat(const std::uint8_t* in, float* left, float* right, std::uint32_t samples) {
+  std::uint32_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    v8f a;
+    load(a, in + i * 8);
+    v8f b;
+    load(b, in + i * 8 + 32);
+    store(left + i, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+    store(right + i, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+  }
+  for (; i < samples; ++i) {
+    std::memcpy(left + i, in + i * 8, 4);
+    std::memcpy(right + i, in + i * 8 + 4, 4);
+  }
+}
+
+TAVREN_VECTOR_CLONES
+void deinterleavePcm16(const std::uint8_t* in, float* left, float* right, std::uint32_t samples) {
+  std::uint32_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    v16s s;
+    load(s, in + i * 4);
+    const v8s a = __builtin_shufflevector(s, s, 0, 2, 4, 6, 8, 10, 12, 14);
+    const v8s b = __builtin_shufflevector(s, s, 1, 3, 5, 7, 9, 11, 13, 15);
+    store(left + i, __builtin_convertvector(a, v8f) * kPcm16Scale);
+    store(right + i, __builtin_convertvector(b, v8f) * kPcm16Scale);
+  }
+  for (; i < samples; ++i) {
+    std::int16_t l, r;
+    std::memcpy(&l, in + i * 4, 2);
+    std::memcpy(&r, in + i * 4 + 2, 2);
+    left[i] = l * kPcm16Scale;
+    right[i] = r * kPcm16Scale;
+  }
+}
+
+TAVREN_VECTOR_CLONES
+void monoPcm16(const std::uint8_t* in, float* left, float* right, std::uint32_t samples) {
+  std::uint32_t i = 0;
+  // 32 samples a round: two 16-sample loads, four 8-float stores a plane.
+  for (; i + 32 <= samples; i += 32) {
+    for (std::uint32_t half = 0; half < 32; half += 16) {
+      v16s s;
+    load(s, in + (i + half) * 2);
+      const v8f a = __builtin_convertvector(__builtin_shufflevector(s, s, 0, 1, 2, 3, 4, 5, 6, 7), v8f) * kPcm16Scale;
+      const v8f b =
+          __builtin_convertvector(__builtin_shufflevector(s, s, 8, 9, 10, 11, 12, 13, 14, 15), v8f) * kPcm16Scale;
+      store(left + i + half, a);
+      store(left + i + half + 8, b);
+      store(right + i + half, a);
+      store(right + i + half + 8, b);
+    }
+  }
+  for (; i < samples; ++i) {
+    std::int16_t v;
+    std::memcpy(&v, in + i * 2, 2);
+    left[i] = right[i] = v * kPcm16Scale;
+  }
+}
+
+void pcm24(const std::uint8_t* in, std::uint32_t channels, float* left, float* right, std::uint32_t samples) {
+  const auto read = [](const std::uint8_t* p) {
+    const std::uint32_t top = (static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
+                              (static_cast<std::uint32_t>(p[2]) << 24);
+    return static_cast<float>(static_cast<std::int32_t>(top)) * kPcm24Scale;
+  };
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    const std::uint8_t* frame = in + static_cast<std::size_t>(i) * 3 * channels;
+    left[i] = read(frame);
+    right[i] = channels == 2 ? read(frame + 3) : left[i];
+  }
+}
+
+TAVREN_VECTOR_CLONES
+void interleaveFloat(const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
+                     std::uint32_t blockAlign) {
+  std::uint32_t i = 0;
+  if (blockAlign == 8) {
+    for (; i + 8 <= samples; i += 8) {
+      v8f l;
+    load(l, left + i);
+      v8f r;
+    load(r, right + i);
+      store(out + i * 8, __builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11));
+      store(out + i * 8 + 32, __builtin_shufflevector(l, r, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+  }
+  for (; i < samples; ++i) {
+    std::memcpy(out + static_cast<std::size_t>(i) * blockAlign, left + i, 4);
+    std::memcpy(out + static_cast<std::size_t>(i) * blockAlign + 4, right + i, 4);
+  }
+}
+
+void interleavePcm16(const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
+                     std::uint32_t blockAlign) {
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    const std::int16_t pair[2] = {toPcm16(left[i]), toPcm16(right[i])};
+    std::memcpy(out + static_cast<std::size_t>(i) * blockAlign, pair, 4);
+  }
+}
+
+TAVREN_VECTOR_CLONES
+void sumToMono(const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
+               std::uint32_t blockAlign) {
+  std::uint32_t i = 0;
+  if (blockAlign == 4) {
+    for (; i + 8 <= samples; i += 8) {
+      v8f l, r;
+      load(l, left + i);
+      load(r, right + i);
+      store(out + i * 4, r + l);
+    }
+  }
+  for (; i < samples; ++i) {
+    const float sum = right[i] + left[i];
+    std::memcpy(out + static_cast<std::size_t>(i) * blockAlign, &sum, 4);
+  }
+}
+
+TAVREN_VECTOR_CLONES
+void minMax(const float* left, const float* right, std::uint32_t begin, std::uint32_t end, float& low, float& high) {
+  std::uint32_t i = begin;
+  if (end - begin >= 8) {
+    v8f lo = {low, low, low, low, low, low, low, low};
+    v8f hi = {high, high, high, high, high, high, high, high};
+    for (; i + 8 <= end; i += 8) {
+      v8f l;
+    load(l, left + i);
+      v8f r;
+    load(r, right + i);
+      lo = lo < l ? lo : l;
+      lo = lo < r ? lo : r;
+      hi = hi > l ? hi : l;
+      hi = hi > r ? hi : r;
+    }
+    for (int k = 0; k < 8; ++k) {
+      low = lo[k] < low ? lo[k] : low;
+      high = hi[k] > high ? hi[k] : high;
+    }
+  }
+  for (; i < end; ++i) {
+    low = left[i] < low ? left[i] : low;
+    low = right[i] < low ? right[i] : low;
+    high = left[i] > high ? left[i] : high;
+    high = right[i] > high ? right[i] : high;
+  }
+}
+
+TAVREN_VECTOR_CLONES
+void power(const float* re, const float* im, float* out, std::uint32_t count) {
+  for (std::uint32_t k = 0; k < count; k += 8) {
+    v8f r;
+    load(r, re + k);
+    v8f i;
+    load(i, im + k);
+    store(out + k, r * r + i * i);
+  }
+}
+
+}  // namespace Media::AudioVector
