@@ -108,6 +108,12 @@ std::uint32_t chunkCode(std::uint16_t name, char a, char b) {
 
 }  // namespace
 
+std::int64_t toSampleCount(double value) {
+  constexpr double kMost = 4611686018427387904.0;  // 2^62
+  if (!(value > 0)) return 0;
+  return value >= kMost ? static_cast<std::int64_t>(kMost) : static_cast<std::int64_t>(std::trunc(value));
+}
+
 void checkFileRange(std::uint64_t fileSize, std::uint64_t offset, std::uint64_t size) {
   if (offset > fileSize || size > fileSize - offset) {
     throw System::makeWin32ErrorException("System::File::readBlock", Platform::ERROR_READ_FAULT);
@@ -246,8 +252,8 @@ void AviFileInput::FileParse::getAudioStreamHeader(const StreamHeader& header) {
   if (header.rate == static_cast<std::uint64_t>(header.scale) * wave.nSamplesPerSec) {
     input_.audioSampleCount = header.length;
   } else {
-    input_.audioSampleCount = static_cast<std::int64_t>(
-        std::trunc(static_cast<double>(header.length) / header.rate * header.scale * wave.nSamplesPerSec));
+    input_.audioSampleCount =
+        toSampleCount(static_cast<double>(header.length) / header.rate * header.scale * wave.nSamplesPerSec);
   }
   input_.audioRate = header.rate;
   input_.audioScale = header.scale;

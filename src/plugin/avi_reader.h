@@ -75,6 +75,10 @@ void readFileRange(System::File& file, std::uint64_t fileSize, std::uint64_t off
                    std::uint32_t size);
 void checkFileRange(std::uint64_t fileSize, std::uint64_t offset, std::uint64_t size);
 
+// A sample count computed in double from header fields, kept to what a
+// 64-bit count holds (damaged headers give absurd values).
+std::int64_t toSampleCount(double value);
+
 // Settles the audio output of a file whose decoder holds the stream's
 // format: PCM and float pass through, other formats convert to 16-bit PCM.
 // False (decoder closed) unless the result is 16- or 24-bit PCM or 32-bit

@@ -28,7 +28,7 @@ std::shared_ptr<Media::ImageBuffer> VideoDecodeBuffer::createImage(std::uint32_t
 
 std::uint32_t audioSecondBytes(std::uint32_t rate, std::uint32_t bits, std::uint32_t channels) {
   const std::uint64_t bytes = std::uint64_t{rate} * (bits / 8) * channels;
-  return bytes > kMaxAudioSecondBytes ? 0 : static_cast<std::uint32_t>(bytes);
+  return rate > kMaxSamplingRate || bytes > kMaxAudioSecondBytes ? 0 : static_cast<std::uint32_t>(bytes);
 }
 
 void AudioDecodeBuffer::setSecond(std::uint32_t tag, std::uint32_t rate, std::uint32_t bits,

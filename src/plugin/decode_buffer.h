@@ -41,11 +41,12 @@ struct AudioDecodeBuffer {
 VideoDecodeBuffer& videoDecodeBuffer();
 AudioDecodeBuffer& audioDecodeBuffer();
 
-// One second of audio in bytes; 0 when the format is unusable or a second
-// would exceed kMaxAudioSecondBytes.
+// One second of audio in bytes; 0 when the format is unusable: a sampling
+// rate above kMaxSamplingRate or a second above kMaxAudioSecondBytes.
 std::uint32_t audioSecondBytes(std::uint32_t rate, std::uint32_t bits, std::uint32_t channels);
-// No format the system plays comes near this (768 kHz, 8 channels of
-// 32 bits is 24 MiB); a file claiming more is damaged.
+// No sound the system plays comes near these (768 kHz with 8 channels of
+// 32 bits is 24 MiB a second); a file claiming more is damaged.
+constexpr std::uint32_t kMaxSamplingRate = 768000;
 constexpr std::uint32_t kMaxAudioSecondBytes = 32u << 20;
 
 }  // namespace Plugin

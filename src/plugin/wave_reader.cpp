@@ -62,8 +62,8 @@ class WaveFileReader::WavFileInput::FileParse {
     if (input_.bytesPerSecond == static_cast<std::uint64_t>(input_.blockSize) * wave.nSamplesPerSec) {
       input_.audioSampleCount = static_cast<std::int64_t>(input_.dataSize / input_.blockSize);
     } else {
-      input_.audioSampleCount = static_cast<std::int64_t>(std::trunc(
-          static_cast<double>(input_.dataSize) * wave.nSamplesPerSec / input_.bytesPerSecond));
+      input_.audioSampleCount =
+          toSampleCount(static_cast<double>(input_.dataSize) * wave.nSamplesPerSec / input_.bytesPerSecond);
     }
     input_.flags |= kAudio;
   }
@@ -115,8 +115,11 @@ std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio
     audioDecoder.discardSource();
   }
   lastBlock = -256;
+  // At least a whole block a step, so that a stream claiming a few bytes a
+  // second still moves on.
+  const std::uint64_t step = std::max(bytesPerSecond, blockSize);
   while (written < total) {
-    const std::uint64_t end = std::min<std::uint64_t>(position + bytesPerSecond, dataSize);
+    const std::uint64_t end = std::min<std::uint64_t>(position + step, dataSize);
     if (end <= position) break;
     checkFileRange(fileSize, dataOffset + position, end - position);
     file.seek(static_cast<std::int64_t>(dataOffset + position));

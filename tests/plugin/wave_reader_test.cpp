@@ -79,6 +79,7 @@ TEST_F(WaveReaderTest, FilesNoBuiltInFormatServesDoNotOpen) {
       {"no data", buildWav(waveFormat(1, 1, 8000, 16), "").substr(0, 36)},
       {"no channels", buildWav(waveFormat(1, 0, 8000, 16, 16000, 2), rampData(1, 10))},
       {"absurd rate", buildWav(waveFormat(3, 2, 0x7FFFFFFF, 32, 8, 8), std::string(64, '\0'))},
+      {"14 MHz", buildWav(waveFormat(1, 1, 14106655, 16), rampData(1, 10))},
       {"empty data", buildWav(waveFormat(1, 1, 8000, 16), "")},
       {"unknown tag", buildWav(waveFormat(0x7777, 1, 8000, 16), rampData(1, 10))},
       {"not RIFF", "RIFX"},
