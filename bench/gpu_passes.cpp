@@ -13,6 +13,7 @@
 #include "media/shader.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
+#include "media_setup.h"
 #include "memcpy_rate.h"
 #include "system/service.h"
 
@@ -36,9 +37,7 @@ struct Pass {
   }
 
   // First: the members below need the service.
-  struct Service {
-    Service() { System::acquire<Media::Direct3DService>(); }
-  } service;
+  MediaSetup service;
   Shader::SamplerStateList samplers;
   Shader::BlendStateList blends;
   Shader::RasterizerStateList rasterizers;

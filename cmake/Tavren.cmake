@@ -21,6 +21,8 @@ function(tavren_tests area)
   add_executable(test_${area} ${sources})
   target_include_directories(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} tv_testsupport GTest::gtest_main GTest::gmock)
+  # The shipped data files, for tests that build a temporary installation.
+  target_compile_definitions(test_${area} PRIVATE TAVREN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
   gtest_discover_tests(test_${area}
     PROPERTIES LABELS ${area} TIMEOUT 120
     DISCOVERY_TIMEOUT 60)

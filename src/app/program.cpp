@@ -1,19 +1,22 @@
 // The program's start-up order. Every service is one line at its place; the
 // places marked "(later)" belong to services that do not exist yet.
 #include "app/startup.h"
+#include "cache/cache_service.h"
 #include "edit/edit_service.h"
 #include "effect/effect_service.h"
 #include "effects/builtin_list.h"
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
+#include "media/xaudio2_service.h"
 #include "media/image_service.h"
-#include "media/media_services.h"
 #include "platform/os/system_info.h"
+#include "render/render_service.h"
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
 #include "platform/ui/message_loop.h"
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
+#include "resource/resource_service.h"
 #include "script/script_service.h"
 #include "system/event_service.h"
 #include "system/exception.h"
@@ -44,10 +47,9 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Plugin::TrustModuleService>("Plugin::TrustModuleService"),
       service<Media::ImageService>("Media::ImageService"),
       service<Media::Direct2DService>("Media::Direct2DService"),
-      {"Effect::MediaServices", [] { Media::installMediaServices(); return Undo(&Media::removeMediaServices); }},
       service<Media::Direct3DService>("Media::Direct3DService"),
-      // (later) Media::XAudio2Service
-      // (later) Resource::ResourceService
+      service<Media::XAudio2Service>("Media::XAudio2Service"),
+      service<Resource::ResourceService>("Resource::ResourceService"),
       service<Event::EventService>("Event::EventService"),
       // (later) Window::ShortcutManager
       // (later) Window::WindowMouseService
@@ -55,12 +57,12 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Plugin::InputService>("Plugin::InputService"),
       // (later) Plugin::OutputService
       service<Plugin::ScriptService>("Plugin::ScriptService"),
-      // (later) Cache::CacheService
+      service<Cache::CacheService>("Cache::CacheService"),
       action("built-in effects", [] { Effect::EffectService::setBuiltinEffects(Effect::builtinEffects()); }),
       service<Effect::EffectService>("Effect::EffectService"),
       service<::Undo::UndoService>("Undo::UndoService"),
       service<Edit::EditService>("Edit::EditService"),
-      // (later) Render::RenderService
+      service<Render::RenderService>("Render::RenderService"),
       // (later) Component::EditComponent
       // (later) Component::StatusComponent
       // (later) Component::SettingComponent
@@ -93,11 +95,15 @@ Frame programFrame() {
     reportException(e.what());
   };
   frame.beforeRelease = [] {
-    // (later) abort the waveform cache's work and stop its preload worker
+    if (Cache::CacheService* caches = Cache::CacheService::Get()) caches->waveformCache.stop();
     if (Event::EventService* events = Event::EventService::Get()) events->onApplicationExit();
     // (later) Render::MoviePlayer::stop
-    // (later) stop "RenderVideoWorker", "RenderObjectWorkerVideo",
-    //         "RenderAudioWorker" and "RenderObjectWorkerAudio"
+    if (Render::RenderService* render = Render::RenderService::Get()) {
+      render->videoWorker.getRequestThread().stop();
+      render->videoWorker.getObjectThread().stop();
+      render->audioWorker.getRequestThread().stop();
+      render->audioWorker.getObjectThread().stop();
+    }
   };
   frame.showException = [](const std::string& text) {
     // (later) the error box of the user-interface layer

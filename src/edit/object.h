@@ -9,7 +9,7 @@
 
 #include "effect/effect_base.h"
 #include "effect/number_item.h"
-#include "effect/render_context.h"
+#include "render/render_object.h"
 
 namespace Effect {
 class EffectDefine;

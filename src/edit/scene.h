@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "edit/layer.h"
-#include "effect/render_context.h"
+#include "render/render_object.h"
 #include "undo/undo_item.h"
 
 namespace Edit {

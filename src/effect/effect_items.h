@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "effect/effect_item.h"
-#include "effect/render_context.h"
+#include "render/render_object.h"
 #include "system/color.h"
 
 namespace Effect {

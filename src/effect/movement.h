@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/render_context.h"
+#include "render/render_object.h"
 
 namespace Effect {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "effect/effect_item.h"
-#include "effect/render_context.h"
+#include "render/render_object.h"
 
 namespace Effect {
 

@@ -128,18 +128,21 @@ class GroupControl final : public BuiltinEffectBase<GroupControl> {
  public:
   static constexpr const wchar_t* kName = L"グループ制御";
   GroupControl() : BuiltinEffectBase(kControl, kVideo, 1, L"オブジェクト制御") {}
+  std::int32_t parentLayer = -1;  // the enclosing group's layer, written by the scene walk
 };
 
 class GroupAudioControl final : public BuiltinEffectBase<GroupAudioControl> {
  public:
   static constexpr const wchar_t* kName = L"グループ制御(音声)";
   GroupAudioControl() : BuiltinEffectBase(kControl, kAudio, 2, L"オブジェクト制御") {}
+  std::int32_t parentLayer = -1;  // written by the audio walk
 };
 
 class CameraControl final : public BuiltinEffectBase<CameraControl> {
  public:
   static constexpr const wchar_t* kName = L"カメラ制御";
   CameraControl() : BuiltinEffectBase(kControl, kVideo, 4, L"オブジェクト制御") {}
+  Matrix4 viewProjection;
 };
 
 class TimeControl final : public BuiltinEffectBase<TimeControl> {

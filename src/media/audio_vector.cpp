@@ -17,12 +17,12 @@ constexpr float kPcm24Scale = 4.656613e-10f;    // 2^-31
 // By reference, not by value: a vector passed by value changes the calling
 // convention between the clones.
 template <typename V>
-void load(V& v, const void* p) {
+inline __attribute__((always_inline)) void load(V& v, const void* p) {
   std::memcpy(&v, p, sizeof(V));
 }
 
 template <typename V>
-void store(void* p, const V& v) {
+inline __attribute__((always_inline)) void store(void* p, const V& v) {
   std::memcpy(p, &v, sizeof(V));
 }
 
@@ -36,10 +36,22 @@ std::int16_t toPcm16(float x) {
 
 }  // namespace
 
-#define TAVREN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// Each vector loop is a body compiled twice, for processors with AVX2 and
+// for the rest, and the public function calls the one the processor runs.
+// (Chosen on the first call rather than by the loader: resolvers that run
+// while the program is loaded break sanitizer builds.)
+#define TAVREN_BODY static inline __attribute__((always_inline))
+#define TAVREN_DISPATCH(name, params, args)                                                  \
+  namespace {                                                                                \
+  __attribute__((target("avx2"))) void name##Avx2 params { name##Body args; }                \
+  void name##Default params { name##Body args; }                                             \
+  }                                                                                          \
+  void name params {                                                                         \
+    static const auto chosen = __builtin_cpu_supports("avx2") ? &name##Avx2 : &name##Default; \
+    chosen args;                                                                             \
+  }
 
-TAVREN_VECTOR_CLONES
-void deinterleaveFloat(const std::uint8_t* in, float* left, float* right, std::uint32_t samples) {
+TAVREN_BODY void deinterleaveFloatBody(const std::uint8_t* in, float* left, float* right, std::uint32_t samples) {
   std::uint32_t i = 0;
   for (; i + 8 <= samples; i += 8) {
     v8f a;
@@ -55,8 +67,7 @@ void deinterleaveFloat(const std::uint8_t* in, float* left, float* right, std::u
   }
 }
 
-TAVREN_VECTOR_CLONES
-void deinterleavePcm16(const std::uint8_t* in, float* left, float* right, std::uint32_t samples) {
+TAVREN_BODY void deinterleavePcm16Body(const std::uint8_t* in, float* left, float* right, std::uint32_t samples) {
   std::uint32_t i = 0;
   for (; i + 8 <= samples; i += 8) {
     v16s s;
@@ -75,8 +86,7 @@ void deinterleavePcm16(const std::uint8_t* in, float* left, float* right, std::u
   }
 }
 
-TAVREN_VECTOR_CLONES
-void monoPcm16(const std::uint8_t* in, float* left, float* right, std::uint32_t samples) {
+TAVREN_BODY void monoPcm16Body(const std::uint8_t* in, float* left, float* right, std::uint32_t samples) {
   std::uint32_t i = 0;
   // 32 samples a round: two 16-sample loads, four 8-float stores a plane.
   for (; i + 32 <= samples; i += 32) {
@@ -112,8 +122,7 @@ void pcm24(const std::uint8_t* in, std::uint32_t channels, float* left, float* r
   }
 }
 
-TAVREN_VECTOR_CLONES
-void interleaveFloat(const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
+TAVREN_BODY void interleaveFloatBody(const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
                      std::uint32_t blockAlign) {
   std::uint32_t i = 0;
   if (blockAlign == 8) {
@@ -140,8 +149,7 @@ void interleavePcm16(const float* left, const float* right, std::uint8_t* out, s
   }
 }
 
-TAVREN_VECTOR_CLONES
-void sumToMono(const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
+TAVREN_BODY void sumToMonoBody(const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
                std::uint32_t blockAlign) {
   std::uint32_t i = 0;
   if (blockAlign == 4) {
@@ -158,8 +166,8 @@ void sumToMono(const float* left, const float* right, std::uint8_t* out, std::ui
   }
 }
 
-TAVREN_VECTOR_CLONES
-void minMax(const float* left, const float* right, std::uint32_t begin, std::uint32_t end, float& low, float& high) {
+TAVREN_BODY void minMaxBody(const float* left, const float* right, std::uint32_t begin, std::uint32_t end, float& low,
+                            float& high) {
   std::uint32_t i = begin;
   if (end - begin >= 8) {
     v8f lo = {low, low, low, low, low, low, low, low};
@@ -187,8 +195,7 @@ void minMax(const float* left, const float* right, std::uint32_t begin, std::uin
   }
 }
 
-TAVREN_VECTOR_CLONES
-void power(const float* re, const float* im, float* out, std::uint32_t count) {
+TAVREN_BODY void powerBody(const float* re, const float* im, float* out, std::uint32_t count) {
   for (std::uint32_t k = 0; k < count; k += 8) {
     v8f r;
     load(r, re + k);
@@ -197,5 +204,25 @@ void power(const float* re, const float* im, float* out, std::uint32_t count) {
     store(out + k, r * r + i * i);
   }
 }
+
+TAVREN_DISPATCH(deinterleaveFloat, (const std::uint8_t* in, float* left, float* right, std::uint32_t samples),
+                (in, left, right, samples))
+TAVREN_DISPATCH(deinterleavePcm16, (const std::uint8_t* in, float* left, float* right, std::uint32_t samples),
+                (in, left, right, samples))
+TAVREN_DISPATCH(monoPcm16, (const std::uint8_t* in, float* left, float* right, std::uint32_t samples),
+                (in, left, right, samples))
+TAVREN_DISPATCH(interleaveFloat,
+                (const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
+                 std::uint32_t blockAlign),
+                (left, right, out, samples, blockAlign))
+TAVREN_DISPATCH(sumToMono,
+                (const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
+                 std::uint32_t blockAlign),
+                (left, right, out, samples, blockAlign))
+TAVREN_DISPATCH(minMax,
+                (const float* left, const float* right, std::uint32_t begin, std::uint32_t end, float& low,
+                 float& high),
+                (left, right, begin, end, low, high))
+TAVREN_DISPATCH(power, (const float* re, const float* im, float* out, std::uint32_t count), (re, im, out, count))
 
 }  // namespace Media::AudioVector

@@ -18,7 +18,4 @@ Direct2DService::~Direct2DService() {
   factory.reset();
 }
 
-Direct2DLock::Direct2DLock() : factory_(Direct2DService::Get()->factory.get()) { factory_->enter(); }
-Direct2DLock::~Direct2DLock() { factory_->leave(); }
-
 }  // namespace Media

@@ -30,17 +30,4 @@ class Direct2DInstance {
   Direct2DService* service;
 };
 
-// Holds the factory's multithread lock for a scope (drawing into GPU images
-// from worker threads).
-class Direct2DLock {
- public:
-  Direct2DLock();
-  ~Direct2DLock();
-  Direct2DLock(const Direct2DLock&) = delete;
-  Direct2DLock& operator=(const Direct2DLock&) = delete;
-
- private:
-  Platform::D2d::Factory* factory_;
-};
-
 }  // namespace Media

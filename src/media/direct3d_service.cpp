@@ -6,6 +6,7 @@
 #include "media/gpu_image.h"
 #include "media/shader.h"
 #include "media/vertex_buffer.h"
+#include "media/yuv_format.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/notice.h"
@@ -100,7 +101,7 @@ Direct3DService::Direct3DService() {
                       (support & Gpu::FORMAT_SUPPORT_TEXTURE2D) ? 1 : 0);
   }
 
-  // (later) the YUV colour tables.
+  YUVformat::InitializeColorTable();
 }
 
 Direct3DService::~Direct3DService() {

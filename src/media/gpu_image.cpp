@@ -1,5 +1,10 @@
 #include "media/gpu_image.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "media/resource_convert.h"
+#include "media/shader_list.h"
 #include "system/exception.h"
 
 namespace Media {
@@ -43,12 +48,44 @@ constexpr const char* kCreateRtv = "Direct3D.device->CreateRenderTargetView";
 constexpr const char* kCreateSrv = "Direct3D.device->CreateShaderResourceView";
 constexpr const char* kCreateUav = "Direct3D.device->CreateUnorderedAccessView";
 
+std::uint32_t clampSide(std::uint32_t side) { return std::min(side, Gpu::kMaxTextureSide); }
+
+// Bytes the device reads of one CPU row; 0 for a format it does not know.
+std::uint64_t cpuRowBytes(Gpu::Format format, std::uint32_t width) {
+  if (format == Gpu::FORMAT_G8R8_G8B8_UNORM) return (std::uint64_t{width} + 1) / 2 * 4;
+  if (format == Gpu::FORMAT_A8_UNORM) return width;
+  return std::uint64_t{width} * imageBytesPerPixel(format);
+}
+
+const std::shared_ptr<Gpu::ShaderResourceView>& viewOf(RenderBuffer& frame) {
+  if (!frame.shaderResourceView) frame.createShaderResourceView();
+  return frame.shaderResourceView;
+}
+
+RenderBuffer temporaryTarget(Gpu::Format format, std::uint32_t width, std::uint32_t height) {
+  RenderBuffer target;
+  target.format = format;
+  target.sampleDesc = {1, 0};
+  target.createTexture2D(width, height);
+  return target;
+}
+
 }  // namespace
+
+// ---- GPU images ---------------------------------------------------------------
 
 ResourceBuffer::ResourceBuffer(std::uint32_t width, std::uint32_t height, Gpu::Format format,
                                const Gpu::SubresourceData* initialData)
-    : width(width), height(height), format(format ? format : Direct3DService::Get()->pixelFormat) {
+    : width(width == 0 && height == 0 ? 0 : clampSide(width)),
+      height(width == 0 && height == 0 ? 0 : clampSide(height)),
+      format(format ? format : Direct3DService::Get()->pixelFormat) {
   createTexture2D(initialData);
+}
+
+ResourceBuffer::~ResourceBuffer() { release(); }
+
+std::unique_ptr<ResourceBuffer> ResourceBuffer::create(std::uint32_t width, std::uint32_t height, Gpu::Format format) {
+  return std::make_unique<ResourceBuffer>(width, height, format);
 }
 
 void ResourceBuffer::release() {
@@ -60,9 +97,11 @@ void ResourceBuffer::release() {
 
 void ResourceBuffer::createTexture2D(const Gpu::SubresourceData* initialData) {
   release();
-  if (width == 0 || height == 0) return;
-  const bool drawable =
-      format == service->pixelFormat || format == service->maskFormat || format == Gpu::FORMAT_R32_FLOAT;
+  if (width == 0 && height == 0) return;
+  // The working format, masks and single floats are drawn into; so are the
+  // half-float normal images of frame targets, whatever the working format.
+  const bool drawable = format == service->pixelFormat || format == service->maskFormat ||
+                        format == Gpu::FORMAT_R32_FLOAT || format == Gpu::FORMAT_R16G16B16A16_FLOAT;
   texture = makeTexture(service, width, height, format, drawable ? kDrawable : Gpu::BIND_SHADER_RESOURCE, initialData,
                         "Media::ResourceBuffer::createTexture2D");
 }
@@ -79,6 +118,78 @@ void ResourceBuffer::createUnorderedAccessView() {
   makeView(service, texture, &unorderedAccessView, kCreateUav, "Media::ResourceBuffer::createUnorderedAccessView");
 }
 
+void ResourceBuffer::upload(const ImageBuffer& image) {
+  release();
+  width = image.width;
+  height = image.height;
+  format = image.format == 107 ? Gpu::FORMAT_G8R8_G8B8_UNORM : image.format;
+  // Rows the pixel block does not hold are refused, not read past its end.
+  const std::uint64_t row = cpuRowBytes(format, width);
+  if (height != 0 && row != 0 &&
+      (image.pitch < row || image.pixels.size() < std::uint64_t{height - 1} * image.pitch + row)) {
+    throw System::makeHresultException(kCreateTexture, "Media::ResourceBuffer::createTexture2D", Platform::E_INVALIDARG);
+  }
+  const Gpu::SubresourceData data{image.pixels.data(), image.pitch, image.pixels.size()};
+  createTexture2D(&data);
+}
+
+void ResourceBuffer::createFromImage(const ImageBuffer& image, YuvOption option) {
+  if (image.format == service->pixelFormat) {
+    upload(image);
+  } else {
+    ResourceConvert().convert(image, *this, option);
+  }
+}
+
+void ResourceBuffer::clear(const float rgba[4]) {
+  if (!renderTargetView) createRenderTargetView();
+  service->context->clearRenderTargetView(*renderTargetView, rgba);
+}
+
+void ResourceBuffer::clearUnorderedAccessView(float value) {
+  if (!unorderedAccessView) createUnorderedAccessView();
+  const float values[4] = {value, value, value, value};
+  service->context->clearUnorderedAccessViewFloat(*unorderedAccessView, values);
+}
+
+void ResourceBuffer::copyRegionFrom(ResourceBuffer& source, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                                    std::uint32_t h) {
+  if (x + w < width || y + h < height || !texture || !source.texture) return;
+  const Gpu::Box box{x, y, 0, x + w, y + h, 1};
+  service->context->copySubresourceRegion(*texture, 0, 0, 0, *source.texture, &box);
+}
+
+std::unique_ptr<ResourceBuffer> ResourceBuffer::clone() const {
+  auto copy = std::make_unique<ResourceBuffer>(width, height);
+  if (texture && copy->texture) service->context->copyResource(*copy->texture, *texture);
+  return copy;
+}
+
+std::unique_ptr<ResourceBuffer> ResourceBuffer::cloneCanvas(std::uint32_t newWidth, std::uint32_t newHeight,
+                                                            std::int32_t x, std::int32_t y) const {
+  auto canvas = std::make_unique<ResourceBuffer>(newWidth, newHeight);
+  if (!canvas->texture) return canvas;
+  const float transparent[4] = {0, 0, 0, 0};
+  canvas->clear(transparent);
+  const std::int64_t W = canvas->width;
+  const std::int64_t H = canvas->height;
+  const std::int64_t dx = std::max<std::int64_t>(x, 0);
+  const std::int64_t dy = std::max<std::int64_t>(y, 0);
+  const std::int64_t left = std::max<std::int64_t>(-std::int64_t{x}, 0);
+  const std::int64_t top = std::max<std::int64_t>(-std::int64_t{y}, 0);
+  const std::int64_t right = std::min<std::int64_t>(width, left + W - dx);
+  const std::int64_t bottom = std::min<std::int64_t>(height, top + H - dy);
+  if (dx < W && dy < H && left < right && top < bottom && texture) {
+    const Gpu::Box box{static_cast<std::uint32_t>(left),  static_cast<std::uint32_t>(top),    0,
+                       static_cast<std::uint32_t>(right), static_cast<std::uint32_t>(bottom), 1};
+    service->context->copySubresourceRegion(*canvas->texture, static_cast<std::uint32_t>(dx),
+                                            static_cast<std::uint32_t>(dy), 0, *texture, &box);
+  }
+  return canvas;
+}
+
+// ---- Frame targets ------------------------------------------------------------
+
 void RenderBuffer::createTexture2D(std::uint32_t newWidth, std::uint32_t newHeight) {
   if (texture && newWidth == width && newHeight == height) return;
   width = newWidth;
@@ -87,7 +198,11 @@ void RenderBuffer::createTexture2D(std::uint32_t newWidth, std::uint32_t newHeig
   renderTargetView.reset();
   shaderResourceView.reset();
   texture.reset();
-  texture = makeTexture(service, width, height, format, kDrawable, nullptr, "Media::RenderBuffer::createTexture2D");
+  constexpr const char* kPlace = "Media::RenderBuffer::createTexture2D";
+  if (sampleDesc.count != 1) throw System::makeHresultException(kCreateTexture, kPlace, Platform::E_INVALIDARG);
+  std::uint32_t bind = Gpu::BIND_RENDER_TARGET | Gpu::BIND_SHADER_RESOURCE;
+  if (format == service->pixelFormat) bind |= Gpu::BIND_UNORDERED_ACCESS;
+  texture = makeTexture(service, width, height, format, bind, nullptr, kPlace);
 }
 
 void RenderBuffer::createRenderTargetView() {
@@ -100,6 +215,120 @@ void RenderBuffer::createShaderResourceView() {
 
 void RenderBuffer::createUnorderedAccessView() {
   makeView(service, texture, &unorderedAccessView, kCreateUav, "Media::RenderBuffer::createUnorderedAccessView");
+}
+
+std::unique_ptr<ResourceBuffer> RenderBuffer::toResourceBuffer(bool copy) {
+  auto image = std::make_unique<ResourceBuffer>(width, height);
+  if (!texture || !image->texture) return image;
+  if (copy) {
+    service->context->copyResource(*image->texture, *texture);
+  } else {
+    sharedResources().shaderList->opaque.drawRenderInput(*image, *this);
+  }
+  return image;
+}
+
+namespace {
+
+using AuxiliaryMember = std::unique_ptr<ResourceBuffer> RenderBuffer::*;
+
+// An auxiliary image of the target's size, cleared as its table says.
+ResourceBuffer& auxiliary(RenderBuffer& frame, AuxiliaryMember member, Gpu::Format format, bool unorderedClear,
+                          const float (&clear)[4]) {
+  std::unique_ptr<ResourceBuffer>& image = frame.*member;
+  if (!image) {
+    auto made = ResourceBuffer::create(frame.width, frame.height, format);
+    if (unorderedClear) {
+      made->clearUnorderedAccessView(clear[0]);
+    } else {
+      made->clear(clear);
+    }
+    image = std::move(made);
+  }
+  return *image;
+}
+
+constexpr float kFar[4] = {1e10f, 1e10f, 1e10f, 1e10f};
+constexpr float kTransparent[4] = {0, 0, 0, 0};
+constexpr float kNoNormal[4] = {0, 0, 0, -1};
+
+}  // namespace
+
+ResourceBuffer& RenderBuffer::getDepthBuffer() {
+  return auxiliary(*this, &RenderBuffer::depthBuffer, Gpu::FORMAT_R32_FLOAT, true, kFar);
+}
+
+ResourceBuffer& RenderBuffer::getTransparentBuffer() {
+  return auxiliary(*this, &RenderBuffer::transparentBuffer, format, false, kTransparent);
+}
+
+ResourceBuffer& RenderBuffer::getTransparentDepthBuffer() {
+  return auxiliary(*this, &RenderBuffer::transparentDepthBuffer, Gpu::FORMAT_R32_FLOAT, true, kFar);
+}
+
+ResourceBuffer& RenderBuffer::getNormalBuffer() {
+  return auxiliary(*this, &RenderBuffer::normalBuffer, Gpu::FORMAT_R16G16B16A16_FLOAT, false, kNoNormal);
+}
+
+ResourceBuffer& RenderBuffer::getNormalTransparentBuffer() {
+  return auxiliary(*this, &RenderBuffer::normalTransparentBuffer, Gpu::FORMAT_R16G16B16A16_FLOAT, false, kNoNormal);
+}
+
+void readTexture(Gpu::Texture2D& texture, ImageBuffer& image, std::mutex* lock) {
+  Direct3DService& service = *Direct3DService::Get();
+  const Gpu::Texture2DDesc& desc = texture.desc();
+  std::shared_ptr<Gpu::Texture2D> staging;
+  CpuAccessBuffer(&staging, desc.width, desc.height, desc.format);
+  service.context->copyResource(*staging, texture);
+  Gpu::MappedSubresource mapped;
+  const Platform::HRESULT hr = service.context->map(*staging, Gpu::MapType::Read, &mapped);
+  if (Platform::failed(hr)) throw System::makeHresultException("Direct3D.context->Map", "Media::readTexture", hr);
+  try {
+    std::unique_lock<std::mutex> held;
+    if (lock) held = std::unique_lock<std::mutex>(*lock);
+    image.format = desc.format;
+    image.create(desc.width, desc.height, mapped.rowPitch);
+    std::memcpy(image.pixels.data(), mapped.data, std::size_t{desc.height} * mapped.rowPitch);
+  } catch (...) {
+    service.context->unmap(*staging);
+    throw;
+  }
+  service.context->unmap(*staging);
+}
+
+std::shared_ptr<ImageBuffer> RenderBuffer::readImage() {
+  auto image = std::make_shared<ImageBuffer>();
+  if (!texture) {
+    image->format = format;
+    return image;
+  }
+  readTexture(*texture, *image);
+  return image;
+}
+
+std::shared_ptr<ImageBuffer> RenderBuffer::readImageAs(Gpu::Format target, bool straightAlpha) {
+  if (target == 107 || target == Gpu::FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, target);
+  Resource::ShaderList& list = *sharedResources().shaderList;
+  PixelShader* shader = &list.copy;
+  if (target == Gpu::FORMAT_R8G8B8A8_UNORM || target == Gpu::FORMAT_B8G8R8A8_UNORM) {
+    shader = straightAlpha ? &list.unpremultiply : &list.clampPremultiplied;
+  } else if (target == Gpu::FORMAT_B8G8R8X8_UNORM) {
+    shader = &list.opaque;
+  }
+  RenderBuffer converted = temporaryTarget(target, width, height);
+  shader->drawViewToRender(converted, viewOf(*this));
+  return converted.readImage();
+}
+
+// ---- Read-back holder ---------------------------------------------------------
+
+void ReadbackImage::copyFrom(RenderBuffer& frame) { copyFromView(viewOf(frame), frame.width, frame.height); }
+
+void ReadbackImage::copyFromView(const std::shared_ptr<Gpu::ShaderResourceView>& view, std::uint32_t width,
+                                 std::uint32_t height) {
+  RenderBuffer converted = temporaryTarget(Gpu::FORMAT_R8G8B8A8_UNORM, width, height);
+  shaderList->copy.drawViewToRender(converted, view);
+  readTexture(*converted.texture, image, &mutex);
 }
 
 }  // namespace Media

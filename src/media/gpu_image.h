@@ -1,24 +1,52 @@
 #pragma once
-// GPU images and frame targets: a texture with views made on first use.
-// (later) The rest of both classes: clearing, copies, read-back, the
-// auxiliary images of the 3-D paths and the Direct2D surface.
+// GPU images and frame targets: a texture with views made on first use,
+// clears, copies, read-back into CPU images, and the auxiliary images of
+// the 3-D drawing paths.
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "media/direct3d_service.h"
+#include "media/image_buffer.h"
+#include "media/shader_resource.h"
+#include "media/yuv_format.h"
 
 namespace Media {
 
-// A GPU image: the working format, the mask format and R32_FLOAT can be
-// drawn into; other formats are read-only sources.
-class ResourceBuffer : public Direct3DInstance {
+// A GPU image of premultiplied colour: the working format, the mask format
+// and R32_FLOAT can be drawn into; other formats are read-only sources.
+class ResourceBuffer : public Resource::ShaderResource, public Resource::ShaderStateResource, public Direct3DInstance {
  public:
+  // Empty: no texture.
   ResourceBuffer() = default;
-  // A width x height image, in the working format when the format is 0.
+  // Working format (or the given one). Both sides 0 leave the image empty;
+  // otherwise each side is cut to 16384 and the texture made at once.
   ResourceBuffer(std::uint32_t width, std::uint32_t height, Gpu::Format format = Gpu::FORMAT_UNKNOWN,
                  const Gpu::SubresourceData* initialData = nullptr);
+  ~ResourceBuffer();
   ResourceBuffer(const ResourceBuffer&) = delete;
   ResourceBuffer& operator=(const ResourceBuffer&) = delete;
+
+  static std::unique_ptr<ResourceBuffer> create(std::uint32_t width, std::uint32_t height, Gpu::Format format);
+
+  // This image from a CPU image: uploaded as it is when it has the working
+  // format, else converted to it.
+  void createFromImage(const ImageBuffer& image, YuvOption option = {});
+  // Size, format and pixels of the CPU image (YUY2 becomes G8R8_G8B8).
+  void upload(const ImageBuffer& image);
+  void clear(const float rgba[4]);
+  void clearUnorderedAccessView(float value);
+  // Copies the source box [x, x + w) x [y, y + h) to the origin, only when
+  // x + w and y + h (unsigned) reach this image's width and height.
+  void copyRegionFrom(ResourceBuffer& source, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
+  std::unique_ptr<ResourceBuffer> clone() const;
+  // A transparent working-format image of the new size with this one copied
+  // to (x, y).
+  std::unique_ptr<ResourceBuffer> cloneCanvas(std::uint32_t newWidth, std::uint32_t newHeight, std::int32_t x,
+                                              std::int32_t y) const;
+  // (later) getSurface: the Direct2D bitmap over the image, with the
+  // Direct2D service.
 
   Gpu::Format getFormat() const { return format; }
   void createTexture2D(const Gpu::SubresourceData* initialData = nullptr);
@@ -37,13 +65,45 @@ class ResourceBuffer : public Direct3DInstance {
 };
 
 // A frame target: its holder sets the format and sample description, then
-// calls createTexture2D.
+// calls createTexture2D. Targets are single-sampled: the device makes no
+// multisampled textures, so another sample count fails like a texture the
+// device cannot make.
 class RenderBuffer {
  public:
+  // A camera light as the lighting pass reads it.
+  struct Light {
+    std::int32_t type = 0;
+    float pos[3] = {};  // position or direction
+    float col[4] = {};
+  };
+
+  RenderBuffer() = default;
+  RenderBuffer(const RenderBuffer&) = delete;
+  RenderBuffer& operator=(const RenderBuffer&) = delete;
+  RenderBuffer(RenderBuffer&&) = default;
+  RenderBuffer& operator=(RenderBuffer&&) = default;
+
+  // Nothing when the size is unchanged; else a new texture without views.
   void createTexture2D(std::uint32_t width, std::uint32_t height);
   void createRenderTargetView();
   void createShaderResourceView();
   void createUnorderedAccessView();
+
+  // A working-format image of the frame: copied whole, or drawn opaque.
+  std::unique_ptr<ResourceBuffer> toResourceBuffer(bool copy);
+
+  // The auxiliary images, made on first request at the target's size.
+  ResourceBuffer& getDepthBuffer();
+  ResourceBuffer& getTransparentBuffer();
+  ResourceBuffer& getTransparentDepthBuffer();
+  ResourceBuffer& getNormalBuffer();
+  ResourceBuffer& getNormalTransparentBuffer();
+
+  // The pixels in the target's format, rows at the GPU's pitch.
+  std::shared_ptr<ImageBuffer> readImage();
+  // The pixels in another format; 28 and 87 straight or clamped
+  // premultiplied, 88 opaque, 13 and 107 as YUV.
+  std::shared_ptr<ImageBuffer> readImageAs(Gpu::Format format, bool straightAlpha);
 
   Direct3DService* service = Direct3DService::Get();
   std::uint32_t width = 0;
@@ -54,6 +114,27 @@ class RenderBuffer {
   std::shared_ptr<Gpu::RenderTargetView> renderTargetView;
   std::shared_ptr<Gpu::ShaderResourceView> shaderResourceView;
   std::shared_ptr<Gpu::UnorderedAccessView> unorderedAccessView;
+  std::unique_ptr<ResourceBuffer> depthBuffer;
+  std::unique_ptr<ResourceBuffer> transparentBuffer;
+  std::unique_ptr<ResourceBuffer> transparentDepthBuffer;
+  std::unique_ptr<ResourceBuffer> normalBuffer;
+  std::unique_ptr<ResourceBuffer> normalTransparentBuffer;
+  std::vector<Light> lights;
 };
+
+// The CPU copy of the last frame that the preview and the player draw from:
+// the render thread fills it, others read it under the mutex.
+class ReadbackImage : public Resource::ShaderResource, public Resource::ShaderStateResource, public Direct3DInstance {
+ public:
+  void copyFrom(RenderBuffer& frame);
+  void copyFromView(const std::shared_ptr<Gpu::ShaderResourceView>& view, std::uint32_t width, std::uint32_t height);
+
+  ImageBuffer image;  // R8G8B8A8
+  std::mutex mutex;
+};
+
+// Reads a texture back through a staging texture into a CPU image of its
+// format, rows at the mapped pitch; under the lock when one is given.
+void readTexture(Gpu::Texture2D& texture, ImageBuffer& image, std::mutex* lock = nullptr);
 
 }  // namespace Media

@@ -74,13 +74,20 @@ void clearImage(ResourceBuffer& image, const D2d::ColorF& color) {
   Direct3DService::Get()->context->clearRenderTargetView(*image.renderTargetView, rgba);
 }
 
-SurfaceDraw::SurfaceDraw(ResourceBuffer& image, const D2d::ColorF* clearTo) : surface_(createSurface(image)) {
+SurfaceDraw::SurfaceDraw(ResourceBuffer& image, const D2d::ColorF* clearTo) {
+  // The context is shared: even preparing it happens under the lock.
+  Direct2DService::Get()->factory->enter();
+  locked_ = true;
+  try {
+    surface_ = createSurface(image);
+  } catch (...) {
+    end();
+    throw;
+  }
   if (clearTo != nullptr) {
     // Nothing of the image is kept: no need to read it back.
     surface_.bitmap->load = [](const D2d::MappedRect&) { return Platform::S_OK; };
   }
-  Direct2DService::Get()->factory->enter();
-  locked_ = true;
   surface_.context->setTarget(surface_.bitmap);
   surface_.context->beginDraw();
   open_ = true;

@@ -39,7 +39,8 @@ std::uint32_t bytesPerPixel(std::uint32_t format) {
     case kImageYc48: return 8;
     case kImageRgba8:
     case kImageBgra8:
-    case kImageBgrx8: return 4;
+    case kImageBgrx8:
+    case 41: return 4;  // R32_FLOAT, read back from single-channel targets
     case kImageYuy2: return 2;
     default: return 0;
   }
@@ -106,6 +107,8 @@ constexpr Shuffle kImageToYc48{{0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, 
 constexpr Shuffle kYuvxToYuy2{{0, 1, 4, 2, 8, 9, 12, 10, -1, -1, -1, -1, -1, -1, -1, -1}, 16, 8};
 
 }  // namespace
+
+std::uint32_t imageBytesPerPixel(std::uint32_t format) { return bytesPerPixel(format); }
 
 std::uint32_t ImageBuffer::getDefaultPitchSize() const {
   const std::uint32_t size = bytesPerPixel(format);

@@ -86,4 +86,7 @@ class ImageBuffer : public System::Clipboard::Image {
 
 std::shared_ptr<ImageBuffer> createImageBuffer(std::uint32_t format, std::uint32_t width, std::uint32_t height);
 
+// Bytes of one pixel of a CPU image format; 0 when the format is not one.
+std::uint32_t imageBytesPerPixel(std::uint32_t format);
+
 }  // namespace Media

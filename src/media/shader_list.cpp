@@ -1,16 +1,35 @@
 #include "media/shader_list.h"
 
 #include "builtinShaders.h"
+#include "system/exception.h"
 
 namespace Resource {
 namespace {
 
-void load(Media::VertexShader& shader, const char* name) {
-  const Platform::Gpu::EmbeddedShader* code = builtinShaders(name);
-  shader.loadFromMemory(code->code, code->size);
+const Platform::Gpu::EmbeddedShader& code(const char* name, const char* place) {
+  const Platform::Gpu::EmbeddedShader* shader = builtinShaders(name);
+  if (!shader) throw System::makeException(place, "built-in shader missing.", name);
+  return *shader;
+}
+
+template <typename Shader>
+void load(Shader& shader, const char* name, const char* place) {
+  const Platform::Gpu::EmbeddedShader& bytecode = code(name, place);
+  shader.loadFromMemory(bytecode.code, bytecode.size);
+}
+
+void load(Media::PixelShader& shader, const char* name) { load(shader, name, "Media::PixelShader::loadFromMemory"); }
+void load(Media::VertexShader& shader, const char* name) { load(shader, name, "Media::VertexShader::loadFromMemory"); }
+void load(Media::ComputeShader& shader, const char* name) {
+  load(shader, name, "Media::ComputeShader::loadFromMemory");
 }
 
 }  // namespace
+
+const std::shared_ptr<Platform::Gpu::Buffer>& ShaderList::Constant16::upload() {
+  Media::Direct3DService::Get()->context->updateSubresource(*buffer, nullptr, data, 0, 0);
+  return buffer;
+}
 
 ShaderList::ShaderList() {
   static const float kQuadPos[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
@@ -19,8 +38,52 @@ ShaderList::ShaderList() {
       {-1, -1, 0, 0, 1, 1, 0}, {1, -1, 0, 1, 1, 1, 0}, {-1, 1, 0, 0, 0, 1, 0}, {1, 1, 0, 1, 0, 1, 0}};
   Media::VertexBufferCommon::create(quadPos, kQuadPos, 4, sizeof kQuadPos[0]);
   Media::VertexBufferCommon::create(quadPosUv, kQuadPosUv, 4, sizeof kQuadPosUv[0]);
+  Media::ConstantBufferCommon::create(&constant16.buffer, nullptr, sizeof constant16.data);
+  quadUv.cpuCopy.assign(4 * 28, 0);
+  quadUv.stride = 28;
+  quadUvNormal.cpuCopy.assign(4 * 40, 0);
+  quadUvNormal.stride = 40;
+  Media::ConstantBufferCommon::create(&objectConstant, nullptr, sizeof(ObjectConstant));
+
+  load(objectUvPlainVertex, "object_uv_plain_vertex");
+  load(objectUvPlain, "object_uv_plain");
+  // (later) the depth and lighting pairs, the lighting pass and the
+  // transparent composite, written with the camera drawing of the built-in
+  // effects.
+  load(objectColorPlainVertex, "object_color_plain_vertex");
+  load(objectColorPlain, "object_color_plain");
+
+  load(yuvToRgb, "yuv_to_rgb");
+  load(rgbToYuv, "rgb_to_yuv");
+  load(copy, "copy");
+  load(solidColor, "solid_color");
+  load(solidWhite, "solid_white");
+  load(copyOffset, "copy_offset");
+  load(copyOffsetClamp, "copy_offset_clamp");
+  load(copyPair, "copy_pair");
+  load(maskColor, "mask_color");
+  load(copyAlpha, "copy_alpha");
+  load(copyOffsetAlpha, "copy_offset_alpha");
+  load(sampleUv, "sample_uv");
+  load(premultiply, "premultiply");
+  load(unpremultiply, "unpremultiply");
+  load(opaque, "opaque");
+  load(clampPremultiplied, "clamp_premultiplied");
+  load(saturate, "saturate");
+  load(shrinkHorizontal, "shrink_horizontal");
+  load(shrinkVertical, "shrink_vertical");
+  load(resize, "resize");
+  load(extractLight, "extract_light");
+  load(expEncode, "exp_encode");
+  load(logDecode, "log_decode");
+  load(luminanceMask, "luminance_mask");
+  load(blendCompose, "blend_compose");
+  load(blendComposeOffset, "blend_compose_offset");
   load(quadPosVertexShader, "quad_pos");
   load(quadPosUvVertexShader, "quad_pos_uv");
+  load(putPixel, "put_pixel");
+  load(copyPixelWithin, "copy_pixel_within");
+  load(copyPixel, "copy_pixel");
 }
 
 }  // namespace Resource

@@ -21,4 +21,12 @@ void VertexBufferCommon::create(VertexBufferCommon& holder, const void* vertices
   }
 }
 
+void VertexBufferCommon::upload() {
+  if (!buffer) {
+    create(*this, cpuCopy.data(), static_cast<std::uint32_t>(cpuCopy.size() / stride), stride);
+  } else {
+    Direct3DService::Get()->context->updateSubresource(*buffer, nullptr, cpuCopy.data(), 0, 0);
+  }
+}
+
 }  // namespace Media

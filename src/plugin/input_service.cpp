@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "cache/neighbours.h"
 #include "effect/neighbours.h"
+#include "media/audio_buffer.h"
+#include "media/image_buffer.h"
 #include "media/svg_document.h"
 #include "plugin/avi_reader.h"
 #include "plugin/external_input_plugin.h"
@@ -98,6 +101,49 @@ class InputService::FileServices final : public Effect::MediaFileServices {
   InputService& service_;
 };
 
+// ---- The caches' view of media files --------------------------------------------
+
+class InputService::CacheInput final : public Cache::InputServices {
+ public:
+  // A read that fails is a missing frame or silence to the caches; the
+  // failure was logged when its exception was made.
+  class File final : public Cache::InputFile {
+   public:
+    explicit File(std::shared_ptr<Plugin::InputFile> file) : file_(std::move(file)) {}
+    std::int32_t getFrameCount() override { return file_->frameCount; }
+    std::int32_t getRate() override { return static_cast<std::int32_t>(file_->rate); }
+    std::int32_t getScale() override { return static_cast<std::int32_t>(file_->scale); }
+    std::int32_t getAudioRate() override { return file_->samplingRate; }
+    std::int64_t getAudioSamples() override { return file_->audioSampleCount; }
+    std::shared_ptr<Media::ImageBuffer> readVideo(std::int32_t frame) override {
+      try {
+        return file_->readVideo(frame);
+      } catch (const std::exception&) {
+        return nullptr;
+      }
+    }
+    std::shared_ptr<Media::AudioBuffer> readAudio(std::int32_t block) override {
+      try {
+        return file_->readAudio(block);
+      } catch (const std::exception&) {
+        return nullptr;
+      }
+    }
+
+   private:
+    std::shared_ptr<Plugin::InputFile> file_;
+  };
+
+  explicit CacheInput(InputService& service) : service_(service) {}
+  std::shared_ptr<Cache::InputFile> getInputFile(const std::wstring& path, std::int32_t type) override {
+    std::shared_ptr<Plugin::InputFile> file = service_.getInputFile(path, type);
+    return file ? std::make_shared<File>(std::move(file)) : nullptr;
+  }
+
+ private:
+  InputService& service_;
+};
+
 // ---- InputService -------------------------------------------------------------
 
 namespace {
@@ -156,10 +202,13 @@ InputService::InputService() : trust_(TrustModuleService::Get()) {
 
   fileServices_ = std::make_unique<FileServices>(*this);
   Effect::neighbours().files = fileServices_.get();
+  cacheInput_ = std::make_unique<CacheInput>(*this);
+  Cache::neighbours().input = cacheInput_.get();
 }
 
 InputService::~InputService() {
   if (Effect::neighbours().files == fileServices_.get()) Effect::neighbours().files = nullptr;
+  if (Cache::neighbours().input == cacheInput_.get()) Cache::neighbours().input = nullptr;
   cache_.clear();
 }
 

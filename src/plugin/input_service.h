@@ -89,6 +89,7 @@ class InputService : public System::Service<InputService> {
 
  private:
   class FileServices;
+  class CacheInput;
 
   TrustModuleService* trust_;
   System::Config config_{"Input"};
@@ -104,6 +105,7 @@ class InputService : public System::Service<InputService> {
   std::wstring imageFilter_;
   InputFileCache cache_;
   std::unique_ptr<FileServices> fileServices_;
+  std::unique_ptr<CacheInput> cacheInput_;
 };
 
 }  // namespace Plugin

@@ -4,7 +4,7 @@
 // the defaults answer from the render object alone.
 #include <cstdint>
 
-#include "effect/render_context.h"
+#include "render/render_object.h"
 
 namespace Media {
 class ResourceBuffer;

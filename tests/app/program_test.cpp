@@ -12,6 +12,7 @@
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
+#include "resource/resource_service.h"
 #include "support/test_support.h"
 #include "system/logger.h"
 #include "system/setting_service.h"
@@ -31,6 +32,7 @@ std::string alive() {
   flags += Media::ImageService::Get() ? 'W' : '-';
   flags += Media::Direct2DService::Get() ? '2' : '-';
   flags += Media::Direct3DService::Get() ? 'D' : '-';
+  flags += Resource::ResourceService::Get() ? 'R' : '-';
   flags += Effect::EffectService::Get() ? 'E' : '-';
   return flags;
 }
@@ -45,7 +47,7 @@ class ProgramTest : public ::testing::Test {
   App::Frame frame() {
     App::Frame f = App::programFrame();
     f.showException = [this](const std::string& text) {
-      EXPECT_EQ(alive(), "--------") << "the box comes after every release";
+      EXPECT_EQ(alive(), "---------") << "the box comes after every release";
       shown_.push_back(text);
     };
     return f;
@@ -73,14 +75,14 @@ TEST_F(ProgramTest, ShutdownReleasesInExactlyTheReverseOrder) {
                      }});
   }
   App::Frame f = frame();
-  f.messageLoop = [] { EXPECT_EQ(alive(), "ISLTW2DE"); };
+  f.messageLoop = [] { EXPECT_EQ(alive(), "ISLTW2DRE"); };
   EXPECT_EQ(App::run(steps, f), 0);
   EXPECT_TRUE(shown_.empty());
   std::reverse(undone.begin(), undone.end());
   EXPECT_EQ(started, undone);
-  EXPECT_NE(std::find(started.begin(), started.end(), "IS------"), started.end());
-  EXPECT_NE(std::find(started.begin(), started.end(), "ISL-----"), started.end());
-  EXPECT_EQ(alive(), "--------");
+  EXPECT_NE(std::find(started.begin(), started.end(), "IS-------"), started.end());
+  EXPECT_NE(std::find(started.begin(), started.end(), "ISL------"), started.end());
+  EXPECT_EQ(alive(), "---------");
 }
 
 TEST_F(ProgramTest, EverySectionReachesTheMainIniFile) {
@@ -97,7 +99,7 @@ TEST_F(ProgramTest, FailingServiceUnwindsTheOthersAndIsShown) {
   steps.push_back(App::action("Plugin::TrustModuleService", [] { throw std::runtime_error("trust list failed"); }));
   EXPECT_EQ(App::run(steps, frame()), 0);
   EXPECT_EQ(shown_, std::vector<std::string>{"trust list failed"});
-  EXPECT_EQ(alive(), "--------");
+  EXPECT_EQ(alive(), "---------");
   // Released before the setting service, so their sections were saved.
   EXPECT_NE(mainIni().find("[Logger]"), std::string::npos);
   EXPECT_NE(mainIni().find("[Translate]"), std::string::npos);
@@ -110,7 +112,7 @@ TEST_F(ProgramTest, MissingRequiredStyleKeyEndsStartUpWithItsText) {
   ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].rfind("ini file parameter invalid format(int) or undefined.", 0), 0u) << shown_[0];
-  EXPECT_EQ(alive(), "--------");
+  EXPECT_EQ(alive(), "---------");
 }
 
 TEST_F(ProgramTest, ShippedFilesCarryTheRequiredKeys) {

@@ -3,6 +3,7 @@
 // "Direct3D" section.
 #include <gtest/gtest.h>
 
+#include "media/yuv_format.h"
 #include "media_fixture.h"
 #include "support/test_support.h"
 #include "system/notice.h"
@@ -50,10 +51,12 @@ TEST(Direct3DService, ConstructionLogsFeaturesAndFormatsInOrder) {
     EXPECT_EQ(g_warnings, std::vector<std::wstring>{
                               L"Tavren Montax2|D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります"});
   }
-  // Without "system.conf" the formats are the defaults.
+  // The shipped "system.conf": the default formats and the colour tables.
   EXPECT_EQ(service.pixelFormat, Gpu::FORMAT_R16G16B16A16_FLOAT);
   EXPECT_EQ(service.maskFormat, Gpu::FORMAT_A8_UNORM);
   EXPECT_EQ(service.frameSampleDesc.count, 1u);
+  EXPECT_EQ(Media::YUVformat::yuvToRgb().entries.size(), 3u);
+  EXPECT_EQ(Media::YUVformat::rgbToYuv().entries.size(), 3u);
   EXPECT_EQ(service.multiSampleCount, 8);
   EXPECT_EQ(service.maxAnisotropy, 16);
   EXPECT_EQ(service.highDpiMode, 1);

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "media/direct2d_service.h"
 #include "media/drawing_resources.h"
 #include "media/figure_list.h"
+#include "effect/neighbours.h"
+#include "gpu_fixture.h"
 #include "media/gpu_surface.h"
+#include "media/image_buffer.h"
+#include "media/media_services.h"
 #include "media/path_data.h"
 #include "media/stroke_styles.h"
 #include "media/svg_document.h"
@@ -140,6 +146,19 @@ TEST_F(DrawingTest, SurfaceDrawKeepsWhatTheImageHeld) {
   }
   const std::vector<float> out = pixels(*target->texture);
   EXPECT_EQ(out, (std::vector<float>{1, 0, 0, 1, 0, 0, 0.5f, 0.5f}));
+}
+
+TEST_F(DrawingTest, WorkerThreadsDrawFiguresAtOnce) {
+  EXPECT_NE(service().d2dContext, nullptr);  // made over the device with the 2-D service alive
+  std::vector<std::unique_ptr<Media::ResourceBuffer>> made(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < made.size(); ++t)
+    threads.emplace_back([&, t] { made[t] = figures_->createFigureImage(1 + t % 2, {}, 16, 16, {1, 1, 1, 1}, 65536, false); });
+  for (auto& thread : threads) thread.join();
+  for (std::size_t t = 0; t < made.size(); ++t) {
+    ASSERT_NE(made[t], nullptr);
+    EXPECT_EQ(pixels(*made[t]->texture), pixels(*made[t % 2]->texture)) << t;
+  }
 }
 
 TEST_F(DrawingTest, FigureListNamesBuiltinsThenSvgFiles) {
@@ -339,6 +358,29 @@ TEST_F(DrawingTest, EdgeAndClockWipesUseTheClipFilters) {
   transitions_->item(4).createImage(20, 10, 1.0f, 2, false);
   EXPECT_EQ(calls, (std::vector<float>{0, 0, 0, 5, 2}));
   services = saved;
+}
+
+TEST_F(DrawingTest, EffectFrameworkSeesFontsFiguresAndImages) {
+  Media::installMediaServices();
+  Effect::MediaServices* media = Effect::neighbours().media;
+  ASSERT_NE(media, nullptr);
+  std::vector<const Effect::FontDefinition*> fonts;
+  media->getSortedFontList(fonts);
+  EXPECT_FALSE(fonts.empty());
+  EXPECT_EQ(media->getFigureList(), figures_->names());
+  const auto star = media->createFigureImage(6, nullptr, 16, 16, {1, 1, 1, 1}, 65536, 0);
+  ASSERT_NE(star, nullptr);
+  const auto copy = media->cloneImage(*star);
+  EXPECT_EQ(pixels(*copy->texture), pixels(*star->texture));
+  // Working-format CPU images upload as they are.
+  auto cpu = Media::createImageBuffer(10, 1, 1);
+  const std::uint16_t half[4] = {GpuTesting::toHalf(0.5f), 0, 0, GpuTesting::toHalf(1.0f)};
+  std::memcpy(cpu->data(), half, 8);
+  const auto uploaded = media->createFromImage(*cpu);
+  ASSERT_NE(uploaded, nullptr);
+  EXPECT_EQ(pixels(*uploaded->texture), (std::vector<float>{0.5f, 0, 0, 1}));
+  Media::removeMediaServices();
+  EXPECT_EQ(Effect::neighbours().media, nullptr);
 }
 
 TEST(LuminanceMask, LimitsFollowProgressAndBlur) {

@@ -7,6 +7,7 @@
 
 #include "media/image_buffer.h"
 #include "media/image_service.h"
+#include "platform/os/resource.h"
 #include "support/test_support.h"
 #include "system/clipboard.h"
 #include "system/service.h"
@@ -305,6 +306,43 @@ TEST_F(ImageServiceTest, WorkerThreadsLoadAndSaveAtOnce) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(good.load(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageServiceTest, ResourcePngBecomesAPremultipliedBitmap) {
+  const std::uint8_t bgra[8] = {0, 0, 255, 128, 255, 0, 0, 255};
+  const auto path = dir / "icon.png";
+  service().saveToFile(wide(path), bgra, 2, 1, 8, Wic::PixelFormat::Bgra32, Wic::Container::Png);
+  static const std::string bytes = TestSupport::readFile(path);
+  Platform::Resource::add(L"PNG", 4711, bytes.data(), bytes.size());
+  std::shared_ptr<Platform::D2d::RenderTarget> target;
+  ASSERT_EQ(Platform::D2d::RenderTarget::createOnNewBitmap(
+                1, 1, {Platform::D2d::FORMAT_B8G8R8A8_UNORM, Platform::D2d::AlphaMode::Premultiplied}, &target),
+            Platform::S_OK);
+  const auto bitmap = service().loadFromResource(4711, *target);
+  ASSERT_EQ(bitmap->getPixelSize().width, 2u);
+  EXPECT_EQ(bitmap->getPixelFormat().alphaMode, Platform::D2d::AlphaMode::Premultiplied);
+  Platform::D2d::MappedRect mapped;
+  ASSERT_EQ(bitmap->map(&mapped), Platform::S_OK);
+  EXPECT_EQ(mapped.bits[2], 128);  // red 255 at alpha 128
+  EXPECT_EQ(mapped.bits[3], 128);
+
+  // A CPU image as a bitmap of the target, its alpha mode as asked.
+  auto rgba = Media::createImageBuffer(28, 2, 1);
+  std::memcpy(rgba->row(0), "\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+  const auto held = rgba->createRenderTargetBitmap(*target, Platform::D2d::AlphaMode::Straight);
+  const auto& made = held->createResource("Media::ComResource<struct ID2D1Bitmap>::createResource");
+  EXPECT_EQ(made->getPixelFormat().format, 28u);
+  EXPECT_EQ(made->getPixelFormat().alphaMode, Platform::D2d::AlphaMode::Straight);
+  ASSERT_EQ(made->map(&mapped), Platform::S_OK);
+  EXPECT_EQ(std::memcmp(mapped.bits, rgba->row(0), 8), 0);
+
+  const std::string text = TestSupport::exceptionText([&] { service().loadFromResource(4712, *target); });
+  EXPECT_NE(text.find("FindResource"), std::string::npos) << text;
+  EXPECT_NE(text.find("Media::ImageService::loadFromResource"), std::string::npos) << text;
 }
 
 }  // namespace

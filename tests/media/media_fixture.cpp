@@ -1,16 +1,23 @@
 #include "media_fixture.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "gpu_fixture.h"
+#include "support/test_support.h"
 #include "system/service.h"
+#include "system/setting_service.h"
 
 namespace MediaTesting {
 namespace {
 
 std::mutex g_messagesMutex;
 std::vector<std::string> g_messages;
+// The shipped configuration files in a temporary install folder: the
+// Direct3D service reads its formats and YUV tables from "system.conf".
+std::optional<TestSupport::FolderVariables> g_folders;
 
 }  // namespace
 
@@ -32,10 +39,25 @@ void MediaGpuTest::startService() {
     g_messages.push_back(message);
   };
   Media::Direct3DService::setDeviceOptions(options);
-  System::acquire<Media::Direct3DService>();
+  g_folders.emplace();
+  for (const char* name : {"system.conf", "style.conf", "effect.conf"}) {
+    std::filesystem::copy_file(std::filesystem::path(TAVREN_DATA_DIR) / name, g_folders->install() / name);
+  }
+  System::acquire<Setting::SettingService>();
+  try {
+    System::acquire<Media::Direct3DService>();
+  } catch (...) {
+    System::release<Setting::SettingService>();
+    g_folders.reset();
+    throw;
+  }
 }
 
-void MediaGpuTest::stopService() { System::release<Media::Direct3DService>(); }
+void MediaGpuTest::stopService() {
+  System::release<Media::Direct3DService>();
+  System::release<Setting::SettingService>();
+  g_folders.reset();
+}
 
 void MediaGpuTest::SetUpTestSuite() {
   startService();

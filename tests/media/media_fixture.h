@@ -34,13 +34,13 @@ class MediaGpuTest : public ::testing::Test {
   static std::unique_ptr<Media::ResourceBuffer> image(std::uint32_t width, std::uint32_t height,
                                                       const std::vector<float>& rgba);
   static void fill(Gpu::Texture2D& texture, const std::vector<float>& rgba);
-  // Read back through a CPU-access buffer; four floats per pixel for the
-  // working format, one per pixel for masks.
-  static std::vector<float> pixels(Gpu::Texture2D& texture);
   static std::unique_ptr<Media::PixelShader> pixelShader(const std::string& source);
 
 
  public:
+  // Read back through a CPU-access buffer; four floats per pixel for the
+  // working format, one per pixel for masks.
+  static std::vector<float> pixels(Gpu::Texture2D& texture);
   // The service on the validating software device, without the lists.
   static void startService();
   static void stopService();

@@ -2,6 +2,7 @@
 // priority, the open-file cache and reader registration.
 #include <filesystem>
 
+#include "cache/neighbours.h"
 #include "media/image_service.h"
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
@@ -87,6 +88,26 @@ TEST_F(InputServiceTest, BuiltInReadersAndTheirTables) {
   const auto info = Effect::neighbours().files->openAnyType(pcmWav("x.wav"));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->flags, 2u);
+}
+
+TEST_F(InputServiceTest, CachesReadThroughTheService) {
+  InputService service;
+  Cache::InputServices* input = Cache::neighbours().input;
+  ASSERT_NE(input, nullptr);
+  const auto sound = input->getInputFile(pcmWav("c.wav"), Cache::InputServices::Audio);
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->getAudioRate(), 8000);
+  EXPECT_EQ(sound->getAudioSamples(), 8000);
+  const auto block = sound->readAudio(0);
+  ASSERT_TRUE(block);
+  EXPECT_FLOAT_EQ(block->getChannel(0)[10] * 32768.0f, 5.0f);
+  EXPECT_FALSE(input->getInputFile(pcmWav("d.wav"), Cache::InputServices::Video));
+  // A frame that cannot be read is missing, not an error.
+  const std::string bmp = buildBmp(4, 4, 24, patternRows(4, 4, 0, 3));
+  const auto image = input->getInputFile(write("cut.bmp", bmp.substr(0, bmp.size() - 8)), Cache::InputServices::Video);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->getFrameCount(), 1);
+  EXPECT_FALSE(image->readVideo(0));
 }
 
 TEST_F(InputServiceTest, OpenFileErrors) {

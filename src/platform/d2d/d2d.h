@@ -321,7 +321,6 @@ class SvgDocument {
   ~SvgDocument();
   std::shared_ptr<SvgElement> getRoot();
   HRESULT setViewportSize(SizeF size);
-  SizeF getViewportSize() const;
 
   struct Impl;
   std::unique_ptr<Impl> impl;

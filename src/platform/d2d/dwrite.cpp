@@ -73,11 +73,13 @@ std::wstring localeOf(const std::wstring& language) { return language == L"en" ?
 
 std::shared_ptr<FontCollection> buildCollection() {
   auto collection = std::make_shared<FontCollection>();
-  if (!FcInit()) return collection;
+  // A configuration of our own, released when the list is read.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return collection;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, FC_INDEX,
                                           FC_SCALABLE, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  FcFontSet* set = FcFontList(config, pattern, objects);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
   std::vector<FaceRecord> faces;
@@ -104,6 +106,7 @@ std::shared_ptr<FontCollection> buildCollection() {
     faces.push_back(std::move(face));
   }
   if (set != nullptr) FcFontSetDestroy(set);
+  FcConfigDestroy(config);
 
   // Families by their first name; faces nearest the regular one first.
   std::sort(faces.begin(), faces.end(), [](const FaceRecord& a, const FaceRecord& b) {
@@ -191,12 +194,6 @@ HRESULT LocalizedStrings::getStringLength(std::uint32_t index, std::uint32_t* le
 HRESULT LocalizedStrings::getString(std::uint32_t index, std::wstring* text) const {
   if (index >= entries.size()) return E_INVALIDARG;
   *text = entries[index].second;
-  return S_OK;
-}
-
-HRESULT LocalizedStrings::getLocaleName(std::uint32_t index, std::wstring* locale) const {
-  if (index >= entries.size()) return E_INVALIDARG;
-  *locale = entries[index].first;
   return S_OK;
 }
 

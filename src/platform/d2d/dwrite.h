@@ -35,7 +35,6 @@ class LocalizedStrings {
   HRESULT findLocaleName(const std::wstring& locale, std::uint32_t* index, bool* exists) const;
   HRESULT getStringLength(std::uint32_t index, std::uint32_t* length) const;
   HRESULT getString(std::uint32_t index, std::wstring* text) const;
-  HRESULT getLocaleName(std::uint32_t index, std::wstring* locale) const;
 
   std::vector<std::pair<std::wstring, std::wstring>> entries;  // locale, text
 };

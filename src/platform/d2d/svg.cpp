@@ -178,8 +178,6 @@ HRESULT SvgDocument::setViewportSize(SizeF size) {
   return S_OK;
 }
 
-SizeF SvgDocument::getViewportSize() const { return impl->viewport; }
-
 HRESULT RenderTarget::createSvgDocument(const std::string& bytes, SizeF viewport,
                                         std::shared_ptr<SvgDocument>* document) {
   if (document == nullptr) return E_POINTER;

@@ -177,6 +177,8 @@ HRESULT Core::createDevice() {
   wanted.v13.synchronization2 = VK_TRUE;
   wanted.v13.dynamicRendering = VK_TRUE;
   wanted.v13.maintenance4 = VK_TRUE;
+  // HLSL's discard compiles to a demote; every 1.3 device has it.
+  wanted.v13.shaderDemoteToHelperInvocation = VK_TRUE;
   // Optional: what the drawing paths use when the device has it.
   VkPhysicalDeviceFeatures& f = wanted.base.features;
   f.shaderStorageImageExtendedFormats = offered.base.features.shaderStorageImageExtendedFormats;

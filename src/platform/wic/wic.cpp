@@ -172,14 +172,6 @@ HRESULT Decoder::createFromStream(Stream& stream, std::unique_ptr<Decoder>* deco
   return openDecoder(std::move(impl), decoder);
 }
 
-HRESULT Decoder::getFrameCount(std::uint32_t* count) {
-  impl->device->seek(0);
-  QImageReader reader(impl->device, impl->format);
-  const int frames = reader.imageCount();
-  *count = frames > 0 ? static_cast<std::uint32_t>(frames) : 1;
-  return S_OK;
-}
-
 HRESULT Decoder::getFrame(std::uint32_t index, std::unique_ptr<FrameDecode>* frame) {
   // Only the first frame of animated files is read.
   if (index != 0) return WINCODEC_ERR_FRAMEMISSING;

@@ -81,7 +81,6 @@ class Decoder {
   // The decoder that recognises the file's content.
   static HRESULT createFromFilename(const std::wstring& path, std::unique_ptr<Decoder>* decoder);
   static HRESULT createFromStream(Stream& stream, std::unique_ptr<Decoder>* decoder);
-  HRESULT getFrameCount(std::uint32_t* count);
   HRESULT getFrame(std::uint32_t index, std::unique_ptr<FrameDecode>* frame);
 
   struct Impl;

@@ -1,0 +1,48 @@
+#pragma once
+// The caches of media that is expensive to decode or build, reached by the
+// effects through their cache services and by the edit model for waveform
+// work. Built after the script service, released in reverse order.
+#include <memory>
+#include <string>
+
+#include "cache/media_caches.h"
+#include "edit/neighbours.h"
+#include "effect/neighbours.h"
+#include "system/service.h"
+
+namespace Cache {
+
+class CacheService : public System::Service<CacheService>,
+                     public Effect::CacheServices,
+                     public Edit::WaveformServices {
+ public:
+  CacheService();
+  ~CacheService() override;
+  CacheService(const CacheService&) = delete;
+  CacheService& operator=(const CacheService&) = delete;
+
+  ImageCache imageCache;
+  AudioCache audioCache;
+  WaveformCache waveformCache{audioCache};
+
+  // Effect::CacheServices
+  std::shared_ptr<Media::ImageBuffer> getImage(const std::wstring& path) override;
+  std::shared_ptr<Media::ImageBuffer> getMovieFrame(const std::wstring& path, std::int32_t track,
+                                                    double time) override;
+  void preloadImage(const std::wstring& path) override;
+  void preloadMovieFrame(const std::wstring& path, std::int32_t track, double time) override;
+  // Edit::WaveformServices
+  void drain() override;
+};
+
+// The mix-in through which effects reach the service.
+class CacheInstance {
+ public:
+  CacheInstance() : cacheService_(CacheService::Get()) {}
+  CacheService* getCacheService() const { return cacheService_; }
+
+ private:
+  CacheService* cacheService_;
+};
+
+}  // namespace Cache

@@ -1,0 +1,386 @@
+#include "cache/media_caches.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+
+#include "cache/neighbours.h"
+#include "edit/edit_service.h"
+#include "edit/scene.h"
+#include "media/audio_buffer.h"
+#include "media/image_buffer.h"
+#include "system/event_service.h"
+#include "system/setting_service.h"
+
+namespace Cache {
+
+Neighbours& neighbours() {
+  static Neighbours installed;
+  return installed;
+}
+
+std::int32_t InputFile::timeToFrame(double seconds) {
+  const std::int32_t scale = getScale();
+  const std::int32_t last = getFrameCount() - 1;
+  if (scale == 0 || last < 0) return 0;
+  const double frame = std::round(seconds * getRate() / scale);
+  if (!(frame > 0)) return 0;
+  return frame >= last ? last : static_cast<std::int32_t>(frame);
+}
+
+std::wstring InputServices::makeMultiTrackFileName(const std::wstring& path, std::int32_t track) {
+  if (track == 0) return path;
+  return std::wstring(L":") + static_cast<wchar_t>(L'0' + track) + path;
+}
+
+std::wstring makeScenePath(std::int32_t sceneId) { return L"*" + std::to_wstring(sceneId); }
+
+bool isScenePath(const std::wstring& path) { return !path.empty() && path[0] == L'*'; }
+
+std::shared_ptr<Edit::Scene> findScene(const std::wstring& path) {
+  if (!isScenePath(path) || path.size() < 2 || path.size() > 11) return {};
+  std::int64_t id = 0;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    if (path[i] < L'0' || path[i] > L'9') return {};
+    id = id * 10 + (path[i] - L'0');
+  }
+  if (id == 0 || id > INT32_MAX) return {};
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (edit == nullptr) return {};
+  return edit->project.getScene(static_cast<std::int32_t>(id));
+}
+
+CacheSetting::CacheSetting(const char* key, std::int32_t defaultMegabytes)
+    : value_(section_, key, &megabytes, defaultMegabytes) {
+  megabytes = defaultMegabytes;
+  if (System::IniFile* settings = Setting::getMainIniFile()) section_.load(*settings);
+}
+
+CacheSetting::~CacheSetting() {
+  if (System::IniFile* settings = Setting::getMainIniFile()) section_.save(*settings);
+}
+
+namespace {
+
+std::wstring trackPath(const std::wstring& path, std::int32_t track) {
+  return InputServices::makeMultiTrackFileName(path, track);
+}
+
+std::shared_ptr<InputFile> openFile(const std::wstring& path, std::int32_t type) {
+  InputServices* input = neighbours().input;
+  return input != nullptr ? input->getInputFile(path, type) : nullptr;
+}
+
+std::int64_t audioBytes(const Media::AudioBuffer& audio) {
+  return static_cast<std::int64_t>(audio.getChannels()) * audio.getSamples() * sizeof(float);
+}
+
+std::int64_t imageBytes(const Media::ImageBuffer& image) { return image.pixels.size(); }
+
+template <typename Store>
+void removeScene(Store& store, std::int32_t sceneId) {
+  const std::wstring path = makeScenePath(sceneId);
+  store.removeIf([&path](const CacheKey& key) { return key.path == path; });
+}
+
+}  // namespace
+
+// --- audio
+
+AudioCache::AudioCache() { setting_.apply(cache_, setting_.megabytes); }
+
+AudioCache::~AudioCache() { cache_.shutdown(); }
+
+void AudioCache::setCacheSize(std::int32_t megabytes) { setting_.apply(cache_, megabytes); }
+
+void AudioCache::onSceneChanged(std::int32_t sceneId) { removeScene(cache_, sceneId); }
+
+AudioCache::BlockPosition AudioCache::getBlockPosition(std::int64_t numerator, std::uint32_t denominator,
+                                                       std::uint32_t rate, double offset, double speed) {
+  BlockPosition p;
+  p.denominator = denominator;
+  p.rate = rate;
+  p.step = speed == 1.0 ? static_cast<std::int64_t>(rate) : std::llabs(std::llround(rate * speed));
+  std::int64_t pos = p.step * numerator;
+  if (offset != 0) {
+    const double unitsPerSecond = static_cast<double>(static_cast<std::uint64_t>(denominator) * rate);
+    pos = std::max<std::int64_t>(0, pos + std::llround(unitsPerSecond * offset));
+  }
+  if (denominator == 0 || rate == 0) return p;
+  p.remainder = pos % denominator;
+  const std::int64_t q = pos / denominator;
+  p.block = q / rate;
+  p.sample = q % rate;
+  return p;
+}
+
+void AudioCache::loadFileBlock(const AudioCacheKey& key) {
+  std::shared_ptr<InputFile> file = openFile(key.path, InputServices::Audio);
+  if (!file) return;
+  std::shared_ptr<Media::AudioBuffer> block = file->readAudio(key.index);
+  if (block) cache_.store(key, block, audioBytes(*block));
+}
+
+std::shared_ptr<Media::AudioBuffer> AudioCache::getBlock(const std::wstring& cachePath, std::int64_t block) {
+  // Positions before the start, or beyond what an index holds, have no sound.
+  if (block < 0 || block > INT32_MAX) return {};
+  const AudioCacheKey key{cachePath, static_cast<std::int32_t>(block)};
+  if (isScenePath(cachePath)) return cache_.get(key, {});
+  return cache_.get(key, [this, key] { loadFileBlock(key); });
+}
+
+std::uint32_t AudioCache::getAudioRate(const std::wstring& cachePath) {
+  if (isScenePath(cachePath)) {
+    std::shared_ptr<Edit::Scene> scene = findScene(cachePath);
+    return scene && scene->audioRate > 0 ? static_cast<std::uint32_t>(scene->audioRate) : 0;
+  }
+  std::shared_ptr<InputFile> file = openFile(cachePath, InputServices::Audio);
+  if (!file) return 0;
+  const std::int32_t rate = file->getAudioRate();
+  return rate > 0 ? static_cast<std::uint32_t>(rate) : 0;
+}
+
+std::unique_ptr<Media::AudioBuffer> AudioCache::getAudio(const std::wstring& path, std::int32_t track,
+                                                         std::int64_t numerator, std::uint32_t denominator,
+                                                         std::uint32_t count, double offset, double speed) {
+  const std::wstring cachePath = trackPath(path, track);
+  const std::uint32_t rate = getAudioRate(cachePath);
+  if (rate == 0) return {};
+  auto result = std::make_unique<Media::AudioBuffer>();
+  result->resize(count, 2);
+  result->clear();
+  if (denominator == 0 || count == 0) return result;
+  const BlockPosition p = getBlockPosition(numerator, denominator, rate, offset, speed);
+  std::int64_t block = p.block;
+  std::int64_t i = p.sample;  // below rate
+  std::int64_t avail = static_cast<std::int64_t>(denominator) - p.remainder;
+  std::shared_ptr<Media::AudioBuffer> source = getBlock(cachePath, block);
+  if (!source || source->getSamples() == 0 || p.step == 0) return result;
+
+  float* out0 = result->getChannel(0);
+  float* out1 = result->getChannel(1);
+  auto reverse = [&](std::uint32_t n) {
+    std::reverse(out0, out0 + n);
+    std::reverse(out1, out1 + n);
+  };
+  const float* in0 = source->getChannel(0);
+  const float* in1 = source->getChannel(1);
+  std::int64_t held = source->getSamples();
+  for (std::uint32_t j = 0; j < count; ++j) {
+    std::int64_t need = p.step;
+    float a0 = 0;
+    float a1 = 0;
+    while (need > 0) {
+      // The next block is fetched only when a sample needs it, so a span
+      // that ends on a block's last sample keeps that sample.
+      if (i == rate) {
+        i = 0;
+        source = getBlock(cachePath, ++block);
+        if (!source) {
+          result->clearFrom(j);
+          if (speed < 0) reverse(j);
+          return result;
+        }
+        in0 = source->getChannel(0);
+        in1 = source->getChannel(1);
+        held = source->getSamples();
+      }
+      const std::int64_t take = std::min(need, avail);
+      const float w = take == p.step ? 1.0f : static_cast<float>(take) / static_cast<float>(p.step);
+      // A short last block reads as silence past its end.
+      if (i < held) {
+        a0 += w * in0[i];
+        a1 += w * in1[i];
+      }
+      need -= take;
+      avail -= take;
+      if (avail == 0) {
+        avail = denominator;
+        ++i;
+      }
+    }
+    out0[j] = a0;
+    out1[j] = a1;
+  }
+  if (speed < 0) reverse(count);
+  return result;
+}
+
+void AudioCache::preloadAudio(const std::wstring& path, std::int32_t track, std::int64_t numerator,
+                              std::uint32_t denominator, std::int64_t length, double offset, double speed) {
+  const std::wstring cachePath = trackPath(path, track);
+  const std::uint32_t rate = getAudioRate(cachePath);
+  if (rate == 0 || denominator == 0) return;
+  std::shared_ptr<Edit::Scene> scene;
+  if (isScenePath(cachePath)) {
+    scene = findScene(cachePath);
+    if (!scene) return;
+  }
+  const std::int64_t first = std::max<std::int64_t>(0, getBlockPosition(numerator, denominator, rate, offset, speed).block);
+  const std::int64_t last =
+      std::min<std::int64_t>(INT32_MAX, getBlockPosition(numerator + length, denominator, rate, offset, speed).block);
+  for (std::int64_t b = first; b <= last; ++b) {
+    const AudioCacheKey key{cachePath, static_cast<std::int32_t>(b)};
+    if (!scene) {
+      cache_.preload(key, [this, key] { loadFileBlock(key); });
+      continue;
+    }
+    SceneRenderServices* render = neighbours().render;
+    // Only the caller that reserves the key orders its render; the render
+    // resolves it, with nothing when it fails, so no get waits for ever.
+    if (render == nullptr || !cache_.reserve(key)) continue;
+    try {
+      render->createSceneAudioBlock(scene, key.index, [this, key](std::shared_ptr<Media::AudioBuffer> block) {
+        if (block) cache_.store(key, block, audioBytes(*block));
+        cache_.abandon(key);
+      });
+    } catch (...) {
+      cache_.abandon(key);
+      throw;
+    }
+  }
+}
+
+// --- images
+
+ImageCache::ImageCache() { setting_.apply(cache_, setting_.megabytes); }
+
+ImageCache::~ImageCache() { cache_.shutdown(); }
+
+void ImageCache::setCacheSize(std::int32_t megabytes) { setting_.apply(cache_, megabytes); }
+
+void ImageCache::onSceneChanged(std::int32_t sceneId) { removeScene(cache_, sceneId); }
+
+void ImageCache::loadFrame(const ImageCacheKey& key) {
+  std::shared_ptr<InputFile> file = openFile(key.path, InputServices::Video);
+  if (!file) return;
+  std::shared_ptr<Media::ImageBuffer> image = file->readVideo(key.index);
+  if (image) cache_.store(key, image, imageBytes(*image));
+}
+
+std::shared_ptr<Media::ImageBuffer> ImageCache::getImage(const std::wstring& path) {
+  const ImageCacheKey key{path, 0};
+  return cache_.get(key, [this, key] { loadFrame(key); });
+}
+
+void ImageCache::preloadImage(const std::wstring& path) {
+  const ImageCacheKey key{path, 0};
+  cache_.preload(key, [this, key] { loadFrame(key); });
+}
+
+namespace {
+std::int32_t sceneFrameAt(const Edit::Scene& scene, double time) {
+  if (scene.scale == 0) return 0;
+  const double frame = std::round(scene.rate * time / scene.scale);
+  if (!(frame > 0)) return 0;
+  return frame >= INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(frame);
+}
+}  // namespace
+
+std::shared_ptr<Media::ImageBuffer> ImageCache::getMovieFrame(const std::wstring& path, std::int32_t track,
+                                                               double time) {
+  const std::wstring cachePath = trackPath(path, track);
+  if (isScenePath(cachePath)) {
+    std::shared_ptr<Edit::Scene> scene = findScene(cachePath);
+    if (!scene) return {};
+    return cache_.get({cachePath, sceneFrameAt(*scene, time)}, {});
+  }
+  std::shared_ptr<InputFile> file = openFile(cachePath, InputServices::Video);
+  if (!file) return {};
+  const ImageCacheKey key{cachePath, file->timeToFrame(time)};
+  return cache_.get(key, [this, key] { loadFrame(key); });
+}
+
+void ImageCache::preloadMovieFrame(const std::wstring& path, std::int32_t track, double time) {
+  const std::wstring cachePath = trackPath(path, track);
+  if (isScenePath(cachePath)) {
+    std::shared_ptr<Edit::Scene> scene = findScene(cachePath);
+    SceneRenderServices* render = neighbours().render;
+    if (!scene || render == nullptr) return;
+    const ImageCacheKey key{cachePath, sceneFrameAt(*scene, time)};
+    if (!cache_.reserve(key)) return;
+    try {
+      render->renderSceneImage(scene, key.index, [this, key](std::shared_ptr<Media::ImageBuffer> image) {
+        if (image) cache_.store(key, image, imageBytes(*image));
+        cache_.abandon(key);
+      });
+    } catch (...) {
+      cache_.abandon(key);
+      throw;
+    }
+    return;
+  }
+  std::shared_ptr<InputFile> file = openFile(cachePath, InputServices::Video);
+  if (!file) return;
+  const ImageCacheKey key{cachePath, file->timeToFrame(time)};
+  cache_.preload(key, [this, key] { loadFrame(key); });
+}
+
+// --- waveforms
+
+WaveformCache::WaveformCache(AudioCache& audio) : audio_(audio) { setting_.apply(cache_, setting_.megabytes); }
+
+WaveformCache::~WaveformCache() {
+  abort_ = true;
+  cache_.shutdown();
+}
+
+void WaveformCache::setCacheSize(std::int32_t megabytes) { setting_.apply(cache_, megabytes); }
+
+std::shared_ptr<Media::WaveformBuffer> WaveformCache::getWaveform(const std::wstring& path, std::int32_t track) {
+  const WaveformCacheKey key{trackPath(path, track), 0};
+  if (std::shared_ptr<Media::WaveformBuffer> cached = cache_.peek(key)) return cached;
+  // A full queue means the caller comes back later; it never waits here.
+  if (cache_.worker().getTaskCount() < 2 && !cache_.isPending(key))
+    cache_.preload(key, [this, key] { computeWaveform(key); });
+  return {};
+}
+
+bool WaveformCache::mayCompute() {
+  if (!cache_.worker().isRunning() || abort_) return false;
+  if (ActivityServices* activity = neighbours().activity; activity != nullptr && activity->isFileOutputRunning())
+    return false;
+  if (Edit::EditService* edit = Edit::EditService::Get()) {
+    const std::shared_ptr<Edit::Scene>& scene = edit->getCurrentScene();
+    if (scene && scene->playing) return false;
+  }
+  return true;
+}
+
+void WaveformCache::computeWaveform(const WaveformCacheKey& key) {
+  if (!mayCompute()) return;
+  std::shared_ptr<InputFile> file = openFile(key.path, InputServices::Audio);
+  if (!file || !mayCompute()) return;
+  const std::int64_t rate = file->getAudioRate();
+  const std::int64_t samples = file->getAudioSamples();
+  if (rate <= 0 || samples <= 0) return;
+  const std::int64_t blocks = (samples + rate - 1) / rate;
+  if (blocks > INT32_MAX / 256) return;
+  auto waveform = std::make_shared<Media::WaveformBuffer>(static_cast<std::uint32_t>(blocks));
+  for (std::int64_t b = 0; b < blocks; ++b) {
+    std::shared_ptr<Media::AudioBuffer> block = audio_.getBlock(key.path, b);
+    waveform->setFrame(block.get(), static_cast<std::int32_t>(b));
+    if (!mayCompute()) return;
+  }
+  cache_.store(key, waveform, blocks * 256);
+  Event::EventService::postEventCommand(Event::EventCommandType::LoadWaveform);
+}
+
+void WaveformCache::drain() {
+  abort_ = true;
+  cache_.worker().flush();
+  abort_ = false;
+}
+
+void WaveformCache::stop() {
+  abort_ = true;
+  cache_.shutdown();
+}
+
+void WaveformCache::clear() {
+  abort_ = true;
+  cache_.clear();
+  abort_ = false;
+}
+
+}  // namespace Cache

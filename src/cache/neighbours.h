@@ -1,0 +1,75 @@
+#pragma once
+// What the caches ask of the subsystems that feed them: the input service
+// that reads media files and the render workers that render scenes used as
+// media. Each installs its implementation when it is created; until then
+// files read as absent and scenes as silent and blank.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Edit {
+class Scene;
+}
+namespace Media {
+class AudioBuffer;
+class ImageBuffer;
+}  // namespace Media
+
+namespace Cache {
+
+// An open media file.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  virtual std::int32_t getFrameCount() = 0;
+  virtual std::int32_t getRate() = 0;
+  virtual std::int32_t getScale() = 0;
+  virtual std::int32_t getAudioRate() = 0;
+  virtual std::int64_t getAudioSamples() = 0;
+  // A decoded frame; a still image is frame 0. Empty on failure.
+  virtual std::shared_ptr<Media::ImageBuffer> readVideo(std::int32_t frame) = 0;
+  // One second of sound from sample block × audio rate; empty on failure.
+  virtual std::shared_ptr<Media::AudioBuffer> readAudio(std::int32_t block) = 0;
+  // lround(seconds × rate ÷ scale) limited to the frames of the file.
+  std::int32_t timeToFrame(double seconds);
+};
+
+class InputServices {
+ public:
+  enum : std::int32_t { Video = 1, Audio = 2 };
+  virtual ~InputServices() = default;
+  // Empty when the file lacks that media type or cannot be opened.
+  virtual std::shared_ptr<InputFile> getInputFile(const std::wstring& path, std::int32_t type) = 0;
+  // The track's cache path: the path itself for track 0, else ":" and the
+  // character '0' + track before it.
+  static std::wstring makeMultiTrackFileName(const std::wstring& path, std::int32_t track);
+};
+
+// Scenes rendered as media. Each callback runs exactly once, with an empty
+// buffer when nothing could be rendered.
+class SceneRenderServices {
+ public:
+  virtual ~SceneRenderServices() = default;
+  virtual void createSceneAudioBlock(const std::shared_ptr<Edit::Scene>& scene, std::int32_t block,
+                                     std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) = 0;
+  virtual void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
+                                std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) = 0;
+};
+
+// The state of other subsystems that stops waveform work.
+class ActivityServices {
+ public:
+  virtual ~ActivityServices() = default;
+  virtual bool isFileOutputRunning() = 0;
+};
+
+struct Neighbours {
+  InputServices* input = nullptr;
+  SceneRenderServices* render = nullptr;
+  ActivityServices* activity = nullptr;
+};
+
+Neighbours& neighbours();
+
+}  // namespace Cache

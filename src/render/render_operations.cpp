@@ -1,0 +1,237 @@
+#include "render/render_operations.h"
+
+#include <cmath>
+
+#include "edit/scene.h"
+#include "effect/effect_items.h"
+#include "effects/builtin_effects.h"
+#include "media/gpu_image.h"
+#include "render/scene_lookup.h"
+
+namespace Render {
+
+namespace {
+
+using ObjectList = std::vector<std::shared_ptr<Edit::Object>>;
+
+// Runs f(object, effect) for every enabled effect in scope that passes the
+// filter, with that effect's object current; the starting object and its
+// section come back afterwards, also when an effect throws.
+template <typename Accept, typename F>
+void forEachScopeEffect(RenderObject& context, Accept accept, F f) {
+  if (!context.scopeObjects) return;
+  const auto scope = context.scopeObjects;  // an effect may replace the list
+  const auto saved = context.currentObject;
+  const auto savedTiming = context.object;
+  const SectionTime savedSection = context.section;
+  struct Restore {
+    RenderObject& c;
+    const std::shared_ptr<Edit::Object>& o;
+    const std::shared_ptr<Effect::ObjectTiming>& t;
+    const SectionTime& s;
+    ~Restore() {
+      c.currentObject = o;
+      c.object = t;
+      c.section = s;
+    }
+  } restore{context, saved, savedTiming, savedSection};
+  for (const auto& object : *scope) {
+    for (const auto& effect : object->effects) {
+      if (effect->disable != 0 || !accept(*effect)) continue;
+      if (context.currentObject != object) setCurrentObject(context, object);
+      if (!f(*object, *effect)) return;
+    }
+  }
+}
+
+bool isVideo(std::uint8_t media) { return media == Effect::kVideo || media == Effect::kVideoAudio; }
+
+}  // namespace
+
+Edit::Scene& getScene(const RenderObject& context) { return static_cast<Edit::Scene&>(*context.scene); }
+
+void setCurrentObject(RenderObject& context, const std::shared_ptr<Edit::Object>& object) {
+  context.currentObject = object;
+  context.object = object;
+  if (object) SectionTime::set(context.section, *object, context.frame, context.framePosition);
+}
+
+std::int32_t getLayerCount(const Edit::Object& object) {
+  const Effect::EffectItemLayerRange* range = object.getLayerRange();
+  // Effects without their own accessor still carry the item.
+  if (range == nullptr && !object.effects.empty()) {
+    for (Effect::EffectItem* item : object.effects.front()->items) {
+      if ((range = dynamic_cast<Effect::EffectItemLayerRange*>(item)) != nullptr) break;
+    }
+  }
+  const std::int32_t count = range != nullptr ? range->value : 0;
+  return count <= 0 ? Edit::kAllLayers : count;
+}
+
+void collectScopeObjects(RenderObject& context, std::uint8_t media) {
+  auto list = std::make_shared<ObjectList>();
+  list->push_back(context.currentObject);
+  const Edit::Scene& scene = getScene(context);
+  for (std::int32_t i = context.layer + 1; i <= scene.lastLayer; ++i) {
+    const auto& object = findLayerObjectAtFrame(scene, i, context.frame, media);
+    if (!object) continue;
+    if (object->effects.front()->kind != Effect::kFilter) break;
+    list->push_back(object);
+  }
+  context.scopeObjects = std::move(list);
+}
+
+void collectGroupScope(RenderObject& context) {
+  if (!context.groupObject) return;
+  if (!context.scopeObjects) context.scopeObjects = std::make_shared<ObjectList>();
+  auto& list = *context.scopeObjects;
+  const auto* group = context.groupObject.get();
+  if (group->effects.size() >= 2) list.push_back(context.groupObject);
+  const auto parentOf = [](const Edit::Object& o) {
+    const auto* control = dynamic_cast<const Effect::GroupControl*>(o.effects.front().get());
+    return control != nullptr ? control->parentLayer : -1;
+  };
+  std::int32_t p = parentOf(*group);
+  const Edit::Scene& scene = getScene(context);
+  while (p != -1) {
+    const auto& object = findLayerObjectAtFrame(scene, p, context.frame, Effect::kVideo);
+    if (!object || !isVideo(object->effects.front()->media)) break;
+    if (std::wstring(object->effects.front()->name) != Effect::GroupControl::kName) break;
+    if (object->effects.size() >= 2) list.push_back(object);
+    const std::int32_t next = parentOf(*object);
+    if (next >= object->layer) break;  // a parent below its child would loop
+    p = next;
+  }
+}
+
+void prepareEffects(RenderObject& context) {
+  forEachScopeEffect(
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kInput || e.kind == Effect::kFilter; },
+      [&](Edit::Object&, Effect::EffectBase& e) {
+        e.prepareVideo(context);
+        return true;
+      });
+}
+
+std::unique_ptr<Media::ResourceBuffer> filterVideo(RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image,
+                                                   const Effect::EffectBase* after) {
+  bool skipping = after != nullptr;
+  forEachScopeEffect(
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && isVideo(e.media); },
+      [&](Edit::Object&, Effect::EffectBase& e) {
+        if (skipping) {
+          if (&e == after) skipping = false;
+          return true;
+        }
+        image = e.filterVideo(context, std::move(image));
+        return image != nullptr;
+      });
+  return image;
+}
+
+std::unique_ptr<Media::ResourceBuffer> filterVideoWithoutAnchors(RenderObject& context,
+                                                                 std::unique_ptr<Media::ResourceBuffer> image,
+                                                                 const Effect::EffectBase* after,
+                                                                 RenderObject* parent) {
+  Anchor::AnchorList* const anchors = context.anchors;
+  context.anchors = nullptr;
+  struct Restore {
+    RenderObject& c;
+    Anchor::AnchorList* a;
+    ~Restore() { c.anchors = a; }
+  } restore{context, anchors};
+  image = filterVideo(context, std::move(image), after);
+  if (parent != nullptr && context.fixedSize) parent->fixedSize = true;
+  return image;
+}
+
+void drawFilterAnchors(RenderObject& context, std::int32_t width, std::int32_t height) {
+  if (context.anchors == nullptr) return;
+  forEachScopeEffect(
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && isVideo(e.media); },
+      [&](Edit::Object&, Effect::EffectBase& e) {
+        e.drawAnchor(context, width, height);
+        return true;
+      });
+}
+
+void controlEffects(RenderObject& context) {
+  forEachScopeEffect(
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter; },
+      [&](Edit::Object&, Effect::EffectBase& e) {
+        e.controlVideo(context);
+        return true;
+      });
+}
+
+namespace {
+// The scope owner's output effect, with the owner current while it runs.
+template <typename F>
+void withOwnerOutput(RenderObject& context, F f) {
+  if (!context.scopeObjects || context.scopeObjects->empty()) return;
+  const auto owner = context.scopeObjects->front();
+  if (owner->effects.size() < 2) return;
+  if (context.currentObject == owner) {
+    f(*owner->effects[1]);
+    return;
+  }
+  const auto saved = context.currentObject;
+  const auto savedTiming = context.object;
+  const SectionTime savedSection = context.section;
+  setCurrentObject(context, owner);
+  try {
+    f(*owner->effects[1]);
+  } catch (...) {
+    context.currentObject = saved, context.object = savedTiming, context.section = savedSection;
+    throw;
+  }
+  context.currentObject = saved, context.object = savedTiming, context.section = savedSection;
+}
+}  // namespace
+
+void outputVideo(RenderObject& context, Media::ResourceBuffer* image) {
+  if (image == nullptr && !context.vertexList) return;
+  if (context.frameTarget == nullptr) return;
+  withOwnerOutput(context, [&](Effect::EffectBase& output) {
+    Media::ResourceBuffer empty;
+    output.outputVideo(context, *context.frameTarget, image != nullptr ? *image : empty);
+  });
+}
+
+void drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height) {
+  if (context.anchors == nullptr) return;
+  withOwnerOutput(context, [&](Effect::EffectBase& output) { output.drawAnchor(context, width, height); });
+}
+
+Effect::OutputView getOutputView(RenderObject& context) {
+  if (context.currentObject && !context.currentObject->effects.empty() &&
+      context.currentObject->effects.front()->kind == Effect::kControl)
+    return context.currentObject->effects.front()->getOutputView(context);
+  Effect::OutputView view;
+  withOwnerOutput(context, [&](Effect::EffectBase& output) { view = output.getOutputView(context); });
+  return view;
+}
+
+std::int64_t samplePositionOf(std::int32_t audioRate, std::int64_t frame, std::int32_t rate, std::int32_t scale) {
+  // Exact in integers: halves away from zero.
+  const std::int64_t num = static_cast<std::int64_t>(audioRate) * frame * scale;
+  const std::int64_t den = rate;
+  if (den <= 0) return 0;
+  const std::int64_t q = num / den, r = num % den;
+  if (2 * (r < 0 ? -r : r) >= den) return num < 0 ? q - 1 : q + 1;
+  return q;
+}
+
+FrameSampleRange getFrameSampleRange(const RenderObject& context) {
+  const Edit::Scene& scene = getScene(context);
+  FrameSampleRange range;
+  range.rate = scene.audioRate;
+  range.position = samplePositionOf(scene.audioRate, context.frame, scene.rate, scene.scale);
+  const std::int64_t next = samplePositionOf(scene.audioRate, std::int64_t{context.frame} + 1, scene.rate, scene.scale);
+  range.count = static_cast<std::int32_t>(next - range.position);
+  const std::int32_t start = context.object ? context.object->start : 0;
+  range.offset = range.position - samplePositionOf(scene.audioRate, start, scene.rate, scene.scale);
+  return range;
+}
+
+}  // namespace Render

@@ -1,0 +1,312 @@
+#include "render/render_worker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include "edit/edit_service.h"
+#include "edit/scene.h"
+#include "effects/builtin_effects.h"
+#include "media/direct3d_service.h"
+#include "media/gpu_image.h"
+#include "render/render_operations.h"
+#include "render/resource_cache.h"
+#include "render/scene_lookup.h"
+#include "system/color.h"
+#include "system/log.h"
+#include "system/setting_service.h"
+
+namespace Render {
+
+namespace {
+
+constexpr std::int32_t kRangeKeyOffset = 1000000000;
+
+bool isVideo(std::uint8_t media) { return media == Effect::kVideo || media == Effect::kVideoAudio; }
+bool hasName(const Effect::EffectBase& effect, const wchar_t* name) { return std::wstring(effect.name) == name; }
+
+std::unique_ptr<Media::RenderBuffer> makeFrameTarget(Media::Direct3DService& service) {
+  auto target = std::make_unique<Media::RenderBuffer>();
+  target->service = &service;
+  target->format = service.pixelFormat;
+  target->sampleDesc = service.frameSampleDesc;
+  return target;
+}
+
+std::int32_t endLayerOf(const Edit::Object& object) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{object.layer} + getLayerCount(object), INT_MAX));
+}
+
+}  // namespace
+
+// Scene keys.
+
+std::size_t RenderWorkerBase::KeyHash::operator()(std::int32_t key) const {
+  std::uint64_t hash = 14695981039346656037ull;
+  const auto bits = static_cast<std::uint32_t>(key);
+  for (int i = 0; i < 4; ++i) {
+    hash ^= (bits >> (8 * i)) & 0xff;
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+RenderWorkerBase::RenderWorkerBase() : sceneKeys_(16) { sceneKeys_.max_load_factor(1.0f); }
+
+RenderWorkerBase::RenderSection::RenderSection(RenderWorkerBase& worker, std::int32_t key) : worker_(worker), key_(key) {
+  if (!worker_.sceneKeys_.insert(key).second) {
+    System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d", key,
+                      static_cast<int>(worker_.sceneKeys_.size()));
+    key_ = -1;
+  }
+}
+
+RenderWorkerBase::RenderSection::~RenderSection() {
+  if (key_ != -1) worker_.sceneKeys_.erase(key_);
+}
+
+// The video worker.
+
+RenderVideoWorker::RenderingBuffer::RenderingBuffer() : target(makeFrameTarget(*Media::Direct3DService::Get())) {}
+RenderVideoWorker::RenderingBuffer::~RenderingBuffer() = default;
+
+RenderVideoWorker::RenderVideoWorker()
+    : direct3d_(Media::Direct3DService::Get()), editService_(Edit::EditService::Get()) {
+  if (const auto* settings = Setting::SettingService::Get()) {
+    temporaryImageCacheSize = settings->configSection.getValue("TemporaryImageCacheSize").toInt(0);
+    const std::string mask = settings->colorSection.getValue("ClippingObjectMask").text;
+    try {
+      const System::RGBA c = System::parseColor(mask);
+      clippingMaskColor[0] = c.r * c.a, clippingMaskColor[1] = c.g * c.a;
+      clippingMaskColor[2] = c.b * c.a, clippingMaskColor[3] = c.a;
+    } catch (const std::exception&) {
+      // A missing or malformed colour leaves the overlay transparent.
+    }
+  }
+  if (System::IniFile* ini = Setting::getMainIniFile()) config_.load(*ini);
+  objectThread_.getSemaphore().setMax(8);
+}
+
+RenderVideoWorker::~RenderVideoWorker() {
+  requestThread_.stop();
+  objectThread_.stop();
+  if (System::IniFile* ini = Setting::getMainIniFile()) config_.save(*ini);
+}
+
+void RenderVideoWorker::requestRenderingFrame(std::int32_t type, std::int32_t frame, FrameCallback callback) {
+  if (type == static_cast<std::int32_t>(RenderTaskType::Preview)) requestThread_.removeTask(type);
+  requestThread_.pushTask(type, [this, type, frame, callback = std::move(callback)] {
+    renderFrameTask(type, frame, callback);
+  });
+}
+
+void RenderVideoWorker::renderFrameTask(std::int32_t type, std::int32_t frame, const FrameCallback& callback) {
+  if (type == static_cast<std::int32_t>(RenderTaskType::Playback) && frame < playingFrame) return;
+  const auto started = std::chrono::steady_clock::now();
+  auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
+  auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
+  anchors_.clear();
+  {
+    Edit::ReadSection read = editService_->beginRead();
+    clearSceneKeys();
+    try {
+      renderScene(read.getScene(), frame, target.get(), cache.get(),
+                  type == static_cast<std::int32_t>(RenderTaskType::Preview) ? &anchors_ : nullptr, 0, INT_MAX,
+                  false);
+    } catch (...) {
+      // Queued tasks point at the target and cache: let them finish first.
+      objectThread_.flush();
+      throw;
+    }
+    objectThread_.flush();
+    direct3d_->context->flush();
+  }
+  callback(frame, *target, anchors_);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  System::Log::verbose("Render::RenderVideoWorker::requestRenderingFrame", "rendered video frame [%d] %1.3lf ms",
+                       frame, ms);
+}
+
+void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget,
+                                    ResourceCache* cache, Anchor::AnchorList* anchors, std::int32_t frameOffset,
+                                    std::int32_t lastLayer, bool rangeRender) {
+  RenderObject s;
+  s.scene = std::shared_ptr<Effect::SceneTiming>(std::shared_ptr<Effect::SceneTiming>{}, &scene);
+  s.frame = frame;
+  s.framePosition = frame;
+  s.frameOffset = frameOffset;
+  s.frameTarget = frameTarget;
+  s.anchors = anchors;
+  s.tempBuffers = cache;
+
+  const std::uint32_t width = static_cast<std::uint32_t>(std::max(scene.width, 0));
+  const std::uint32_t height = static_cast<std::uint32_t>(std::max(scene.height, 0));
+  pushObjectTask([frameTarget, width, height] {
+    frameTarget->createTexture2D(width, height);
+    frameTarget->createRenderTargetView();
+    const float clear[4] = {0, 0, 0, 0};
+    frameTarget->service->context->clearRenderTargetView(*frameTarget->renderTargetView, clear);
+  });
+
+  RenderSection section(*this, rangeRender ? scene.id + kRangeKeyOffset : scene.id);
+  if (!section.isRecursive()) {
+    bool timeActive = false;
+    std::int32_t timeEnd = 0;
+    struct GroupEntry {
+      std::shared_ptr<Edit::Object> object;
+      std::int32_t end;
+    };
+    std::vector<GroupEntry> groups;
+    std::vector<CameraEntry> cameraList;
+    const std::int32_t last = std::min(scene.lastLayer, lastLayer);
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const auto object = findVisibleObjectAtFrame(scene, i, s.frame);
+      if (!object) continue;
+      Effect::EffectBase& first = *object->effects.front();
+      if (!isVideo(first.media)) continue;
+      s.layer = i;
+      if (timeEnd != 0 && timeEnd < i && timeActive) {
+        timeActive = false;
+        timeEnd = 0;
+        s.frame = frame;
+        s.framePosition = frame;
+      }
+      if (!groups.empty()) {
+        while (!groups.empty() && groups.back().end < i) groups.pop_back();
+        s.groupObject = groups.empty() ? nullptr : groups.back().object;
+      }
+      if (s.cameraObject && endLayerOf(*s.cameraObject) < i) flushCameraScope(s, cameraList);
+
+      if (first.kind == Effect::kControl) {
+        if (hasName(first, Effect::GroupControl::kName)) {
+          if (auto* group = dynamic_cast<Effect::GroupControl*>(&first))
+            group->parentLayer = s.groupObject ? s.groupObject->layer : -1;
+          queueControlObject(s, object);
+          s.groupObject = object;
+          groups.push_back({object, endLayerOf(*object)});
+        } else if (hasName(first, Effect::CameraControl::kName)) {
+          flushCameraScope(s, cameraList);
+          queueControlObject(s, object);
+          s.cameraObject = object;
+        } else if (hasName(first, Effect::TimeControl::kName)) {
+          if (timeActive) s.frame = frame, s.framePosition = frame;
+          setCurrentObject(s, object);
+          first.prepareVideo(s);
+          timeActive = true;
+          timeEnd = object->control != 0 ? endLayerOf(*object) : object->layer;
+        } else {
+          queueControlObject(s, object);
+        }
+      } else if (first.kind == Effect::kInput) {
+        if (object->effects.size() < 2 || !isVideo(object->effects[1]->media)) continue;
+        if (s.cameraObject) {
+          cameraList.push_back({s, object, 1.0e9f});
+        } else {
+          queueObject(s, object);
+        }
+      }
+    }
+    flushCameraScope(s, cameraList);
+  }
+  pushObjectTask([this] { keptImage_.reset(); });
+}
+
+void RenderVideoWorker::queueObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object) {
+  setCurrentObject(s, object);
+  collectScopeObjects(s, Effect::kVideo);
+  collectGroupScope(s);
+  prepareEffects(s);
+  pushObjectTask([this, context = s]() mutable { renderObjectTask(context); });
+  s.scopeObjects.reset();
+}
+
+void RenderVideoWorker::queueControlObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object) {
+  setCurrentObject(s, object);
+  object->effects.front()->prepareVideo(s);
+  pushObjectTask([this, context = s]() mutable { controlTask(context); });
+}
+
+void RenderVideoWorker::renderObjectTask(RenderObject& context) {
+  if (context.currentObject->clipping != 0) context.cameraObject.reset();
+  for (const auto& object : *context.scopeObjects)
+    for (const auto& effect : object->effects)
+      if (effect->disable == 0 && hasName(*effect, L"拡張色設定")) context.extendedColor = true;
+  auto image = context.currentObject->effects.front()->inputVideo(context);
+  if (!image) return;
+  keptImage_.reset();
+  image = filterVideo(context, std::move(image));
+  if (!image) return;
+  outputVideo(context, image.get());
+  const auto w = static_cast<std::int32_t>(image->width), h = static_cast<std::int32_t>(image->height);
+  if (!context.imagePlaced) drawFilterAnchors(context, w, h);
+  drawOutputAnchors(context, w, h);
+  keptImage_ = std::move(image);
+}
+
+void RenderVideoWorker::controlTask(RenderObject& context) {
+  keptImage_.reset();
+  Effect::EffectBase& control = *context.currentObject->effects.front();
+  control.controlVideo(context);
+  if (context.anchors != nullptr) {
+    context.fixedSize = true;
+    control.drawAnchor(context, 0, 0);
+  }
+}
+
+void RenderVideoWorker::flushCameraScope(RenderObject& s, std::vector<CameraEntry>& cameraList) {
+  if (!s.cameraObject) return;
+  std::vector<CameraEntry> depthList, plainList;
+  for (auto& entry : cameraList) {
+    const auto& output = entry.object->effects.size() >= 2 ? entry.object->effects[1] : nullptr;
+    if (entry.object->camera != 0 && entry.object->clipping == 0 && output &&
+        !hasName(*output, Effect::SimpleOutput::kName)) {
+      depthList.push_back(std::move(entry));
+    } else {
+      entry.context.cameraObject.reset();
+      plainList.push_back(std::move(entry));
+    }
+  }
+  const auto* camera = dynamic_cast<const Effect::CameraControl*>(s.cameraObject->effects.front().get());
+  for (auto& entry : depthList) {
+    setCurrentObject(entry.context, entry.object);
+    const Effect::OutputView view = entry.object->effects[1]->getOutputView(entry.context);
+    Effect::Matrix4 m = view.getLocalMatrix();
+    if (camera != nullptr) m = m * camera->viewProjection;
+    const float origin[4] = {0, 0, 0, 1};
+    float p[4];
+    m.transform(origin, p);
+    float depth = p[2] > 0 ? p[2] / p[3] : p[2];
+    if (view.alpha < 1 || view.blend != 0) depth -= 10000;
+    entry.depth = depth;
+  }
+  std::sort(depthList.begin(), depthList.end(),
+            [](const CameraEntry& a, const CameraEntry& b) { return a.depth > b.depth; });
+  for (auto& entry : depthList) queueObject(entry.context, entry.object);
+  queueControlObject(s, s.cameraObject);
+  s.cameraObject.reset();
+  s.firstCameraScope = false;
+  for (auto& entry : plainList) queueObject(entry.context, entry.object);
+  cameraList.clear();
+}
+
+std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::createPreInputBuffer(
+    Edit::Scene& scene, std::int32_t frame, std::int32_t frameOffset, std::int32_t lastLayer) {
+  auto buffer = std::make_shared<RenderingBuffer>();
+  auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
+  renderScene(scene, frame, buffer->target.get(), cache.get(), nullptr, frameOffset, lastLayer, true);
+  pushObjectTask([buffer, cache] {});
+  return buffer;
+}
+
+// The audio worker.
+
+RenderAudioWorker::RenderAudioWorker() : editService_(Edit::EditService::Get()) {
+  objectThread_.getSemaphore().setMax(10);
+}
+
+RenderAudioWorker::~RenderAudioWorker() {
+  requestThread_.stop();
+  objectThread_.stop();
+}
+
+}  // namespace Render

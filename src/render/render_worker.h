@@ -1,0 +1,148 @@
+#pragma once
+// The render workers: each a request thread that walks scenes one request
+// at a time and an object thread that runs the walk's per-object tasks in
+// order.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "render/anchor_list.h"
+#include "render/render_object.h"
+#include "render/render_task_type.h"
+#include "system/config.h"
+#include "system/worker.h"
+
+namespace Media {
+class AudioBuffer;
+class Direct3DService;
+class RenderBuffer;
+class ResourceBuffer;
+}  // namespace Media
+namespace Edit {
+class EditService;
+class Object;
+class Scene;
+}  // namespace Edit
+
+namespace Render {
+
+class ResourceCache;
+
+// A buffer that a render worker fills for an effect.
+class PreInputBuffer {
+ public:
+  virtual ~PreInputBuffer() = default;
+};
+
+class RenderWorkerBase {
+ public:
+  // Holds a scene key for the length of a walk; a key already held means
+  // the scene shows itself, and the section then holds -1.
+  class RenderSection {
+   public:
+    RenderSection(RenderWorkerBase& worker, std::int32_t key);
+    ~RenderSection();
+    RenderSection(const RenderSection&) = delete;
+    RenderSection& operator=(const RenderSection&) = delete;
+    bool isRecursive() const { return key_ == -1; }
+
+   private:
+    RenderWorkerBase& worker_;
+    std::int32_t key_;
+  };
+
+  RenderWorkerBase();
+  void clearSceneKeys() { sceneKeys_.clear(); }
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(std::int32_t key) const;
+  };
+  std::unordered_set<std::int32_t, KeyHash> sceneKeys_;
+};
+
+class RenderVideoWorker : public RenderWorkerBase {
+ public:
+  using FrameCallback = std::function<void(std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&)>;
+
+  class RenderingBuffer : public PreInputBuffer {
+   public:
+    RenderingBuffer();
+    ~RenderingBuffer() override;
+    std::unique_ptr<Media::RenderBuffer> target;
+  };
+
+  RenderVideoWorker();
+  ~RenderVideoWorker();
+  RenderVideoWorker(const RenderVideoWorker&) = delete;
+  RenderVideoWorker& operator=(const RenderVideoWorker&) = delete;
+
+  // Any thread; the callback runs on the request thread with the frame.
+  void requestRenderingFrame(std::int32_t type, std::int32_t frame, FrameCallback callback);
+
+  // Walks and queues; on a request thread with the edit data held.
+  void renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget, ResourceCache* cache,
+                   Anchor::AnchorList* anchors, std::int32_t frameOffset, std::int32_t lastLayer, bool rangeRender);
+  void queueObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object);
+  void queueControlObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object);
+
+  // A layer range of a scene rendered into a frame target that the caller's
+  // later object task reads.
+  std::shared_ptr<RenderingBuffer> createPreInputBuffer(Edit::Scene& scene, std::int32_t frame,
+                                                        std::int32_t frameOffset, std::int32_t lastLayer);
+
+  Worker::WorkerThread& getRequestThread() { return requestThread_; }
+  Worker::WorkerThread& getObjectThread() { return objectThread_; }
+
+  std::int32_t temporaryImageCacheSize = 0;
+  std::int32_t gridXY = 0;
+  std::int32_t cameraGrid = 1;
+  std::int32_t visibleClippingObject = 1;
+  std::int32_t cameraFreeView = 0;
+  std::int32_t playingFrame = 0;
+  float clippingMaskColor[4] = {0, 0, 0, 0};
+
+ private:
+  struct CameraEntry {
+    RenderObject context;
+    std::shared_ptr<Edit::Object> object;
+    float depth = 1.0e9f;
+  };
+  void renderFrameTask(std::int32_t type, std::int32_t frame, const FrameCallback& callback);
+  void flushCameraScope(RenderObject& s, std::vector<CameraEntry>& cameraList);
+  void renderObjectTask(RenderObject& context);
+  void controlTask(RenderObject& context);
+  void pushObjectTask(Worker::WorkerThread::Task task) { objectThread_.pushTask(0, std::move(task)); }
+
+  Worker::WorkerThread requestThread_{"RenderVideoWorker"};
+  Media::Direct3DService* direct3d_;
+  Edit::EditService* editService_;
+  std::unique_ptr<Media::ResourceBuffer> keptImage_;
+  System::Config config_{"Render.video"};
+  System::Config::Int gridXYKey_{config_, "GridXY", &gridXY, 0};
+  System::Config::Int cameraGridKey_{config_, "CameraGrid", &cameraGrid, 1};
+  System::Config::Int visibleClippingObjectKey_{config_, "VisibleClippingObject", &visibleClippingObject, 1};
+  System::Config::Int cameraFreeViewKey_{config_, "CameraFreeView", &cameraFreeView, 0};
+  Anchor::AnchorList anchors_;
+  Worker::WorkerThread objectThread_{"RenderObjectWorkerVideo"};
+};
+
+class RenderAudioWorker : public RenderWorkerBase {
+ public:
+  RenderAudioWorker();
+  ~RenderAudioWorker();
+  RenderAudioWorker(const RenderAudioWorker&) = delete;
+  RenderAudioWorker& operator=(const RenderAudioWorker&) = delete;
+
+  Worker::WorkerThread& getRequestThread() { return requestThread_; }
+  Worker::WorkerThread& getObjectThread() { return objectThread_; }
+
+ private:
+  Worker::WorkerThread requestThread_{"RenderAudioWorker"};
+  Edit::EditService* editService_;
+  Worker::WorkerThread objectThread_{"RenderObjectWorkerAudio"};
+};
+
+}  // namespace Render

@@ -1,0 +1,12 @@
+// One pixel c combined with a destination pixel dst as the script pixel
+// operations do: below 0 stores c, 0 to 3 blend, other modes store c.
+float4 combinePixel(float4 c, float4 dst, int blend) {
+  float4 rest = dst * (1 - c.a);
+  switch (blend) {
+    case 0: return c + rest;
+    case 1: return float4(dst.rgb * c.a + c.rgb, c.a) + rest;
+    case 2: return float4(dst.rgb * c.a - c.rgb, c.a) + rest;
+    case 3: return float4(dst.rgb * c.rgb, c.a) + rest;
+    default: return c;
+  }
+}

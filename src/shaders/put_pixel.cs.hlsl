@@ -1,0 +1,12 @@
+// Writes one pixel of the target, blended with what is there.
+#include "pixel_blend.hlsli"
+
+cbuffer Constant : register(b0) {
+  float4 color;
+  int2 pos;
+  int blend;
+};
+RWTexture2D<float4> dst : register(u0);
+
+[numthreads(1, 1, 1)]
+void main() { dst[pos] = combinePixel(color, dst[pos], blend); }

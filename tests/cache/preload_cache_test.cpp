@@ -1,0 +1,266 @@
+#include "cache/preload_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "cache/cache_key.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Cache::CacheKey;
+
+struct Blob {
+  int value = 0;
+};
+using TestCache = System::PreLoadCache<CacheKey, Blob>;
+
+CacheKey key(int index, const wchar_t* path = L"a.mp4") { return CacheKey{path, index}; }
+
+// A loader that stores value under `key` with the given size.
+TestCache::Loader storing(TestCache& cache, const CacheKey& k, int value, std::int64_t size, std::atomic<int>* runs = nullptr) {
+  return [&cache, k, value, size, runs] {
+    if (runs) ++*runs;
+    cache.store(k, std::make_shared<Blob>(Blob{value}), size);
+  };
+}
+
+template <typename T>
+T within(std::future<T>& f, std::chrono::milliseconds limit = 5000ms) {
+  if (f.wait_for(limit) != std::future_status::ready) {
+    ADD_FAILURE() << "timed out";
+    std::abort();
+  }
+  return f.get();
+}
+
+TEST(CacheKey, HashIsFnvOfIndexXorFnvOfUtf16Path) {
+  struct Case {
+    CacheKey key;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {{L"", 0}, 0x633564d6ac381ae0ull},
+      {{L"a.wav", 3}, 0x10032367b41fe7b4ull},
+      {{L"*12", -1}, 0xcf1a5280016a3c29ull},
+      {{L"\U0001F600x", 7}, 0x07e9facfc7d2d2a0ull},  // a surrogate pair
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.key.hash(), c.hash) << c.key.index;
+  EXPECT_FALSE((CacheKey{L"a", 1} == CacheKey{L"a", 2}));
+  EXPECT_FALSE((CacheKey{L"a", 1} == CacheKey{L"A", 1}));
+}
+
+TEST(PreLoadCache, TwoGetsOfOneMissingKeyShareOneLoad) {
+  TestCache cache(16);
+  cache.setLimit(1000);
+  std::atomic<int> runs{0};
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  auto loader = [&] {
+    ++runs;
+    gate.wait();
+    cache.store(key(1), std::make_shared<Blob>(Blob{7}), 10);
+  };
+  auto first = std::async(std::launch::async, [&] { return cache.get(key(1), loader); });
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!cache.isPending(key(1)) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  auto second = std::async(std::launch::async, [&] { return cache.get(key(1), loader); });
+  std::this_thread::sleep_for(20ms);
+  release.set_value();
+  auto a = within(first);
+  auto b = within(second);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(PreLoadCache, GetAfterPreloadWaitsForThatLoad) {
+  TestCache cache(16);
+  cache.setLimit(1000);
+  std::atomic<int> runs{0};
+  cache.preload(key(2), storing(cache, key(2), 5, 10, &runs));
+  auto got = std::async(std::launch::async, [&] { return cache.get(key(2), storing(cache, key(2), 6, 10, &runs)); });
+  auto buffer = within(got);
+  ASSERT_TRUE(buffer);
+  EXPECT_EQ(buffer->value, 5);
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(PreLoadCache, EvictsLeastRecentlyUsedAndOnlyAboveTheLimit) {
+  TestCache cache(16);
+  cache.setLimit(30);
+  for (int i = 0; i < 3; ++i) cache.store(key(i), std::make_shared<Blob>(Blob{i}), 10);
+  EXPECT_EQ(cache.getTotal(), 30);  // equal to the limit stays
+  EXPECT_EQ(cache.getCount(), 3u);
+
+  // A preload of a cached key keeps its place; peek and get move it up.
+  std::atomic<int> runs{0};
+  cache.preload(key(0), storing(cache, key(0), 9, 10, &runs));
+  cache.store(key(3), std::make_shared<Blob>(Blob{3}), 10);  // evicts 0
+  EXPECT_FALSE(cache.peek(key(0)));
+  EXPECT_TRUE(cache.peek(key(1)));                        // order now 1, 3, 2
+  EXPECT_TRUE(cache.get(key(2), {}));                     // order now 2, 1, 3
+  cache.store(key(4), std::make_shared<Blob>(Blob{4}), 10);  // evicts 3
+  EXPECT_FALSE(cache.peek(key(3)));
+  EXPECT_TRUE(cache.peek(key(1)));
+  EXPECT_TRUE(cache.peek(key(2)));
+  EXPECT_EQ(runs.load(), 0);
+
+  // Storing a key again replaces it.
+  cache.store(key(1), std::make_shared<Blob>(Blob{11}), 5);
+  EXPECT_EQ(cache.getTotal(), 25);
+  EXPECT_EQ(cache.peek(key(1))->value, 11);
+
+  // A smaller limit evicts from the back.
+  cache.setLimit(5);
+  EXPECT_EQ(cache.getCount(), 1u);
+  EXPECT_TRUE(cache.peek(key(1)));
+}
+
+TEST(PreLoadCache, OversizedAndZeroBudgetLoadsStillReachTheirWaiters) {
+  for (std::int64_t limit : {std::int64_t{0}, std::int64_t{50}}) {
+    TestCache cache(16);
+    cache.setLimit(limit);
+    if (limit > 0) cache.store(key(9), std::make_shared<Blob>(), 40);
+    auto got = std::async(std::launch::async, [&] { return cache.get(key(1), storing(cache, key(1), 3, 100)); });
+    auto buffer = within(got);
+    ASSERT_TRUE(buffer) << limit;
+    EXPECT_EQ(buffer->value, 3);
+    EXPECT_EQ(cache.getCount(), 0u);
+    EXPECT_EQ(cache.getTotal(), 0);
+  }
+}
+
+TEST(PreLoadCache, FailedLoadsGiveEmptyAndAreTriedAgain) {
+  TestCache cache(16);
+  cache.setLimit(1000);
+  const TestCache::Loader failures[] = {
+      [] {},                                                                   // stores nothing
+      [&] { cache.store(key(1), nullptr, 10); },                               // stores empty
+      [] { throw std::runtime_error("decoder failed"); },                      // throws
+  };
+  for (const auto& loader : failures) {
+    auto got = std::async(std::launch::async, [&] { return cache.get(key(1), loader); });
+    EXPECT_FALSE(within(got));
+    EXPECT_FALSE(cache.isPending(key(1)));
+  }
+  auto retry = std::async(std::launch::async, [&] { return cache.get(key(1), storing(cache, key(1), 4, 10)); });
+  ASSERT_TRUE(within(retry));
+  // An empty loader in a preload resolves the key on the worker.
+  cache.preload(key(2), {});
+  cache.worker().flush();
+  EXPECT_FALSE(cache.isPending(key(2)));
+}
+
+TEST(PreLoadCache, GetWithoutLoaderWaitsOnlyForALoadSomeoneStarted) {
+  TestCache cache(16);
+  cache.setLimit(1000);
+  // Nothing ordered: empty at once, and nothing is left pending.
+  auto none = std::async(std::launch::async, [&] { return cache.get(key(1), {}); });
+  EXPECT_FALSE(within(none, 2000ms));
+  EXPECT_FALSE(cache.isPending(key(1)));
+
+  // A reserved key: the get waits for the owner's store, or its abandon.
+  ASSERT_TRUE(cache.reserve(key(1)));
+  EXPECT_FALSE(cache.reserve(key(1)));
+  auto stored = std::async(std::launch::async, [&] { return cache.get(key(1), {}); });
+  std::this_thread::sleep_for(20ms);
+  cache.store(key(1), std::make_shared<Blob>(Blob{8}), 10);
+  ASSERT_TRUE(within(stored));
+
+  ASSERT_TRUE(cache.reserve(key(2)));
+  auto abandoned = std::async(std::launch::async, [&] { return cache.get(key(2), {}); });
+  std::this_thread::sleep_for(20ms);
+  cache.abandon(key(2));
+  EXPECT_FALSE(within(abandoned));
+}
+
+TEST(PreLoadCache, ANewerLoadOfTheSameKeyIsNotResolvedByAnOlderOne) {
+  // Limit 0: a stored key leaves the cache at once, so a second get starts
+  // a second load while the first loader's task is still finishing.
+  TestCache cache(16);
+  cache.setLimit(0);
+  std::promise<void> secondQueued;
+  std::shared_future<void> queued = secondQueued.get_future().share();
+  std::atomic<bool> firstDone{false};
+  auto first = std::async(std::launch::async, [&] {
+    return cache.get(key(1), [&] {
+      cache.store(key(1), std::make_shared<Blob>(Blob{1}), 1);
+      firstDone = true;
+      queued.wait_for(5s);
+    });
+  });
+  while (!firstDone) std::this_thread::sleep_for(1ms);
+  auto second = std::async(std::launch::async, [&] { return cache.get(key(1), storing(cache, key(1), 2, 1)); });
+  while (!cache.isPending(key(1))) std::this_thread::sleep_for(1ms);
+  secondQueued.set_value();
+  EXPECT_EQ(within(first)->value, 1);
+  auto buffer = within(second);
+  ASSERT_TRUE(buffer);
+  EXPECT_EQ(buffer->value, 2);
+}
+
+TEST(PreLoadCache, ShutdownWakesEveryWaiterWithEmpty) {
+  TestCache cache(16);
+  cache.setLimit(1000);
+  std::promise<void> started;
+  // The worker is busy until its stop begins, so the next load stays queued.
+  cache.preload(key(0), [&] {
+    started.set_value();
+    while (cache.worker().isRunning()) std::this_thread::sleep_for(1ms);
+  });
+  started.get_future().wait();
+  auto a = std::async(std::launch::async, [&] { return cache.get(key(1), storing(cache, key(1), 1, 1)); });
+  auto b = std::async(std::launch::async, [&] { return cache.get(key(1), {}); });
+  while (!cache.isPending(key(1))) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(20ms);
+  auto stopping = std::async(std::launch::async, [&] { cache.shutdown(); });
+  within(stopping);
+  EXPECT_FALSE(within(a));
+  EXPECT_FALSE(within(b));
+  // After shutdown nothing waits.
+  auto late = std::async(std::launch::async, [&] { return cache.get(key(2), storing(cache, key(2), 1, 1)); });
+  EXPECT_FALSE(within(late));
+}
+
+TEST(PreLoadCache, RemoveIfAndClearDropEntriesButNotPendingLoads) {
+  TestCache cache(16);
+  cache.setLimit(1000);
+  cache.store(key(1, L"*3"), std::make_shared<Blob>(), 10);
+  cache.store(key(2, L"*3"), std::make_shared<Blob>(), 10);
+  cache.store(key(1, L"*33"), std::make_shared<Blob>(), 10);
+  cache.removeIf([](const CacheKey& k) { return k.path == L"*3"; });
+  EXPECT_EQ(cache.getCount(), 1u);
+  EXPECT_EQ(cache.getTotal(), 10);
+  ASSERT_TRUE(cache.reserve(key(5)));
+  cache.preload(key(6), storing(cache, key(6), 1, 10));
+  cache.clear();  // the queued load ran first, then everything went
+  EXPECT_EQ(cache.getCount(), 0u);
+  EXPECT_EQ(cache.getTotal(), 0);
+  EXPECT_TRUE(cache.isPending(key(5)));
+}
+
+TEST(PreLoadCache, AFullQueueThrottlesTheProducer) {
+  TestCache cache(1);
+  cache.setLimit(1000);
+  std::atomic<bool> release{false};
+  std::promise<void> started;
+  cache.preload(key(0), [&] {
+    started.set_value();
+    while (!release) std::this_thread::sleep_for(1ms);
+  });
+  started.get_future().wait();
+  cache.preload(key(1), {});  // fills the one slot
+  auto third = std::async(std::launch::async, [&] { cache.preload(key(2), {}); });
+  EXPECT_EQ(third.wait_for(50ms), std::future_status::timeout);
+  release = true;
+  within(third);
+}
+
+}  // namespace
