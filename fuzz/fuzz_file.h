@@ -8,10 +8,18 @@
 
 namespace Fuzz {
 
+// The file is removed when the process ends.
 inline const std::wstring& inputPath(const char* extension) {
-  static const std::string path = "/tmp/tavren-fuzz-" + std::to_string(getpid()) + "." + extension;
-  static const std::wstring wide(path.begin(), path.end());
-  return wide;
+  struct Path {
+    std::string narrow;
+    std::wstring wide;
+    ~Path() { std::remove(narrow.c_str()); }
+  };
+  static const Path path = [extension] {
+    const std::string narrow = "/tmp/tavren-fuzz-" + std::to_string(getpid()) + "." + extension;
+    return Path{narrow, std::wstring(narrow.begin(), narrow.end())};
+  }();
+  return path.wide;
 }
 
 inline bool writeInput(const char* extension, const std::uint8_t* data, std::size_t size) {
