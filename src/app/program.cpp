@@ -14,6 +14,8 @@
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
 #include "platform/ui/message_loop.h"
+#include "plugin/input_service.h"
+#include "plugin/trust_module_service.h"
 #include "resource/resource_service.h"
 #include "script/script_service.h"
 #include "system/event_service.h"
@@ -42,7 +44,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<System::Logger>("System::Logger"),
       deliverEarlyErrors(),
       service<Translate::TranslateService>("Translate::TranslateService"),
-      // (later) Plugin::TrustModuleService
+      service<Plugin::TrustModuleService>("Plugin::TrustModuleService"),
       service<Media::ImageService>("Media::ImageService"),
       service<Media::Direct2DService>("Media::Direct2DService"),
       service<Media::Direct3DService>("Media::Direct3DService"),
@@ -52,7 +54,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Window::ShortcutManager
       // (later) Window::WindowMouseService
       // (later) Window::WindowService, then the footer status "Initializing..."
-      // (later) Plugin::InputService
+      service<Plugin::InputService>("Plugin::InputService"),
       // (later) Plugin::OutputService
       service<Plugin::ScriptService>("Plugin::ScriptService"),
       service<Cache::CacheService>("Cache::CacheService"),
@@ -73,7 +75,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) the "ExplorerWindowNum" explorer windows, released first to last
       // (later) Component::LogComponent
       // (later) Menu::MainMenus
-      // (later) Plugin::TrustModuleService::save
+      action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
       // (later) lay out and paint the windows, clear the footer status
       action("application ready", [] { Event::EventService::Get()->onApplicationReady(); }),
   };

@@ -244,6 +244,16 @@ bool IniFile::hasSection(std::string_view name) const {
   return sections_->map.find(name) != sections_->map.end();
 }
 
+std::vector<std::string> IniFile::sectionNames() const {
+  std::shared_lock lock(mutex_);
+  std::vector<std::string> names;
+  for (const Section* s = sections_->first.load(std::memory_order_acquire); s != nullptr;
+       s = s->next.load(std::memory_order_acquire)) {
+    names.push_back(*s->name);
+  }
+  return names;
+}
+
 IniFile::SectionRef IniFile::getSection(std::string_view name) const {
   std::shared_lock lock(mutex_);
   const auto it = sections_->map.find(name);

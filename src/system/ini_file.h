@@ -124,6 +124,8 @@ class IniFile {
   void loadFile(const std::wstring& path, bool asDefaults = false, bool ansi = false);
 
   bool hasSection(std::string_view name) const;
+  // Section names in the order they were first read or added.
+  std::vector<std::string> sectionNames() const;
   SectionRef getSection(std::string_view name) const;
   // The section "<name>.<index>".
   SectionRef getIndexedSection(const char* name, int index) const;

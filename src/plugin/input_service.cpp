@@ -1,0 +1,320 @@
+#include "plugin/input_service.h"
+
+#include <algorithm>
+
+#include "cache/neighbours.h"
+#include "effect/neighbours.h"
+#include "media/audio_buffer.h"
+#include "media/image_buffer.h"
+#include "media/svg_document.h"
+#include "plugin/avi_reader.h"
+#include "plugin/external_input_plugin.h"
+#include "plugin/image_reader.h"
+#include "plugin/trust_module_service.h"
+#include "plugin/wave_reader.h"
+#include "system/exception.h"
+#include "system/file.h"
+#include "system/file_name.h"
+#include "system/log.h"
+#include "system/notice.h"
+#include "system/setting_service.h"
+#include "system/text.h"
+
+namespace Plugin {
+
+// ---- InputFileCache ---------------------------------------------------------
+
+std::shared_ptr<InputFile> InputFileCache::get(const std::wstring& key,
+                                               const std::function<std::shared_ptr<InputFile>()>& open) {
+  std::lock_guard lock(mutex_);
+  const auto found = index_.find(key);
+  if (found != index_.end()) {
+    entries_.splice(entries_.begin(), entries_, found->second);
+    return found->second->file;
+  }
+  std::shared_ptr<InputFile> file = open();
+  if (file->frameCount > 1 || (file->flags & InputFile::kAudio) != 0) insert(key, file);
+  return file;
+}
+
+void InputFileCache::insert(const std::wstring& key, const std::shared_ptr<InputFile>& file) {
+  const auto found = index_.find(key);
+  if (found != index_.end()) {
+    total_ -= found->second->weight;
+    entries_.erase(found->second);
+    index_.erase(found);
+  }
+  entries_.push_front(Entry{1, file, key});
+  index_[key] = entries_.begin();
+  total_ += 1;
+  evict();
+}
+
+void InputFileCache::evict() {
+  while (total_ > capacity_ && !entries_.empty()) {
+    total_ -= entries_.back().weight;
+    index_.erase(entries_.back().key);
+    entries_.pop_back();
+  }
+}
+
+void InputFileCache::setCapacity(std::int32_t capacity) {
+  std::lock_guard lock(mutex_);
+  capacity_ = capacity;
+  evict();
+}
+
+void InputFileCache::clear() {
+  std::lock_guard lock(mutex_);
+  index_.clear();
+  entries_.clear();
+  total_ = 0;
+}
+
+std::size_t InputFileCache::size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+// ---- The effect framework's view of media files ------------------------------
+
+class InputService::FileServices final : public Effect::MediaFileServices {
+ public:
+  explicit FileServices(InputService& service) : service_(service) {}
+
+  bool canLoadSvg(const std::wstring& path) override { return Media::SvgDocument::canLoadFile(path); }
+  // The model loader is not reached from here yet.
+  bool canLoadModel(const std::wstring&) override { return false; }
+  bool isVideoExtension(const std::wstring& extension) override {
+    return service_.getVideoTable().count(extension) != 0;
+  }
+  bool isAudioExtension(const std::wstring& extension) override {
+    return service_.getAudioTable().count(extension) != 0;
+  }
+  std::optional<InputFileInfo> openAnyType(const std::wstring& path) override {
+    const std::shared_ptr<InputFile> file = service_.getInputFileAnyType(path);
+    if (!file) return std::nullopt;
+    return InputFileInfo{static_cast<std::uint32_t>(file->flags), file->frameCount};
+  }
+
+ private:
+  InputService& service_;
+};
+
+// ---- The caches' view of media files --------------------------------------------
+
+class InputService::CacheInput final : public Cache::InputServices {
+ public:
+  // A read that fails is a missing frame or silence to the caches; the
+  // failure was logged when its exception was made.
+  class File final : public Cache::InputFile {
+   public:
+    explicit File(std::shared_ptr<Plugin::InputFile> file) : file_(std::move(file)) {}
+    std::int32_t getFrameCount() override { return file_->frameCount; }
+    std::int32_t getRate() override { return static_cast<std::int32_t>(file_->rate); }
+    std::int32_t getScale() override { return static_cast<std::int32_t>(file_->scale); }
+    std::int32_t getAudioRate() override { return file_->samplingRate; }
+    std::int64_t getAudioSamples() override { return file_->audioSampleCount; }
+    std::shared_ptr<Media::ImageBuffer> readVideo(std::int32_t frame) override {
+      try {
+        return file_->readVideo(frame);
+      } catch (const std::exception&) {
+        return nullptr;
+      }
+    }
+    std::shared_ptr<Media::AudioBuffer> readAudio(std::int32_t block) override {
+      try {
+        return file_->readAudio(block);
+      } catch (const std::exception&) {
+        return nullptr;
+      }
+    }
+
+   private:
+    std::shared_ptr<Plugin::InputFile> file_;
+  };
+
+  explicit CacheInput(InputService& service) : service_(service) {}
+  std::shared_ptr<Cache::InputFile> getInputFile(const std::wstring& path, std::int32_t type) override {
+    std::shared_ptr<Plugin::InputFile> file = service_.getInputFile(path, type);
+    return file ? std::make_shared<File>(std::move(file)) : nullptr;
+  }
+
+ private:
+  InputService& service_;
+};
+
+// ---- InputService -------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kOpenPlace = "Plugin::InputService::openFile";
+
+std::wstring lower(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return text;
+}
+
+[[noreturn]] void throwOpenError(const char* message, const std::wstring& path) {
+  throw System::makeException(kOpenPlace, message, System::wideToAnsi(path).c_str());
+}
+
+std::wstring makeFilter(const wchar_t* title, const InputService::ExtensionTable& table) {
+  std::wstring patterns;
+  for (const auto& [extension, plugins] : table) {
+    if (!patterns.empty()) patterns += L';';
+    patterns += L"*." + extension;
+  }
+  std::wstring filter = title;
+  filter += L" (" + patterns + L")";
+  filter.push_back(L'\0');
+  filter += patterns;
+  filter.push_back(L'\0');
+  return filter;
+}
+
+}  // namespace
+
+InputService::InputService() : trust_(TrustModuleService::Get()) {
+  if (System::IniFile* settings = ::Setting::getMainIniFile()) {
+    config_.load(*settings);
+    saver_.emplace(config_, *settings);
+  } else {
+    config_.load(System::IniFile());
+  }
+  cache_.setCapacity(fileHandleMax);
+
+  registerPlugin("Plugin::ImageFileReader", [] { return std::make_shared<ImageFileReader>(); });
+  registerPlugin("Plugin::WindowsImageReader", [] { return std::make_shared<WindowsImageReader>(); });
+  registerPlugin("Plugin::AviFileReader", [] { return std::make_shared<AviFileReader>(); });
+  registerPlugin("Plugin::WaveFileReader", [] { return std::make_shared<WaveFileReader>(); });
+
+  std::wstring folder = L"%Plugin%";
+  System::FileName::expandVariable(folder);
+  for (const System::FileEntry& file : System::File::findFiles(L"%Plugin%/*.tvi2", folder)) {
+    if (trust_ == nullptr || !trust_->checkTrustModuleFile(file.path)) continue;
+    const std::wstring path = file.path;
+    registerPlugin("Plugin::ExternalInputPlugin", [&path] { return std::make_shared<ExternalInputPlugin>(path); });
+  }
+  updateExtTypeList();
+
+  fileServices_ = std::make_unique<FileServices>(*this);
+  Effect::neighbours().files = fileServices_.get();
+  cacheInput_ = std::make_unique<CacheInput>(*this);
+  Cache::neighbours().input = cacheInput_.get();
+}
+
+InputService::~InputService() {
+  if (Effect::neighbours().files == fileServices_.get()) Effect::neighbours().files = nullptr;
+  if (Cache::neighbours().input == cacheInput_.get()) Cache::neighbours().input = nullptr;
+  cache_.clear();
+}
+
+void InputService::registerPlugin(const char* typeName, const std::function<std::shared_ptr<InputPlugin>()>& make) {
+  try {
+    std::shared_ptr<InputPlugin> plugin = make();
+    System::Log::infoW("Plugin::InputService::registerPlugin", L"register input plugin [%s]",
+                       plugin->getName().c_str());
+    plugins_.push_back(plugin);
+    try {
+      plugin->loadSetting(registeredCount_);
+    } catch (...) {
+      plugins_.pop_back();
+      throw;
+    }
+    ++registeredCount_;
+  } catch (const std::exception& e) {
+    System::Notice::showError(
+        System::toWide(System::format("failed to register input plugin. [%s]\n\n%s", typeName, e.what())));
+  }
+}
+
+std::wstring InputService::MakeMultiTrackFileName(const std::wstring& path, std::int32_t track) {
+  if (track > kMaxTrack) {
+    throw System::makeException("Plugin::InputService::MakeMultiTrackFileName", "invalid track index");
+  }
+  if (track <= 0) return path;
+  return std::wstring(L":") + static_cast<wchar_t>(L'0' + track) + path;
+}
+
+std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, std::int32_t kind) {
+  std::int32_t track = 0;
+  std::wstring filePath = path;
+  if (!path.empty() && path[0] == L':') {
+    track = path.size() > 1 ? static_cast<std::int32_t>(path[1]) - 48 : -1;
+    if (track > kMaxTrack || track < 0) throwOpenError("invalid track index.", path);
+    filePath = path.substr(2);
+  }
+  System::Log::infoW(kOpenPlace, L"open media file [%s]:%d", filePath.c_str(), track);
+
+  const ExtensionTable& table = kind == kVideo ? videoTable_ : audioTable_;
+  const auto entry = table.find(System::FileName::getExtension(filePath));
+  if (entry == table.end()) throwOpenError("not supported file.", filePath);
+
+  std::shared_ptr<InputFile> file;
+  for (const std::shared_ptr<InputPlugin>& plugin : entry->second) {
+    file = plugin->createInputFile(filePath, track);
+    if (file) {
+      file->plugin = plugin.get();
+      break;
+    }
+  }
+  if (!file) throwOpenError("can not open file.", filePath);
+  if (kind == kVideo && (file->flags & InputFile::kVideo) == 0) throwOpenError("file is no video.", filePath);
+  if (kind != kVideo && (file->flags & InputFile::kAudio) == 0) throwOpenError("file is no audio.", filePath);
+  return file;
+}
+
+std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, std::int32_t kind) {
+  if (path.empty() || (kind != kVideo && kind != kAudio)) return nullptr;
+  try {
+    std::shared_ptr<InputFile> file = cache_.get(path, [&] { return openFile(path, kind); });
+    const std::int32_t wanted = kind == kVideo ? InputFile::kVideo : InputFile::kAudio;
+    return (file->flags & wanted) != 0 ? file : nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<InputFile> InputService::getInputFileAnyType(const std::wstring& path) {
+  std::shared_ptr<InputFile> file = getInputFile(path, kVideo);
+  return file ? file : getInputFile(path, kAudio);
+}
+
+void InputService::clearInputFileCache() { cache_.clear(); }
+
+void InputService::updateExtTypeList() {
+  videoTable_.clear();
+  audioTable_.clear();
+  imageTable_.clear();
+  std::stable_sort(plugins_.begin(), plugins_.end(),
+                   [](const auto& a, const auto& b) { return a->priority < b->priority; });
+  constexpr const char* kTag = "Plugin::InputService::updateExtTypeList";
+  for (const std::shared_ptr<InputPlugin>& plugin : plugins_) {
+    const std::int32_t flags = plugin->getFlags();
+    for (const std::wstring& written : plugin->getExtList()) {
+      const std::wstring extension = lower(written);
+      if (extension.empty()) continue;
+      const wchar_t* name = plugin->getName().c_str();
+      if ((flags & InputPlugin::kReadsVideo) != 0) {
+        videoTable_[extension].push_back(plugin);
+        System::Log::infoW(kTag, L"[Video] %s -> [%s]", extension.c_str(), name);
+      }
+      if ((flags & InputPlugin::kReadsAudio) != 0) {
+        audioTable_[extension].push_back(plugin);
+        System::Log::infoW(kTag, L"[Audio] %s -> [%s]", extension.c_str(), name);
+      }
+      if ((flags & InputPlugin::kReadsImage) != 0) {
+        imageTable_[extension].push_back(plugin);
+        System::Log::infoW(kTag, L"[Image] %s -> [%s]", extension.c_str(), name);
+      }
+    }
+  }
+  videoFilter_ = makeFilter(L"VideoFile", videoTable_);
+  audioFilter_ = makeFilter(L"AudioFile", audioTable_);
+  imageFilter_ = makeFilter(L"ImageFile", imageTable_);
+}
+
+}  // namespace Plugin

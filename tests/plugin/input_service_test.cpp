@@ -1,0 +1,267 @@
+// The input service: track names, the choice of readers by extension and
+// priority, the open-file cache and reader registration.
+#include <filesystem>
+
+#include "cache/neighbours.h"
+#include "media/image_service.h"
+#include "plugin/input_service.h"
+#include "plugin/trust_module_service.h"
+#include "plugin_fixture.h"
+#include "system/text.h"
+#include "system/notice.h"
+#include "system/setting_service.h"
+
+namespace PluginTest {
+namespace {
+
+using Plugin::InputFile;
+using Plugin::InputPlugin;
+using Plugin::InputService;
+
+std::vector<std::string> g_calls;
+std::vector<std::wstring> g_errors;
+
+// A reader of ".fak" files that succeeds or declines as told.
+class FakeReader : public InputPlugin {
+ public:
+  FakeReader(const wchar_t* name, bool reads)
+      : InputPlugin(name, makeFileFilter({L"Fake (*.fak)", L"*.fak"}), L"", kReadsVideo | kReadsAudio),
+        reads_(reads) {}
+  std::shared_ptr<InputFile> createInputFile(const std::wstring&, std::int32_t track) override {
+    g_calls.push_back(System::toUtf8(getName()) + ":" + std::to_string(track));
+    if (!reads_) return nullptr;
+    auto file = std::make_shared<InputFile>();
+    file->flags = InputFile::kVideo | InputFile::kAudio;
+    file->frameCount = 100;
+    return file;
+  }
+
+ private:
+  bool reads_;
+};
+
+class InputServiceTest : public FileTest {
+ protected:
+  void SetUp() override {
+    g_calls.clear();
+    g_errors.clear();
+    System::Notice::setErrorPresenter([](const std::wstring& text) { g_errors.push_back(text); });
+  }
+  void TearDown() override { System::Notice::setErrorPresenter(nullptr); }
+
+  std::wstring pcmWav(const std::string& name) {
+    return write(name, buildWav(waveFormat(1, 1, 8000, 16), pcm16(std::vector<std::int16_t>(8000, 5))));
+  }
+
+  TestSupport::FolderVariables folders_;
+  System::ServiceReference<Media::ImageService> images_;
+};
+
+TEST_F(InputServiceTest, MultiTrackNames) {
+  EXPECT_EQ(InputService::MakeMultiTrackFileName(L"/a.avi", 0), L"/a.avi");
+  EXPECT_EQ(InputService::MakeMultiTrackFileName(L"/a.avi", 1), L":1/a.avi");
+  EXPECT_EQ(InputService::MakeMultiTrackFileName(L"/a.avi", 10), L"::/a.avi");
+  EXPECT_EQ(InputService::MakeMultiTrackFileName(L"/a.avi", 50), L":b/a.avi");
+  EXPECT_NE(TestSupport::exceptionText([] { InputService::MakeMultiTrackFileName(L"/a.avi", 51); })
+                .find("invalid track index"),
+            std::string::npos);
+}
+
+TEST_F(InputServiceTest, BuiltInReadersAndTheirTables) {
+  InputService service;
+  ASSERT_EQ(service.getPlugins().size(), 4u);
+  EXPECT_EQ(service.getPlugins()[0]->getName(), L"Uncompressed Image File Reader");
+  EXPECT_EQ(service.getPlugins()[3]->getName(), L"Wave File Reader");
+  EXPECT_EQ(service.getPlugins()[2]->priority, 2);
+  const auto& bmp = service.getVideoTable().at(L"bmp");
+  ASSERT_EQ(bmp.size(), 2u);
+  EXPECT_EQ(bmp[0]->getName(), L"Uncompressed Image File Reader");
+  EXPECT_EQ(service.getAudioTable().count(L"wav"), 1u);
+  EXPECT_EQ(service.getVideoTable().count(L"wav"), 0u);
+  EXPECT_EQ(service.getAudioTable().count(L"avi"), 1u);
+  EXPECT_EQ(service.getImageTable().count(L"png"), 1u);
+  EXPECT_EQ(service.getAudioFilter(), std::wstring(L"AudioFile (*.avi;*.wav)\0*.avi;*.wav\0", 36));
+  // The effect framework sees the tables.
+  ASSERT_NE(Effect::neighbours().files, nullptr);
+  EXPECT_TRUE(Effect::neighbours().files->isVideoExtension(L"tga"));
+  EXPECT_FALSE(Effect::neighbours().files->isVideoExtension(L"wav"));
+  const auto info = Effect::neighbours().files->openAnyType(pcmWav("x.wav"));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->flags, 2u);
+}
+
+TEST_F(InputServiceTest, CachesReadThroughTheService) {
+  InputService service;
+  Cache::InputServices* input = Cache::neighbours().input;
+  ASSERT_NE(input, nullptr);
+  const auto sound = input->getInputFile(pcmWav("c.wav"), Cache::InputServices::Audio);
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->getAudioRate(), 8000);
+  EXPECT_EQ(sound->getAudioSamples(), 8000);
+  const auto block = sound->readAudio(0);
+  ASSERT_TRUE(block);
+  EXPECT_FLOAT_EQ(block->getChannel(0)[10] * 32768.0f, 5.0f);
+  EXPECT_FALSE(input->getInputFile(pcmWav("d.wav"), Cache::InputServices::Video));
+  // A frame that cannot be read is missing, not an error.
+  const std::string bmp = buildBmp(4, 4, 24, patternRows(4, 4, 0, 3));
+  const auto image = input->getInputFile(write("cut.bmp", bmp.substr(0, bmp.size() - 8)), Cache::InputServices::Video);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->getFrameCount(), 1);
+  EXPECT_FALSE(image->readVideo(0));
+}
+
+TEST_F(InputServiceTest, OpenFileErrors) {
+  InputService service;
+  const std::wstring wav = pcmWav("a.wav");
+  const auto text = [&](const std::wstring& path, std::int32_t kind) {
+    return TestSupport::exceptionText([&] { service.openFile(path, kind); });
+  };
+  EXPECT_NE(text(L":c" + wav, 2).find("invalid track index."), std::string::npos);
+  EXPECT_NE(text(write("a.xyz", "x"), 1).find("not supported file."), std::string::npos);
+  EXPECT_NE(text(wav, 1).find("not supported file."), std::string::npos);
+  EXPECT_NE(text(write("b.wav", "junk"), 2).find("can not open file."), std::string::npos);
+  const auto bmp = write("c.bmp", buildBmp(1, 1, 24, {"abc"}));
+  EXPECT_NE(text(bmp, 2).find("not supported file."), std::string::npos);
+  const std::string noVideo = text(write("d.avi", buildAvi({[] {
+                                                 AviStream s;
+                                                 s.video = false;
+                                                 s.format = waveFormat(1, 1, 8000, 16);
+                                                 s.rate = 8000;
+                                                 s.sampleSize = 2;
+                                                 s.length = 2;
+                                                 s.chunks.push_back({pcm16({1, 2}), true});
+                                                 return s;
+                                               }()})),
+                                   1);
+  EXPECT_NE(noVideo.find("file is no video."), std::string::npos) << noVideo;
+  const auto opened = service.openFile(L":3" + wav, 2);
+  EXPECT_EQ(opened->plugin, service.getPlugins()[3].get());
+}
+
+TEST_F(InputServiceTest, StillImagesAreOpenedButNotKept) {
+  InputService service;
+  const std::wstring png = write("a.png", "");
+  std::filesystem::remove(png);
+  const auto rows = patternRows(2, 2, 0, 3);
+  const std::wstring bmpPath = write("a.bmp", buildBmp(2, 2, 24, rows));
+  EXPECT_FALSE(service.getInputFile(bmpPath, InputService::kAudio));
+  EXPECT_TRUE(service.getInputFile(bmpPath, InputService::kVideo));
+  EXPECT_EQ(service.getCachedFileCount(), 0u);
+  EXPECT_FALSE(service.getInputFile(L"", InputService::kVideo));
+  EXPECT_FALSE(service.getInputFile(bmpPath, 3));
+}
+
+TEST_F(InputServiceTest, CacheKeepsTheMostRecentlyUsedFiles) {
+  InputService service;
+  ASSERT_EQ(service.fileHandleMax, 20);
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 21; ++i) paths.push_back(pcmWav("s" + std::to_string(i) + ".wav"));
+  const auto first = service.getInputFile(paths[0], InputService::kAudio);
+  ASSERT_TRUE(first);
+  for (int i = 1; i < 20; ++i) service.getInputFile(paths[static_cast<std::size_t>(i)], InputService::kAudio);
+  // Looking the first file up again moves it to the front.
+  EXPECT_EQ(service.getInputFile(paths[0], InputService::kAudio), first);
+  service.getInputFile(paths[20], InputService::kAudio);
+  EXPECT_EQ(service.getCachedFileCount(), 20u);
+  EXPECT_EQ(service.getInputFile(paths[0], InputService::kAudio), first);
+  // The least recently used one, the second, was closed.
+  const auto second = service.getInputFile(paths[1], InputService::kAudio);
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(service.getCachedFileCount(), 20u);
+  // A track prefix is another file.
+  EXPECT_NE(service.getInputFile(L":1" + paths[0], InputService::kAudio), first);
+  service.clearInputFileCache();
+  EXPECT_EQ(service.getCachedFileCount(), 0u);
+  EXPECT_NE(service.getInputFile(paths[0], InputService::kAudio), first);
+}
+
+TEST_F(InputServiceTest, ReadersOfAnExtensionAreTriedByPriority) {
+  InputService service;
+  service.registerPlugin("FakeReader", [] { return std::make_shared<FakeReader>(L"five", false); });
+  service.registerPlugin("FakeReader", [] { return std::make_shared<FakeReader>(L"two", true); });
+  service.getPlugins()[4]->priority = 5;
+  service.getPlugins()[5]->priority = 2;
+  service.updateExtTypeList();
+  const std::wstring path = write("a.fak", "");
+  EXPECT_TRUE(service.openFile(L":2" + path, 1));
+  EXPECT_EQ(g_calls, std::vector<std::string>{"two:2"});
+
+  g_calls.clear();
+  for (const auto& plugin : service.getPlugins()) {
+    if (plugin->getName() == L"five") plugin->priority = 1;
+    if (plugin->getName() == L"two") plugin->priority = 9;
+  }
+  service.updateExtTypeList();
+  EXPECT_TRUE(service.openFile(path, 1));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"five:0", "two:0"}));
+}
+
+TEST_F(InputServiceTest, ExtensionOverride) {
+  FakeReader reader(L"fake", true);
+  EXPECT_EQ(reader.getExtList(), std::vector<std::wstring>{L"fak"});
+  reader.setExtText(L"mov,MP4");
+  EXPECT_EQ(reader.getExtList(), (std::vector<std::wstring>{L"mov", L"MP4"}));
+  reader.setExtText(L"fak");
+  EXPECT_TRUE(reader.extText.empty());
+
+  InputService service;
+  service.registerPlugin("FakeReader", [] { return std::make_shared<FakeReader>(L"fake", true); });
+  service.getPlugins().back()->setExtText(L"mov,MP4");
+  service.updateExtTypeList();
+  EXPECT_EQ(service.getVideoTable().count(L"fak"), 0u);
+  EXPECT_EQ(service.getVideoTable().count(L"mov"), 1u);
+  EXPECT_TRUE(service.openFile(write("clip.mp4", ""), 1));
+}
+
+TEST_F(InputServiceTest, FailedRegistrationIsReportedAndUsesNoPriority) {
+  InputService service;
+  service.registerPlugin("Broken", []() -> std::shared_ptr<InputPlugin> { throw std::runtime_error("broken reader"); });
+  service.registerPlugin("FakeReader", [] { return std::make_shared<FakeReader>(L"next", true); });
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0].rfind(L"failed to register input plugin. [Broken]\n\nbroken reader", 0), 0u)
+      << System::toUtf8(g_errors[0]);
+  EXPECT_EQ(service.getPlugins().back()->priority, 4);
+}
+
+TEST_F(InputServiceTest, ReaderSectionsGoToTheMainIniFile) {
+  for (const char* name : {"system.conf", "style.conf", "effect.conf"})
+    std::filesystem::copy_file(std::filesystem::path(TAVREN_DATA_DIR) / name, folders_.install() / name);
+  System::ServiceReference<Setting::SettingService> settings;
+  {
+    InputService service;
+    service.getPlugins()[0]->priority = 7;
+    service.getPlugins()[3]->setExtText(L"wav,wave");
+  }
+  {
+    InputService service;
+    EXPECT_EQ(service.getPlugins().back()->getName(), L"Uncompressed Image File Reader");
+    EXPECT_EQ(service.getAudioTable().count(L"wave"), 1u);
+  }
+  System::IniFile* ini = Setting::getMainIniFile();
+  ASSERT_NE(ini, nullptr);
+  EXPECT_EQ(ini->getSection("Input.Uncompressed Image File Reader").getValue("priority").text, "7");
+  EXPECT_EQ(ini->getSection("Input").getValue("FileHandleMax").text, "20");
+}
+
+TEST_F(InputServiceTest, TrustedModulesOfThePluginFolderAreRegistered) {
+  const auto folder = folders_.appData() / "Plugin";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(TEST_MODULE_PLAIN, folder / "reader.tvi2");
+  std::filesystem::copy_file(TEST_MODULE_BADTABLE, folder / "broken.tvi2");
+  TestSupport::writeFile(folder / "untrusted.tvi2", "");
+  TestSupport::writeFile(folders_.appData() / "module.ini",
+                         "[reader.tvi2]\r\ntrust=1\r\n[broken.tvi2]\r\ntrust=1\r\n");
+  System::ServiceReference<Plugin::TrustModuleService> trust;
+  InputService service;
+  ASSERT_EQ(service.getPlugins().size(), 5u);
+  EXPECT_EQ(service.getPlugins()[4]->getName(), L"Test Reader");
+  EXPECT_EQ(service.getVideoTable().at(L"tst2").size(), 1u);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_NE(g_errors[0].find(L"[Plugin::ExternalInputPlugin]"), std::wstring::npos);
+  const auto file = service.getInputFile(write("clip.tst", ""), InputService::kVideo);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->frameCount, 10);
+}
+
+}  // namespace
+}  // namespace PluginTest

@@ -1,0 +1,66 @@
+// The trust list and the input service at their places in the program's
+// start-up.
+#include <filesystem>
+
+#include "app/startup.h"
+#include "media/direct3d_service.h"
+#include "media/image_service.h"
+#include "plugin/input_service.h"
+#include "plugin/trust_module_service.h"
+#include "plugin_fixture.h"
+#include "system/event_service.h"
+#include "system/translate_service.h"
+
+namespace PluginTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool trustEverything(const std::wstring&) { return true; }
+
+TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
+  TestSupport::FolderVariables folders;
+  for (const char* name : {"system.conf", "style.conf", "effect.conf"})
+    fs::copy_file(fs::path(TAVREN_DATA_DIR) / name, folders.install() / name);
+  fs::copy_file(TEST_MODULE_PLAIN, folders.appData() / "Plugin" / "reader.tvi2");
+  Plugin::TrustModuleService::setConfirmation(&trustEverything);
+
+  // After each step: translation, trust list, imaging, event and input services.
+  std::vector<std::string> seen;
+  std::vector<App::Step> steps;
+  for (const App::Step& step : App::startupSteps()) {
+    steps.push_back(step);
+    steps.push_back({"probe", [&] {
+                       std::string flags;
+                       flags += Translate::TranslateService::Get() ? 'T' : '-';
+                       flags += Plugin::TrustModuleService::Get() ? 'M' : '-';
+                       flags += Media::ImageService::Get() ? 'W' : '-';
+                       flags += Event::EventService::Get() ? 'E' : '-';
+                       flags += Plugin::InputService::Get() ? 'P' : '-';
+                       if (seen.empty() || seen.back() != flags) seen.push_back(flags);
+                       return App::Undo();
+                     }});
+  }
+  App::Frame frame = App::programFrame();
+  bool ran = false;
+  frame.messageLoop = [&] {
+    ran = true;
+    ASSERT_NE(Plugin::InputService::Get(), nullptr);
+    EXPECT_EQ(Plugin::InputService::Get()->getPlugins().size(), 5u);
+    EXPECT_NE(Effect::neighbours().files, nullptr);
+  };
+  std::vector<std::string> shown;
+  frame.showException = [&](const std::string& text) { shown.push_back(text); };
+  App::run(steps, frame);
+  Plugin::TrustModuleService::setConfirmation(nullptr);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(shown.empty()) << shown.at(0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"-----", "T----", "TM---", "TMW--", "TMWE-", "TMWEP"}));
+  EXPECT_EQ(Effect::neighbours().files, nullptr);
+  EXPECT_EQ(Effect::neighbours().trust, nullptr);
+  EXPECT_NE(TestSupport::readFile(folders.appData() / "module.ini").find("[reader.tvi2]\r\ntrust=1\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace PluginTest
