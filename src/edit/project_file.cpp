@@ -27,25 +27,12 @@ using FileForm::writeSection;
 
 namespace {
 
-constexpr std::int32_t kMaxImageSide = 16384;
-
 void writeFloat(System::File& file, const char* key, float value) {
   writeLine(file, "%s=%f", key, static_cast<double>(value));
 }
 
 void writeWide(System::File& file, const char* key, const std::wstring& value) {
   System::IniFile::Save::writeKeyValue(file, key, value);
-}
-
-// A value a scene cannot work with (a broken file) ends the read like a
-// value that does not convert.
-std::int32_t checkedSceneValue(const System::IniFile::SectionRef& section, const char* key, std::int32_t value,
-                               std::int32_t maximum) {
-  if (value < 1 || value > maximum) {
-    throw System::makeFormattedException("Edit::Scene::loadIniSection", "invalid scene parameter.", L"%s",
-                                         section.describeKey(key).c_str());
-  }
-  return value;
 }
 
 }  // namespace
@@ -133,13 +120,19 @@ std::int32_t LayerObjectManager::checkFileLayer(std::int32_t layer, const char* 
   return layer;
 }
 
-void LayerObjectManager::removeLoadedObject(const std::shared_ptr<Object>& object) {
-  if (object->layer >= 0) {
-    getLayerObjectList(object->layer).removeObjectsIf(
-        [&](const std::shared_ptr<Object>& entry) { return entry == object; });
+std::shared_ptr<Object> LayerObjectManager::createLoadedObject(std::int32_t layer, std::int32_t start,
+                                                                std::int32_t end,
+                                                                const std::function<void(Object&)>& fill) {
+  std::shared_ptr<Object> object = createEmptyObject(layer, start, end);
+  try {
+    fill(*object);
+  } catch (...) {
+    getLayerObjectList(layer).removeObjectsIf([&](const std::shared_ptr<Object>& entry) { return entry == object; });
+    object->layer = -1;
+    object->resetGroup();
+    throw;
   }
-  object->layer = -1;
-  object->resetGroup();
+  return object;
 }
 
 std::vector<std::shared_ptr<Object>> LayerObjectManager::dropOverlappingObjects() {
@@ -174,19 +167,14 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniF
   const System::IniFile::SectionRef values = document.getSection(section);
   const std::int32_t layer = checkFileLayer(values.getValue("layer").toInt(), kPlace);
   const std::vector<std::int32_t> frames = FileForm::readFrameList(values.getValue("frame"), kPlace);
-  std::shared_ptr<Object> object = createEmptyObject(layer, frames.front(), frames.back());
-  try {
-    object->loadFlagIniKeys(values);
-    object->loadSectionFrames(std::vector<std::int32_t>(frames.begin() + 1, frames.end() - 1), kPlace);
+  return createLoadedObject(layer, frames.front(), frames.back(), [&](Object& object) {
+    object.loadFlagIniKeys(values);
+    object.loadSectionFrames(std::vector<std::int32_t>(frames.begin() + 1, frames.end() - 1), kPlace);
     if (const std::int32_t number = values.findValue("group").toInt(0); number != 0) {
-      object->joinGroup(groups.getGroup(number));
+      object.joinGroup(groups.getGroup(number));
     }
-    object->loadEffectIniFile(document, section);
-  } catch (...) {
-    removeLoadedObject(object);
-    throw;
-  }
-  return object;
+    object.loadEffectIniFile(document, section);
+  });
 }
 
 // Scenes.
@@ -221,19 +209,20 @@ void Scene::loadIniSection(const System::IniFile::SectionRef& section) {
     return section.findValue(key).toInt(defaultValue);
   };
   const auto real = [&](const char* key, float defaultValue) { return section.findValue(key).toFloat(defaultValue); };
+  constexpr const char* kPlace = "Edit::Scene::loadIniSection";
   const auto required = [&](const char* key, std::int32_t maximum) {
-    return checkedSceneValue(section, key, section.getValue(key).toInt(), maximum);
+    return FileForm::checkSceneValue(section, key, section.getValue(key).toInt(), maximum, kPlace);
   };
   const Setting::SettingService* settings = Setting::SettingService::Get();
 
   name = section.findValue("name").toString(std::wstring());
   if (name.empty()) name = getDefaultName(id);
   constexpr std::int32_t kAny = std::numeric_limits<std::int32_t>::max();
-  width = required("video.width", kMaxImageSide);
-  height = required("video.height", kMaxImageSide);
+  width = required("video.width", FileForm::kMaxImageSide);
+  height = required("video.height", FileForm::kMaxImageSide);
   rate = required("video.rate", kAny);
   scale = required("video.scale", kAny);
-  audioRate = checkedSceneValue(section, "audio.rate", integer("audio.rate", 48000), kAny);
+  audioRate = FileForm::checkSceneValue(section, "audio.rate", integer("audio.rate", 48000), kAny, kPlace);
   currentFrame = integer("cursor.frame", 0);
   displayFrame = integer("display.frame", 0);
   displayLayer = integer("display.layer", 0);
