@@ -35,6 +35,37 @@ void writeWide(System::File& file, const char* key, const std::wstring& value) {
   System::IniFile::Save::writeKeyValue(file, key, value);
 }
 
+// The scenes of a project being read, made as the project makes them
+// (behind the others in display order) but without searching every scene
+// for the highest order each time, so that a file of many scenes reads in
+// linear time.
+class SceneLookup {
+ public:
+  explicit SceneLookup(Project& project) : project_(project) {
+    for (const auto& entry : project.scenes) note(*entry.second);
+  }
+  std::shared_ptr<Scene> get(std::int32_t id) {
+    if (auto scene = project_.getScene(id)) return scene;
+    const auto order = static_cast<std::int32_t>(
+        any_ ? std::min<std::int64_t>(static_cast<std::int64_t>(highest_) + 1, std::numeric_limits<std::int32_t>::max())
+             : 0);
+    auto scene = std::make_shared<Scene>(id, order);
+    project_.scenes.emplace(id, scene);
+    note(*scene);
+    return scene;
+  }
+  // After a scene's order changed.
+  void note(const Scene& scene) {
+    highest_ = any_ ? std::max(highest_, scene.displayOrder) : scene.displayOrder;
+    any_ = true;
+  }
+
+ private:
+  Project& project_;
+  std::int32_t highest_ = 0;
+  bool any_ = false;
+};
+
 }  // namespace
 
 // Group numbering.
@@ -296,15 +327,9 @@ void Project::saveProjectFile(const std::wstring& filePath) {
     const Scene& scene = *list[n];
     writeSection(file, FileForm::indexedName("scene", static_cast<std::int64_t>(n)));
     scene.saveIniSection(file, scene.id);
-    // Settings of empty layers below the last object are kept too.
-    std::int32_t last = scene.lastLayer;
-    for (std::size_t i = scene.layers.size(); i-- > static_cast<std::size_t>(std::max(last, 0));) {
-      if (!scene.layers[i]->layer->isPlain()) {
-        last = static_cast<std::int32_t>(i);
-        break;
-      }
-    }
-    for (std::int32_t i = 0; i <= last; ++i) {
+    // Every record: settings of empty layers below the last object are kept
+    // too, and a backup taken in the middle of an edit misses no object.
+    for (std::int32_t i = 0; static_cast<std::size_t>(i) < scene.layers.size(); ++i) {
       const LayerObjectList& record = scene.getLayerObjectList(i);
       if (!record.layer->isPlain()) {
         writeSection(file, FileForm::indexedName("layer", layerSection++));
@@ -329,17 +354,20 @@ void Project::loadProjectFile(const std::wstring& filePath) {
   System::FileName::expandVariable(path);
   currentSceneId = project.findValue("display.scene").toInt(0);
 
+  SceneLookup lookup(*this);
   for (std::int64_t n = 0;; ++n) {
     const std::string name = FileForm::indexedName("scene", n);
     if (!document.hasSection(name)) break;
     const System::IniFile::SectionRef section = document.getSection(name);
-    getOrCreateScene(section.getValue("scene").toInt())->loadIniSection(section);
+    const std::shared_ptr<Scene> scene = lookup.get(section.getValue("scene").toInt());
+    scene->loadIniSection(section);
+    lookup.note(*scene);
   }
   for (std::int64_t k = 0;; ++k) {
     const std::string name = FileForm::indexedName("layer", k);
     if (!document.hasSection(name)) break;
     const System::IniFile::SectionRef section = document.getSection(name);
-    const std::shared_ptr<Scene> scene = getOrCreateScene(section.findValue("scene").toInt(0));
+    const std::shared_ptr<Scene> scene = lookup.get(section.findValue("scene").toInt(0));
     const std::int32_t index = LayerObjectManager::checkFileLayer(section.getValue("layer").toInt(),
                                                                   "Edit::Project::loadProjectFile");
     scene->extendLayer(index);
@@ -353,7 +381,7 @@ void Project::loadProjectFile(const std::wstring& filePath) {
     if (!document.hasSection(name)) break;
     try {
       const System::IniFile::SectionRef section = document.getSection(name);
-      const std::shared_ptr<Scene> scene = getOrCreateScene(section.findValue("scene").toInt(0));
+      const std::shared_ptr<Scene> scene = lookup.get(section.findValue("scene").toInt(0));
       std::shared_ptr<Object> object = scene->loadObjectIniFile(document, name, groups);
       if (section.findValue("focus").toInt(0) != 0) scene->focusObject = std::move(object);
     } catch (const std::exception&) {
