@@ -106,6 +106,9 @@ Services::Services() {
   std::filesystem::create_directories(folder_ + "/data");
   std::ofstream(folder_ + "/style.conf")
       << "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n";
+  std::ofstream(folder_ + "/effect.conf")
+      << "[OldScript]\n旧ぼかし=ぼかし\n[OldScript.アニメーション効果]\n3=ぼかし\n"
+         "[OldScript.trackmode]\n0=移動無し\n1=直線移動\n2=直線移動(時間制御)\nSingleSection=0\n";
   Platform::setDesktopMetricsQuery([](Platform::SystemMetrics& metrics) { metrics = {}; });
   System::FileName::setInstallFolderForTesting(System::toWide(folder_));
   System::FileName::initializeVariableList();

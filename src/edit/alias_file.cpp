@@ -37,6 +37,23 @@ std::int32_t toFrame(std::int64_t frame, const char* place) {
   return static_cast<std::int32_t>(frame);
 }
 
+// True when two objects of the list would share frames on one layer (a
+// broken file): placing keeps the objects' distances, so they would
+// overlap on the timeline too.
+bool overlapsWithin(const ObjectList& list) {
+  struct Span {
+    std::int32_t layer, start, end;
+  };
+  std::vector<Span> spans;
+  for (const auto& object : list.objects) spans.push_back({object->layer, object->start, object->end});
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.layer != b.layer ? a.layer < b.layer : a.start < b.start; });
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].layer == spans[i - 1].layer && spans[i].start <= spans[i - 1].end) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Reading.
@@ -82,22 +99,15 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFile(const System::In
   }
   extendLayer(checkFileLayer(layer, kPlace));
   fitIntoGap(getLayerObjectList(layer), layer, start, end, kPlace);
-  std::shared_ptr<Object> object = createEmptyObject(layer, start, end);
-  try {
-    object->loadFlagIniKeys(values);
-    if (frames.size() > 2) {
-      std::vector<std::int32_t> boundaries;
-      for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
-        boundaries.push_back(toFrame(static_cast<std::int64_t>(frames[i]) + start - frames.front(), kPlace));
-      }
-      object->loadSectionFrames(boundaries, kPlace);
+  return createLoadedObject(layer, start, end, [&](Object& object) {
+    object.loadFlagIniKeys(values);
+    std::vector<std::int32_t> boundaries;
+    for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
+      boundaries.push_back(toFrame(static_cast<std::int64_t>(frames[i]) + start - frames.front(), kPlace));
     }
-    object->loadEffectIniFile(document, kObjectSection);
-  } catch (...) {
-    removeLoadedObject(object);
-    throw;
-  }
-  return object;
+    object.loadSectionFrames(boundaries, kPlace);
+    object.loadEffectIniFile(document, kObjectSection);
+  });
 }
 
 std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFileEffect(const System::IniFile& document,
@@ -106,14 +116,8 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFileEffect(const Syst
   constexpr const char* kPlace = "Edit::LayerObjectManager::loadObjectAliasFileEffect";
   extendLayer(checkFileLayer(layer, kPlace));
   fitIntoGap(getLayerObjectList(layer), layer, start, end, kPlace);
-  std::shared_ptr<Object> object = createEmptyObject(layer, start, end);
-  try {
-    object->loadEffectAliasFile(document, nullptr);
-  } catch (...) {
-    removeLoadedObject(object);
-    throw;
-  }
-  return object;
+  return createLoadedObject(layer, start, end,
+                            [&](Object& object) { object.loadEffectAliasFile(document, nullptr); });
 }
 
 void LayerObjectManager::pushObjectAliasFileToObjectList(const System::IniFile& document, const std::string& section,
@@ -172,6 +176,9 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
       const std::string name = std::to_string(n);
       if (!document.hasSection(name)) break;
       LayerObjectManager::pushObjectAliasFileToObjectList(document, name, groups, list);
+    }
+    if (overlapsWithin(list)) {
+      throw System::makeException("Edit::EditCommand::loadObjectAlias", "invalid frame number list.");
     }
     if (!list.empty()) ObjectList::placeAtFreeFrame(list, layer, frame, true);
   } catch (const std::exception&) {

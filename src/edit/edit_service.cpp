@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "edit/neighbours.h"
+#include "edit/project_convert.h"
 #include "effect/effect_items.h"
 #include "effect/movement.h"
 #include "system/event_service.h"
@@ -204,6 +205,7 @@ EditService::EditService()
   Effect::Neighbours& installed = Effect::neighbours();
   installed.edit = this;
   installed.scenes = this;
+  installed.convertTrackValue = &ProjectConvert::convertTrackValue;
 }
 
 EditService::~EditService() {
@@ -213,6 +215,7 @@ EditService::~EditService() {
   Effect::Neighbours& installed = Effect::neighbours();
   if (installed.edit == this) installed.edit = nullptr;
   if (installed.scenes == this) installed.scenes = nullptr;
+  installed.convertTrackValue = nullptr;
   // The histories go with the scenes.
   if (undoService != nullptr) {
     undoService->history = nullptr;

@@ -171,6 +171,9 @@ class EditService : public System::Service<EditService>,
   bool saveCurrentProject();
   // The last argument naming a "tvp2" file, as written; empty for none.
   std::wstring processCommandLine();
+  // Imports a legacy object file as a new scene that becomes current;
+  // false, with the error posted, when the file cannot be read.
+  bool createSceneFromMto(const std::wstring& path);
   // Listeners of the application's start and end.
   void onApplicationReady();
   void onApplicationExit();

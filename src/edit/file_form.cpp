@@ -38,6 +38,14 @@ std::string indexedName(std::string_view base, std::int64_t index) {
   return name;
 }
 
+std::int32_t checkSceneValue(const System::IniFile::SectionRef& section, const char* key, std::int32_t value,
+                             std::int32_t maximum, const char* place) {
+  if (value < 1 || value > maximum) {
+    throw System::makeFormattedException(place, "invalid scene parameter.", L"%s", section.describeKey(key).c_str());
+  }
+  return value;
+}
+
 std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, const char* place) {
   const std::vector<System::IniFile::VALUE> pieces = value.split(',');
   if (pieces.size() < 2) throw System::makeException(place, "not enough frame number list.");

@@ -27,6 +27,12 @@ void writeLine(System::File& file, const char* format, ...);
 // "<base>.<index>".
 std::string indexedName(std::string_view base, std::int64_t index);
 
+// A scene's size or rate read from a file: 1 up to the maximum, else
+// "invalid scene parameter." with the place and the key.
+std::int32_t checkSceneValue(const System::IniFile::SectionRef& section, const char* key, std::int32_t value,
+                             std::int32_t maximum, const char* place);
+constexpr std::int32_t kMaxImageSide = 16384;
+
 // The frames of a "frame" value: at least two numbers ("not enough frame
 // number list."), the last not before the first ("invalid frame number
 // list."); both with the place.

@@ -141,8 +141,15 @@ class LayerObjectManager {
   // appended to the list.
   static void pushObjectAliasFileToObjectList(const System::IniFile& document, const std::string& section,
                                               GroupNumberMap& groups, ObjectList& list);
-  // Takes an object that a reader has just placed off its layer again.
-  void removeLoadedObject(const std::shared_ptr<Object>& object);
+  // One object section of a legacy object file (layers and frames counted
+  // from 1), placed on its layer.
+  std::shared_ptr<Object> loadObjectMtoFile(const System::IniFile& document, const std::string& section,
+                                            GroupNumberMap& groups);
+  // A new object with an empty chain on the layer that fill completes; when
+  // fill throws, the object is taken off the layer (and its group) again
+  // before the exception passes on.
+  std::shared_ptr<Object> createLoadedObject(std::int32_t layer, std::int32_t start, std::int32_t end,
+                                             const std::function<void(Object&)>& fill);
   // Unplaces every object that overlaps an earlier-starting one on its
   // layer (a broken file); the objects taken off, in layer order.
   std::vector<std::shared_ptr<Object>> dropOverlappingObjects();

@@ -173,6 +173,9 @@ class Object : public Effect::ObjectTiming, public EffectManager {
   // anchor each added filter moves to directly after it. Throws "no effect
   // defined." without "Effect.0".
   void loadEffectAliasFile(const System::IniFile& document, const Effect::EffectBase* anchor);
+  // The camera flag and the effects of a legacy object section; a filter
+  // first is refused unless the section allows it ("overlay").
+  void loadEffectMtoFile(const System::IniFile& document, const std::string& section);
   // Makes each absolute frame a section boundary; a frame that is not
   // strictly inside a section, or not before the end, throws "invalid
   // frame number list." with the place and changes nothing.

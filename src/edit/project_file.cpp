@@ -27,8 +27,6 @@ using FileForm::writeSection;
 
 namespace {
 
-constexpr std::int32_t kMaxImageSide = 16384;
-
 void writeFloat(System::File& file, const char* key, float value) {
   writeLine(file, "%s=%f", key, static_cast<double>(value));
 }
@@ -37,16 +35,36 @@ void writeWide(System::File& file, const char* key, const std::wstring& value) {
   System::IniFile::Save::writeKeyValue(file, key, value);
 }
 
-// A value a scene cannot work with (a broken file) ends the read like a
-// value that does not convert.
-std::int32_t checkedSceneValue(const System::IniFile::SectionRef& section, const char* key, std::int32_t value,
-                               std::int32_t maximum) {
-  if (value < 1 || value > maximum) {
-    throw System::makeFormattedException("Edit::Scene::loadIniSection", "invalid scene parameter.", L"%s",
-                                         section.describeKey(key).c_str());
+// The scenes of a project being read, made as the project makes them
+// (behind the others in display order) but without searching every scene
+// for the highest order each time, so that a file of many scenes reads in
+// linear time.
+class SceneLookup {
+ public:
+  explicit SceneLookup(Project& project) : project_(project) {
+    for (const auto& entry : project.scenes) note(*entry.second);
   }
-  return value;
-}
+  std::shared_ptr<Scene> get(std::int32_t id) {
+    if (auto scene = project_.getScene(id)) return scene;
+    const auto order = static_cast<std::int32_t>(
+        any_ ? std::min<std::int64_t>(static_cast<std::int64_t>(highest_) + 1, std::numeric_limits<std::int32_t>::max())
+             : 0);
+    auto scene = std::make_shared<Scene>(id, order);
+    project_.scenes.emplace(id, scene);
+    note(*scene);
+    return scene;
+  }
+  // After a scene's order changed.
+  void note(const Scene& scene) {
+    highest_ = any_ ? std::max(highest_, scene.displayOrder) : scene.displayOrder;
+    any_ = true;
+  }
+
+ private:
+  Project& project_;
+  std::int32_t highest_ = 0;
+  bool any_ = false;
+};
 
 }  // namespace
 
@@ -133,13 +151,19 @@ std::int32_t LayerObjectManager::checkFileLayer(std::int32_t layer, const char* 
   return layer;
 }
 
-void LayerObjectManager::removeLoadedObject(const std::shared_ptr<Object>& object) {
-  if (object->layer >= 0) {
-    getLayerObjectList(object->layer).removeObjectsIf(
-        [&](const std::shared_ptr<Object>& entry) { return entry == object; });
+std::shared_ptr<Object> LayerObjectManager::createLoadedObject(std::int32_t layer, std::int32_t start,
+                                                                std::int32_t end,
+                                                                const std::function<void(Object&)>& fill) {
+  std::shared_ptr<Object> object = createEmptyObject(layer, start, end);
+  try {
+    fill(*object);
+  } catch (...) {
+    getLayerObjectList(layer).removeObjectsIf([&](const std::shared_ptr<Object>& entry) { return entry == object; });
+    object->layer = -1;
+    object->resetGroup();
+    throw;
   }
-  object->layer = -1;
-  object->resetGroup();
+  return object;
 }
 
 std::vector<std::shared_ptr<Object>> LayerObjectManager::dropOverlappingObjects() {
@@ -174,19 +198,14 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniF
   const System::IniFile::SectionRef values = document.getSection(section);
   const std::int32_t layer = checkFileLayer(values.getValue("layer").toInt(), kPlace);
   const std::vector<std::int32_t> frames = FileForm::readFrameList(values.getValue("frame"), kPlace);
-  std::shared_ptr<Object> object = createEmptyObject(layer, frames.front(), frames.back());
-  try {
-    object->loadFlagIniKeys(values);
-    object->loadSectionFrames(std::vector<std::int32_t>(frames.begin() + 1, frames.end() - 1), kPlace);
+  return createLoadedObject(layer, frames.front(), frames.back(), [&](Object& object) {
+    object.loadFlagIniKeys(values);
+    object.loadSectionFrames(std::vector<std::int32_t>(frames.begin() + 1, frames.end() - 1), kPlace);
     if (const std::int32_t number = values.findValue("group").toInt(0); number != 0) {
-      object->joinGroup(groups.getGroup(number));
+      object.joinGroup(groups.getGroup(number));
     }
-    object->loadEffectIniFile(document, section);
-  } catch (...) {
-    removeLoadedObject(object);
-    throw;
-  }
-  return object;
+    object.loadEffectIniFile(document, section);
+  });
 }
 
 // Scenes.
@@ -221,19 +240,20 @@ void Scene::loadIniSection(const System::IniFile::SectionRef& section) {
     return section.findValue(key).toInt(defaultValue);
   };
   const auto real = [&](const char* key, float defaultValue) { return section.findValue(key).toFloat(defaultValue); };
+  constexpr const char* kPlace = "Edit::Scene::loadIniSection";
   const auto required = [&](const char* key, std::int32_t maximum) {
-    return checkedSceneValue(section, key, section.getValue(key).toInt(), maximum);
+    return FileForm::checkSceneValue(section, key, section.getValue(key).toInt(), maximum, kPlace);
   };
   const Setting::SettingService* settings = Setting::SettingService::Get();
 
   name = section.findValue("name").toString(std::wstring());
   if (name.empty()) name = getDefaultName(id);
   constexpr std::int32_t kAny = std::numeric_limits<std::int32_t>::max();
-  width = required("video.width", kMaxImageSide);
-  height = required("video.height", kMaxImageSide);
+  width = required("video.width", FileForm::kMaxImageSide);
+  height = required("video.height", FileForm::kMaxImageSide);
   rate = required("video.rate", kAny);
   scale = required("video.scale", kAny);
-  audioRate = checkedSceneValue(section, "audio.rate", integer("audio.rate", 48000), kAny);
+  audioRate = FileForm::checkSceneValue(section, "audio.rate", integer("audio.rate", 48000), kAny, kPlace);
   currentFrame = integer("cursor.frame", 0);
   displayFrame = integer("display.frame", 0);
   displayLayer = integer("display.layer", 0);
@@ -307,15 +327,9 @@ void Project::saveProjectFile(const std::wstring& filePath) {
     const Scene& scene = *list[n];
     writeSection(file, FileForm::indexedName("scene", static_cast<std::int64_t>(n)));
     scene.saveIniSection(file, scene.id);
-    // Settings of empty layers below the last object are kept too.
-    std::int32_t last = scene.lastLayer;
-    for (std::size_t i = scene.layers.size(); i-- > static_cast<std::size_t>(std::max(last, 0));) {
-      if (!scene.layers[i]->layer->isPlain()) {
-        last = static_cast<std::int32_t>(i);
-        break;
-      }
-    }
-    for (std::int32_t i = 0; i <= last; ++i) {
+    // Every record: settings of empty layers below the last object are kept
+    // too, and a backup taken in the middle of an edit misses no object.
+    for (std::int32_t i = 0; static_cast<std::size_t>(i) < scene.layers.size(); ++i) {
       const LayerObjectList& record = scene.getLayerObjectList(i);
       if (!record.layer->isPlain()) {
         writeSection(file, FileForm::indexedName("layer", layerSection++));
@@ -340,17 +354,20 @@ void Project::loadProjectFile(const std::wstring& filePath) {
   System::FileName::expandVariable(path);
   currentSceneId = project.findValue("display.scene").toInt(0);
 
+  SceneLookup lookup(*this);
   for (std::int64_t n = 0;; ++n) {
     const std::string name = FileForm::indexedName("scene", n);
     if (!document.hasSection(name)) break;
     const System::IniFile::SectionRef section = document.getSection(name);
-    getOrCreateScene(section.getValue("scene").toInt())->loadIniSection(section);
+    const std::shared_ptr<Scene> scene = lookup.get(section.getValue("scene").toInt());
+    scene->loadIniSection(section);
+    lookup.note(*scene);
   }
   for (std::int64_t k = 0;; ++k) {
     const std::string name = FileForm::indexedName("layer", k);
     if (!document.hasSection(name)) break;
     const System::IniFile::SectionRef section = document.getSection(name);
-    const std::shared_ptr<Scene> scene = getOrCreateScene(section.findValue("scene").toInt(0));
+    const std::shared_ptr<Scene> scene = lookup.get(section.findValue("scene").toInt(0));
     const std::int32_t index = LayerObjectManager::checkFileLayer(section.getValue("layer").toInt(),
                                                                   "Edit::Project::loadProjectFile");
     scene->extendLayer(index);
@@ -364,7 +381,7 @@ void Project::loadProjectFile(const std::wstring& filePath) {
     if (!document.hasSection(name)) break;
     try {
       const System::IniFile::SectionRef section = document.getSection(name);
-      const std::shared_ptr<Scene> scene = getOrCreateScene(section.findValue("scene").toInt(0));
+      const std::shared_ptr<Scene> scene = lookup.get(section.findValue("scene").toInt(0));
       std::shared_ptr<Object> object = scene->loadObjectIniFile(document, name, groups);
       if (section.findValue("focus").toInt(0) != 0) scene->focusObject = std::move(object);
     } catch (const std::exception&) {

@@ -85,6 +85,9 @@ class Scene : public Effect::SceneTiming, public LayerObjectManager {
   // reader uses to find the scene).
   void saveIniSection(System::File& file, std::int32_t sceneId) const;
   void loadIniSection(const System::IniFile::SectionRef& section);
+  // The section "montax" of a legacy object file: name (the default name
+  // when empty) and format.
+  void loadMtoSection(const System::IniFile::SectionRef& section, const std::wstring& sceneName);
 
   // What edit commands act on: the placed selected objects when anything
   // is selected, else the focus object when it is placed, else none.

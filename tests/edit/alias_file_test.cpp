@@ -142,10 +142,17 @@ TEST_F(AliasTest, AFaultySectionPlacesNoneOfSeveralObjects) {
   write(aliasFolder() / "broken.object",
         "[0]\r\nlayer=0\r\nframe=0,9\r\n[0.0]\r\neffect.name=図形\r\n[1]\r\nlayer=1\r\nframe=9\r\n[1.0]\r\n"
         "effect.name=図形\r\n");
-  Edit::EditCommand::loadObjectAlias(aliasPath("broken.object"), 0, 0);
-  EXPECT_EQ(scene().lastFrame, 0);
-  EXPECT_TRUE(framesOn(0).empty());
-  EXPECT_EQ(errors(), std::vector<std::wstring>{kLoadFailed});
+  write(aliasFolder() / "overlapping.object",
+        "[0]\r\nlayer=6\r\nframe=10,99\r\n[0.0]\r\neffect.name=図形\r\n[1]\r\nlayer=6\r\nframe=30,34\r\n[1.0]\r\n"
+        "effect.name=図形\r\n");
+  for (const char* file : {"broken.object", "overlapping.object"}) {
+    SCOPED_TRACE(file);
+    errors().clear();
+    Edit::EditCommand::loadObjectAlias(aliasPath(file), 0, 0);
+    EXPECT_EQ(scene().lastFrame, 0);
+    EXPECT_TRUE(framesOn(0).empty());
+    EXPECT_EQ(errors(), std::vector<std::wstring>{kLoadFailed});
+  }
 }
 
 TEST_F(AliasTest, EffectsGoOntoTheTimelineOrIntoAnObject) {
