@@ -81,7 +81,8 @@ class CommandUi {
   // The one-number dialog; none when cancelled.
   virtual std::optional<double> inputNumber(const std::wstring& title, const std::wstring& label, double value,
                                             double minimum, double maximum);
-  // A warning box with OK and Cancel over the main window: true for OK.
+  // A warning box with OK and Cancel over the main window (playback
+  // stopped first), the text through the message table: true for OK.
   virtual bool showConfirm(const std::wstring& text);
   // The frame rate to show for a rate and scale: the system settings' table
   // entry for the pair, else rate ÷ scale.

@@ -179,6 +179,14 @@ std::optional<std::pair<std::int64_t, std::int64_t>> selectedRange(const Scene& 
 
 bool isInside(const Object& object, std::int64_t frame) { return object.start < frame && frame <= object.end; }
 
+// Places the list's copies moved by the frame offset, on the first layer
+// offset from the list's own height on where they overlap nothing.
+void placeOnFirstFreeLayers(ObjectList& list, const Scene& scene, std::int32_t frameOffset) {
+  std::int32_t layerOffset = list.range.maxLayer - list.range.minLayer;
+  while (!list.fitsAt(scene, frameOffset, layerOffset)) continue;  // each miss moves one layer on
+  ObjectList::placeCopies(list, layerOffset, frameOffset, false);
+}
+
 void deleteTargets(Scene& scene, const ObjectVector& targets) {
   for (const auto& object : targets) deleteRecorded(scene, object);
 }
@@ -247,8 +255,8 @@ void splitObject(std::int32_t frame) {
   UpdateSection section = beginObjectUpdate(false);
   Scene& scene = section.getScene();
   Undo::UndoService& undo = undoService();
-  GroupRemap leftGroups;
-  GroupRemap rightGroups;
+  GroupNumberMap leftGroups;
+  GroupNumberMap rightGroups;
   for (const auto& object : targets) {
     if (!isInside(*object, frame)) continue;
     const auto pieces = divide(section, object, frame);
@@ -257,9 +265,9 @@ void splitObject(std::int32_t frame) {
     undo.pushObjectUndoCreate(pieces->right);
     if (object->group) {
       undo.pushObjectUndoGroup(pieces->left);
-      pieces->left->joinGroup(leftGroups.get(object->group));
+      pieces->left->joinGroup(regroup(leftGroups, object->group));
       undo.pushObjectUndoGroup(pieces->right);
-      pieces->right->joinGroup(rightGroups.get(object->group));
+      pieces->right->joinGroup(regroup(rightGroups, object->group));
     }
     deleteRecorded(scene, object);
     passFocus(section, object, pieces->right);
@@ -360,8 +368,8 @@ void pasteObject() {
     const std::int64_t layer =
         (static_cast<std::int64_t>(pointer->y) - pointer->originY) / std::max(1, pointer->layerHeight) +
         scene.displayLayer;
-    const std::int64_t frame = scene.displayFrame + (static_cast<std::int64_t>(pointer->x) - pointer->originX) *
-                                                        10000 / std::max(1, scene.zoom.value);
+    const std::int64_t frame = scene.displayFrame + (static_cast<std::int64_t>(pointer->x) - pointer->originX) * 10000 /
+                                                        std::max(1, scene.zoom.value);
     const auto limit = [](std::int64_t value) {
       return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max()));
     };
@@ -374,10 +382,7 @@ void pasteObject() {
   const std::int32_t current = scene.currentFrame;
   const std::int32_t frameOffset =
       current < range.startFrame || current > range.endFrame ? current - range.startFrame : 0;
-  std::int32_t layerOffset = range.maxLayer - range.minLayer;
-  while (!clipboard.fitsAt(scene, frameOffset, layerOffset)) {
-  }
-  ObjectList::placeCopies(clipboard, layerOffset, frameOffset, false);
+  placeOnFirstFreeLayers(clipboard, scene, frameOffset);
 }
 
 void duplicateObject() {
@@ -388,10 +393,7 @@ void duplicateObject() {
   ObjectList copies;
   for (const auto& object : targets) copies.pushCopy(object);
   ObjectListRange::calcRange(copies.range, copies);
-  std::int32_t layerOffset = copies.range.maxLayer - copies.range.minLayer;
-  while (!copies.fitsAt(scene, 0, layerOffset)) {
-  }
-  ObjectList::placeCopies(copies, layerOffset, 0, false);
+  placeOnFirstFreeLayers(copies, scene, 0);
 }
 
 bool canSeparateAudioObject() {
@@ -462,8 +464,9 @@ void createObject(const std::wstring& effectName, std::int32_t layer, std::int32
     break;
   }
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  const std::shared_ptr<Object> object = scene.createObject(effectName, layer, static_cast<std::int32_t>(std::min(start, kMax)),
-                                                            static_cast<std::int32_t>(std::min(end, kMax)));
+  const std::shared_ptr<Object> object =
+      scene.createObject(effectName, layer, static_cast<std::int32_t>(std::min(start, kMax)),
+                         static_cast<std::int32_t>(std::min(end, kMax)));
   // Recorded before the initializer runs, so a failing one leaves an
   // object that undo still removes.
   undoService().pushObjectUndoCreate(object);
@@ -487,8 +490,8 @@ Initializer makeFileDropInitializer(std::wstring path) {
 void setEffect(Effect::EffectDefine& define, const std::shared_ptr<Object>& object, Effect::EffectBase* reference,
                bool replace) {
   const std::wstring name = define.getName();
-  System::Log::infoW("Edit::EditCommand::setEffect", L"set effect [%s] layer=%d frame=%d", name.c_str(),
-                     object->layer, object->start);
+  System::Log::infoW("Edit::EditCommand::setEffect", L"set effect [%s] layer=%d frame=%d", name.c_str(), object->layer,
+                     object->start);
   UpdateSection section = beginEffectUpdate(object);
   undoService().pushObjectUndoEffect(object);
   const std::uint8_t control = object->control;
@@ -535,19 +538,27 @@ void closeGaps(UpdateSection& section, RemovedRangeMap& map) {
 
 void EditService::insertObjectEditMenu(CommandMenu& menu) {
   const bool targets = !currentScene_->getTargetObjects().empty();
-  menu.insertItem(L"切り取り", [] { EditCommand::cutObject(false); }, targets);
-  menu.insertItem(L"コピー", [] { EditCommand::copyObject(); }, targets);
-  menu.insertItem(L"貼り付け", [] { EditCommand::pasteObject(); }, !clipboard.empty());
-  menu.insertItem(L"削除", [] { EditCommand::deleteObject(); }, targets);
-  menu.insertItem(L"複製", [] { EditCommand::duplicateObject(); }, targets);
+  menu.insertItem(
+      L"切り取り", [] { EditCommand::cutObject(false); }, targets);
+  menu.insertItem(
+      L"コピー", [] { EditCommand::copyObject(); }, targets);
+  menu.insertItem(
+      L"貼り付け", [] { EditCommand::pasteObject(); }, !clipboard.empty());
+  menu.insertItem(
+      L"削除", [] { EditCommand::deleteObject(); }, targets);
+  menu.insertItem(
+      L"複製", [] { EditCommand::duplicateObject(); }, targets);
 }
 
 void EditService::insertObjectGroupMenu(CommandMenu& menu) {
   const auto targets = currentScene_->getTargetObjects();
-  const bool grouped = !targets.empty() && std::all_of(targets.begin(), targets.end(),
-                                                       [](const std::shared_ptr<Object>& object) { return object->group != nullptr; });
-  menu.insertItem(L"グループ化", [] { EditCommand::setGroup(); }, currentScene_->selection.objects.size() >= 2);
-  menu.insertItem(L"グループ解除", [] { EditCommand::clearGroup(); }, grouped);
+  const bool grouped =
+      !targets.empty() && std::all_of(targets.begin(), targets.end(),
+                                      [](const std::shared_ptr<Object>& object) { return object->group != nullptr; });
+  menu.insertItem(
+      L"グループ化", [] { EditCommand::setGroup(); }, currentScene_->selection.objects.size() >= 2);
+  menu.insertItem(
+      L"グループ解除", [] { EditCommand::clearGroup(); }, grouped);
 }
 
 // The commands of effect menu entries.

@@ -18,11 +18,8 @@ bool isFrame(std::int64_t frame) { return frame >= kMinFrame && frame <= kMaxFra
 
 }  // namespace
 
-const std::shared_ptr<Group>& GroupRemap::get(const std::shared_ptr<Group>& group) {
-  if (!group) return group;
-  std::shared_ptr<Group>& made = groups_[group.get()];
-  if (!made) made = std::make_shared<Group>();
-  return made;
+const std::shared_ptr<Group>& regroup(GroupNumberMap& groups, const std::shared_ptr<Group>& group) {
+  return groups.getGroup(groups.getNumber(group));
 }
 
 std::shared_ptr<Object> createFilledObject(Scene& scene, std::int32_t layer, std::int32_t start, std::int32_t end,
@@ -130,7 +127,7 @@ void ObjectList::placeCopies(ObjectList& list, std::int32_t layerOffset, std::in
   section.timeWindow = 1;
   section.recordUndo();
   Scene& scene = section.getScene();
-  GroupRemap groups;
+  GroupNumberMap groups;
   bool first = true;
   for (const auto& source : list.objects) {
     const auto copy = createFilledObject(scene, source->layer + layerOffset, source->start + frameOffset,
@@ -145,7 +142,7 @@ void ObjectList::placeCopies(ObjectList& list, std::int32_t layerOffset, std::in
     undo->pushObjectUndoCreate(copy);
     if (source->group) {
       undo->pushObjectUndoGroup(copy);
-      copy->joinGroup(groups.get(source->group));
+      copy->joinGroup(regroup(groups, source->group));
     }
     if (first && focusFirst) {
       scene.focusObject = copy;

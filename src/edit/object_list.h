@@ -15,15 +15,9 @@ namespace Edit {
 class ObjectList;
 class Scene;
 
-// Gives each group it meets one new empty group, the same one every time.
-class GroupRemap {
- public:
-  // Empty for no group.
-  const std::shared_ptr<Group>& get(const std::shared_ptr<Group>& group);
-
- private:
-  std::unordered_map<const Group*, std::shared_ptr<Group>> groups_;
-};
+// The new group that stands for a group in a numbering: one new empty
+// group per group met, the same one every time.
+const std::shared_ptr<Group>& regroup(GroupNumberMap& groups, const std::shared_ptr<Group>& group);
 
 // The extent of a list: its layers and frames, and per layer the lowest
 // start and highest end.

@@ -1,8 +1,8 @@
 #include "edit/scene.h"
 
 #include <algorithm>
-#include <unordered_map>
 
+#include "edit/object_list.h"
 #include "system/setting_service.h"
 #include "system/string_util.h"
 #include "system/text.h"
@@ -159,7 +159,7 @@ void Scene::copyFrom(const Scene& source) {
   selection.clear();
 
   clearAll();
-  std::unordered_map<const Group*, std::shared_ptr<Group>> groups;
+  GroupNumberMap groups;
   const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(source.lastLayer, 0)) + 1,
                                            source.layers.size());
   for (std::size_t i = 0; i < count; ++i) {
@@ -169,11 +169,7 @@ void Scene::copyFrom(const Scene& source) {
       const std::shared_ptr<Object> copy = createEmptyObject(object->layer, object->start, object->end);
       object->copyTo(*copy);
       copy->selected = 0;
-      if (object->group) {
-        std::shared_ptr<Group>& group = groups[object->group.get()];
-        if (!group) group = std::make_shared<Group>();
-        copy->joinGroup(group);
-      }
+      if (object->group) copy->joinGroup(regroup(groups, object->group));
     }
   }
   updateLayers();

@@ -4,6 +4,7 @@
 
 #include "edit/command_ui.h"
 #include "edit/edit_service.h"
+#include "edit/project_dialogs.h"
 #include "system/log.h"
 #include "system/string_util.h"
 #include "system/text.h"
@@ -31,21 +32,6 @@ void applySetting(Scene& scene, const SceneSetting& setting) {
   scene.audioRate = setting.audioRate;
 }
 
-// Until the project file code brings them to the project.
-std::int32_t freeSceneId(const Project& project) {
-  std::int32_t id = 1;
-  while (project.scenes.count(id) != 0) ++id;
-  return id;
-}
-
-void removeScene(Project& project, std::int32_t id) {
-  if (id == 0 || id == project.currentSceneId) return;
-  const auto it = project.scenes.find(id);
-  if (it == project.scenes.end()) return;
-  it->second->clearAll();
-  project.scenes.erase(it);
-}
-
 std::string formatDecimal(double value) {
   std::string text = System::format("%f", value);
   System::trimTrailingZeros(text);
@@ -64,8 +50,7 @@ void EditService::updateScene(std::int32_t id) {
   section.sceneListeners = 1;
   section.sceneId = id;
   selectScene(id);
-  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
-                     id);
+  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(), id);
 }
 
 void EditService::renameScene(std::int32_t id) {
@@ -94,7 +79,7 @@ void EditService::settingScene(std::int32_t id) {
 
 bool EditService::createSceneLikeCurrent() {
   const Scene& current = *currentScene_;
-  return createScene(Scene::getDefaultName(freeSceneId(project)), current.width, current.height, current.rate,
+  return createScene(Scene::getDefaultName(project.getFreeSceneId()), current.width, current.height, current.rate,
                      current.scale, current.audioRate);
 }
 
@@ -102,7 +87,7 @@ bool EditService::createScene(const std::wstring& name, std::int32_t width, std:
                               std::int32_t scale, std::int32_t audioRate) {
   SceneSetting setting{name, width, height, rate, scale, audioRate};
   if (!commandUi().editSceneSetting(L"シーンを作成", setting, true) || !isValidSetting(setting)) return false;
-  const std::int32_t id = freeSceneId(project);
+  const std::int32_t id = project.getFreeSceneId();
   UpdateSection section = beginUpdate();
   section.sceneListeners = 1;
   section.sceneId = id;
@@ -121,7 +106,7 @@ void EditService::duplicateScene(std::int32_t id) {
   UpdateSection section = beginUpdate();
   section.sceneListeners = 1;
   section.sceneId = project.currentSceneId;
-  const std::shared_ptr<Scene> copy = project.getOrCreateScene(freeSceneId(project));
+  const std::shared_ptr<Scene> copy = project.getOrCreateScene(project.getFreeSceneId());
   const std::int32_t behind = copy->displayOrder;
   const std::int32_t after = source->displayOrder + 1;
   // The copy stands right after the source; the scenes behind it move one
@@ -144,7 +129,7 @@ void EditService::deleteScene(std::int32_t id) {
   // The scene that would lose its objects decides whether to ask.
   if (holdsObjects(*scene)) {
     const wchar_t* text = id == project.currentSceneId ? L"現在のシーンを削除しますか？" : L"シーンを削除しますか？";
-    if (!commandUi().showConfirm(text)) return;
+    if (!showConfirm(text)) return;
   }
   System::Log::info("Edit::EditService::deleteScene", "delete scnene (%d)", id);
   UpdateSection section = beginUpdate();
@@ -152,12 +137,12 @@ void EditService::deleteScene(std::int32_t id) {
   if (id == project.currentSceneId) {
     section.sceneId = 0;
     selectScene(0);
-    System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)",
-                       currentScene_->name.c_str(), 0);
+    System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
+                       0);
   } else {
     section.sceneId = project.currentSceneId;
   }
-  removeScene(project, id);
+  project.deleteScene(id);
 }
 
 // Menu and tooltip.
@@ -165,12 +150,17 @@ void EditService::deleteScene(std::int32_t id) {
 void Scene::insertSceneMenu(const std::shared_ptr<Scene>& scene, CommandMenu& menu) {
   const std::int32_t id = scene->id;
   const auto service = [] { return EditService::Get(); };
-  menu.insertItem(L"シーンを新規作成", [service] { service()->createSceneLikeCurrent(); }, true);
-  menu.insertItem(L"シーンを削除", [service, id] { service()->deleteScene(id); }, id != 0);
-  menu.insertItem(L"シーンを複製", [service, id] { service()->duplicateScene(id); }, id != 0);
+  menu.insertItem(
+      L"シーンを新規作成", [service] { service()->createSceneLikeCurrent(); }, true);
+  menu.insertItem(
+      L"シーンを削除", [service, id] { service()->deleteScene(id); }, id != 0);
+  menu.insertItem(
+      L"シーンを複製", [service, id] { service()->duplicateScene(id); }, id != 0);
   menu.insertSeparator();
-  menu.insertItem(L"シーン名を変更", [service, id] { service()->renameScene(id); }, true);
-  menu.insertItem(L"シーンの設定", [service, id] { service()->settingScene(id); }, true);
+  menu.insertItem(
+      L"シーン名を変更", [service, id] { service()->renameScene(id); }, true);
+  menu.insertItem(
+      L"シーンの設定", [service, id] { service()->settingScene(id); }, true);
 }
 
 std::wstring Scene::getSceneInfo() const {

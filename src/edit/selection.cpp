@@ -80,8 +80,8 @@ void EditService::moveFrameByText(const std::wstring& text, std::int32_t directi
   }
   if (!std::isfinite(step) || std::fabs(step) > std::numeric_limits<std::int32_t>::max()) return;
   const double target = scene.currentFrame + direction * step;
-  setCurrentFrame(static_cast<std::int32_t>(std::clamp<double>(target, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max())));
+  setCurrentFrame(static_cast<std::int32_t>(
+      std::clamp<double>(target, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())));
 }
 
 }  // namespace Edit

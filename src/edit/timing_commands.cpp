@@ -7,6 +7,7 @@
 #include "edit/command_support.h"
 #include "edit/command_ui.h"
 #include "edit/edit_command.h"
+#include "edit/project_dialogs.h"
 #include "effect/effect_define.h"
 #include "effect/effect_items.h"
 #include "effect/effect_service.h"
@@ -178,10 +179,12 @@ void changeObjectLength() {
   const ObjectVector targets = currentScene().getTargetObjects();
   if (targets.empty()) return;
   const Object& first = *targets.front();
-  const auto length = commandUi().inputFrameLength(L"オブジェクトの長さを変更", first.end - first.start + 1, currentScene());
+  const auto length =
+      commandUi().inputFrameLength(L"オブジェクトの長さを変更", first.end - first.start + 1, currentScene());
   if (!length) return;
   const std::int32_t n = std::max(1, *length);
-  System::Log::info("Edit::EditCommand::changeObjectLength", "change object length num=%d length=%d", count(targets), n);
+  System::Log::info("Edit::EditCommand::changeObjectLength", "change object length num=%d length=%d", count(targets),
+                    n);
   UpdateSection section = beginTimingUpdate();
   for (const auto& object : targets) {
     undoService().pushObjectUndoUpdate(object);
@@ -259,8 +262,7 @@ void setLockObjectTarget(const std::shared_ptr<Object>& clicked, bool lock) {
 
 void setLockObject(const ObjectVector& objects, bool lock) {
   if (objects.empty()) return;
-  System::Log::info("Edit::EditCommand::setLockObject", "set lock effect num=%d lock=%d", count(objects),
-                    lock ? 1 : 0);
+  System::Log::info("Edit::EditCommand::setLockObject", "set lock effect num=%d lock=%d", count(objects), lock ? 1 : 0);
   UpdateSection section = beginFlagUpdate();
   for (const auto& object : objects) {
     for (const auto& effect : object->effects) {
@@ -404,7 +406,7 @@ bool createSceneFromFile(const std::wstring& path) {
   const wchar_t* effectName =
       Effect::EffectService::Get() != nullptr ? Effect::EffectService::Get()->getInputEffectName(path) : nullptr;
   const auto refuse = [] {
-    Event::EventService::postError(L"このファイルには対応していません");
+    postError(L"このファイルには対応していません");
     return false;
   };
   if (effectName == nullptr) return refuse();

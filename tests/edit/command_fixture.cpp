@@ -2,9 +2,16 @@
 
 #include <unordered_map>
 
+#include "system/notice.h"
 #include "system/text.h"
 
 namespace EditTest {
+
+namespace {
+
+void captureError(const std::wstring& text) { FileFixture::errors().push_back(text); }
+
+}  // namespace
 
 std::optional<std::wstring> TestUi::inputString(const std::wstring& title, const std::wstring& text) {
   calls.push_back(title + L"|" + text);
@@ -33,7 +40,10 @@ std::optional<double> TestUi::inputNumber(const std::wstring& title, const std::
 
 bool TestUi::showConfirm(const std::wstring& text) {
   calls.push_back(L"confirm|" + text);
-  return confirmAnswer;
+  if (confirmAnswers.empty()) return false;
+  const bool answer = confirmAnswers.front();
+  confirmAnswers.erase(confirmAnswers.begin());
+  return answer;
 }
 
 void TestUi::setTimeWindowTarget(const std::shared_ptr<Edit::Object>& object, Effect::EffectItemNumber& item) {
@@ -43,7 +53,8 @@ void TestUi::setTimeWindowTarget(const std::shared_ptr<Edit::Object>& object, Ef
 
 std::vector<std::wstring> TestMenu::texts() const {
   std::vector<std::wstring> list;
-  for (const Item& item : items) list.push_back(item.enabled || item.text == L"-" ? item.text : L"(" + item.text + L")");
+  for (const Item& item : items)
+    list.push_back(item.enabled || item.text == L"-" ? item.text : L"(" + item.text + L")");
   return list;
 }
 
@@ -56,12 +67,15 @@ const TestMenu::Item& TestMenu::find(const std::wstring& text) const {
 
 CommandFixture::CommandFixture() {
   Edit::setCommandUi(&ui);
+  FileFixture::errors().clear();
+  System::Notice::setErrorPresenter(&captureError);
   log.emplace();
 }
 
 CommandFixture::~CommandFixture() {
   log.reset();
   Edit::setCommandUi(nullptr);
+  System::Notice::setErrorPresenter(nullptr);
   MovieFile::videoTracks = 0;
   MovieFile::audioTracks = 0;
 }

@@ -9,7 +9,7 @@
 
 #include "edit/command_ui.h"
 #include "edit/edit_command.h"
-#include "edit/fixture.h"
+#include "edit/file_fixture.h"
 
 namespace EditTest {
 
@@ -18,8 +18,8 @@ struct TestUi : Edit::CommandUi {
   bool editSceneSetting(const std::wstring& title, Edit::SceneSetting& values, bool withName) override;
   std::optional<std::int32_t> inputFrameLength(const std::wstring& title, std::int32_t frames,
                                                const Edit::Scene& scene) override;
-  std::optional<double> inputNumber(const std::wstring& title, const std::wstring& label, double value,
-                                    double minimum, double maximum) override;
+  std::optional<double> inputNumber(const std::wstring& title, const std::wstring& label, double value, double minimum,
+                                    double maximum) override;
   bool showConfirm(const std::wstring& text) override;
   bool isControlKeyDown() override { return controlDown; }
   bool isMouseCaptured() override { return mouseCaptured; }
@@ -36,7 +36,7 @@ struct TestUi : Edit::CommandUi {
   std::optional<Edit::SceneSetting> sceneAnswer;
   std::optional<std::int32_t> frameAnswer;
   std::optional<double> numberAnswer;
-  bool confirmAnswer = true;
+  std::vector<bool> confirmAnswers;  // taken in turn; Cancel when none is left
   bool controlDown = false;
   bool mouseCaptured = false;
   bool timeFollows = false;

@@ -263,10 +263,11 @@ TEST_F(ObjectCommandTest, SeparateAudioMakesOneAudioObjectPerTrack) {
   ASSERT_TRUE(canSeparateAudioObject());
   const std::string before = describe();
   separateAudioObject();
-  EXPECT_EQ(infoLines("Edit::EditCommand::separateAudioObject"), (std::vector<std::wstring>{L"separate audio layer=0"}));
+  EXPECT_EQ(infoLines("Edit::EditCommand::separateAudioObject"),
+            (std::vector<std::wstring>{L"separate audio layer=0"}));
   expectUndoRedo(before, "0:10-49 0:60-70 1:0-20 2:10-49 3:40-60 4:10-49 5:10-49");
-  EXPECT_EQ(chainNames(*movie), (std::vector<std::wstring>{MovieFile::kName, VideoOutput::kName, Blur::kName,
-                                                           Fade::kName}));
+  EXPECT_EQ(chainNames(*movie),
+            (std::vector<std::wstring>{MovieFile::kName, VideoOutput::kName, Blur::kName, Fade::kName}));
   std::int32_t track = 0;
   for (const std::int32_t layer : {2, 4, 5}) {
     const auto audio = at(layer, 10);
@@ -277,8 +278,8 @@ TEST_F(ObjectCommandTest, SeparateAudioMakesOneAudioObjectPerTrack) {
     EXPECT_EQ(notices[0].value, track++);
   }
   undo().undo();
-  EXPECT_EQ(chainNames(*movie), (std::vector<std::wstring>{MovieFile::kName, MovieOutput::kName, Blur::kName,
-                                                           Fade::kName}));
+  EXPECT_EQ(chainNames(*movie),
+            (std::vector<std::wstring>{MovieFile::kName, MovieOutput::kName, Blur::kName, Fade::kName}));
 }
 
 TEST_F(ObjectCommandTest, SeparateAudioNeedsOneMovieWithTracks) {
@@ -336,21 +337,23 @@ TEST_F(ObjectCommandTest, TheEffectMenuEntriesCreateObjectsAndAddEffects) {
   Effect::EffectBase* output = object->effects[1].get();
   registry().findEffect(Blur::kName).addToObject(object, output, false);
   registry().findEffect(Glow::kName).addToObject(object, output, false);
-  EXPECT_EQ(chainNames(*object), (std::vector<std::wstring>{Figure::kName, VideoOutput::kName, Glow::kName,
-                                                            Blur::kName}));
-  EXPECT_EQ(infoLines("Edit::EditCommand::setEffect"),
-            (std::vector<std::wstring>{L"set effect [ぼかし] layer=0 frame=0", L"set effect [グロー] layer=0 frame=0"}));
+  EXPECT_EQ(chainNames(*object),
+            (std::vector<std::wstring>{Figure::kName, VideoOutput::kName, Glow::kName, Blur::kName}));
+  EXPECT_EQ(
+      infoLines("Edit::EditCommand::setEffect"),
+      (std::vector<std::wstring>{L"set effect [ぼかし] layer=0 frame=0", L"set effect [グロー] layer=0 frame=0"}));
   // Replacing the glow by an echo is refused for a video object.
   Effect::EffectBase* glow = object->effects[2].get();
-  EXPECT_NE(TestSupport::exceptionText([&] { registry().findEffect(Echo::kName).addToObject(object, glow, true); })
-                .find("different effect type."),
+  EXPECT_NE(TestSupport::exceptionText([&] {
+              registry().findEffect(Echo::kName).addToObject(object, glow, true);
+            }).find("different effect type."),
             std::string::npos);
   registry().findEffect(Fade::kName).addToObject(object, glow, true);
-  EXPECT_EQ(chainNames(*object), (std::vector<std::wstring>{Figure::kName, VideoOutput::kName, Fade::kName,
-                                                            Blur::kName}));
+  EXPECT_EQ(chainNames(*object),
+            (std::vector<std::wstring>{Figure::kName, VideoOutput::kName, Fade::kName, Blur::kName}));
   undo().undo();
-  EXPECT_EQ(chainNames(*object), (std::vector<std::wstring>{Figure::kName, VideoOutput::kName, Glow::kName,
-                                                            Blur::kName}));
+  EXPECT_EQ(chainNames(*object),
+            (std::vector<std::wstring>{Figure::kName, VideoOutput::kName, Glow::kName, Blur::kName}));
   EXPECT_EQ(object->effects[2].get(), glow);
   undo().redo();
   EXPECT_EQ(object->effects[2]->name, std::wstring(Fade::kName));
@@ -385,7 +388,8 @@ TEST_F(ObjectCommandTest, GapClosingMovesEachObjectByTheEmptiedFramesBeforeIt) {
 TEST_F(ObjectCommandTest, ContextMenusGreyWhatCannotRun) {
   TestMenu edit1;
   edit().insertObjectEditMenu(edit1);
-  EXPECT_EQ(edit1.texts(), (std::vector<std::wstring>{L"(切り取り)", L"(コピー)", L"(貼り付け)", L"(削除)", L"(複製)"}));
+  EXPECT_EQ(edit1.texts(),
+            (std::vector<std::wstring>{L"(切り取り)", L"(コピー)", L"(貼り付け)", L"(削除)", L"(複製)"}));
   const auto a = figure(0, 0, 9);
   const auto b = figure(1, 0, 9);
   focus(a);

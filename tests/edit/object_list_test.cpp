@@ -1,12 +1,13 @@
 // Lists of object copies: their extent, the search for a free place and the
 // placement of fresh copies with new groups, recorded for undo.
+#include "edit/object_list.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <tuple>
 
 #include "edit/command_fixture.h"
-#include "edit/object_list.h"
 
 namespace EditTest {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(ObjectListTest, FitTestGrowsTheLayerOffsetOnOverlap) {
   EXPECT_EQ(layerOffset, 2);
   EXPECT_TRUE(copies.fitsAt(scene(), 0, layerOffset));
   layerOffset = 1;
-  EXPECT_TRUE(copies.fitsAt(scene(), 6, layerOffset));   // 16 .. 25
+  EXPECT_TRUE(copies.fitsAt(scene(), 6, layerOffset));    // 16 .. 25
   EXPECT_FALSE(copies.fitsAt(scene(), -4, layerOffset));  // 6 .. 15
 }
 
@@ -101,9 +102,9 @@ TEST_F(ObjectListTest, AFailingCopyLeavesTheEarlierCopiesPlacedAndUndoable) {
   auto broken = std::make_shared<Edit::Object>(20, 29, 0);
   broken->effects.push_back(std::make_shared<Unregistered>());
   copies.objects.push_back(broken);
-  EXPECT_NE(TestSupport::exceptionText([&] { Edit::ObjectList::placeCopies(copies, 1, 0, false); })
-                .find("not found effect."),
-            std::string::npos);
+  EXPECT_NE(
+      TestSupport::exceptionText([&] { Edit::ObjectList::placeCopies(copies, 1, 0, false); }).find("not found effect."),
+      std::string::npos);
   // No half-made object stays behind.
   EXPECT_EQ(describe(), "1:0-9");
   undo().undo();
