@@ -246,7 +246,8 @@ void saveAlias(const std::wstring& subject, const wchar_t* extension,
     registry->clearAliases();
     registry->registerAlias(L"object", Effect::kObjectAlias);
     registry->registerAlias(L"effect", Effect::kEffectAlias);
-    registry->setAliasLabel(g_lastName, g_lastLabel);
+    // The registry names an alias after its file.
+    registry->setAliasLabel(Effect::toFileNamePart(g_lastName), g_lastLabel);
   }
 }
 

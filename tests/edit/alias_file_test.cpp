@@ -206,9 +206,14 @@ TEST_F(AliasTest, AnExistingNameIsOverwrittenOnlyWithConsent) {
 }
 
 TEST_F(AliasTest, ANameStaysInsideTheAliasFolder) {
-  saveAsAlias(place(Figure::kName, 0, 10, 40), L"../escape");
+  scene().focusObject = place(Figure::kName, 0, 10, 40);
+  dialogs.aliasAnswers = {{L"../escape", L"Mine"}};
+  Edit::EditCommand::saveObjectAlias();
   EXPECT_FALSE(fs::exists(appData() / "escape.object"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(aliasFolder()), {}), 1);
+  EXPECT_TRUE(fs::exists(aliasFolder() / ".._escape.object"));
+  const auto& aliases = registry().aliases;
+  ASSERT_EQ(aliases.size(), 1u);
+  EXPECT_EQ(aliases[0]->label, L"Mine") << "the label reaches the alias named after the file";
 }
 
 TEST_F(AliasTest, AFailedSaveIsShownAndTheListStillRebuilt) {
