@@ -7,27 +7,16 @@
 #include <string>
 
 #include "media/com_resource.h"
+#include "platform/codec/formats.h"
 #include "platform/d2d/d2d.h"
 #include "system/buffer.h"
 #include "system/clipboard.h"
 
 namespace Media {
 
-// The header of a device-independent bitmap (40 bytes).
-struct BitmapInfoHeader {
-  std::uint32_t biSize = 0;
-  std::int32_t biWidth = 0;
-  std::int32_t biHeight = 0;
-  std::uint16_t biPlanes = 0;
-  std::uint16_t biBitCount = 0;
-  std::uint32_t biCompression = 0;
-  std::uint32_t biSizeImage = 0;
-  std::int32_t biXPelsPerMeter = 0;
-  std::int32_t biYPelsPerMeter = 0;
-  std::uint32_t biClrUsed = 0;
-  std::uint32_t biClrImportant = 0;
-};
-static_assert(sizeof(BitmapInfoHeader) == 40);
+// The header of a device-independent bitmap (40 bytes), shared with the
+// codec layer.
+using BitmapInfoHeader = Platform::Codec::BitmapHeader;
 
 // DXGI numbers of the formats a CPU image carries.
 enum ImageFormat : std::uint32_t {

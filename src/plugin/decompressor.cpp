@@ -12,17 +12,9 @@ namespace Media {
 
 namespace Codec = Platform::Codec;
 
-static_assert(sizeof(BitmapInfoHeader) == sizeof(Codec::BitmapHeader));
-
 namespace {
 
 constexpr std::uint32_t kYuy2 = makeFourCC('Y', 'U', 'Y', '2');
-
-Codec::BitmapHeader toCodec(const BitmapInfoHeader& header) {
-  Codec::BitmapHeader out;
-  std::memcpy(static_cast<void*>(&out), &header, sizeof(out));
-  return out;
-}
 
 // Sets the buffer to size bytes (at least minimum, zero-filled beyond the
 // copied bytes).
@@ -76,7 +68,7 @@ bool VideoDecompressor::setOutputFormat(std::uint32_t compression, std::uint16_t
   const std::uint64_t image = row * static_cast<std::uint64_t>(in->biHeight < 0 ? 0 : in->biHeight);
   if (image > 0xFFFFFFFFull) return false;
   outputHeader.biSizeImage = static_cast<std::uint32_t>(image);
-  const Codec::BitmapHeader out = toCodec(outputHeader);
+  const Codec::BitmapHeader& out = outputHeader;
   const std::uint32_t inSize = inputFormat_.size();
   constexpr const char* kPlace = "Media::VideoDecompressor::setOutputFormat";
   const auto send = [&](auto&& call) { return System::guardedCall("ICSendMessage", kPlace, call); };
@@ -105,7 +97,7 @@ bool VideoDecompressor::decode(const void* data, std::uint32_t size, bool notKey
   const bool fresh = outputBuffer.capacity() < outputHeader.biSizeImage || outputBuffer.size() == 0;
   outputBuffer.allocMemory(outputHeader.biSizeImage);
   if (fresh && outputBuffer.size() > 0) std::memset(outputBuffer.data(), 0, outputBuffer.size());
-  const Codec::BitmapHeader out = toCodec(outputHeader);
+  const Codec::BitmapHeader& out = outputHeader;
   const std::uint32_t flags = notKey ? Codec::ICDECOMPRESS_NOTKEYFRAME : 0;
   std::int32_t result = Codec::ICERR_ERROR;
   if (begunEx_) {
