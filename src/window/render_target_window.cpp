@@ -41,7 +41,11 @@ void RenderTargetWindow::createRenderTarget(Ui::HWND window) {
 
 void RenderTargetWindow::resizeRenderTarget(std::int32_t width, std::int32_t height) {
   if (!hwndTarget) return;
-  hwndTarget->resize({static_cast<std::uint32_t>(std::max(0, width)), static_cast<std::uint32_t>(std::max(0, height))});
+  const Platform::HRESULT hr =
+      hwndTarget->resize({static_cast<std::uint32_t>(std::max(0, width)), static_cast<std::uint32_t>(std::max(0, height))});
+  if (Platform::failed(hr))
+    System::Log::warn("Media::RenderTargetWindow::resizeRenderTarget", "surface not resized (0x%08X).",
+                      static_cast<unsigned>(hr));
 }
 
 void RenderTargetWindow::recreateSurface() {

@@ -24,7 +24,7 @@ class RenderTargetWindow : public RenderTarget {
 
   // Made once for the main window; a previous target is released first.
   void createRenderTarget(Platform::Ui::HWND window);
-  // The surface's size follows the client area.
+  // The surface's size follows the client area; called between draws.
   void resizeRenderTarget(std::int32_t width, std::int32_t height);
 
   std::shared_ptr<Platform::Ui::WindowRenderTarget> hwndTarget;

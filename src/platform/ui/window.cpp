@@ -38,7 +38,8 @@ struct Window {
   bool paintQueued = false;
   bool shown = false;
   bool enabled = true;
-  bool eatRelease = false;
+  // Set while setWindowPos moves the window: it reports once, itself.
+  bool placing = false;
   std::uint32_t cursor = IDC_ARROW;
   POINT minTrack;
   // The placement last reported to the procedure.
@@ -263,7 +264,7 @@ QWidget* widgetOf(HWND window) { return window->widget; }
 
 // Reports the placement when it differs from the last report.
 void reportPlacement(HWND window) {
-  if (!isWindow(window)) return;
+  if (!isWindow(window) || window->placing) return;
   const QWidget* widget = widgetOf(window);
   const qreal scale = ratio(widget);
   const Qt::WindowStates state = widget->windowState();
@@ -487,12 +488,14 @@ bool setWindowPos(HWND window, std::int32_t x, std::int32_t y, std::int32_t widt
   ApiCall call;
   QWidget* widget = widgetOf(window);
   const qreal scale = ratio(widget);
+  window->placing = true;
   if ((flags & SWP_NOMOVE) == 0) widget->move(logical(x, scale), logical(y, scale));
   if ((flags & SWP_NOSIZE) == 0) {
     width = std::max({width, window->minTrack.x, 1});
     height = std::max({height, window->minTrack.y, 1});
     widget->resize(logical(width, scale), logical(height, scale));
   }
+  window->placing = false;
   // The display may apply the placement later; the procedure hears of it now.
   WINDOWPOS& last = window->reported;
   WINDOWPOS now = last;

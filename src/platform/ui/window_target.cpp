@@ -8,8 +8,6 @@ namespace Platform::Ui {
 struct WindowRenderTarget::Surface {
   HWND window = nullptr;
   bool lost = false;
-  bool resizePending = false;
-  D2d::SizeU pendingSize;
 };
 
 namespace {
@@ -25,16 +23,8 @@ std::shared_ptr<D2d::Bitmap> makeSurface(WindowRenderTarget& target, D2d::SizeU 
   const std::shared_ptr<WindowRenderTarget::Surface> surface = target.surface;
   if (bitmap->impl->image.isNull()) surface->lost = true;
   else bitmap->impl->image.fill(Qt::black);
-  WindowRenderTarget* owner = &target;
-  bitmap->store = [surface, owner](const D2d::MappedRect&) -> HRESULT {
+  bitmap->store = [surface](const D2d::MappedRect&) -> HRESULT {
     if (surface->lost) return D2DERR_RECREATE_TARGET;
-    if (surface->resizePending) {
-      // The draw that just ended used the old size: show the new one later.
-      surface->resizePending = false;
-      owner->resize(surface->pendingSize);
-      invalidateRect(surface->window);
-      return S_OK;
-    }
     presentWindow(surface->window);
     return S_OK;
   };
@@ -54,11 +44,7 @@ WindowRenderTarget::~WindowRenderTarget() {
 }
 
 HRESULT WindowRenderTarget::resize(D2d::SizeU size) {
-  if (impl->depth > 0) {
-    surface->resizePending = true;
-    surface->pendingSize = size;
-    return S_OK;
-  }
+  if (impl->depth > 0) return D2d::D2DERR_WRONG_STATE;
   if (getTarget() && getPixelSize().width == std::max(1u, size.width) &&
       getPixelSize().height == std::max(1u, size.height) && !surface->lost)
     return S_OK;
@@ -69,7 +55,6 @@ HRESULT WindowRenderTarget::resize(D2d::SizeU size) {
 HRESULT WindowRenderTarget::recreateSurface() {
   if (impl->depth > 0) return D2d::D2DERR_WRONG_STATE;
   surface->lost = false;
-  surface->resizePending = false;
   attach(*this, windowClientSize(window_));
   return surface->lost ? E_OUTOFMEMORY : S_OK;
 }

@@ -22,8 +22,8 @@ class WindowRenderTarget : public D2d::RenderTarget {
  public:
   ~WindowRenderTarget();
 
-  // Sizes the surface; its content is undefined until the next draw. While
-  // a draw is open the new size applies when the next one begins.
+  // Sizes the surface; its content is undefined until the next draw. Both
+  // fail with D2DERR_WRONG_STATE while a draw is open.
   HRESULT resize(D2d::SizeU size);
   HRESULT recreateSurface();
   // Marks the surface lost, as the display does when it drops it.
