@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effect/effect_item.h"
-#include "render/render_object.h"
+#include "effect/render_context.h"
 #include "system/ini_file.h"
 
 namespace Media {

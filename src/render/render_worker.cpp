@@ -93,15 +93,16 @@ RenderVideoWorker::~RenderVideoWorker() {
   if (System::IniFile* ini = Setting::getMainIniFile()) config_.save(*ini);
 }
 
-void RenderVideoWorker::requestRenderingFrame(std::int32_t type, std::int32_t frame, FrameCallback callback) {
-  if (type == static_cast<std::int32_t>(RenderTaskType::Preview)) requestThread_.removeTask(type);
-  requestThread_.pushTask(type, [this, type, frame, callback = std::move(callback)] {
+void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback) {
+  const auto key = static_cast<std::int32_t>(type);
+  if (type == RenderTaskType::Preview) requestThread_.removeTask(key);
+  requestThread_.pushTask(key, [this, type, frame, callback = std::move(callback)] {
     renderFrameTask(type, frame, callback);
   });
 }
 
-void RenderVideoWorker::renderFrameTask(std::int32_t type, std::int32_t frame, const FrameCallback& callback) {
-  if (type == static_cast<std::int32_t>(RenderTaskType::Playback) && frame < playingFrame) return;
+void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback) {
+  if (type == RenderTaskType::Playback && frame < playingFrame) return;
   const auto started = std::chrono::steady_clock::now();
   auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
@@ -111,8 +112,7 @@ void RenderVideoWorker::renderFrameTask(std::int32_t type, std::int32_t frame, c
     clearSceneKeys();
     try {
       renderScene(read.getScene(), frame, target.get(), cache.get(),
-                  type == static_cast<std::int32_t>(RenderTaskType::Preview) ? &anchors_ : nullptr, 0, INT_MAX,
-                  false);
+                  type == RenderTaskType::Preview ? &anchors_ : nullptr, 0, INT_MAX, false);
     } catch (...) {
       // Queued tasks point at the target and cache: let them finish first.
       objectThread_.flush();

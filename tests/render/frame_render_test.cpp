@@ -247,7 +247,7 @@ class FrameRenderTest : public MediaTesting::MediaGpuTest {
   std::vector<float> render(std::int32_t frame) {
     auto done = std::make_shared<std::promise<std::vector<float>>>();
     auto result = done->get_future();
-    worker().requestRenderingFrame(static_cast<std::int32_t>(Render::RenderTaskType::Other), frame,
+    worker().requestRenderingFrame(Render::RenderTaskType::Other, frame,
                                    [done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
                                      done->set_value(pixels(*target.texture));
                                    });
