@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::int32_t kRangeKeyOffset = 1000000000;
 
-bool isVideo(std::uint8_t media) { return media == Effect::kVideo || media == Effect::kVideoAudio; }
 bool hasName(const Effect::EffectBase& effect, const wchar_t* name) { return std::wstring(effect.name) == name; }
 
 std::unique_ptr<Media::RenderBuffer> makeFrameTarget(Media::Direct3DService& service) {
@@ -163,7 +162,7 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
       const auto object = findVisibleObjectAtFrame(scene, i, s.frame);
       if (!object) continue;
       Effect::EffectBase& first = *object->effects.front();
-      if (!isVideo(first.media)) continue;
+      if (!first.hasVideo()) continue;
       s.layer = i;
       if (timeEnd != 0 && timeEnd < i && timeActive) {
         timeActive = false;
@@ -198,7 +197,7 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
           queueControlObject(s, object);
         }
       } else if (first.kind == Effect::kInput) {
-        if (object->effects.size() < 2 || !isVideo(object->effects[1]->media)) continue;
+        if (object->effects.size() < 2 || !object->effects[1]->hasVideo()) continue;
         if (s.cameraObject) {
           cameraList.push_back({s, object, 1.0e9f});
         } else {
@@ -230,7 +229,7 @@ void RenderVideoWorker::renderObjectTask(RenderObject& context) {
   if (context.currentObject->clipping != 0) context.cameraObject.reset();
   for (const auto& object : *context.scopeObjects)
     for (const auto& effect : object->effects)
-      if (effect->disable == 0 && hasName(*effect, L"拡張色設定")) context.extendedColor = true;
+      if (effect->disable == 0 && hasName(*effect, Effect::ExpandedColorFilter::kName)) context.extendedColor = true;
   auto image = context.currentObject->effects.front()->inputVideo(context);
   if (!image) return;
   keptImage_.reset();
