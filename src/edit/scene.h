@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "edit/layer.h"
-#include "render/render_object.h"
+#include "effect/object_timing.h"
 #include "system/ini_file.h"
 #include "undo/undo_item.h"
 

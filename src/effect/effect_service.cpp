@@ -1,4 +1,5 @@
 #include "effect/effect_service.h"
+#include "effect/builtin_names.h"
 
 #include <cxxabi.h>
 
@@ -320,13 +321,14 @@ EffectDefine* EffectService::getOutputEffect(const EffectDefine& input) {
   const wchar_t* name = nullptr;
   switch (input.prototype->media) {
     case kVideo:
-      name = std::wstring_view(input.prototype->name) == L"フレームバッファ" ? L"基本出力" : L"標準描画";
+      name = std::wstring_view(input.prototype->name) == BuiltinName::kFrameLoad ? BuiltinName::kSimpleOutput
+                                                                                  : BuiltinName::kVideoOutput;
       break;
     case kAudio:
-      name = L"音声再生";
+      name = BuiltinName::kAudioOutput;
       break;
     case kVideoAudio:
-      name = L"映像再生";
+      name = BuiltinName::kMovieOutput;
       break;
     default:
       throw System::makeException("Effect::EffectService::getOutputEffect", "invalid input effect type.");
@@ -395,15 +397,15 @@ bool EffectService::isSupportedFile(const std::wstring& path) {
 
 const wchar_t* EffectService::getInputEffectName(const std::wstring& path) {
   const std::wstring extension = System::FileName::getExtension(path);
-  if (extension == L"txt") return L"テキスト";
+  if (extension == L"txt") return BuiltinName::kTextInput;
   auto* files = neighbours().files;
   if (files == nullptr) return nullptr;
-  if (extension == L"svg" && files->canLoadSvg(path)) return L"図形";
-  if (extension == L"obj" && files->canLoadModel(path)) return L"モデルファイル";
+  if (extension == L"svg" && files->canLoadSvg(path)) return BuiltinName::kFigureLoad;
+  if (extension == L"obj" && files->canLoadModel(path)) return BuiltinName::kModelLoad;
   const auto input = files->openAnyType(path);
   if (!input) return nullptr;
-  if ((input->flags & 1) != 0) return input->frameCount > 1 ? L"動画ファイル" : L"画像ファイル";
-  if ((input->flags & 2) != 0) return L"音声ファイル";
+  if ((input->flags & 1) != 0) return input->frameCount > 1 ? BuiltinName::kMovieLoad : BuiltinName::kImageLoad;
+  if ((input->flags & 2) != 0) return BuiltinName::kAudioLoad;
   return nullptr;
 }
 

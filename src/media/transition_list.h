@@ -31,16 +31,16 @@ LuminanceMaskConstants makeLuminanceMaskConstants(float progress, std::int32_t b
 // What masks use of the effects, the caches and the built-in shaders; each
 // subsystem installs its part at start-up.
 struct TransitionServices {
-  // The fan clip of the registered "扇クリッピング" prototype.
+  // The fan clip of the registered Effect::AngleClipFilter prototype.
   std::function<void(Media::ResourceBuffer& image, float baseAngle, float rangeAngle, float centerX, float centerY,
                      std::int32_t blur, bool centerOnBase)>
       angleClip;
-  // The line clip of the registered "斜めクリッピング" prototype.
+  // The line clip of the registered Effect::LineClipFilter prototype.
   std::function<void(Media::ResourceBuffer& image, float angle, float width, float centerX, float centerY,
                      std::int32_t blur)>
       lineClip;
-  // The blur of the registered "ぼかし" prototype: the same size, edges
-  // clamped.
+  // The blur of the registered Effect::BokashiFilter prototype: the same
+  // size, edges clamped.
   std::function<std::unique_ptr<Media::ResourceBuffer>(std::unique_ptr<Media::ResourceBuffer> image,
                                                        std::int32_t range)>
       blur;

@@ -4,7 +4,7 @@
 // the defaults answer from the render object alone.
 #include <cstdint>
 
-#include "render/render_object.h"
+#include "effect/render_context.h"
 
 namespace Media {
 class ResourceBuffer;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "render/render_task_type.h"
 #include "system/clipboard.h"
+#include "system/render_task_type.h"
 #include "system/service.h"
 
 namespace Edit {
