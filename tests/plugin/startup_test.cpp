@@ -6,9 +6,11 @@
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
 #include "plugin/input_service.h"
+#include "plugin/neighbours.h"
 #include "plugin/trust_module_service.h"
 #include "plugin_fixture.h"
 #include "system/event_service.h"
+#include "system/installer.h"
 #include "system/translate_service.h"
 
 namespace PluginTest {
@@ -23,7 +25,7 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   for (const char* name : {"system.conf", "style.conf", "effect.conf"})
     fs::copy_file(fs::path(TAVREN_DATA_DIR) / name, folders.install() / name);
   fs::copy_file(TEST_MODULE_PLAIN, folders.appData() / "Plugin" / "reader.tvi2");
-  Plugin::TrustModuleService::setConfirmation(&trustEverything);
+  System::Installer dialog(Plugin::neighbours().confirmTrust, &trustEverything);
 
   // After each step: translation, trust list, imaging, event and input services.
   std::vector<std::string> seen;
@@ -52,7 +54,7 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   std::vector<std::string> shown;
   frame.showException = [&](const std::string& text) { shown.push_back(text); };
   App::run(steps, frame);
-  Plugin::TrustModuleService::setConfirmation(nullptr);
+  dialog.remove();
   EXPECT_TRUE(ran);
   EXPECT_TRUE(shown.empty()) << shown.at(0);
   EXPECT_EQ(seen, (std::vector<std::string>{"-----", "T----", "TM---", "TMW--", "TMWE-", "TMWEP"}));
