@@ -240,7 +240,8 @@ struct Neighbours {
   // Without the script service a movement script has no plugin (a
   // "--script" line fails) and a script effect's header declares nothing.
   ScriptServices* scripts = nullptr;
-  // Without the edit model menu entries create and change nothing.
+  // Without the edit model menu entries create and change nothing, and
+  // preset colours reload without an update section.
   EditServices* edit = nullptr;
   // Without the input service no dropped file is taken as a video, audio,
   // SVG or model file.
