@@ -4,9 +4,12 @@
 
 namespace Render {
 
-RenderService::RenderService() { installed_.install(Cache::neighbours().scenes, this); }
+RenderService::RenderService() {
+  installed_.install(Effect::neighbours().anchors, &anchorAccess_);
+  installed_.install(Cache::neighbours().scenes, this);
+}
 
-// Out of the port before the workers go.
+// Out of the ports before the workers go.
 RenderService::~RenderService() { installed_.remove(); }
 
 std::shared_ptr<Edit::Scene> RenderService::getScene(std::int32_t id) {

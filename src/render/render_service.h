@@ -1,11 +1,13 @@
 #pragma once
 // The render service: the video worker, then the audio worker. While it
-// lives it offers the project's scenes to the caches, which read scenes
-// used as media through their port.
+// lives the effect framework's anchors reach rendering through it, and it
+// offers the project's scenes to the caches, which read scenes used as media
+// through their port.
 #include <cstdint>
 #include <memory>
 
 #include "cache/neighbours.h"
+#include "render/anchor_access.h"
 #include "render/render_worker.h"
 #include "system/installer.h"
 #include "system/service.h"
@@ -28,6 +30,7 @@ class RenderService : public System::Service<RenderService>, public Cache::Scene
   bool isCurrentScenePlaying() override;
 
  private:
+  AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
   System::Installer installed_;
 };
 
