@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "edit/command_support.h"
-#include "edit/command_ui.h"
 #include "edit/edit_command.h"
+#include "edit/neighbours.h"
 #include "effect/builtin_names.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"

@@ -21,7 +21,6 @@ namespace Effect {
 
 namespace {
 
-std::span<const BuiltinEffect> g_builtins;
 // The registry that number items look movements up in: set while one is
 // being built or lives.
 EffectService* g_current = nullptr;
@@ -56,8 +55,6 @@ std::string runtimeClassName(const std::type_info& type) {
   return "class " + name;
 }
 
-void EffectService::setBuiltinEffects(std::span<const BuiltinEffect> list) { g_builtins = list; }
-
 EffectService::EffectService() : trust_(neighbours().trust) {
   g_current = this;
   try {
@@ -67,10 +64,12 @@ EffectService::EffectService() : trust_(neighbours().trust) {
     defaultMovieRange = findMovement(L"再生範囲").movement.get();
     setMovementFinder(&findMovementForItems);
 
-    for (const BuiltinEffect& row : g_builtins) {
+    const auto listed = neighbours().builtinEffects;
+    const std::span<const BuiltinEffect> builtins = listed != nullptr ? listed() : std::span<const BuiltinEffect>();
+    for (const BuiltinEffect& row : builtins) {
       if (row.registration != nullptr && row.name != nullptr) reservedNames_.insert(row.name);
     }
-    for (const BuiltinEffect& row : g_builtins) {
+    for (const BuiltinEffect& row : builtins) {
       if (row.registration == nullptr) {
         loadScriptEffects();
         continue;

@@ -9,7 +9,7 @@
 #include "effect/number_item.h"
 #include "effect/script_effect.h"
 #include "media/gpu_image.h"
-#include "script/script_context.h"
+#include "script/neighbours.h"
 #include "script/script_plugin.h"
 #include "system/exception.h"
 #include "system/log.h"

@@ -16,6 +16,7 @@
 #include "edit/edit_service.h"
 #include "effect/effect_items.h"
 #include "effect/effect_service.h"
+#include "effect/neighbours.h"
 #include "effects/builtin_effects.h"
 #include "media/gpu_image.h"
 #include "media_fixture.h"
@@ -24,6 +25,7 @@
 #include "render/resource_cache.h"
 #include "support/test_support.h"
 #include "system/event_service.h"
+#include "system/installer.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
 
@@ -179,8 +181,11 @@ T& effectAt(const Edit::Object& object, std::size_t index) {
   return dynamic_cast<T&>(*object.effects.at(index));
 }
 
+std::span<const Effect::BuiltinEffect> standIns() { return kStandIns; }
+
 class FrameRenderTest : public MediaTesting::MediaGpuTest {
  protected:
+  System::Installer installed_;
   void SetUp() override {
     {
       std::lock_guard<std::mutex> lock(g_seenMutex);
@@ -188,7 +193,7 @@ class FrameRenderTest : public MediaTesting::MediaGpuTest {
     }
     translate_.emplace();
     events_.emplace();
-    Effect::EffectService::setBuiltinEffects(kStandIns);
+    installed_.install(Effect::neighbours().builtinEffects, &standIns);
     registry_.emplace();
     undo_.emplace();
     edit_.emplace();
@@ -207,7 +212,7 @@ class FrameRenderTest : public MediaTesting::MediaGpuTest {
     edit_.reset();
     undo_.reset();
     registry_.reset();
-    Effect::EffectService::setBuiltinEffects({});
+    installed_.remove();
     events_.reset();
     translate_.reset();
     // A task that throws is logged by its worker and leaves its frame unfinished.
