@@ -61,10 +61,7 @@ void EditService::resetProject() {
   if (undoService != nullptr) undoService->modified = false;
   clipboard.clear();
   project.clear();
-  section.sceneListeners = 1;
-  section.sceneId = 0;
-  selectScene(0);
-  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(), 0);
+  enterScene(section, 0);
 }
 
 bool EditService::createProject() {
@@ -83,11 +80,7 @@ bool EditService::createProject() {
   System::Log::info("Edit::EditService::createProject", "create project file");
   {
     UpdateSection section = beginUpdate();
-    section.sceneListeners = 1;
-    section.sceneId = 0;
-    selectScene(0);
-    System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
-                       0);
+    enterScene(section, 0);
     Scene& scene = *currentScene_;
     scene.width = format.width;
     scene.height = format.height;
@@ -107,7 +100,7 @@ bool EditService::createProject() {
 }
 
 bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
-  if (!FileForm::fileExists(path)) {
+  if (!System::File::isFile(path)) {
     showError(L"指定のファイルが存在しません");
     return false;
   }
@@ -130,11 +123,7 @@ bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
     }
     project.path = expanded(path);
   }
-  section.sceneListeners = 1;
-  section.sceneId = project.currentSceneId;
-  selectScene(project.currentSceneId);
-  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
-                     project.currentSceneId);
+  enterScene(section, project.currentSceneId);
   setStatus(L"");
   projectHistory.add(project.path);
   return true;
@@ -168,7 +157,7 @@ bool EditService::saveProjectAs() {
   if (path == project.path) return saveProject(path, false);
   {
     UpdateSection section = beginUpdate();
-    section.sceneListeners = 1;
+    section.sceneListeners = true;
     section.sceneId = project.currentSceneId;
     project.path = expanded(path);
   }
@@ -202,7 +191,7 @@ void EditService::onApplicationReady() {
     loadProject(path, false, true);
   } else if (editResume != 0) {
     const std::wstring resume = resumePath();
-    if (FileForm::fileExists(resume)) loadProject(resume, false, false);
+    if (System::File::isFile(resume)) loadProject(resume, false, false);
   } else if (eventService != nullptr) {
     eventService->onChangeScene(project.currentSceneId);
   }
@@ -213,12 +202,12 @@ void EditService::onApplicationReady() {
 
 void EditService::onApplicationExit() {
   backupHistory.stopAutoBackupTimer();
-  if (editResume == 0 || exception != 0) return;
+  if (editResume == 0 || exception) return;
   saveProject(resumePath(), false);
 }
 
 void EditService::applicationException(const std::exception& e) {
-  exception = 1;
+  exception = true;
   backupHistory.stopAutoBackupTimer();
 
   const std::wstring text =

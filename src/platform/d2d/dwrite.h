@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d2d/font_metrics.h"
 #include "platform/os/error.h"
 
 namespace Platform::DWrite {
@@ -37,19 +38,6 @@ class LocalizedStrings {
   HRESULT getString(std::uint32_t index, std::wstring* text) const;
 
   std::vector<std::pair<std::wstring, std::wstring>> entries;  // locale, text
-};
-
-struct FontMetrics {
-  std::uint16_t designUnitsPerEm = 0;
-  std::uint16_t ascent = 0;
-  std::uint16_t descent = 0;
-  std::int16_t lineGap = 0;
-  std::uint16_t capHeight = 0;
-  std::uint16_t xHeight = 0;
-  std::int16_t underlinePosition = 0;
-  std::uint16_t underlineThickness = 0;
-  std::int16_t strikethroughPosition = 0;
-  std::uint16_t strikethroughThickness = 0;
 };
 
 // One face of a font file.
