@@ -244,8 +244,8 @@ TEST_F(EditServiceTest, ReadSectionsShareTheLockAndWaitForUpdates) {
       Edit::ReadSection second = edit().beginRead();
       read = &first.getScene() == &second.getScene();
     });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(read.load()) << "a reader waits while the section is open";
+    EXPECT_FALSE(TestSupport::eventually([&] { return read.load(); }, 50ms))
+        << "a reader waits while the section is open";
   }
   reader.join();
   EXPECT_TRUE(read.load());

@@ -1,9 +1,9 @@
 #pragma once
-// Fonts and user-interface text in the shape the Parts use DirectWrite: the
-// system font collection (families with localized names, fonts with weight,
+// Fonts and user-interface text with the calls of DirectWrite: the installed
+// fonts as one collection (families with localized names, fonts with weight,
 // stretch and style, the Win32 family names), font faces with their design
-// metrics, text formats and layouts measured as the user interface draws
-// them. Text formats and layouts need the application object.
+// metrics, and text formats and layouts measured as the user interface
+// draws them. Text formats and layouts need the application object.
 #include <cstdint>
 #include <memory>
 #include <string>
