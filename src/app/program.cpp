@@ -37,10 +37,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // The application object stands in for the apartment, OLE and the DPI
       // awareness; main creates it, and a failure to create it ends here.
       action("CoInitializeEx",
-             [applicationStatus] {
-               if (Platform::failed(applicationStatus))
-                 throw System::makeHresultException("CoInitializeEx", "wWinMain", applicationStatus);
-             }),
+             [applicationStatus] { System::checkHresult(applicationStatus, "CoInitializeEx", "wWinMain"); }),
       install("desktop metrics", Platform::neighbours().desktopMetrics, &Platform::Ui::queryDesktopMetrics),
       service<Setting::SettingService>("Setting::SettingService"),
       action("MainThreadPriority", [] { System::Process::SetThreadPriority("MainThreadPriority"); }),

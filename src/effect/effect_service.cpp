@@ -146,7 +146,7 @@ std::shared_ptr<MovementBase> EffectService::insertMovement(std::shared_ptr<Move
 
 void EffectService::clearAliases() { aliases.clear(); }
 
-void EffectService::registerAlias(const wchar_t* extension, std::uint8_t kind) {
+void EffectService::registerAlias(const wchar_t* extension, AliasKind kind) {
   for (const System::FileEntry& file : System::File::findFiles(std::wstring(L"%Alias%/*.") + extension)) {
     const std::wstring name = System::FileName::getBaseName(file.path);
     try {
@@ -378,7 +378,7 @@ std::vector<std::wstring> EffectService::getLabelList() {
 System::Array<MovementDefine*> EffectService::getMovementMenuList(MovementListEditor filter) {
   System::Array<MovementDefine*> list;
   for (auto& [name, define] : movements_) {
-    if (define.movement->inMenu != 0) list.push_back(&define);
+    if (define.movement->inMenu) list.push_back(&define);
   }
   if (filter) filter(list);
   sortByOrder(list);

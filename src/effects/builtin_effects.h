@@ -14,7 +14,7 @@ namespace Effect {
 template <typename T>
 class BuiltinEffectBase : public EffectBase {
  public:
-  BuiltinEffectBase(std::uint8_t kind, std::uint8_t media, std::uint8_t objectType, const wchar_t* category)
+  BuiltinEffectBase(EffectKind kind, EffectMedia media, std::uint8_t objectType, const wchar_t* category)
       : EffectBase(T::kName, kind, media, category) {
     this->objectType = objectType;
   }
@@ -25,7 +25,7 @@ class BuiltinEffectBase : public EffectBase {
 template <typename T>
 class BasicOutput : public BuiltinEffectBase<T> {
  public:
-  explicit BasicOutput(std::uint8_t media) : BuiltinEffectBase<T>(kOutput, media, media, L"") {}
+  explicit BasicOutput(EffectMedia media) : BuiltinEffectBase<T>(kOutput, media, media, L"") {}
 };
 
 class MovieLoad final : public BuiltinEffectBase<MovieLoad> {

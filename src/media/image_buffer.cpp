@@ -280,8 +280,7 @@ std::unique_ptr<ComResource<Platform::D2d::Bitmap>> ImageBuffer::createRenderTar
   properties.dpiY = 96;
   std::shared_ptr<D2d::Bitmap> bitmap;
   const Platform::HRESULT hr = target.createBitmap({width, height}, data(), pitch, properties, &bitmap);
-  if (Platform::failed(hr))
-    throw System::makeHresultException("target->CreateBitmap", "Media::ImageBuffer::createRenderTargetBitmap", hr);
+  System::checkHresult(hr, "target->CreateBitmap", "Media::ImageBuffer::createRenderTargetBitmap");
   auto resource = std::make_unique<ComResource<D2d::Bitmap>>();
   resource->reset(std::move(bitmap));
   return resource;

@@ -114,19 +114,6 @@ std::int64_t toSampleCount(double value) {
   return value >= kMost ? static_cast<std::int64_t>(kMost) : static_cast<std::int64_t>(std::trunc(value));
 }
 
-void checkFileRange(std::uint64_t fileSize, std::uint64_t offset, std::uint64_t size) {
-  if (offset > fileSize || size > fileSize - offset) {
-    throw System::makeWin32ErrorException("System::File::readBlock", Platform::ERROR_READ_FAULT);
-  }
-}
-
-void readFileRange(System::File& file, std::uint64_t fileSize, std::uint64_t offset, void* buffer,
-                   std::uint32_t size) {
-  checkFileRange(fileSize, offset, size);
-  file.seek(static_cast<std::int64_t>(offset));
-  file.readBlock(buffer, size);
-}
-
 // ---- Parsing --------------------------------------------------------------------
 
 class AviFileInput::FileParse {
@@ -463,9 +450,9 @@ bool prepareAudioFormat(Media::AudioDecompressor& decoder, InputFile& file) {
 
 void AviFileInput::readVideoChunk(std::int32_t frame, System::AlignedBuffer& data, std::uint32_t minimum) {
   const VideoEntry& entry = videoIndex[static_cast<std::size_t>(frame)];
-  checkFileRange(fileSize, entry.offset, entry.size);
+  Media::checkFileRange(fileSize, entry.offset, entry.size);
   data.allocMemory(std::max(entry.size, minimum));
-  if (entry.size > 0) readFileRange(videoFile, fileSize, entry.offset, data.data(), entry.size);
+  if (entry.size > 0) Media::readFileRange(videoFile, fileSize, entry.offset, data.data(), entry.size);
   // A short chunk of an uncompressed stream leaves the rest of the picture black.
   if (data.size() > entry.size) std::memset(data.data() + entry.size, 0, data.size() - entry.size);
   decodedFrames_.push_back(frame);
@@ -543,10 +530,10 @@ std::shared_ptr<Media::AudioBlockBuffer> AviFileInput::readAudio(std::int32_t bl
     if (rest == 0) continue;
     if (!acm) {
       const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(total - written, rest));
-      readFileRange(audioFile, fileSize, offset, out + written, count);
+      Media::readFileRange(audioFile, fileSize, offset, out + written, count);
       written += count;
     } else {
-      checkFileRange(fileSize, offset, rest);
+      Media::checkFileRange(fileSize, offset, rest);
       audioFile.seek(static_cast<std::int64_t>(offset));
       audioDecoder.insertSourceData(audioFile, static_cast<std::uint32_t>(rest));
       audioDecoder.decode();

@@ -68,13 +68,6 @@ class AviFileReader : public InputPlugin {
   std::shared_ptr<InputFile> createInputFile(const std::wstring& path, std::int32_t track) override;
 };
 
-// Reads size bytes at offset of an open file, checking first that they lie
-// inside it, so that a damaged index never makes a large allocation: past
-// the end it throws the short-read error of System::File::readBlock.
-void readFileRange(System::File& file, std::uint64_t fileSize, std::uint64_t offset, void* buffer,
-                   std::uint32_t size);
-void checkFileRange(std::uint64_t fileSize, std::uint64_t offset, std::uint64_t size);
-
 // A sample count computed in double from header fields, kept to what a
 // 64-bit count holds (damaged headers give absurd values).
 std::int64_t toSampleCount(double value);

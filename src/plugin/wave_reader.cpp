@@ -100,7 +100,7 @@ std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio
   if (!audioDecoder.isOpen()) {
     const std::uint64_t end = std::min(start + total, dataSize);
     if (end > start) {
-      readFileRange(file, fileSize, dataOffset + start, out, static_cast<std::uint32_t>(end - start));
+      Media::readFileRange(file, fileSize, dataOffset + start, out, static_cast<std::uint32_t>(end - start));
     }
     return shared.createBlock();
   }
@@ -121,7 +121,7 @@ std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio
   while (written < total) {
     const std::uint64_t end = std::min<std::uint64_t>(position + step, dataSize);
     if (end <= position) break;
-    checkFileRange(fileSize, dataOffset + position, end - position);
+    Media::checkFileRange(fileSize, dataOffset + position, end - position);
     file.seek(static_cast<std::int64_t>(dataOffset + position));
     audioDecoder.insertSourceData(file, static_cast<std::uint32_t>(end - position));
     position = end;

@@ -175,11 +175,11 @@ class WindowService : public System::Service<WindowService>,
 
   Window::Rect selfRect_;
   System::Config config_{"Window"};
-  System::Config::Int xKey_{config_, "x", &x, 0};
-  System::Config::Int yKey_{config_, "y", &y, 0};
-  System::Config::Int wKey_{config_, "w", &w, 1280};
-  System::Config::Int hKey_{config_, "h", &h, 720};
-  System::Config::Int zoomKey_{config_, "zoom", &zoom, 0};
+  System::Config::Int xKey_{config_, "x", &x};
+  System::Config::Int yKey_{config_, "y", &y};
+  System::Config::Int wKey_{config_, "w", &w};
+  System::Config::Int hKey_{config_, "h", &h};
+  System::Config::Int zoomKey_{config_, "zoom", &zoom};
   std::vector<Platform::HANDLE> waitHandles_;
   bool classRegistered_ = false;
 };

@@ -12,6 +12,7 @@
 #include "edit/scene.h"
 #include "media/audio_buffer.h"
 #include "media/image_buffer.h"
+#include "support/test_support.h"
 #include "system/installer.h"
 
 namespace {
@@ -245,10 +246,7 @@ TEST_F(MediaCaches, WaveformsAreComputedInTheBackgroundExceptDuringOutput) {
 
   activity.outputRunning = false;
   std::shared_ptr<Media::WaveformBuffer> waveform;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!(waveform = waveforms.getWaveform(L"s.wav", 0)) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(2ms);
-  ASSERT_TRUE(waveform);
+  ASSERT_TRUE(TestSupport::eventually([&] { return (waveform = waveforms.getWaveform(L"s.wav", 0)) != nullptr; }));
   EXPECT_EQ(waveform->getFrames(), 5u);
   EXPECT_EQ(waveforms.cache().getTotal(), 5 * 256);
   waveforms.clear();

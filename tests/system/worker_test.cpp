@@ -72,8 +72,7 @@ TEST(WorkerThread, BoundedQueueBlocksTheProducerUntilATaskIsTaken) {
     worker.pushTask(3, recorder.task(3));
     thirdPushed = true;
   });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(thirdPushed.load());
+  EXPECT_FALSE(eventually([&] { return thirdPushed.load(); }, 50ms));
   EXPECT_EQ(worker.getTaskCount(), 2u);
   gate.open.set();
   EXPECT_TRUE(eventually([&] { return thirdPushed.load(); }));
@@ -107,12 +106,16 @@ TEST(WorkerThread, RemoveTaskDropsEveryQueuedTaskOfTheKeyAndFreesTheirPlaces) {
 TEST(WorkerThread, FlushReturnsAfterEveryEarlierTaskFinished) {
   WorkerThread worker("Flush");
   std::atomic<int> finished{0};
+  std::atomic<bool> flushing{false};
+  const pid_t caller = TestSupport::threadId();
   for (int i = 0; i < 3; ++i)
     worker.pushTask(1, [&] {
-      std::this_thread::sleep_for(10ms);
+      // Still running while the caller waits in flush.
+      eventually([&] { return flushing.load() && TestSupport::isBlocked(caller); });
       ++finished;
     });
   Deadline deadline(10s, "flush");
+  flushing = true;
   worker.flush();
   EXPECT_EQ(finished.load(), 3);
 }
@@ -161,8 +164,7 @@ TEST(WorkerThread, StopJoinsAfterTheRunningTaskAndDropsTheRest) {
     stopped = true;
   });
   ASSERT_TRUE(eventually([&] { return !worker.isRunning(); }));
-  std::this_thread::sleep_for(30ms);
-  EXPECT_FALSE(stopped.load());  // still waiting for the running task
+  EXPECT_FALSE(eventually([&] { return stopped.load(); }, 30ms));  // still waiting for the running task
   gate.open.set();
   stopper.join();
   EXPECT_TRUE(recorder.get().empty());
@@ -187,8 +189,7 @@ TEST(WorkerThread, StopReleasesProducersBlockedOnAFullQueue) {
       worker.pushTask(10 + i, recorder.task(10 + i));
       ++released;
     });
-  std::this_thread::sleep_for(30ms);
-  EXPECT_EQ(released.load(), 0);
+  EXPECT_FALSE(eventually([&] { return released.load() != 0; }, 30ms));
   std::thread stopper([&] { worker.stop(); });
   // Released while the running task still holds the worker.
   EXPECT_TRUE(eventually([&] { return released.load() == 3; }));
@@ -263,19 +264,25 @@ TEST(WorkerThread, UiThreadWaitingForAWorkerServesItsSends) {
   TinyImage image;
   std::atomic<int> sent{0};
   Sync::Event started;
+  std::atomic<bool> waiting{false};
+  const pid_t uiThread = TestSupport::threadId();
+  // Sends once the user-interface thread waits for the worker.
   auto sendingTask = [&] {
     started.set();
-    std::this_thread::sleep_for(20ms);
+    eventually([&] { return waiting.load() && TestSupport::isBlocked(uiThread); });
     if (Event::EventService::sendClipboardImage(image)) ++sent;
   };
   WorkerThread worker("RenderVideoWorker");
   Deadline deadline(10s, "flush or stop while the worker sends");
   worker.pushTask(3, sendingTask);
+  waiting = true;
   worker.flush();
   EXPECT_EQ(sent.load(), 1);
   started.reset();
+  waiting = false;
   worker.pushTask(3, sendingTask);
   started.wait();
+  waiting = true;
   worker.stop();
   EXPECT_EQ(sent.load(), 2);
 }

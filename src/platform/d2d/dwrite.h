@@ -1,15 +1,16 @@
 #pragma once
-// Fonts and user-interface text in the shape the Parts use DirectWrite: the
-// system font collection (families with localized names, fonts with weight,
+// Fonts and user-interface text with the calls of DirectWrite: the installed
+// fonts as one collection (families with localized names, fonts with weight,
 // stretch and style, the Win32 family names), font faces with their design
-// metrics, text formats and layouts measured as the user interface draws
-// them. Text formats and layouts need the application object.
+// metrics, and text formats and layouts measured as the user interface
+// draws them. Text formats and layouts need the application object.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/d2d/font_metrics.h"
 #include "platform/os/error.h"
 
 namespace Platform::DWrite {
@@ -37,19 +38,6 @@ class LocalizedStrings {
   HRESULT getString(std::uint32_t index, std::wstring* text) const;
 
   std::vector<std::pair<std::wstring, std::wstring>> entries;  // locale, text
-};
-
-struct FontMetrics {
-  std::uint16_t designUnitsPerEm = 0;
-  std::uint16_t ascent = 0;
-  std::uint16_t descent = 0;
-  std::int16_t lineGap = 0;
-  std::uint16_t capHeight = 0;
-  std::uint16_t xHeight = 0;
-  std::int16_t underlinePosition = 0;
-  std::uint16_t underlineThickness = 0;
-  std::int16_t strikethroughPosition = 0;
-  std::uint16_t strikethroughThickness = 0;
 };
 
 // One face of a font file.
