@@ -26,6 +26,7 @@ function(tavren_tests area)
   set(properties LABELS ${area} TIMEOUT 120)
   if(TAVREN_SANITIZE STREQUAL "address")
     # The Vulkan driver's own leaks are not ours to report.
+    target_link_libraries(test_${area} PRIVATE tv_sanitizer_setup)
     list(APPEND properties ENVIRONMENT
          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt")
   endif()
