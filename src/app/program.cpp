@@ -4,18 +4,18 @@
 #include "cache/cache_service.h"
 #include "edit/edit_service.h"
 #include "effect/effect_service.h"
+#include "effect/neighbours.h"
 #include "effects/builtin_list.h"
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
-#include "media/xaudio2_service.h"
 #include "media/image_service.h"
-#include "platform/os/system_info.h"
-#include "render/render_service.h"
-#include "platform/ui/desktop_metrics.h"
+#include "media/xaudio2_service.h"
 #include "platform/os/error.h"
-#include "platform/ui/message_loop.h"
+#include "platform/os/neighbours.h"
+#include "platform/ui/desktop_metrics.h"
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
+#include "render/render_service.h"
 #include "resource/resource_service.h"
 #include "script/script_service.h"
 #include "system/event_service.h"
@@ -25,6 +25,9 @@
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
+#include "window/window_footer.h"
+#include "window/window_mouse.h"
+#include "window/window_service.h"
 
 namespace App {
 
@@ -38,7 +41,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
                if (Platform::failed(applicationStatus))
                  throw System::makeHresultException("CoInitializeEx", "wWinMain", applicationStatus);
              }),
-      action("desktop metrics", [] { Platform::setDesktopMetricsQuery(&Platform::Ui::queryDesktopMetrics); }),
+      install("desktop metrics", Platform::neighbours().desktopMetrics, &Platform::Ui::queryDesktopMetrics),
       service<Setting::SettingService>("Setting::SettingService"),
       action("MainThreadPriority", [] { System::Process::SetThreadPriority("MainThreadPriority"); }),
       service<System::Logger>("System::Logger"),
@@ -52,13 +55,14 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Resource::ResourceService>("Resource::ResourceService"),
       service<Event::EventService>("Event::EventService"),
       // (later) Window::ShortcutManager
-      // (later) Window::WindowMouseService
-      // (later) Window::WindowService, then the footer status "Initializing..."
+      service<Window::WindowMouseService>("Window::WindowMouseService"),
+      service<Window::WindowService>("Window::WindowService"),
+      action("Initializing...", [] { Window::WindowService::Get()->getFooter()->setStatus(L"Initializing...", nullptr, 0); }),
       service<Plugin::InputService>("Plugin::InputService"),
       // (later) Plugin::OutputService
       service<Plugin::ScriptService>("Plugin::ScriptService"),
       service<Cache::CacheService>("Cache::CacheService"),
-      action("built-in effects", [] { Effect::EffectService::setBuiltinEffects(Effect::builtinEffects()); }),
+      install("built-in effects", Effect::neighbours().builtinEffects, &Effect::builtinEffects),
       service<Effect::EffectService>("Effect::EffectService"),
       service<::Undo::UndoService>("Undo::UndoService"),
       service<Edit::EditService>("Edit::EditService"),
@@ -76,19 +80,18 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Component::LogComponent
       // (later) Menu::MainMenus
       action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
-      // (later) lay out and paint the windows, clear the footer status
+      action("lay out the windows", [] {
+        Window::WindowService* windows = Window::WindowService::Get();
+        windows->updateLayout();
+        windows->getFooter()->setStatus(L"", nullptr, 0);
+      }),
       action("application ready", [] { Event::EventService::Get()->onApplicationReady(); }),
   };
 }
 
 Frame programFrame() {
   Frame frame;
-  frame.messageLoop = [] {
-    // (later) Window::WindowService::processMessage. Until the main window
-    // exists nothing can end the loop, so it runs what is queued and returns.
-    Platform::Ui::postQuitMessage(0);
-    Platform::Ui::runMessageLoop();
-  };
+  frame.messageLoop = &Window::WindowService::processMessage;
   frame.applicationException = [](const std::exception& e) {
     if (Edit::EditService* edit = Edit::EditService::Get()) {
       edit->applicationException(e);

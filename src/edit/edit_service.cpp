@@ -16,11 +16,6 @@
 
 namespace Edit {
 
-Neighbours& neighbours() {
-  static Neighbours installed;
-  return installed;
-}
-
 namespace {
 
 constexpr const char* kCloseTag = "Edit::UpdateSection::~UpdateSection";
@@ -81,6 +76,10 @@ void UpdateSection::recordUndo() {
   if (recordUndo_ != 0) return;
   recordUndo_ = 1;
   if (undoService_ != nullptr) undoService_->beginUndo();
+}
+
+void UpdateSection::markModified() {
+  if (undoService_ != nullptr) undoService_->modified = true;
 }
 
 void UpdateSection::close() {
@@ -202,20 +201,17 @@ EditService::EditService()
     UpdateSection section = beginUpdate();
     selectScene(0);
   }
-  Effect::Neighbours& installed = Effect::neighbours();
-  installed.edit = this;
-  installed.scenes = this;
-  installed.convertTrackValue = &ProjectConvert::convertTrackValue;
+  Effect::Neighbours& effects = Effect::neighbours();
+  installed_.install(effects.edit, this);
+  installed_.install(effects.scenes, this);
+  installed_.install(effects.convertTrackValue, &ProjectConvert::convertTrackValue);
 }
 
 EditService::~EditService() {
   projectHistory.save();
   backupHistory.save();
   backupHistory.stopAutoBackupTimer();
-  Effect::Neighbours& installed = Effect::neighbours();
-  if (installed.edit == this) installed.edit = nullptr;
-  if (installed.scenes == this) installed.scenes = nullptr;
-  installed.convertTrackValue = nullptr;
+  installed_.remove();
   // The histories go with the scenes.
   if (undoService != nullptr) {
     undoService->history = nullptr;
@@ -306,7 +302,8 @@ void EditService::updatePresetColors(const std::function<void()>& reload) {
 
 // Clipboard copy of a rendered frame.
 
-bool RenderClipboardCallback::operator()(std::unique_ptr<System::Clipboard::Image> image) const {
+bool RenderClipboardCallback::operator()(const FrameReader& readImageAs) const {
+  const std::shared_ptr<System::Clipboard::Image> image = readImageAs(format);
   if (!image) return false;
   return Event::EventService::sendClipboardImage(*image);
 }

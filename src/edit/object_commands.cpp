@@ -4,8 +4,9 @@
 #include <optional>
 
 #include "edit/command_support.h"
-#include "edit/command_ui.h"
 #include "edit/edit_command.h"
+#include "edit/neighbours.h"
+#include "effect/builtin_names.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
 #include "system/event_service.h"
@@ -93,6 +94,10 @@ std::optional<Pieces> divide(UpdateSection& section, const std::shared_ptr<Objec
     scene.unplaceObject(*pieces.right);
     return std::nullopt;
   }
+  // The pieces are new objects, in no selection yet: their marks must say
+  // so, or they would show as selected while commands pass them by.
+  pieces.left->selected = 0;
+  pieces.right->selected = 0;
   for (const auto& piece : {pieces.left, pieces.right}) {
     Effect::NotifyEvent event;
     event.code = Effect::kNotifyTimingReplaced;
@@ -271,6 +276,11 @@ void splitObject(std::int32_t frame) {
     }
     deleteRecorded(scene, object);
     passFocus(section, object, pieces->right);
+    // A selected object stays selected as its two pieces.
+    if (scene.selection.remove(object.get())) {
+      scene.selection.add(pieces->left, scene);
+      scene.selection.add(pieces->right, scene);
+    }
   }
 }
 
@@ -434,11 +444,11 @@ void separateAudioObject() {
     }
     undo.pushObjectUndoCreate(audio);
     undo.pushObjectUndoEffect(audio);
-    EffectManager::addEffectByName(*audio, L"音声再生", nullptr);
+    EffectManager::addEffectByName(*audio, Effect::BuiltinName::kAudioOutput, nullptr);
     audio->normalizeEffectList();
   }
   undo.pushObjectUndoEffect(source);
-  EffectManager::addEffectByName(*source, L"標準描画", nullptr);
+  EffectManager::addEffectByName(*source, Effect::BuiltinName::kVideoOutput, nullptr);
   source->normalizeEffectList();
 }
 

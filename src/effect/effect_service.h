@@ -18,6 +18,7 @@
 #include "effect/movement_params.h"
 #include "effect/palette.h"
 #include "effect/system_access.h"
+#include "system/array.h"
 #include "system/service.h"
 
 namespace Effect {
@@ -39,9 +40,6 @@ std::string runtimeClassName(const std::type_info& type);
 class EffectService : public System::Service<EffectService> {
  public:
   using MovementListEditor = std::function<void(std::vector<MovementDefine*>&)>;
-
-  // The list the constructor registers; start-up installs the built-ins.
-  static void setBuiltinEffects(std::span<const BuiltinEffect> list);
 
   EffectService();
   ~EffectService();
@@ -85,7 +83,7 @@ class EffectService : public System::Service<EffectService> {
   // media and objectType: 0 all, else the request's rule.
   std::vector<EffectMenuDefine*> getEffectMenuList(std::uint8_t kind, std::uint8_t media, std::uint8_t objectType);
   std::vector<std::wstring> getLabelList();
-  std::vector<MovementDefine*> getMovementMenuList(MovementListEditor filter);
+  System::Array<MovementDefine*> getMovementMenuList(MovementListEditor filter);
 
   bool isSupportedFile(const std::wstring& path);
   // Registry name of the input effect a dropped file becomes, or null.

@@ -1,16 +1,22 @@
 #pragma once
 // What the effect framework asks of the subsystems that build on it: the
-// drawing resources (fonts, figures, GPU images, YUV tables), the image
-// caches, the project's scenes, the extended colour filter and the script
-// engine. Each subsystem installs its implementation at start-up; until
-// then the framework behaves as if the service had nothing to offer.
+// built-in effects, the drawing resources (fonts, figures, GPU images, YUV
+// tables), the image caches, the project's scenes and edit commands, the
+// extended colour filter, the script engine, the media files, the trust
+// list, the settings window's rows and what the preview anchors need of the
+// edit model, rendering and the windows. Each subsystem installs its
+// entries with a System::Installer; until then the framework behaves as if
+// the service had nothing to offer, as stated beside each entry.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "effect/anchor_list.h"
 #include "effect/effect_items.h"
 #include "system/color.h"
 
@@ -20,6 +26,12 @@ class ResourceBuffer;
 }  // namespace Media
 namespace Edit {
 class Object;
+}
+namespace Window {
+class WindowControlContainer;
+}
+namespace Component {
+class EffectItemBaseControl;
 }
 
 namespace Effect {
@@ -200,22 +212,127 @@ class MediaFileServices {
   virtual std::optional<InputFileInfo> openAnyType(const std::wstring& path) = 0;
 };
 
+// What effect anchors ask of the edit model, rendering and the windows.
+// The drawing side runs on a render thread with the edit data held for
+// reading; the event side on the user-interface thread.
+class AnchorServices {
+ public:
+  // The edit settings and the render flag that anchors follow.
+  struct Settings {
+    bool centerAnchor = false;    // "DisplayObjectCenterAnchor"
+    bool moveSnap = true;         // "AnchorObjectMoveSnap"
+    bool movePoint = true;        // "DisplayObjectMovePoint"
+    bool visibleClipping = true;  // "VisibleClippingObject"
+  };
+  // The controls whose scope holds the context's object.
+  struct Scope {
+    bool camera = false;
+    bool group = false;
+    // The group control lets the objects in it snap (it only moves them
+    // in the screen plane).
+    bool groupSnapping = false;
+    Anchor::Vector4 groupPosition{};  // the group control's position, projected
+  };
+  // An output view's matrices in the context's scope: world (the local
+  // matrix and the group's placement), view (the camera's, else the
+  // group's, else the frame's screen projection) and transform, which takes
+  // a position from the space of the position values to clip space.
+  struct Matrices {
+    Matrix4 world;
+    Matrix4 view;
+    Matrix4 transform;
+  };
+
+  virtual ~AnchorServices() = default;
+
+  // Objects.
+  virtual const ObjectTiming& getTiming(const Edit::Object& object) = 0;
+  virtual const std::vector<std::shared_ptr<EffectBase>>& getEffects(const Edit::Object& object) = 0;
+  virtual bool isClippingObject(const Edit::Object& object) = 0;
+  virtual bool isSelected(const Edit::Object& object) = 0;
+  // The context's current object: its layer locked, the scene's focus.
+  virtual bool isLayerLocked(const Render::RenderObject& context) = 0;
+  virtual bool isFocusObject(const Render::RenderObject& context) = 0;
+  virtual Settings getSettings() = 0;
+
+  // Rendering. The placement the current object's output (or control)
+  // effect reports at the context's frame.
+  virtual OutputView getOutputView(Render::RenderObject& context) = 0;
+  virtual Scope getScope(const Render::RenderObject& context) = 0;
+  virtual Matrices getMatrices(const Render::RenderObject& context, const OutputView& view) = 0;
+  // Tells the camera control in scope where the focus object lies (in the
+  // space of the position values).
+  virtual void setCameraTarget(const Render::RenderObject& context, const std::array<float, 3>& position) = 0;
+  // The icon of the clipping-object anchor; none while the windows have no
+  // bitmaps.
+  virtual const Anchor::AnchorIcon* getClippingIcon(bool visible) = 0;
+
+  // The current scene's frame size in pixels.
+  virtual std::array<float, 2> getFrameSize() = 0;
+  virtual void setCurrentFrame(std::int32_t frame) = 0;
+  virtual void setVisibleClippingObjectView(bool visible) = 0;
+
+  // The object settings window: the object it shows (null for none), its
+  // current section, making the section at a frame of its object current
+  // (its rows and section gauge redrawn), and its section listeners.
+  virtual const Edit::Object* getSettingObject() = 0;
+  virtual std::int32_t getSettingSection() = 0;
+  virtual void updateSettingSection(std::int32_t frame) = 0;
+  virtual void notifySettingSection(std::int32_t index) = 0;
+};
+
+// Builds the editor rows of the object settings window.
+class ItemControlFactory {
+ public:
+  virtual ~ItemControlFactory() = default;
+  virtual std::shared_ptr<Component::EffectItemBaseControl> createControl(ItemControlKind kind,
+                                                                          Window::WindowControlContainer& container,
+                                                                          std::shared_ptr<EffectBase>& effect,
+                                                                          EffectItem& item) = 0;
+};
+
+// A row of the built-in effect list (effect_service.h).
+struct BuiltinEffect;
+
 struct Neighbours {
+  // The built-in effects in registration order, with the place where the
+  // script files are scanned. Without it the registry holds its movements
+  // and aliases only: no built-in effect and no script.
+  std::span<const BuiltinEffect> (*builtinEffects)() = nullptr;
+  // Without media services there are no fonts, figures or YUV table names,
+  // and masks draw nothing.
   MediaServices* media = nullptr;
+  // Without caches image and scene masks draw nothing and nothing is
+  // preloaded.
   CacheServices* cache = nullptr;
+  // Without scenes no scene has a name or a length, and none is found.
   SceneServices* scenes = nullptr;
+  // Without the filter an item's colour is its own.
   ColorServices* colors = nullptr;
+  // Without the script service a movement script has no plugin (a
+  // "--script" line fails) and a script effect's header declares nothing.
   ScriptServices* scripts = nullptr;
+  // Without the edit model menu entries create and change nothing, and
+  // preset colours reload without an update section.
   EditServices* edit = nullptr;
+  // Without the input service no dropped file is taken as a video, audio,
+  // SVG or model file.
   MediaFileServices* files = nullptr;
   // Without a trust list no script of the script folders is trusted.
   TrustServices* trust = nullptr;
+  // Without a factory an item has no editor row.
+  ItemControlFactory* controls = nullptr;
+  // Without it effects add no anchors and answer no anchor event.
+  AnchorServices* anchors = nullptr;
   // The edit model's rewrite of a legacy track value into the current text
   // form; without it legacy values are read as they stand.
   std::string (*convertTrackValue)(const std::string& legacy) = nullptr;
+  // Shows a path as the tooltip at the cursor until the mouse moves; without
+  // it nothing is shown.
+  void (*showPathTooltip)(const std::wstring& path) = nullptr;
 };
 
-// The installed services; subsystems set their own member.
+// The installed services.
 Neighbours& neighbours();
 
 }  // namespace Effect

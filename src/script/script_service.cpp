@@ -15,12 +15,10 @@ namespace Plugin {
 ScriptService::ScriptService() {
   registerPlugin<LuaScript>();
   registerPlugin<LuaJitScript>();
-  Effect::neighbours().scripts = &framework_;
+  installed_.install(Effect::neighbours().scripts, &framework_);
 }
 
-ScriptService::~ScriptService() {
-  if (Effect::neighbours().scripts == &framework_) Effect::neighbours().scripts = nullptr;
-}
+ScriptService::~ScriptService() { installed_.remove(); }
 
 void ScriptService::addPlugin(std::shared_ptr<ScriptPlugin> plugin) {
   const std::wstring name = plugin->displayName;
@@ -35,11 +33,13 @@ void ScriptService::reportRegisterFailure(const char* typeName, const std::excep
   std::free(demangled);
   const std::string text =
       System::format("failed to register script plugin. [%s]\n\n%s", name.c_str(), error.what());
-  System::Notice::showError(System::ansiToWide(text.substr(0, 1023)));
+  System::Notice::showError(System::toWide(text.substr(0, System::utf8Prefix(text, 1023))));
 }
 
 std::shared_ptr<ScriptPlugin> ScriptService::findScriptPlugin(const char* language) const {
-  const char* name = language == nullptr || *language == '\0' ? "luaJIT" : language;
+  // Only no name means the default: "--script:" names the empty language,
+  // which no plugin has.
+  const char* name = language == nullptr ? "luaJIT" : language;
   const auto found = plugins_.find(name);
   if (found == plugins_.end())
     throw System::makeException("Plugin::ScriptService::findScriptPlugin", "not found script plugin.", name);

@@ -8,6 +8,7 @@
 
 #include "effect/neighbours.h"
 #include "script/script_plugin.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace Plugin {
@@ -25,8 +26,8 @@ class ScriptService : public System::Service<ScriptService> {
   // goes on without it.
   template <typename T>
   void registerPlugin();
-  // Null (or empty) names the default, "luaJIT"; names are case-sensitive.
-  // An unknown name throws "not found script plugin." with the name.
+  // Null names the default, "luaJIT"; names are case-sensitive. An unknown
+  // name, the empty one too, throws "not found script plugin." with it.
   std::shared_ptr<ScriptPlugin> findScriptPlugin(const char* language) const;
 
  private:
@@ -46,6 +47,7 @@ class ScriptService : public System::Service<ScriptService> {
 
   std::unordered_map<std::string, std::shared_ptr<ScriptPlugin>> plugins_;
   Framework framework_{*this};
+  System::Installer installed_;
 };
 
 template <typename T>

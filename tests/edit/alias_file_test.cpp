@@ -104,11 +104,13 @@ TEST_F(AliasTest, TheSettingsWindowsAliasTakesItsLengthFromTheZoom) {
   Edit::EditCommand::loadObjectAlias(aliasPath("whole.object"), 1, 0);
   EXPECT_EQ(framesOn(1), (Frames{{0, 80}}));
 
-  Edit::FrameZoom::setStepTest([](std::int32_t value) { return value == 10000 || value == 20000; });
-  scene().zoom = Edit::FrameZoom();
-  scene().zoom.set(20000);
-  Edit::EditCommand::loadObjectAlias(aliasPath("whole.object"), 2, 0);
-  Edit::FrameZoom::setStepTest(nullptr);
+  {
+    System::Installer timeline(Edit::neighbours().isZoomStep,
+                               [](std::int32_t value) { return value == 10000 || value == 20000; });
+    scene().zoom = Edit::FrameZoom();
+    scene().zoom.set(20000);
+    Edit::EditCommand::loadObjectAlias(aliasPath("whole.object"), 2, 0);
+  }
   EXPECT_EQ(framesOn(2), (Frames{{0, 40}}));
 }
 
@@ -182,6 +184,19 @@ TEST_F(AliasTest, EffectsGoOntoTheTimelineOrIntoAnObject) {
             (std::vector<std::wstring>{Figure::kName, VideoOutput::kName, Blur::kName, Blur::kName}));
   undo().undo();
   EXPECT_EQ(target->effects[3].get(), glow) << "one undo step brings the replaced effect back";
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(AliasTest, SeveralFiltersOfOneEffectAliasKeepTheirOrder) {
+  write(aliasFolder() / "chain.effect",
+        "[Effect.0]\r\neffect.name=ぼかし\r\n[Effect.1]\r\neffect.name=グロー\r\n[Effect.2]\r\neffect.name=ぼかし\r\n"
+        "範囲=7\r\n");
+  const auto target = place(Figure::kName, 0, 0, 9);
+  target->setEffectByDefine(registry().findEffect(Glow::kName));
+  Edit::EditCommand::loadEffectAlias(target, aliasPath("chain.effect"), target->effects[1].get(), false);
+  EXPECT_EQ(chainNames(*target), (std::vector<std::wstring>{Figure::kName, VideoOutput::kName, Blur::kName,
+                                                            Glow::kName, Blur::kName, Glow::kName}));
+  EXPECT_EQ(dynamic_cast<Blur&>(*target->effects[4]).range.values, std::vector<std::int32_t>{7});
   EXPECT_TRUE(errors().empty());
 }
 

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "system/notice.h"
+#include "system/neighbours.h"
 #include "system/text.h"
 
 namespace EditTest {
@@ -66,16 +66,15 @@ const TestMenu::Item& TestMenu::find(const std::wstring& text) const {
 }
 
 CommandFixture::CommandFixture() {
-  Edit::setCommandUi(&ui);
+  installed_.install(Edit::neighbours().ui, &ui);
   FileFixture::errors().clear();
-  System::Notice::setErrorPresenter(&captureError);
+  installed_.install(System::neighbours().showError, &captureError);
   log.emplace();
 }
 
 CommandFixture::~CommandFixture() {
   log.reset();
-  Edit::setCommandUi(nullptr);
-  System::Notice::setErrorPresenter(nullptr);
+  installed_.remove();
   MovieFile::videoTracks = 0;
   MovieFile::audioTracks = 0;
 }
@@ -125,7 +124,7 @@ std::shared_ptr<Edit::Object> CommandFixture::at(std::int32_t layer, std::int32_
 std::vector<std::wstring> CommandFixture::infoLines(const std::string& tag) const {
   std::vector<std::wstring> lines;
   for (const auto& entry : log->ofType("INFO")) {
-    if (entry.tag == tag) lines.push_back(System::ansiToWide(entry.message));
+    if (entry.tag == tag) lines.push_back(System::toWide(entry.message));
   }
   return lines;
 }

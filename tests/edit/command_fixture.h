@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "edit/command_ui.h"
 #include "edit/edit_command.h"
 #include "edit/file_fixture.h"
+#include "edit/neighbours.h"
+#include "system/installer.h"
 
 namespace EditTest {
 
@@ -93,11 +94,14 @@ class CommandFixture : public EditFixture {
   std::shared_ptr<Edit::Object> figure(std::int32_t layer, std::int32_t start, std::int32_t end) {
     return place(Figure::kName, layer, start, end);
   }
-  // INFO lines of a tag, back from the log's code page.
+  // INFO lines of a tag, back from UTF-8.
   std::vector<std::wstring> infoLines(const std::string& tag) const;
 
   TestUi ui;
   std::optional<TestSupport::LogCapture> log;
+
+ private:
+  System::Installer installed_;
 };
 
 }  // namespace EditTest

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "edit/command_ui.h"
 #include "edit/fixture.h"
-#include "edit/project_dialogs.h"
+#include "edit/neighbours.h"
+#include "system/installer.h"
 
 namespace EditTest {
 
@@ -35,6 +35,7 @@ class ScriptedDialogs : public Edit::ProjectDialogs, public Edit::CommandUi {
   std::vector<std::pair<std::wstring, std::wstring>> aliasAnswers;
   std::vector<std::wstring> aliasDialogNames;  // the name it was shown with
   std::vector<std::wstring> errorBoxes;
+  std::vector<std::wstring> errorCaptions;
   std::vector<std::wstring> statusTexts;
 };
 
@@ -57,6 +58,9 @@ class FileFixture : public EditFixture {
 
   ScriptedDialogs dialogs;
   TestSupport::TempDir folder;
+
+ private:
+  System::Installer installed_;
 };
 
 // The lines of a file's text (CR LF ends).

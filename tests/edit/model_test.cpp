@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "edit/fixture.h"
+#include "edit/neighbours.h"
 #include "system/file.h"
 
 namespace EditTest {
@@ -74,13 +75,13 @@ TEST_F(ModelTest, ZoomKeepsOnlyTheTimelinesSteps) {
   zoom.set(20000);
   EXPECT_EQ(zoom.value, 10000) << "no timeline: no steps";
 
-  Edit::FrameZoom::setStepTest([](std::int32_t value) { return value == 20000 || value == 10000; });
+  System::Installer timeline(Edit::neighbours().isZoomStep,
+                             [](std::int32_t value) { return value == 20000 || value == 10000; });
   Edit::FrameZoom stepped;
   stepped.set(20000);
   EXPECT_EQ(stepped.value, 20000);
   stepped.set(12345);
   EXPECT_EQ(stepped.value, 10000);
-  Edit::FrameZoom::setStepTest(nullptr);
 }
 
 TEST_F(ModelTest, MovedObjectStaysListedOnItsOldLayerUntilTheUpdate) {
@@ -230,6 +231,43 @@ TEST_F(ModelTest, InsertingALayerMovesTheLayersBelowDown) {
   EXPECT_EQ(edit().getLayerName(2), L"Back");
   EXPECT_EQ(edit().getLayerName(0), L"Layer1");
   EXPECT_EQ(edit().getLayerName(9), L"Layer10");
+}
+
+TEST_F(ModelTest, EmptyLayersWithSettingsMoveWithInsertionAndRemoval) {
+  const auto top = place(Figure::kName, 0, 0, 10);
+  const auto settingsOf = [&](std::int32_t i) { return scene().getLayerObjectList(i).layer; };
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    section.getScene().extendLayer(3);
+  }
+  const auto locked = settingsOf(2);
+  locked->lock = 1;
+  const auto named = settingsOf(3);
+  named->name = L"Empty";
+  named->hide = 1;
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    EXPECT_TRUE(section.getScene().insertLayer(1, nullptr)->isPlain());
+  }
+  EXPECT_EQ(layerOf({top}), std::vector<std::int32_t>{0});
+  EXPECT_EQ(settingsOf(3), locked);
+  EXPECT_EQ(settingsOf(4), named);
+  EXPECT_EQ(named->layerIndex, 4);
+  EXPECT_EQ(edit().getLayerName(4), L"Empty");
+  EXPECT_TRUE(settingsOf(1)->isPlain());
+
+  // Removing the layer again brings them back up, settings and all.
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    section.getScene().clearLayer(1);
+  }
+  EXPECT_EQ(settingsOf(2), locked);
+  EXPECT_EQ(settingsOf(3), named);
+  EXPECT_EQ(named->layerIndex, 3);
+  EXPECT_EQ(named->hide, 1);
 }
 
 TEST_F(ModelTest, ClearAllLeavesOneEmptyLayer) {

@@ -1,14 +1,18 @@
 // The trust list and the input service at their places in the program's
 // start-up.
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/startup.h"
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
+#include "platform/ui/application.h"
 #include "plugin/input_service.h"
+#include "plugin/neighbours.h"
 #include "plugin/trust_module_service.h"
 #include "plugin_fixture.h"
 #include "system/event_service.h"
+#include "system/installer.h"
 #include "system/translate_service.h"
 
 namespace PluginTest {
@@ -22,8 +26,11 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   TestSupport::FolderVariables folders;
   for (const char* name : {"system.conf", "style.conf", "effect.conf"})
     fs::copy_file(fs::path(TAVREN_DATA_DIR) / name, folders.install() / name);
+  // Start-up opens the main window.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Platform::Ui::Application application;
   fs::copy_file(TEST_MODULE_PLAIN, folders.appData() / "Plugin" / "reader.tvi2");
-  Plugin::TrustModuleService::setConfirmation(&trustEverything);
+  System::Installer dialog(Plugin::neighbours().confirmTrust, &trustEverything);
 
   // After each step: translation, trust list, imaging, event and input services.
   std::vector<std::string> seen;
@@ -52,7 +59,7 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   std::vector<std::string> shown;
   frame.showException = [&](const std::string& text) { shown.push_back(text); };
   App::run(steps, frame);
-  Plugin::TrustModuleService::setConfirmation(nullptr);
+  dialog.remove();
   EXPECT_TRUE(ran);
   EXPECT_TRUE(shown.empty()) << shown.at(0);
   EXPECT_EQ(seen, (std::vector<std::string>{"-----", "T----", "TM---", "TMW--", "TMWE-", "TMWEP"}));

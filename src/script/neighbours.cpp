@@ -1,11 +1,17 @@
-#include "script/script_context.h"
+#include "script/neighbours.h"
 
 namespace Plugin {
 
-namespace {
-ScriptRenderAccess defaultAccess;
-ScriptRenderAccess* installedAccess = &defaultAccess;
-}  // namespace
+ScriptNeighbours& scriptNeighbours() {
+  static ScriptNeighbours installed;
+  return installed;
+}
+
+ScriptRenderAccess& scriptRenderAccess() {
+  static ScriptRenderAccess defaults;
+  ScriptRenderAccess* installed = scriptNeighbours().render;
+  return installed != nullptr ? *installed : defaults;
+}
 
 std::int32_t ScriptRenderAccess::getObjectLayer(const Render::RenderObject& context) { return context.layer; }
 
@@ -15,21 +21,7 @@ void ScriptRenderAccess::getSceneSize(const Render::RenderObject&, std::int32_t&
 }
 
 Effect::OutputView ScriptRenderAccess::getOutputView(Render::RenderObject& context) {
-  Effect::OutputView view;
-  view.x = context.ox;
-  view.y = context.oy;
-  view.z = context.oz;
-  view.rotationX = context.rx;
-  view.rotationY = context.ry;
-  view.rotationZ = context.rz;
-  view.scaleX = context.zoomX;
-  view.scaleY = context.zoomY;
-  view.scaleZ = context.zoomZ;
-  view.centerX = context.cx;
-  view.centerY = context.cy;
-  view.centerZ = context.cz;
-  view.alpha = context.alpha;
-  return view;
+  return context.getPlacementView();
 }
 
 void ScriptRenderAccess::drawOutputAnchors(Render::RenderObject&, std::int32_t, std::int32_t) {}
@@ -42,11 +34,5 @@ bool ScriptRenderAccess::drawSceneChangeToBuffer(const Render::RenderObject&, Me
 
 void ScriptRenderAccess::drawOutputToBuffer(Render::RenderObject&, Media::ResourceBuffer&, Media::ResourceBuffer&,
                                             const Effect::OutputView&, Media::VertexList*) {}
-
-void setScriptRenderAccess(ScriptRenderAccess* access) {
-  installedAccess = access != nullptr ? access : &defaultAccess;
-}
-
-ScriptRenderAccess& scriptRenderAccess() { return *installedAccess; }
 
 }  // namespace Plugin
