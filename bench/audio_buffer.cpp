@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "media/audio_buffer.h"
+#include "platform/os/memory.h"
 
 namespace {
+
+// The heap policy the program sets at start-up.
+[[maybe_unused]] const bool kHeapPolicy = (Platform::keepFreedMemory(), true);
 
 constexpr std::uint32_t kRate = 48000;
 
