@@ -8,10 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "platform/os/memory.h"
 #include "system/file.h"
 #include "system/ini_file.h"
 
 namespace {
+
+// The heap policy the program sets at start-up.
+[[maybe_unused]] const bool kHeapPolicy = (Platform::keepFreedMemory(), true);
 
 // A temporary folder for the run, removed at exit.
 struct Folder {
