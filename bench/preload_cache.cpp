@@ -1,5 +1,6 @@
 // Cache lookups are hash finds and list moves: a hit and a store that
-// evicts cost the same however many entries the cache holds.
+// evicts do the same work however many entries the cache holds. Beside 256
+// entries, 65,536 show what the larger working set adds in memory reads.
 #include <benchmark/benchmark.h>
 
 #include <memory>
