@@ -83,6 +83,10 @@ void UpdateSection::recordUndo() {
   if (undoService_ != nullptr) undoService_->beginUndo();
 }
 
+void UpdateSection::markModified() {
+  if (undoService_ != nullptr) undoService_->modified = true;
+}
+
 void UpdateSection::close() {
   if (!open_) return;
   open_ = false;
@@ -306,7 +310,8 @@ void EditService::updatePresetColors(const std::function<void()>& reload) {
 
 // Clipboard copy of a rendered frame.
 
-bool RenderClipboardCallback::operator()(std::unique_ptr<System::Clipboard::Image> image) const {
+bool RenderClipboardCallback::operator()(const FrameReader& readImageAs) const {
+  const std::shared_ptr<System::Clipboard::Image> image = readImageAs(format);
   if (!image) return false;
   return Event::EventService::sendClipboardImage(*image);
 }

@@ -49,6 +49,9 @@ class UpdateSection {
   // Opens the undo group the first time an edit of the section records.
   void recordUndo();
   bool isRecordingUndo() const { return recordUndo_ != 0; }
+  // For changes that record no undo (scenes, imports): the project has
+  // unsaved work from now on.
+  void markModified();
   Scene& getScene() const { return *scene; }
 
   Event::EventService* eventService;
@@ -292,14 +295,18 @@ class EditInstance {
   EditService* editService;
 };
 
-// Copies a frame that the render service composed to the clipboard. The
-// render service reads the frame into a CPU image of `format` (87 with
-// alpha, 88 without) on its worker and hands it over; this returns once the
-// user-interface thread has put it on the clipboard.
+// Copies a frame that the render service composed to the clipboard. Called
+// on the render worker with a reader of the composed frame, it reads the
+// frame as a CPU image of `format` (87 with alpha, 88 without) and returns
+// once the user-interface thread has put it on the clipboard.
 class RenderClipboardCallback {
  public:
+  // Reads the composed frame into a new CPU image of a format code; null
+  // when it cannot.
+  using FrameReader = std::function<std::shared_ptr<System::Clipboard::Image>(std::int32_t format)>;
+
   explicit RenderClipboardCallback(std::int32_t format) : format(format) {}
-  bool operator()(std::unique_ptr<System::Clipboard::Image> image) const;
+  bool operator()(const FrameReader& readImageAs) const;
 
   std::int32_t format;
 };

@@ -59,6 +59,9 @@ std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, con
 void loadEffectSections(Object& object, const System::IniFile& document, std::string_view base,
                         const Effect::EffectBase* anchor, const char* place) {
   const auto points = [&] { return static_cast<std::int32_t>(object.boundaries.size()) + 1; };
+  // Each filter goes behind the one inserted before it, so that several
+  // keep the order in which they were saved.
+  const Effect::EffectBase* after = anchor;
   std::int64_t k = 0;
   for (;; ++k) {
     const std::string name = indexedName(base, k);
@@ -68,7 +71,10 @@ void loadEffectSections(Object& object, const System::IniFile& document, std::st
     Effect::EffectBase& effect = *object.effects[object.setEffectByDefine(define)];
     effect.loadIniSectionParameter(section);
     Object::setSectionNum(effect, points());
-    if (anchor != nullptr) object.insertEffectAfter(&effect, anchor);
+    if (after != nullptr && effect.kind == Effect::kFilter) {
+      object.insertEffectAfter(&effect, after);
+      after = &effect;
+    }
   }
   if (k == 0) throw System::makeException(place, "no effect defined.");
   // An input brings its output along: it gets its values even when the file

@@ -111,7 +111,10 @@ void BackupHistory::load() {
   }
 }
 
-void BackupHistory::onRemove(const std::wstring& path) { System::File::deleteFile remove(&path); }
+void BackupHistory::onRemove(const std::wstring& path) {
+  if (System::FileName::getBaseName(path).rfind(std::wstring(kExceptionBackupName) + L"_", 0) == 0) return;
+  System::File::deleteFile remove(&path);
+}
 
 void BackupHistory::startAutoBackupTimer() {
   try {
@@ -136,10 +139,11 @@ void BackupHistory::stopAutoBackupTimer() {
 }
 
 void BackupHistory::autoBackupProject() {
-  const std::wstring path = System::FileName::makeTimestamped(L"%Backup%/", L"AutoBackup", L"tvp2");
-  add(path);
+  const std::wstring path = System::FileName::makeTimestamped(L"%Backup%/", kAutoBackupName, L"tvp2");
   System::Log::infoW("Edit::BackupHistory::autoBackupProject", L"auto backup : %s", path.c_str());
-  edit_.saveProject(path, true);
+  // Written first: the oldest backup goes only once a newer one exists,
+  // and a backup that was not written never enters the list.
+  if (edit_.saveProject(path, true)) add(path);
 }
 
 }  // namespace Edit

@@ -11,6 +11,10 @@ namespace Edit {
 
 class EditService;
 
+// Base names of the two kinds of backup files.
+constexpr const wchar_t* kAutoBackupName = L"AutoBackup";
+constexpr const wchar_t* kExceptionBackupName = L"ExceptionBackup";
+
 class FileHistory {
  public:
   static constexpr std::int32_t kMaxEntries = 50;
@@ -46,7 +50,9 @@ class ProjectHistory : public FileHistory {
   void save() override;
 };
 
-// The project files in "%Backup%"; dropping an entry deletes its file.
+// The project files in "%Backup%"; dropping an automatic backup deletes
+// its file. A crash backup is the one copy of work that was lost, so
+// rotation only takes it off the list.
 class BackupHistory : public FileHistory {
  public:
   explicit BackupHistory(EditService& edit) : edit_(edit) {}
@@ -60,7 +66,8 @@ class BackupHistory : public FileHistory {
   void stopAutoBackupTimer();
   bool isTimerRunning() const { return timer_.isRunning(); }
   std::uintptr_t getTimerId() const { return timer_.getId(); }
-  // The timer's callback: a quiet save of the project as a new backup.
+  // The timer's callback: a quiet save of the project as a new backup,
+  // entered in the list (and older ones rotated out) once it is written.
   void autoBackupProject();
 
  private:

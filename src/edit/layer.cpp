@@ -155,8 +155,8 @@ std::shared_ptr<Layer> LayerObjectManager::clearLayer(std::int32_t index) {
   }
   record.objects.clear();
   record.controlChanged = 1;
-  // Only the layers up to the last one in use move up: an empty layer below
-  // it moves nothing.
+  // Only the layers up to the last one in use move up: a plain empty layer
+  // below it moves nothing.
   const std::int32_t last = std::max(findLastUsedLayer(), index);
   moveLayer(index, last);
   return layers[static_cast<std::size_t>(last)]->resetLayer();
@@ -164,9 +164,12 @@ std::shared_ptr<Layer> LayerObjectManager::clearLayer(std::int32_t index) {
 
 std::int32_t LayerObjectManager::findLastUsedLayer() const {
   // Read from the records rather than lastLayer, which waits for the next
-  // update while one edit inserts or removes several layers.
+  // update while one edit inserts or removes several layers. A named,
+  // locked or hidden layer counts as used even when empty, so inserting or
+  // removing a layer above it moves its settings with it.
   for (std::size_t i = layers.size(); i-- > 0;) {
     const auto index = static_cast<std::int32_t>(i);
+    if (!layers[i]->layer->isPlain()) return index;
     for (const auto& object : layers[i]->objects) {
       if (object->layer == index) return index;
     }

@@ -169,7 +169,8 @@ class LayerObjectManager {
  private:
   static void checkLayerIndex(std::int32_t layer, const char* place);
   void swapLayers(std::size_t upper);
-  // The highest layer that holds a placed object, 0 when none does.
+  // The highest layer that holds a placed object or settings that are not
+  // plain, 0 when none does.
   std::int32_t findLastUsedLayer() const;
   // Neighbours of an object on its layer: the nearest start before and
   // after its own.

@@ -93,6 +93,10 @@ std::optional<Pieces> divide(UpdateSection& section, const std::shared_ptr<Objec
     scene.unplaceObject(*pieces.right);
     return std::nullopt;
   }
+  // The pieces are new objects, in no selection yet: their marks must say
+  // so, or they would show as selected while commands pass them by.
+  pieces.left->selected = 0;
+  pieces.right->selected = 0;
   for (const auto& piece : {pieces.left, pieces.right}) {
     Effect::NotifyEvent event;
     event.code = Effect::kNotifyTimingReplaced;
@@ -271,6 +275,11 @@ void splitObject(std::int32_t frame) {
     }
     deleteRecorded(scene, object);
     passFocus(section, object, pieces->right);
+    // A selected object stays selected as its two pieces.
+    if (scene.selection.remove(object.get())) {
+      scene.selection.add(pieces->left, scene);
+      scene.selection.add(pieces->right, scene);
+    }
   }
 }
 

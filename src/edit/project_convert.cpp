@@ -188,6 +188,7 @@ bool EditService::createSceneFromMto(const std::wstring& path) {
   const std::shared_ptr<Scene> scene = project.getOrCreateScene(id);
   try {
     ProjectConvert::loadSceneFromMto(*scene, path);
+    section.markModified();
     section.sceneListeners = 1;
     section.sceneId = id;
     selectScene(id);

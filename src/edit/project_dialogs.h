@@ -40,6 +40,5 @@ void postError(const wchar_t* text);
 void setStatus(const wchar_t* text);
 
 constexpr const wchar_t* kProgramCaption = L"Tavren Montax2";
-constexpr const wchar_t* kProgramVersion = L"2.00";
 
 }  // namespace Edit

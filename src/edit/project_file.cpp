@@ -17,7 +17,6 @@
 #include "system/file_name.h"
 #include "system/log.h"
 #include "system/setting_service.h"
-#include "system/string_util.h"
 #include "system/text.h"
 
 namespace Edit {
@@ -65,6 +64,24 @@ class SceneLookup {
   std::int32_t highest_ = 0;
   bool any_ = false;
 };
+
+// Written only into copies of a project that hold work its own file lacks.
+constexpr const char* kUnsavedKey = "edit.unsaved";
+
+// An empty file is an empty project; a file with content from which none
+// of the project file's sections can be read (random bytes, UTF-16, lines
+// ended by CR alone) is not a project file, and opening it must not look
+// like a success.
+void checkProjectSections(const System::IniFile& document) {
+  for (const char* name : {"project", "scene.0", "layer.0", "0"}) {
+    if (document.hasSection(name)) return;
+  }
+  std::string bytes;
+  if (!System::readFileBytes(document.getFileName(), bytes)) return;
+  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) return;
+  throw System::makeException("Edit::Project::loadProjectFile", "invalid project file.",
+                              System::toUtf8(document.getFileName()).c_str());
+}
 
 }  // namespace
 
@@ -295,6 +312,7 @@ void Project::clear() {
   scenes.clear();
   currentSceneId = 0;
   path.clear();
+  unsavedWork = false;
 }
 
 std::int32_t Project::getFreeSceneId() const {
@@ -311,13 +329,14 @@ void Project::deleteScene(std::int32_t id) {
   scenes.erase(it);
 }
 
-void Project::saveProjectFile(const std::wstring& filePath) {
+void Project::saveProjectFile(const std::wstring& filePath, bool unsaved) {
   System::Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", filePath.c_str());
   System::File file;
   file.openReplace(filePath);
   writeSection(file, "project");
   writeWide(file, "file", path);
   writeLine(file, "display.scene=%d", currentSceneId);
+  if (unsaved) writeLine(file, "%s=1", kUnsavedKey);
 
   GroupNumberMap groups;
   std::int64_t layerSection = 0;
@@ -348,11 +367,13 @@ void Project::saveProjectFile(const std::wstring& filePath) {
 void Project::loadProjectFile(const std::wstring& filePath) {
   System::IniFile document;
   document.loadFile(filePath);
+  checkProjectSections(document);
 
   const System::IniFile::SectionRef project = document.getSection("project");
   path = project.findValue("file").toString(std::wstring());
   System::FileName::expandVariable(path);
   currentSceneId = project.findValue("display.scene").toInt(0);
+  unsavedWork = project.findValue(kUnsavedKey).toInt(0) != 0;
 
   SceneLookup lookup(*this);
   for (std::int64_t n = 0;; ++n) {
@@ -431,8 +452,8 @@ void Project::updateEffectItemFilePath(const std::wstring& newPath) {
                 return;
               }
             }
-            std::wstring rebased = *itemPath;
-            System::replaceAll(rebased, oldFolder, newFolder);
+            // Only the leading folder, which was matched without case.
+            const std::wstring rebased = newFolder + itemPath->substr(oldFolder.size());
             System::Log::infoW(kTag, L"update file path [%s] -> [%s]", itemPath->c_str(), rebased.c_str());
             item->setFilePath(rebased);
           }

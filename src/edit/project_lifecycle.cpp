@@ -20,6 +20,7 @@
 #include "system/notice.h"
 #include "system/setting_service.h"
 #include "system/text.h"
+#include "system/version.h"
 #include "undo/undo_service.h"
 
 namespace Edit {
@@ -117,36 +118,47 @@ bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
   System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", path.c_str());
   setStatus(L"Loading...");
   UpdateSection section = beginUpdate();
+  bool loaded = true;
   try {
     project.loadProjectFile(path);
   } catch (const std::exception&) {
     project.clear();
     postError(L"プロジェクトの読み込みに失敗しました");
+    loaded = false;
   }
-  if (take) {
+  // A file that could not be read is not this project's file: taking its
+  // path would let the next save write the empty project over it.
+  if (take && loaded) {
     const std::wstring& stored = project.path;
     if (!stored.empty() && FileForm::hasFileName(stored) && !equalsIgnoringCase(stored, path)) {
       project.updateEffectItemFilePath(path);
     }
     project.path = expanded(path);
   }
+  // Continued under its stored path (the resume file), the project keeps
+  // the unsaved work the file was written with.
+  if (!take && project.unsavedWork && undoService != nullptr) undoService->modified = true;
   section.sceneListeners = 1;
   section.sceneId = project.currentSceneId;
   selectScene(project.currentSceneId);
   System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
                      project.currentSceneId);
   setStatus(L"");
-  projectHistory.add(project.path);
+  if (loaded) projectHistory.add(project.path);
   return true;
 }
 
 bool EditService::saveProject(const std::wstring& path, bool quiet) {
   System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", path.c_str());
   if (!quiet) setStatus(L"Saving...");
+  // Only the project's own file holds its work; a backup or the resume
+  // file leaves it unsaved, and carries that mark for the resume.
+  const bool ownFile = expanded(path) == project.path;
+  const bool unsaved = undoService != nullptr && undoService->modified;
   bool saved = false;
   try {
-    project.saveProjectFile(path);
-    if (undoService != nullptr) undoService->modified = false;
+    project.saveProjectFile(path, unsaved && !ownFile);
+    if (ownFile && undoService != nullptr) undoService->modified = false;
     saved = true;
   } catch (const std::exception&) {
     postError(L"プロジェクトの保存に失敗しました");
@@ -222,16 +234,17 @@ void EditService::applicationException(const std::exception& e) {
   backupHistory.stopAutoBackupTimer();
 
   const std::wstring text =
-      System::ansiToWide(e.what()) + L"\n\nプロジェクトをバックアップしてアプリケーションを終了します";
+      System::toWide(e.what()) + L"\n\nプロジェクトをバックアップしてアプリケーションを終了します";
   System::Log::errorW("Dialog::showException", L"show exception dialog.\n%s", text.c_str());
   if (ProjectDialogs* dialogs = projectDialogs()) {
     if (PlayerServices* player = neighbours().player) player->stop(false);
-    dialogs->showErrorBox(text, std::wstring(kProgramCaption) + L" [" + kProgramVersion + L"] : Application Exception");
+    dialogs->showErrorBox(text,
+                          std::wstring(kProgramCaption) + L" [" + System::programVersion() + L"] : Application Exception");
   } else {
     System::Notice::showError(text);
   }
 
-  const std::wstring backup = System::FileName::makeTimestamped(L"%Backup%/", L"ExceptionBackup", L"tvp2");
+  const std::wstring backup = System::FileName::makeTimestamped(L"%Backup%/", kExceptionBackupName, L"tvp2");
   System::Log::infoW("Edit::EditService::applicationException", L"exception backup : %s", backup.c_str());
   saveProject(backup, true);
   const std::wstring resume = resumePath();

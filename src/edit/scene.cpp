@@ -70,6 +70,16 @@ void SelectObjectList::clear() {
   objects.clear();
 }
 
+bool SelectObjectList::remove(const Object* object) {
+  const auto it = std::find_if(objects.begin(), objects.end(),
+                               [object](const std::shared_ptr<Object>& selected) { return selected.get() == object; });
+  if (it == objects.end()) return false;
+  (*it)->selected = 0;
+  if (lastAlreadySelected == object) lastAlreadySelected = nullptr;
+  objects.erase(it);
+  return true;
+}
+
 bool SelectObjectList::contains(const Object* object) const {
   return std::any_of(objects.begin(), objects.end(),
                      [object](const std::shared_ptr<Object>& selected) { return selected.get() == object; });
@@ -159,6 +169,18 @@ void Scene::copyFrom(const Scene& source) {
   selection.clear();
 
   clearAll();
+  // Layer names, lock and hide belong to the copy too, also those of empty
+  // layers; the copy gets records of its own.
+  for (std::size_t i = 0; i < source.layers.size(); ++i) {
+    const Layer& settings = *source.layers[i]->layer;
+    if (settings.isPlain()) continue;
+    const auto index = static_cast<std::int32_t>(i);
+    extendLayer(index);
+    Layer& copy = *layers[i]->layer;
+    copy.name = settings.name;
+    copy.lock = settings.lock;
+    copy.hide = settings.hide;
+  }
   GroupNumberMap groups;
   const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(source.lastLayer, 0)) + 1,
                                            source.layers.size());

@@ -63,6 +63,8 @@ class SelectObjectList {
   bool addGroup(const std::shared_ptr<Object>& object, Scene& scene);
   // Clears every selected flag and empties the list.
   void clear();
+  // Takes one object out, clearing its flag; false when it was not in.
+  bool remove(const Object* object);
   bool contains(const Object* object) const;
 
   std::vector<std::shared_ptr<Object>> objects;
@@ -137,10 +139,12 @@ class Project {
   std::shared_ptr<Scene> getOrCreateScene(std::int32_t id);
 
   // The project file. Saving replaces the file only once it is completely
-  // written. Loading expects an emptied project and an open update
-  // section; faults outside object sections throw, faulty objects are
-  // dropped and reported once.
-  void saveProjectFile(const std::wstring& path);
+  // written; unsavedWork marks a copy (backup, resume file) of work that
+  // its own file does not hold yet. Loading expects an emptied project and
+  // an open update section; a file with content but none of the project
+  // file's sections, and faults outside object sections, throw; faulty
+  // objects are dropped and reported once.
+  void saveProjectFile(const std::wstring& path, bool unsavedWork = false);
   void loadProjectFile(const std::wstring& path);
   // Scenes by display order (equal orders by id).
   std::vector<std::shared_ptr<Scene>> getSceneList() const;
@@ -156,6 +160,8 @@ class Project {
 
   std::wstring path;
   std::int32_t currentSceneId = 0;
+  // Whether the file read last was written with unsaved work.
+  bool unsavedWork = false;
   std::unordered_map<std::int32_t, std::shared_ptr<Scene>> scenes;
 };
 

@@ -32,12 +32,6 @@ void applySetting(Scene& scene, const SceneSetting& setting) {
   scene.audioRate = setting.audioRate;
 }
 
-std::string formatDecimal(double value) {
-  std::string text = System::format("%f", value);
-  System::trimTrailingZeros(text);
-  return text;
-}
-
 }  // namespace
 
 bool isSceneChoice(const std::shared_ptr<Scene>& scene) {
@@ -62,6 +56,7 @@ void EditService::renameScene(std::int32_t id) {
   section.sceneListeners = 1;
   section.sceneId = project.currentSceneId;
   scene->name = *name;
+  section.markModified();
   System::Log::infoW("Edit::EditService::renameScene", L"update scnene name [%s](%d)", scene->name.c_str(), id);
 }
 
@@ -74,6 +69,7 @@ void EditService::settingScene(std::int32_t id) {
   section.sceneListeners = 1;
   section.sceneId = project.currentSceneId;
   applySetting(*scene, setting);
+  section.markModified();
   System::Log::infoW("Edit::EditService::settingScene", L"update scnene setting [%s](%d)", scene->name.c_str(), id);
 }
 
@@ -93,6 +89,7 @@ bool EditService::createScene(const std::wstring& name, std::int32_t width, std:
   section.sceneId = id;
   selectScene(id);
   applySetting(*currentScene_, setting);
+  section.markModified();
   System::Log::infoW("Edit::EditService::createScene", L"set current scnene (create) [%s](%d)",
                      currentScene_->name.c_str(), id);
   return true;
@@ -119,6 +116,7 @@ void EditService::duplicateScene(std::int32_t id) {
   copy->displayOrder = after;
   copy->name = *name;
   copy->copyFrom(*source);
+  section.markModified();
   System::Log::infoW("Edit::EditService::duplicateScene", L"duplicate scnene [%s]", copy->name.c_str());
 }
 
@@ -143,6 +141,7 @@ void EditService::deleteScene(std::int32_t id) {
     section.sceneId = project.currentSceneId;
   }
   project.deleteScene(id);
+  section.markModified();
 }
 
 // Menu and tooltip.
@@ -169,8 +168,8 @@ std::wstring Scene::getSceneInfo() const {
   System::formatTime(time, seconds);
   const double frameRate = commandUi().frameRateToValue(rate, scale);
   return System::format(L"%s\nTotalTime: %s\n", name.c_str(), time) +
-         System::format(L"Video: %d x %d / %sfps\n", width, height, System::toWide(formatDecimal(frameRate)).c_str()) +
-         System::format(L"Audio: %skhz\n", System::toWide(formatDecimal(audioRate / 1000.0)).c_str());
+         System::format(L"Video: %d x %d / %sfps\n", width, height, System::toWide(System::formatDecimal(frameRate)).c_str()) +
+         System::format(L"Audio: %skhz\n", System::toWide(System::formatDecimal(audioRate / 1000.0)).c_str());
 }
 
 void Scene::showSceneInfo() const { commandUi().showToolTipAtCursor(getSceneInfo()); }

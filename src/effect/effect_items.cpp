@@ -443,9 +443,17 @@ std::unique_ptr<EffectItem> EffectItemSelect::clone() const { return std::make_u
 
 std::string EffectItemSelect::toString() const { return choiceText(*list, value, name); }
 
-void EffectItemSelect::fromString(const std::string& text) {
+bool EffectItemSelect::selectName(const std::string& text) {
   const std::wstring choice = System::toWide(text);
-  if (list->contains(choice)) value = list->getValue(choice);
+  if (!list->contains(choice)) return false;
+  value = list->getValue(choice);
+  return true;
+}
+
+void EffectItemSelect::fromString(const std::string& text) {
+  if (selectName(text)) return;
+  int number = 0;
+  if (System::parseInt(text, number)) value = number;
 }
 
 bool EffectItemSelect::setLegacyNumber(const std::string& text) {
@@ -456,7 +464,8 @@ bool EffectItemSelect::setLegacyNumber(const std::string& text) {
 }
 
 void EffectItemSelect::setMtoValue(const std::string& text, const std::wstring&, const wchar_t*, bool) {
-  if (!setLegacyNumber(text)) fromString(text);
+  // Legacy files know longer numbers as no value at all.
+  if (!setLegacyNumber(text)) selectName(text);
 }
 
 std::shared_ptr<Component::EffectItemBaseControl> EffectItemSelect::createControl(

@@ -210,7 +210,8 @@ class EffectItemSelect : public EffectItem {
   bool equals(const EffectItem& other) const override;
   std::unique_ptr<EffectItem> clone() const override;
   // A value that is not listed is written in decimal with a warning, so
-  // that one bad item cannot stop the save of a whole project.
+  // that one bad item cannot stop the save of a whole project, and such a
+  // number reads back as that value.
   std::string toString() const override;
   void fromString(const std::string& text) override;
   void setMtoValue(const std::string& value, const std::wstring& key, const wchar_t* effectName,
@@ -226,6 +227,8 @@ class EffectItemSelect : public EffectItem {
   // A legacy value of at most two digits selects that value, or the
   // smallest listed one when it is not listed; false for other texts.
   bool setLegacyNumber(const std::string& text);
+  // A listed name selects its value; false for any other text.
+  bool selectName(const std::string& text);
 };
 
 class EffectItemSelectButton : public EffectItemSelect {

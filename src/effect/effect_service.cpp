@@ -374,8 +374,8 @@ std::vector<std::wstring> EffectService::getLabelList() {
   return Menu::collectLabels(defines);
 }
 
-std::vector<MovementDefine*> EffectService::getMovementMenuList(MovementListEditor filter) {
-  std::vector<MovementDefine*> list;
+System::Array<MovementDefine*> EffectService::getMovementMenuList(MovementListEditor filter) {
+  System::Array<MovementDefine*> list;
   for (auto& [name, define] : movements_) {
     if (define.movement->inMenu != 0) list.push_back(&define);
   }

@@ -18,6 +18,7 @@
 #include "effect/movement_params.h"
 #include "effect/palette.h"
 #include "effect/system_access.h"
+#include "system/array.h"
 #include "system/service.h"
 
 namespace Effect {
@@ -85,7 +86,7 @@ class EffectService : public System::Service<EffectService> {
   // media and objectType: 0 all, else the request's rule.
   std::vector<EffectMenuDefine*> getEffectMenuList(std::uint8_t kind, std::uint8_t media, std::uint8_t objectType);
   std::vector<std::wstring> getLabelList();
-  std::vector<MovementDefine*> getMovementMenuList(MovementListEditor filter);
+  System::Array<MovementDefine*> getMovementMenuList(MovementListEditor filter);
 
   bool isSupportedFile(const std::wstring& path);
   // Registry name of the input effect a dropped file becomes, or null.

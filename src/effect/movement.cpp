@@ -391,7 +391,7 @@ void ScriptMovement::makeScriptParams(std::wstring* labelTarget, const char* def
   const std::string& text = script.source;
   const auto warn = [&](const std::exception& e) {
     System::Log::warnW("Effect::ScriptMovement::makeScriptParams", L"script params load faild [%s]\n%s",
-                       script.name.c_str(), System::ansiToWide(e.what()).c_str());
+                       script.name.c_str(), System::toWide(e.what()).c_str());
   };
   try {
     std::size_t pos = 0;

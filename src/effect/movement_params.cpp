@@ -39,10 +39,8 @@ MovementParamsDefine::MovementParamsDefine(std::wstring name, const std::string&
 void MovementParamsDefine::saveMovementParamsFile(const std::wstring& path, const std::vector<double>& values) {
   std::string line = "params=";
   for (std::size_t i = 0; i < values.size(); ++i) {
-    std::string number = System::format("%f", values[i]);
-    System::trimTrailingZeros(number);
     if (i != 0) line += ',';
-    line += number;
+    line += System::formatDecimal(values[i]);
   }
   line += "\r\n";
   PresetFile::saveLines("Effect::MovementParamsDefine::saveMovementParamsFile", L"save movement params file : %s", path,

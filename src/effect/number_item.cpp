@@ -41,9 +41,7 @@ std::string joinNumbers(const std::vector<double>& numbers) {
   std::string text;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (i > 0) text.push_back(',');
-    std::string number = System::format("%f", numbers[i]);
-    System::trimTrailingZeros(number);
-    text += number;
+    text += System::formatDecimal(numbers[i]);
   }
   return text;
 }

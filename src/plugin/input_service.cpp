@@ -158,7 +158,7 @@ std::wstring lower(std::wstring text) {
 }
 
 [[noreturn]] void throwOpenError(const char* message, const std::wstring& path) {
-  throw System::makeException(kOpenPlace, message, System::wideToAnsi(path).c_str());
+  throw System::makeException(kOpenPlace, message, System::toUtf8(path).c_str());
 }
 
 std::wstring makeFilter(const wchar_t* title, const InputService::ExtensionTable& table) {

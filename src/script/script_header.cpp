@@ -338,7 +338,7 @@ void ScriptHeaderParser::makeScriptParams(ScriptEffect& effect, std::wstring* la
     parser.parse();
   } catch (const std::exception& e) {
     System::Log::warnW("Effect::ScriptEffect::makeScriptParams", L"script params load faild [%s]\n%s",
-                       effect.getResource()->script.name.c_str(), System::ansiToWide(e.what()).c_str());
+                       effect.getResource()->script.name.c_str(), System::toWide(e.what()).c_str());
   }
   if (!parser.languageChosen) effect.getResource()->script.plugin = service.findScriptPlugin(defaultLanguage);
 }

@@ -39,8 +39,6 @@ ScriptTextSetting& scriptTextSetting() {
   return setting;
 }
 
-std::string utf8ToAnsi(const std::string& text) { return System::wideToAnsi(System::toWide(text)); }
-
 // The language-neutral part.
 
 ScriptPluginInstance::~ScriptPluginInstance() = default;
@@ -330,9 +328,8 @@ void LuaInstance::throwScriptError(const std::string& loaded) {
   // An error value that is not a string has no text of its own.
   const std::string message = value != nullptr ? value : "(error object is not a string)";
   reportScriptError(message, loaded);
-  const std::string ansi = utf8ToAnsi(message);
   lua.pop(state_, 1);
-  throw std::runtime_error(ansi);
+  throw std::runtime_error(message);
 }
 
 void LuaInstance::reportScriptError(const std::string& message, const std::string& loaded) const {

@@ -35,11 +35,13 @@ void ScriptService::reportRegisterFailure(const char* typeName, const std::excep
   std::free(demangled);
   const std::string text =
       System::format("failed to register script plugin. [%s]\n\n%s", name.c_str(), error.what());
-  System::Notice::showError(System::ansiToWide(text.substr(0, 1023)));
+  System::Notice::showError(System::toWide(text.substr(0, System::utf8Prefix(text, 1023))));
 }
 
 std::shared_ptr<ScriptPlugin> ScriptService::findScriptPlugin(const char* language) const {
-  const char* name = language == nullptr || *language == '\0' ? "luaJIT" : language;
+  // Only no name means the default: "--script:" names the empty language,
+  // which no plugin has.
+  const char* name = language == nullptr ? "luaJIT" : language;
   const auto found = plugins_.find(name);
   if (found == plugins_.end())
     throw System::makeException("Plugin::ScriptService::findScriptPlugin", "not found script plugin.", name);

@@ -25,8 +25,8 @@ class ScriptService : public System::Service<ScriptService> {
   // goes on without it.
   template <typename T>
   void registerPlugin();
-  // Null (or empty) names the default, "luaJIT"; names are case-sensitive.
-  // An unknown name throws "not found script plugin." with the name.
+  // Null names the default, "luaJIT"; names are case-sensitive. An unknown
+  // name, the empty one too, throws "not found script plugin." with it.
   std::shared_ptr<ScriptPlugin> findScriptPlugin(const char* language) const;
 
  private:

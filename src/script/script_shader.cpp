@@ -61,7 +61,7 @@ void ScriptShaderList::createShaderList(Effect::ScriptEffect::CommonResource& re
     }
   } catch (const std::exception& e) {
     System::Log::warnW("Effect::ScriptEffect::CommonResource::createShaderList", L"script shader load faild [%s]\n%s",
-                       script.name.c_str(), System::ansiToWide(e.what()).c_str());
+                       script.name.c_str(), System::toWide(e.what()).c_str());
   }
 }
 

@@ -23,7 +23,7 @@ Exception compose(const std::string& logLine, const std::string& text) {
 }
 
 std::string cut(std::string text) {
-  if (text.size() >= kExceptionBufferSize) text.resize(kExceptionBufferSize - 1);
+  if (text.size() >= kExceptionBufferSize) text.resize(utf8Prefix(text, kExceptionBufferSize - 1));
   return text;
 }
 
@@ -73,8 +73,8 @@ Exception makeFormattedException(const char* place, const char* message, const w
   va_start(args, fmt);
   vformatTo(note, kExceptionBufferSize, fmt, args);
   va_end(args);
-  const std::string ansi = cut(wideToAnsi(note));
-  return makeException(place, message, ansi.c_str());
+  const std::string utf8 = cut(toUtf8(note));
+  return makeException(place, message, utf8.c_str());
 }
 
 Exception makeStructuredException(const char* function, const char* place, const ExceptionReport& report) {
@@ -88,7 +88,7 @@ Exception makeStructuredException(const char* function, const char* place, const
 Exception makePluginStructuredException(const char* function, const char* place, const ExceptionReport& report,
                                         const std::wstring& pluginPath) {
   const char* module = report.module.c_str();
-  const std::string plugin = wideToAnsi(pluginPath);
+  const std::string plugin = toUtf8(pluginPath);
   return compose(
       format("%s() structured exception in %s() [Code: 0x%08X Address: 0x%p Module: %s Plugin: %s]", function,
              place, report.code, report.address, module, plugin.c_str()),

@@ -156,7 +156,7 @@ void File::openReplace(const std::wstring& path) {
 }
 
 void File::commit() {
-  if (temporaryPath_.empty()) {
+  if (targetPath_.empty() || !isOpen()) {
     Platform::setLastError(Platform::ERROR_INVALID_HANDLE);
     throw makeLastErrorException("MoveFileExW", "System::File::commit");
   }
@@ -165,15 +165,14 @@ void File::commit() {
     close();
     throw e;
   }
-  Platform::closeFile(handle_);
-  handle_ = Platform::kInvalidFile;
-  if (!Platform::moveFileReplace(temporaryPath_, targetPath_)) {
+  if (!Platform::publishTemporaryFile(handle_, temporaryPath_, targetPath_)) {
     const Exception e = makeLastErrorException("MoveFileExW", "System::File::commit");
-    discardTemporary();
+    close();
     throw e;
   }
   temporaryPath_.clear();
   targetPath_.clear();
+  close();
 }
 
 void File::close() {
@@ -185,8 +184,8 @@ void File::close() {
 }
 
 void File::discardTemporary() {
-  if (temporaryPath_.empty()) return;
-  Platform::deleteFile(temporaryPath_);
+  // An unnamed temporary file went with its handle.
+  if (!temporaryPath_.empty()) Platform::deleteFile(temporaryPath_);
   temporaryPath_.clear();
   targetPath_.clear();
 }

@@ -39,11 +39,12 @@ class File {
   void close();
   bool isOpen() const { return handle_ != Platform::kInvalidFile; }
 
-  // Whole-document saves: openReplace opens a new temporary file beside the
-  // path for writing; commit() writes it through to the disk and renames it
-  // over the path. A file closed or destroyed before commit() removes the
+  // Whole-document saves: openReplace opens a new temporary file for
+  // writing, unnamed where the file system allows (else beside the path);
+  // commit() writes it through to the disk and puts it in the path's place
+  // in one step. A file closed or destroyed before commit() drops the
   // temporary file, so a save that fails part-way leaves the previous file
-  // as it was.
+  // as it was, and an unnamed one vanishes even when the process is killed.
   void openReplace(const std::wstring& path);
   void commit();
 
@@ -92,8 +93,8 @@ class File {
   void discardTemporary();
 
   Platform::FileHandle handle_ = Platform::kInvalidFile;
-  std::string temporaryPath_;  // set between openReplace and commit
-  std::string targetPath_;
+  std::string temporaryPath_;  // a named temporary file, between openReplace and commit
+  std::string targetPath_;     // set between openReplace and commit
 };
 
 // Writes bytes of any length through File::write.

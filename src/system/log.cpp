@@ -32,8 +32,8 @@ void writeNarrow(const Type& type, const char* tag, const char* format, va_list 
 void writeWide(const Type& type, const char* tag, const wchar_t* format, va_list args) {
   wchar_t message[kBufferSize];
   vformatTo(message, kBufferSize, format, args);
-  const std::string ansi = wideToAnsi(message);
-  g_handler.load(std::memory_order_acquire)(type, tag, ansi.c_str());
+  const std::string utf8 = toUtf8(message);
+  g_handler.load(std::memory_order_acquire)(type, tag, utf8.c_str());
 }
 }  // namespace
 
@@ -91,7 +91,7 @@ TAVREN_LOG_FRONT(error, errorType)
 
 void script(const std::wstring& source, const char* format, ...) {
   if (filteredOut(scriptType)) return;
-  const std::string tag = wideToAnsi(source);
+  const std::string tag = toUtf8(source);
   va_list args;
   va_start(args, format);
   writeNarrow(scriptType, tag.c_str(), format, args);
@@ -100,7 +100,7 @@ void script(const std::wstring& source, const char* format, ...) {
 
 void scriptW(const std::wstring& source, const wchar_t* format, ...) {
   if (filteredOut(scriptType)) return;
-  const std::string tag = wideToAnsi(source);
+  const std::string tag = toUtf8(source);
   va_list args;
   va_start(args, format);
   writeWide(scriptType, tag.c_str(), format, args);

@@ -98,6 +98,12 @@ void trimTrailingZeros(std::string& number) {
   if (!number.empty() && number.back() == '.') number.pop_back();
 }
 
+std::string formatDecimal(double value) {
+  std::string text = format("%f", value);
+  trimTrailingZeros(text);
+  return text;
+}
+
 std::vector<std::string> split(const std::string& text, char separator) { return splitAt(text, separator); }
 std::vector<std::string> splitComma(const std::string& text) { return splitAt(text, ','); }
 std::vector<std::wstring> splitWide(const std::wstring& text, wchar_t separator) {

@@ -22,6 +22,8 @@ void formatTimeCentiseconds(wchar_t (&buffer)[kTimeBufferSize], double seconds);
 void formatTime(wchar_t (&buffer)[kTimeBufferSize], double seconds);
 // "1.500" -> "1.5", "2.000" -> "2"; texts without "." stay.
 void trimTrailingZeros(std::string& number);
+// The "%f" text without trailing zeros and point: 29.97 -> "29.97".
+std::string formatDecimal(double value);
 
 std::vector<std::string> split(const std::string& text, char separator);
 std::vector<std::string> splitComma(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,18 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+std::size_t utf8Prefix(std::string_view text, std::size_t limit) {
+  const std::size_t cut = std::min(text.size(), limit);
+  // The last lead byte within the cut, behind at most three continuation
+  // bytes; its sequence must end inside the cut.
+  std::size_t lead = cut;
+  while (lead > 0 && cut - lead < 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead == 0) return cut;
+  const auto b0 = static_cast<unsigned char>(text[lead - 1]);
+  const std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
+  return lead - 1 + length > cut ? lead - 1 : cut;
+}
+
 std::string wideToAnsi(std::wstring_view text) { return Platform::wideToAnsi(text); }
 std::wstring ansiToWide(std::string_view bytes) { return Platform::ansiToWide(bytes); }
 
@@ -137,12 +150,17 @@ std::wstring fromUtf16(std::u16string_view text) {
 
 namespace {
 
+// "C" numbers with UTF-8 characters, so that "%ls" in a narrow format and
+// "%hs" in a wide one convert Japanese text instead of failing.
 locale_t cLocale() {
-  static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  static locale_t locale = [] {
+    locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return utf8 != static_cast<locale_t>(0) ? utf8 : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  }();
   return locale;
 }
 
-// Runs the C library's formatter in the "C" locale on this thread.
+// Runs the C library's formatter in that locale on this thread.
 class CLocaleScope {
  public:
   CLocaleScope() : previous_(uselocale(cLocale())) {}
@@ -255,7 +273,11 @@ std::size_t vformatTo(char* buffer, std::size_t size, const char* fmt, va_list a
     buffer[0] = 0;
     return 0;
   }
-  return static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;
+  if (static_cast<std::size_t>(n) < size) return static_cast<std::size_t>(n);
+  // Cut: the last character must not be left half.
+  const std::size_t length = utf8Prefix(std::string_view(buffer, size - 1), size - 1);
+  buffer[length] = 0;
+  return length;
 }
 
 std::size_t vformatTo(wchar_t* buffer, std::size_t size, const wchar_t* fmt, va_list args) {

@@ -185,6 +185,19 @@ TEST_F(AliasTest, EffectsGoOntoTheTimelineOrIntoAnObject) {
   EXPECT_TRUE(errors().empty());
 }
 
+TEST_F(AliasTest, SeveralFiltersOfOneEffectAliasKeepTheirOrder) {
+  write(aliasFolder() / "chain.effect",
+        "[Effect.0]\r\neffect.name=ぼかし\r\n[Effect.1]\r\neffect.name=グロー\r\n[Effect.2]\r\neffect.name=ぼかし\r\n"
+        "範囲=7\r\n");
+  const auto target = place(Figure::kName, 0, 0, 9);
+  target->setEffectByDefine(registry().findEffect(Glow::kName));
+  Edit::EditCommand::loadEffectAlias(target, aliasPath("chain.effect"), target->effects[1].get(), false);
+  EXPECT_EQ(chainNames(*target), (std::vector<std::wstring>{Figure::kName, VideoOutput::kName, Blur::kName,
+                                                            Glow::kName, Blur::kName, Glow::kName}));
+  EXPECT_EQ(dynamic_cast<Blur&>(*target->effects[4]).range.values, std::vector<std::int32_t>{7});
+  EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(AliasTest, AnExistingNameIsOverwrittenOnlyWithConsent) {
   const auto object = place(Figure::kName, 0, 10, 40);
   saveAsAlias(object, L"same");

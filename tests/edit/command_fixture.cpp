@@ -125,7 +125,7 @@ std::shared_ptr<Edit::Object> CommandFixture::at(std::int32_t layer, std::int32_
 std::vector<std::wstring> CommandFixture::infoLines(const std::string& tag) const {
   std::vector<std::wstring> lines;
   for (const auto& entry : log->ofType("INFO")) {
-    if (entry.tag == tag) lines.push_back(System::ansiToWide(entry.message));
+    if (entry.tag == tag) lines.push_back(System::toWide(entry.message));
   }
   return lines;
 }

@@ -93,7 +93,7 @@ class CommandFixture : public EditFixture {
   std::shared_ptr<Edit::Object> figure(std::int32_t layer, std::int32_t start, std::int32_t end) {
     return place(Figure::kName, layer, start, end);
   }
-  // INFO lines of a tag, back from the log's code page.
+  // INFO lines of a tag, back from UTF-8.
   std::vector<std::wstring> infoLines(const std::string& tag) const;
 
   TestUi ui;

@@ -10,6 +10,8 @@
 #include "edit/fixture.h"
 #include "edit/neighbours.h"
 #include "effect/movement.h"
+#include "platform/os/clipboard.h"
+#include "platform/ui/application.h"
 #include "support/ui_support.h"
 
 namespace EditTest {
@@ -36,6 +38,10 @@ struct Setting : Edit::SettingWindow {
   void resetSectionIndex() override { journal.add("section reset"); }
   void rebuildPanels() override { journal.add("rebuild"); }
   void refreshRows() override { journal.add("rows"); }
+  std::shared_ptr<Edit::Object> getObject() override { return nullptr; }
+  std::int32_t getSectionIndex() override { return 0; }
+  void updateSectionIndex(std::int32_t) override {}
+  void notifySectionIndex(std::int32_t) override {}
   Journal& journal;
 };
 
@@ -326,6 +332,45 @@ TEST_F(EditServiceTest, EditSettingsComeFromAndGoBackToTheMainIni) {
   EXPECT_NE(saved.find("HistoryFileMax=20\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("CustomMoveFrameA=3f\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("ProjectWidth="), std::string::npos) << "the settings' own keys share the section";
+}
+
+// One pixel of the format it is read in.
+struct FramePixel : System::Clipboard::Image {
+  explicit FramePixel(std::int32_t format) : format(format) {}
+  std::int32_t getWidth() const override { return 1; }
+  std::int32_t getHeight() const override { return 1; }
+  std::int32_t getFormat() const override { return format; }
+  void copyToBitmap(std::uint8_t* pixels, int bitsPerPixel, std::size_t) const override {
+    for (int i = 0; i < bitsPerPixel / 8; ++i) pixels[i] = static_cast<std::uint8_t>(10 + i);
+  }
+  std::int32_t format;
+};
+
+TEST_F(EditServiceTest, ACopiedFrameReachesTheClipboardInTheCallbacksFormat) {
+  Platform::Ui::Application app;
+  for (const auto& [format, bitsPerPixel] : {std::pair{87, 32}, std::pair{88, 24}}) {
+    SCOPED_TRACE(format);
+    std::vector<std::int32_t> asked;
+    bool sent = false;
+    // The callback runs on the render worker.
+    std::thread worker([&, format = format] {
+      sent = Edit::RenderClipboardCallback(format)([&](std::int32_t wanted) {
+        asked.push_back(wanted);
+        return std::make_shared<FramePixel>(wanted);
+      });
+      Platform::Ui::postQuitMessage(0);
+    });
+    EXPECT_EQ(TestSupport::runLoopFor(5s), 0);
+    worker.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(asked, std::vector<std::int32_t>{format});
+    Platform::Clipboard::Data bitmap;
+    ASSERT_TRUE(Platform::Clipboard::open());
+    Platform::Clipboard::getData(Platform::Clipboard::CF_DIB, bitmap);
+    Platform::Clipboard::close();
+    ASSERT_GE(bitmap.size(), 16u);
+    EXPECT_EQ(bitmap[14] | bitmap[15] << 8, bitsPerPixel);
+  }
 }
 
 TEST_F(EditServiceTest, ServiceStartsOnAnEmptyRootScene) {

@@ -45,7 +45,10 @@ bool ScriptedDialogs::openAliasDialog(const std::wstring&, std::wstring& name, s
   return true;
 }
 
-void ScriptedDialogs::showErrorBox(const std::wstring& text, const std::wstring&) { errorBoxes.push_back(text); }
+void ScriptedDialogs::showErrorBox(const std::wstring& text, const std::wstring& caption) {
+  errorBoxes.push_back(text);
+  errorCaptions.push_back(caption);
+}
 
 void ScriptedDialogs::setStatus(const std::wstring& text) { statusTexts.push_back(text); }
 

@@ -35,6 +35,7 @@ class ScriptedDialogs : public Edit::ProjectDialogs, public Edit::CommandUi {
   std::vector<std::pair<std::wstring, std::wstring>> aliasAnswers;
   std::vector<std::wstring> aliasDialogNames;  // the name it was shown with
   std::vector<std::wstring> errorBoxes;
+  std::vector<std::wstring> errorCaptions;
   std::vector<std::wstring> statusTexts;
 };
 

@@ -58,6 +58,7 @@ TEST_F(LegacyImportTest, ObjectsLandOneBelowTheirNumbersInANewCurrentScene) {
   EXPECT_EQ(chainNames(*object), (std::vector<std::wstring>{Figure::kName, VideoOutput::kName}));
   EXPECT_EQ(effectAt<Figure>(*object, 0).text.value, L"ありがとう") << "read in the ANSI code page";
   EXPECT_TRUE(errors().empty());
+  EXPECT_TRUE(undo().modified) << "the new scene is unsaved work";
 }
 
 TEST_F(LegacyImportTest, ChainedObjectsJoinTheFirstOfTheirRun) {
@@ -134,6 +135,7 @@ TEST_F(LegacyImportTest, AnUnreadableFileLeavesNoScene) {
   for (const auto& text : texts) {
     errors().clear();
     EXPECT_FALSE(import(text));
+    EXPECT_FALSE(undo().modified);
     EXPECT_EQ(edit().project.scenes.size(), 1u);
     EXPECT_EQ(scene().id, 0);
     EXPECT_EQ(errors(), std::vector<std::wstring>{L"シーンの読み込みに失敗しました"});

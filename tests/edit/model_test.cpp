@@ -232,6 +232,43 @@ TEST_F(ModelTest, InsertingALayerMovesTheLayersBelowDown) {
   EXPECT_EQ(edit().getLayerName(9), L"Layer10");
 }
 
+TEST_F(ModelTest, EmptyLayersWithSettingsMoveWithInsertionAndRemoval) {
+  const auto top = place(Figure::kName, 0, 0, 10);
+  const auto settingsOf = [&](std::int32_t i) { return scene().getLayerObjectList(i).layer; };
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    section.getScene().extendLayer(3);
+  }
+  const auto locked = settingsOf(2);
+  locked->lock = 1;
+  const auto named = settingsOf(3);
+  named->name = L"Empty";
+  named->hide = 1;
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    EXPECT_TRUE(section.getScene().insertLayer(1, nullptr)->isPlain());
+  }
+  EXPECT_EQ(layerOf({top}), std::vector<std::int32_t>{0});
+  EXPECT_EQ(settingsOf(3), locked);
+  EXPECT_EQ(settingsOf(4), named);
+  EXPECT_EQ(named->layerIndex, 4);
+  EXPECT_EQ(edit().getLayerName(4), L"Empty");
+  EXPECT_TRUE(settingsOf(1)->isPlain());
+
+  // Removing the layer again brings them back up, settings and all.
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    section.getScene().clearLayer(1);
+  }
+  EXPECT_EQ(settingsOf(2), locked);
+  EXPECT_EQ(settingsOf(3), named);
+  EXPECT_EQ(named->layerIndex, 3);
+  EXPECT_EQ(named->hide, 1);
+}
+
 TEST_F(ModelTest, ClearAllLeavesOneEmptyLayer) {
   const auto object = place(Figure::kName, 3, 0, 10);
   Edit::UpdateSection section = edit().beginUpdate();

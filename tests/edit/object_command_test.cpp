@@ -185,6 +185,47 @@ TEST_F(ObjectCommandTest, TrimKeepsTheRangeAndMovesLeftRemaindersBack) {
   EXPECT_EQ(describe(), "0:0-9 1:15-19 2:5-7 3:12-18");
 }
 
+TEST_F(ObjectCommandTest, SelectionListAndMarksStayInStepSoDeleteStillActs) {
+  struct Case {
+    const char* name;
+    std::function<void()> command;
+    const char* afterCommand;
+    const char* afterDelete;  // Delete acts on what is still selected
+  };
+  const Case cases[] = {
+      {"split", [] { splitObject(5); }, "0:0-4 0:5-9 1:0-4 1:5-9 2:0-9", "2:0-9"},
+      {"range cut", [] { cutObject(false); }, "0:0-2 0:7-9 1:0-2 1:7-9 2:0-9", "0:0-2 0:7-9 1:0-2 1:7-9 2:0-9"},
+      {"trim", [] { trimObject(); }, "0:0-3 1:0-3 2:0-9", "0:0-3 1:0-3 2:0-9"},
+      {"paste", [] {
+         copyObject();
+         pasteObject(4, 0);
+       }, "0:0-9 1:0-9 2:0-9 4:0-9 5:0-9", "2:0-9 4:0-9 5:0-9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene().selection.clear();
+    {
+      Edit::UpdateSection section = edit().beginUpdate();
+      section.layersChanged = 1;
+      section.getScene().clearAll();
+    }
+    select({figure(0, 0, 9), figure(1, 0, 9)});
+    figure(2, 0, 9);
+    scene().selectStartFrame = 3;
+    scene().selectEndFrame = 6;
+    c.command();
+    EXPECT_EQ(describe(), c.afterCommand);
+    for (std::int32_t layer = 0; layer <= scene().lastLayer; ++layer) {
+      for (const auto& object : scene().getLayerObjectList(layer).objects) {
+        EXPECT_EQ(object->selected != 0, scene().selection.contains(object.get())) << layer << ":" << object->start;
+      }
+    }
+    for (const auto& object : scene().selection.objects) EXPECT_NE(object->layer, -1) << "selected but gone";
+    deleteObject();
+    EXPECT_EQ(describe(), c.afterDelete);
+  }
+}
+
 TEST_F(ObjectCommandTest, CopiesAreDeepAndPastedCopiesAreFreshUnselectedObjects) {
   const auto a = figure(0, 10, 19);
   const auto b = figure(2, 30, 34);

@@ -2,6 +2,8 @@
 // it, and what it does with broken files.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "edit/file_fixture.h"
 #include "system/file.h"
 #include "system/text.h"
@@ -51,6 +53,13 @@ class ProjectFileTest : public FileFixture {
       if (!line.empty() && line.front() == '[') found.push_back(line);
     }
     return found;
+  }
+  // The text of the exception that reading these bytes as a project raises.
+  std::string readFailure(const std::string& bytes) {
+    TestSupport::writeFile(folder / "bad.tvp2", bytes);
+    Edit::UpdateSection section = edit().beginUpdate();
+    edit().project.clear();
+    return TestSupport::exceptionText([&] { edit().project.loadProjectFile(pathOf("bad.tvp2")); });
   }
   std::vector<std::pair<std::int32_t, std::int32_t>> framesOnLayer(const Edit::Scene& s, std::int32_t layer) {
     std::vector<std::pair<std::int32_t, std::int32_t>> frames;
@@ -278,12 +287,42 @@ TEST_F(ProjectFileTest, FaultsOutsideObjectsEndTheRead) {
   };
   for (const auto& [message, text] : cases) {
     SCOPED_TRACE(text);
-    TestSupport::writeFile(folder / "bad.tvp2", text);
-    Edit::UpdateSection section = edit().beginUpdate();
-    edit().project.clear();
-    EXPECT_NE(TestSupport::exceptionText([&] { edit().project.loadProjectFile(pathOf("bad.tvp2")); }).find(message),
-              std::string::npos);
+    EXPECT_NE(readFailure(text).find(message), std::string::npos);
   }
+}
+
+TEST_F(ProjectFileTest, AFileWithContentButNoProjectSectionIsBroken) {
+  place(Figure::kName, 0, 0, 9);
+  const std::string good = read([&] {
+    const std::wstring path = pathOf("good.tvp2");
+    edit().project.saveProjectFile(path);
+    return path;
+  }());
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : good) utf16 += std::string{c, '\0'};
+  std::string crOnly;
+  for (const char c : good) {
+    if (c != '\n') crOnly += c;
+  }
+  std::string random;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 4096; ++i) random += static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  for (const auto& [name, bytes] : std::vector<std::pair<const char*, std::string>>{
+           {"random bytes", random}, {"UTF-16", utf16}, {"CR line ends", crOnly}, {"no known section", "[x]\r\na=1\r\n"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(readFailure(bytes).find("invalid project file."), std::string::npos);
+  }
+}
+
+TEST_F(ProjectFileTest, ASaveKilledMidwayLeavesOnlyThePreviousFile) {
+  const std::wstring path = pathOf("keep.tvp2");
+  edit().project.saveProjectFile(path);
+  const std::string before = read(path);
+  for (int i = 0; i < 200; ++i) place(Figure::kName, i, 0, 9);
+  EXPECT_EQ(TestSupport::runKilledAtFileSize(before.size() + 100, [&] { edit().project.saveProjectFile(path); }),
+            SIGXFSZ);
+  EXPECT_EQ(read(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary file left";
 }
 
 TEST_F(ProjectFileTest, ScenesThatRenderingCannotUseAreRefused) {
@@ -293,12 +332,7 @@ TEST_F(ProjectFileTest, ScenesThatRenderingCannotUseAreRefused) {
     const std::string key = std::string(keys).substr(0, std::string(keys).find('=') + 1);
     const std::size_t at = text.find(key);
     if (at != std::string::npos) text.erase(at, text.find("\r\n", at) + 2 - at);
-    TestSupport::writeFile(folder / "bad.tvp2", text + keys);
-    Edit::UpdateSection section = edit().beginUpdate();
-    edit().project.clear();
-    EXPECT_NE(TestSupport::exceptionText([&] { edit().project.loadProjectFile(pathOf("bad.tvp2")); })
-                  .find("invalid scene parameter."),
-              std::string::npos);
+    EXPECT_NE(readFailure(text + keys).find("invalid scene parameter."), std::string::npos);
   }
 }
 
@@ -360,6 +394,17 @@ TEST_F(ProjectFileTest, AMovedProjectRebasesMissingFilesOnceTheUserAgrees) {
   EXPECT_EQ(missing->file.path, System::toWide(moved + "/media/a.png"));
   EXPECT_EQ(present->file.path, System::toWide(old + "/here.png"));
   EXPECT_EQ(elsewhere->file.path, L"/elsewhere/b.png");
+
+  // The folder is found without regard to case or separator, and only that
+  // leading folder is replaced.
+  std::string upper = old;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto otherCase = withFile(4, upper + "\\c.png");
+  const auto repeated = withFile(5, old + "/copy" + old + "/d.png");
+  dialogs.confirmAnswers = {true};
+  project.updateEffectItemFilePath(System::toWide(moved + "/p.tvp2"));
+  EXPECT_EQ(otherCase->file.path, System::toWide(moved + "/c.png"));
+  EXPECT_EQ(repeated->file.path, System::toWide(moved + "/copy" + old + "/d.png"));
 }
 
 TEST_F(ProjectFileTest, ProjectOperations) {

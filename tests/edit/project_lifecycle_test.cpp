@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "edit/file_fixture.h"
 #include "platform/os/command_line.h"
@@ -15,6 +16,15 @@ namespace EditTest {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The version the build states, read from the top-level CMakeLists.txt.
+std::wstring programVersion() {
+  const std::string text =
+      TestSupport::readFile(std::filesystem::path(TAVREN_DATA_DIR).parent_path() / "CMakeLists.txt");
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex(R"(project\(\S+ VERSION ([0-9.]+))"))) return L"(none)";
+  return System::toWide(match[1].str());
+}
 
 class LifecycleTest : public FileFixture {
  protected:
@@ -124,15 +134,26 @@ TEST_F(LifecycleTest, OpeningReplacesTheProjectAndTakesThePath) {
   EXPECT_EQ(dialogs.statusTexts, (std::vector<std::wstring>{L"Loading...", L""}));
 }
 
-TEST_F(LifecycleTest, AFailedReadLeavesAnEmptyProjectUnderThePath) {
-  const std::wstring path = pathOf("broken.tvp2");
-  TestSupport::writeFile(folder / "broken.tvp2", "[scene.0]\r\nscene=0\r\n");
-  EXPECT_TRUE(edit().loadProject(path, false, true));
-  EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"});
-  EXPECT_EQ(edit().project.scenes.size(), 1u);
-  EXPECT_EQ(scene().id, 0);
-  EXPECT_EQ(edit().project.path, path);
-  EXPECT_EQ(edit().projectHistory.getPath(0), path);
+TEST_F(LifecycleTest, AFailedReadTakesNoPathSoTheNextSaveCannotOverwriteTheFile) {
+  const std::vector<std::pair<const char*, std::string>> broken = {
+      {"bad scene", "[scene.0]\r\nscene=0\r\n"},
+      {"CR line ends", "[project]\rfile=x.tvp2\r[scene.0]\rscene=0\r"},
+  };
+  for (const auto& [name, bytes] : broken) {
+    SCOPED_TRACE(name);
+    errors().clear();
+    edit().project.path = pathOf("before.tvp2");
+    TestSupport::writeFile(folder / "broken.tvp2", bytes);
+    EXPECT_TRUE(edit().loadProject(pathOf("broken.tvp2"), false, true));
+    EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"});
+    EXPECT_EQ(edit().project.scenes.size(), 1u);
+    EXPECT_EQ(scene().id, 0);
+    EXPECT_EQ(edit().project.path, L"");
+    EXPECT_TRUE(edit().projectHistory.paths.empty());
+
+    EXPECT_FALSE(edit().saveCurrentProject()) << "no path: the save dialog asks, and is cancelled";
+    EXPECT_EQ(TestSupport::readFile(folder / "broken.tvp2"), bytes);
+  }
 }
 
 TEST_F(LifecycleTest, AMovedProjectAsksOnceAndOnlyWhenMoved) {
@@ -149,22 +170,26 @@ TEST_F(LifecycleTest, AMovedProjectAsksOnceAndOnlyWhenMoved) {
   EXPECT_EQ(edit().project.path, moved);
 }
 
-TEST_F(LifecycleTest, SavingClearsTheModifiedFlagAndEntersTheRecentList) {
+TEST_F(LifecycleTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag) {
   edit().project.path = pathOf("p.tvp2");
   modify();
   EXPECT_TRUE(edit().saveProject(pathOf("copy.tvp2"), false));
-  EXPECT_FALSE(modified());
+  EXPECT_TRUE(modified()) << "a copy elsewhere does not hold the project's work";
   EXPECT_TRUE(fs::exists(folder / "copy.tvp2"));
   EXPECT_EQ(edit().projectHistory.paths, std::vector<std::wstring>{pathOf("p.tvp2")}) << "the project's path";
 
-  modify();
   dialogs.statusTexts.clear();
   EXPECT_TRUE(edit().saveProject(pathOf("quiet.tvp2"), true));
-  EXPECT_FALSE(modified()) << "a quiet save counts too";
+  EXPECT_TRUE(modified()) << "nor does a quiet backup";
   EXPECT_TRUE(dialogs.statusTexts.empty());
+  EXPECT_FALSE(edit().confirmDiscardProject()) << "closing still asks";
+
+  EXPECT_TRUE(edit().saveProject(pathOf("p.tvp2"), false));
+  EXPECT_FALSE(modified());
 
   modify();
-  EXPECT_FALSE(edit().saveProject(pathOf("no/such/folder/x.tvp2"), false));
+  edit().project.path = pathOf("no/such/folder/x.tvp2");
+  EXPECT_FALSE(edit().saveProject(edit().project.path, false));
   EXPECT_TRUE(modified());
   EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"});
 }
@@ -221,6 +246,25 @@ TEST_F(LifecycleTest, AtStartTheCommandLineOrTheResumeFileOpens) {
   EXPECT_EQ(edit().project.path, project);
 }
 
+TEST_F(LifecycleTest, TheResumeFileKeepsWhetherItsWorkWasSaved) {
+  edit().editResume = 1;
+  commandLine({"prog"});
+  for (const bool unsaved : {true, false}) {
+    SCOPED_TRACE(unsaved);
+    edit().resetProject();
+    edit().project.path = pathOf("work.tvp2");
+    modify();
+    if (!unsaved) edit().saveCurrentProject();
+    events().onApplicationExit();
+    edit().resetProject();
+    EXPECT_FALSE(modified());
+    edit().onApplicationReady();
+    EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+    EXPECT_EQ(edit().project.path, pathOf("work.tvp2"));
+    EXPECT_EQ(modified(), unsaved);
+  }
+}
+
 TEST_F(LifecycleTest, ExitWritesTheResumeFileWhenAsked) {
   edit().project.path = pathOf("p.tvp2");
   edit().onApplicationExit();
@@ -237,10 +281,15 @@ TEST_F(LifecycleTest, ACrashBacksUpTheProjectAndDropsTheResumeFile) {
   edit().editResume = 1;
   TestSupport::writeFile(appData() / "resume.tvp2", "old");
   place(Figure::kName, 0, 0, 9);
-  edit().applicationException(std::runtime_error("boom"));
+  TestSupport::LogCapture log;
+  edit().applicationException(std::runtime_error("壊れました: /データ/映像.avi"));
 
+  const std::wstring text = L"壊れました: /データ/映像.avi\n\nプロジェクトをバックアップしてアプリケーションを終了します";
   ASSERT_EQ(dialogs.errorBoxes.size(), 1u);
-  EXPECT_EQ(dialogs.errorBoxes[0], L"boom\n\nプロジェクトをバックアップしてアプリケーションを終了します");
+  EXPECT_EQ(dialogs.errorBoxes[0], text);
+  EXPECT_EQ(dialogs.errorCaptions[0], L"Tavren Montax2 [" + programVersion() + L"] : Application Exception");
+  ASSERT_FALSE(log.ofType("ERROR").empty());
+  EXPECT_EQ(log.ofType("ERROR")[0].message, "show exception dialog.\n" + System::toUtf8(text));
   EXPECT_FALSE(fs::exists(appData() / "resume.tvp2"));
   const auto files = backupFiles();
   ASSERT_EQ(files.size(), 1u);
@@ -311,9 +360,35 @@ TEST_F(LifecycleTest, StartTrimsTheBackupsToTheirMaximum) {
   EXPECT_EQ(edit().backupHistory.getPath(0), System::toWide((backupFolder() / "ExceptionBackup_3.tvp2").string()));
   EXPECT_EQ(edit().projectHistory.maximum, 3);
 
+  // Rotation takes crash backups off the list but never deletes them.
   edit().autoBackupFileMax = 0;
   edit().onApplicationReady();
-  EXPECT_EQ(backupFiles(), std::vector<std::string>{"note.txt"});
+  EXPECT_EQ(backupFiles(), (std::vector<std::string>{"ExceptionBackup_3.tvp2", "note.txt"}));
+  EXPECT_TRUE(edit().backupHistory.paths.empty());
+}
+
+TEST_F(LifecycleTest, ABackupIsWrittenBeforeTheOldestGoesAndAFailedOneIsNotListed) {
+  write(backupFolder() / "AutoBackup_1.tvp2", "oldest");
+  restart("[Edit]\nAutoBackupFileMax=1\n");
+  commandLine({"prog"});
+  edit().onApplicationReady();
+  const std::wstring oldest = System::toWide((backupFolder() / "AutoBackup_1.tvp2").string());
+  ASSERT_EQ(edit().backupHistory.paths, std::vector<std::wstring>{oldest});
+
+  for (int i = 0; i < 200; ++i) place(Figure::kName, i, 0, 9);
+  {
+    TestSupport::FileSizeLimit limit(512);
+    edit().backupHistory.autoBackupProject();
+  }
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"});
+  EXPECT_EQ(backupFiles(), std::vector<std::string>{"AutoBackup_1.tvp2"}) << "the last good backup stays";
+  EXPECT_EQ(edit().backupHistory.paths, std::vector<std::wstring>{oldest});
+
+  edit().backupHistory.autoBackupProject();
+  const auto files = backupFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(files[0], "AutoBackup_1.tvp2");
+  EXPECT_EQ(edit().backupHistory.getPath(0), System::toWide((backupFolder() / files[0]).string()));
 }
 
 TEST_F(LifecycleTest, TheBackupTimerWritesQuietBackups) {
@@ -337,7 +412,7 @@ TEST_F(LifecycleTest, TheBackupTimerWritesQuietBackups) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].rfind("AutoBackup_", 0), 0u);
   EXPECT_EQ(backups.getPath(0), System::toWide((backupFolder() / files[0]).string()));
-  EXPECT_FALSE(modified());
+  EXPECT_TRUE(modified()) << "a backup is no save of the project";
   EXPECT_TRUE(dialogs.statusTexts.empty());
   EXPECT_TRUE(edit().projectHistory.paths.empty());
 

@@ -64,6 +64,26 @@ TEST_F(SceneCommandTest, RenameAndSettingsChangeAnExistingSceneOnOk) {
   EXPECT_EQ(sceneCalls.size(), 2u);
 }
 
+TEST_F(SceneCommandTest, EverySceneChangeIsUnsavedWork) {
+  ui.stringAnswer = L"Named";
+  ui.sceneAnswer = setting(L"Set");
+  const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+      {"create", [&] { edit().createSceneLikeCurrent(); }},
+      {"rename", [&] { edit().renameScene(1); }},
+      {"setting", [&] { edit().settingScene(1); }},
+      {"duplicate", [&] { edit().duplicateScene(1); }},
+      {"delete", [&] { edit().deleteScene(2); }},
+  };
+  for (const auto& [name, command] : commands) {
+    SCOPED_TRACE(name);
+    undo().modified = false;
+    command();
+    EXPECT_TRUE(undo().modified);
+  }
+  EXPECT_EQ(edit().project.scenes.size(), 2u) << "created, duplicated, deleted";
+  EXPECT_EQ(edit().project.getScene(1)->name, L"Set");
+}
+
 TEST_F(SceneCommandTest, CreatedScenesTakeTheLowestFreeIdAndBecomeCurrent) {
   edit().project.getOrCreateScene(2);
   ui.sceneAnswer.reset();
@@ -93,8 +113,12 @@ TEST_F(SceneCommandTest, DuplicateStandsRightAfterTheSource) {
     Edit::UpdateSection section = edit().beginUpdate();
     section.layersChanged = 1;
     source->createObject(Figure::kName, 1, 5, 9);
+    source->extendLayer(4);
     source->updateLayers();
   }
+  source->getLayerObjectList(1).layer->name = L"Fore";
+  source->getLayerObjectList(4).layer->lock = 1;
+  source->getLayerObjectList(4).layer->hide = 1;
   ui.stringAnswer = L"Copy";
   edit().duplicateScene(2);
   EXPECT_EQ(ui.calls, std::vector<std::wstring>{L"シーンを複製|"});
@@ -103,6 +127,15 @@ TEST_F(SceneCommandTest, DuplicateStandsRightAfterTheSource) {
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->name, L"Copy");
   EXPECT_EQ(copy->getLayerObjectList(1).objects.size(), 1u);
+  // Layer settings come along, also those of an empty layer, as records of
+  // the copy's own.
+  const auto& copiedName = copy->getLayerObjectList(1).layer;
+  EXPECT_EQ(copiedName->name, L"Fore");
+  EXPECT_NE(copiedName, source->getLayerObjectList(1).layer);
+  EXPECT_EQ(copiedName->layerIndex, 1);
+  const auto& copiedFlags = copy->getLayerObjectList(4).layer;
+  EXPECT_EQ(copiedFlags->lock, 1);
+  EXPECT_EQ(copiedFlags->hide, 1);
   EXPECT_EQ(edit().project.currentSceneId, 0);
   EXPECT_EQ(infoLines("Edit::EditService::duplicateScene"), std::vector<std::wstring>{L"duplicate scnene [Copy]"});
   ui.stringAnswer.reset();

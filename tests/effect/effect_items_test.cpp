@@ -345,12 +345,22 @@ TEST_F(ItemsTest, ChoicesReadListedNamesAndLegacyNumbers) {
   EXPECT_EQ(own.toString(), "右");
 }
 
-TEST_F(ItemsTest, AnUnlistedChoiceIsWrittenAsItsNumberWithAWarning) {
+TEST_F(ItemsTest, AnUnlistedChoiceIsWrittenAsItsNumberWithAWarningAndReadBack) {
   EffectItemSelect select(items, L"合成モード", 2, blendList());
   TestSupport::LogCapture log;
   EXPECT_EQ(select.toString(), "2");
   ASSERT_EQ(log.ofType("WARN").size(), 1u);
-  EXPECT_THAT(log.ofType("WARN")[0].message, ::testing::HasSubstr(System::wideToAnsi(L"[合成モード](2)")));
+  EXPECT_THAT(log.ofType("WARN")[0].message, ::testing::HasSubstr("[合成モード](2)"));
+
+  EffectItemSelect reader(items, L"合成モード", 0, blendList());
+  reader.fromString(select.toString());
+  EXPECT_EQ(reader.value, 2) << "the number reads back as the value it stood for";
+  reader.fromString("-7");
+  EXPECT_EQ(reader.value, -7);
+  for (const char* text : {"", "2x", "ぼかし"}) {
+    reader.fromString(text);
+    EXPECT_EQ(reader.value, -7) << "neither a name nor a number: unchanged";
+  }
 }
 
 TEST_F(ItemsTest, FontsAreInstalledFamiliesAndAMissingFamilyKeepsItsName) {

@@ -118,11 +118,14 @@ TEST(ScriptHeaderTest, ABadLineEndsTheParseWithAWarningAndKeepsTheLanguage) {
     EXPECT_EQ(warnings[0].message, std::string("script params load faild [script]\n") + c.error);
     EXPECT_EQ(effect->getScriptSource()->plugin, Plugin::ScriptService::Get()->findScriptPlugin("lua"));
   }
-  TestSupport::LogCapture log;
-  auto unknown = ScriptFixture::prototype("--script:LuaJIT\n--track0:A,0,1,0", "lua");
-  EXPECT_EQ(unknown->getScriptSource()->plugin, Plugin::ScriptService::Get()->findScriptPlugin("lua"));
-  ASSERT_EQ(log.ofType("WARN").size(), 1u);
-  EXPECT_THAT(log.ofType("WARN")[0].message, HasSubstr("not found script plugin."));
+  // A language that does not exist, and the empty one, leave the default.
+  for (const char* line : {"--script:LuaJIT", "--script:"}) {
+    TestSupport::LogCapture log;
+    auto unknown = ScriptFixture::prototype(std::string(line) + "\n--track0:A,0,1,0", "lua");
+    EXPECT_EQ(unknown->getScriptSource()->plugin, Plugin::ScriptService::Get()->findScriptPlugin("lua")) << line;
+    ASSERT_EQ(log.ofType("WARN").size(), 1u) << line;
+    EXPECT_THAT(log.ofType("WARN")[0].message, HasSubstr("not found script plugin.")) << line;
+  }
 }
 
 TEST(ScriptHeaderTest, LanguageLabelAndInformation) {

@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -57,6 +60,29 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
 FileSizeLimit::~FileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &previous_);
   std::signal(SIGXFSZ, previousHandler_);
+}
+
+int runKilledAtFileSize(rlim_t bytes, const std::function<void()>& work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    work();
+    _exit(0);
+  }
+  if (child < 0) return 0;
+  // The child's end makes its pidfd readable.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  pollfd ended{pidfd, POLLIN, 0};
+  const bool inTime = pidfd >= 0 && poll(&ended, 1, 30000) == 1;
+  if (pidfd >= 0) close(pidfd);
+  if (!inTime) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return inTime && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 FolderVariables::FolderVariables() {

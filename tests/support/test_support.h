@@ -47,6 +47,12 @@ class FileSizeLimit {
   void (*previousHandler_)(int);
 };
 
+// Runs work in a child process that the kernel kills (SIGXFSZ) as soon as
+// it writes a file beyond the given size, as a save that dies midway. Waits
+// at most 30 seconds; returns the signal that ended the child, or 0 when
+// it ended by itself (or had to be stopped after the wait).
+int runKilledAtFileSize(rlim_t bytes, const std::function<void()>& work);
+
 // Points the folder variables at a fresh install folder (a TempDir) that has
 // a "data" folder, so "%AppData%" and the folders under it are temporary
 // too; restores the real executable's folder for the next build of the

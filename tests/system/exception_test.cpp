@@ -83,8 +83,7 @@ TEST(Exception, StructuredTexts) {
             "Module: plugin.tvi2]");
   EXPECT_EQ(std::string(makePluginStructuredException("f", "P::q", report, L"/p/プラグイン.tvi2").what()),
             "f() structured exception\n\n[Note]\nCode: 0xC0000005\nAddress 0x00007FF6ABCD1234\n"
-            "Module: plugin.tvi2\n\n[Place]\nP::q()\n\n[Plugin]\n/p/" +
-                wideToAnsi(L"プラグイン") + ".tvi2");
+            "Module: plugin.tvi2\n\n[Place]\nP::q()\n\n[Plugin]\n/p/プラグイン.tvi2");
 }
 
 namespace {

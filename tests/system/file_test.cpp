@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "support/test_support.h"
 #include "system/buffer.h"
 #include "system/exception.h"
@@ -209,6 +211,24 @@ TEST(File, WriteErrorDuringReplaceKeepsPreviousFile) {
             "cannot be saved.\n\n[Place]\nSystem::File::write()");
   EXPECT_EQ(TestSupport::readFile(target), "previous");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(File, AReplaceKilledMidwayLeavesNothingBehind) {
+  TestSupport::TempDir dir;
+  const auto target = dir / "doc.ini";
+  TestSupport::writeFile(target, "previous");
+  const std::string big(4096, 'x');
+  EXPECT_EQ(TestSupport::runKilledAtFileSize(1024,
+                                             [&] {
+                                               File file;
+                                               file.openReplace(target.wstring());
+                                               file.write(big.data(), static_cast<std::uint32_t>(big.size()));
+                                               file.commit();
+                                             }),
+            SIGXFSZ);
+  EXPECT_EQ(TestSupport::readFile(target), "previous");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+      << "no temporary file outlives the process";
 }
 
 TEST(File, DeleteFileGuardRemovesItsFile) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "system/array.h"
 #include "system/color.h"
 #include "system/curve.h"
 #include "system/string_util.h"
@@ -41,6 +42,9 @@ TEST(Strings, TimesAndNumbers) {
     trimTrailingZeros(in);
     EXPECT_EQ(in, out);
   }
+  const std::pair<double, std::string> decimals[] = {
+      {29.97002997, "29.97003"}, {30.0, "30"}, {44.1, "44.1"}, {-2.5, "-2.5"}, {1e-7, "0"}};
+  for (auto [in, out] : decimals) EXPECT_EQ(formatDecimal(in), out) << in;
   EXPECT_EQ(formatString(L"%s-%d", L"a", 1), L"a-1");
   EXPECT_EQ(formatString(L"%s", std::wstring(2000, L'x').c_str()).size(), 1023u);
 }
@@ -55,6 +59,14 @@ TEST(Strings, SplitAndJoin) {
   const std::vector<std::wstring> rest{L"b", L"c"};
   EXPECT_EQ(join(rest, L"a", L','), L"a,b,c");
   EXPECT_EQ(join(rest, L"", L','), L",b,c");
+}
+
+TEST(Strings, ArrayFindsTheFirstMatchingPointer) {
+  int values[] = {3, 8, 5, 8};
+  const Array<int*> list{&values[0], &values[1], &values[2], &values[3]};
+  EXPECT_EQ(Array<int*>::findIf(list, [](int* v) { return *v == 8; }), &values[1]);
+  EXPECT_EQ(Array<int*>::findIf(list, [](int* v) { return *v > 9; }), nullptr);
+  EXPECT_EQ(Array<int*>::findIf({}, [](int*) { return true; }), nullptr);
 }
 
 TEST(Colors, HsvConversions) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "system/exception.h"
 #include "system/setting_service.h"
+#include "system/text.h"
 
 namespace fs = std::filesystem;
 
@@ -158,6 +160,23 @@ TEST_F(LoggerTest, LongLinesAreCutAndLoseTheirLineFeed) {
   EXPECT_EQ(content[1022], 'x');
   EXPECT_EQ(content[1023], '[');
   EXPECT_EQ(content.find('\n'), content.size() - 1);
+}
+
+TEST_F(LoggerTest, JapaneseTextsAndPathsReadRightInTheFileAndInErrorTexts) {
+  System::ServiceReference<System::Logger> reference;
+  System::Log::errorW("Tag", L"読み込みに失敗しました : %s", L"/tmp/映像/クリップ.avi");
+  const System::Exception error =
+      System::makeFormattedException("Plugin::InputService::openFile", "failed to open file.", L"%s", L"/tmp/映像.avi");
+  EXPECT_EQ(std::string(error.what()),
+            "failed to open file.\n\n[Note]\n/tmp/映像.avi\n\n[Place]\nPlugin::InputService::openFile()");
+  // A long line is cut between characters, never inside one.
+  System::Log::errorW("Tag", L"%s", std::wstring(600, L'あ').c_str());
+
+  const std::string content = read(logFiles().at(0));
+  EXPECT_NE(content.find("[ERROR] [Tag] 読み込みに失敗しました : /tmp/映像/クリップ.avi\n"), std::string::npos);
+  EXPECT_NE(content.find("failed to open file. in Plugin::InputService::openFile() [/tmp/映像.avi]\n"),
+            std::string::npos);
+  EXPECT_TRUE(System::isValidUtf8(content));
 }
 
 TEST_F(LoggerTest, FailingSinkLogsNothingItselfAndIsRetried) {

@@ -38,6 +38,17 @@ TEST(Text, WindowsFormatMeanings) {
   EXPECT_EQ(format("%I64d %5.2f %%", 1ll << 40, 1.5), "1099511627776  1.50 %");
 }
 
+TEST(Text, ShownTextsAreUtf8AndCutBetweenCharacters) {
+  EXPECT_EQ(format("%S|%ls", L"日本語", L"/データ/映像.avi"), "日本語|/データ/映像.avi");
+  EXPECT_EQ(format(L"%hs", "日本語"), L"日本語");
+  char narrow[8];
+  EXPECT_EQ(formatTo(narrow, sizeof(narrow), "%s", "日本語"), 6u);
+  EXPECT_STREQ(narrow, "日本");
+  const std::string text = "a日本";  // 1 + 3 + 3 bytes
+  const std::pair<std::size_t, std::size_t> cuts[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 4}, {6, 4}, {7, 7}, {9, 7}};
+  for (auto [limit, length] : cuts) EXPECT_EQ(utf8Prefix(text, limit), length) << limit;
+}
+
 TEST(Text, FormattingIgnoresTheProcessLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";

@@ -1,6 +1,7 @@
 #pragma once
-// The system's "ANSI code page" (CP932) for legacy files, log and exception
-// texts. Conversions never throw; a failure gives an empty string.
+// The system's "ANSI code page" (CP932) for the stored legacy files that
+// need it; shown and logged texts are UTF-8. Conversions never throw; a
+// failure gives an empty string.
 #include <string>
 #include <string_view>
 

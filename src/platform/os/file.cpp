@@ -84,19 +84,62 @@ FileHandle openFile(const std::string& path, bool write, FileCreation creation) 
   return fd;
 }
 
-FileHandle createTemporaryFile(const std::string& target, std::string& temporaryPath) {
+namespace {
+
+// Makes a new name beside target and hands it to create until one is free.
+template <typename Create>
+bool withUniqueName(const std::string& target, std::string& name, Create create) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const FileHandle fd = ::open(temporaryPath.c_str(), O_CLOEXEC | O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) return fd;
+    name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    if (create(name)) return true;
     if (errno != EEXIST && errno != EINTR) {
-      setLastErrorForPath(errno, temporaryPath);
-      return kInvalidFile;
+      setLastErrorForPath(errno, name);
+      return false;
     }
   }
   setLastError(ERROR_ALREADY_EXISTS);
-  return kInvalidFile;
+  return false;
+}
+
+bool renameDurably(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    setLastErrorForPath(errno, to);
+    return false;
+  }
+  // The new name reaches the disk with the folder; a failure here leaves a
+  // complete file either way, so it is not reported.
+  const int folder = ::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+}  // namespace
+
+FileHandle createTemporaryFile(const std::string& target, std::string& temporaryPath) {
+  temporaryPath.clear();
+  FileHandle fd;
+  do {
+    fd = ::open(parentOf(target).c_str(), O_CLOEXEC | O_WRONLY | O_TMPFILE, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return fd;
+  // File systems without unnamed files fall back to a named one.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    setLastErrorForPath(errno, target);
+    return kInvalidFile;
+  }
+  const bool created = withUniqueName(target, temporaryPath, [&](const std::string& name) {
+    fd = ::open(name.c_str(), O_CLOEXEC | O_WRONLY | O_CREAT | O_EXCL, 0666);
+    return fd >= 0;
+  });
+  if (!created) {
+    temporaryPath.clear();
+    return kInvalidFile;
+  }
+  return fd;
 }
 
 void closeFile(FileHandle file) {
@@ -137,19 +180,19 @@ bool flushFile(FileHandle file) {
   return true;
 }
 
-bool moveFileReplace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    setLastErrorForPath(errno, to);
-    return false;
-  }
-  // The new name reaches the disk with the folder; a failure here leaves a
-  // complete file either way, so it is not reported.
-  const int folder = ::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return true;
+bool publishTemporaryFile(FileHandle file, const std::string& temporaryPath, const std::string& target) {
+  if (!temporaryPath.empty()) return renameDurably(temporaryPath, target);
+  // An unnamed file gets a name of its own first (a link cannot replace a
+  // file), which is renamed over target at once.
+  const std::string self = "/proc/self/fd/" + std::to_string(file);
+  std::string linked;
+  const bool named = withUniqueName(target, linked, [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
+  if (!named) return false;
+  if (renameDurably(linked, target)) return true;
+  ::unlink(linked.c_str());
+  return false;
 }
 
 bool deleteFile(const std::string& path) {

@@ -22,9 +22,16 @@ enum class FileCreation {
 // ERROR_FILE_NOT_FOUND, a missing folder ERROR_PATH_NOT_FOUND, a directory
 // ERROR_ACCESS_DENIED.
 FileHandle openFile(const std::string& path, bool write, FileCreation creation);
-// Creates a new, uniquely named file in the folder of target for writing
-// and returns its path in temporaryPath.
+// Creates a new file in the folder of target for writing. Where the file
+// system allows it the file has no name yet (temporaryPath empty), so it
+// vanishes with the process however that ends; elsewhere it gets a unique
+// name beside target, returned in temporaryPath.
 FileHandle createTemporaryFile(const std::string& target, std::string& temporaryPath);
+// Gives a file made by createTemporaryFile the name target, replacing a
+// file there in one step, and makes the change durable. The handle stays
+// open; on failure nothing of the new file is left under any name but
+// temporaryPath.
+bool publishTemporaryFile(FileHandle file, const std::string& temporaryPath, const std::string& target);
 void closeFile(FileHandle file);
 
 // Transfer as much as the file allows; done tells how much. False only on an
@@ -36,8 +43,6 @@ bool fileSize(FileHandle file, std::uint64_t& size);
 // Writes the file's data through to the disk.
 bool flushFile(FileHandle file);
 
-// Replaces to with from in one step and makes the change durable.
-bool moveFileReplace(const std::string& from, const std::string& to);
 bool deleteFile(const std::string& path);
 
 // Creates the folder and every missing parent. Returns ERROR_SUCCESS,
