@@ -1,14 +1,15 @@
 #pragma once
-// Counts the heap blocks the program asks for, for tests that check that a
-// path allocates nothing, or little. It replaces the global operator new and
-// delete: include it in exactly one file of a test binary.
-#include <atomic>
+// Counts the heap blocks each thread asks for, for tests that check that a
+// path allocates nothing, or little (threads of their own, such as workers
+// starting up, do not disturb the count). It replaces the global operator
+// new and delete: include it in exactly one file of a test binary.
 #include <cstdlib>
 #include <new>
 
 namespace TestSupport {
-inline std::atomic<long> heapBlocks{0};
-inline long heapBlockCount() { return heapBlocks.load(std::memory_order_relaxed); }
+inline thread_local long heapBlocks = 0;
+// The blocks the calling thread has asked for so far.
+inline long heapBlockCount() { return heapBlocks; }
 }  // namespace TestSupport
 
 // The replacements pair malloc with free on purpose.
@@ -16,7 +17,7 @@ inline long heapBlockCount() { return heapBlocks.load(std::memory_order_relaxed)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
-  TestSupport::heapBlocks.fetch_add(1, std::memory_order_relaxed);
+  ++TestSupport::heapBlocks;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
