@@ -9,12 +9,12 @@ namespace Effect {
 using Edit::controlOf;
 
 GroupControl::GroupControl() : MoveEffect(kName, kControl, kVideo, L"オブジェクト制御") {
-  anchorGroup = &position;
-  sizeItem = &scale;
+  anchorGroup = &group;
+  sizeItem = &zoom;
 }
 
 Matrix4 GroupControl::getLocalMatrix(const Render::RenderObject& context) const {
-  const auto k = static_cast<float>(scale.getValue(context) * 0.01);
+  const auto k = static_cast<float>(zoom.getValue(context) * 0.01);
   return Matrix4::rotationZ(static_cast<float>(rotationZ.getValue(context))) *
          Matrix4::rotationY(static_cast<float>(rotationY.getValue(context))) *
          Matrix4::rotationX(static_cast<float>(rotationX.getValue(context))) * Matrix4::scaling(k, k, k) *
@@ -24,7 +24,7 @@ Matrix4 GroupControl::getLocalMatrix(const Render::RenderObject& context) const 
 
 bool GroupControl::isTranslationOnly(const Render::RenderObject& context) const {
   const auto zero = [&](const EffectItemNumber& item) { return static_cast<float>(item.getValue(context)) == 0; };
-  return static_cast<float>(scale.getValue(context)) == 100 && zero(z) && zero(rotationZ) && zero(rotationY) &&
+  return static_cast<float>(zoom.getValue(context)) == 100 && zero(z) && zero(rotationZ) && zero(rotationY) &&
          zero(rotationX);
 }
 

@@ -25,7 +25,7 @@ class GroupControl final : public MoveEffect {
   // The matrices and the flag for the context's frame, composed with the
   // enclosing group's when the context names one.
   void controlVideo(Render::RenderObject& context) override;
-  EffectItemLayerRange* getLayerRange() override { return &layers; }
+  EffectItemLayerRange* getLayerRange() override { return &layerRange; }
   // The context's placement moved by X, Y and Z; its anchors are drawn there.
   OutputView getOutputView(Render::RenderObject& context) override { return getControlOutputView(context); }
 
@@ -37,12 +37,12 @@ class GroupControl final : public MoveEffect {
   EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
   EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.01};
   EffectItemNumber z{items, L"Z", 0, -100000, 100000, 0.01};
-  EffectItemNumberGroup position{items, L"Group", {&x, &y, &z}};
+  EffectItemNumberGroup group{items, L"Group", {&x, &y, &z}};
   EffectItemNumber rotationX{items, L"X軸回転", 0, -3600, 3600, 0.01};
   EffectItemNumber rotationY{items, L"Y軸回転", 0, -3600, 3600, 0.01};
   EffectItemNumber rotationZ{items, L"Z軸回転", 0, -3600, 3600, 0.01};
-  EffectItemNumber scale{items, L"拡大率", 100, 0, 10000, 0.001};
-  EffectItemLayerRange layers{items, L"対象レイヤー数", 0, 0, 1000};
+  EffectItemNumber zoom{items, L"拡大率", 100, 0, 10000, 0.001};
+  EffectItemLayerRange layerRange{items, L"対象レイヤー数", 0, 0, 1000};
 
   std::int32_t parentLayer = -1;  // the enclosing group's layer, written by the scene walk
   // What the objects in its scope are placed and projected with, refreshed
@@ -59,11 +59,11 @@ class GroupAudioControl final : public BuiltinEffectBase<GroupAudioControl> {
 
   // The gains for the context's block, times the enclosing group's.
   void controlAudio(Render::RenderAudioObject& context) override;
-  EffectItemLayerRange* getLayerRange() override { return &layers; }
+  EffectItemLayerRange* getLayerRange() override { return &layerRange; }
 
   EffectItemNumber volume{items, L"音量", 100, 0, 1000, 0.01};
   EffectItemNumber pan{items, L"左右", 0, -100, 100, 0.01};
-  EffectItemLayerRange layers{items, L"対象レイヤー数", 0, 0, 1000};
+  EffectItemLayerRange layerRange{items, L"対象レイヤー数", 0, 0, 1000};
 
   std::int32_t parentLayer = -1;  // written by the audio walk
   float leftGain = 1;

@@ -23,7 +23,7 @@ class TimeControl final : public BuiltinEffectBase<TimeControl> {
   // As the video, without the frame drop, and the sample position of the
   // remapped frame.
   void prepareAudio(Render::RenderAudioObject& context) override;
-  EffectItemLayerRange* getLayerRange() override { return &layers; }
+  EffectItemLayerRange* getLayerRange() override { return &layerRange; }
 
   // The remapped frame position (frames, with a fraction) of the context's
   // frame, the context's current object being this control's object; hold
@@ -33,7 +33,7 @@ class TimeControl final : public BuiltinEffectBase<TimeControl> {
   EffectItemNumber position{items, L"位置", 0, 0, 100, 0.001};
   EffectItemInteger repeat{items, L"繰り返し", 1, 1, 100};
   EffectItemInteger frameDrop{items, L"コマ落ち", 1, 1, 100};
-  EffectItemLayerRange layers{items, L"対象レイヤー数", 0, 0, 1000};
+  EffectItemLayerRange layerRange{items, L"対象レイヤー数", 0, 0, 1000};
 };
 
 }  // namespace Effect

@@ -102,7 +102,7 @@ std::unique_ptr<Media::ResourceBuffer> BasicMove::filterVideo(Render::RenderObje
 
 std::unique_ptr<Media::ResourceBuffer> BasicScale::filterVideo(Render::RenderObject& context,
                                                                std::unique_ptr<Media::ResourceBuffer> image) {
-  const auto s = static_cast<float>(scale.getValue(context) * 0.01);
+  const auto s = static_cast<float>(zoom.getValue(context) * 0.01);
   context.zoomX *= s, context.zoomY *= s, context.zoomZ *= s;
   context.zoomX *= static_cast<float>(x.getValue(context) * 0.01);
   context.zoomY *= static_cast<float>(y.getValue(context) * 0.01);
@@ -157,11 +157,11 @@ void BasicInvert::createResource() {
   load(made->flip, "invert_flip");
   load(made->luminanceHue, "invert_luminance_hue");
   load(made->alpha, "invert_alpha");
-  resource = std::move(made);
+  common = std::move(made);
 }
 
 void BasicInvert::shareResource(EffectBase& prototype) {
-  if (auto* same = dynamic_cast<BasicInvert*>(&prototype)) resource = same->resource;
+  if (auto* same = dynamic_cast<BasicInvert*>(&prototype)) common = same->common;
 }
 
 std::unique_ptr<Media::ResourceBuffer> BasicInvert::filterVideo(Render::RenderObject&,
@@ -170,8 +170,8 @@ std::unique_ptr<Media::ResourceBuffer> BasicInvert::filterVideo(Render::RenderOb
   const bool colour = invertLuminance.value || invertHue.value;
   if (!image || !image->texture || (!flip && !colour && !invertAlpha.value)) return image;
   // Made here when the registry did not make it (no device at registration).
-  if (!resource) createResource();
-  if (!resource) return image;
+  if (!common) createResource();
+  if (!common) return image;
   Resource::ShaderList& shaders = *Media::neighbours().shared.shaderList;
   const auto pass = [&](Media::PixelShader& shader) {
     auto next = std::make_unique<Media::ResourceBuffer>(image->width, image->height);
@@ -184,16 +184,16 @@ std::unique_ptr<Media::ResourceBuffer> BasicInvert::filterVideo(Render::RenderOb
     if (flipHorizontal.value) mirror[0] = static_cast<std::int32_t>(image->width) - 1, mirror[2] = -1;
     if (flipVertical.value) mirror[1] = static_cast<std::int32_t>(image->height) - 1, mirror[3] = -1;
     shaders.constant16.set(mirror);
-    pass(resource->flip);
+    pass(common->flip);
   }
   if (colour) {
     float curve[3] = {0, 1, 1};
     if (invertLuminance.value) curve[0] = 1, curve[1] = -1;
     if (invertHue.value) curve[2] = -1;
     shaders.constant16.set(curve);
-    pass(resource->luminanceHue);
+    pass(common->luminanceHue);
   }
-  if (invertAlpha.value) pass(resource->alpha);
+  if (invertAlpha.value) pass(common->alpha);
   return image;
 }
 

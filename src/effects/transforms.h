@@ -44,7 +44,7 @@ class MoveXYZAnchorEffect : public AnchorEffectBase {
 class BasicMove final : public MoveXYZAnchorEffect {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kBasicMove;
-  BasicMove() : MoveXYZAnchorEffect(kName, kFilter, kVideo, L"基本効果") { anchorGroup = &position; }
+  BasicMove() : MoveXYZAnchorEffect(kName, kFilter, kVideo, L"基本効果") { anchorGroup = &group; }
   std::shared_ptr<EffectBase> create() override { return std::make_shared<BasicMove>(); }
   std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
                                                      std::unique_ptr<Media::ResourceBuffer> image) override;
@@ -52,7 +52,7 @@ class BasicMove final : public MoveXYZAnchorEffect {
   EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
   EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.01};
   EffectItemNumber z{items, L"Z", 0, -100000, 100000, 0.01};
-  EffectItemNumberGroup position{items, L"Group", {&x, &y, &z}};
+  EffectItemNumberGroup group{items, L"Group", {&x, &y, &z}};
 };
 
 class BasicScale final : public BuiltinEffectBase<BasicScale> {
@@ -62,7 +62,7 @@ class BasicScale final : public BuiltinEffectBase<BasicScale> {
   std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
                                                      std::unique_ptr<Media::ResourceBuffer> image) override;
 
-  EffectItemNumber scale{items, L"拡大率", 100, 0, 10000, 0.001};
+  EffectItemNumber zoom{items, L"拡大率", 100, 0, 10000, 0.001};
   EffectItemNumber x{items, L"X", 100, 0, 10000, 0.001};
   EffectItemNumber y{items, L"Y", 100, 0, 10000, 0.001};
   EffectItemNumber z{items, L"Z", 100, 0, 10000, 0.001};
@@ -130,7 +130,7 @@ class BasicInvert final : public BuiltinEffectBase<BasicInvert> {
     Media::PixelShader luminanceHue;
     Media::PixelShader alpha;
   };
-  std::shared_ptr<CommonResource> resource;
+  std::shared_ptr<CommonResource> common;
 };
 
 }  // namespace Effect

@@ -69,7 +69,7 @@ TEST_F(ControlEffectsTest, TheGroupsTransformAndPerspective) {
   // Scale 0 collapses every point onto the group's position.
   control->x.setValue(40, 0);
   control->y.setValue(-10, 0);
-  control->scale.setValue(0, 0);
+  control->zoom.setValue(0, 0);
   run(object, nullptr);
   Point p = project(*control, {25, 60, 0, 1});
   EXPECT_NEAR(p[0], 40, 1e-3);
@@ -77,7 +77,7 @@ TEST_F(ControlEffectsTest, TheGroupsTransformAndPerspective) {
   EXPECT_FALSE(control->translationOnly);
 
   // At X 100 a point 1024 deep is drawn at half size towards (100, 0).
-  control->scale.setValue(100, 0);
+  control->zoom.setValue(100, 0);
   control->x.setValue(100, 0);
   control->y.setValue(0, 0);
   run(object, nullptr);
@@ -124,7 +124,7 @@ TEST_F(ControlEffectsTest, NestedGroupsComposeAndShareTheOutermostPerspective) {
   auto outerObject = group(0, outer);
   auto innerObject = group(1, inner);
   outer->x.setValue(100, 0);
-  outer->scale.setValue(200, 0);
+  outer->zoom.setValue(200, 0);
   inner->x.setValue(-60, 0);
   inner->y.setValue(10, 0);
   run(outerObject, nullptr);

@@ -22,7 +22,7 @@ TEST(PlacementFiltersTest, AddAndMultiplyThePlacement) {
   move.x.setValue(10, 0), move.y.setValue(-4, 0), move.z.setValue(2.5, 0);
   again.x.setValue(0.25, 0);
   Effect::BasicScale scale;
-  scale.scale.setValue(50, 0);
+  scale.zoom.setValue(50, 0);
   scale.x.setValue(200, 0);
   Effect::BasicAlpha alpha;
   alpha.transparency.setValue(40, 0);
