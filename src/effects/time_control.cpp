@@ -16,7 +16,11 @@ double TimeControl::remap(const Render::RenderObject& context, std::int32_t hold
   std::int64_t u = (t * std::max(repeat.value, 1)) % (length + 1);
   if (u < 0) u += length + 1;
   const double p = position.getValueAtFrame(context, static_cast<std::int32_t>(start + u));
-  return p * 0.01 * static_cast<double>(length) + start;
+  const double x = p * 0.01 * static_cast<double>(length) + start;
+  // The percentage round trip leaves whole frames a hair off (16.999999999999996
+  // for 17), which truncation would turn into the frame before.
+  const double whole = std::round(x);
+  return std::fabs(x - whole) < 1e-6 ? whole : x;
 }
 
 void TimeControl::prepareVideo(Render::RenderObject& context) {

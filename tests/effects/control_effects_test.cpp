@@ -196,6 +196,8 @@ TEST_F(TimeControlTest, RemapsFramesWithRepeatAndFrameDrop) {
       {0, 100, 1, 3, 0, 100, 2, 0, 0},           // frame drop 3 holds 0, 1, 2 on 0
       {0, 100, 1, 3, 0, 100, 5, 3, 3},
       {0, 100, 1, 1, 40, 40, 40, 40, 40},        // a single-frame object stays at its start
+      // t x repeat past 32 bits: 2.5e9 mod 30000001.
+      {0, 100, 100, 1, 0, 30000000, 25000000, 9999917, 9999917},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " r" << c.repeat << " d" << c.drop << " f"
@@ -211,6 +213,19 @@ TEST_F(TimeControlTest, RemapsFramesWithRepeatAndFrameDrop) {
     const Remapped r = video(control, c.start, c.end, c.frame);
     EXPECT_EQ(r.frame, c.expectFrame);
     EXPECT_NEAR(r.position, c.expectPosition, 1e-6);
+  }
+}
+
+TEST_F(TimeControlTest, TheStraightLineShowsEveryFrameAsItIs) {
+  Effect::TimeControl control;
+  line(control, 0, 100);
+  for (std::int32_t start : {0, 17, 1000}) {
+    for (std::int32_t length : {1, 2, 3, 7, 29, 30, 99, 100, 101, 299, 1000}) {
+      for (std::int32_t t = 0; t <= length; ++t) {
+        const Remapped r = video(control, start, start + length, start + t);
+        ASSERT_EQ(r.frame, start + t) << "start " << start << " length " << length << " position " << r.position;
+      }
+    }
   }
 }
 
