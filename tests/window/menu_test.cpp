@@ -87,6 +87,11 @@ TEST_F(MenuTest, OpeningAMenuRefreshesConditionsTextsAndLists) {
   EXPECT_EQ(itemText(bar().menu, save.id), L"保存 2\tCtrl+S") << "the key text stays";
   EXPECT_EQ(texts(recent.menu).size(), 2u);
 
+  // A source with more texts than reserved ids shows only as many.
+  names.assign(7, L"x.tvp2");
+  openFileMenu();
+  EXPECT_EQ(texts(recent.menu).size(), 5u);
+
   // Choosing the second entry of the list runs its selection with 1.
   ASSERT_TRUE(S::openMenuBarMenu(window(), 0));
   ASSERT_TRUE(S::chooseMenuItem(static_cast<Ui::UINT>(list.firstId + 1)));
