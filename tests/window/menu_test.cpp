@@ -117,6 +117,25 @@ TEST_F(MenuTest, AListBoundToShortcutsIsFilledOnceWithoutNumbers) {
   System::release<Window::ShortcutManager>();
 }
 
+TEST_F(MenuTest, ClearingTheMenusEmptiesThemAndIdsStayUniqueForTheRun) {
+  int ran = 0;
+  const MenuItem first = bar().topMenu(1).insertItem(L"元に戻す", [&ran] { ++ran; });
+  first.setEnableCondition([] { return true; });
+  BaseMenu recent(bar().topMenu(0), L"最近");
+  bar().topMenu(0).insertItemList(recent.menu, 3, [](std::int32_t) {}, [] { return std::vector<std::wstring>{}; });
+  bar().clearMenus();
+  for (std::int32_t i = 0; i < Window::WindowMenuManager::kTopMenuCount; ++i)
+    EXPECT_EQ(Ui::getMenuItemCount(bar().topMenu(i).menu), 0) << i;
+  EXPECT_TRUE(bar().enableTable.empty());
+  EXPECT_TRUE(bar().itemLists.empty());
+  openFileMenu();  // nothing left to refresh
+
+  const MenuItem again = bar().topMenu(1).insertItem(L"元に戻す", {});
+  EXPECT_EQ(again.id, first.id + 4) << "the ids of the cleared items are not given again";
+  bar().runCommand(first.id);
+  EXPECT_EQ(ran, 1) << "an old id still names its own command";
+}
+
 TEST_F(MenuTest, MenuBarCommandsRunTheirCallbacks) {
   int ran = 0;
   const MenuItem item = bar().topMenu(4).insertItem(L"バージョン情報", [&ran] { ++ran; });
