@@ -1,15 +1,16 @@
 #pragma once
 // The services a whole-frame render needs, made and released in start-up
 // order: translation, events, the effect registry with a given list of
-// built-in effects, undo, the edit service and a video worker. The
-// Direct3D service and the shared pipeline lists come from the caller.
+// built-in effects, undo, the edit service and the render service, whose
+// video worker renders the frames. The Direct3D service and the shared
+// pipeline lists come from the caller.
 #include <optional>
 #include <span>
 
 #include "edit/edit_service.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
-#include "render/render_worker.h"
+#include "render/render_service.h"
 #include "system/event_service.h"
 #include "system/installer.h"
 #include "system/service.h"
@@ -31,7 +32,7 @@ class RenderServices {
     edit_.emplace();
   }
   ~RenderServices() {
-    worker_.reset();
+    render_.reset();
     edit_.reset();
     undo_.reset();
     registry_.reset();
@@ -43,8 +44,11 @@ class RenderServices {
   RenderServices& operator=(const RenderServices&) = delete;
 
   // Made after the scene is set up, as start-up makes it last.
-  Render::RenderVideoWorker& startWorker() { return worker_.emplace(); }
-  Render::RenderVideoWorker& worker() { return *worker_; }
+  Render::RenderVideoWorker& startWorker() {
+    render_.emplace();
+    return worker();
+  }
+  Render::RenderVideoWorker& worker() { return Render::RenderService::Get()->videoWorker; }
 
  private:
   System::Installer installed_;
@@ -53,7 +57,7 @@ class RenderServices {
   std::optional<System::ServiceReference<Effect::EffectService>> registry_;
   std::optional<System::ServiceReference<Undo::UndoService>> undo_;
   std::optional<System::ServiceReference<Edit::EditService>> edit_;
-  std::optional<Render::RenderVideoWorker> worker_;
+  std::optional<System::ServiceReference<Render::RenderService>> render_;
 };
 
 }  // namespace RenderTesting
