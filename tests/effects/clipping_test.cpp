@@ -56,6 +56,19 @@ TEST_F(ClippingTest, ClippingObjectsInARowShareOneMask) {
   EXPECT_EQ(at(frame, 18, 8), (Colour{0, 0, 0, 0}));
 }
 
+TEST_F(ClippingTest, AClippingObjectWithABlendModeDrawsIntoTheMask) {
+  // The mask holds alpha only: the copy that the blend mode reads is made
+  // in the mask's own format.
+  resetScene(40, 16);
+  addPicture(solidPicture(40, 16, kBlue), 0);
+  auto clip = square(kWhite, 1, -12, true);
+  setSelect(*clip->effects.at(1), L"合成モード", 1);
+  addPicture(solidPicture(40, 16, kRed), 2);
+  const Picture frame = render();
+  EXPECT_EQ(at(frame, 6, 8), kRed);
+  EXPECT_EQ(at(frame, 18, 8), kBlue);
+}
+
 TEST_F(ClippingTest, APreviewShowsTheMaskColourAndFileOutputDoesNot) {
   resetScene(40, 16);
   addPicture(solidPicture(40, 16, kBlue), 0);
