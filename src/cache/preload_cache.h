@@ -27,6 +27,7 @@ class PreLoadCache {
   struct LoadTask {
     Sync::Event done;
     BufferPtr buffer;
+    bool stale = false;  // dropped while pending: its result is not stored
   };
 
   // queueSlots bounds the loads that may wait in the worker's queue.
@@ -77,22 +78,43 @@ class PreLoadCache {
   }
 
   // For loads produced elsewhere (a render ordered by the owner): marks the
-  // key pending and returns true when the caller must now produce it and
-  // then store or abandon it; false when it is cached or already pending.
-  bool reserve(const Key& key) {
+  // key pending and returns its ticket when the caller must now produce it
+  // and hand the result to fulfil; empty when it is cached or pending.
+  std::shared_ptr<LoadTask> reserve(const Key& key) {
     std::lock_guard lock(mutex_);
-    if (stopped_ || index_.count(key) != 0 || pending_.count(key) != 0) return false;
-    pending_.emplace(key, std::make_shared<LoadTask>());
-    return true;
+    if (stopped_ || index_.count(key) != 0 || pending_.count(key) != 0) return {};
+    auto ticket = std::make_shared<LoadTask>();
+    pending_.emplace(key, ticket);
+    return ticket;
   }
 
-  // Resolves a reserved key without a buffer; its waiters return empty.
-  void abandon(const Key& key) {
+  // Ends a reserved load: caches the buffer (none when it is empty or the
+  // ticket went stale) and wakes the ticket's waiters with it.
+  void fulfil(const Key& key, const std::shared_ptr<LoadTask>& ticket, BufferPtr buffer, std::int64_t size) {
     std::lock_guard lock(mutex_);
+    if (ticket->stale || stopped_) buffer.reset();
+    if (buffer) insert(key, buffer, size);
+    ticket->buffer = std::move(buffer);
+    ticket->done.set();
     auto found = pending_.find(key);
-    if (found == pending_.end()) return;
-    found->second->done.set();
-    pending_.erase(found);
+    if (found != pending_.end() && found->second == ticket) pending_.erase(found);
+  }
+
+  // The pending loads of the matching keys were started on data that has
+  // changed: their results are not stored and their waiters return empty
+  // now. A later request starts a new load.
+  template <typename Predicate>
+  void dropPendingIf(Predicate predicate) {
+    std::lock_guard lock(mutex_);
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (predicate(it->first)) {
+        it->second->stale = true;
+        it->second->done.set();
+        it = pending_.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   // The cached buffer, moved to the front; never loads.
@@ -107,16 +129,7 @@ class PreLoadCache {
     if (!buffer) return;
     std::lock_guard lock(mutex_);
     if (stopped_) return;
-    auto cached = index_.find(key);
-    if (cached != index_.end()) {
-      total_ -= cached->second->size;
-      list_.erase(cached->second);
-      index_.erase(cached);
-    }
-    list_.push_front(Entry{key, buffer, size});
-    index_[key] = list_.begin();
-    total_ += size;
-    evict();
+    insert(key, buffer, size);
     auto found = pending_.find(key);
     if (found != pending_.end()) {
       found->second->buffer = std::move(buffer);
@@ -199,6 +212,19 @@ class PreLoadCache {
     if (found == index_.end()) return {};
     list_.splice(list_.begin(), list_, found->second);
     return found->second->buffer;
+  }
+
+  void insert(const Key& key, const BufferPtr& buffer, std::int64_t size) {
+    auto cached = index_.find(key);
+    if (cached != index_.end()) {
+      total_ -= cached->second->size;
+      list_.erase(cached->second);
+      index_.erase(cached);
+    }
+    list_.push_front(Entry{key, buffer, size});
+    index_[key] = list_.begin();
+    total_ += size;
+    evict();
   }
 
   void evict() {
