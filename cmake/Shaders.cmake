@@ -74,7 +74,7 @@ function(tavren_shaders target)
     COMMAND ${CMAKE_COMMAND} "-DTABLE=${ARG_TABLE}" "-DOUT_DIR=${out_dir}"
             "-DSPVS=${spvs}" "-DNAMES=${names}" "-DSTAGES=${stages}"
             -P ${TAVREN_SHADERS_DIR}/EmbedShaders.cmake
-    DEPENDS ${spvs} ${TAVREN_SHADERS_DIR}/EmbedShaders.cmake
+    DEPENDS ${spvs} ${TAVREN_SHADERS_DIR}/EmbedShaders.cmake ${TAVREN_SHADERS_DIR}/EmbedCommon.cmake
     COMMENT "Embedding shaders of ${ARG_TABLE}"
     VERBATIM)
   target_sources(${target} PRIVATE ${source})

@@ -13,7 +13,6 @@
 #include "render/render_service.h"
 #include "platform/ui/desktop_metrics.h"
 #include "platform/os/error.h"
-#include "platform/ui/message_loop.h"
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
 #include "resource/resource_service.h"
@@ -25,6 +24,9 @@
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
+#include "window/window_footer.h"
+#include "window/window_mouse.h"
+#include "window/window_service.h"
 
 namespace App {
 
@@ -52,8 +54,9 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Resource::ResourceService>("Resource::ResourceService"),
       service<Event::EventService>("Event::EventService"),
       // (later) Window::ShortcutManager
-      // (later) Window::WindowMouseService
-      // (later) Window::WindowService, then the footer status "Initializing..."
+      service<Window::WindowMouseService>("Window::WindowMouseService"),
+      service<Window::WindowService>("Window::WindowService"),
+      action("Initializing...", [] { Window::WindowService::Get()->getFooter()->setStatus(L"Initializing...", nullptr, 0); }),
       service<Plugin::InputService>("Plugin::InputService"),
       // (later) Plugin::OutputService
       service<Plugin::ScriptService>("Plugin::ScriptService"),
@@ -76,19 +79,18 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Component::LogComponent
       // (later) Menu::MainMenus
       action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
-      // (later) lay out and paint the windows, clear the footer status
+      action("lay out the windows", [] {
+        Window::WindowService* windows = Window::WindowService::Get();
+        windows->updateLayout();
+        windows->getFooter()->setStatus(L"", nullptr, 0);
+      }),
       action("application ready", [] { Event::EventService::Get()->onApplicationReady(); }),
   };
 }
 
 Frame programFrame() {
   Frame frame;
-  frame.messageLoop = [] {
-    // (later) Window::WindowService::processMessage. Until the main window
-    // exists nothing can end the loop, so it runs what is queued and returns.
-    Platform::Ui::postQuitMessage(0);
-    Platform::Ui::runMessageLoop();
-  };
+  frame.messageLoop = &Window::WindowService::processMessage;
   frame.applicationException = [](const std::exception& e) {
     if (Edit::EditService* edit = Edit::EditService::Get()) {
       edit->applicationException(e);

@@ -3,6 +3,7 @@
 // player, the waveform cache and the settings windows. Each installs its
 // implementation when it is created and removes it when it goes; until
 // then the edit model behaves as if there were nothing to stop or refresh.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,14 @@ class SettingWindow {
   // Every panel re-reads its effect's enable and lock state and every row
   // its item's value.
   virtual void refreshRows() = 0;
+  // The object it shows, null for none, and its current section.
+  virtual std::shared_ptr<Object> getObject() = 0;
+  virtual std::int32_t getSectionIndex() = 0;
+  // Makes the section of its object at the frame current and redraws its
+  // rows and section gauge.
+  virtual void updateSectionIndex(std::int32_t frame) = 0;
+  // Calls its section listeners with a new section index.
+  virtual void notifySectionIndex(std::int32_t index) = 0;
 };
 
 // The time-control setting window and its curve editor.

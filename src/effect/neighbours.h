@@ -1,9 +1,11 @@
 #pragma once
 // What the effect framework asks of the subsystems that build on it: the
 // drawing resources (fonts, figures, GPU images, YUV tables), the image
-// caches, the project's scenes, the extended colour filter and the script
-// engine. Each subsystem installs its implementation at start-up; until
+// caches, the project's scenes, the extended colour filter, the script
+// engine and what the preview anchors need of the edit model, rendering and
+// the windows. Each subsystem installs its implementation at start-up; until
 // then the framework behaves as if the service had nothing to offer.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/anchor_list.h"
 #include "effect/effect_items.h"
 #include "system/color.h"
 
@@ -200,6 +203,75 @@ class MediaFileServices {
   virtual std::optional<InputFileInfo> openAnyType(const std::wstring& path) = 0;
 };
 
+// What effect anchors ask of the edit model, rendering and the windows.
+// The drawing side runs on a render thread with the edit data held for
+// reading; the event side on the user-interface thread.
+class AnchorServices {
+ public:
+  // The edit settings and the render flag that anchors follow.
+  struct Settings {
+    bool centerAnchor = false;    // "DisplayObjectCenterAnchor"
+    bool moveSnap = true;         // "AnchorObjectMoveSnap"
+    bool movePoint = true;        // "DisplayObjectMovePoint"
+    bool visibleClipping = true;  // "VisibleClippingObject"
+  };
+  // The controls whose scope holds the context's object.
+  struct Scope {
+    bool camera = false;
+    bool group = false;
+    // The group control lets the objects in it snap (it only moves them
+    // in the screen plane).
+    bool groupSnapping = false;
+    Anchor::Vector4 groupPosition{};  // the group control's position, projected
+  };
+  // An output view's matrices in the context's scope: world (the local
+  // matrix and the group's placement), view (the camera's, else the
+  // group's, else the frame's screen projection) and transform, which takes
+  // a position from the space of the position values to clip space.
+  struct Matrices {
+    Matrix4 world;
+    Matrix4 view;
+    Matrix4 transform;
+  };
+
+  virtual ~AnchorServices() = default;
+
+  // Objects.
+  virtual const ObjectTiming& getTiming(const Edit::Object& object) = 0;
+  virtual const std::vector<std::shared_ptr<EffectBase>>& getEffects(const Edit::Object& object) = 0;
+  virtual bool isClippingObject(const Edit::Object& object) = 0;
+  virtual bool isSelected(const Edit::Object& object) = 0;
+  // The context's current object: its layer locked, the scene's focus.
+  virtual bool isLayerLocked(const Render::RenderObject& context) = 0;
+  virtual bool isFocusObject(const Render::RenderObject& context) = 0;
+  virtual Settings getSettings() = 0;
+
+  // Rendering. The placement the current object's output (or control)
+  // effect reports at the context's frame.
+  virtual OutputView getOutputView(Render::RenderObject& context) = 0;
+  virtual Scope getScope(const Render::RenderObject& context) = 0;
+  virtual Matrices getMatrices(const Render::RenderObject& context, const OutputView& view) = 0;
+  // Tells the camera control in scope where the focus object lies (in the
+  // space of the position values).
+  virtual void setCameraTarget(const Render::RenderObject& context, const std::array<float, 3>& position) = 0;
+  // The icon of the clipping-object anchor; none while the windows have no
+  // bitmaps.
+  virtual const Anchor::AnchorIcon* getClippingIcon(bool visible) = 0;
+
+  // The current scene's frame size in pixels.
+  virtual std::array<float, 2> getFrameSize() = 0;
+  virtual void setCurrentFrame(std::int32_t frame) = 0;
+  virtual void setVisibleClippingObjectView(bool visible) = 0;
+
+  // The object settings window: the object it shows (null for none), its
+  // current section, making the section at a frame of its object current
+  // (its rows and section gauge redrawn), and its section listeners.
+  virtual const Edit::Object* getSettingObject() = 0;
+  virtual std::int32_t getSettingSection() = 0;
+  virtual void updateSettingSection(std::int32_t frame) = 0;
+  virtual void notifySettingSection(std::int32_t index) = 0;
+};
+
 struct Neighbours {
   MediaServices* media = nullptr;
   CacheServices* cache = nullptr;
@@ -210,6 +282,8 @@ struct Neighbours {
   MediaFileServices* files = nullptr;
   // Without a trust list no script of the script folders is trusted.
   TrustServices* trust = nullptr;
+  // Without it effects add no anchors and answer no anchor event.
+  AnchorServices* anchors = nullptr;
   // The edit model's rewrite of a legacy track value into the current text
   // form; without it legacy values are read as they stand.
   std::string (*convertTrackValue)(const std::string& legacy) = nullptr;

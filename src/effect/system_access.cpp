@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "system/exception.h"
 #include "system/file_name.h"
 #include "system/notice.h"
 #include "system/setting_service.h"
@@ -29,6 +30,12 @@ const System::IniFile* effectConf() {
 }
 
 System::IniFile* mainIniFile() { return Setting::getMainIniFile(); }
+
+System::RGBA styleColor(const char* key) {
+  Setting::SettingService* settings = Setting::SettingService::Get();
+  if (settings == nullptr) throw System::makeException("Effect::Access::styleColor", "setting service not ready.");
+  return settings->colorSection.getValue(key).toRGBA();
+}
 
 void showError(const char* format, ...) {
   char buffer[kErrorTextSize];

@@ -2,6 +2,8 @@
 // The few system services the item code reads, in one place.
 #include <string>
 
+#include "system/color.h"
+
 namespace System {
 class IniFile;
 }
@@ -19,6 +21,9 @@ std::wstring defaultFontFamily();
 const System::IniFile* effectConf();
 // The main ini document, null while no setting service holds it.
 System::IniFile* mainIniFile();
+// A colour of the style settings' "Color" section; throws when it is
+// missing or malformed, or before the setting service exists.
+System::RGBA styleColor(const char* key);
 
 // Error boxes of registration failures, shown through System::Notice. The
 // narrow form formats at most 1023 characters; the wide form also passes the

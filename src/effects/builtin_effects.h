@@ -2,6 +2,7 @@
 // The built-in effect classes as registration sees them: each fills its
 // effect header. Their items, resources and processing come with each
 // effect's own file, which replaces the class here.
+#include <array>
 #include <memory>
 
 #include "effect/effect_base.h"
@@ -129,6 +130,11 @@ class GroupControl final : public BuiltinEffectBase<GroupControl> {
   static constexpr const wchar_t* kName = L"グループ制御";
   GroupControl() : BuiltinEffectBase(kControl, kVideo, 1, L"オブジェクト制御") {}
   std::int32_t parentLayer = -1;  // the enclosing group's layer, written by the scene walk
+  // What the objects in its scope are placed and projected with, refreshed
+  // as it renders.
+  Matrix4 world;
+  Matrix4 viewProjection;
+  bool translationOnly = true;  // it only moves its objects in x and y
 };
 
 class GroupAudioControl final : public BuiltinEffectBase<GroupAudioControl> {
@@ -143,6 +149,8 @@ class CameraControl final : public BuiltinEffectBase<CameraControl> {
   static constexpr const wchar_t* kName = L"カメラ制御";
   CameraControl() : BuiltinEffectBase(kControl, kVideo, 4, L"オブジェクト制御") {}
   Matrix4 viewProjection;
+  // Where the focus object lies, set while its anchors are drawn.
+  std::array<float, 3> target{};
 };
 
 class TimeControl final : public BuiltinEffectBase<TimeControl> {

@@ -4,6 +4,7 @@
 #include "media/stroke_styles.h"
 #include "media/hresult_check.h"
 #include "system/exception.h"
+#include "system/log.h"
 
 namespace Media {
 namespace {
@@ -13,6 +14,9 @@ using Platform::HRESULT;
 constexpr auto check = checkHresult;
 
 float f(std::int32_t value) { return static_cast<float>(value); }
+
+// D2DERR_RECREATE_TARGET
+constexpr HRESULT kSurfaceLost = static_cast<HRESULT>(0x8899000Cu);
 
 }  // namespace
 
@@ -57,6 +61,11 @@ void RenderTarget::endDraw() {
   DrawState& state = *drawState;
   if (--state.count != 0) return;
   const HRESULT hr = state.target->endDraw();
+  if (hr == kSurfaceLost && state.onSurfaceLost) {
+    System::Log::warn("Media::RenderTarget::endDraw", "drawing surface lost; recreating it.");
+    state.onSurfaceLost();
+    return;
+  }
   // A failure here is thrown from a scope's destructor: only when no other
   // exception is already on its way.
   if (Platform::failed(hr) && std::uncaught_exceptions() == 0)
@@ -65,6 +74,18 @@ void RenderTarget::endDraw() {
 
 void RenderTarget::fill(D2d::Brush& brush) {
   target->fillRectangle({f(rect.x), f(rect.y), f(rect.x + rect.width), f(rect.y + rect.height)}, brush);
+}
+
+void RenderTarget::fillRectangle(float left, float top, float right, float bottom, D2d::Brush& brush) {
+  const float ox = f(origin.x), oy = f(origin.y);
+  target->fillRectangle({left + ox, top + oy, right + ox, bottom + oy}, brush);
+}
+
+void RenderTarget::drawRectangle(float left, float top, float right, float bottom, D2d::Brush& brush,
+                                 float strokeWidth, const D2d::StrokeStyle* strokeStyle) {
+  const float ox = f(origin.x), oy = f(origin.y);
+  target->drawRectangle({left + ox + 0.5f, top + oy + 0.5f, right + ox - 0.5f, bottom + oy - 0.5f}, brush, strokeWidth,
+                        strokeStyle);
 }
 
 std::shared_ptr<D2d::PathGeometry> RenderTarget::buildPolygon(const D2d::Point2F* points, std::uint32_t count,

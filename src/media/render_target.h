@@ -4,6 +4,7 @@
 // that draws into that target; nested draw scopes; small vector shapes; the
 // strip of a window saved under a cursor overlay.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace D2d = Platform::D2d;
 struct DrawState {
   std::int32_t count = 0;  // begin/end nesting
   std::shared_ptr<D2d::RenderTarget> target;
+  // Called instead of failing when the end of a draw finds the target's
+  // surface lost; the owner makes a new one and draws again.
+  std::function<void()> onSurfaceLost;
 };
 
 struct ShapeLine {
@@ -65,6 +69,11 @@ class RenderTarget : public Direct2DInstance {
   void endDraw();
 
   void fill(D2d::Brush& brush);
+  // Rectangles relative to the origin; the outline is inset by half a
+  // pixel, so a width of 1 covers the rectangle's edge pixels.
+  void fillRectangle(float left, float top, float right, float bottom, D2d::Brush& brush);
+  void drawRectangle(float left, float top, float right, float bottom, D2d::Brush& brush, float strokeWidth,
+                     const D2d::StrokeStyle* strokeStyle = nullptr);
   // The closed polygon through the points, moved by the origin.
   void drawPath(const D2d::Point2F* points, std::uint32_t count, D2d::Brush& brush, float strokeWidth,
                 const D2d::StrokeStyle* strokeStyle);

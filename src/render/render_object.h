@@ -295,6 +295,26 @@ struct RenderObject {
   bool firstClippingObject = true;
   bool extendedColor = false;
   bool clippingAnchor = false;
+
+  // The placement the context carries, as the output view an output starts
+  // from before it applies its own items.
+  Effect::OutputView getPlacementView() const {
+    Effect::OutputView v;
+    v.x = ox, v.y = oy, v.z = oz;
+    v.rotationX = rx, v.rotationY = ry, v.rotationZ = rz;
+    v.scaleX = zoomX, v.scaleY = zoomY, v.scaleZ = zoomZ;
+    v.centerX = cx, v.centerY = cy, v.centerZ = cz;
+    v.alpha = alpha;
+    v.materialValue = materialValue;
+    v.blend = blendMode;
+    v.sampler = sampler;
+    v.culling = culling;
+    v.billboard = billboard;
+    v.target = frameTarget;
+    v.cameraObject = cameraObject;
+    v.groupObject = groupObject;
+    return v;
+  }
 };
 
 }  // namespace Render

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "render/anchor_list.h"
+#include "effect/anchor_list.h"
 #include "render/render_object.h"
 #include "render/render_task_type.h"
 #include "system/config.h"

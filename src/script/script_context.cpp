@@ -15,21 +15,7 @@ void ScriptRenderAccess::getSceneSize(const Render::RenderObject&, std::int32_t&
 }
 
 Effect::OutputView ScriptRenderAccess::getOutputView(Render::RenderObject& context) {
-  Effect::OutputView view;
-  view.x = context.ox;
-  view.y = context.oy;
-  view.z = context.oz;
-  view.rotationX = context.rx;
-  view.rotationY = context.ry;
-  view.rotationZ = context.rz;
-  view.scaleX = context.zoomX;
-  view.scaleY = context.zoomY;
-  view.scaleZ = context.zoomZ;
-  view.centerX = context.cx;
-  view.centerY = context.cy;
-  view.centerZ = context.cz;
-  view.alpha = context.alpha;
-  return view;
+  return context.getPlacementView();
 }
 
 void ScriptRenderAccess::drawOutputAnchors(Render::RenderObject&, std::int32_t, std::int32_t) {}

@@ -1,22 +1,31 @@
 // The program's own start-up order with the services that exist.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "edit/edit_service.h"
 #include "effect/effect_service.h"
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
 #include "resource/resource_service.h"
 #include "support/test_support.h"
+#include "support/ui_support.h"
 #include "system/logger.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
+#include "undo/undo_service.h"
+#include "window/window_service.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +42,7 @@ std::string alive() {
   flags += Media::Direct2DService::Get() ? '2' : '-';
   flags += Media::Direct3DService::Get() ? 'D' : '-';
   flags += Resource::ResourceService::Get() ? 'R' : '-';
+  flags += Window::WindowService::Get() ? 'U' : '-';
   flags += Effect::EffectService::Get() ? 'E' : '-';
   return flags;
 }
@@ -42,12 +52,22 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"system.conf", "style.conf", "effect.conf"})
       fs::copy_file(fs::path(TAVREN_DATA_DIR) / name, folders_.install() / name);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    application_ = std::make_unique<Platform::Ui::Application>();
   }
+  void TearDown() override { application_.reset(); }
 
+  // The program's frame whose loop first asks the main window to close, as
+  // the user does.
   App::Frame frame() {
     App::Frame f = App::programFrame();
+    f.messageLoop = [loop = f.messageLoop] {
+      Platform::Ui::postMessage(Window::WindowService::Get()->getWindow(), Platform::Ui::WM_CLOSE, 0, 0);
+      TestSupport::LoopWatchdog watchdog(std::chrono::seconds(20));
+      loop();
+    };
     f.showException = [this](const std::string& text) {
-      EXPECT_EQ(alive(), "---------") << "the box comes after every release";
+      EXPECT_EQ(alive(), "----------") << "the box comes after every release";
       shown_.push_back(text);
     };
     return f;
@@ -59,6 +79,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   TestSupport::FolderVariables folders_;
+  std::unique_ptr<Platform::Ui::Application> application_;
   std::vector<std::string> shown_;
 };
 
@@ -75,14 +96,14 @@ TEST_F(ProgramTest, ShutdownReleasesInExactlyTheReverseOrder) {
                      }});
   }
   App::Frame f = frame();
-  f.messageLoop = [] { EXPECT_EQ(alive(), "ISLTW2DRE"); };
+  f.messageLoop = [] { EXPECT_EQ(alive(), "ISLTW2DRUE"); };
   EXPECT_EQ(App::run(steps, f), 0);
   EXPECT_TRUE(shown_.empty());
   std::reverse(undone.begin(), undone.end());
   EXPECT_EQ(started, undone);
-  EXPECT_NE(std::find(started.begin(), started.end(), "IS-------"), started.end());
-  EXPECT_NE(std::find(started.begin(), started.end(), "ISL------"), started.end());
-  EXPECT_EQ(alive(), "---------");
+  EXPECT_NE(std::find(started.begin(), started.end(), "IS--------"), started.end());
+  EXPECT_NE(std::find(started.begin(), started.end(), "ISL-------"), started.end());
+  EXPECT_EQ(alive(), "----------");
 }
 
 TEST_F(ProgramTest, EverySectionReachesTheMainIniFile) {
@@ -90,7 +111,7 @@ TEST_F(ProgramTest, EverySectionReachesTheMainIniFile) {
   const std::string ini = mainIni();
   for (const char* line :
        {"[Logger]", "MaxViewLine=200", "MaxFileNum=5", "ViewLogLevel=2", "FileLogLevel=4", "DebuggerLogLevel=0",
-        "[Translate]", "[Direct3D]", "MultiSampleCount=8", "OutputYUVColorSpace=", "[Edit]", "ProjectWidth=1920", "[Movement.移動無し]", "[Effect.音量調整]"})
+        "[Translate]", "[Direct3D]", "MultiSampleCount=8", "OutputYUVColorSpace=", "[Edit]", "ProjectWidth=1920", "[Window]", "x=0", "zoom=0", "[Movement.移動無し]", "[Effect.音量調整]"})
     EXPECT_NE(ini.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << ini;
 }
 
@@ -99,7 +120,7 @@ TEST_F(ProgramTest, FailingServiceUnwindsTheOthersAndIsShown) {
   steps.push_back(App::action("Plugin::TrustModuleService", [] { throw std::runtime_error("trust list failed"); }));
   EXPECT_EQ(App::run(steps, frame()), 0);
   EXPECT_EQ(shown_, std::vector<std::string>{"trust list failed"});
-  EXPECT_EQ(alive(), "---------");
+  EXPECT_EQ(alive(), "----------");
   // Released before the setting service, so their sections were saved.
   EXPECT_NE(mainIni().find("[Logger]"), std::string::npos);
   EXPECT_NE(mainIni().find("[Translate]"), std::string::npos);
@@ -112,7 +133,28 @@ TEST_F(ProgramTest, MissingRequiredStyleKeyEndsStartUpWithItsText) {
   ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].rfind("ini file parameter invalid format(int) or undefined.", 0), 0u) << shown_[0];
-  EXPECT_EQ(alive(), "---------");
+  EXPECT_EQ(alive(), "----------");
+}
+
+TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWithTheResumeFile) {
+  std::ofstream(folders_.appData() / "tavren2.ini", std::ios::binary) << "[Edit]\r\nEditResume=1\r\n";
+  App::Frame f = frame();
+  bool declined = false;
+  f.messageLoop = [&declined] {
+    const Platform::Ui::HWND window = Window::WindowService::Get()->getWindow();
+    // With unsaved changes the question is asked; no answer keeps it open.
+    ::Undo::UndoService::Get()->modified = true;
+    Platform::Ui::sendMessage(window, Platform::Ui::WM_CLOSE, 0, 0);
+    declined = Platform::Ui::isWindow(window);
+    ::Undo::UndoService::Get()->modified = false;
+    Platform::Ui::postMessage(window, Platform::Ui::WM_CLOSE, 0, 0);
+    TestSupport::LoopWatchdog watchdog(std::chrono::seconds(20));
+    Window::WindowService::processMessage();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(declined);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(fs::exists(folders_.appData() / "resume.tvp2"));
 }
 
 TEST_F(ProgramTest, ShippedFilesCarryTheRequiredKeys) {

@@ -38,6 +38,10 @@ struct Setting : Edit::SettingWindow {
   void resetSectionIndex() override { journal.add("section reset"); }
   void rebuildPanels() override { journal.add("rebuild"); }
   void refreshRows() override { journal.add("rows"); }
+  std::shared_ptr<Edit::Object> getObject() override { return nullptr; }
+  std::int32_t getSectionIndex() override { return 0; }
+  void updateSectionIndex(std::int32_t) override {}
+  void notifySectionIndex(std::int32_t) override {}
   Journal& journal;
 };
 

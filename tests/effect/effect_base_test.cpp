@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "effect/anchor_list.h"
 #include "effect/effect_base.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"

@@ -28,9 +28,6 @@ class ImageBuffer {
 };
 }  // namespace Media
 
-namespace Anchor {
-class AnchorEvent {};
-}  // namespace Anchor
 namespace Window {
 class WindowControlContainer {};
 }  // namespace Window

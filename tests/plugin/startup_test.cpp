@@ -1,10 +1,12 @@
 // The trust list and the input service at their places in the program's
 // start-up.
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/startup.h"
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
+#include "platform/ui/application.h"
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
 #include "plugin_fixture.h"
@@ -22,6 +24,9 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   TestSupport::FolderVariables folders;
   for (const char* name : {"system.conf", "style.conf", "effect.conf"})
     fs::copy_file(fs::path(TAVREN_DATA_DIR) / name, folders.install() / name);
+  // Start-up opens the main window.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Platform::Ui::Application application;
   fs::copy_file(TEST_MODULE_PLAIN, folders.appData() / "Plugin" / "reader.tvi2");
   Plugin::TrustModuleService::setConfirmation(&trustEverything);
 

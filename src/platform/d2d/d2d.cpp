@@ -458,6 +458,16 @@ void RenderTarget::fillRectangle(const RectF& rect, Brush& brush) {
   painter->setOpacity(1);
 }
 
+void RenderTarget::drawRectangle(const RectF& rect, Brush& brush, float strokeWidth, const StrokeStyle* style) {
+  QPainter* painter = activePainter(*this);
+  if (painter == nullptr) return;
+  QPainterPath path;
+  path.addRect(QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+  painter->setOpacity(brush.opacity);
+  painter->strokePath(path, qtPen(brush, strokeWidth, style));
+  painter->setOpacity(1);
+}
+
 void RenderTarget::drawLine(Point2F from, Point2F to, Brush& brush, float strokeWidth, const StrokeStyle* style) {
   QPainter* painter = activePainter(*this);
   if (painter == nullptr) return;

@@ -13,6 +13,10 @@
 
 #include "platform/os/error.h"
 
+namespace Platform::DWrite {
+class TextLayout;
+}
+
 namespace Platform::D2d {
 
 constexpr HRESULT D2DERR_WRONG_STATE = static_cast<HRESULT>(0x88990001u);
@@ -98,6 +102,7 @@ enum class TextAntialiasMode { Default = 0, ClearType = 1, Grayscale = 2, Aliase
 enum class InterpolationMode { NearestNeighbor = 0, Linear = 1 };
 enum class ExtendMode { Clamp = 0, Wrap = 1, Mirror = 2 };
 enum class Gamma { Gamma2_2 = 0, Gamma1_0 = 1 };
+enum DrawTextOptions : std::uint32_t { DRAW_TEXT_OPTIONS_NONE = 0, DRAW_TEXT_OPTIONS_CLIP = 2 };
 struct GradientStop {
   float position = 0;
   ColorF color;
@@ -244,11 +249,16 @@ class RenderTarget {
   void pushAxisAlignedClip(const RectF& rect, AntialiasMode mode);
   void popAxisAlignedClip();
   void fillRectangle(const RectF& rect, Brush& brush);
+  // The outline centred on the rectangle's edges, with square corners.
+  void drawRectangle(const RectF& rect, Brush& brush, float strokeWidth, const StrokeStyle* style);
   void drawLine(Point2F from, Point2F to, Brush& brush, float strokeWidth, const StrokeStyle* style);
   void drawGeometry(const Geometry& geometry, Brush& brush, float strokeWidth, const StrokeStyle* style);
   void fillGeometry(const Geometry& geometry, Brush& brush, Brush* opacityBrush);
   void drawBitmap(Bitmap& bitmap, const RectF* destination, float opacity, InterpolationMode mode,
                   const RectF* source);
+  // The layout's text with its top-left corner at the origin, in the
+  // brush's colour; the clip option keeps it inside the layout's box.
+  void drawTextLayout(Point2F origin, const DWrite::TextLayout& layout, Brush& brush, std::uint32_t options);
 
   HRESULT createSolidColorBrush(const ColorF& color, std::shared_ptr<SolidColorBrush>* brush);
   HRESULT createGradientStopCollection(const GradientStop* stops, std::uint32_t count, Gamma gamma,

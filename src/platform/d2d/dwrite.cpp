@@ -1,5 +1,7 @@
 #include "platform/d2d/dwrite.h"
 
+#include "platform/d2d/d2d_impl.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -341,40 +343,80 @@ HRESULT TextFormat::getFontFamilyName(std::wstring* name) const {
 
 float TextFormat::getFontSize() const { return impl->size; }
 
+namespace {
+
+// Lines of the layout's text placed top to bottom from (0, 0); the widths
+// and height as DirectWrite measures them.
+struct LaidOut {
+  float width = 0, widthWithSpaces = 0, height = 0;
+  std::uint32_t lines = 0;
+};
+
+LaidOut layOut(const TextLayout::Impl& impl, QTextLayout& layout) {
+  QTextOption option;
+  option.setWrapMode(impl.wrapping == WordWrapping::NoWrap ? QTextOption::NoWrap
+                                                           : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  LaidOut result;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLeadingIncluded(true);
+    line.setLineWidth(impl.maxWidth);
+    line.setPosition(QPointF(0, result.height));
+    result.width = std::max(result.width, static_cast<float>(line.naturalTextWidth()));
+    result.widthWithSpaces = std::max(result.widthWithSpaces, static_cast<float>(line.horizontalAdvance()));
+    result.height += static_cast<float>(line.height());
+    ++result.lines;
+  }
+  layout.endLayout();
+  return result;
+}
+
+}  // namespace
+
 HRESULT TextLayout::getMetrics(TextMetrics* metrics) const {
   if (!haveApplication()) return E_UNEXPECTED;
   QTextLayout layout(impl->text, impl->font);
-  QTextOption option;
-  option.setWrapMode(impl->wrapping == WordWrapping::NoWrap ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  float width = 0, widthWithSpaces = 0, height = 0;
-  std::uint32_t lines = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLeadingIncluded(true);
-    line.setLineWidth(impl->maxWidth);
-    line.setPosition(QPointF(0, height));
-    width = std::max(width, static_cast<float>(line.naturalTextWidth()));
-    widthWithSpaces = std::max(widthWithSpaces, static_cast<float>(line.horizontalAdvance()));
-    height += static_cast<float>(line.height());
-    ++lines;
-  }
-  layout.endLayout();
-  if (lines == 0) {
+  LaidOut laid = layOut(*impl, layout);
+  if (laid.lines == 0) {
     // An empty text still takes one line.
     const QFontMetricsF fm(impl->font);
-    height = static_cast<float>(fm.ascent() + fm.descent() + std::max<qreal>(0, fm.leading()));
-    lines = 1;
+    laid.height = static_cast<float>(fm.ascent() + fm.descent() + std::max<qreal>(0, fm.leading()));
+    laid.lines = 1;
   }
   *metrics = TextMetrics{};
-  metrics->width = width;
-  metrics->widthIncludingTrailingWhitespace = std::max(width, widthWithSpaces);
-  metrics->height = height;
+  metrics->width = laid.width;
+  metrics->widthIncludingTrailingWhitespace = std::max(laid.width, laid.widthWithSpaces);
+  metrics->height = laid.height;
   metrics->layoutWidth = impl->maxWidth;
   metrics->layoutHeight = impl->maxHeight;
-  metrics->lineCount = lines;
+  metrics->lineCount = laid.lines;
   return S_OK;
 }
+
+}  // namespace Platform::DWrite
+
+namespace Platform::D2d {
+
+// Here, beside the layout it draws.
+void RenderTarget::drawTextLayout(Point2F origin, const DWrite::TextLayout& layout, Brush& brush,
+                                  std::uint32_t options) {
+  QPainter* painter = activePainter(*this);
+  if (painter == nullptr || !DWrite::haveApplication()) return;
+  QTextLayout text(layout.impl->text, layout.impl->font);
+  DWrite::layOut(*layout.impl, text);
+  painter->save();
+  if ((options & DRAW_TEXT_OPTIONS_CLIP) != 0)
+    painter->setClipRect(QRectF(origin.x, origin.y, layout.impl->maxWidth, layout.impl->maxHeight), Qt::IntersectClip);
+  painter->setOpacity(brush.opacity);
+  painter->setPen(QPen(qtBrush(brush), 1));
+  text.draw(painter, QPointF(origin.x, origin.y));
+  painter->restore();
+}
+
+}  // namespace Platform::D2d
+
+namespace Platform::DWrite {
 
 HRESULT Factory::getSystemFontCollection(std::shared_ptr<FontCollection>* collection, bool) {
   static std::once_flag once;

@@ -13,6 +13,7 @@
 #include "platform/os/ui_thread.h"
 #include "platform/ui/clipboard_backend.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/window_internal.h"
 
 namespace Platform::Ui {
 
@@ -102,6 +103,7 @@ Application::Application() {
 
 Application::~Application() {
   if (!owner_) return;
+  destroyAllWindows();
   Clipboard::setBackend(nullptr);
   g_loop->handles.clear();
   delete g_loop->parent;

@@ -1,0 +1,12 @@
+#pragma once
+// Virtual-key codes of the display's keys (internal to the UI layer).
+#include <cstdint>
+
+namespace Platform::Ui {
+
+// The virtual-key code of a Qt key (with the keypad flag for the number
+// block); 0 for keys that have none. Shifted symbols give their key's code
+// on a US layout, since a virtual key names the key, not the character.
+std::uint32_t virtualKeyFromQt(int key, bool keypad);
+
+}  // namespace Platform::Ui

@@ -1,0 +1,104 @@
+#include "window/window_footer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "media/text_format.h"
+#include "resource/resource_service.h"
+#include "system/setting_values.h"
+#include "system/translate_service.h"
+#include "window/window_service.h"
+
+namespace Window {
+namespace {
+
+struct MeasuredText {
+  std::shared_ptr<Platform::DWrite::TextLayout> layout;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+MeasuredText measure(Resource::TextFormat& format, const std::wstring& text) {
+  Resource::TextLayout layout;
+  layout.layout.reset(Resource::TextLayout::create(format.get(), text));
+  const Platform::DWrite::TextMetrics metrics = layout.getMetrics();
+  return {layout.layout.get(), static_cast<std::int32_t>(std::ceil(metrics.width)),
+          static_cast<std::int32_t>(std::ceil(metrics.height))};
+}
+
+}  // namespace
+
+WindowFooter::WindowFooter(WindowService& owner) : windowService(&owner) {
+  target = owner.target;
+  drawState = owner.drawState;
+}
+
+void WindowFooter::setText(const wchar_t* left, const wchar_t* right) {
+  bool changed = false;
+  if (left != nullptr && leftText != left) {
+    leftText = left;
+    changed = true;
+  }
+  if (right != nullptr && rightText != right) {
+    rightText = right;
+    changed = true;
+  }
+  if (changed) draw();
+}
+
+void WindowFooter::setStatus(const wchar_t* status, const wchar_t* detail, float newProgress) {
+  std::wstring text = Translate::translate(Translate::Table::Message, status != nullptr ? status : L"");
+  if (detail != nullptr) text += std::wstring(L" ") + detail;
+  if (text == statusText) {
+    if (newProgress != progress) {
+      progress = newProgress;
+      draw();
+    }
+    return;
+  }
+  statusText = std::move(text);
+  if (WindowMouseService* mouse = WindowMouseService::Get()) {
+    const auto* wanted = WindowMouseService::cursor(statusText.empty() ? WindowMouseService::CursorArrow
+                                                                       : WindowMouseService::CursorWait);
+    if (mouse->wantedCursor != wanted) {
+      mouse->setCursor(wanted);
+      mouse->applyCursor();
+    }
+  }
+  progress = newProgress;
+  draw();
+}
+
+void WindowFooter::draw() {
+  const std::int32_t height = Setting::footerHeight;
+  const std::int32_t width = std::max(windowService->layoutWidth - Setting::windowSeparatorSize + 2, 0);
+  const std::int32_t top = windowService->layoutHeight - Setting::windowSeparatorSize;
+  DrawScope scope(*this, 0, top, width, top + height, true);
+  Window::WindowBrushSet& brushes = windowService->brushSet;
+  if (!statusText.empty()) {
+    fill(brushes[WindowBrushSet::FooterProgress]);
+    if (progress > 0)
+      fillRectangle(0, 0, static_cast<float>(static_cast<std::int32_t>(static_cast<float>(width) * progress)),
+                    static_cast<float>(height), brushes[WindowBrushSet::FooterProgressBar]);
+  } else {
+    fill(brushes[WindowBrushSet::Footer]);
+  }
+  Resource::ResourceService* resources = Resource::ResourceService::Get();
+  if (resources == nullptr) return;
+  Resource::TextFormat& format = resources->textFormats[Resource::TextFormatList::Footer];
+  const std::int32_t pad = height / 3;
+  const MeasuredText main = measure(format, statusText.empty() ? leftText : statusText);
+  const MeasuredText right = measure(format, rightText);
+  D2d::Brush& textBrush = brushes[WindowBrushSet::Text];
+  const std::int32_t rightX = width - right.width - pad;
+  const auto at = [this](std::int32_t x, std::int32_t y) {
+    return D2d::Point2F{static_cast<float>(origin.x + x), static_cast<float>(origin.y + y)};
+  };
+  target->drawTextLayout(at(rightX, (height - right.height) / 2), *right.layout, textBrush,
+                         D2d::DRAW_TEXT_OPTIONS_CLIP);
+  const std::int32_t clipRight = std::max(0, std::min(width, rightX - pad));
+  DrawScope clip(*this, 0, 0, clipRight, height, false);
+  target->drawTextLayout(at(pad, (height - main.height) / 2), *main.layout, textBrush, D2d::DRAW_TEXT_OPTIONS_CLIP);
+}
+
+}  // namespace Window

@@ -1,0 +1,44 @@
+#pragma once
+// The footer: the status strip along the bottom of the main window, below
+// the docking area. It shows a left and a right text, or while a long
+// operation runs a status text (with an optional progress bar) in place of
+// the left text, and the busy cursor. It draws itself at once whenever its
+// content changes, so a status set by a long operation on the
+// user-interface thread shows although no message is handled meanwhile.
+//
+// The strip spans the client width and the style's "FooterHeight" pixels
+// at the bottom of the client area; its texts use the "Footer" font.
+#include <string>
+
+#include "media/render_target.h"
+
+namespace Resource {
+class TextFormat;
+}
+
+namespace Window {
+
+class WindowService;
+class WindowMouseService;
+
+class WindowFooter : public Media::RenderTarget {
+ public:
+  // Draws on the service's render target.
+  explicit WindowFooter(WindowService& owner);
+
+  // A null text stays as it is; draws once when something changed.
+  void setText(const wchar_t* left, const wchar_t* right);
+  // The status is translated; the detail follows it after a space as it
+  // is. An empty status ends the status display. Progress is a fraction
+  // 0 to 1, drawn only when above 0.
+  void setStatus(const wchar_t* status, const wchar_t* detail, float progress);
+  void draw();
+
+  WindowService* windowService;
+  std::wstring leftText;
+  std::wstring rightText;
+  std::wstring statusText;
+  float progress = 0;
+};
+
+}  // namespace Window

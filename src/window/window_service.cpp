@@ -1,0 +1,236 @@
+#include "window/window_service.h"
+
+#include <algorithm>
+
+#include "edit/edit_service.h"
+#include "platform/ui/message_loop.h"
+#include "plugin/user_interface.h"
+#include "system/exception.h"
+#include "system/setting_service.h"
+#include "window/window_footer.h"
+
+namespace Window {
+
+namespace Ui = Platform::Ui;
+
+namespace {
+
+constexpr std::int32_t kMinimumTrackSize = 256;
+
+// Input, closing, commands and dropped files: what the lock swallows.
+bool lockedOut(UINT message) {
+  return message == Ui::WM_CLOSE || (message >= Ui::WM_KEYDOWN && message <= Ui::WM_UNICHAR) ||
+         message == Ui::WM_COMMAND || (message >= Ui::WM_MOUSEMOVE && message <= Ui::WM_MOUSEHWHEEL) ||
+         (message >= Ui::WM_USER + 1 && message <= Ui::WM_USER + 3);
+}
+
+}  // namespace
+
+WindowService::WindowService() : WindowMouse(&selfRect_, 0) {
+  if (System::IniFile* settings = Setting::getMainIniFile()) config_.load(*settings);
+  else config_.load(System::IniFile());
+  registerWindowResources();
+  try {
+    registerClass();
+    createWindowManager();
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+WindowService::~WindowService() {
+  if (System::IniFile* settings = Setting::getMainIniFile()) config_.save(*settings);
+  for (Platform::HANDLE handle : waitHandles_) Ui::removeWaitHandle(handle);
+  waitHandles_.clear();
+  release();
+}
+
+void WindowService::release() {
+  footer.reset();
+  if (WindowMouseService* mouse = WindowMouseService::Get(); mouse != nullptr && mouse->window == window)
+    mouse->setWindow(nullptr);
+  // Gone without ending the loop: only a closed window does that.
+  const HWND closing = window;
+  window = nullptr;
+  if (Ui::isWindow(closing)) Ui::destroyWindow(closing);
+  if (classRegistered_) Ui::unregisterClass(kClassName);
+  classRegistered_ = false;
+}
+
+void WindowService::registerClass() {
+  if (!Ui::registerClass({kClassName, &WindowService::windowProc, kIconResource}))
+    throw System::makeLastErrorException("RegisterClassExW", "Window::WindowService::registerClass");
+  classRegistered_ = true;
+}
+
+void WindowService::createWindowManager() {
+  constexpr const char* kPlace = "Window::WindowService::createWindowManager";
+  // Messages sent while the window is made reach the default procedure.
+  const HWND made = Ui::createWindow(kClassName, title, Ui::WS_OVERLAPPEDWINDOW | Ui::WS_CLIPCHILDREN, x, y, w, h);
+  if (made == nullptr) throw System::makeLastErrorException("CreateWindowExW", kPlace);
+  window = made;
+  Ui::setUserData(window, reinterpret_cast<std::intptr_t>(static_cast<WindowProcHook*>(this)));
+  if (WindowMouseService* mouse = WindowMouseService::Get()) {
+    mouse->setWindow(window);
+    mouse->setDefaultCursor(WindowMouseService::cursor(WindowMouseService::CursorArrow));
+  }
+  createRenderTarget(window);
+  Ui::RECT client;
+  Ui::getClientRect(window, &client);
+  selfRect_ = {0, 0, client.right, client.bottom};
+  setLayoutArea(client.right, client.bottom);
+  footer = std::make_unique<WindowFooter>(*this);
+  Ui::showWindow(window, zoom != 0 ? Ui::SW_MAXIMIZE : Ui::SW_SHOW);
+  Ui::updateWindow(window);
+}
+
+LRESULT WindowService::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* hook = reinterpret_cast<WindowProcHook*>(Ui::getUserData(hwnd));
+  if (hook == nullptr) return defaultWindowProc(hwnd, message, wParam, lParam);
+  if (!Plugin::isUserInterfaceEnabled()) {
+    const Plugin::MessageHook& messageHook = Plugin::getUserInterfaceMessageHook();
+    if (messageHook && messageHook(hwnd, message, wParam, lParam)) return 0;
+    if (lockedOut(message)) return 0;
+  }
+  if (WindowMouseService* mouse = WindowMouseService::Get();
+      mouse != nullptr && mouse->procMessage(hwnd, message, wParam, lParam))
+    return 0;
+  return hook->procWindow(hwnd, message, wParam, lParam);
+}
+
+LRESULT WindowService::defaultWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case Ui::WM_CREATE: return 0;
+    case Ui::WM_DESTROY: {
+      // Only the destruction of the live main window ends the loop.
+      WindowService* service = Get();
+      if (service != nullptr && service->window == hwnd) {
+        service->window = nullptr;
+        Ui::postQuitMessage(0);
+      }
+      return 0;
+    }
+    default: return Ui::defWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+LRESULT WindowService::procWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case Ui::WM_SIZE:
+      resize(Ui::loWord(static_cast<std::uintptr_t>(lParam)), Ui::hiWord(static_cast<std::uintptr_t>(lParam)));
+      return 0;
+    case Ui::WM_PAINT:
+      paint();
+      return 0;
+    case Ui::WM_CLOSE: {
+      Edit::EditService* edit = Edit::EditService::Get();
+      if (edit != nullptr && !edit->confirmDiscardProject()) return 0;
+      return defaultWindowProc(hwnd, message, wParam, lParam);
+    }
+    case Ui::WM_MOUSEACTIVATE: return Ui::getActiveWindow() == hwnd ? 0 : Ui::MA_ACTIVATEANDEAT;
+    case Ui::WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<Ui::MINMAXINFO*>(lParam);
+      info->minTrackSize = {kMinimumTrackSize, kMinimumTrackSize};
+      return 0;
+    }
+    case Ui::WM_WINDOWPOSCHANGED:
+      storePlacement(*reinterpret_cast<const Ui::WINDOWPOS*>(lParam));
+      Ui::defWindowProc(hwnd, message, wParam, lParam);
+      return 0;
+    case Ui::WM_COMMAND:
+    case Ui::WM_INITMENUPOPUP:
+      // The menu bar's commands and refreshes arrive with the menus.
+      return 0;
+    case Ui::WM_USER:
+      if (eventService != nullptr)
+        eventService->processEventCommandMessage(static_cast<Event::EventCommandType>(wParam),
+                                                 static_cast<std::int64_t>(lParam));
+      return 0;
+    default: return defaultWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+void WindowService::storePlacement(const Ui::WINDOWPOS& position) {
+  if (Ui::isIconic(window)) return;
+  if (Ui::isZoomed(window)) {
+    // The restored placement stays for the next start.
+    zoom = 1;
+    return;
+  }
+  zoom = 0;
+  if ((position.flags & Ui::SWP_NOMOVE) == 0) {
+    x = position.x;
+    y = position.y;
+  }
+  if ((position.flags & Ui::SWP_NOSIZE) == 0) {
+    w = position.cx;
+    h = position.cy;
+  }
+}
+
+void WindowService::paint() {
+  DrawScope scope(*this, 0, 0, rect.width, rect.height, true);
+  for (WindowClient* client : clients)
+    if (client->isVisible()) client->procPaint();
+  drawBackground();
+  drawFooter();
+  drawSeparators();
+  Ui::validateRect(window);
+}
+
+void WindowService::redrawLayout() {
+  DrawScope scope(*this, 0, 0, rect.width, rect.height, true);
+  layoutClients();
+  updatePlacements(true);
+  drawBackground();
+  drawFooter();
+  drawSeparators();
+}
+
+void WindowService::resize(std::int32_t width, std::int32_t height) {
+  if (width != selfRect_.width || height != selfRect_.height) {
+    selfRect_ = {0, 0, width, height};
+    resizeRenderTarget(width, height);
+  }
+  rect = {0, 0, width, height};
+  setLayoutArea(width, height);
+  redrawLayout();
+  Ui::validateRect(window);
+}
+
+void WindowService::updateLayout() {
+  Ui::RECT client;
+  if (!Ui::getClientRect(window, &client)) return;
+  resize(client.right, client.bottom);
+}
+
+void WindowService::enableMainWindow(const bool& flag) {
+  if (!flag) return;
+  Ui::enableWindow(window, true);
+  Ui::setForegroundWindow(window);
+}
+
+void WindowService::processMessage() {
+  // Without a main window nothing could end the loop.
+  WindowService* service = Get();
+  if (service == nullptr || !Ui::isWindow(service->window)) return;
+  Ui::runMessageLoop();
+}
+
+void WindowService::addWaitHandle(Platform::HANDLE handle, std::function<void()> callback) {
+  if (!Ui::addWaitHandle(handle, std::move(callback))) return;
+  if (WindowService* service = Get()) service->waitHandles_.push_back(handle);
+}
+
+void WindowService::removeWaitHandle(Platform::HANDLE handle) {
+  Ui::removeWaitHandle(handle);
+  if (WindowService* service = Get()) std::erase(service->waitHandles_, handle);
+}
+
+void WindowService::removeClient(WindowClient* client) {
+  std::erase(clients, client);
+  std::erase(splitterSet, client);
+}
+
+}  // namespace Window

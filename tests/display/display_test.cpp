@@ -1,0 +1,238 @@
+// The program as a user meets it, on the virtual X display that xvfb-run
+// gives this test: started with a project, its main window found and
+// captured, its areas drawn, then closed through the window's close
+// request. The program must end with code 0 and leave the resume file.
+//
+// Arguments: the tavren2 executable and the folder for the screenshot.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string g_program;
+std::string g_artifacts;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 700;
+constexpr int kFooterHeight = 24;
+
+// Polls pred every 20 ms up to the bound.
+bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// A colour of the style file shipped beside the program, as 0xRRGGBB.
+std::uint32_t shippedColor(const std::string& key) {
+  std::ifstream in(fs::path(g_program).parent_path() / "style.conf");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + "=", 0) == 0) return static_cast<std::uint32_t>(std::stoul(line.substr(key.size() + 1, 6), nullptr, 16));
+  }
+  ADD_FAILURE() << "no colour " << key;
+  return 0;
+}
+
+class Display {
+ public:
+  Display() : connection_(xcb_connect(nullptr, nullptr)) {}
+  ~Display() { xcb_disconnect(connection_); }
+  bool ok() const { return xcb_connection_has_error(connection_) == 0; }
+
+  xcb_atom_t atom(const char* name) {
+    auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+  }
+
+  // A viewable top-level window with the title.
+  xcb_window_t findWindow(const std::string& title) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
+    if (tree == nullptr) return XCB_WINDOW_NONE;
+    xcb_window_t found = XCB_WINDOW_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
+      if (nameOf(children[i]) == title && viewable(children[i])) found = children[i];
+    }
+    std::free(tree);
+    return found;
+  }
+
+  QImage capture(xcb_window_t window) {
+    auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    if (geometry == nullptr) return {};
+    const int width = geometry->width, height = geometry->height;
+    std::free(geometry);
+    auto* image = xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
+    if (image == nullptr) return {};
+    QImage result(xcb_get_image_data(image), width, height, QImage::Format_RGB32);
+    result = result.copy();
+    std::free(image);
+    return result;
+  }
+
+  // What the window manager sends when the user clicks the close box.
+  void requestClose(xcb_window_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+  }
+
+ private:
+  std::string nameOf(xcb_window_t window) {
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr);
+    std::string name;
+    if (reply != nullptr) {
+      name.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+      std::free(reply);
+    }
+    return name;
+  }
+  bool viewable(xcb_window_t window) {
+    auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const bool result = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return result;
+  }
+
+  xcb_connection_t* connection_;
+};
+
+// The program as a child process with its own data folder.
+class Program {
+ public:
+  Program(const std::vector<std::string>& arguments, const fs::path& dataHome) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::vector<char*> argv{const_cast<char*>(g_program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(g_program.c_str(), argv.data());
+    _exit(127);
+  }
+  ~Program() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool running() {
+    if (exited_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    exited_ = true;
+    status_ = status;
+    return false;
+  }
+  int exitCode() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TestSupport::TempDir folder;
+  const fs::path appData = folder / "share" / "tavren2";
+  fs::create_directories(appData);
+  std::ofstream(appData / "tavren2.ini", std::ios::binary)
+      << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n[Edit]\r\nEditResume=1\r\n";
+  const fs::path project = folder / "display.tvp2";
+  std::ofstream(project, std::ios::binary)
+      << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=DisplayScene\r\nvideo.width=1280\r\n"
+         "video.height=720\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n";
+
+  Display display;
+  ASSERT_TRUE(display.ok());
+  Program program({project.string()}, folder / "share");
+
+  xcb_window_t window = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Tavren Montax2")) != XCB_WINDOW_NONE; }, 30s))
+      << "no main window";
+
+  // Drawn: the empty docking area in the background colour, the footer in
+  // its own, the window at its stored size.
+  const std::uint32_t background = shippedColor("Background");
+  const std::uint32_t footer = shippedColor("Footer");
+  QImage shot;
+  const bool drawn = eventually(
+      [&] {
+        shot = display.capture(window);
+        return shot.width() == kWidth && shot.height() == kHeight &&
+               (shot.pixel(kWidth / 2, kHeight / 3) & 0xFFFFFF) == background &&
+               (shot.pixel(kWidth / 2, kHeight - 4) & 0xFFFFFF) == footer;
+      },
+      30s);
+  const fs::path screenshot = fs::path(g_artifacts) / "main_window.png";
+  ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
+  ASSERT_TRUE(drawn) << "see " << screenshot;
+  // The docking area's frame lies between the two.
+  EXPECT_NE(shot.pixel(0, kHeight / 3) & 0xFFFFFF, background);
+  EXPECT_TRUE(program.running());
+
+  display.requestClose(window);
+  ASSERT_TRUE(eventually([&] { return !program.running(); }, 30s)) << "still running after the close";
+  EXPECT_EQ(program.exitCode(), 0);
+  // The resume file is the project from the command line.
+  std::ifstream resume(appData / "resume.tvp2", std::ios::binary);
+  ASSERT_TRUE(resume.good());
+  std::stringstream text;
+  text << resume.rdbuf();
+  EXPECT_NE(text.str().find("name=DisplayScene"), std::string::npos) << text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <tavren2> <artifact folder>\n", argv[0]);
+    return 2;
+  }
+  g_program = argv[1];
+  g_artifacts = argv[2];
+  return RUN_ALL_TESTS();
+}

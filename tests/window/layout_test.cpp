@@ -1,0 +1,217 @@
+// The docked layout: the default placements at 1920 x 1080, the pixel
+// rectangles and what is drawn between them, hiding and showing, and the
+// placement menu's commands.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "system/text.h"
+#include "window_fixture.h"
+
+namespace {
+
+using Window::WindowBrushSet;
+using WindowTest::DefaultWindows;
+using WindowTest::StandIn;
+using WindowTest::styleColor;
+
+constexpr float kEps = 1e-5f;
+
+void expectPlacement(const Window::WindowClient& client, float left, float top, float right, float bottom) {
+  SCOPED_TRACE(client.windowId);
+  EXPECT_NEAR(client.edge(Window::EdgeLeft), left, kEps);
+  EXPECT_NEAR(client.edge(Window::EdgeTop), top, kEps);
+  EXPECT_NEAR(client.edge(Window::EdgeRight), right, kEps);
+  EXPECT_NEAR(client.edge(Window::EdgeBottom), bottom, kEps);
+}
+
+// Records a menu as lines: "text" for items ("-" greyed, "*" checked), "|"
+// for separators, sub-menus indented.
+class RecordingMenu : public Window::MenuBuilder {
+ public:
+  explicit RecordingMenu(std::vector<std::string>* lines, std::string indent = "")
+      : lines_(lines), indent_(std::move(indent)) {}
+  void insertItem(const std::wstring& text, std::function<void()> command, ItemState state) override {
+    lines_->push_back(indent_ + (state.enabled ? "" : "-") + (state.checked ? "*" : "") + narrow(text));
+    commands[text] = std::move(command);
+  }
+  void insertSeparator() override { lines_->push_back(indent_ + "|"); }
+  MenuBuilder& insertSubMenu(const std::wstring& text) override {
+    lines_->push_back(indent_ + narrow(text) + ":");
+    subMenus_.push_back(std::make_unique<RecordingMenu>(lines_, indent_ + "  "));
+    return *subMenus_.back();
+  }
+  // The command of an item, in this menu or its sub-menus.
+  std::function<void()> command(const std::wstring& text) {
+    if (commands.count(text) != 0) return commands[text];
+    for (const auto& sub : subMenus_)
+      if (auto found = sub->command(text)) return found;
+    return {};
+  }
+  std::map<std::wstring, std::function<void()>> commands;
+
+ private:
+  static std::string narrow(const std::wstring& text) { return System::toUtf8(text); }
+  std::vector<std::string>* lines_;
+  std::string indent_;
+  std::vector<std::unique_ptr<RecordingMenu>> subMenus_;
+};
+
+class LayoutTest : public WindowTest::WindowFixture {
+ protected:
+  LayoutTest() {
+    startWindows();
+    windows_ = std::make_unique<DefaultWindows>();
+    service().updateLayout();
+  }
+  ~LayoutTest() override { windows_.reset(); }
+  std::unique_ptr<DefaultWindows> windows_;
+};
+
+TEST_F(LayoutTest, DefaultPlacementsGiveTheFiveAreas) {
+  const DefaultWindows& w = *windows_;
+  expectPlacement(*w.explorer1, 0, 0, 0.2f, 0.7f);
+  expectPlacement(*w.sceneList, 0, 0.7f, 0.2f, 1);
+  // The hidden colour window takes no share of the right column.
+  expectPlacement(*w.objectList, 0.8f, 0, 1, 3.0f / 7.0f);
+  expectPlacement(*w.setting, 0.8f, 3.0f / 7.0f, 1, 1);
+  expectPlacement(*w.preview, 0.2f, 0, 0.8f, 0.7f);
+  // The time and text windows are hidden: layer editing widens.
+  expectPlacement(*w.edit, 0.2f, 0.7f, 0.8f, 1);
+}
+
+TEST_F(LayoutTest, PixelRectanglesAt1920x1080) {
+  EXPECT_EQ(service().layoutWidth, 1923);
+  EXPECT_EQ(service().layoutHeight, 1061);
+  const DefaultWindows& w = *windows_;
+  EXPECT_EQ(w.explorer1->bounds, (Window::Rect{1, 0, 379, 737}));
+  EXPECT_EQ(w.preview->bounds, (Window::Rect{385, 0, 1149, 737}));
+  // The right column ends one pixel before the client area's edge and the
+  // bottom row at the footer.
+  EXPECT_EQ(w.objectList->bounds.x + w.objectList->bounds.width, 1919);
+  EXPECT_EQ(w.edit->bounds.y + w.edit->bounds.height, 1080 - 24);
+  EXPECT_EQ(w.color->bounds, (Window::Rect{65536, 65536, 0, 0}));
+
+  // Clients, separators, frames and the footer as drawn.
+  EXPECT_EQ(pixel(100, 100), styleColor("TitleHeader"));
+  EXPECT_EQ(pixel(382, 100), styleColor("WindowSeparator"));
+  EXPECT_EQ(pixel(380, 100), styleColor("WindowBorder"));  // the explorer's frame
+  EXPECT_EQ(pixel(384, 100), styleColor("WindowBorder"));  // the preview's
+  EXPECT_EQ(pixel(1919, 100), styleColor("WindowBorder"));  // no separator right of the right column
+  EXPECT_EQ(pixel(100, 1070), styleColor("Footer"));
+}
+
+TEST_F(LayoutTest, WithEveryClientHiddenTheBackgroundIsFilledAndFramed) {
+  for (StandIn* client : windows_->all()) client->setVisible(false);
+  service().updateLayout();
+  EXPECT_EQ(pixel(500, 500), styleColor("Background"));
+  EXPECT_EQ(pixel(0, 500), styleColor("WindowBorder"));
+  EXPECT_EQ(pixel(1919, 500), styleColor("WindowBorder"));
+  EXPECT_EQ(pixel(500, 1070), styleColor("Footer"));
+}
+
+TEST_F(LayoutTest, OutOfRangePlacementsAreClampedAtTheNextLayout) {
+  StandIn& log = *windows_->log;
+  log.placement.edges = {1.5f, -0.5f, 0.2f, 2.0f};
+  service().layoutClients();
+  expectPlacement(log, 0.999f, 0, 0.999f, 1);
+}
+
+TEST_F(LayoutTest, AnAreaOfClientsWithoutExtentCountsAsATinySquare) {
+  DefaultWindows& w = *windows_;
+  w.preview->placement.edges = {0.5f, 0.5f, 0.5f, 0.5f};
+  service().layoutClients();
+  // The top area keeps 0.001 against the 0.3 of the bottom one.
+  EXPECT_NEAR(w.preview->edge(Window::EdgeBottom), 0.001f / 0.301f, kEps);
+  EXPECT_NEAR(w.edit->edge(Window::EdgeTop), 0.001f / 0.301f, kEps);
+}
+
+TEST_F(LayoutTest, HidingTheOnlyClientOfAnAreaGivesItsSpaceAwayAndShowingReopensIt) {
+  DefaultWindows& w = *windows_;
+  service().toggleClient(*w.preview);
+  EXPECT_FALSE(w.preview->isVisible());
+  expectPlacement(*w.edit, 0.2f, 0, 0.8f, 1);
+  service().toggleClient(*w.preview);
+  EXPECT_TRUE(w.preview->isVisible());
+  // A strip of its stored height reopens at the top.
+  expectPlacement(*w.preview, 0.2f, 0, 0.8f, 0.7f);
+  expectPlacement(*w.edit, 0.2f, 0.7f, 0.8f, 1);
+}
+
+TEST_F(LayoutTest, ShowingAClientInAnOccupiedAreaCompressesItsNeighbours) {
+  DefaultWindows& w = *windows_;
+  service().toggleClient(*w.color);  // right column, stored 0.7 to 1
+  // The others shrink to 0.7 of the column, the colour window keeps 0.3.
+  expectPlacement(*w.objectList, 0.8f, 0, 1, 0.3f);
+  expectPlacement(*w.setting, 0.8f, 0.3f, 1, 0.7f);
+  expectPlacement(*w.color, 0.8f, 0.7f, 1, 1);
+}
+
+TEST_F(LayoutTest, PlacementMenuListsTheAreasAndTheMovesThatApply) {
+  std::vector<std::string> lines;
+  RecordingMenu menu(&lines);
+  windows_->objectList->addMenuItems(menu);
+  const std::vector<std::string> expected = {
+      "ウィンドウ配置:", "  左側エリア", "  *右側エリア", "  上側エリア", "  下側エリア", "  中央エリア", "  |",
+      "  ウィンドウの移動:", "    -先頭に移動", "    -上に移動", "    下に移動", "    最後に移動", "  |",
+      "  ウィンドウを閉じる"};
+  EXPECT_EQ(lines, expected);
+
+  // A hidden client has no move or close items.
+  lines.clear();
+  RecordingMenu hidden(&lines);
+  windows_->color->addMenuItems(hidden);
+  EXPECT_EQ(lines.size(), 7u);
+
+  // Choosing an area moves the client there with its fractions.
+  menu.command(L"中央エリア")();
+  EXPECT_EQ(windows_->objectList->placement.area, 4);
+}
+
+TEST_F(LayoutTest, MovesWithinAnAreaExchangeOrShiftPlacements) {
+  DefaultWindows& w = *windows_;
+  // The two exchange their fractions, extents included.
+  service().moveClientDown(*w.objectList);
+  expectPlacement(*w.setting, 0.8f, 0, 1, 3.0f / 7.0f);
+  expectPlacement(*w.objectList, 0.8f, 3.0f / 7.0f, 1, 1);
+  service().moveClientDown(*w.objectList);  // already last: nothing
+  expectPlacement(*w.objectList, 0.8f, 3.0f / 7.0f, 1, 1);
+  service().moveClientUp(*w.objectList);
+  expectPlacement(*w.objectList, 0.8f, 0, 1, 3.0f / 7.0f);
+
+  // Three side by side in the bottom area: the last goes first, keeping
+  // its width, and the others move right by it.
+  service().toggleClient(*w.time);
+  service().toggleClient(*w.text);
+  std::vector<Window::WindowClient*> row = service().sortedClientsInArea(3);
+  ASSERT_EQ(row.size(), 3u);
+  Window::WindowClient& last = *row[2];
+  const float width = last.edge(Window::EdgeRight) - last.edge(Window::EdgeLeft);
+  service().moveClientFirst(last);
+  row = service().sortedClientsInArea(3);
+  EXPECT_EQ(row[0], &last);
+  EXPECT_NEAR(last.edge(Window::EdgeLeft), 0.2f, kEps);
+  EXPECT_NEAR(last.edge(Window::EdgeRight), 0.2f + width, kEps);
+  service().moveClientLast(last);
+  row = service().sortedClientsInArea(3);
+  EXPECT_EQ(row[2], &last);
+  EXPECT_NEAR(last.edge(Window::EdgeRight), 0.8f, kEps);
+}
+
+TEST_F(LayoutTest, PlacementsPersistAcrossRuns) {
+  service().moveClientDown(*windows_->objectList);
+  service().toggleClient(*windows_->sceneList);
+  windows_.reset();
+  stopWindows();
+  startWindows();
+  windows_ = std::make_unique<DefaultWindows>();
+  service().updateLayout();
+  EXPECT_FALSE(windows_->sceneList->isVisible());
+  expectPlacement(*windows_->objectList, 0.8f, 3.0f / 7.0f, 1, 1);
+}
+
+}  // namespace
