@@ -5,6 +5,7 @@
 #include "edit/scene.h"
 #include "effect/effect_items.h"
 #include "effects/builtin_effects.h"
+#include "media/audio_buffer.h"
 #include "media/gpu_image.h"
 #include "render/scene_lookup.h"
 
@@ -81,27 +82,37 @@ void collectScopeObjects(RenderObject& context, std::uint8_t media) {
   context.scopeObjects = std::move(list);
 }
 
-void collectGroupScope(RenderObject& context) {
-  if (!context.groupObject) return;
+namespace {
+// Appends the group control and the enclosing ones, following their parent
+// layers, that carry filters (a chain of two or more effects).
+template <typename Control, typename HasMedia>
+void appendGroupScope(RenderObject& context, const std::shared_ptr<Edit::Object>& group, std::uint8_t media,
+                      HasMedia hasMedia) {
+  if (!group) return;
   if (!context.scopeObjects) context.scopeObjects = std::make_shared<ObjectList>();
   auto& list = *context.scopeObjects;
-  const auto* group = context.groupObject.get();
-  if (group->effects.size() >= 2) list.push_back(context.groupObject);
+  if (group->effects.size() >= 2) list.push_back(group);
   const auto parentOf = [](const Edit::Object& o) {
-    const auto* control = dynamic_cast<const Effect::GroupControl*>(o.effects.front().get());
+    const auto* control = dynamic_cast<const Control*>(o.effects.front().get());
     return control != nullptr ? control->parentLayer : -1;
   };
   std::int32_t p = parentOf(*group);
   const Edit::Scene& scene = getScene(context);
   while (p != -1) {
-    const auto& object = findLayerObjectAtFrame(scene, p, context.frame, Effect::kVideo);
-    if (!object || !isVideo(object->effects.front()->media)) break;
-    if (std::wstring(object->effects.front()->name) != Effect::GroupControl::kName) break;
+    const auto& object = findLayerObjectAtFrame(scene, p, context.frame, media);
+    if (!object || !hasMedia(*object->effects.front())) break;
+    if (std::wstring(object->effects.front()->name) != Control::kName) break;
     if (object->effects.size() >= 2) list.push_back(object);
     const std::int32_t next = parentOf(*object);
     if (next >= object->layer) break;  // a parent below its child would loop
     p = next;
   }
+}
+}  // namespace
+
+void collectGroupScope(RenderObject& context) {
+  appendGroupScope<Effect::GroupControl>(context, context.groupObject, Effect::kVideo,
+                                         [](const Effect::EffectBase& e) { return isVideo(e.media); });
 }
 
 void prepareEffects(RenderObject& context) {
@@ -232,6 +243,47 @@ FrameSampleRange getFrameSampleRange(const RenderObject& context) {
   const std::int32_t start = context.object ? context.object->start : 0;
   range.offset = range.position - samplePositionOf(scene.audioRate, start, scene.rate, scene.scale);
   return range;
+}
+
+// The audio walk's twins.
+
+void collectGroupAudioScope(RenderAudioObject& context) {
+  appendGroupScope<Effect::GroupAudioControl>(context, context.groupAudioObject, Effect::kAudio,
+                                              [](const Effect::EffectBase& e) { return e.hasAudio(); });
+}
+
+void prepareAudioEffects(RenderAudioObject& context) {
+  forEachScopeEffect(
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kInput || e.kind == Effect::kFilter; },
+      [&](Edit::Object&, Effect::EffectBase& e) {
+        e.prepareAudio(context);
+        return true;
+      });
+}
+
+namespace {
+bool hasSamples(const std::unique_ptr<Media::AudioBuffer>& audio) { return audio && audio->getSamples() > 0; }
+}  // namespace
+
+std::unique_ptr<Media::AudioBuffer> filterAudio(RenderAudioObject& context, std::unique_ptr<Media::AudioBuffer> audio) {
+  forEachScopeEffect(
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && e.hasAudio(); },
+      [&](Edit::Object&, Effect::EffectBase& e) {
+        audio = e.filterAudio(context, std::move(audio));
+        return hasSamples(audio);
+      });
+  return audio;
+}
+
+void outputAudio(RenderAudioObject& context, Media::AudioBuffer& audio) {
+  if (context.destination == nullptr) return;
+  withOwnerOutput(context, [&](Effect::EffectBase& output) { output.outputAudio(context, *context.destination, audio); });
+}
+
+void renderAudioTask(RenderAudioObject& context) {
+  std::unique_ptr<Media::AudioBuffer> audio = context.currentObject->effects.front()->inputAudio(context);
+  if (hasSamples(audio)) audio = filterAudio(context, std::move(audio));
+  if (hasSamples(audio)) outputAudio(context, *audio);
 }
 
 }  // namespace Render

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "effect/audio_context.h"
 #include "render/render_object.h"
 
 namespace Media {
+class AudioBuffer;
 class ResourceBuffer;
-}
+}  // namespace Media
 namespace Edit {
 class Scene;
 }
@@ -42,6 +44,17 @@ void outputVideo(RenderObject& context, Media::ResourceBuffer* image);
 void drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height);
 Effect::OutputView getOutputView(RenderObject& context);
 FrameSampleRange getFrameSampleRange(const RenderObject& context);
+// The audio walk's twins: the enclosing audio group controls with filters;
+// every enabled input and filter prepares; the enabled audio filters in
+// turn (none left, or no samples, ends the chain); the scope owner's output
+// mixes into the destination.
+void collectGroupAudioScope(RenderAudioObject& context);
+void prepareAudioEffects(RenderAudioObject& context);
+std::unique_ptr<Media::AudioBuffer> filterAudio(RenderAudioObject& context, std::unique_ptr<Media::AudioBuffer> audio);
+void outputAudio(RenderAudioObject& context, Media::AudioBuffer& audio);
+// An audio object task: input, filters, output.
+void renderAudioTask(RenderAudioObject& context);
+
 // round(rate x frame x scale / videoRate), halves away from zero.
 std::int64_t samplePositionOf(std::int32_t audioRate, std::int64_t frame, std::int32_t rate, std::int32_t scale);
 

@@ -1,16 +1,18 @@
 #pragma once
-// The render service: the video worker, then the audio worker. While it
-// lives the effect framework's anchors reach rendering through it.
-#include "render/anchor_access.h"
+// The render service: the video worker, then the audio worker. It renders
+// scenes used as media for the caches (their render port), installed while
+// it lives.
+#include "cache/neighbours.h"
+#include "render/audio_worker.h"
 #include "render/render_worker.h"
 #include "system/service.h"
 
 namespace Render {
 
-class RenderService : public System::Service<RenderService> {
+class RenderService : public System::Service<RenderService>, public Cache::SceneRenderServices {
  public:
   RenderService();
-  ~RenderService();
+  ~RenderService() override;
   RenderService(const RenderService&) = delete;
   RenderService& operator=(const RenderService&) = delete;
 
@@ -18,8 +20,12 @@ class RenderService : public System::Service<RenderService> {
   RenderAudioWorker audioWorker;
   // (later) Render::MoviePlayer
 
- private:
-  AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
+  // Cache::SceneRenderServices
+  bool isRenderThread() override { return RenderWorkerBase::isInsideRender(); }
+  void createSceneAudioBlock(const std::shared_ptr<Edit::Scene>& scene, std::int32_t block,
+                             std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) override;
+  void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
+                        std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) override;
 };
 
 // Mix-in of classes that keep the service.

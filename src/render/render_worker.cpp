@@ -51,18 +51,46 @@ std::size_t RenderWorkerBase::KeyHash::operator()(std::int32_t key) const {
   return static_cast<std::size_t>(hash);
 }
 
-RenderWorkerBase::RenderWorkerBase() : sceneKeys_(16) { sceneKeys_.max_load_factor(1.0f); }
+RenderWorkerBase::RenderWorkerBase() = default;
+
+void RenderWorkerBase::clearSceneKeys() {
+  std::lock_guard lock(keysMutex_);
+  sceneKeys_.erase(std::this_thread::get_id());
+}
 
 RenderWorkerBase::RenderSection::RenderSection(RenderWorkerBase& worker, std::int32_t key) : worker_(worker), key_(key) {
-  if (!worker_.sceneKeys_.insert(key).second) {
-    System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d", key,
-                      static_cast<int>(worker_.sceneKeys_.size()));
-    key_ = -1;
+  std::size_t count = 0;
+  {
+    std::lock_guard lock(worker_.keysMutex_);
+    auto [found, created] = worker_.sceneKeys_.try_emplace(std::this_thread::get_id(), 16);
+    if (created) found->second.max_load_factor(1.0f);
+    if (found->second.insert(key).second) return;
+    count = found->second.size();
   }
+  System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d", key,
+                    static_cast<int>(count));
+  key_ = -1;
 }
 
 RenderWorkerBase::RenderSection::~RenderSection() {
-  if (key_ != -1) worker_.sceneKeys_.erase(key_);
+  if (key_ == -1) return;
+  std::lock_guard lock(worker_.keysMutex_);
+  const auto found = worker_.sceneKeys_.find(std::this_thread::get_id());
+  if (found == worker_.sceneKeys_.end()) return;
+  found->second.erase(key_);
+  if (found->second.empty()) worker_.sceneKeys_.erase(found);
+}
+
+namespace {
+thread_local int t_insideRender = 0;
+}  // namespace
+
+RenderWorkerBase::InsideRender::InsideRender() { ++t_insideRender; }
+RenderWorkerBase::InsideRender::~InsideRender() { --t_insideRender; }
+bool RenderWorkerBase::isInsideRender() { return t_insideRender > 0; }
+
+void RenderWorkerBase::markObjectThread(Worker::WorkerThread& objectThread) {
+  objectThread.pushTask(0, [] { ++t_insideRender; });
 }
 
 // The video worker.
@@ -85,6 +113,7 @@ RenderVideoWorker::RenderVideoWorker()
   }
   if (System::IniFile* ini = Setting::getMainIniFile()) config_.load(*ini);
   objectThread_.getSemaphore().setMax(8);
+  markObjectThread(objectThread_);
 }
 
 RenderVideoWorker::~RenderVideoWorker() {
@@ -108,6 +137,7 @@ void RenderVideoWorker::renderFrameTask(std::int32_t type, std::int32_t frame, c
   anchors_.clear();
   {
     Edit::ReadSection read = editService_->beginRead();
+    InsideRender inside;
     clearSceneKeys();
     try {
       renderScene(read.getScene(), frame, target.get(), cache.get(),
@@ -293,20 +323,53 @@ std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::createPre
     Edit::Scene& scene, std::int32_t frame, std::int32_t frameOffset, std::int32_t lastLayer) {
   auto buffer = std::make_shared<RenderingBuffer>();
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
-  renderScene(scene, frame, buffer->target.get(), cache.get(), nullptr, frameOffset, lastLayer, true);
+  // The walk's tasks point at the buffer and the cache: the last task holds
+  // them until every one has run, also when the walk throws.
+  try {
+    renderScene(scene, frame, buffer->target.get(), cache.get(), nullptr, frameOffset, lastLayer, true);
+  } catch (...) {
+    pushObjectTask([buffer, cache] {});
+    throw;
+  }
   pushObjectTask([buffer, cache] {});
   return buffer;
 }
 
-// The audio worker.
-
-RenderAudioWorker::RenderAudioWorker() : editService_(Edit::EditService::Get()) {
-  objectThread_.getSemaphore().setMax(10);
+void RenderVideoWorker::renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
+                                         ImageCallback callback) {
+  auto done = std::make_shared<Delivery<Media::ImageBuffer>>(std::move(callback));
+  if (!scene) return;
+  if (requestThread_.isCurrentThread() && isInsideRender()) {
+    walkSceneImage(*scene, frame, done);
+    return;
+  }
+  // Elsewhere the edit data may be changing: the walk waits its turn on the
+  // request thread and reads under the lock.
+  requestThread_.pushTask(static_cast<std::int32_t>(RenderTaskType::Other), [this, scene, frame, done] {
+    Edit::ReadSection read = editService_->beginRead();
+    InsideRender inside;
+    clearSceneKeys();
+    try {
+      walkSceneImage(*scene, frame, done);
+    } catch (...) {
+      objectThread_.flush();
+      throw;
+    }
+    objectThread_.flush();
+  });
 }
 
-RenderAudioWorker::~RenderAudioWorker() {
-  requestThread_.stop();
-  objectThread_.stop();
+void RenderVideoWorker::walkSceneImage(Edit::Scene& scene, std::int32_t frame,
+                                       const std::shared_ptr<Delivery<Media::ImageBuffer>>& done) {
+  auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
+  auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
+  try {
+    renderScene(scene, frame, target.get(), cache.get(), nullptr, 0, INT_MAX, false);
+  } catch (...) {
+    pushObjectTask([target, cache, done] {});
+    throw;
+  }
+  pushObjectTask([target, cache, done] { done->deliver(target->readImage()); });
 }
 
 }  // namespace Render
