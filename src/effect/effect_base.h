@@ -9,7 +9,7 @@
 
 #include "effect/audio_context.h"
 #include "effect/effect_item.h"
-#include "render/render_object.h"
+#include "effect/render_context.h"
 #include "system/ini_file.h"
 
 namespace Media {
@@ -114,6 +114,8 @@ class EffectBase {
   void setItemData(const EffectBase& other);
   // The media is audio, alone or with video.
   bool hasAudio() const { return media == kAudio || media == kVideoAudio; }
+  // The media is video, alone or with audio.
+  bool hasVideo() const { return media == kVideo || media == kVideoAudio; }
 
   const wchar_t* name;
   std::uint8_t kind;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/neighbours.h"
 #include "media/resource_convert.h"
 #include "media/shader_list.h"
 #include "system/exception.h"
@@ -223,7 +224,7 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::toResourceBuffer(bool copy) {
   if (copy) {
     service->context->copyResource(*image->texture, *texture);
   } else {
-    sharedResources().shaderList->opaque.drawRenderInput(*image, *this);
+    neighbours().shared.shaderList->opaque.drawRenderInput(*image, *this);
   }
   return image;
 }
@@ -308,7 +309,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::readImage() {
 
 std::shared_ptr<ImageBuffer> RenderBuffer::readImageAs(Gpu::Format target, bool straightAlpha) {
   if (target == 107 || target == Gpu::FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, target);
-  Resource::ShaderList& list = *sharedResources().shaderList;
+  Resource::ShaderList& list = *neighbours().shared.shaderList;
   PixelShader* shader = &list.copy;
   if (target == Gpu::FORMAT_R8G8B8A8_UNORM || target == Gpu::FORMAT_B8G8R8A8_UNORM) {
     shader = straightAlpha ? &list.unpremultiply : &list.clampPremultiplied;

@@ -19,7 +19,7 @@
 #include "effect/audio_context.h"
 #include "media/audio_buffer.h"
 #include "render/delivery.h"
-#include "render/render_task_type.h"
+#include "system/render_task_type.h"
 #include "render/render_worker.h"
 #include "system/sync.h"
 #include "system/worker.h"

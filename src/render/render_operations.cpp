@@ -45,8 +45,6 @@ void forEachScopeEffect(RenderObject& context, Accept accept, F f) {
   }
 }
 
-bool isVideo(std::uint8_t media) { return media == Effect::kVideo || media == Effect::kVideoAudio; }
-
 }  // namespace
 
 Edit::Scene& getScene(const RenderObject& context) { return static_cast<Edit::Scene&>(*context.scene); }
@@ -85,9 +83,9 @@ void collectScopeObjects(RenderObject& context, std::uint8_t media) {
 namespace {
 // Appends the group control and the enclosing ones, following their parent
 // layers, that carry filters (a chain of two or more effects).
-template <typename Control, typename HasMedia>
+template <typename Control>
 void appendGroupScope(RenderObject& context, const std::shared_ptr<Edit::Object>& group, std::uint8_t media,
-                      HasMedia hasMedia) {
+                      bool (Effect::EffectBase::*hasMedia)() const) {
   if (!group) return;
   if (!context.scopeObjects) context.scopeObjects = std::make_shared<ObjectList>();
   auto& list = *context.scopeObjects;
@@ -100,7 +98,7 @@ void appendGroupScope(RenderObject& context, const std::shared_ptr<Edit::Object>
   const Edit::Scene& scene = getScene(context);
   while (p != -1) {
     const auto& object = findLayerObjectAtFrame(scene, p, context.frame, media);
-    if (!object || !hasMedia(*object->effects.front())) break;
+    if (!object || !((*object->effects.front()).*hasMedia)()) break;
     if (std::wstring(object->effects.front()->name) != Control::kName) break;
     if (object->effects.size() >= 2) list.push_back(object);
     const std::int32_t next = parentOf(*object);
@@ -111,8 +109,7 @@ void appendGroupScope(RenderObject& context, const std::shared_ptr<Edit::Object>
 }  // namespace
 
 void collectGroupScope(RenderObject& context) {
-  appendGroupScope<Effect::GroupControl>(context, context.groupObject, Effect::kVideo,
-                                         [](const Effect::EffectBase& e) { return isVideo(e.media); });
+  appendGroupScope<Effect::GroupControl>(context, context.groupObject, Effect::kVideo, &Effect::EffectBase::hasVideo);
 }
 
 void prepareEffects(RenderObject& context) {
@@ -128,7 +125,7 @@ std::unique_ptr<Media::ResourceBuffer> filterVideo(RenderObject& context, std::u
                                                    const Effect::EffectBase* after) {
   bool skipping = after != nullptr;
   forEachScopeEffect(
-      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && isVideo(e.media); },
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && e.hasVideo(); },
       [&](Edit::Object&, Effect::EffectBase& e) {
         if (skipping) {
           if (&e == after) skipping = false;
@@ -159,7 +156,7 @@ std::unique_ptr<Media::ResourceBuffer> filterVideoWithoutAnchors(RenderObject& c
 void drawFilterAnchors(RenderObject& context, std::int32_t width, std::int32_t height) {
   if (context.anchors == nullptr) return;
   forEachScopeEffect(
-      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && isVideo(e.media); },
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && e.hasVideo(); },
       [&](Edit::Object&, Effect::EffectBase& e) {
         e.drawAnchor(context, width, height);
         return true;
@@ -249,7 +246,7 @@ FrameSampleRange getFrameSampleRange(const RenderObject& context) {
 
 void collectGroupAudioScope(RenderAudioObject& context) {
   appendGroupScope<Effect::GroupAudioControl>(context, context.groupAudioObject, Effect::kAudio,
-                                              [](const Effect::EffectBase& e) { return e.hasAudio(); });
+                                              &Effect::EffectBase::hasAudio);
 }
 
 void prepareAudioEffects(RenderAudioObject& context) {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "effect/audio_context.h"
-#include "render/render_object.h"
+#include "effect/render_context.h"
 
 namespace Media {
 class AudioBuffer;

@@ -1,11 +1,28 @@
 #include "render/render_service.h"
 
+#include "edit/edit_service.h"
+
 namespace Render {
 
-RenderService::RenderService() { Cache::neighbours().render = this; }
+RenderService::RenderService() {
+  installed_.install(Effect::neighbours().anchors, &anchorAccess_);
+  installed_.install(Cache::neighbours().scenes, this);
+  installed_.install(Cache::neighbours().render, this);
+}
 
-RenderService::~RenderService() {
-  if (Cache::neighbours().render == this) Cache::neighbours().render = nullptr;
+// Out of the ports before the workers go.
+RenderService::~RenderService() { installed_.remove(); }
+
+std::shared_ptr<Edit::Scene> RenderService::getScene(std::int32_t id) {
+  Edit::EditService* edit = Edit::EditService::Get();
+  return edit != nullptr ? edit->project.getScene(id) : nullptr;
+}
+
+bool RenderService::isCurrentScenePlaying() {
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (edit == nullptr) return false;
+  const std::shared_ptr<Edit::Scene>& scene = edit->getCurrentScene();
+  return scene && scene->playing != 0;
 }
 
 void RenderService::createSceneAudioBlock(const std::shared_ptr<Edit::Scene>& scene, std::int32_t block,

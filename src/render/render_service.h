@@ -1,15 +1,24 @@
 #pragma once
-// The render service: the video worker, then the audio worker. It renders
-// scenes used as media for the caches (their render port), installed while
-// it lives.
+// The render service: the video worker, then the audio worker. While it
+// lives the effect framework's anchors reach rendering through it, and the
+// caches read the project's scenes through it and have it render the scenes
+// used as media.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "cache/neighbours.h"
+#include "render/anchor_access.h"
 #include "render/audio_worker.h"
 #include "render/render_worker.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace Render {
 
-class RenderService : public System::Service<RenderService>, public Cache::SceneRenderServices {
+class RenderService : public System::Service<RenderService>,
+                      public Cache::SceneServices,
+                      public Cache::SceneRenderServices {
  public:
   RenderService();
   ~RenderService() override;
@@ -20,12 +29,19 @@ class RenderService : public System::Service<RenderService>, public Cache::Scene
   RenderAudioWorker audioWorker;
   // (later) Render::MoviePlayer
 
+  // Cache::SceneServices
+  std::shared_ptr<Edit::Scene> getScene(std::int32_t id) override;
+  bool isCurrentScenePlaying() override;
   // Cache::SceneRenderServices
   bool isRenderThread() override { return RenderWorkerBase::isInsideRender(); }
   void createSceneAudioBlock(const std::shared_ptr<Edit::Scene>& scene, std::int32_t block,
                              std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) override;
   void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
                         std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) override;
+
+ private:
+  AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
+  System::Installer installed_;
 };
 
 // Mix-in of classes that keep the service.

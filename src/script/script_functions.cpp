@@ -5,8 +5,8 @@
 
 #include "effect/movement.h"
 #include "effect/number_item.h"
+#include "script/neighbours.h"
 #include "script/script_call.h"
-#include "script/script_context.h"
 #include "script/script_instance.h"
 #include "system/color.h"
 #include "system/log.h"

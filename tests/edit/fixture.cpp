@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "effect/neighbours.h"
+#include "platform/os/neighbours.h"
 #include "platform/os/system_info.h"
 
 namespace EditTest {
@@ -11,13 +13,16 @@ namespace {
 using TestSupport::builtinRow;
 
 constexpr Effect::BuiltinEffect kStandIns[] = {
-    builtinRow<Figure>(),        builtinRow<FrameBuffer>(), builtinRow<AudioFile>(),    builtinRow<MovieFile>(),   builtinRow<VideoOutput>(),
-    builtinRow<AudioOutput>(),   builtinRow<MovieOutput>(), builtinRow<SimpleOutput>(), builtinRow<ParticleOutput>(), builtinRow<Blur>(),
-    builtinRow<Glow>(),          builtinRow<Echo>(),        builtinRow<Fade>(),         builtinRow<Light>(),       builtinRow<GroupControl>(),
-    builtinRow<CameraControl>(), builtinRow<SceneChange>(),
+    builtinRow<Figure>(),       builtinRow<FrameBuffer>(),    builtinRow<AudioFile>(),     builtinRow<MovieFile>(),
+    builtinRow<VideoOutput>(),  builtinRow<AudioOutput>(),    builtinRow<MovieOutput>(),   builtinRow<SimpleOutput>(),
+    builtinRow<ParticleOutput>(), builtinRow<Blur>(),         builtinRow<Glow>(),          builtinRow<Echo>(),
+    builtinRow<Fade>(),         builtinRow<Light>(),          builtinRow<GroupControl>(),  builtinRow<CameraControl>(),
+    builtinRow<SceneChange>(),
 };
 
 void plainDesktop(Platform::SystemMetrics& metrics) { metrics = {}; }
+
+std::span<const Effect::BuiltinEffect> standIns() { return kStandIns; }
 
 }  // namespace
 
@@ -32,19 +37,19 @@ std::vector<std::wstring> chainNames(const Edit::Object& object) {
 }
 
 EditFixture::EditFixture() {
-  Platform::setDesktopMetricsQuery(&plainDesktop);
+  installed_.install(Platform::neighbours().desktopMetrics, &plainDesktop);
   write(folders_.install() / "style.conf", "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n");
   startServices();
 }
 
 EditFixture::~EditFixture() {
   stopServices();
-  Platform::setDesktopMetricsQuery(nullptr);
+  installed_.remove();
 }
 
 void EditFixture::startServices() {
   settings_.emplace();
-  services_.emplace(kStandIns);
+  services_.emplace(&standIns);
 }
 
 void EditFixture::stopServices() {

@@ -19,6 +19,7 @@
 #include "support/stand_in_effect.h"
 #include "support/test_support.h"
 #include "system/event_service.h"
+#include "system/installer.h"
 #include "system/service.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
@@ -175,6 +176,7 @@ class EditFixture : public ::testing::Test {
   TestSupport::FolderVariables folders_;
   std::optional<System::ServiceReference<Setting::SettingService>> settings_;
   std::optional<TestSupport::EditServices> services_;
+  System::Installer installed_;
 };
 
 // Typed access to an effect of an object's chain.

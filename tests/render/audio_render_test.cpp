@@ -254,6 +254,8 @@ constexpr Effect::BuiltinEffect kStandIns[] = {
     builtinRow<Place>(),      builtinRow<Effect::GroupAudioControl>(),
 };
 
+std::span<const Effect::BuiltinEffect> standIns() { return kStandIns; }
+
 template <typename T>
 T& effectAt(const Edit::Object& object, std::size_t index) {
   return dynamic_cast<T&>(*object.effects.at(index));
@@ -272,7 +274,7 @@ class AudioRenderTest : public MediaTesting::MediaGpuTest {
  protected:
   void SetUp() override {
     g_script = &script_;
-    services_.emplace(kStandIns);
+    services_.emplace(&standIns);
     build(0, [](Edit::Scene&) {});
     caches_.emplace();
     render_.emplace();
@@ -343,7 +345,7 @@ class AudioRenderTest : public MediaTesting::MediaGpuTest {
   static std::vector<float> see(std::int32_t frame) {
     auto done = std::make_shared<std::promise<std::vector<float>>>();
     auto result = done->get_future();
-    g_render->videoWorker.requestRenderingFrame(static_cast<std::int32_t>(Render::RenderTaskType::Other), frame,
+    g_render->videoWorker.requestRenderingFrame(Render::RenderTaskType::Other, frame,
                                                 [done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
                                                   const std::vector<float> p = pixels(*target.texture);
                                                   done->set_value(std::vector<float>(p.begin(), p.begin() + 4));
@@ -566,7 +568,7 @@ TEST_F(AudioRenderTest, AWalkThatThrowsStillEndsThePreInputWait) {
   EXPECT_EQ(failed->samples.getSamples(), 0u);
   // Ordered by a video frame: that frame fails, and the next one renders.
   auto lost = std::make_shared<std::atomic<bool>>(false);
-  g_render->videoWorker.requestRenderingFrame(static_cast<std::int32_t>(Render::RenderTaskType::Other), 3,
+  g_render->videoWorker.requestRenderingFrame(Render::RenderTaskType::Other, 3,
                                               [lost](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {
                                                 *lost = true;
                                               });
@@ -588,7 +590,7 @@ TEST_F(AudioRenderTest, StoppingTheAudioWorkerEndsAPendingPreInputWait) {
   auto done = std::make_shared<std::promise<std::vector<float>>>();
   auto frame = done->get_future();
   g_render->videoWorker.requestRenderingFrame(
-      static_cast<std::int32_t>(Render::RenderTaskType::Other), 5,
+      Render::RenderTaskType::Other, 5,
       [done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) { done->set_value(pixels(*target.texture)); });
   ASSERT_TRUE(input.waitHeld());
   auto stopping = std::async(std::launch::async, [] {
@@ -675,7 +677,7 @@ TEST_F(AudioRenderTest, BlocksThatAVideoFrameOrdersAreFinishedBeforeItsLockGoes)
   ASSERT_TRUE(busy.waitHeld());
   auto done = std::make_shared<std::promise<void>>();
   auto frame = done->get_future();
-  g_render->videoWorker.requestRenderingFrame(static_cast<std::int32_t>(Render::RenderTaskType::Other), 0,
+  g_render->videoWorker.requestRenderingFrame(Render::RenderTaskType::Other, 0,
                                               [done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {
                                                 g_script->frameHeld = false;
                                                 done->set_value();

@@ -1,12 +1,14 @@
 #pragma once
 // The services that edits need, acquired in their start-up order with the
-// given built-in effects registered, and released in the reverse order.
-// Header-only: only tests that link the edit model include it.
+// given built-in effects installed for the registry, and released in the
+// reverse order. Header-only: only tests that link the edit model include it.
 #include <span>
 
 #include "edit/edit_service.h"
 #include "effect/effect_service.h"
+#include "effect/neighbours.h"
 #include "system/event_service.h"
+#include "system/installer.h"
 #include "system/service.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
@@ -15,16 +17,13 @@ namespace TestSupport {
 
 class EditServices {
  public:
-  explicit EditServices(std::span<const Effect::BuiltinEffect> builtins) : builtins_(builtins) {}
+  using Builtins = std::span<const Effect::BuiltinEffect> (*)();
+  explicit EditServices(Builtins builtins) : builtins_(Effect::neighbours().builtinEffects, builtins) {}
 
  private:
-  struct Builtins {
-    explicit Builtins(std::span<const Effect::BuiltinEffect> rows) { Effect::EffectService::setBuiltinEffects(rows); }
-    ~Builtins() { Effect::EffectService::setBuiltinEffects({}); }
-  };
   System::ServiceReference<Translate::TranslateService> translate_;
   System::ServiceReference<Event::EventService> events_;
-  Builtins builtins_;
+  System::Installer builtins_;
   System::ServiceReference<Effect::EffectService> registry_;
   System::ServiceReference<Undo::UndoService> undo_;
   System::ServiceReference<Edit::EditService> edit_;
