@@ -15,12 +15,6 @@ namespace Render {
 
 namespace {
 
-bool hasName(const Effect::EffectBase& effect, const wchar_t* name) { return std::wstring(effect.name) == name; }
-
-std::int32_t endLayerOf(const Edit::Object& object) {
-  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{object.layer} + getLayerCount(object), INT_MAX));
-}
-
 std::int64_t samplePositionAt(const Edit::Scene& scene, std::int64_t frame) {
   return samplePositionOf(scene.audioRate, frame, scene.rate, scene.scale);
 }
@@ -94,13 +88,8 @@ void RenderAudioWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
 
   RenderSection section(*this, scene.id);
   if (section.isRecursive()) return;
-  bool timeActive = false;
-  std::int32_t timeEnd = 0;
-  struct GroupEntry {
-    std::shared_ptr<Edit::Object> object;
-    std::int32_t end;
-  };
-  std::vector<GroupEntry> groups;
+  TimeScope time;
+  GroupScopes groups;
   const auto restoreFrame = [&] {
     a.frame = frame;
     a.framePosition = frame;
@@ -112,28 +101,19 @@ void RenderAudioWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
     Effect::EffectBase& first = *object->effects.front();
     if (!first.hasAudio()) continue;
     a.layer = i;
-    if (timeEnd != 0 && timeEnd < i && timeActive) {
-      restoreFrame();
-      timeActive = false;
-      timeEnd = 0;
-    }
-    if (!groups.empty()) {
-      while (!groups.empty() && groups.back().end < i) groups.pop_back();
-      a.groupAudioObject = groups.empty() ? nullptr : groups.back().object;
-    }
+    if (time.closesBefore(i)) restoreFrame();
+    groups.advance(i, a.groupAudioObject);
     if (first.kind == Effect::kControl) {
       if (hasName(first, Effect::GroupAudioControl::kName)) {
         if (auto* group = dynamic_cast<Effect::GroupAudioControl*>(&first))
           group->parentLayer = a.groupAudioObject ? a.groupAudioObject->layer : -1;
         queueAudioControlObject(a, object);
-        a.groupAudioObject = object;
-        groups.push_back({object, endLayerOf(*object)});
+        groups.open(object, a.groupAudioObject);
       } else if (hasName(first, Effect::TimeControl::kName)) {
-        if (timeActive) restoreFrame();
+        if (time.isActive()) restoreFrame();
         setCurrentObject(a, object);
         first.prepareAudio(a);
-        timeActive = true;
-        timeEnd = object->control != 0 ? endLayerOf(*object) : object->layer;
+        time.open(*object);
       } else {
         queueAudioControlObject(a, object);
       }

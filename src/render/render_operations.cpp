@@ -1,5 +1,7 @@
 #include "render/render_operations.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "edit/scene.h"
@@ -65,6 +67,35 @@ std::int32_t getLayerCount(const Edit::Object& object) {
   }
   const std::int32_t count = range != nullptr ? range->value : 0;
   return count <= 0 ? Edit::kAllLayers : count;
+}
+
+std::int32_t getEndLayer(const Edit::Object& object) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{object.layer} + getLayerCount(object), INT_MAX));
+}
+
+bool hasName(const Effect::EffectBase& effect, const wchar_t* name) { return std::wstring(effect.name) == name; }
+
+void GroupScopes::advance(std::int32_t layer, std::shared_ptr<Edit::Object>& current) {
+  if (entries_.empty()) return;
+  while (!entries_.empty() && entries_.back().end < layer) entries_.pop_back();
+  current = entries_.empty() ? nullptr : entries_.back().object;
+}
+
+void GroupScopes::open(const std::shared_ptr<Edit::Object>& group, std::shared_ptr<Edit::Object>& current) {
+  current = group;
+  entries_.push_back({group, getEndLayer(*group)});
+}
+
+bool TimeScope::closesBefore(std::int32_t layer) {
+  if (end_ == 0 || end_ >= layer || !active_) return false;
+  active_ = false;
+  end_ = 0;
+  return true;
+}
+
+void TimeScope::open(const Edit::Object& control) {
+  active_ = true;
+  end_ = control.control != 0 ? getEndLayer(control) : control.layer;
 }
 
 void collectScopeObjects(RenderObject& context, std::uint8_t media) {

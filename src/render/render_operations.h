@@ -4,6 +4,7 @@
 // object current.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "effect/audio_context.h"
 #include "effect/render_context.h"
@@ -26,6 +27,40 @@ Edit::Scene& getScene(const RenderObject& context);
 void setCurrentObject(RenderObject& context, const std::shared_ptr<Edit::Object>& object);
 // The layer count of a control object: 0 (or none) covers every layer below.
 std::int32_t getLayerCount(const Edit::Object& object);
+// The last layer a control object covers.
+std::int32_t getEndLayer(const Edit::Object& object);
+bool hasName(const Effect::EffectBase& effect, const wchar_t* name);
+
+// The group scopes that a walk has open, innermost last.
+class GroupScopes {
+ public:
+  // At a layer: closes the scopes that end above it and, when any was open,
+  // makes the innermost one left (or none) the current group.
+  void advance(std::int32_t layer, std::shared_ptr<Edit::Object>& current);
+  // Opens a group control's scope; it becomes the current group.
+  void open(const std::shared_ptr<Edit::Object>& group, std::shared_ptr<Edit::Object>& current);
+
+ private:
+  struct Entry {
+    std::shared_ptr<Edit::Object> object;
+    std::int32_t end;
+  };
+  std::vector<Entry> entries_;
+};
+
+// The time control in effect during a walk: one at a time, over its range
+// when its range flag is set, else over its own layer.
+class TimeScope {
+ public:
+  bool isActive() const { return active_; }
+  // At a layer: true when the active scope ends above it, which closes it.
+  bool closesBefore(std::int32_t layer);
+  void open(const Edit::Object& control);
+
+ private:
+  bool active_ = false;
+  std::int32_t end_ = 0;
+};
 
 // The owner, then the filter objects below it up to the first non-filter.
 void collectScopeObjects(RenderObject& context, std::uint8_t media);

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::int32_t kRangeKeyOffset = 1000000000;
 
-bool hasName(const Effect::EffectBase& effect, const wchar_t* name) { return std::wstring(effect.name) == name; }
 
 std::unique_ptr<Media::RenderBuffer> makeFrameTarget(Media::Direct3DService& service) {
   auto target = std::make_unique<Media::RenderBuffer>();
@@ -30,10 +29,6 @@ std::unique_ptr<Media::RenderBuffer> makeFrameTarget(Media::Direct3DService& ser
   target->format = service.pixelFormat;
   target->sampleDesc = service.frameSampleDesc;
   return target;
-}
-
-std::int32_t endLayerOf(const Edit::Object& object) {
-  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{object.layer} + getLayerCount(object), INT_MAX));
 }
 
 }  // namespace
@@ -179,13 +174,8 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
 
   RenderSection section(*this, rangeRender ? scene.id + kRangeKeyOffset : scene.id);
   if (!section.isRecursive()) {
-    bool timeActive = false;
-    std::int32_t timeEnd = 0;
-    struct GroupEntry {
-      std::shared_ptr<Edit::Object> object;
-      std::int32_t end;
-    };
-    std::vector<GroupEntry> groups;
+    TimeScope time;
+    GroupScopes groups;
     std::vector<CameraEntry> cameraList;
     const std::int32_t last = std::min(scene.lastLayer, lastLayer);
     for (std::int32_t i = 0; i <= last; ++i) {
@@ -194,35 +184,28 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
       Effect::EffectBase& first = *object->effects.front();
       if (!first.hasVideo()) continue;
       s.layer = i;
-      if (timeEnd != 0 && timeEnd < i && timeActive) {
-        timeActive = false;
-        timeEnd = 0;
+      if (time.closesBefore(i)) {
         s.frame = frame;
         s.framePosition = frame;
       }
-      if (!groups.empty()) {
-        while (!groups.empty() && groups.back().end < i) groups.pop_back();
-        s.groupObject = groups.empty() ? nullptr : groups.back().object;
-      }
-      if (s.cameraObject && endLayerOf(*s.cameraObject) < i) flushCameraScope(s, cameraList);
+      groups.advance(i, s.groupObject);
+      if (s.cameraObject && getEndLayer(*s.cameraObject) < i) flushCameraScope(s, cameraList);
 
       if (first.kind == Effect::kControl) {
         if (hasName(first, Effect::GroupControl::kName)) {
           if (auto* group = dynamic_cast<Effect::GroupControl*>(&first))
             group->parentLayer = s.groupObject ? s.groupObject->layer : -1;
           queueControlObject(s, object);
-          s.groupObject = object;
-          groups.push_back({object, endLayerOf(*object)});
+          groups.open(object, s.groupObject);
         } else if (hasName(first, Effect::CameraControl::kName)) {
           flushCameraScope(s, cameraList);
           queueControlObject(s, object);
           s.cameraObject = object;
         } else if (hasName(first, Effect::TimeControl::kName)) {
-          if (timeActive) s.frame = frame, s.framePosition = frame;
+          if (time.isActive()) s.frame = frame, s.framePosition = frame;
           setCurrentObject(s, object);
           first.prepareVideo(s);
-          timeActive = true;
-          timeEnd = object->control != 0 ? endLayerOf(*object) : object->layer;
+          time.open(*object);
         } else {
           queueControlObject(s, object);
         }
