@@ -70,7 +70,7 @@ void RenderAudioWorker::pushLockedWalk(std::function<void()> walk) {
   });
 }
 
-void RenderAudioWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::AudioBuffer* destination) {
+bool RenderAudioWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::AudioBuffer* destination) {
   RenderAudioObject a;
   a.scene = std::shared_ptr<Effect::SceneTiming>(std::shared_ptr<Effect::SceneTiming>{}, &scene);
   a.frame = frame;
@@ -87,7 +87,7 @@ void RenderAudioWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
   });
 
   RenderSection section(*this, scene.id);
-  if (section.isRecursive()) return;
+  if (section.isRecursive()) return false;
   TimeScope time;
   GroupScopes groups;
   const auto restoreFrame = [&] {
@@ -121,6 +121,7 @@ void RenderAudioWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
       if (object->effects.size() >= 2 && object->effects[1]->hasAudio()) queueAudioObject(a, object);
     }
   }
+  return true;
 }
 
 void RenderAudioWorker::queueAudioObject(RenderAudioObject& a, const std::shared_ptr<Edit::Object>& object) {
@@ -170,10 +171,16 @@ void RenderAudioWorker::walkSceneBlock(Edit::Scene& scene, std::int32_t blockInd
   const std::int64_t blockStart = blockIndex * rate;
   std::int64_t frame = blockStart * scene.rate / (rate * scene.scale);
   std::int64_t filled = 0;
+  bool recursive = false;
   constexpr const char* kPlace = "Render::RenderAudioWorker::createSceneAudioBlock";
   try {
     while (frame <= scene.lastFrame) {
-      renderScene(scene, static_cast<std::int32_t>(frame), scratch.get());
+      // A scene inside itself is silent there, but that silence is not its
+      // sound: nothing is delivered for the cache to keep.
+      if (!renderScene(scene, static_cast<std::int32_t>(frame), scratch.get())) {
+        recursive = true;
+        break;
+      }
       const std::int64_t position = samplePositionAt(scene, frame);
       const auto count = static_cast<std::int32_t>(samplePositionAt(scene, frame + 1) - position);
       const auto sourceStart = static_cast<std::int32_t>(blockStart + filled - position);
@@ -197,6 +204,10 @@ void RenderAudioWorker::walkSceneBlock(Edit::Scene& scene, std::int32_t blockInd
     // Queued tasks point at the scratch buffer.
     pushObjectTask([block, scratch, done] {});
     throw;
+  }
+  if (recursive) {
+    pushObjectTask([block, scratch, done] {});
+    return;
   }
   pushObjectTask([block, done] { done->deliver(block); });
 }

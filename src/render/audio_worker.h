@@ -61,8 +61,10 @@ class RenderAudioWorker : public RenderWorkerBase {
 
   // Walks the scene's layers at the frame and queues the tasks that fill
   // the destination with the frame's samples; returns when all are queued.
-  // The caller holds the edit data for reading until they have run.
-  void renderScene(Edit::Scene& scene, std::int32_t frame, Media::AudioBuffer* destination);
+  // The caller holds the edit data for reading until they have run. False
+  // when this thread is already walking the scene: the destination then
+  // stays silent.
+  bool renderScene(Edit::Scene& scene, std::int32_t frame, Media::AudioBuffer* destination);
 
   // One second of the scene's sound from sample block × audio rate on, for
   // the audio cache. The callback runs exactly once: with the block when

@@ -151,7 +151,7 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
                        frame, ms);
 }
 
-void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget,
+bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget,
                                     ResourceCache* cache, Anchor::AnchorList* anchors, std::int32_t frameOffset,
                                     std::int32_t lastLayer, bool rangeRender) {
   RenderObject s;
@@ -221,6 +221,7 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
     flushCameraScope(s, cameraList);
   }
   pushObjectTask([this] { keptImage_.reset(); });
+  return !section.isRecursive();
 }
 
 void RenderVideoWorker::queueObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object) {
@@ -345,11 +346,18 @@ void RenderVideoWorker::walkSceneImage(Edit::Scene& scene, std::int32_t frame,
                                        const std::shared_ptr<Delivery<Media::ImageBuffer>>& done) {
   auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
+  bool walked = false;
   try {
-    renderScene(scene, frame, target.get(), cache.get(), nullptr, 0, INT_MAX, false);
+    walked = renderScene(scene, frame, target.get(), cache.get(), nullptr, 0, INT_MAX, false);
   } catch (...) {
     pushObjectTask([target, cache, done] {});
     throw;
+  }
+  // A scene inside itself shows nothing there, but that is not its picture:
+  // nothing is delivered for the cache to keep.
+  if (!walked) {
+    pushObjectTask([target, cache, done] {});
+    return;
   }
   pushObjectTask([target, cache, done] { done->deliver(target->readImage()); });
 }

@@ -109,8 +109,10 @@ class RenderVideoWorker : public RenderWorkerBase {
   // Any thread; the callback runs on the request thread with the frame.
   void requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback);
 
-  // Walks and queues; on a request thread with the edit data held.
-  void renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget, ResourceCache* cache,
+  // Walks and queues; on a request thread with the edit data held. False
+  // when this thread is already walking the scene: the frame then stays
+  // transparent.
+  bool renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget, ResourceCache* cache,
                    Anchor::AnchorList* anchors, std::int32_t frameOffset, std::int32_t lastLayer, bool rangeRender);
   void queueObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object);
   void queueControlObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object);

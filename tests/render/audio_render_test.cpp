@@ -159,16 +159,17 @@ struct SceneSound : StandInEffect<SceneSound> {
   static constexpr const wchar_t* kName = L"scene sound";
   SceneSound() : StandInEffect(Effect::kInput, Effect::kAudio, 2) {}
   void prepareAudio(RenderAudioObject& a) override {
-    Cache::CacheService::Get()->audioCache.preloadAudio(Cache::makeScenePath(scene), 0, a.sampleOffset,
+    Cache::CacheService::Get()->audioCache.preloadAudio(Cache::makeScenePath(scene), 0, a.sampleOffset + ahead,
                                                         static_cast<std::uint32_t>(a.sampleRate), a.sampleCount, 0,
                                                         1.0);
   }
   std::unique_ptr<Media::AudioBuffer> inputAudio(RenderAudioObject& a) override {
-    return Cache::CacheService::Get()->audioCache.getAudio(Cache::makeScenePath(scene), 0, a.sampleOffset,
+    return Cache::CacheService::Get()->audioCache.getAudio(Cache::makeScenePath(scene), 0, a.sampleOffset + ahead,
                                                            static_cast<std::uint32_t>(a.sampleRate),
                                                            static_cast<std::uint32_t>(a.sampleCount), 0, 1.0);
   }
   std::int32_t scene = 1;
+  std::int64_t ahead = 0;  // samples
 };
 
 // Reads the sound of its own scene at the frame, as a waveform without a
@@ -506,8 +507,9 @@ TEST_F(AudioRenderTest, SceneBlocksHoldOneSecondFromTheirFirstSampleOn) {
 TEST_F(AudioRenderTest, ANestedScenesSoundIsRenderedOnceIntoTheAudioCache) {
   build(1, [](Edit::Scene& scene) {
     toneAt(scene, 0, 0, 74);
-    // A scene that plays itself: silent there, and no wait for itself.
-    scene.createObject(SceneSound::kName, 1, 0, 74);
+    // The scene plays itself a second ahead: the block that needs is refused
+    // as recursive, silent there and kept nowhere.
+    effectAt<SceneSound>(*scene.createObject(SceneSound::kName, 1, 0, 74), 0).ahead = 48000;
   });
   build(0, [](Edit::Scene& scene) { scene.createObject(SceneSound::kName, 0, 10, 100); });
   const Edit::Scene& inner = *edit().project.getScene(1);
@@ -518,12 +520,17 @@ TEST_F(AudioRenderTest, ANestedScenesSoundIsRenderedOnceIntoTheAudioCache) {
   ASSERT_EQ(sound[0].size(), 1600u);
   for (std::size_t j = 0; j < 1600; ++j) ASSERT_NEAR(sound[0][j], expected(inner, 48000 + j, 0), 1e-6) << j;
   EXPECT_TRUE(cache.cache().peek({L"*1", 1}));
+  EXPECT_TRUE(sawRecursion());
+  EXPECT_FALSE(cache.cache().peek({L"*1", 2}));
   const std::size_t blocks = cache.cache().getCount();
   // The next frame reads the same block from the cache.
   const auto next = hear(41);
   EXPECT_NEAR(next[0][5], expected(inner, 49600 + 5, 0), 1e-6);
   EXPECT_EQ(cache.cache().getCount(), blocks);
-  // Past the inner scene's end the outer object is silent.
+  // Second 2 renders when it is heard; past the inner scene's end the
+  // outer object is silent.
+  const auto later = hear(75);
+  EXPECT_NEAR(later[0][5], expected(inner, 104000 + 5, 0), 1e-6);
   EXPECT_EQ(hear(86)[0], std::vector<float>(1600, 0.0f));
 }
 
@@ -637,13 +644,16 @@ TEST_F(AudioRenderTest, ScenesUsedAsPicturesRenderThroughTheImageCache) {
   EXPECT_EQ(std::vector<float>(p.end() - 4, p.end()), (std::vector<float>{0, 0, 0, 0}));
   EXPECT_FALSE(sawRecursion());
   // A scene showing itself (a frame later): the inner render is refused
-  // with the warning and gives a transparent picture.
+  // with the warning and gives a transparent picture, which is not that
+  // frame's picture and so is not kept.
   build(1, [](Edit::Scene& scene) {
     scene.clearAll();
     effectAt<SceneFrame>(*scene.createObject(SceneFrame::kName, 0, 0, 30), 0).shift = 1;
   });
   EXPECT_EQ(see(2), (std::vector<float>{0, 0, 0, 0}));
   EXPECT_TRUE(sawRecursion());
+  EXPECT_TRUE(images.cache().peek({L"*1", 2}));
+  EXPECT_FALSE(images.cache().peek({L"*1", 3}));
 }
 
 TEST_F(AudioRenderTest, ScenesOrderedFromOutsideAreReadOnlyUnderTheEditLock) {
