@@ -55,7 +55,7 @@ std::int64_t byteSize(const Media::AudioBuffer& audio) {
   return static_cast<std::int64_t>(audio.getChannels()) * audio.getSamples() * sizeof(float);
 }
 
-std::int64_t byteSize(const Media::ImageBuffer& image) { return static_cast<std::int64_t>(image.pixels.size()); }
+std::int64_t byteSize(const Media::ImageBuffer& image) { return image.pixels.size(); }
 
 // A changed scene loses its cached entries, and the renders still pending
 // for it store nothing: they may have read the scene before the change.
@@ -118,10 +118,16 @@ AudioCache::BlockPosition AudioCache::getBlockPosition(std::int64_t numerator, s
     pos = std::max<std::int64_t>(0, pos + std::llround(unitsPerSecond * offset));
   }
   if (denominator == 0 || rate == 0) return p;
-  p.remainder = pos % denominator;
-  const std::int64_t q = pos / denominator;
-  p.block = q / rate;
-  p.sample = q % rate;
+  // Floor division: a position before the start falls in a negative block,
+  // with its sample and remainder counted forward from that block's start.
+  const auto floorDivide = [](std::int64_t a, std::int64_t b, std::int64_t& rest) {
+    std::int64_t quotient = a / b;
+    rest = a % b;
+    if (rest < 0) rest += b, --quotient;
+    return quotient;
+  };
+  const std::int64_t q = floorDivide(pos, denominator, p.remainder);
+  p.block = floorDivide(q, rate, p.sample);
   return p;
 }
 
@@ -163,16 +169,29 @@ std::unique_ptr<Media::AudioBuffer> AudioCache::getAudio(const std::wstring& pat
   if (denominator == 0 || count == 0) return result;
   const BlockPosition p = getBlockPosition(numerator, denominator, rate, offset, speed);
   std::int64_t block = p.block;
-  std::int64_t i = p.sample;  // below rate
+  std::int64_t i = p.sample;  // 0 up to rate
   std::int64_t avail = static_cast<std::int64_t>(denominator) - p.remainder;
-  std::shared_ptr<Media::AudioBuffer> source = getBlock(cachePath, block);
-  if (!source || source->getSamples() == 0 || p.step == 0) return result;
+  std::shared_ptr<Media::AudioBuffer> source;
+  const float* in0 = nullptr;
+  const float* in1 = nullptr;
+  std::int64_t held = 0;
+  // Blocks before the start hold silence; a block that cannot be had ends
+  // the sound.
+  const auto fetch = [&] {
+    source = block < 0 ? nullptr : getBlock(cachePath, block);
+    in0 = source ? source->getChannel(0) : nullptr;
+    in1 = source ? source->getChannel(1) : nullptr;
+    held = source ? source->getSamples() : 0;
+    return block < 0 || source != nullptr;
+  };
+  if (!fetch() || (block >= 0 && held == 0) || p.step == 0) return result;
 
   float* out0 = result->getChannel(0);
   float* out1 = result->getChannel(1);
-  const float* in0 = source->getChannel(0);
-  const float* in1 = source->getChannel(1);
-  std::int64_t held = source->getSamples();
+  auto reverse = [&](std::uint32_t n) {
+    std::reverse(out0, out0 + n);
+    std::reverse(out1, out1 + n);
+  };
   for (std::uint32_t j = 0; j < count; ++j) {
     std::int64_t need = p.step;
     float a0 = 0;
@@ -182,16 +201,14 @@ std::unique_ptr<Media::AudioBuffer> AudioCache::getAudio(const std::wstring& pat
       // that ends on a block's last sample keeps that sample.
       if (i == rate) {
         i = 0;
-        source = getBlock(cachePath, ++block);
-        if (!source) {
+        ++block;
+        if (!fetch()) {
           // The rest of the span is silent; reversed, that silence stands
           // for the latest time and so comes first.
           result->clearFrom(j);
-          break;
+          if (speed < 0) reverse(count);
+          return result;
         }
-        in0 = source->getChannel(0);
-        in1 = source->getChannel(1);
-        held = source->getSamples();
       }
       const std::int64_t take = std::min(need, avail);
       const float w = take == p.step ? 1.0f : static_cast<float>(take) / static_cast<float>(p.step);
@@ -207,14 +224,10 @@ std::unique_ptr<Media::AudioBuffer> AudioCache::getAudio(const std::wstring& pat
         ++i;
       }
     }
-    if (!source) break;
     out0[j] = a0;
     out1[j] = a1;
   }
-  if (speed < 0) {
-    std::reverse(out0, out0 + count);
-    std::reverse(out1, out1 + count);
-  }
+  if (speed < 0) reverse(count);
   return result;
 }
 
@@ -239,6 +252,8 @@ void AudioCache::preloadAudio(const std::wstring& path, std::int32_t track, std:
     }
     SceneRenderServices* render = neighbours().render;
     if (render == nullptr) return;
+    // Only the caller that reserves the key orders its render; the render
+    // resolves it, with nothing when it fails, so no get waits for ever.
     orderSceneEntry(cache_, key, [&](auto done) { render->createSceneAudioBlock(scene, key.index, std::move(done)); });
   }
 }

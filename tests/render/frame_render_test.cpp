@@ -49,6 +49,7 @@ struct Seen {
   std::string label;
   std::int32_t frame;
   double position;
+  std::int32_t frameOffset = 0;
   bool operator==(const Seen&) const = default;
 };
 std::mutex g_seenMutex;
@@ -57,7 +58,7 @@ Render::RenderVideoWorker* g_worker = nullptr;
 
 void see(const std::string& label, const Render::RenderObject& context) {
   std::lock_guard<std::mutex> lock(g_seenMutex);
-  g_seen.push_back({label, context.frame, context.framePosition});
+  g_seen.push_back({label, context.frame, context.framePosition, context.frameOffset});
 }
 
 std::vector<std::string> seenLabels() {
@@ -84,15 +85,18 @@ struct Solid : StandInEffect<Solid> {
 };
 
 // The frame of a nested walk of the scene being rendered: the layers above
-// this one (a range walk), or the whole scene as a scene object showing its
-// own scene would ask for it.
+// this one (a range walk), as they were just before the object began when
+// `before` is set (as a scene change asks), or the whole scene as a scene
+// object showing its own scene would ask for it.
 struct Nested : StandInEffect<Nested> {
   static constexpr const wchar_t* kName = L"nested";
   Nested() : StandInEffect(Effect::kInput, Effect::kVideo, 1) {}
   void prepareVideo(Render::RenderObject& context) override {
     Edit::Scene& scene = Render::getScene(context);
     if (!wholeScene) {
-      context.preInputBuffer = g_worker->createPreInputBuffer(scene, context.frame, 0, context.layer - 1);
+      const std::int32_t frame = before ? context.currentObject->start - 1 : context.frame;
+      context.preInputBuffer =
+          g_worker->createPreInputBuffer(scene, frame, context.frame - frame, context.layer - 1);
       return;
     }
     auto buffer = std::make_shared<Render::RenderVideoWorker::RenderingBuffer>();
@@ -107,6 +111,7 @@ struct Nested : StandInEffect<Nested> {
     return image;
   }
   bool wholeScene = false;
+  bool before = false;
   std::shared_ptr<Render::ResourceCache> cache;
 };
 
@@ -423,6 +428,27 @@ TEST_F(FrameRenderTest, NestedWalksOfTheSameScene) {
       EXPECT_EQ(warnings[0].message, "recursive scene. index=0 num=1");
     }
   }
+}
+
+TEST_F(FrameRenderTest, ARangeWalkBeforeAnObjectShowsTheLayersAboveItAsTheyWere) {
+  build([](Edit::Scene& scene) {
+    solid(scene, "old", kRed, 0, 0, 0, 0, 99);
+    solid(scene, "new", kGreen, 0, 0, 0, 100, 199);
+    solid(scene, "above", kBlue, 4, 8, 0, 0, 199);
+    auto nested = scene.createObject(Nested::kName, 5, 100, 199);
+    effectAt<Nested>(*nested, 0).before = true;
+    effectAt<Place>(*nested, 1).x = 16;
+    solid(scene, "below", kYellow, 6, 0, 8, 0, 199);
+  });
+  const auto frame = render(103);
+  EXPECT_EQ(at(frame, 2, 2), kGreen);
+  // Layers 0 to 4 of frame 99, four frames back; not the layers below.
+  EXPECT_EQ(at(frame, 18, 2), kRed);
+  EXPECT_EQ(at(frame, 26, 2), kBlue);
+  EXPECT_EQ(at(frame, 18, 10), kNone);
+  std::lock_guard<std::mutex> lock(g_seenMutex);
+  EXPECT_EQ(g_seen, (std::vector<Seen>{{"new", 103, 103, 0}, {"above", 103, 103, 0}, {"old", 99, 99, 4},
+                                       {"above", 99, 99, 4}, {"below", 103, 103, 0}}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace TestSupport {
 template <typename T>
 class StandInEffect : public Effect::EffectBase {
  public:
-  StandInEffect(std::uint8_t kind, std::uint8_t media, std::uint8_t objectType) : EffectBase(T::kName, kind, media) {
+  StandInEffect(Effect::EffectKind kind, Effect::EffectMedia media, std::uint8_t objectType) : EffectBase(T::kName, kind, media) {
     this->objectType = objectType;
   }
   std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<T>(); }
