@@ -8,7 +8,7 @@ namespace Effect {
 
 using Edit::controlOf;
 
-GroupControl::GroupControl() : MoveEffect(kName, kControl, kVideo, L"オブジェクト制御") {
+GroupControl::GroupControl() : BuiltinEffectBase(kControl, kVideo, 1, L"オブジェクト制御") {
   anchorGroup = &group;
   sizeItem = &zoom;
 }

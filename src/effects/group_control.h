@@ -16,11 +16,10 @@
 
 namespace Effect {
 
-class GroupControl final : public MoveEffect {
+class GroupControl final : public BuiltinEffectBase<GroupControl, MoveEffect> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kGroupControl;
   GroupControl();
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<GroupControl>(); }
 
   // The matrices and the flag for the context's frame, composed with the
   // enclosing group's when the context names one.

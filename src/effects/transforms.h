@@ -41,11 +41,10 @@ class MoveXYZAnchorEffect : public AnchorEffectBase {
   Anchor::Vector4 valuesAt(const Render::RenderObject& context, double position) const;
 };
 
-class BasicMove final : public MoveXYZAnchorEffect {
+class BasicMove final : public BuiltinEffectBase<BasicMove, MoveXYZAnchorEffect> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kBasicMove;
-  BasicMove() : MoveXYZAnchorEffect(kName, kFilter, kVideo, L"基本効果") { anchorGroup = &group; }
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<BasicMove>(); }
+  BasicMove() : BuiltinEffectBase(kFilter, kVideo, 1, L"基本効果") { anchorGroup = &group; }
   std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
                                                      std::unique_ptr<Media::ResourceBuffer> image) override;
 
