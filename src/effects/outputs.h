@@ -3,6 +3,7 @@
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
+#include "effects/effect_mixins.h"
 #include "effects/item_lists.h"
 
 namespace Effect {
@@ -35,7 +36,7 @@ class VideoOutput final : public BasicOutput<VideoOutput> {
   VideoOutput() : BasicOutput(kVideo) {}
 };
 
-class AudioOutput final : public BuiltinEffectBase<AudioOutput> {
+class AudioOutput final : public BuiltinEffectBase<AudioOutput>, public OutputAudioEffect {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kAudioOutput;
   AudioOutput() : BuiltinEffectBase(kOutput, kAudio, 2, L"") {}
@@ -44,7 +45,7 @@ class AudioOutput final : public BuiltinEffectBase<AudioOutput> {
   EffectItemNumber pan{items, L"左右", 0, -100, 100, 0.01};
 };
 
-class MovieOutput final : public BasicOutput<MovieOutput> {
+class MovieOutput final : public BasicOutput<MovieOutput>, public OutputAudioEffect {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kMovieOutput;
   MovieOutput() : BasicOutput(kVideoAudio) {}

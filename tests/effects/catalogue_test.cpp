@@ -155,6 +155,25 @@ TEST_F(CatalogueTest, RegistrationReportsDuplicatesAndFailedResourcesAndGoesOn) 
   EXPECT_EQ(registry.findEffect(Effect::GlowFilter::kName).id, 11);
 }
 
+// Another class under the blur's name.
+class BlurImpostor final : public Effect::BuiltinEffectBase<BlurImpostor> {
+ public:
+  static constexpr const wchar_t* kName = Effect::BokashiFilter::kName;
+  BlurImpostor() : BuiltinEffectBase(Effect::kFilter, Effect::kVideo, 1, L"") {}
+};
+
+TEST_F(CatalogueTest, TheDefaultEffectIsTheRegisteredPrototypeOfItsClass) {
+  static constexpr Effect::BuiltinEffect list[] = {row<BlurImpostor>(), row<SharedShaders>()};
+  EffectService& registry = build(list);
+  EXPECT_EQ(&registry.getDefaultEffect<SharedShaders>(), registry.findEffect(SharedShaders::kName).prototype.get());
+  EXPECT_EQ(TestSupport::exceptionText([&] { registry.getDefaultEffect<Effect::BokashiFilter>(); }),
+            "default effect not found\n\n[Note]\nclass Effect::BokashiFilter\n\n[Place]\n"
+            "Effect::EffectService::getDefaultEffect()");
+  EXPECT_EQ(TestSupport::exceptionText([&] { registry.getDefaultEffect<Effect::GlowFilter>(); }),
+            "default effect not found\n\n[Note]\nclass Effect::GlowFilter\n\n[Place]\n"
+            "Effect::EffectService::getDefaultEffect()");
+}
+
 TEST_F(CatalogueTest, AClassWithoutItsDrawingPassesItsInputThroughAndSaysSoOnce) {
   EffectService& registry = build(Effect::builtinEffects());
   TestSupport::LogCapture log;
