@@ -1,9 +1,9 @@
 #pragma once
 // The border and the drop shadow.
+#include "cache/cache_service.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
-#include "cache/cache_service.h"
 
 namespace Effect {
 

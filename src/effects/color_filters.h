@@ -1,9 +1,9 @@
 #pragma once
 // The colour correction, gradation, monochrome, extended colour and colour shift.
+#include "effect/anchor_effect.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
-#include "effect/anchor_effect.h"
 #include "effects/item_lists.h"
 #include "media/direct3d_service.h"
 
@@ -68,7 +68,9 @@ class ColorShiftFilter final : public BuiltinEffectBase<ColorShiftFilter> {
   EffectItemNumber shift{items, L"ずれ幅", 5, 0, 2000, 0.1};
   EffectItemNumber angle{items, L"角度", 90, -3600, 3600, 0.01};
   EffectItemNumber strength{items, L"強さ", 100, 0, 100, 1};
-  EffectItemSelect type{items, L"色ずれの種類", 0,
+  EffectItemSelect type{items,
+                        L"色ずれの種類",
+                        0,
                         {{L"赤緑A", 0}, {L"赤青A", 1}, {L"緑青A", 2}, {L"赤緑B", 3}, {L"赤青B", 4}, {L"緑青B", 5}}};
 };
 

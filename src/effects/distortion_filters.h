@@ -1,9 +1,9 @@
 #pragma once
 // The ripple, raster, polar transform, displacement map, resize and quake.
+#include "effect/anchor_effect.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
-#include "effect/anchor_effect.h"
 
 namespace Effect {
 

@@ -28,9 +28,7 @@ void bindPlayback(T& input, InputMovieEffect::MediaKind kind) {
 }
 }  // namespace
 
-MovieLoad::MovieLoad() : BuiltinEffectBase(kInput, kVideoAudio, kVideoAudio, L"") {
-  bindPlayback(*this, kMediaVideo);
-}
+MovieLoad::MovieLoad() : BuiltinEffectBase(kInput, kVideoAudio, kVideoAudio, L"") { bindPlayback(*this, kMediaVideo); }
 
 AudioLoad::AudioLoad() : BuiltinEffectBase(kInput, kAudio, kAudio, L"") { bindPlayback(*this, kMediaAudio); }
 

@@ -7,8 +7,8 @@ namespace Effect {
 std::shared_ptr<SharedList> SceneChange::transitionList() {
   static const std::shared_ptr<SharedList> list = [] {
     auto made = SharedList::create();
-    const wchar_t* const names[] = {L"クロスフェード", L"暗転",     L"ホワイトアウト", L"スライス", L"ランダムライン",
-                                    L"スライド",       L"押し出し", L"スワップ",       L"縮小回転", L"回転",
+    const wchar_t* const names[] = {L"クロスフェード", L"暗転",       L"ホワイトアウト", L"スライス", L"ランダムライン",
+                                    L"スライド",       L"押し出し",   L"スワップ",       L"縮小回転", L"回転",
                                     L"キューブ回転",   L"放射ブラー", L"ぼかし"};
     constexpr std::int32_t kBuiltins = 13;
     for (std::int32_t i = 0; i < kBuiltins; ++i) made->insertName(i, names[i]);

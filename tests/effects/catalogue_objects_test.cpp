@@ -1,5 +1,6 @@
-// A project whose objects carry every built-in class, with every item moved
-// off its default, reads back with the same values.
+// Objects built from the catalogue classes through the edit model: a
+// project whose objects carry every class reads back with every item value,
+// and control effects give way to one another by their object type.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -193,6 +194,37 @@ TEST_F(RoundTripTest, EveryClassKeepsEveryItemValue) {
   EXPECT_EQ(unchanged, (std::vector<std::string>{"動画ファイル/トラック", "音声ファイル/トラック", "テキスト/フォント",
                                                  "音声波形表示/波形のプリセット"}));
   EXPECT_EQ(seen.size(), 80u);
+}
+
+TEST_F(RoundTripTest, OnlyATimeControlOrASceneChangeGivesWayToAnotherControl) {
+  struct Case {
+    const wchar_t* placed;
+    const wchar_t* replacement;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {Effect::GroupControl::kName, Effect::TimeControl::kName, false},
+      {Effect::CameraControl::kName, Effect::SceneChange::kName, false},
+      {Effect::SceneChange::kName, Effect::TimeControl::kName, true},
+      {Effect::TimeControl::kName, Effect::GroupControl::kName, true},
+  };
+  Edit::UpdateSection section = edit().beginUpdate();
+  section.layersChanged = true;
+  std::int32_t layer = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(System::toUtf8(c.placed));
+    const auto object = section.getScene().createObject(c.placed, layer++, 0, 9);
+    if (c.replaced) {
+      Edit::EffectManager::addEffectByName(*object, c.replacement, nullptr);
+      ASSERT_EQ(object->effects.size(), 1u);
+      EXPECT_EQ(std::wstring(object->effects.front()->name), c.replacement);
+    } else {
+      EXPECT_EQ(
+          TestSupport::exceptionText([&] { Edit::EffectManager::addEffectByName(*object, c.replacement, nullptr); }),
+          "can not change control effect.\n\n[Place]\nEdit::EffectManager::setControlEffect()");
+      EXPECT_EQ(std::wstring(object->effects.front()->name), c.placed);
+    }
+  }
 }
 
 }  // namespace
