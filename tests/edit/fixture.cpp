@@ -50,23 +50,9 @@ EditFixture::~EditFixture() {
   installed_.remove();
 }
 
-void EditFixture::startServices() {
-  settings_.emplace();
-  translate_.emplace();
-  events_.emplace();
-  registry_.emplace();
-  undo_.emplace();
-  edit_.emplace();
-}
+void EditFixture::startServices() { services_.emplace(); }
 
-void EditFixture::stopServices() {
-  edit_.reset();
-  undo_.reset();
-  registry_.reset();
-  events_.reset();
-  translate_.reset();
-  settings_.reset();
-}
+void EditFixture::stopServices() { services_.reset(); }
 
 void EditFixture::restart(const std::string& mainIni) {
   stopServices();

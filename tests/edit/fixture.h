@@ -15,6 +15,7 @@
 #include "effect/effect_items.h"
 #include "effect/effect_service.h"
 #include "effect/number_item.h"
+#include "support/edit_services.h"
 #include "support/test_support.h"
 #include "system/event_service.h"
 #include "system/installer.h"
@@ -176,12 +177,7 @@ class EditFixture : public ::testing::Test {
   void startServices();
 
   TestSupport::FolderVariables folders_;
-  std::optional<System::ServiceReference<Setting::SettingService>> settings_;
-  std::optional<System::ServiceReference<Translate::TranslateService>> translate_;
-  std::optional<System::ServiceReference<Event::EventService>> events_;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry_;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo_;
-  std::optional<System::ServiceReference<Edit::EditService>> edit_;
+  std::optional<TestSupport::EditServices> services_;
   System::Installer installed_;
 };
 

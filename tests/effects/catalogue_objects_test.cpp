@@ -18,14 +18,10 @@
 #include "effects/builtin_list.h"
 #include "platform/os/neighbours.h"
 #include "platform/os/system_info.h"
+#include "support/edit_services.h"
 #include "support/test_support.h"
-#include "system/event_service.h"
 #include "system/installer.h"
-#include "system/service.h"
-#include "system/setting_service.h"
 #include "system/text.h"
-#include "system/translate_service.h"
-#include "undo/undo_service.h"
 
 namespace EffectsTest {
 namespace {
@@ -77,20 +73,10 @@ class RoundTripTest : public ::testing::Test {
     installed_.install(Effect::neighbours().builtinEffects, &Effect::builtinEffects);
     std::ofstream(folders_.install() / "style.conf")
         << "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n";
-    settings_.emplace();
-    translate_.emplace();
-    events_.emplace();
-    registry_.emplace();
-    undo_.emplace();
-    edit_.emplace();
+    services_.emplace();
   }
   ~RoundTripTest() override {
-    edit_.reset();
-    undo_.reset();
-    registry_.reset();
-    events_.reset();
-    translate_.reset();
-    settings_.reset();
+    services_.reset();
     installed_.remove();
   }
 
@@ -98,12 +84,7 @@ class RoundTripTest : public ::testing::Test {
 
   TestSupport::FolderVariables folders_;
   TestSupport::TempDir folder_;
-  std::optional<System::ServiceReference<Setting::SettingService>> settings_;
-  std::optional<System::ServiceReference<Translate::TranslateService>> translate_;
-  std::optional<System::ServiceReference<Event::EventService>> events_;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry_;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo_;
-  std::optional<System::ServiceReference<Edit::EditService>> edit_;
+  std::optional<TestSupport::EditServices> services_;
   System::Installer installed_;
 };
 
