@@ -2,6 +2,8 @@
 // The base of every built-in effect class. It fills the effect header from
 // the class's name constant and makes new instances of the class (every
 // item at its default; values are copied by the registry, never here).
+// Base is the framework class the effect extends (EffectBase, or an anchor
+// or script base).
 //
 // GPU resources are built once per class: a class that declares a nested
 // `CommonResource` (built by its default constructor) and a public member
@@ -11,12 +13,15 @@
 // holds that same record. Declared before the items, the record outlives
 // them when an effect is destroyed.
 //
-// Operations a class has not written yet leave the chain as it is: a filter
-// hands its image or sound on unchanged, an input yields nothing, an output
-// draws and mixes nothing, a control changes nothing. The first such call
-// logs one line naming the effect, once per class.
+// Operations neither the class nor its base has written yet leave the
+// chain as it is: a filter hands its image or sound on unchanged, an input
+// yields nothing, an output draws and mixes nothing, a control changes
+// nothing. The first such call logs one line naming the effect, once per
+// class.
 #include <memory>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include "effect/builtin_names.h"
 #include "effect/effect_base.h"
@@ -52,40 +57,80 @@ class BuiltinEffectBase : public Base {
     }
   }
 
-  std::unique_ptr<Media::ResourceBuffer> inputVideo(Render::RenderObject&) override {
+  std::unique_ptr<Media::ResourceBuffer> inputVideo(Render::RenderObject& context) override {
+    if constexpr (kOwn<decltype(&Base::inputVideo), decltype(&EffectBase::inputVideo)>) {
+      return Base::inputVideo(context);
+    }
     passThrough();
     return nullptr;
   }
-  void outputVideo(Render::RenderObject&, Media::RenderBuffer&, Media::ResourceBuffer&) override { passThrough(); }
-  OutputView getOutputView(Render::RenderObject&) override {
+  void outputVideo(Render::RenderObject& context, Media::RenderBuffer& target, Media::ResourceBuffer& image) override {
+    if constexpr (kOwn<decltype(&Base::outputVideo), decltype(&EffectBase::outputVideo)>) {
+      Base::outputVideo(context, target, image);
+    } else {
+      passThrough();
+    }
+  }
+  OutputView getOutputView(Render::RenderObject& context) override {
+    if constexpr (kOwn<decltype(&Base::getOutputView), decltype(&EffectBase::getOutputView)>) {
+      return Base::getOutputView(context);
+    }
     passThrough();
     return {};
   }
-  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject&,
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
                                                      std::unique_ptr<Media::ResourceBuffer> image) override {
+    if constexpr (kOwn<decltype(&Base::filterVideo), decltype(&EffectBase::filterVideo)>) {
+      return Base::filterVideo(context, std::move(image));
+    }
     passThrough();
     return image;
   }
-  std::unique_ptr<Media::AudioBuffer> inputAudio(Render::RenderObject&) override {
+  std::unique_ptr<Media::AudioBuffer> inputAudio(Render::RenderObject& context) override {
+    if constexpr (kOwn<decltype(&Base::inputAudio), decltype(&EffectBase::inputAudio)>) {
+      return Base::inputAudio(context);
+    }
     passThrough();
     return nullptr;
   }
-  void outputAudio(Render::RenderObject&, Media::AudioBuffer&, Media::AudioBuffer&) override { passThrough(); }
-  std::unique_ptr<Media::AudioBuffer> filterAudio(Render::RenderObject&,
+  void outputAudio(Render::RenderObject& context, Media::AudioBuffer& target, Media::AudioBuffer& audio) override {
+    if constexpr (kOwn<decltype(&Base::outputAudio), decltype(&EffectBase::outputAudio)>) {
+      Base::outputAudio(context, target, audio);
+    } else {
+      passThrough();
+    }
+  }
+  std::unique_ptr<Media::AudioBuffer> filterAudio(Render::RenderObject& context,
                                                   std::unique_ptr<Media::AudioBuffer> audio) override {
+    if constexpr (kOwn<decltype(&Base::filterAudio), decltype(&EffectBase::filterAudio)>) {
+      return Base::filterAudio(context, std::move(audio));
+    }
     passThrough();
     return audio;
   }
   // Filters are asked to control every frame and most have nothing to do
   // there, so only a control effect says it is not written yet.
-  void controlVideo(Render::RenderObject&) override {
-    if (this->kind == kControl) passThrough();
+  void controlVideo(Render::RenderObject& context) override {
+    if constexpr (kOwn<decltype(&Base::controlVideo), decltype(&EffectBase::controlVideo)>) {
+      Base::controlVideo(context);
+    } else if (this->kind == kControl) {
+      passThrough();
+    }
   }
-  void controlAudio(Render::RenderObject&) override {
-    if (this->kind == kControl) passThrough();
+  void controlAudio(Render::RenderObject& context) override {
+    if constexpr (kOwn<decltype(&Base::controlAudio), decltype(&EffectBase::controlAudio)>) {
+      Base::controlAudio(context);
+    } else if (this->kind == kControl) {
+      passThrough();
+    }
   }
 
  private:
+  // The base class declares the operation itself (its member pointer is
+  // not EffectBase's): then the base's version runs.
+  template <typename BaseOperation, typename Default>
+  static constexpr bool kOwn = !std::is_same_v<BaseOperation, Default>;
+
   static void passThrough() {
     static std::once_flag once;
     std::call_once(once, [] { logPassThrough(T::kName); });

@@ -29,6 +29,8 @@ class CameraControl final : public BuiltinEffectBase<CameraControl, MoveEffect> 
   EffectItemLayerRange layerRange{items, L"対象レイヤー数", 0, 0, 1000};
 
   Matrix4 viewProjection;
+  // Where the camera looks, for objects that face it.
+  std::array<float, 3> look{0, 0, 1};
   // Where the focus object lies, set while its anchors are drawn.
   std::array<float, 3> target{};
 };

@@ -5,6 +5,7 @@
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
 #include "effects/item_lists.h"
+#include "effects/object_drawing.h"
 #include "media/direct3d_service.h"
 
 namespace Effect {
@@ -33,7 +34,7 @@ class GradationFilter final : public BuiltinEffectBase<GradationFilter, MoveXYAn
   EffectItemNumberGroup group{items, L"Group", {&centerX, &centerY}, true};
   EffectItemNumber angle{items, L"角度", 0, -3600, 3600, 0.01};
   EffectItemNumber width{items, L"幅", 100, 0, 2000, 1};
-  EffectItemSelect blend{items, L"合成モード", 0, blendModeList()};
+  EffectItemSelect blend{items, L"合成モード", 0, blendSelectList()};
   EffectItemSelect shape{items, L"形状", 0, {{L"線形", 0}, {L"円形", 1}, {L"矩形", 2}, {L"凸形", 3}}};
   EffectItemColor startColor{items, L"開始色", 0xffffff, kItemColorOptional};
   EffectItemColor endColor{items, L"終了色", 0xffffff, kItemColorOptional, true};

@@ -4,6 +4,7 @@
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
 #include "effects/item_lists.h"
+#include "effects/object_drawing.h"
 
 namespace Effect {
 
@@ -35,7 +36,7 @@ class ParticleOutput final : public BuiltinEffectBase<ParticleOutput> {
   EffectItemCheck directionAlongPath{items, L"出力方向の基準を移動方向にする", false};
   EffectItemCheck angleAlongPath{items, L"回転角の基準を移動方向にする", false};
   EffectItemCheck randomRotation{items, L"3Dランダム回転", false};
-  EffectItemSelect blend{items, L"合成モード", 0, blendModeList()};
+  EffectItemSelect blend{items, L"合成モード", 0, blendSelectList()};
 };
 
 }  // namespace Effect

@@ -9,6 +9,9 @@
 #include "effects/builtin_effects.h"
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
+#include "media/neighbours.h"
+#include "media/shader_list.h"
+#include "media/state_list.h"
 #include "render/render_operations.h"
 #include "render/resource_cache.h"
 #include "render/scene_lookup.h"
@@ -157,6 +160,7 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
     };
     std::vector<GroupEntry> groups;
     std::vector<CameraEntry> cameraList;
+    ClippingState clipping;
     const std::int32_t last = std::min(scene.lastLayer, lastLayer);
     for (std::int32_t i = 0; i <= last; ++i) {
       const auto object = findVisibleObjectAtFrame(scene, i, s.frame);
@@ -175,8 +179,16 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
         s.groupObject = groups.empty() ? nullptr : groups.back().object;
       }
       if (s.cameraObject && endLayerOf(*s.cameraObject) < i) flushCameraScope(s, cameraList);
+      if (clipping.endLayer != 0 && clipping.endLayer < i) flushClippingScope(s, clipping);
+      // The first object after the clipping objects decides how far the
+      // clipping reaches.
+      const auto closeClipping = [&] {
+        if (clipping.mask && clipping.endLayer == 0)
+          clipping.endLayer = object->control != 0 ? endLayerOf(*object) : object->layer;
+      };
 
       if (first.kind == Effect::kControl) {
+        closeClipping();
         if (hasName(first, Effect::GroupControl::kName)) {
           if (auto* group = dynamic_cast<Effect::GroupControl*>(&first))
             group->parentLayer = s.groupObject ? s.groupObject->layer : -1;
@@ -198,6 +210,11 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
         }
       } else if (first.kind == Effect::kInput) {
         if (object->effects.size() < 2 || !object->effects[1]->hasVideo()) continue;
+        if (object->clipping != 0) {
+          queueClippingObject(s, clipping, object);
+          continue;
+        }
+        closeClipping();
         if (s.cameraObject) {
           cameraList.push_back({s, object, 1.0e9f});
         } else {
@@ -206,6 +223,7 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
       }
     }
     flushCameraScope(s, cameraList);
+    flushClippingScope(s, clipping);
   }
   pushObjectTask([this] { keptImage_.reset(); });
 }
@@ -269,7 +287,7 @@ void RenderVideoWorker::flushCameraScope(RenderObject& s, std::vector<CameraEntr
   for (auto& entry : depthList) {
     setCurrentObject(entry.context, entry.object);
     const Effect::OutputView view = entry.object->effects[1]->getOutputView(entry.context);
-    Effect::Matrix4 m = view.getLocalMatrix();
+    Effect::Matrix4 m = Effect::getWorldMatrix(view);
     if (camera != nullptr) m = m * camera->viewProjection;
     const float origin[4] = {0, 0, 0, 1};
     float p[4];
@@ -286,6 +304,73 @@ void RenderVideoWorker::flushCameraScope(RenderObject& s, std::vector<CameraEntr
   s.firstCameraScope = false;
   for (auto& entry : plainList) queueObject(entry.context, entry.object);
   cameraList.clear();
+}
+
+void RenderVideoWorker::queueClippingObject(RenderObject& s, ClippingState& clipping,
+                                            const std::shared_ptr<Edit::Object>& object) {
+  if (!clipping.mask) {
+    clipping.snapshot = std::make_shared<Media::ResourceBuffer>(0, 0);
+    clipping.mask = std::make_shared<Media::RenderBuffer>();
+    clipping.mask->service = direct3d_;
+    clipping.mask->format = direct3d_->maskFormat;
+    clipping.mask->sampleDesc = {1, 0};
+    clipping.endLayer = 0;
+    pushObjectTask([context = s, mask = clipping.mask, snapshot = clipping.snapshot]() mutable {
+      clippingStartTask(context, *mask, *snapshot);
+    });
+  }
+  RenderObject copy = s;
+  copy.frameTarget = clipping.mask.get();
+  queueObject(copy, object);
+  // The object's task points at the mask: keep it until that task has run,
+  // also when the walk leaves early.
+  pushObjectTask([mask = clipping.mask] {});
+  s.firstClippingObject = false;
+}
+
+void RenderVideoWorker::flushClippingScope(RenderObject& s, ClippingState& clipping) {
+  if (clipping.mask) {
+    pushObjectTask([this, context = s, mask = clipping.mask, snapshot = clipping.snapshot]() mutable {
+      clippingCompositeTask(context, *mask, *snapshot);
+    });
+  }
+  clipping = ClippingState{};
+}
+
+void RenderVideoWorker::clippingStartTask(RenderObject& context, Media::RenderBuffer& mask,
+                                          Media::ResourceBuffer& snapshot) {
+  Media::RenderBuffer& frame = *context.frameTarget;
+  const std::uint32_t width = std::min<std::uint32_t>(frame.width, 16384);
+  const std::uint32_t height = std::min<std::uint32_t>(frame.height, 16384);
+  if (snapshot.width != width || snapshot.height != height || !snapshot.texture) {
+    snapshot.width = width, snapshot.height = height;
+    snapshot.format = frame.format;
+    snapshot.createTexture2D();
+  }
+  frame.service->context->copyResource(*snapshot.texture, *frame.texture);
+  mask.createTexture2D(frame.width, frame.height);
+  if (!mask.renderTargetView) mask.createRenderTargetView();
+  const float clear[4] = {0, 0, 0, 0};
+  mask.service->context->clearRenderTargetView(*mask.renderTargetView, clear);
+}
+
+void RenderVideoWorker::clippingCompositeTask(RenderObject& context, Media::RenderBuffer& mask,
+                                              Media::ResourceBuffer& snapshot) {
+  Media::RenderBuffer& frame = *context.frameTarget;
+  if (!mask.texture || !snapshot.texture) return;
+  const Media::SharedResources& shared = Media::neighbours().shared;
+  Platform::Gpu::Context& gpu = *direct3d_->context;
+  if (!mask.shaderResourceView) mask.createShaderResourceView();
+  // Inside the mask the frame stays; outside it the snapshot comes back.
+  gpu.psSetShaderResources(1, 1, &mask.shaderResourceView);
+  shared.shaderList->copyPair.drawInputBlendFactorToRender(frame, snapshot, shared.blendStates->get(4), nullptr);
+  gpu.psSetShaderResources(1, 1, nullptr);
+  if (context.anchors != nullptr && visibleClippingObject != 0) {
+    Resource::ShaderList::Constant16& constant = shared.shaderList->constant16;
+    constant.set(clippingMaskColor);
+    gpu.psSetConstantBuffers(0, 1, &constant.upload());
+    shared.shaderList->maskColor.drawViewToRender(frame, mask.shaderResourceView, shared.blendStates->get(0));
+  }
 }
 
 std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::createPreInputBuffer(

@@ -110,8 +110,19 @@ class RenderVideoWorker : public RenderWorkerBase {
     std::shared_ptr<Edit::Object> object;
     float depth = 1.0e9f;
   };
+  // Open while the mask exists: the clipping objects draw into the mask,
+  // the snapshot holds the frame from before them.
+  struct ClippingState {
+    std::shared_ptr<Media::RenderBuffer> mask;
+    std::shared_ptr<Media::ResourceBuffer> snapshot;
+    std::int32_t endLayer = 0;  // 0: not yet known
+  };
   void renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback);
   void flushCameraScope(RenderObject& s, std::vector<CameraEntry>& cameraList);
+  void queueClippingObject(RenderObject& s, ClippingState& clipping, const std::shared_ptr<Edit::Object>& object);
+  void flushClippingScope(RenderObject& s, ClippingState& clipping);
+  static void clippingStartTask(RenderObject& context, Media::RenderBuffer& mask, Media::ResourceBuffer& snapshot);
+  void clippingCompositeTask(RenderObject& context, Media::RenderBuffer& mask, Media::ResourceBuffer& snapshot);
   void renderObjectTask(RenderObject& context);
   void controlTask(RenderObject& context);
   void pushObjectTask(Worker::WorkerThread::Task task) { objectThread_.pushTask(0, std::move(task)); }

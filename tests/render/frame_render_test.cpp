@@ -21,13 +21,10 @@
 #include "media/gpu_image.h"
 #include "media_fixture.h"
 #include "render/render_operations.h"
+#include "render/render_services.h"
 #include "render/render_worker.h"
 #include "render/resource_cache.h"
 #include "support/test_support.h"
-#include "system/event_service.h"
-#include "system/installer.h"
-#include "system/translate_service.h"
-#include "undo/undo_service.h"
 
 namespace {
 
@@ -185,36 +182,23 @@ std::span<const Effect::BuiltinEffect> standIns() { return kStandIns; }
 
 class FrameRenderTest : public MediaTesting::MediaGpuTest {
  protected:
-  System::Installer installed_;
   void SetUp() override {
     {
       std::lock_guard<std::mutex> lock(g_seenMutex);
       g_seen.clear();
     }
-    translate_.emplace();
-    events_.emplace();
-    installed_.install(Effect::neighbours().builtinEffects, &standIns);
-    registry_.emplace();
-    undo_.emplace();
-    edit_.emplace();
+    services_.emplace(&standIns);
     {
       Edit::UpdateSection section = edit().beginUpdate();
       section.getScene().width = kWidth;
       section.getScene().height = kHeight;
     }
-    worker_.emplace();
-    g_worker = &*worker_;
+    g_worker = &services_->startWorker();
   }
 
   void TearDown() override {
     g_worker = nullptr;
-    worker_.reset();
-    edit_.reset();
-    undo_.reset();
-    registry_.reset();
-    installed_.remove();
-    events_.reset();
-    translate_.reset();
+    services_.reset();
     // A task that throws is logged by its worker and leaves its frame unfinished.
     for (const auto& entry : log_.ofType("ERROR")) {
       if (entry.tag == "Worker::WorkerThread::processTask") ADD_FAILURE() << entry.message;
@@ -223,7 +207,7 @@ class FrameRenderTest : public MediaTesting::MediaGpuTest {
   }
 
   static Edit::EditService& edit() { return *Edit::EditService::Get(); }
-  Render::RenderVideoWorker& worker() { return *worker_; }
+  Render::RenderVideoWorker& worker() { return services_->worker(); }
 
   // Builds the scene in one update section.
   template <typename F>
@@ -298,12 +282,7 @@ class FrameRenderTest : public MediaTesting::MediaGpuTest {
     return result.get();
   }
 
-  std::optional<System::ServiceReference<Translate::TranslateService>> translate_;
-  std::optional<System::ServiceReference<Event::EventService>> events_;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry_;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo_;
-  std::optional<System::ServiceReference<Edit::EditService>> edit_;
-  std::optional<Render::RenderVideoWorker> worker_;
+  std::optional<RenderTesting::RenderServices> services_;
 };
 
 TEST_F(FrameRenderTest, LayersDrawInOrderWithFiltersBelowThem) {
