@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::int32_t kRangeKeyOffset = 1000000000;
 
-bool hasName(const Effect::EffectBase& effect, const wchar_t* name) { return std::wstring(effect.name) == name; }
 
 std::unique_ptr<Media::RenderBuffer> makeFrameTarget(Media::Direct3DService& service) {
   auto target = std::make_unique<Media::RenderBuffer>();
@@ -33,10 +32,6 @@ std::unique_ptr<Media::RenderBuffer> makeFrameTarget(Media::Direct3DService& ser
   target->format = service.pixelFormat;
   target->sampleDesc = service.frameSampleDesc;
   return target;
-}
-
-std::int32_t endLayerOf(const Edit::Object& object) {
-  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{object.layer} + getLayerCount(object), INT_MAX));
 }
 
 }  // namespace
@@ -53,18 +48,46 @@ std::size_t RenderWorkerBase::KeyHash::operator()(std::int32_t key) const {
   return static_cast<std::size_t>(hash);
 }
 
-RenderWorkerBase::RenderWorkerBase() : sceneKeys_(16) { sceneKeys_.max_load_factor(1.0f); }
+RenderWorkerBase::RenderWorkerBase() = default;
+
+void RenderWorkerBase::clearSceneKeys() {
+  std::lock_guard lock(keysMutex_);
+  sceneKeys_.erase(std::this_thread::get_id());
+}
 
 RenderWorkerBase::RenderSection::RenderSection(RenderWorkerBase& worker, std::int32_t key) : worker_(worker), key_(key) {
-  if (!worker_.sceneKeys_.insert(key).second) {
-    System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d", key,
-                      static_cast<int>(worker_.sceneKeys_.size()));
-    key_ = -1;
+  std::size_t count = 0;
+  {
+    std::lock_guard lock(worker_.keysMutex_);
+    auto [found, created] = worker_.sceneKeys_.try_emplace(std::this_thread::get_id(), 16);
+    if (created) found->second.max_load_factor(1.0f);
+    if (found->second.insert(key).second) return;
+    count = found->second.size();
   }
+  System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d", key,
+                    static_cast<int>(count));
+  key_ = -1;
 }
 
 RenderWorkerBase::RenderSection::~RenderSection() {
-  if (key_ != -1) worker_.sceneKeys_.erase(key_);
+  if (key_ == -1) return;
+  std::lock_guard lock(worker_.keysMutex_);
+  const auto found = worker_.sceneKeys_.find(std::this_thread::get_id());
+  if (found == worker_.sceneKeys_.end()) return;
+  found->second.erase(key_);
+  if (found->second.empty()) worker_.sceneKeys_.erase(found);
+}
+
+namespace {
+thread_local int t_insideRender = 0;
+}  // namespace
+
+RenderWorkerBase::InsideRender::InsideRender() { ++t_insideRender; }
+RenderWorkerBase::InsideRender::~InsideRender() { --t_insideRender; }
+bool RenderWorkerBase::isInsideRender() { return t_insideRender > 0; }
+
+void RenderWorkerBase::markObjectThread(Worker::WorkerThread& objectThread) {
+  objectThread.pushTask(0, [] { ++t_insideRender; });
 }
 
 // The video worker.
@@ -87,6 +110,7 @@ RenderVideoWorker::RenderVideoWorker()
   }
   if (System::IniFile* ini = Setting::getMainIniFile()) config_.load(*ini);
   objectThread_.getSemaphore().setMax(8);
+  markObjectThread(objectThread_);
 }
 
 RenderVideoWorker::~RenderVideoWorker() {
@@ -111,6 +135,7 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
   anchors_.clear();
   {
     Edit::ReadSection read = editService_->beginRead();
+    InsideRender inside;
     clearSceneKeys();
     try {
       renderScene(read.getScene(), frame, target.get(), cache.get(),
@@ -129,7 +154,7 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
                        frame, ms);
 }
 
-void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget,
+bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget,
                                     ResourceCache* cache, Anchor::AnchorList* anchors, std::int32_t frameOffset,
                                     std::int32_t lastLayer, bool rangeRender) {
   RenderObject s;
@@ -152,13 +177,8 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
 
   RenderSection section(*this, rangeRender ? scene.id + kRangeKeyOffset : scene.id);
   if (!section.isRecursive()) {
-    bool timeActive = false;
-    std::int32_t timeEnd = 0;
-    struct GroupEntry {
-      std::shared_ptr<Edit::Object> object;
-      std::int32_t end;
-    };
-    std::vector<GroupEntry> groups;
+    TimeScope time;
+    GroupScopes groups;
     std::vector<CameraEntry> cameraList;
     ClippingState clipping;
     const std::int32_t last = std::min(scene.lastLayer, lastLayer);
@@ -168,23 +188,18 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
       Effect::EffectBase& first = *object->effects.front();
       if (!first.hasVideo()) continue;
       s.layer = i;
-      if (timeEnd != 0 && timeEnd < i && timeActive) {
-        timeActive = false;
-        timeEnd = 0;
+      if (time.closesBefore(i)) {
         s.frame = frame;
         s.framePosition = frame;
       }
-      if (!groups.empty()) {
-        while (!groups.empty() && groups.back().end < i) groups.pop_back();
-        s.groupObject = groups.empty() ? nullptr : groups.back().object;
-      }
-      if (s.cameraObject && endLayerOf(*s.cameraObject) < i) flushCameraScope(s, cameraList);
+      groups.advance(i, s.groupObject);
+      if (s.cameraObject && getEndLayer(*s.cameraObject) < i) flushCameraScope(s, cameraList);
       if (clipping.endLayer != 0 && clipping.endLayer < i) flushClippingScope(s, clipping);
       // The first object after the clipping objects decides how far the
       // clipping reaches.
       const auto closeClipping = [&] {
         if (clipping.mask && clipping.endLayer == 0)
-          clipping.endLayer = object->control != 0 ? endLayerOf(*object) : object->layer;
+          clipping.endLayer = object->control != 0 ? getEndLayer(*object) : object->layer;
       };
 
       if (first.kind == Effect::kControl) {
@@ -193,18 +208,16 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
           if (auto* group = dynamic_cast<Effect::GroupControl*>(&first))
             group->parentLayer = s.groupObject ? s.groupObject->layer : -1;
           queueControlObject(s, object);
-          s.groupObject = object;
-          groups.push_back({object, endLayerOf(*object)});
+          groups.open(object, s.groupObject);
         } else if (hasName(first, Effect::CameraControl::kName)) {
           flushCameraScope(s, cameraList);
           queueControlObject(s, object);
           s.cameraObject = object;
         } else if (hasName(first, Effect::TimeControl::kName)) {
-          if (timeActive) s.frame = frame, s.framePosition = frame;
+          if (time.isActive()) s.frame = frame, s.framePosition = frame;
           setCurrentObject(s, object);
           first.prepareVideo(s);
-          timeActive = true;
-          timeEnd = object->control != 0 ? endLayerOf(*object) : object->layer;
+          time.open(*object);
         } else {
           queueControlObject(s, object);
         }
@@ -226,6 +239,7 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
     flushClippingScope(s, clipping);
   }
   pushObjectTask([this] { keptImage_.reset(); });
+  return !section.isRecursive();
 }
 
 void RenderVideoWorker::queueObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object) {
@@ -377,20 +391,60 @@ std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::createPre
     Edit::Scene& scene, std::int32_t frame, std::int32_t frameOffset, std::int32_t lastLayer) {
   auto buffer = std::make_shared<RenderingBuffer>();
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
-  renderScene(scene, frame, buffer->target.get(), cache.get(), nullptr, frameOffset, lastLayer, true);
+  // The walk's tasks point at the buffer and the cache: the last task holds
+  // them until every one has run, also when the walk throws.
+  try {
+    renderScene(scene, frame, buffer->target.get(), cache.get(), nullptr, frameOffset, lastLayer, true);
+  } catch (...) {
+    pushObjectTask([buffer, cache] {});
+    throw;
+  }
   pushObjectTask([buffer, cache] {});
   return buffer;
 }
 
-// The audio worker.
-
-RenderAudioWorker::RenderAudioWorker() : editService_(Edit::EditService::Get()) {
-  objectThread_.getSemaphore().setMax(10);
+void RenderVideoWorker::renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
+                                         ImageCallback callback) {
+  auto done = std::make_shared<Delivery<Media::ImageBuffer>>(std::move(callback));
+  if (!scene) return;
+  if (requestThread_.isCurrentThread() && isInsideRender()) {
+    walkSceneImage(*scene, frame, done);
+    return;
+  }
+  // Elsewhere the edit data may be changing: the walk waits its turn on the
+  // request thread and reads under the lock.
+  requestThread_.pushTask(static_cast<std::int32_t>(RenderTaskType::Other), [this, scene, frame, done] {
+    Edit::ReadSection read = editService_->beginRead();
+    InsideRender inside;
+    clearSceneKeys();
+    try {
+      walkSceneImage(*scene, frame, done);
+    } catch (...) {
+      objectThread_.flush();
+      throw;
+    }
+    objectThread_.flush();
+  });
 }
 
-RenderAudioWorker::~RenderAudioWorker() {
-  requestThread_.stop();
-  objectThread_.stop();
+void RenderVideoWorker::walkSceneImage(Edit::Scene& scene, std::int32_t frame,
+                                       const std::shared_ptr<Delivery<Media::ImageBuffer>>& done) {
+  auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
+  auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
+  bool walked = false;
+  try {
+    walked = renderScene(scene, frame, target.get(), cache.get(), nullptr, 0, INT_MAX, false);
+  } catch (...) {
+    pushObjectTask([target, cache, done] {});
+    throw;
+  }
+  // A scene inside itself shows nothing there, but that is not its picture:
+  // nothing is delivered for the cache to keep.
+  if (!walked) {
+    pushObjectTask([target, cache, done] {});
+    return;
+  }
+  pushObjectTask([target, cache, done] { done->deliver(target->readImage()); });
 }
 
 }  // namespace Render

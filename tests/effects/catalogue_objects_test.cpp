@@ -21,6 +21,8 @@
 #include "support/edit_services.h"
 #include "support/test_support.h"
 #include "system/installer.h"
+#include "system/service.h"
+#include "system/setting_service.h"
 #include "system/text.h"
 
 namespace EffectsTest {
@@ -70,13 +72,14 @@ class RoundTripTest : public ::testing::Test {
  protected:
   RoundTripTest() {
     installed_.install(Platform::neighbours().desktopMetrics, &plainDesktop);
-    installed_.install(Effect::neighbours().builtinEffects, &Effect::builtinEffects);
     std::ofstream(folders_.install() / "style.conf")
         << "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n";
-    services_.emplace();
+    settings_.emplace();
+    services_.emplace(&Effect::builtinEffects);
   }
   ~RoundTripTest() override {
     services_.reset();
+    settings_.reset();
     installed_.remove();
   }
 
@@ -84,6 +87,7 @@ class RoundTripTest : public ::testing::Test {
 
   TestSupport::FolderVariables folders_;
   TestSupport::TempDir folder_;
+  std::optional<System::ServiceReference<Setting::SettingService>> settings_;
   std::optional<TestSupport::EditServices> services_;
   System::Installer installed_;
 };

@@ -15,6 +15,7 @@
 #include "effect/script_effect.h"
 #include "effects/builtin_effects.h"
 #include "effects/builtin_list.h"
+#include "support/stand_in_effect.h"
 #include "support/test_support.h"
 #include "system/installer.h"
 #include "system/neighbours.h"
@@ -121,13 +122,10 @@ class FailingShaders final : public Effect::BuiltinEffectBase<FailingShaders> {
   std::shared_ptr<CommonResource> common;
 };
 
-template <typename T>
-constexpr Effect::BuiltinEffect row() {
-  return {T::kName, &Effect::registerBuiltin<T>};
-}
+using TestSupport::builtinRow;
 
 TEST_F(CatalogueTest, TheClassResourceIsBuiltOnceOnThePrototypeAndShared) {
-  static constexpr Effect::BuiltinEffect list[] = {row<SharedShaders>()};
+  static constexpr Effect::BuiltinEffect list[] = {builtinRow<SharedShaders>()};
   CountedResource::made = 0;
   EffectService& registry = build(list);
   auto& prototype = dynamic_cast<SharedShaders&>(*registry.findEffect(SharedShaders::kName).prototype);
@@ -143,8 +141,8 @@ TEST_F(CatalogueTest, TheClassResourceIsBuiltOnceOnThePrototypeAndShared) {
 }
 
 TEST_F(CatalogueTest, RegistrationReportsDuplicatesAndFailedResourcesAndGoesOn) {
-  static constexpr Effect::BuiltinEffect list[] = {row<Effect::BokashiFilter>(), row<FailingShaders>(),
-                                                   row<Effect::BokashiFilter>(), row<Effect::GlowFilter>()};
+  static constexpr Effect::BuiltinEffect list[] = {builtinRow<Effect::BokashiFilter>(), builtinRow<FailingShaders>(),
+                                                   builtinRow<Effect::BokashiFilter>(), builtinRow<Effect::GlowFilter>()};
   EffectService& registry = build(list);
   EXPECT_EQ(g_boxes, (std::vector<std::wstring>{
                          L"Failed to register effect. [class EffectsTest::(anonymous namespace)::FailingShaders]\n\n"
@@ -163,7 +161,7 @@ class BlurImpostor final : public Effect::BuiltinEffectBase<BlurImpostor> {
 };
 
 TEST_F(CatalogueTest, TheDefaultEffectIsTheRegisteredPrototypeOfItsClass) {
-  static constexpr Effect::BuiltinEffect list[] = {row<BlurImpostor>(), row<SharedShaders>()};
+  static constexpr Effect::BuiltinEffect list[] = {builtinRow<BlurImpostor>(), builtinRow<SharedShaders>()};
   EffectService& registry = build(list);
   EXPECT_EQ(&registry.getDefaultEffect<SharedShaders>(), registry.findEffect(SharedShaders::kName).prototype.get());
   EXPECT_EQ(TestSupport::exceptionText([&] { registry.getDefaultEffect<Effect::BokashiFilter>(); }),

@@ -7,39 +7,18 @@
 #include <optional>
 #include <span>
 
-#include "edit/edit_service.h"
-#include "effect/effect_service.h"
-#include "effect/neighbours.h"
 #include "render/render_service.h"
-#include "system/event_service.h"
-#include "system/installer.h"
+#include "support/edit_services.h"
 #include "system/service.h"
-#include "system/translate_service.h"
-#include "undo/undo_service.h"
 
 namespace RenderTesting {
 
 class RenderServices {
  public:
-  using EffectList = std::span<const Effect::BuiltinEffect> (*)();
+  using EffectList = TestSupport::EditServices::Builtins;
 
-  explicit RenderServices(EffectList effects) {
-    translate_.emplace();
-    events_.emplace();
-    installed_.install(Effect::neighbours().builtinEffects, effects);
-    registry_.emplace();
-    undo_.emplace();
-    edit_.emplace();
-  }
-  ~RenderServices() {
-    render_.reset();
-    edit_.reset();
-    undo_.reset();
-    registry_.reset();
-    installed_.remove();
-    events_.reset();
-    translate_.reset();
-  }
+  explicit RenderServices(EffectList effects) : edit_(effects) {}
+  ~RenderServices() { render_.reset(); }
   RenderServices(const RenderServices&) = delete;
   RenderServices& operator=(const RenderServices&) = delete;
 
@@ -51,12 +30,7 @@ class RenderServices {
   Render::RenderVideoWorker& worker() { return Render::RenderService::Get()->videoWorker; }
 
  private:
-  System::Installer installed_;
-  std::optional<System::ServiceReference<Translate::TranslateService>> translate_;
-  std::optional<System::ServiceReference<Event::EventService>> events_;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry_;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo_;
-  std::optional<System::ServiceReference<Edit::EditService>> edit_;
+  TestSupport::EditServices edit_;
   std::optional<System::ServiceReference<Render::RenderService>> render_;
 };
 
