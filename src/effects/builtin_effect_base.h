@@ -86,21 +86,21 @@ class BuiltinEffectBase : public Base {
     passThrough();
     return image;
   }
-  std::unique_ptr<Media::AudioBuffer> inputAudio(Render::RenderObject& context) override {
+  std::unique_ptr<Media::AudioBuffer> inputAudio(Render::RenderAudioObject& context) override {
     if constexpr (kOwn<decltype(&Base::inputAudio), decltype(&EffectBase::inputAudio)>) {
       return Base::inputAudio(context);
     }
     passThrough();
     return nullptr;
   }
-  void outputAudio(Render::RenderObject& context, Media::AudioBuffer& target, Media::AudioBuffer& audio) override {
+  void outputAudio(Render::RenderAudioObject& context, Media::AudioBuffer& target, Media::AudioBuffer& audio) override {
     if constexpr (kOwn<decltype(&Base::outputAudio), decltype(&EffectBase::outputAudio)>) {
       Base::outputAudio(context, target, audio);
     } else {
       passThrough();
     }
   }
-  std::unique_ptr<Media::AudioBuffer> filterAudio(Render::RenderObject& context,
+  std::unique_ptr<Media::AudioBuffer> filterAudio(Render::RenderAudioObject& context,
                                                   std::unique_ptr<Media::AudioBuffer> audio) override {
     if constexpr (kOwn<decltype(&Base::filterAudio), decltype(&EffectBase::filterAudio)>) {
       return Base::filterAudio(context, std::move(audio));
@@ -117,7 +117,7 @@ class BuiltinEffectBase : public Base {
       passThrough();
     }
   }
-  void controlAudio(Render::RenderObject& context) override {
+  void controlAudio(Render::RenderAudioObject& context) override {
     if constexpr (kOwn<decltype(&Base::controlAudio), decltype(&EffectBase::controlAudio)>) {
       Base::controlAudio(context);
     } else if (this->kind == kControl) {

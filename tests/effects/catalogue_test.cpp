@@ -183,7 +183,8 @@ TEST_F(CatalogueTest, AClassWithoutItsDrawingPassesItsInputThroughAndSaysSoOnce)
     EXPECT_EQ(mosaic->filterVideo(context, std::move(image)).get(), original);
   }
   EXPECT_EQ(registry.createEffect(Effect::ModelLoad::kName)->inputVideo(context), nullptr);
-  EXPECT_EQ(registry.createEffect(Effect::AudioBufferLoad::kName)->inputAudio(context), nullptr);
+  Render::RenderAudioObject audioContext;
+  EXPECT_EQ(registry.createEffect(Effect::AudioBufferLoad::kName)->inputAudio(audioContext), nullptr);
   EXPECT_EQ(registry.createEffect(Effect::ParticleOutput::kName)->getOutputView(context).alpha, 1.0f);
   const auto lines = log.ofType("WARN");
   ASSERT_EQ(lines.size(), 4u);
