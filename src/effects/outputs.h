@@ -8,6 +8,7 @@
 // (output_audio.h).
 #include "effect/anchor_effect.h"
 #include "effects/builtin_effect_base.h"
+#include "effects/effect_mixins.h"
 #include "effects/object_drawing.h"
 #include "effects/output_audio.h"
 
