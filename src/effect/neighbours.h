@@ -137,9 +137,6 @@ class MovementScriptPlugin {
   // runs effect scripts.
   virtual std::unique_ptr<EffectScriptInstance> createEffectInstance(ScriptEffect& effect,
                                                                      Render::RenderObject* context);
-  // Runs f while no script of this plugin runs, so that a reload never
-  // changes a source that a render thread is reading.
-  virtual void runExclusive(const std::function<void()>& f);
 };
 
 // The script service.

@@ -68,6 +68,8 @@ class EffectItemNumber : public EffectItem {
   void applyMovementSetting(const ObjectTiming& object);
   const std::vector<double>& getMovementParams();
   double getMovementParam(std::size_t index) const;
+  // How many parameters getMovementParams would give.
+  std::size_t getMovementParamCount() const;
   const EffectItemNumber& getGroupItem(std::int32_t k) const;
 
   // Section points.
@@ -101,6 +103,7 @@ class EffectItemNumber : public EffectItem {
   const wchar_t* zeroLabel = nullptr;
 
  private:
+  const std::vector<double>& effectiveParams() const;
   std::int32_t toStored(double value) const;
   std::int32_t limit(std::int64_t stored) const;
   void positionAt(const Render::RenderObject& context, double position, Render::SectionTime& out) const;

@@ -73,7 +73,8 @@ RenderVideoWorker::RenderingBuffer::~RenderingBuffer() = default;
 RenderVideoWorker::RenderVideoWorker()
     : direct3d_(Media::Direct3DService::Get()), editService_(Edit::EditService::Get()) {
   if (const auto* settings = Setting::SettingService::Get()) {
-    temporaryImageCacheSize = settings->configSection.getValue("TemporaryImageCacheSize").toInt(0);
+    temporaryImageCacheSize =
+        settings->configSection.getValue("TemporaryImageCacheSize").toInt(kDefaultTemporaryImageCacheSize);
     const std::string mask = settings->colorSection.getValue("ClippingObjectMask").text;
     try {
       const System::RGBA c = System::parseColor(mask);

@@ -96,7 +96,9 @@ class RenderVideoWorker : public RenderWorkerBase {
   Worker::WorkerThread& getRequestThread() { return requestThread_; }
   Worker::WorkerThread& getObjectThread() { return objectThread_; }
 
-  std::int32_t temporaryImageCacheSize = 0;
+  // Pixels; the default holds two 3840 x 2160 frames.
+  static constexpr std::int32_t kDefaultTemporaryImageCacheSize = 3840 * 2160 * 2;
+  std::int32_t temporaryImageCacheSize = kDefaultTemporaryImageCacheSize;
   std::int32_t gridXY = 0;
   std::int32_t cameraGrid = 1;
   std::int32_t visibleClippingObject = 1;

@@ -18,6 +18,12 @@ Effect::OutputView ScriptRenderAccess::getOutputView(Render::RenderObject& conte
   return context.getPlacementView();
 }
 
+bool ScriptRenderAccess::selectLayerObject(Render::RenderObject&, std::int32_t) { return false; }
+
+bool ScriptRenderAccess::getCameraParams(const Render::RenderObject&, ScriptCameraParams&) { return false; }
+
+bool ScriptRenderAccess::setCameraParams(Render::RenderObject&, const ScriptCameraParams&) { return false; }
+
 void ScriptRenderAccess::drawOutputAnchors(Render::RenderObject&, std::int32_t, std::int32_t) {}
 
 bool ScriptRenderAccess::drawSceneChangeToBuffer(const Render::RenderObject&, Media::ResourceBuffer&,

@@ -13,6 +13,17 @@ class VertexList;
 
 namespace Plugin {
 
+// The camera state of a camera control as scripts exchange it: position,
+// target, the up vector as stored (negated from what scripts see), roll and
+// the distance parameter.
+struct ScriptCameraParams {
+  float x = 0, y = 0, z = 0;
+  float tx = 0, ty = 0, tz = 0;
+  float ux = 0, uy = 0, uz = 0;
+  float rz = 0;
+  float d = 0;
+};
+
 class ScriptRenderAccess {
  public:
   virtual ~ScriptRenderAccess() = default;
@@ -24,6 +35,15 @@ class ScriptRenderAccess {
   // The placement the object's output (or control) effect reports; default:
   // the context's own placement.
   virtual Effect::OutputView getOutputView(Render::RenderObject& context);
+  // Makes current (with its section) the object that covers the context's
+  // frame on the layer, when there is one that begins with an enabled input
+  // of video; false otherwise, also outside the scene's layers. Default:
+  // false.
+  virtual bool selectLayerObject(Render::RenderObject& context, std::int32_t layer);
+  // The camera state of the camera control that applies to the context;
+  // false when none applies. Default: false.
+  virtual bool getCameraParams(const Render::RenderObject& context, ScriptCameraParams& params);
+  virtual bool setCameraParams(Render::RenderObject& context, const ScriptCameraParams& params);
   // The output effect's anchors for an image of that size; default none.
   virtual void drawOutputAnchors(Render::RenderObject& context, std::int32_t width, std::int32_t height);
   // Draws with the scene-change script's own output when the context's
