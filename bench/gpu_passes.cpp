@@ -10,11 +10,13 @@
 
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
+#include "media/neighbours.h"
 #include "media/shader.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
 #include "media_setup.h"
 #include "memcpy_rate.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace {
@@ -25,7 +27,8 @@ constexpr std::uint32_t kHeight = 1080;
 struct Pass {
   Pass() {
     shaders = std::make_unique<Resource::ShaderList>();
-    Media::setSharedResources({shaders.get(), &samplers, &blends, &rasterizers});
+    installed.install(Media::neighbours().shared,
+                      Media::SharedResources{shaders.get(), &samplers, &blends, &rasterizers});
     source = std::make_unique<Media::ResourceBuffer>(kWidth, kHeight);
     target = std::make_unique<Media::ResourceBuffer>(kWidth, kHeight);
     shader.compile("bench.hlsl",
@@ -47,6 +50,7 @@ struct Pass {
   Media::PixelShader shader;
   std::size_t imageBytes = 0;
   double memcpySeconds = 0;
+  System::Installer installed;
 };
 
 void BM_FullTargetPass(benchmark::State& state) {

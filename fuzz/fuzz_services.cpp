@@ -7,13 +7,15 @@
 #include <utility>
 
 #include "effect/effect_items.h"
-#include "platform/os/system_info.h"
 #include "effect/effect_service.h"
+#include "effect/neighbours.h"
 #include "effect/number_item.h"
+#include "platform/os/neighbours.h"
+#include "platform/os/system_info.h"
 #include "system/event_service.h"
 #include "system/file.h"
 #include "system/file_name.h"
-#include "system/notice.h"
+#include "system/neighbours.h"
 #include "system/service.h"
 #include "system/setting_service.h"
 #include "system/text.h"
@@ -84,6 +86,8 @@ constexpr Effect::BuiltinEffect kEffects[] = {row<Figure>(), row<VideoOutput>(),
                                               row<AudioOutput>(), row<Blur>(),       row<Light>(),
                                               row<GroupControl>()};
 
+std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
+
 }  // namespace
 
 Services& Services::get() {
@@ -109,15 +113,15 @@ Services::Services() {
   std::ofstream(folder_ + "/effect.conf")
       << "[OldScript]\n旧ぼかし=ぼかし\n[OldScript.アニメーション効果]\n3=ぼかし\n"
          "[OldScript.trackmode]\n0=移動無し\n1=直線移動\n2=直線移動(時間制御)\nSingleSection=0\n";
-  Platform::setDesktopMetricsQuery([](Platform::SystemMetrics& metrics) { metrics = {}; });
+  installed_.install(Platform::neighbours().desktopMetrics, [](Platform::SystemMetrics& metrics) { metrics = {}; });
   System::FileName::setInstallFolderForTesting(System::toWide(folder_));
   System::FileName::initializeVariableList();
-  System::Notice::setErrorPresenter(&countError);
+  installed_.install(System::neighbours().showError, &countError);
 
   System::acquire<Setting::SettingService>();
   System::acquire<Translate::TranslateService>();
   System::acquire<Event::EventService>();
-  Effect::EffectService::setBuiltinEffects(kEffects);
+  installed_.install(Effect::neighbours().builtinEffects, &effects);
   System::acquire<Effect::EffectService>();
   System::acquire<Undo::UndoService>();
   System::acquire<Edit::EditService>();

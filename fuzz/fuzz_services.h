@@ -5,6 +5,7 @@
 #include <string>
 
 #include "edit/edit_service.h"
+#include "system/installer.h"
 
 namespace Fuzz {
 
@@ -24,6 +25,7 @@ class Services {
  private:
   Services();
   std::string folder_;
+  System::Installer installed_;
 };
 
 // Empties the project and reads the file into it as opening does; a read

@@ -4,17 +4,18 @@
 #include "cache/cache_service.h"
 #include "edit/edit_service.h"
 #include "effect/effect_service.h"
+#include "effect/neighbours.h"
 #include "effects/builtin_list.h"
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
-#include "media/xaudio2_service.h"
 #include "media/image_service.h"
-#include "platform/os/system_info.h"
-#include "render/render_service.h"
-#include "platform/ui/desktop_metrics.h"
+#include "media/xaudio2_service.h"
 #include "platform/os/error.h"
+#include "platform/os/neighbours.h"
+#include "platform/ui/desktop_metrics.h"
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
+#include "render/render_service.h"
 #include "resource/resource_service.h"
 #include "script/script_service.h"
 #include "system/event_service.h"
@@ -40,7 +41,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
                if (Platform::failed(applicationStatus))
                  throw System::makeHresultException("CoInitializeEx", "wWinMain", applicationStatus);
              }),
-      action("desktop metrics", [] { Platform::setDesktopMetricsQuery(&Platform::Ui::queryDesktopMetrics); }),
+      install("desktop metrics", Platform::neighbours().desktopMetrics, &Platform::Ui::queryDesktopMetrics),
       service<Setting::SettingService>("Setting::SettingService"),
       action("MainThreadPriority", [] { System::Process::SetThreadPriority("MainThreadPriority"); }),
       service<System::Logger>("System::Logger"),
@@ -61,7 +62,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Plugin::OutputService
       service<Plugin::ScriptService>("Plugin::ScriptService"),
       service<Cache::CacheService>("Cache::CacheService"),
-      action("built-in effects", [] { Effect::EffectService::setBuiltinEffects(Effect::builtinEffects()); }),
+      install("built-in effects", Effect::neighbours().builtinEffects, &Effect::builtinEffects),
       service<Effect::EffectService>("Effect::EffectService"),
       service<::Undo::UndoService>("Undo::UndoService"),
       service<Edit::EditService>("Edit::EditService"),

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace App {
@@ -32,6 +34,16 @@ Step service(const char* name) {
 
 // A step with nothing to undo.
 Step action(const char* name, std::function<void()> run);
+
+// A step that installs an entry of a port (an area's neighbours.h) until
+// shutdown.
+template <typename Entry, typename Value>
+Step install(const char* name, Entry& entry, Value value) {
+  return {name, [&entry, value] {
+            auto installed = std::make_shared<System::Installer>(entry, value);
+            return Undo([installed] { installed->remove(); });
+          }};
+}
 
 // What surrounds the steps: the message loop, the handler of an exception
 // that escapes it, the shutdown work that runs before any release, and the

@@ -15,14 +15,12 @@ CacheService::CacheService() {
       }
     });
   }
-  Effect::neighbours().cache = this;
-  Edit::neighbours().waveform = this;
+  installed_.install(Effect::neighbours().cache, this);
+  installed_.install(Edit::neighbours().waveform, this);
 }
 
-CacheService::~CacheService() {
-  if (Effect::neighbours().cache == this) Effect::neighbours().cache = nullptr;
-  if (Edit::neighbours().waveform == this) Edit::neighbours().waveform = nullptr;
-}
+// Out of the ports before any cache goes.
+CacheService::~CacheService() { installed_.remove(); }
 
 std::shared_ptr<Media::ImageBuffer> CacheService::getImage(const std::wstring& path) {
   return imageCache.getImage(path);

@@ -8,6 +8,7 @@
 #include "cache/media_caches.h"
 #include "edit/neighbours.h"
 #include "effect/neighbours.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace Cache {
@@ -33,6 +34,9 @@ class CacheService : public System::Service<CacheService>,
   void preloadMovieFrame(const std::wstring& path, std::int32_t track, double time) override;
   // Edit::WaveformServices
   void drain() override;
+
+ private:
+  System::Installer installed_;
 };
 
 // The mix-in through which effects reach the service.

@@ -5,7 +5,6 @@
 #include <cwctype>
 
 #include "cache/neighbours.h"
-#include "edit/edit_service.h"
 #include "edit/scene.h"
 #include "media/audio_buffer.h"
 #include "media/image_buffer.h"
@@ -13,25 +12,6 @@
 #include "system/setting_service.h"
 
 namespace Cache {
-
-Neighbours& neighbours() {
-  static Neighbours installed;
-  return installed;
-}
-
-std::int32_t InputFile::timeToFrame(double seconds) {
-  const std::int32_t scale = getScale();
-  const std::int32_t last = getFrameCount() - 1;
-  if (scale == 0 || last < 0) return 0;
-  const double frame = std::round(seconds * getRate() / scale);
-  if (!(frame > 0)) return 0;
-  return frame >= last ? last : static_cast<std::int32_t>(frame);
-}
-
-std::wstring InputServices::makeMultiTrackFileName(const std::wstring& path, std::int32_t track) {
-  if (track == 0) return path;
-  return std::wstring(L":") + static_cast<wchar_t>(L'0' + track) + path;
-}
 
 std::wstring makeScenePath(std::int32_t sceneId) { return L"*" + std::to_wstring(sceneId); }
 
@@ -45,9 +25,9 @@ std::shared_ptr<Edit::Scene> findScene(const std::wstring& path) {
     id = id * 10 + (path[i] - L'0');
   }
   if (id == 0 || id > INT32_MAX) return {};
-  Edit::EditService* edit = Edit::EditService::Get();
-  if (edit == nullptr) return {};
-  return edit->project.getScene(static_cast<std::int32_t>(id));
+  SceneServices* scenes = neighbours().scenes;
+  if (scenes == nullptr) return {};
+  return scenes->getScene(static_cast<std::int32_t>(id));
 }
 
 CacheSetting::CacheSetting(const char* key, std::int32_t defaultMegabytes)
@@ -340,11 +320,8 @@ bool WaveformCache::mayCompute() {
   if (!cache_.worker().isRunning() || abort_) return false;
   if (ActivityServices* activity = neighbours().activity; activity != nullptr && activity->isFileOutputRunning())
     return false;
-  if (Edit::EditService* edit = Edit::EditService::Get()) {
-    const std::shared_ptr<Edit::Scene>& scene = edit->getCurrentScene();
-    if (scene && scene->playing) return false;
-  }
-  return true;
+  SceneServices* scenes = neighbours().scenes;
+  return scenes == nullptr || !scenes->isCurrentScenePlaying();
 }
 
 void WaveformCache::computeWaveform(const WaveformCacheKey& key) {

@@ -1,8 +1,9 @@
 #pragma once
 // What the caches ask of the subsystems that feed them: the input service
-// that reads media files and the render workers that render scenes used as
-// media. Each installs its implementation when it is created; until then
-// files read as absent and scenes as silent and blank.
+// that reads media files, the project's scenes and the render workers that
+// render them as media, and the activity that holds waveform work back.
+// Each installs its entries with a System::Installer when it is created;
+// until then files read as absent and scenes as silent and blank.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,16 @@ class InputServices {
   static std::wstring makeMultiTrackFileName(const std::wstring& path, std::int32_t track);
 };
 
+// The open project's scenes.
+class SceneServices {
+ public:
+  virtual ~SceneServices() = default;
+  // Empty when the project has no scene of that id.
+  virtual std::shared_ptr<Edit::Scene> getScene(std::int32_t id) = 0;
+  // True while the current scene plays.
+  virtual bool isCurrentScenePlaying() = 0;
+};
+
 // Scenes rendered as media. Each callback runs exactly once, with an empty
 // buffer when nothing could be rendered.
 class SceneRenderServices {
@@ -65,11 +76,18 @@ class ActivityServices {
 };
 
 struct Neighbours {
+  // Without input services no file can be opened.
   InputServices* input = nullptr;
+  // Without scenes a "*" path names no scene, and playback never holds
+  // waveform work back.
+  SceneServices* scenes = nullptr;
+  // Without render workers no scene block or frame is rendered.
   SceneRenderServices* render = nullptr;
+  // Without it file output never holds waveform work back.
   ActivityServices* activity = nullptr;
 };
 
+// The installed services.
 Neighbours& neighbours();
 
 }  // namespace Cache

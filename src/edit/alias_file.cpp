@@ -8,6 +8,7 @@
 
 #include "edit/edit_service.h"
 #include "edit/file_form.h"
+#include "edit/neighbours.h"
 #include "edit/object_list.h"
 #include "edit/project_dialogs.h"
 #include "effect/effect_define.h"
@@ -220,7 +221,7 @@ std::wstring g_lastLabel;
 
 void saveAlias(const std::wstring& subject, const wchar_t* extension,
                const std::function<void(System::File&)>& writeBody) {
-  ProjectDialogs* dialogs = projectDialogs();
+  ProjectDialogs* dialogs = neighbours().dialogs;
   if (dialogs == nullptr) return;
   Effect::EffectService* registry = Effect::EffectService::Get();
   const std::vector<std::wstring> labels = registry != nullptr ? registry->getLabelList() : std::vector<std::wstring>();

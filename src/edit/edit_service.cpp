@@ -16,11 +16,6 @@
 
 namespace Edit {
 
-Neighbours& neighbours() {
-  static Neighbours installed;
-  return installed;
-}
-
 namespace {
 
 constexpr const char* kCloseTag = "Edit::UpdateSection::~UpdateSection";
@@ -206,20 +201,17 @@ EditService::EditService()
     UpdateSection section = beginUpdate();
     selectScene(0);
   }
-  Effect::Neighbours& installed = Effect::neighbours();
-  installed.edit = this;
-  installed.scenes = this;
-  installed.convertTrackValue = &ProjectConvert::convertTrackValue;
+  Effect::Neighbours& effects = Effect::neighbours();
+  installed_.install(effects.edit, this);
+  installed_.install(effects.scenes, this);
+  installed_.install(effects.convertTrackValue, &ProjectConvert::convertTrackValue);
 }
 
 EditService::~EditService() {
   projectHistory.save();
   backupHistory.save();
   backupHistory.stopAutoBackupTimer();
-  Effect::Neighbours& installed = Effect::neighbours();
-  if (installed.edit == this) installed.edit = nullptr;
-  if (installed.scenes == this) installed.scenes = nullptr;
-  installed.convertTrackValue = nullptr;
+  installed_.remove();
   // The histories go with the scenes.
   if (undoService != nullptr) {
     undoService->history = nullptr;

@@ -22,6 +22,7 @@
 #include "platform/os/rwlock.h"
 #include "system/clipboard.h"
 #include "system/config.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace Event {
@@ -281,6 +282,7 @@ class EditService : public System::Service<EditService>,
   std::shared_ptr<Scene> currentScene_;
   Platform::ReaderWriterLock lock_;
   std::atomic<std::thread::id> writer_{};
+  System::Installer installed_;
 };
 
 // The scenes an object may show: neither the root nor the current scene.

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "edit/object.h"
+#include "effect/builtin_names.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
 #include "system/exception.h"
@@ -37,8 +38,9 @@ Effect::EffectService& EffectManager::getRegistry() const {
 }
 
 bool EffectManager::isScopeControl(const Effect::EffectBase& effect) {
-  static constexpr std::wstring_view kScopes[] = {L"グループ制御", L"カメラ制御", L"グループ制御(音声)",
-                                                  L"時間制御(オブジェクト)"};
+  namespace Name = Effect::BuiltinName;
+  static constexpr std::wstring_view kScopes[] = {Name::kGroupControl, Name::kCameraControl, Name::kGroupAudioControl,
+                                                  Name::kTimeControl};
   if (!isKind(effect, Effect::kControl)) return false;
   return std::find(std::begin(kScopes), std::end(kScopes), std::wstring_view(effect.name)) != std::end(kScopes);
 }

@@ -11,7 +11,7 @@
 
 #include "effect/effect_base.h"
 #include "effect/number_item.h"
-#include "render/render_object.h"
+#include "effect/object_timing.h"
 
 namespace Effect {
 class EffectDefine;

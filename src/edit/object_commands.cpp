@@ -4,8 +4,9 @@
 #include <optional>
 
 #include "edit/command_support.h"
-#include "edit/command_ui.h"
 #include "edit/edit_command.h"
+#include "edit/neighbours.h"
+#include "effect/builtin_names.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
 #include "system/event_service.h"
@@ -443,11 +444,11 @@ void separateAudioObject() {
     }
     undo.pushObjectUndoCreate(audio);
     undo.pushObjectUndoEffect(audio);
-    EffectManager::addEffectByName(*audio, L"音声再生", nullptr);
+    EffectManager::addEffectByName(*audio, Effect::BuiltinName::kAudioOutput, nullptr);
     audio->normalizeEffectList();
   }
   undo.pushObjectUndoEffect(source);
-  EffectManager::addEffectByName(*source, L"標準描画", nullptr);
+  EffectManager::addEffectByName(*source, Effect::BuiltinName::kVideoOutput, nullptr);
   source->normalizeEffectList();
 }
 

@@ -1,6 +1,5 @@
 #include "edit/project_dialogs.h"
 
-#include "edit/command_ui.h"
 #include "edit/neighbours.h"
 #include "system/event_service.h"
 #include "system/notice.h"
@@ -18,11 +17,6 @@ std::wstring translateMessage(const wchar_t* text) { return Translate::translate
 
 }  // namespace
 
-ProjectDialogs*& projectDialogs() {
-  static ProjectDialogs* installed = nullptr;
-  return installed;
-}
-
 bool showConfirm(const wchar_t* text) { return commandUi().showConfirm(text); }
 
 void showError(const wchar_t* text) {
@@ -36,7 +30,7 @@ void postError(const wchar_t* text) {
 }
 
 void setStatus(const wchar_t* text) {
-  if (ProjectDialogs* dialogs = projectDialogs()) dialogs->setStatus(text);
+  if (ProjectDialogs* dialogs = neighbours().dialogs) dialogs->setStatus(text);
 }
 
 }  // namespace Edit

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/command_ui.h"
 #include "edit/edit_service.h"
 #include "edit/file_form.h"
 #include "edit/neighbours.h"
@@ -172,7 +171,7 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
 
 bool EditService::saveProjectAs() {
   std::wstring path = project.path;
-  ProjectDialogs* dialogs = projectDialogs();
+  ProjectDialogs* dialogs = neighbours().dialogs;
   if (dialogs == nullptr ||
       !dialogs->showSaveFileDialog(path, std::wstring(kProjectFilter, std::size(kProjectFilter) - 1))) {
     return false;
@@ -236,7 +235,7 @@ void EditService::applicationException(const std::exception& e) {
   const std::wstring text =
       System::toWide(e.what()) + L"\n\nプロジェクトをバックアップしてアプリケーションを終了します";
   System::Log::errorW("Dialog::showException", L"show exception dialog.\n%s", text.c_str());
-  if (ProjectDialogs* dialogs = projectDialogs()) {
+  if (ProjectDialogs* dialogs = neighbours().dialogs) {
     if (PlayerServices* player = neighbours().player) player->stop(false);
     dialogs->showErrorBox(text,
                           std::wstring(kProgramCaption) + L" [" + System::programVersion() + L"] : Application Exception");

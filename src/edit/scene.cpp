@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "edit/neighbours.h"
 #include "edit/object_list.h"
 #include "system/setting_service.h"
 #include "system/string_util.h"
@@ -11,8 +12,6 @@
 namespace Edit {
 
 namespace {
-
-FrameZoom::StepTest g_stepTest = nullptr;
 
 std::wstring translateName(const wchar_t* word) { return Translate::translate(Translate::Table::Name, word); }
 
@@ -56,9 +55,7 @@ void SceneDisplayCamera::fromString(const std::string& text) {
 
 // Zoom.
 
-void FrameZoom::setStepTest(StepTest test) { g_stepTest = test; }
-
-FrameZoom::StepTest FrameZoom::getStepTest() { return g_stepTest; }
+FrameZoom::StepTest FrameZoom::getStepTest() { return neighbours().isZoomStep; }
 
 // Selection.
 

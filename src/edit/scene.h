@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "edit/layer.h"
-#include "render/render_object.h"
+#include "effect/object_timing.h"
 #include "system/ini_file.h"
 #include "undo/undo_item.h"
 
@@ -39,8 +39,8 @@ struct SceneDisplayCamera {
 // of the timeline's zoom steps becomes 10000.
 struct FrameZoom {
   using StepTest = bool (*)(std::int32_t value);
-  // The timeline installs its test; without one every value is refused.
-  static void setStepTest(StepTest test);
+  // The timeline's test from the edit model's port, taken when a zoom is
+  // made; without one every value is refused.
   static StepTest getStepTest();
 
   void set(std::int32_t newValue) { value = isStep != nullptr && isStep(newValue) ? newValue : 10000; }

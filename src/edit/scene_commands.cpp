@@ -2,8 +2,8 @@
 // tooltip.
 #include <algorithm>
 
-#include "edit/command_ui.h"
 #include "edit/edit_service.h"
+#include "edit/neighbours.h"
 #include "edit/project_dialogs.h"
 #include "system/log.h"
 #include "system/string_util.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <regex>
 
-#include "edit/command_ui.h"
 #include "edit/edit_service.h"
+#include "edit/neighbours.h"
 #include "system/event_service.h"
 
 namespace Edit {

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "edit/command_support.h"
-#include "edit/command_ui.h"
 #include "edit/edit_command.h"
+#include "edit/neighbours.h"
 #include "edit/project_dialogs.h"
 #include "effect/effect_define.h"
 #include "effect/effect_items.h"

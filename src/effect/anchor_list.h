@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "render/render_object.h"
+#include "effect/output_view.h"
 #include "system/color.h"
 
 namespace Edit {

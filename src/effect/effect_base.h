@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effect/effect_item.h"
-#include "render/render_object.h"
+#include "effect/render_context.h"
 #include "system/ini_file.h"
 
 namespace Media {
@@ -109,6 +109,8 @@ class EffectBase {
   EffectItem* findItemByOldName(const std::wstring& key);
   // Copies every item value of another instance of the same effect.
   void setItemData(const EffectBase& other);
+  // The media is video, alone or with audio.
+  bool hasVideo() const { return media == kVideo || media == kVideoAudio; }
 
   const wchar_t* name;
   std::uint8_t kind;

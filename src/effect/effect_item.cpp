@@ -1,5 +1,7 @@
 #include "effect/effect_item.h"
 
+#include "effect/neighbours.h"
+
 namespace Effect {
 
 EffectItem::EffectItem(std::vector<EffectItem*>& items, std::uint8_t type, std::wstring name)
@@ -26,18 +28,12 @@ void EffectItem::setFilePath(const std::wstring&) {
   throw System::makeException("Effect::EffectItem::setFilePath", "not implement.");
 }
 
-namespace {
-ItemControlFactory* controlFactory = nullptr;
-}
-
-ItemControlFactory* ItemControlFactory::get() { return controlFactory; }
-void ItemControlFactory::set(ItemControlFactory* factory) { controlFactory = factory; }
-
 std::shared_ptr<Component::EffectItemBaseControl> makeControl(ItemControlKind kind,
                                                               Window::WindowControlContainer& container,
                                                               std::shared_ptr<EffectBase>& effect, EffectItem& item) {
-  if (controlFactory == nullptr) return {};
-  return controlFactory->createControl(kind, container, effect, item);
+  ItemControlFactory* factory = neighbours().controls;
+  if (factory == nullptr) return {};
+  return factory->createControl(kind, container, effect, item);
 }
 
 }  // namespace Effect

@@ -114,19 +114,7 @@ enum class ItemControlKind {
   Button,
 };
 
-// Builds editor rows; the settings window installs the one it implements.
-class ItemControlFactory {
- public:
-  virtual ~ItemControlFactory() = default;
-  virtual std::shared_ptr<Component::EffectItemBaseControl> createControl(ItemControlKind kind,
-                                                                          Window::WindowControlContainer& container,
-                                                                          std::shared_ptr<EffectBase>& effect,
-                                                                          EffectItem& item) = 0;
-  static ItemControlFactory* get();
-  static void set(ItemControlFactory* factory);
-};
-
-// Asks the installed factory for a row; empty without a factory.
+// Asks the installed factory (neighbours.h) for a row; empty without one.
 std::shared_ptr<Component::EffectItemBaseControl> makeControl(ItemControlKind kind,
                                                               Window::WindowControlContainer& container,
                                                               std::shared_ptr<EffectBase>& effect, EffectItem& item);

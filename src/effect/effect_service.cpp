@@ -1,4 +1,5 @@
 #include "effect/effect_service.h"
+#include "effect/builtin_names.h"
 
 #include <cxxabi.h>
 
@@ -20,7 +21,6 @@ namespace Effect {
 
 namespace {
 
-std::span<const BuiltinEffect> g_builtins;
 // The registry that number items look movements up in: set while one is
 // being built or lives.
 EffectService* g_current = nullptr;
@@ -55,8 +55,6 @@ std::string runtimeClassName(const std::type_info& type) {
   return "class " + name;
 }
 
-void EffectService::setBuiltinEffects(std::span<const BuiltinEffect> list) { g_builtins = list; }
-
 EffectService::EffectService() : trust_(neighbours().trust) {
   g_current = this;
   try {
@@ -66,10 +64,12 @@ EffectService::EffectService() : trust_(neighbours().trust) {
     defaultMovieRange = findMovement(L"再生範囲").movement.get();
     setMovementFinder(&findMovementForItems);
 
-    for (const BuiltinEffect& row : g_builtins) {
+    const auto listed = neighbours().builtinEffects;
+    const std::span<const BuiltinEffect> builtins = listed != nullptr ? listed() : std::span<const BuiltinEffect>();
+    for (const BuiltinEffect& row : builtins) {
       if (row.registration != nullptr && row.name != nullptr) reservedNames_.insert(row.name);
     }
-    for (const BuiltinEffect& row : g_builtins) {
+    for (const BuiltinEffect& row : builtins) {
       if (row.registration == nullptr) {
         loadScriptEffects();
         continue;
@@ -320,13 +320,14 @@ EffectDefine* EffectService::getOutputEffect(const EffectDefine& input) {
   const wchar_t* name = nullptr;
   switch (input.prototype->media) {
     case kVideo:
-      name = std::wstring_view(input.prototype->name) == L"フレームバッファ" ? L"基本出力" : L"標準描画";
+      name = std::wstring_view(input.prototype->name) == BuiltinName::kFrameLoad ? BuiltinName::kSimpleOutput
+                                                                                  : BuiltinName::kVideoOutput;
       break;
     case kAudio:
-      name = L"音声再生";
+      name = BuiltinName::kAudioOutput;
       break;
     case kVideoAudio:
-      name = L"映像再生";
+      name = BuiltinName::kMovieOutput;
       break;
     default:
       throw System::makeException("Effect::EffectService::getOutputEffect", "invalid input effect type.");
@@ -395,15 +396,15 @@ bool EffectService::isSupportedFile(const std::wstring& path) {
 
 const wchar_t* EffectService::getInputEffectName(const std::wstring& path) {
   const std::wstring extension = System::FileName::getExtension(path);
-  if (extension == L"txt") return L"テキスト";
+  if (extension == L"txt") return BuiltinName::kTextInput;
   auto* files = neighbours().files;
   if (files == nullptr) return nullptr;
-  if (extension == L"svg" && files->canLoadSvg(path)) return L"図形";
-  if (extension == L"obj" && files->canLoadModel(path)) return L"モデルファイル";
+  if (extension == L"svg" && files->canLoadSvg(path)) return BuiltinName::kFigureLoad;
+  if (extension == L"obj" && files->canLoadModel(path)) return BuiltinName::kModelLoad;
   const auto input = files->openAnyType(path);
   if (!input) return nullptr;
-  if ((input->flags & 1) != 0) return input->frameCount > 1 ? L"動画ファイル" : L"画像ファイル";
-  if ((input->flags & 2) != 0) return L"音声ファイル";
+  if ((input->flags & 1) != 0) return input->frameCount > 1 ? BuiltinName::kMovieLoad : BuiltinName::kImageLoad;
+  if ((input->flags & 2) != 0) return BuiltinName::kAudioLoad;
   return nullptr;
 }
 

@@ -41,9 +41,6 @@ class EffectService : public System::Service<EffectService> {
  public:
   using MovementListEditor = std::function<void(std::vector<MovementDefine*>&)>;
 
-  // The list the constructor registers; start-up installs the built-ins.
-  static void setBuiltinEffects(std::span<const BuiltinEffect> list);
-
   EffectService();
   ~EffectService();
   EffectService(const EffectService&) = delete;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/render_object.h"
+#include "effect/render_context.h"
 
 namespace Effect {
 

@@ -1,15 +1,18 @@
 #pragma once
 // What the effect framework asks of the subsystems that build on it: the
-// drawing resources (fonts, figures, GPU images, YUV tables), the image
-// caches, the project's scenes, the extended colour filter, the script
-// engine and what the preview anchors need of the edit model, rendering and
-// the windows. Each subsystem installs its implementation at start-up; until
-// then the framework behaves as if the service had nothing to offer.
+// built-in effects, the drawing resources (fonts, figures, GPU images, YUV
+// tables), the image caches, the project's scenes and edit commands, the
+// extended colour filter, the script engine, the media files, the trust
+// list, the settings window's rows and what the preview anchors need of the
+// edit model, rendering and the windows. Each subsystem installs its
+// entries with a System::Installer; until then the framework behaves as if
+// the service had nothing to offer, as stated beside each entry.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,12 @@ class ResourceBuffer;
 }  // namespace Media
 namespace Edit {
 class Object;
+}
+namespace Window {
+class WindowControlContainer;
+}
+namespace Component {
+class EffectItemBaseControl;
 }
 
 namespace Effect {
@@ -269,24 +278,58 @@ class AnchorServices {
   virtual void notifySettingSection(std::int32_t index) = 0;
 };
 
+// Builds the editor rows of the object settings window.
+class ItemControlFactory {
+ public:
+  virtual ~ItemControlFactory() = default;
+  virtual std::shared_ptr<Component::EffectItemBaseControl> createControl(ItemControlKind kind,
+                                                                          Window::WindowControlContainer& container,
+                                                                          std::shared_ptr<EffectBase>& effect,
+                                                                          EffectItem& item) = 0;
+};
+
+// A row of the built-in effect list (effect_service.h).
+struct BuiltinEffect;
+
 struct Neighbours {
+  // The built-in effects in registration order, with the place where the
+  // script files are scanned. Without it the registry holds its movements
+  // and aliases only: no built-in effect and no script.
+  std::span<const BuiltinEffect> (*builtinEffects)() = nullptr;
+  // Without media services there are no fonts, figures or YUV table names,
+  // and masks draw nothing.
   MediaServices* media = nullptr;
+  // Without caches image and scene masks draw nothing and nothing is
+  // preloaded.
   CacheServices* cache = nullptr;
+  // Without scenes no scene has a name or a length, and none is found.
   SceneServices* scenes = nullptr;
+  // Without the filter an item's colour is its own.
   ColorServices* colors = nullptr;
+  // Without the script service a movement script has no plugin (a
+  // "--script" line fails) and a script effect's header declares nothing.
   ScriptServices* scripts = nullptr;
+  // Without the edit model menu entries create and change nothing, and
+  // preset colours reload without an update section.
   EditServices* edit = nullptr;
+  // Without the input service no dropped file is taken as a video, audio,
+  // SVG or model file.
   MediaFileServices* files = nullptr;
   // Without a trust list no script of the script folders is trusted.
   TrustServices* trust = nullptr;
+  // Without a factory an item has no editor row.
+  ItemControlFactory* controls = nullptr;
   // Without it effects add no anchors and answer no anchor event.
   AnchorServices* anchors = nullptr;
   // The edit model's rewrite of a legacy track value into the current text
   // form; without it legacy values are read as they stand.
   std::string (*convertTrackValue)(const std::string& legacy) = nullptr;
+  // Shows a path as the tooltip at the cursor until the mouse moves; without
+  // it nothing is shown.
+  void (*showPathTooltip)(const std::wstring& path) = nullptr;
 };
 
-// The installed services; subsystems set their own member.
+// The installed services.
 Neighbours& neighbours();
 
 }  // namespace Effect

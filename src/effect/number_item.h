@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "effect/effect_item.h"
-#include "render/render_object.h"
+#include "effect/render_context.h"
 
 namespace Effect {
 

@@ -9,8 +9,6 @@
 namespace Effect {
 
 namespace {
-ScriptEffectDropFile::PathTooltip pathTooltip = nullptr;
-
 // A figure's choice by name, with the error text the registry reports.
 const wchar_t* listedName(const EffectItemSelect::SharedList& list, std::int32_t value) {
   if (!list.hasValue(value)) throw std::out_of_range("invalid map<K, T> key");
@@ -166,7 +164,7 @@ bool ScriptEffectDropFile::notifyEvent(NotifyEvent& event) {
       return true;
     case kNotifyShowInformation:
       if (file == nullptr) return false;
-      if (pathTooltip != nullptr) pathTooltip(*file->getFilePath());
+      if (auto show = neighbours().showPathTooltip) show(*file->getFilePath());
       return true;
     default:
       return false;
@@ -174,7 +172,5 @@ bool ScriptEffectDropFile::notifyEvent(NotifyEvent& event) {
 }
 
 bool ScriptEffectDropFile::isSupportedFile(const std::wstring&) { return getFileItem() != nullptr; }
-
-void ScriptEffectDropFile::setPathTooltip(PathTooltip tooltip) { pathTooltip = tooltip; }
 
 }  // namespace Effect

@@ -170,10 +170,6 @@ class ScriptEffectDropFile : public ScriptEffect {
 
   // The first declared item that holds a file path, or null.
   EffectItem* getFileItem() const;
-  // Shows a path as the tooltip at the cursor until the mouse moves; the
-  // user-interface layer installs it.
-  using PathTooltip = void (*)(const std::wstring& path);
-  static void setPathTooltip(PathTooltip tooltip);
 };
 
 // A file-based kind: its fixed header values and its instance factory.

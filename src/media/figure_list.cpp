@@ -4,8 +4,8 @@
 
 #include "media/gpu_surface.h"
 #include "media/hresult_check.h"
+#include "media/neighbours.h"
 #include "media/stroke_styles.h"
-#include "media/drawing_resources.h"
 #include "media/svg_document.h"
 #include "system/file.h"
 #include "system/file_name.h"
@@ -66,7 +66,7 @@ std::unique_ptr<Media::ResourceBuffer> FigureItem::createImage(const FrameSize& 
       const float lw = std::min(lineWidth, m);
       const float f = lw / s;
       const auto geometry = path->createPathGeometry(f / 2 + o, f / 2 + o, W - f, H - f);
-      StrokeStyleList* styles = Media::drawingResources().strokeStyles;
+      StrokeStyleList* styles = Media::neighbours().drawing.strokeStyles;
       const Platform::D2d::StrokeStyle* style = roundCorners && styles != nullptr ? styles->get(2) : nullptr;
       context.drawGeometry(*geometry, *brush, lw, style);
       outlined = true;

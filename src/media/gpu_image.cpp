@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/neighbours.h"
 #include "media/resource_convert.h"
 #include "media/shader_list.h"
 #include "system/exception.h"
@@ -223,7 +224,7 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::toResourceBuffer(bool copy) {
   if (copy) {
     service->context->copyResource(*image->texture, *texture);
   } else {
-    sharedResources().shaderList->opaque.drawRenderInput(*image, *this);
+    neighbours().shared.shaderList->opaque.drawRenderInput(*image, *this);
   }
   return image;
 }
@@ -311,7 +312,7 @@ namespace {
 // The view drawn into a temporary target of the format and read back.
 std::shared_ptr<ImageBuffer> readViewAs(const std::shared_ptr<Gpu::ShaderResourceView>& view, std::uint32_t width,
                                         std::uint32_t height, Gpu::Format target, bool straightAlpha) {
-  Resource::ShaderList& list = *sharedResources().shaderList;
+  Resource::ShaderList& list = *neighbours().shared.shaderList;
   PixelShader* shader = &list.copy;
   if (target == Gpu::FORMAT_R8G8B8A8_UNORM || target == Gpu::FORMAT_B8G8R8A8_UNORM) {
     shader = straightAlpha ? &list.unpremultiply : &list.clampPremultiplied;

@@ -4,10 +4,10 @@
 
 #include "effect/neighbours.h"
 #include "media/direct2d_service.h"
-#include "media/drawing_resources.h"
 #include "media/figure_list.h"
 #include "media/gpu_image.h"
 #include "media/image_buffer.h"
+#include "media/neighbours.h"
 #include "media/yuv_format.h"
 
 namespace Media {
@@ -38,7 +38,7 @@ void MediaServiceEntry::getSortedFontList(std::vector<const Effect::FontDefiniti
 }
 
 std::shared_ptr<Effect::EffectItemSelect::SharedList> MediaServiceEntry::getFigureList() {
-  const Resource::FigureList* figures = drawingResources().figures;
+  const Resource::FigureList* figures = neighbours().drawing.figures;
   return figures != nullptr ? figures->names() : nullptr;
 }
 
@@ -47,7 +47,7 @@ std::shared_ptr<ResourceBuffer> MediaServiceEntry::createFigureImage(std::int32_
                                                                      std::int32_t width, std::int32_t height,
                                                                      const System::RGBA& color, float lineWidth,
                                                                      std::int32_t flag) {
-  const Resource::FigureList* figures = drawingResources().figures;
+  const Resource::FigureList* figures = neighbours().drawing.figures;
   if (figures == nullptr) return nullptr;
   // The scene record carries no frame size: the background takes the
   // requested size.
@@ -65,20 +65,5 @@ std::shared_ptr<ResourceBuffer> MediaServiceEntry::createFromImage(const ImageBu
 }
 
 const std::vector<std::wstring>& MediaServiceEntry::getYuvTableNames() { return yuvTableNames_; }
-
-namespace {
-std::unique_ptr<MediaServiceEntry> g_services;
-
-}  // namespace
-
-void installMediaServices() {
-  g_services = std::make_unique<MediaServiceEntry>();
-  Effect::neighbours().media = g_services.get();
-}
-
-void removeMediaServices() {
-  if (Effect::neighbours().media == g_services.get()) Effect::neighbours().media = nullptr;
-  g_services.reset();
-}
 
 }  // namespace Media

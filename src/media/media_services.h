@@ -1,7 +1,8 @@
 #pragma once
 // What the effect framework asks of the media layer: the installed fonts,
 // the figure list and figure images, copies and uploads of images, and the
-// names of the YUV colour tables.
+// names of the YUV colour tables. The resource service owns one and installs
+// it in the effect framework's port.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,11 +32,5 @@ class MediaServiceEntry : public Effect::MediaServices {
   std::vector<std::unique_ptr<FontEntry>> fonts_;
   std::vector<std::wstring> yuvTableNames_;
 };
-
-// Installs a process-wide entry as the effect framework's media services
-// (for code that runs without the resource service); removeMediaServices
-// takes it away again.
-void installMediaServices();
-void removeMediaServices();
 
 }  // namespace Media

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <stdexcept>
 
+#include "media/neighbours.h"
 #include "media/shader.h"
 #include "media/state_list.h"
 #include "system/exception.h"
@@ -20,9 +20,6 @@ namespace Media {
 namespace {
 
 constexpr const char* kLoadPlace = "Media::ModelLoaderObj::loadFromFile";
-
-std::mutex g_checkMutex;
-std::function<bool(const std::wstring&)> g_textureExtensionCheck;
 
 // The standard library's conversions, with their texts.
 float toFloat(const std::string& text) {
@@ -100,11 +97,6 @@ std::size_t ModelLoaderObj::Fnv1a::operator()(const std::string& key) const {
     hash *= 0x100000001b3ull;
   }
   return static_cast<std::size_t>(hash);
-}
-
-void ModelLoaderObj::setTextureExtensionCheck(std::function<bool(const std::wstring& extension)> check) {
-  std::lock_guard lock(g_checkMutex);
-  g_textureExtensionCheck = std::move(check);
 }
 
 ModelLoaderObj::Group& ModelLoaderObj::newGroup() {
@@ -258,12 +250,8 @@ ModelLoaderObj::Material& ModelLoaderObj::getCurrentMaterial() {
 std::shared_ptr<ModelBuffer> ModelLoaderObj::build() {
   if (groups_.empty()) throw System::makeException(kLoadPlace, "no model object");
   std::shared_ptr<Platform::Gpu::SamplerState> sampler;
-  if (Shader::SamplerStateList* samplers = sharedResources().samplerStates) sampler = samplers->get(2);
-  std::function<bool(const std::wstring&)> extensionCheck;
-  {
-    std::lock_guard lock(g_checkMutex);
-    extensionCheck = g_textureExtensionCheck;
-  }
+  if (Shader::SamplerStateList* samplers = neighbours().shared.samplerStates) sampler = samplers->get(2);
+  const auto extensionCheck = neighbours().isTextureExtension;
 
   auto model = std::make_shared<ModelBuffer>();
   for (const Group& group : groups_) {
@@ -281,7 +269,7 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::build() {
         const std::wstring texture = folder_ + fileNameToWide(material.texture);
         std::error_code error;
         const std::wstring extension = System::FileName::getExtension(texture);
-        if ((!extensionCheck || extensionCheck(extension)) &&
+        if ((extensionCheck == nullptr || extensionCheck(extension)) &&
             std::filesystem::is_regular_file(System::toUtf8(texture), error)) {
           part.texture = texture;
         } else {

@@ -2,7 +2,6 @@
 // 3-D models of the model input: Wavefront OBJ files with their MTL
 // material libraries, read into one part per group.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -37,10 +36,6 @@ class ModelLoaderObj {
   std::shared_ptr<ModelBuffer> loadFromFile(const std::wstring& path, bool adjust);
   // Reads one MTL file into the materials.
   void parseMaterial(const std::wstring& libraryPath);
-
-  // Which texture extensions (lower case, without the dot) can be read: the
-  // input service's; every extension until one is set.
-  static void setTextureExtensionCheck(std::function<bool(const std::wstring& extension)> check);
 
  private:
   struct FaceVertex {

@@ -1,8 +1,8 @@
 #include "media/render_target.h"
 
-#include "media/drawing_resources.h"
-#include "media/stroke_styles.h"
 #include "media/hresult_check.h"
+#include "media/neighbours.h"
+#include "media/stroke_styles.h"
 #include "system/exception.h"
 #include "system/log.h"
 
@@ -129,7 +129,7 @@ void RenderTarget::drawShape(const Shape& shape, float x, float y, float scaleX,
                           brush);
   }
   if (shape.lines != nullptr && !shape.lines->empty()) {
-    Resource::StrokeStyleList* styles = drawingResources().strokeStyles;
+    Resource::StrokeStyleList* styles = neighbours().drawing.strokeStyles;
     if (styles == nullptr) throw System::makeException("Media::RenderTarget::drawShape", "stroke styles not ready.");
     const D2d::StrokeStyle* round = styles->get(2);
     for (const ShapeLine& line : *shape.lines) {

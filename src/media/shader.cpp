@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "media/gpu_image.h"
+#include "media/neighbours.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
 #include "media/vertex_buffer.h"
@@ -11,8 +12,6 @@
 
 namespace Media {
 namespace {
-
-SharedResources g_shared;
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -32,7 +31,7 @@ bool isPosition(const Gpu::SignatureParameter& p) {
 void drawQuad(PixelShader* shader, VertexShader& vertexShader, VertexBufferCommon& quad,
               const std::shared_ptr<Gpu::BlendState>& blend, const float* blendFactor) {
   Direct3DService& service = *shader->service;
-  const SharedResources& shared = sharedResources();
+  const SharedResources& shared = neighbours().shared;
   service.bindRasterizerState(shared.rasterizerStates->get(0));
   service.bindBlendState(blend ? blend : shared.blendStates->get(3), blendFactor);
   service.bindVertexShader(vertexShader);
@@ -44,9 +43,6 @@ constexpr std::uint32_t kCompileFlags =
     Gpu::COMPILE_ENABLE_STRICTNESS | Gpu::COMPILE_OPTIMIZATION_LEVEL3 | Gpu::COMPILE_WARNINGS_ARE_ERRORS;
 
 }  // namespace
-
-void setSharedResources(const SharedResources& resources) { g_shared = resources; }
-const SharedResources& sharedResources() { return g_shared; }
 
 // ---- Compilation --------------------------------------------------------------
 
@@ -111,12 +107,12 @@ void PixelShader::selectDrawFunction(const void* bytecode, std::size_t size) {
 }
 
 void PixelShader::drawQuadPos(PixelShader* shader, const Blend& blend, const float* blendFactor) {
-  Resource::ShaderList& list = *sharedResources().shaderList;
+  Resource::ShaderList& list = *neighbours().shared.shaderList;
   drawQuad(shader, list.quadPosVertexShader, list.quadPos, blend, blendFactor);
 }
 
 void PixelShader::drawQuadPosUv(PixelShader* shader, const Blend& blend, const float* blendFactor) {
-  Resource::ShaderList& list = *sharedResources().shaderList;
+  Resource::ShaderList& list = *neighbours().shared.shaderList;
   drawQuad(shader, list.quadPosUvVertexShader, list.quadPosUv, blend, blendFactor);
 }
 

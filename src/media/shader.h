@@ -12,31 +12,10 @@
 
 #include "media/direct3d_service.h"
 
-namespace Resource {
-class ShaderList;
-}
-
-namespace Shader {
-class SamplerStateList;
-class BlendStateList;
-class RasterizerStateList;
-}  // namespace Shader
-
 namespace Media {
 
 class ResourceBuffer;
 class RenderBuffer;
-
-// The shared pipeline objects drawing uses. The resource service owns them
-// and registers them here while it lives.
-struct SharedResources {
-  Resource::ShaderList* shaderList = nullptr;
-  Shader::SamplerStateList* samplerStates = nullptr;
-  Shader::BlendStateList* blendStates = nullptr;
-  Shader::RasterizerStateList* rasterizerStates = nullptr;
-};
-void setSharedResources(const SharedResources& resources);
-const SharedResources& sharedResources();
 
 class ShaderBase {
  public:

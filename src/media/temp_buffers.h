@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "render/render_object.h"
+#include "effect/temp_buffer_map.h"
 
 namespace Media {
 

@@ -5,6 +5,7 @@
 #include "media/figure_list.h"
 #include "media/gpu_surface.h"
 #include "media/hresult_check.h"
+#include "media/neighbours.h"
 #include "media/stroke_styles.h"
 #include "system/exception.h"
 
@@ -23,12 +24,14 @@ std::wstring transitionName(const std::wstring& path) {
   return dot == std::wstring::npos ? name : name.substr(0, dot);
 }
 
-}  // namespace
-
-TransitionServices& transitionServices() {
-  static TransitionServices services;
-  return services;
+// The installed helpers; all empty while none are.
+const Media::TransitionServices& transitionServices() {
+  static const Media::TransitionServices none;
+  const Media::TransitionServices* installed = Media::neighbours().transitions;
+  return installed != nullptr ? *installed : none;
 }
+
+}  // namespace
 
 LuminanceMaskConstants makeLuminanceMaskConstants(float progress, std::int32_t blur, bool fit, std::uint32_t width,
                                                   std::uint32_t height, std::uint32_t imageWidth,
@@ -52,7 +55,7 @@ std::unique_ptr<Media::ResourceBuffer> TransitionItem::createImage(std::int32_t 
   if (width <= 0 || height <= 0) return nullptr;
   const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
   if (path == nullptr) return createFromFile(w, h, progress, blur, fit);
-  const TransitionServices& services = transitionServices();
+  const Media::TransitionServices& services = transitionServices();
   auto image = std::make_unique<Media::ResourceBuffer>(w, h);
   switch (kind) {
     case Clock:
@@ -100,7 +103,7 @@ std::unique_ptr<Media::ResourceBuffer> TransitionItem::createImage(std::int32_t 
 std::unique_ptr<Media::ResourceBuffer> TransitionItem::createFromFile(std::uint32_t width, std::uint32_t height,
                                                                       float progress, std::int32_t blur,
                                                                       bool fit) const {
-  const TransitionServices& services = transitionServices();
+  const Media::TransitionServices& services = transitionServices();
   if (!services.getImage || !services.createFromImage || !services.luminanceMask) return nullptr;
   const std::shared_ptr<Media::ImageBuffer> decoded = services.getImage(file);
   if (!decoded) return nullptr;

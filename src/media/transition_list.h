@@ -1,9 +1,10 @@
 #pragma once
 // The wipes of the wipe filter and the scene change: seven built-in masks
 // (growing figures, a clock sweep, horizontal and vertical edges) and every
-// PNG of "%Transition%", whose brightness orders the pixels in time.
+// PNG of "%Transition%", whose brightness orders the pixels in time. The
+// clips, the blur and the file passes they are drawn with come through the
+// device layer's port (neighbours.h).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,32 +28,6 @@ struct LuminanceMaskConstants {
 LuminanceMaskConstants makeLuminanceMaskConstants(float progress, std::int32_t blur, bool fit, std::uint32_t width,
                                                   std::uint32_t height, std::uint32_t imageWidth,
                                                   std::uint32_t imageHeight);
-
-// What masks use of the effects, the caches and the built-in shaders; each
-// subsystem installs its part at start-up.
-struct TransitionServices {
-  // The fan clip of the registered "扇クリッピング" prototype.
-  std::function<void(Media::ResourceBuffer& image, float baseAngle, float rangeAngle, float centerX, float centerY,
-                     std::int32_t blur, bool centerOnBase)>
-      angleClip;
-  // The line clip of the registered "斜めクリッピング" prototype.
-  std::function<void(Media::ResourceBuffer& image, float angle, float width, float centerX, float centerY,
-                     std::int32_t blur)>
-      lineClip;
-  // The blur of the registered "ぼかし" prototype: the same size, edges
-  // clamped.
-  std::function<std::unique_ptr<Media::ResourceBuffer>(std::unique_ptr<Media::ResourceBuffer> image,
-                                                       std::int32_t range)>
-      blur;
-  // The decoded image of a file from the image cache; none when unreadable.
-  std::function<std::shared_ptr<Media::ImageBuffer>(const std::wstring& path)> getImage;
-  // A CPU image uploaded in the working format.
-  std::function<std::unique_ptr<Media::ResourceBuffer>(const Media::ImageBuffer& image)> createFromImage;
-  // The luminance mask pass: output ← image with the constants.
-  std::function<void(Media::ResourceBuffer& output, Media::ResourceBuffer& image, const LuminanceMaskConstants&)>
-      luminanceMask;
-};
-TransitionServices& transitionServices();
 
 class TransitionItem {
  public:

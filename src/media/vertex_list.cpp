@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "media/neighbours.h"
 #include "media/shader_list.h"
 
 namespace Media {
@@ -83,7 +84,7 @@ void drawQuads(const std::vector<Vertex>& vertices, bool withNormal) {
   const bool single = vertices.size() == 4;
   static constexpr int kStrip[4] = {0, 1, 3, 2};
   static constexpr int kList[6] = {0, 1, 3, 3, 1, 2};
-  Resource::ShaderList& list = *sharedResources().shaderList;
+  Resource::ShaderList& list = *neighbours().shared.shaderList;
   VertexBufferCommon& shared = withNormal ? list.quadUvNormal : list.quadUv;
   std::vector<float> data(single ? 0 : quads * 6 * floats);
   for (std::size_t q = 0; q < quads; ++q) {
@@ -156,21 +157,21 @@ void bind(const Pipeline& pipeline) {
 
 template <typename Vertex>
 void VertexListTemplate<Vertex>::bindPlainPipeline() {
-  Resource::ShaderList& l = *sharedResources().shaderList;
+  Resource::ShaderList& l = *neighbours().shared.shaderList;
   bind(kTextured<Vertex> ? Pipeline{&l.objectUvPlainVertex, &l.objectUvPlain}
                          : Pipeline{&l.objectColorPlainVertex, &l.objectColorPlain});
 }
 
 template <typename Vertex>
 void VertexListTemplate<Vertex>::bindDepthPipeline() {
-  Resource::ShaderList& l = *sharedResources().shaderList;
+  Resource::ShaderList& l = *neighbours().shared.shaderList;
   bind(kTextured<Vertex> ? Pipeline{&l.objectUvDepthVertex, &l.objectUvDepth}
                          : Pipeline{&l.objectColorDepthVertex, &l.objectColorDepth});
 }
 
 template <typename Vertex>
 void VertexListTemplate<Vertex>::bindLightingPipeline() {
-  Resource::ShaderList& l = *sharedResources().shaderList;
+  Resource::ShaderList& l = *neighbours().shared.shaderList;
   bind(kTextured<Vertex> ? Pipeline{&l.objectUvLightingVertex, &l.objectUvLighting}
                          : Pipeline{&l.objectColorLightingVertex, &l.objectColorLighting});
 }

@@ -201,14 +201,13 @@ InputService::InputService() : trust_(TrustModuleService::Get()) {
   updateExtTypeList();
 
   fileServices_ = std::make_unique<FileServices>(*this);
-  Effect::neighbours().files = fileServices_.get();
+  installed_.install(Effect::neighbours().files, fileServices_.get());
   cacheInput_ = std::make_unique<CacheInput>(*this);
-  Cache::neighbours().input = cacheInput_.get();
+  installed_.install(Cache::neighbours().input, cacheInput_.get());
 }
 
 InputService::~InputService() {
-  if (Effect::neighbours().files == fileServices_.get()) Effect::neighbours().files = nullptr;
-  if (Cache::neighbours().input == cacheInput_.get()) Cache::neighbours().input = nullptr;
+  installed_.remove();
   cache_.clear();
 }
 

@@ -15,6 +15,7 @@
 
 #include "plugin/input_plugin.h"
 #include "system/config.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace Plugin {
@@ -106,6 +107,7 @@ class InputService : public System::Service<InputService> {
   InputFileCache cache_;
   std::unique_ptr<FileServices> fileServices_;
   std::unique_ptr<CacheInput> cacheInput_;
+  System::Installer installed_;
 };
 
 }  // namespace Plugin

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "plugin/neighbours.h"
 #include "system/file_name.h"
 #include "system/ini_file.h"
 #include "system/log.h"
@@ -18,22 +19,14 @@ bool declineUnasked(const std::wstring& fileText) {
   return false;
 }
 
-TrustModuleService::ConfirmFunction g_confirm = &declineUnasked;
-
 }  // namespace
-
-void TrustModuleService::setConfirmation(ConfirmFunction confirm) {
-  g_confirm = confirm != nullptr ? confirm : &declineUnasked;
-}
 
 TrustModuleService::TrustModuleService() {
   load();
-  Effect::neighbours().trust = this;
+  installed_.install(Effect::neighbours().trust, this);
 }
 
-TrustModuleService::~TrustModuleService() {
-  if (Effect::neighbours().trust == this) Effect::neighbours().trust = nullptr;
-}
+TrustModuleService::~TrustModuleService() { installed_.remove(); }
 
 void TrustModuleService::load() {
   entries_.clear();
@@ -73,7 +66,8 @@ bool TrustModuleService::checkTrustModule(const std::wstring& name, const std::w
     found->second.used = true;
     if (found->second.trust != 0) return true;
   }
-  if (!g_confirm(key)) return false;
+  const auto confirm = neighbours().confirmTrust;
+  if (!(confirm != nullptr ? confirm(key) : declineUnasked(key))) return false;
   entries_[key] = Entry{1, true, true};
   return true;
 }

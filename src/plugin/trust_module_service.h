@@ -1,21 +1,20 @@
 #pragma once
 // The trust list of plugin modules and script files: the user is asked once
-// whether a module may run, and the answer is kept in "%AppData%/module.ini".
-// Used on the user-interface thread only.
+// whether a module may run (through the dialog of the plugin port,
+// neighbours.h), and the answer is kept in "%AppData%/module.ini". Used on
+// the user-interface thread only.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
 #include "effect/neighbours.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace Plugin {
 
 class TrustModuleService : public System::Service<TrustModuleService>, public Effect::TrustServices {
  public:
-  // Answers whether the user trusts a module, shown the module's key.
-  using ConfirmFunction = bool (*)(const std::wstring& fileText);
-
   struct Entry {
     std::int32_t trust = 0;
     bool used = false;
@@ -36,12 +35,9 @@ class TrustModuleService : public System::Service<TrustModuleService>, public Ef
 
   const std::unordered_map<std::wstring, Entry>& entries() const { return entries_; }
 
-  // The confirmation dialog; until one is installed every new module is
-  // declined, so nothing unasked ever runs.
-  static void setConfirmation(ConfirmFunction confirm);
-
  private:
   std::unordered_map<std::wstring, Entry> entries_;
+  System::Installer installed_;
 };
 
 }  // namespace Plugin

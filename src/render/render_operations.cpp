@@ -44,8 +44,6 @@ void forEachScopeEffect(RenderObject& context, Accept accept, F f) {
   }
 }
 
-bool isVideo(std::uint8_t media) { return media == Effect::kVideo || media == Effect::kVideoAudio; }
-
 }  // namespace
 
 Edit::Scene& getScene(const RenderObject& context) { return static_cast<Edit::Scene&>(*context.scene); }
@@ -95,7 +93,7 @@ void collectGroupScope(RenderObject& context) {
   const Edit::Scene& scene = getScene(context);
   while (p != -1) {
     const auto& object = findLayerObjectAtFrame(scene, p, context.frame, Effect::kVideo);
-    if (!object || !isVideo(object->effects.front()->media)) break;
+    if (!object || !object->effects.front()->hasVideo()) break;
     if (std::wstring(object->effects.front()->name) != Effect::GroupControl::kName) break;
     if (object->effects.size() >= 2) list.push_back(object);
     const std::int32_t next = parentOf(*object);
@@ -117,7 +115,7 @@ std::unique_ptr<Media::ResourceBuffer> filterVideo(RenderObject& context, std::u
                                                    const Effect::EffectBase* after) {
   bool skipping = after != nullptr;
   forEachScopeEffect(
-      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && isVideo(e.media); },
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && e.hasVideo(); },
       [&](Edit::Object&, Effect::EffectBase& e) {
         if (skipping) {
           if (&e == after) skipping = false;
@@ -148,7 +146,7 @@ std::unique_ptr<Media::ResourceBuffer> filterVideoWithoutAnchors(RenderObject& c
 void drawFilterAnchors(RenderObject& context, std::int32_t width, std::int32_t height) {
   if (context.anchors == nullptr) return;
   forEachScopeEffect(
-      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && isVideo(e.media); },
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && e.hasVideo(); },
       [&](Edit::Object&, Effect::EffectBase& e) {
         e.drawAnchor(context, width, height);
         return true;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "render/render_object.h"
+#include "effect/render_context.h"
 
 namespace Media {
 class ResourceBuffer;

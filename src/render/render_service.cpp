@@ -1,11 +1,27 @@
 #include "render/render_service.h"
 
+#include "edit/edit_service.h"
+
 namespace Render {
 
-RenderService::RenderService() { Effect::neighbours().anchors = &anchorAccess_; }
+RenderService::RenderService() {
+  installed_.install(Effect::neighbours().anchors, &anchorAccess_);
+  installed_.install(Cache::neighbours().scenes, this);
+}
 
-RenderService::~RenderService() {
-  if (Effect::neighbours().anchors == &anchorAccess_) Effect::neighbours().anchors = nullptr;
+// Out of the ports before the workers go.
+RenderService::~RenderService() { installed_.remove(); }
+
+std::shared_ptr<Edit::Scene> RenderService::getScene(std::int32_t id) {
+  Edit::EditService* edit = Edit::EditService::Get();
+  return edit != nullptr ? edit->project.getScene(id) : nullptr;
+}
+
+bool RenderService::isCurrentScenePlaying() {
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (edit == nullptr) return false;
+  const std::shared_ptr<Edit::Scene>& scene = edit->getCurrentScene();
+  return scene && scene->playing != 0;
 }
 
 }  // namespace Render

@@ -1,16 +1,23 @@
 #pragma once
 // The render service: the video worker, then the audio worker. While it
-// lives the effect framework's anchors reach rendering through it.
+// lives the effect framework's anchors reach rendering through it, and it
+// offers the project's scenes to the caches, which read scenes used as media
+// through their port.
+#include <cstdint>
+#include <memory>
+
+#include "cache/neighbours.h"
 #include "render/anchor_access.h"
 #include "render/render_worker.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace Render {
 
-class RenderService : public System::Service<RenderService> {
+class RenderService : public System::Service<RenderService>, public Cache::SceneServices {
  public:
   RenderService();
-  ~RenderService();
+  ~RenderService() override;
   RenderService(const RenderService&) = delete;
   RenderService& operator=(const RenderService&) = delete;
 
@@ -18,8 +25,13 @@ class RenderService : public System::Service<RenderService> {
   RenderAudioWorker audioWorker;
   // (later) Render::MoviePlayer
 
+  // Cache::SceneServices
+  std::shared_ptr<Edit::Scene> getScene(std::int32_t id) override;
+  bool isCurrentScenePlaying() override;
+
  private:
   AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
+  System::Installer installed_;
 };
 
 // Mix-in of classes that keep the service.

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::int32_t kRangeKeyOffset = 1000000000;
 
-bool isVideo(std::uint8_t media) { return media == Effect::kVideo || media == Effect::kVideoAudio; }
 bool hasName(const Effect::EffectBase& effect, const wchar_t* name) { return std::wstring(effect.name) == name; }
 
 std::unique_ptr<Media::RenderBuffer> makeFrameTarget(Media::Direct3DService& service) {
@@ -94,15 +93,16 @@ RenderVideoWorker::~RenderVideoWorker() {
   if (System::IniFile* ini = Setting::getMainIniFile()) config_.save(*ini);
 }
 
-void RenderVideoWorker::requestRenderingFrame(std::int32_t type, std::int32_t frame, FrameCallback callback) {
-  if (type == static_cast<std::int32_t>(RenderTaskType::Preview)) requestThread_.removeTask(type);
-  requestThread_.pushTask(type, [this, type, frame, callback = std::move(callback)] {
+void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback) {
+  const auto key = static_cast<std::int32_t>(type);
+  if (type == RenderTaskType::Preview) requestThread_.removeTask(key);
+  requestThread_.pushTask(key, [this, type, frame, callback = std::move(callback)] {
     renderFrameTask(type, frame, callback);
   });
 }
 
-void RenderVideoWorker::renderFrameTask(std::int32_t type, std::int32_t frame, const FrameCallback& callback) {
-  if (type == static_cast<std::int32_t>(RenderTaskType::Playback) && frame < playingFrame) return;
+void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback) {
+  if (type == RenderTaskType::Playback && frame < playingFrame) return;
   const auto started = std::chrono::steady_clock::now();
   auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
@@ -112,8 +112,7 @@ void RenderVideoWorker::renderFrameTask(std::int32_t type, std::int32_t frame, c
     clearSceneKeys();
     try {
       renderScene(read.getScene(), frame, target.get(), cache.get(),
-                  type == static_cast<std::int32_t>(RenderTaskType::Preview) ? &anchors_ : nullptr, 0, INT_MAX,
-                  false);
+                  type == RenderTaskType::Preview ? &anchors_ : nullptr, 0, INT_MAX, false);
     } catch (...) {
       // Queued tasks point at the target and cache: let them finish first.
       objectThread_.flush();
@@ -164,7 +163,7 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
       const auto object = findVisibleObjectAtFrame(scene, i, s.frame);
       if (!object) continue;
       Effect::EffectBase& first = *object->effects.front();
-      if (!isVideo(first.media)) continue;
+      if (!first.hasVideo()) continue;
       s.layer = i;
       if (timeEnd != 0 && timeEnd < i && timeActive) {
         timeActive = false;
@@ -199,7 +198,7 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
           queueControlObject(s, object);
         }
       } else if (first.kind == Effect::kInput) {
-        if (object->effects.size() < 2 || !isVideo(object->effects[1]->media)) continue;
+        if (object->effects.size() < 2 || !object->effects[1]->hasVideo()) continue;
         if (s.cameraObject) {
           cameraList.push_back({s, object, 1.0e9f});
         } else {
@@ -231,7 +230,7 @@ void RenderVideoWorker::renderObjectTask(RenderObject& context) {
   if (context.currentObject->clipping != 0) context.cameraObject.reset();
   for (const auto& object : *context.scopeObjects)
     for (const auto& effect : object->effects)
-      if (effect->disable == 0 && hasName(*effect, L"拡張色設定")) context.extendedColor = true;
+      if (effect->disable == 0 && hasName(*effect, Effect::ExpandedColorFilter::kName)) context.extendedColor = true;
   auto image = context.currentObject->effects.front()->inputVideo(context);
   if (!image) return;
   keptImage_.reset();

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "effect/anchor_list.h"
-#include "render/render_object.h"
-#include "render/render_task_type.h"
+#include "effect/render_context.h"
 #include "system/config.h"
+#include "system/render_task_type.h"
 #include "system/worker.h"
 
 namespace Media {
@@ -80,7 +80,7 @@ class RenderVideoWorker : public RenderWorkerBase {
   RenderVideoWorker& operator=(const RenderVideoWorker&) = delete;
 
   // Any thread; the callback runs on the request thread with the frame.
-  void requestRenderingFrame(std::int32_t type, std::int32_t frame, FrameCallback callback);
+  void requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback);
 
   // Walks and queues; on a request thread with the edit data held.
   void renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget, ResourceCache* cache,
@@ -112,7 +112,7 @@ class RenderVideoWorker : public RenderWorkerBase {
     std::shared_ptr<Edit::Object> object;
     float depth = 1.0e9f;
   };
-  void renderFrameTask(std::int32_t type, std::int32_t frame, const FrameCallback& callback);
+  void renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback);
   void flushCameraScope(RenderObject& s, std::vector<CameraEntry>& cameraList);
   void renderObjectTask(RenderObject& context);
   void controlTask(RenderObject& context);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "render/render_object.h"
+#include "effect/temp_buffer_map.h"
 
 namespace Media {
 class ImageBuffer;

@@ -1,21 +1,18 @@
 #include "resource/resource_service.h"
 
-#include "media/drawing_resources.h"
-#include "media/gpu_image.h"
-#include "media/yuv_format.h"
+#include "media/neighbours.h"
 
 namespace Resource {
 
 ResourceService::ResourceService() {
-  Media::setSharedResources({&shaderList, &samplerStates, &blendStates, &rasterizerStates});
-  Media::setDrawingResources({&strokeStyles, &figurePaths, &figures, &transitions});
-  Effect::neighbours().media = &mediaServices_;
+  installed_.install(Media::neighbours().shared,
+                     Media::SharedResources{&shaderList, &samplerStates, &blendStates, &rasterizerStates});
+  installed_.install(Media::neighbours().drawing,
+                     Media::DrawingResources{&strokeStyles, &figurePaths, &figures, &transitions});
+  installed_.install(Effect::neighbours().media, &mediaServices_);
 }
 
-ResourceService::~ResourceService() {
-  if (Effect::neighbours().media == &mediaServices_) Effect::neighbours().media = nullptr;
-  Media::setSharedResources({});
-  Media::setDrawingResources({});
-}
+// Out of the ports before any list goes.
+ResourceService::~ResourceService() { installed_.remove(); }
 
 }  // namespace Resource

@@ -18,11 +18,13 @@
 #include "media/text_format.h"
 #include "media/transition_list.h"
 #include "resource/lookup_table.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace Resource {
 
-// What the effect framework asks of the drawing resources.
+// Installs its lists in the device layer's port and its media services in
+// the effect framework's while it lives.
 class ResourceService : public System::Service<ResourceService> {
  public:
   ResourceService();
@@ -46,6 +48,7 @@ class ResourceService : public System::Service<ResourceService> {
 
  private:
   Media::MediaServiceEntry mediaServices_;
+  System::Installer installed_;
 };
 
 }  // namespace Resource

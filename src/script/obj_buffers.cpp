@@ -4,6 +4,7 @@
 
 #include "effect/neighbours.h"
 #include "media/gpu_image.h"
+#include "media/neighbours.h"
 #include "media/shader_list.h"
 #include "media/temp_buffers.h"
 #include "script/obj_functions.h"
@@ -59,7 +60,7 @@ bool frameHasPixels(const Media::RenderBuffer* frame) {
   return frame != nullptr && frame->texture != nullptr && frame->width != 0 && frame->height != 0;
 }
 
-Media::PixelShader& copyShader() { return Media::sharedResources().shaderList->copy; }
+Media::PixelShader& copyShader() { return Media::neighbours().shared.shaderList->copy; }
 
 // Draws the image over the whole frame when both have one size.
 void drawIntoFrame(Media::RenderBuffer* frame, Media::ResourceBuffer& image) {

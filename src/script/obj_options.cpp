@@ -8,12 +8,13 @@
 #include "effect/number_item.h"
 #include "effect/script_effect.h"
 #include "media/gpu_image.h"
+#include "media/neighbours.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
 #include "script/obj_functions.h"
 #include "script/script_buffers.h"
 #include "script/script_call.h"
-#include "script/script_context.h"
+#include "script/neighbours.h"
 #include "system/log.h"
 #include "system/text.h"
 
@@ -73,7 +74,7 @@ void setSampler(Lua::State* L, Render::RenderObject& context) {
   static constexpr const char* kSamplers[] = {"clip", "clamp", "loop"};
   context.sampler = nullptr;
   for (std::size_t entry = 0; entry < std::size(kSamplers); ++entry) {
-    if (is(name, kSamplers[entry])) context.sampler = Media::sharedResources().samplerStates->get(entry).get();
+    if (is(name, kSamplers[entry])) context.sampler = Media::neighbours().shared.samplerStates->get(entry).get();
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
+#include "media/neighbours.h"
 #include "media/shader_list.h"
 #include "script/obj_functions.h"
 #include "script/script_call.h"
@@ -96,7 +97,7 @@ template <typename Constant>
 void dispatchPixel(Media::ComputeShader& shader, const Constant& constant,
                    std::initializer_list<std::shared_ptr<Gpu::UnorderedAccessView>> views) {
   Media::Direct3DService& d3d = *Media::Direct3DService::Get();
-  Resource::ShaderList& list = *Media::sharedResources().shaderList;
+  Resource::ShaderList& list = *Media::neighbours().shared.shaderList;
   Gpu::Context& context = *d3d.context;
   const auto hold = context.lock();
   context.updateSubresource(*list.pixelConstant, nullptr, &constant, 0, 0);
@@ -192,7 +193,7 @@ int putpixel(Lua::State* L) {
   constant.blend = run.pixelBlend;
   const PixelBuffer buffer = pixelBuffer(run, run.pixelPut);
   if (!buffer.present()) return 0;
-  dispatchPixel(Media::sharedResources().shaderList->putPixel, constant, {unorderedViewOf(buffer)});
+  dispatchPixel(Media::neighbours().shared.shaderList->putPixel, constant, {unorderedViewOf(buffer)});
   return 0;
 }
 
@@ -206,7 +207,7 @@ int copypixel(Lua::State* L) {
   constant.blend = run.pixelBlend;
   const PixelBuffer put = pixelBuffer(run, run.pixelPut);
   if (!put.present()) return 0;
-  Resource::ShaderList& list = *Media::sharedResources().shaderList;
+  Resource::ShaderList& list = *Media::neighbours().shared.shaderList;
   if (run.pixelGet == run.pixelPut) {
     dispatchPixel(list.copyPixelWithin, constant, {unorderedViewOf(put)});
     return 0;

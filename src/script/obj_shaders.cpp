@@ -5,6 +5,7 @@
 
 #include "effect/script_effect.h"
 #include "media/gpu_image.h"
+#include "media/neighbours.h"
 #include "media/shader.h"
 #include "media/shader_buffer.h"
 #include "media/state_list.h"
@@ -130,7 +131,7 @@ std::shared_ptr<Gpu::BlendState> readBlend(Lua::State* L) {
     }
     if (!found) raiseError("invalid shader blend mode");
   }
-  return Media::sharedResources().blendStates->get(entry);
+  return Media::neighbours().shared.blendStates->get(entry);
 }
 
 std::uint32_t groupCount(Lua::State* L, int argument) {

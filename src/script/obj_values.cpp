@@ -11,7 +11,7 @@
 #include "effect/number_item.h"
 #include "script/obj_functions.h"
 #include "script/script_call.h"
-#include "script/script_context.h"
+#include "script/neighbours.h"
 #include "system/curve.h"
 #include "system/log.h"
 #include "system/setting_service.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "render/render_object.h"
+#include "effect/render_context.h"
 
 namespace Media {
 class ResourceBuffer;

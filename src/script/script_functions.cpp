@@ -5,9 +5,9 @@
 
 #include "effect/movement.h"
 #include "effect/number_item.h"
+#include "script/neighbours.h"
 #include "script/obj_functions.h"
 #include "script/script_call.h"
-#include "script/script_context.h"
 #include "script/script_instance.h"
 #include "system/color.h"
 #include "system/log.h"

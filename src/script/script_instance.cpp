@@ -1,4 +1,5 @@
 #include "script/script_instance.h"
+#include "effect/builtin_names.h"
 
 #include <chrono>
 #include <cstring>
@@ -8,7 +9,7 @@
 #include "effect/number_item.h"
 #include "effect/script_effect.h"
 #include "media/gpu_image.h"
-#include "script/script_context.h"
+#include "script/neighbours.h"
 #include "script/script_plugin.h"
 #include "system/exception.h"
 #include "system/log.h"
@@ -20,10 +21,6 @@ thread_local ScriptPluginInstance* currentInstance = nullptr;
 thread_local LuaModule* currentModule = nullptr;
 
 namespace {
-
-// The name the script-control filter registers under; its scripts run in a
-// private state without the module and system libraries.
-constexpr wchar_t kScriptEditName[] = L"スクリプト制御";
 
 std::int64_t counterNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -216,7 +213,9 @@ LuaInstance::LuaInstance(LuaBase& plugin, Effect::ScriptEffect& runEffect, Rende
   scriptSource = runEffect.getScriptSource();
   if (scriptSource == nullptr) missing("Plugin::LuaInstance::LuaInstance", "script not set.");
   hold_ = PluginHold(plugin_);
-  if (runEffect.name != nullptr && std::wcscmp(runEffect.name, kScriptEditName) == 0) {
+  // The script-control filter's scripts run in a private state without the
+  // module and system libraries.
+  if (runEffect.name != nullptr && std::wcscmp(runEffect.name, Effect::BuiltinName::kScriptEdit) == 0) {
     privateState_ = true;
     state_ = plugin_.createLuaStateRestricted();
   } else {

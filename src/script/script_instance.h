@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "effect/neighbours.h"
-#include "render/render_object.h"
+#include "effect/render_context.h"
 #include "script/lua_module.h"
 #include "script/script_plugin.h"
 

@@ -15,12 +15,10 @@ namespace Plugin {
 ScriptService::ScriptService() {
   registerPlugin<LuaScript>();
   registerPlugin<LuaJitScript>();
-  Effect::neighbours().scripts = &framework_;
+  installed_.install(Effect::neighbours().scripts, &framework_);
 }
 
-ScriptService::~ScriptService() {
-  if (Effect::neighbours().scripts == &framework_) Effect::neighbours().scripts = nullptr;
-}
+ScriptService::~ScriptService() { installed_.remove(); }
 
 void ScriptService::addPlugin(std::shared_ptr<ScriptPlugin> plugin) {
   const std::wstring name = plugin->displayName;

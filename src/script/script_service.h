@@ -8,6 +8,7 @@
 
 #include "effect/neighbours.h"
 #include "script/script_plugin.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace Plugin {
@@ -46,6 +47,7 @@ class ScriptService : public System::Service<ScriptService> {
 
   std::unordered_map<std::string, std::shared_ptr<ScriptPlugin>> plugins_;
   Framework framework_{*this};
+  System::Installer installed_;
 };
 
 template <typename T>

@@ -5,6 +5,7 @@
 #include "platform/os/ui_thread.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/neighbours.h"
 #include "system/notice.h"
 
 namespace Event {
@@ -27,8 +28,6 @@ bool postOwned(EventCommandType command, std::unique_ptr<T> payload) {
 
 EventService::EventService() = default;
 EventService::~EventService() = default;
-
-void EventService::setOutputFileEndHandler(std::function<void()> handler) { outputFileEnd_ = std::move(handler); }
 
 void EventService::processEventCommandMessage(EventCommandType command, std::int64_t param) {
   switch (command) {
@@ -63,7 +62,7 @@ void EventService::processEventCommandMessage(EventCommandType command, std::int
       System::Clipboard::setImage(*reinterpret_cast<const System::Clipboard::Image*>(param));
       return;
     case EventCommandType::OutputFileEnd:
-      if (outputFileEnd_) outputFileEnd_();
+      if (auto end = System::neighbours().outputFileEnd) end();
       return;
   }
   System::Log::warn("Event::EventService::processEventCommandMessage", "unknown EventCommandType.");

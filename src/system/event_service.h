@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "render/render_task_type.h"
 #include "system/clipboard.h"
+#include "system/render_task_type.h"
 #include "system/service.h"
 
 namespace Edit {
@@ -86,9 +86,6 @@ class EventService : public System::Service<EventService> {
   // owned std::wstring* (5), a const System::Clipboard::Image* (6).
   void processEventCommandMessage(EventCommandType command, std::int64_t param);
 
-  // The receiver of command 7; the output service sets it.
-  void setOutputFileEndHandler(std::function<void()> handler);
-
   // Posting from any thread; each returns false when no user-interface
   // thread exists. A command that is never executed frees what it carries.
   static bool postEventCommand(EventCommandType command, std::int64_t param = 0);
@@ -97,9 +94,6 @@ class EventService : public System::Service<EventService> {
   static bool postError(const std::wstring& text);
   // Command 6, synchronous: returns once the clipboard holds the image.
   static bool sendClipboardImage(const System::Clipboard::Image& image);
-
- private:
-  std::function<void()> outputFileEnd_;
 };
 
 // Mix-in of the windows and controls that fire or join lists.

@@ -9,6 +9,7 @@
 #include "system/file_name.h"
 #include "system/ini_file.h"
 #include "system/log.h"
+#include "system/neighbours.h"
 #include "system/setting_service.h"
 #include "system/string_util.h"
 #include "system/text.h"
@@ -31,8 +32,6 @@ std::wstring fileNamePart(const std::wstring& path) {
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 }  // namespace
-
-TranslateService::Hooks TranslateService::hooks;
 
 const wchar_t* TranslateTable::translate(const wchar_t* text) const {
   if (text == nullptr) return nullptr;
@@ -109,7 +108,7 @@ void TranslateService::load() {
 
 void TranslateService::reload() {
   load();
-  if (hooks.rebuildUserInterface != nullptr) hooks.rebuildUserInterface();
+  if (auto rebuild = System::neighbours().rebuildUserInterface) rebuild();
 }
 
 void TranslateService::registerLanguageFile(const std::wstring& path) {
@@ -128,8 +127,8 @@ void TranslateService::registerLanguageFile(const std::wstring& path) {
   reload();
 
   const std::wstring text = translate(Table::Message, L"言語ファイルを設定しました");
-  if (hooks.showInformation != nullptr)
-    hooks.showInformation(text);
+  if (auto show = System::neighbours().showInformation)
+    show(text);
   else
     System::Log::infoW("Translate::TranslateService::registerLanguageFile", L"%s", text.c_str());
 }

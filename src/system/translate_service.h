@@ -76,15 +76,6 @@ class TranslateService : public System::Service<TranslateService> {
   // empty for none. Saved into the main ini document at shutdown.
   std::wstring language;
 
-  // The user-interface side of reload and registerLanguageFile, filled by the
-  // menus and dialogs once they exist: rebuild menus, shortcuts and windows
-  // with the new texts, and tell the user that a language file was set.
-  struct Hooks {
-    void (*rebuildUserInterface)() = nullptr;
-    void (*showInformation)(const std::wstring& text) = nullptr;
-  };
-  static Hooks hooks;
-
  private:
   struct Tables {
     TranslateTable tables[kTableCount];

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "cache/neighbours.h"
 #include "edit/edit_service.h"
 #include "effect/effect_service.h"
+#include "effect/neighbours.h"
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
+#include "media/neighbours.h"
+#include "platform/os/neighbours.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "resource/resource_service.h"
@@ -96,7 +100,17 @@ TEST_F(ProgramTest, ShutdownReleasesInExactlyTheReverseOrder) {
                      }});
   }
   App::Frame f = frame();
-  f.messageLoop = [] { EXPECT_EQ(alive(), "ISLTW2DRUE"); };
+  f.messageLoop = [] {
+    EXPECT_EQ(alive(), "ISLTW2DRUE");
+    // The services fill the ports below them, the caches' scenes included.
+    Cache::SceneServices* scenes = Cache::neighbours().scenes;
+    ASSERT_NE(scenes, nullptr);
+    EXPECT_EQ(scenes->getScene(0), Edit::EditService::Get()->getCurrentScene());
+    EXPECT_NE(Effect::neighbours().builtinEffects, nullptr);
+    EXPECT_NE(Effect::neighbours().media, nullptr);
+    EXPECT_NE(Media::neighbours().shared.shaderList, nullptr);
+    EXPECT_NE(Platform::neighbours().desktopMetrics, nullptr);
+  };
   EXPECT_EQ(App::run(steps, f), 0);
   EXPECT_TRUE(shown_.empty());
   std::reverse(undone.begin(), undone.end());
@@ -104,6 +118,12 @@ TEST_F(ProgramTest, ShutdownReleasesInExactlyTheReverseOrder) {
   EXPECT_NE(std::find(started.begin(), started.end(), "IS--------"), started.end());
   EXPECT_NE(std::find(started.begin(), started.end(), "ISL-------"), started.end());
   EXPECT_EQ(alive(), "----------");
+  // Shutdown empties them again.
+  EXPECT_EQ(Cache::neighbours().scenes, nullptr);
+  EXPECT_EQ(Effect::neighbours().builtinEffects, nullptr);
+  EXPECT_EQ(Effect::neighbours().media, nullptr);
+  EXPECT_EQ(Media::neighbours().shared, Media::SharedResources{});
+  EXPECT_EQ(Platform::neighbours().desktopMetrics, nullptr);
 }
 
 TEST_F(ProgramTest, EverySectionReachesTheMainIniFile) {

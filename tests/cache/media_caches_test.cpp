@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "cache/neighbours.h"
+#include "edit/scene.h"
 #include "media/audio_buffer.h"
 #include "media/image_buffer.h"
+#include "system/installer.h"
 
 namespace {
 
@@ -73,10 +75,13 @@ class MediaCaches : public ::testing::Test {
     input.files[L"m.wav"] = std::make_shared<StandInFile>(8, 40, 1, -1);
     input.files[L"gap.wav"] = std::make_shared<StandInFile>(8, 40, 2, 1);
     input.files[L":2s.wav"] = input.files[L"s.wav"];
-    Cache::neighbours().input = &input;
+    installed_.install(Cache::neighbours().input, &input);
   }
-  void TearDown() override { Cache::neighbours() = {}; }
+  void TearDown() override { installed_.remove(); }
   StandInInput input;
+
+ private:
+  System::Installer installed_;
 };
 
 TEST(AudioBlockPosition, SplitsPositionsIntoBlocksSamplesAndRemainders) {
@@ -173,6 +178,33 @@ TEST_F(MediaCaches, SceneChangesDropThatScenesBlocksAndFramesOnly) {
   for (const wchar_t* path : {L"*0", L"*x", L"*", L"*99999999999"}) EXPECT_FALSE(Cache::findScene(path)) << path;
 }
 
+// The project's scenes as the caches see them: scene 3 only.
+class StandInScenes : public Cache::SceneServices {
+ public:
+  std::shared_ptr<Edit::Scene> getScene(std::int32_t id) override { return id == 3 ? scene : nullptr; }
+  bool isCurrentScenePlaying() override { return scene->playing != 0; }
+  std::shared_ptr<Edit::Scene> scene = std::make_shared<Edit::Scene>(3, 0);
+};
+
+TEST_F(MediaCaches, ScenesAndTheirPlaybackComeThroughThePort) {
+  StandInScenes scenes;
+  scenes.scene->audioRate = 44100;
+  Cache::AudioCache audio;
+  EXPECT_FALSE(Cache::findScene(L"*3")) << "no scenes installed";
+  EXPECT_EQ(audio.getAudioRate(L"*3"), 0u);
+  System::Installer project(Cache::neighbours().scenes, &scenes);
+  EXPECT_EQ(Cache::findScene(L"*3"), scenes.scene);
+  EXPECT_FALSE(Cache::findScene(L"*4"));
+  EXPECT_EQ(audio.getAudioRate(L"*3"), 44100u);
+
+  // Playback holds waveform work back like file output.
+  Cache::WaveformCache waveforms(audio);
+  scenes.scene->playing = 1;
+  EXPECT_FALSE(waveforms.getWaveform(L"s.wav", 0));
+  waveforms.cache().worker().flush();
+  EXPECT_FALSE(waveforms.cache().peek({L"s.wav", 0}));
+}
+
 TEST_F(MediaCaches, SceneFramesThatNobodyRendersDoNotBlock) {
   Cache::ImageCache images;
   auto got = std::async(std::launch::async, [&] { return images.cache().get({L"*3", 0}, {}); });
@@ -203,7 +235,7 @@ class StandInActivity : public Cache::ActivityServices {
 
 TEST_F(MediaCaches, WaveformsAreComputedInTheBackgroundExceptDuringOutput) {
   StandInActivity activity;
-  Cache::neighbours().activity = &activity;
+  System::Installer busy(Cache::neighbours().activity, &activity);
   Cache::AudioCache audio;
   Cache::WaveformCache waveforms(audio);
   activity.outputRunning = true;

@@ -104,11 +104,13 @@ TEST_F(AliasTest, TheSettingsWindowsAliasTakesItsLengthFromTheZoom) {
   Edit::EditCommand::loadObjectAlias(aliasPath("whole.object"), 1, 0);
   EXPECT_EQ(framesOn(1), (Frames{{0, 80}}));
 
-  Edit::FrameZoom::setStepTest([](std::int32_t value) { return value == 10000 || value == 20000; });
-  scene().zoom = Edit::FrameZoom();
-  scene().zoom.set(20000);
-  Edit::EditCommand::loadObjectAlias(aliasPath("whole.object"), 2, 0);
-  Edit::FrameZoom::setStepTest(nullptr);
+  {
+    System::Installer timeline(Edit::neighbours().isZoomStep,
+                               [](std::int32_t value) { return value == 10000 || value == 20000; });
+    scene().zoom = Edit::FrameZoom();
+    scene().zoom.set(20000);
+    Edit::EditCommand::loadObjectAlias(aliasPath("whole.object"), 2, 0);
+  }
   EXPECT_EQ(framesOn(2), (Frames{{0, 40}}));
 }
 

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "system/notice.h"
+#include "system/neighbours.h"
 #include "system/text.h"
 
 namespace EditTest {
@@ -66,16 +66,15 @@ const TestMenu::Item& TestMenu::find(const std::wstring& text) const {
 }
 
 CommandFixture::CommandFixture() {
-  Edit::setCommandUi(&ui);
+  installed_.install(Edit::neighbours().ui, &ui);
   FileFixture::errors().clear();
-  System::Notice::setErrorPresenter(&captureError);
+  installed_.install(System::neighbours().showError, &captureError);
   log.emplace();
 }
 
 CommandFixture::~CommandFixture() {
   log.reset();
-  Edit::setCommandUi(nullptr);
-  System::Notice::setErrorPresenter(nullptr);
+  installed_.remove();
   MovieFile::videoTracks = 0;
   MovieFile::audioTracks = 0;
 }

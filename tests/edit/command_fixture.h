@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "edit/command_ui.h"
 #include "edit/edit_command.h"
 #include "edit/file_fixture.h"
+#include "edit/neighbours.h"
+#include "system/installer.h"
 
 namespace EditTest {
 
@@ -98,6 +99,9 @@ class CommandFixture : public EditFixture {
 
   TestUi ui;
   std::optional<TestSupport::LogCapture> log;
+
+ private:
+  System::Installer installed_;
 };
 
 }  // namespace EditTest

@@ -99,18 +99,18 @@ class EditServiceTest : public EditFixture {
  protected:
   EditServiceTest() : player(journal), setting(journal), time(journal), color(journal), text(journal) {
     Edit::Neighbours& n = Edit::neighbours();
-    n.player = &player;
-    n.setting = &setting;
-    n.time = &time;
-    n.color = &color;
-    n.text = &text;
+    installed_.install(n.player, &player);
+    installed_.install(n.setting, &setting);
+    installed_.install(n.time, &time);
+    installed_.install(n.color, &color);
+    installed_.install(n.text, &text);
     events().onUpdateObject.add([this](Event::ObjectRef object) { journal.add(object ? "object" : "object none"); });
     events().onUpdateLayer.add([this] { journal.add("layer"); });
     events().onChangeScene.add([this](int id) { journal.add("scene " + std::to_string(id)); });
     events().onChangeFocusObject.add([this](Event::ObjectRef object) { journal.add(object ? "focus" : "focus none"); });
     events().onChangeFrame.add([this](int frame) { journal.add("frame " + std::to_string(frame)); });
   }
-  ~EditServiceTest() override { Edit::neighbours() = {}; }
+  ~EditServiceTest() override { installed_.remove(); }
 
   std::vector<std::string> take() { return std::exchange(journal.entries, {}); }
 
@@ -120,6 +120,7 @@ class EditServiceTest : public EditFixture {
   Time time;
   Color color;
   Text text;
+  System::Installer installed_;
 };
 
 TEST_F(EditServiceTest, SectionWithoutFlagsOnlyStopsPlayback) {

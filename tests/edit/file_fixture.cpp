@@ -1,7 +1,7 @@
 #include "edit/file_fixture.h"
 
 #include "system/file.h"
-#include "system/notice.h"
+#include "system/neighbours.h"
 #include "system/text.h"
 
 namespace EditTest {
@@ -54,16 +54,12 @@ void ScriptedDialogs::setStatus(const std::wstring& text) { statusTexts.push_bac
 
 FileFixture::FileFixture() {
   errors().clear();
-  System::Notice::setErrorPresenter(&captureError);
-  Edit::projectDialogs() = &dialogs;
-  Edit::setCommandUi(&dialogs);
+  installed_.install(System::neighbours().showError, &captureError);
+  installed_.install(Edit::neighbours().dialogs, &dialogs);
+  installed_.install(Edit::neighbours().ui, &dialogs);
 }
 
-FileFixture::~FileFixture() {
-  Edit::projectDialogs() = nullptr;
-  Edit::setCommandUi(nullptr);
-  System::Notice::setErrorPresenter(nullptr);
-}
+FileFixture::~FileFixture() { installed_.remove(); }
 
 std::vector<std::wstring>& FileFixture::errors() {
   static std::vector<std::wstring> list;

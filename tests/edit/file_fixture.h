@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "edit/command_ui.h"
 #include "edit/fixture.h"
-#include "edit/project_dialogs.h"
+#include "edit/neighbours.h"
+#include "system/installer.h"
 
 namespace EditTest {
 
@@ -58,6 +58,9 @@ class FileFixture : public EditFixture {
 
   ScriptedDialogs dialogs;
   TestSupport::TempDir folder;
+
+ private:
+  System::Installer installed_;
 };
 
 // The lines of a file's text (CR LF ends).

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "effect/neighbours.h"
+#include "platform/os/neighbours.h"
 #include "platform/os/system_info.h"
 
 namespace EditTest {
@@ -22,6 +24,8 @@ constexpr Effect::BuiltinEffect kStandIns[] = {
 
 void plainDesktop(Platform::SystemMetrics& metrics) { metrics = {}; }
 
+std::span<const Effect::BuiltinEffect> standIns() { return kStandIns; }
+
 }  // namespace
 
 const Effect::EffectDefine* ParticleOutput::getDefaultInputEffect() {
@@ -35,22 +39,21 @@ std::vector<std::wstring> chainNames(const Edit::Object& object) {
 }
 
 EditFixture::EditFixture() {
-  Platform::setDesktopMetricsQuery(&plainDesktop);
+  installed_.install(Platform::neighbours().desktopMetrics, &plainDesktop);
+  installed_.install(Effect::neighbours().builtinEffects, &standIns);
   write(folders_.install() / "style.conf", "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n");
   startServices();
 }
 
 EditFixture::~EditFixture() {
   stopServices();
-  Effect::EffectService::setBuiltinEffects({});
-  Platform::setDesktopMetricsQuery(nullptr);
+  installed_.remove();
 }
 
 void EditFixture::startServices() {
   settings_.emplace();
   translate_.emplace();
   events_.emplace();
-  Effect::EffectService::setBuiltinEffects(kStandIns);
   registry_.emplace();
   undo_.emplace();
   edit_.emplace();

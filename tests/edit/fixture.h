@@ -17,6 +17,7 @@
 #include "effect/number_item.h"
 #include "support/test_support.h"
 #include "system/event_service.h"
+#include "system/installer.h"
 #include "system/service.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
@@ -180,6 +181,7 @@ class EditFixture : public ::testing::Test {
   std::optional<System::ServiceReference<Effect::EffectService>> registry_;
   std::optional<System::ServiceReference<Undo::UndoService>> undo_;
   std::optional<System::ServiceReference<Edit::EditService>> edit_;
+  System::Installer installed_;
 };
 
 // Typed access to an effect of an object's chain.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "edit/fixture.h"
+#include "edit/neighbours.h"
 #include "system/file.h"
 
 namespace EditTest {
@@ -74,13 +75,13 @@ TEST_F(ModelTest, ZoomKeepsOnlyTheTimelinesSteps) {
   zoom.set(20000);
   EXPECT_EQ(zoom.value, 10000) << "no timeline: no steps";
 
-  Edit::FrameZoom::setStepTest([](std::int32_t value) { return value == 20000 || value == 10000; });
+  System::Installer timeline(Edit::neighbours().isZoomStep,
+                             [](std::int32_t value) { return value == 20000 || value == 10000; });
   Edit::FrameZoom stepped;
   stepped.set(20000);
   EXPECT_EQ(stepped.value, 20000);
   stepped.set(12345);
   EXPECT_EQ(stepped.value, 10000);
-  Edit::FrameZoom::setStepTest(nullptr);
 }
 
 TEST_F(ModelTest, MovedObjectStaysListedOnItsOldLayerUntilTheUpdate) {

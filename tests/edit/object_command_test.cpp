@@ -143,7 +143,6 @@ TEST_F(ObjectCommandTest, RangeCutWithClosingMovesTheRestAndTheCurrentFrameBack)
   for (const Case& c : {Case{25, 15}, Case{15, 10}, Case{5, 5}}) {
     SCOPED_TRACE(c.current);
     restart("");
-    Edit::setCommandUi(&ui);
     const auto object = figure(0, 0, 29);
     focus(object);
     scene().selectStartFrame = 10;

@@ -332,7 +332,6 @@ TEST_F(SceneCommandTest, CurrentFrameCanTakeTheFocusAlong) {
   edit().setCurrentFrame(70);
   EXPECT_EQ(scene().focusObject, first);
   restart("[Edit]\nMoveFrameFollowFocusObject=1\n");
-  Edit::setCommandUi(&ui);
   const auto a = figure(0, 0, 49);
   const auto b = figure(0, 60, 99);
   figure(1, 0, 200);

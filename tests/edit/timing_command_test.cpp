@@ -40,9 +40,6 @@ struct MediaFiles : Effect::MediaFileServices {
 
 class TimingCommandTest : public CommandFixture {
  protected:
-  TimingCommandTest() { Effect::neighbours().files = &files; }
-  ~TimingCommandTest() override { Effect::neighbours().files = nullptr; }
-
   std::shared_ptr<Edit::Object> mover(std::int32_t layer, std::int32_t start, std::int32_t end) {
     Edit::UpdateSection section = edit().beginUpdate();
     section.layersChanged = 1;
@@ -57,6 +54,7 @@ class TimingCommandTest : public CommandFixture {
   }
 
   MediaFiles files;
+  System::Installer installed_{Effect::neighbours().files, &files};
 };
 
 // Section points.

@@ -5,6 +5,7 @@
 #include "effect/anchor_effect.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
+#include "system/installer.h"
 
 using namespace Effect;
 using Anchor::AnchorEventKind;
@@ -60,7 +61,7 @@ TEST_F(AnchorTest, LockedEffectsLayersAndOtherObjectsFiltersAddNothing) {
   auto filter = std::make_shared<CentreFilter>();
   stage.chain({std::make_shared<PlainInput>(), filter});
   stage.focus();
-  Effect::neighbours().anchors = nullptr;
+  System::Installer none(Effect::neighbours().anchors, nullptr);
   filter->drawAnchor(stage.context, 200, 100);
   Anchor::AnchorEvent event;
   EXPECT_FALSE(filter->anchorEvent(event, 0));

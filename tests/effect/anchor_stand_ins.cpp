@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "platform/os/neighbours.h"
 #include "platform/os/system_info.h"
 
 namespace StandIn {
@@ -69,19 +70,18 @@ StyleColours::StyleColours() {
   std::ofstream(folders_.install() / "style.conf", std::ios::binary)
       << "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n"
       << "[Color]\nAnchor=ff0000\nCenterGroup=00ff00\n";
-  Platform::setDesktopMetricsQuery([](Platform::SystemMetrics& metrics) { metrics = {}; });
+  desktop_.install(Platform::neighbours().desktopMetrics, [](Platform::SystemMetrics& metrics) { metrics = {}; });
   settings_.emplace();
 }
 
 StyleColours::~StyleColours() {
   settings_.reset();
-  Platform::setDesktopMetricsQuery(nullptr);
+  desktop_.remove();
 }
 
 AnchorStage::AnchorStage(std::int32_t start, std::int32_t end, std::vector<std::int32_t> boundaries)
     : object(std::make_shared<Edit::Object>(start, end, std::move(boundaries))),
-      previous_(Effect::neighbours().anchors) {
-  Effect::neighbours().anchors = &services;
+      installed_(Effect::neighbours().anchors, &services) {
   canvas.frame = {0, 0, 1920, 1080};
   context.scene = std::make_shared<Effect::SceneTiming>();
   context.object = object;
@@ -89,8 +89,6 @@ AnchorStage::AnchorStage(std::int32_t start, std::int32_t end, std::vector<std::
   context.anchors = &list;
   at(start);
 }
-
-AnchorStage::~AnchorStage() { Effect::neighbours().anchors = previous_; }
 
 Render::RenderObject& AnchorStage::at(double position) {
   context.framePosition = position;

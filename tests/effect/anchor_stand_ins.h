@@ -16,9 +16,10 @@
 #include "effect/effect_items.h"
 #include "effect/neighbours.h"
 #include "effect/number_item.h"
-#include "support/test_support.h"
-#include "system/service.h"
 #include "stand_ins.h"
+#include "support/test_support.h"
+#include "system/installer.h"
+#include "system/service.h"
 #include "system/setting_service.h"
 
 namespace Edit {
@@ -149,6 +150,7 @@ class StyleColours {
  private:
   TestSupport::FolderVariables folders_;
   std::optional<System::ServiceReference<Setting::SettingService>> settings_;
+  System::Installer desktop_;
 };
 
 // The movements and the style colours every anchor test draws with.
@@ -162,7 +164,6 @@ class AnchorFixture : public ::testing::Test {
 class AnchorStage {
  public:
   AnchorStage(std::int32_t start, std::int32_t end, std::vector<std::int32_t> boundaries = {});
-  ~AnchorStage();
   AnchorStage(const AnchorStage&) = delete;
   AnchorStage& operator=(const AnchorStage&) = delete;
 
@@ -189,7 +190,7 @@ class AnchorStage {
   Render::RenderObject context;
 
  private:
-  Effect::AnchorServices* previous_;
+  System::Installer installed_;
 };
 
 }  // namespace StandIn

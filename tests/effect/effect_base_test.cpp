@@ -16,7 +16,9 @@
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include <filesystem>
+#include "platform/os/neighbours.h"
 #include "platform/os/system_info.h"
+#include "system/installer.h"
 
 using namespace Effect;
 using ::testing::HasSubstr;
@@ -187,7 +189,7 @@ TEST_F(EffectBaseTest, LegacyKeysAreFoundThroughTheOldNameTableOfTheEffectConfig
       << "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n";
   std::ofstream(folders.install() / "effect.conf", std::ios::binary)
       << "[OldScript.サンプル]\nrev=反転\nstr=強さ\nnone=無い\n";
-  Platform::setDesktopMetricsQuery([](Platform::SystemMetrics& metrics) { metrics = {}; });
+  System::Installer desktop(Platform::neighbours().desktopMetrics, [](Platform::SystemMetrics& metrics) { metrics = {}; });
   SampleEffect effect;
   EXPECT_EQ(effect.findItemByOldName(L"rev"), nullptr);  // no setting service yet
   {
@@ -199,7 +201,6 @@ TEST_F(EffectBaseTest, LegacyKeysAreFoundThroughTheOldNameTableOfTheEffectConfig
     EXPECT_FALSE(effect.invert.value);  // the exact name came later in the file
     EXPECT_EQ(effect.strength.values, std::vector<std::int32_t>{12});
   }
-  Platform::setDesktopMetricsQuery(nullptr);
 }
 
 TEST_F(EffectBaseTest, DisplayNamesGoThroughTheEffectTranslationTable) {
@@ -210,7 +211,7 @@ TEST_F(EffectBaseTest, DisplayNamesGoThroughTheEffectTranslationTable) {
   std::ofstream(folders.appData() / "Language" / "English.tvl2", std::ios::binary)
       << "[Effect]\nサンプル=Sample\nX=Left\n円=Circle\n";
   std::ofstream(folders.appData() / "tavren2.ini", std::ios::binary) << "[Translate]\nLanguage=English\n";
-  Platform::setDesktopMetricsQuery([](Platform::SystemMetrics& metrics) { metrics = {}; });
+  System::Installer desktop(Platform::neighbours().desktopMetrics, [](Platform::SystemMetrics& metrics) { metrics = {}; });
   SampleEffect effect;
   std::vector<EffectItem*> items;
   EffectItemNumber x(items, L"X", 0, -1, 1, 1);
@@ -225,5 +226,4 @@ TEST_F(EffectBaseTest, DisplayNamesGoThroughTheEffectTranslationTable) {
     EXPECT_EQ(figure.getDisplayName(), L"Circle");
   }
   EXPECT_EQ(effect.getDisplayName(), L"サンプル");
-  Platform::setDesktopMetricsQuery(nullptr);
 }

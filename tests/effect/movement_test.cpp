@@ -3,9 +3,11 @@
 
 #include "effect/effect_items.h"
 #include "effect/movement.h"
+#include "effect/neighbours.h"
 #include "effect/number_item.h"
 #include "stand_ins.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 
 using namespace Effect;
 using ::testing::HasSubstr;
@@ -259,7 +261,7 @@ class Scripts : public ScriptServices {
 
 TEST_F(MovementTest, ScriptMovementsRunThroughTheirPluginAndGiveZeroOnErrors) {
   Scripts scripts;
-  Effect::neighbours().scripts = &scripts;
+  System::Installer plugins(Effect::neighbours().scripts, &scripts);
   ScriptMovement movement(L"揺れ");
   EXPECT_STREQ(movement.name, L"揺れ");
   std::wstring label;
@@ -292,5 +294,5 @@ TEST_F(MovementTest, ScriptMovementsRunThroughTheirPluginAndGiveZeroOnErrors) {
   EXPECT_EQ(static_cast<ScriptPlugin&>(*other.script.plugin).language, "luaJIT");
   ASSERT_EQ(log.ofType("WARN").size(), 1u);
   EXPECT_THAT(log.ofType("WARN")[0].message, HasSubstr("script params load faild"));
-  Effect::neighbours().scripts = nullptr;
+  plugins.remove();
 }

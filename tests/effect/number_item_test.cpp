@@ -5,8 +5,10 @@
 
 #include "effect/effect_items.h"
 #include "effect/movement.h"
+#include "effect/neighbours.h"
 #include "effect/number_item.h"
 #include "stand_ins.h"
+#include "system/installer.h"
 
 using namespace Effect;
 using ::testing::HasSubstr;
@@ -105,13 +107,12 @@ TEST_F(NumberTest, BadTextFormsThrowTheirTexts) {
 
 TEST_F(NumberTest, LegacyValuesAreConvertedUnlessAlreadyCurrent) {
   EffectItemNumber item(items, L"n", 0, -100, 100, 1);
-  auto& neighbours = Effect::neighbours();
-  neighbours.convertTrackValue = [](const std::string& legacy) { return legacy + ",直線移動,0"; };
+  System::Installer editModel(Effect::neighbours().convertTrackValue,
+                              [](const std::string& legacy) { return legacy + ",直線移動,0"; });
   item.setMtoValue("1,2", L"n", L"e", false);
   EXPECT_EQ(item.toString(), "1,2,直線移動,0");
   item.setMtoValue("7", L"n", L"e", true);
   EXPECT_EQ(item.toString(), "7");
-  neighbours.convertTrackValue = nullptr;
 }
 
 TEST_F(NumberTest, SettingAndAddingLimitsToTheRangeAndIgnoresOtherIndices) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "system/installer.h"
 #include "system/setting_values.h"
 
 namespace StandIn {
@@ -124,17 +125,21 @@ class Environment : public ::testing::Environment {
     auto& all = installed();
     all.reset();
     auto& neighbours = Effect::neighbours();
-    neighbours.media = &all.media;
-    neighbours.cache = &all.cache;
-    neighbours.scenes = &all.scenes;
-    neighbours.colors = &all.colors;
-    Effect::ItemControlFactory::set(&all.controls);
+    installed_.install(neighbours.media, &all.media);
+    installed_.install(neighbours.cache, &all.cache);
+    installed_.install(neighbours.scenes, &all.scenes);
+    installed_.install(neighbours.colors, &all.colors);
+    installed_.install(neighbours.controls, &all.controls);
     auto& m = movements();
     Effect::defaultNoMove = &m.noMove;
     Effect::defaultLinearSpeed = &m.linearSpeed;
     Effect::defaultMovieRange = &m.movieRange;
     Effect::setMovementFinder(&findByName);
   }
+  void TearDown() override { installed_.remove(); }
+
+ private:
+  System::Installer installed_;
 };
 
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new Environment);

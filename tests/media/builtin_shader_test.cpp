@@ -21,7 +21,7 @@ using Picture = std::vector<float>;  // four floats per pixel
 
 class BuiltinShaders : public MediaGpuTest {
  protected:
-  static Resource::ShaderList& list() { return *Media::sharedResources().shaderList; }
+  static Resource::ShaderList& list() { return *Media::neighbours().shared.shaderList; }
 
   // The pass into a w x h target that starts as `initial` (zeros when
   // empty), with the constants in the shared 16-byte buffer.

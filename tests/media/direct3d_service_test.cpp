@@ -6,6 +6,8 @@
 #include "media/yuv_format.h"
 #include "media_fixture.h"
 #include "support/test_support.h"
+#include "system/installer.h"
+#include "system/neighbours.h"
 #include "system/notice.h"
 #include "system/service.h"
 
@@ -20,11 +22,11 @@ void recordWarning(const std::wstring& text, const std::wstring& caption) {
 
 TEST(Direct3DService, ConstructionLogsFeaturesAndFormatsInOrder) {
   g_warnings.clear();
-  System::Notice::setWarningPresenter(&recordWarning);
+  System::Installer box(System::neighbours().showWarning, &recordWarning);
   TestSupport::LogCapture log;
   MediaGpuTest::startService();
   Media::Direct3DService& service = *Media::Direct3DService::Get();
-  System::Notice::setWarningPresenter(nullptr);
+  box.remove();
 
   std::vector<std::string> lines;
   for (const auto& entry : log.entries()) {

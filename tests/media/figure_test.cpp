@@ -7,14 +7,14 @@
 #include <fstream>
 #include <thread>
 
-#include "media/direct2d_service.h"
-#include "media/drawing_resources.h"
-#include "media/figure_list.h"
 #include "effect/neighbours.h"
 #include "gpu_fixture.h"
+#include "media/figure_list.h"
+#include "media/direct2d_service.h"
 #include "media/gpu_surface.h"
 #include "media/image_buffer.h"
 #include "media/media_services.h"
+#include "media/neighbours.h"
 #include "media/path_data.h"
 #include "media/stroke_styles.h"
 #include "media/svg_document.h"
@@ -22,6 +22,7 @@
 #include "media_fixture.h"
 #include "support/test_support.h"
 #include "system/file_name.h"
+#include "system/installer.h"
 #include "system/service.h"
 #include "system/text.h"
 
@@ -106,10 +107,11 @@ class DrawingTest : public MediaTesting::MediaGpuTest {
     strokes_ = new Resource::StrokeStyleList();
     figures_ = new Resource::FigureList(*figurePaths_);
     transitions_ = new Resource::TransitionList(*figurePaths_);
-    Media::setDrawingResources({strokes_, figurePaths_, figures_, transitions_});
+    installed_.install(Media::neighbours().drawing,
+                       Media::DrawingResources{strokes_, figurePaths_, figures_, transitions_});
   }
   static void TearDownTestSuite() {
-    Media::setDrawingResources({});
+    installed_.remove();
     delete transitions_;
     delete figures_;
     delete strokes_;
@@ -134,6 +136,7 @@ class DrawingTest : public MediaTesting::MediaGpuTest {
   static inline Resource::StrokeStyleList* strokes_ = nullptr;
   static inline Resource::FigureList* figures_ = nullptr;
   static inline Resource::TransitionList* transitions_ = nullptr;
+  static inline System::Installer installed_;
 };
 
 TEST_F(DrawingTest, SurfaceDrawKeepsWhatTheImageHeld) {
@@ -336,14 +339,13 @@ TEST_F(DrawingTest, TransitionListAndFigureWipes) {
 }
 
 TEST_F(DrawingTest, EdgeAndClockWipesUseTheClipFilters) {
-  Resource::TransitionServices& services = Resource::transitionServices();
-  const Resource::TransitionServices saved = services;
-  services = {};
+  Media::TransitionServices services;
   const std::string text = TestSupport::exceptionText([&] { transitions_->item(2).createImage(8, 8, 0.5f, 0, false); });
   EXPECT_NE(text.find("default effect not found"), std::string::npos) << text;
   EXPECT_NE(text.find("Effect::AngleClipFilter"), std::string::npos) << text;
 
   std::vector<float> calls;
+  System::Installer installed(Media::neighbours().transitions, &services);
   services.angleClip = [&](Media::ResourceBuffer&, float base, float range, float cx, float cy, std::int32_t blur, bool) {
     calls = {base, range, cx, cy, static_cast<float>(blur)};
   };
@@ -357,13 +359,11 @@ TEST_F(DrawingTest, EdgeAndClockWipesUseTheClipFilters) {
   EXPECT_EQ(calls, (std::vector<float>{-90, 0, 0, 0, 0}));
   transitions_->item(4).createImage(20, 10, 1.0f, 2, false);
   EXPECT_EQ(calls, (std::vector<float>{0, 0, 0, 5, 2}));
-  services = saved;
 }
 
 TEST_F(DrawingTest, EffectFrameworkSeesFontsFiguresAndImages) {
-  Media::installMediaServices();
-  Effect::MediaServices* media = Effect::neighbours().media;
-  ASSERT_NE(media, nullptr);
+  Media::MediaServiceEntry entry;
+  Effect::MediaServices* media = &entry;
   std::vector<const Effect::FontDefinition*> fonts;
   media->getSortedFontList(fonts);
   EXPECT_FALSE(fonts.empty());
@@ -379,8 +379,6 @@ TEST_F(DrawingTest, EffectFrameworkSeesFontsFiguresAndImages) {
   const auto uploaded = media->createFromImage(*cpu);
   ASSERT_NE(uploaded, nullptr);
   EXPECT_EQ(pixels(*uploaded->texture), (std::vector<float>{0.5f, 0, 0, 1}));
-  Media::removeMediaServices();
-  EXPECT_EQ(Effect::neighbours().media, nullptr);
 }
 
 TEST(LuminanceMask, LimitsFollowProgressAndBlur) {

@@ -7,6 +7,7 @@
 
 #include "gpu_fixture.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/service.h"
 #include "system/setting_service.h"
 
@@ -26,6 +27,8 @@ struct MediaGpuTest::Shared {
   Shader::BlendStateList blends;
   Shader::RasterizerStateList rasterizers;
   Resource::ShaderList shaders;
+  System::Installer installed{Media::neighbours().shared,
+                              Media::SharedResources{&shaders, &samplers, &blends, &rasterizers}};
 };
 
 std::unique_ptr<MediaGpuTest::Shared> MediaGpuTest::shared_;
@@ -62,11 +65,9 @@ void MediaGpuTest::stopService() {
 void MediaGpuTest::SetUpTestSuite() {
   startService();
   shared_ = std::make_unique<Shared>();
-  Media::setSharedResources({&shared_->shaders, &shared_->samplers, &shared_->blends, &shared_->rasterizers});
 }
 
 void MediaGpuTest::TearDownTestSuite() {
-  Media::setSharedResources({});
   shared_.reset();
   stopService();
 }

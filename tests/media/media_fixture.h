@@ -10,6 +10,7 @@
 
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
+#include "media/neighbours.h"
 #include "media/shader.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
@@ -26,9 +27,9 @@ class MediaGpuTest : public ::testing::Test {
 
   static Media::Direct3DService& service() { return *Media::Direct3DService::Get(); }
   static Gpu::Context& context() { return *service().context; }
-  static Shader::SamplerStateList& samplers() { return *Media::sharedResources().samplerStates; }
-  static Shader::BlendStateList& blends() { return *Media::sharedResources().blendStates; }
-  static Shader::RasterizerStateList& rasterizers() { return *Media::sharedResources().rasterizerStates; }
+  static Shader::SamplerStateList& samplers() { return *Media::neighbours().shared.samplerStates; }
+  static Shader::BlendStateList& blends() { return *Media::neighbours().shared.blendStates; }
+  static Shader::RasterizerStateList& rasterizers() { return *Media::neighbours().shared.rasterizerStates; }
 
   // A working-format image of the given RGBA values (four per pixel).
   static std::unique_ptr<Media::ResourceBuffer> image(std::uint32_t width, std::uint32_t height,

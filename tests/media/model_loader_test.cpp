@@ -6,7 +6,9 @@
 #include <string>
 
 #include "media/model_buffer.h"
+#include "media/neighbours.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/text.h"
 
 namespace {
@@ -15,8 +17,6 @@ using Media::ModelBuffer;
 
 class ModelLoaderTest : public ::testing::Test {
  protected:
-  void TearDown() override { Media::ModelLoaderObj::setTextureExtensionCheck(nullptr); }
-
   std::wstring write(const std::string& name, const std::string& text) {
     TestSupport::writeFile(dir_ / name, text);
     return System::toWide((dir_ / name).string());
@@ -118,7 +118,8 @@ TEST_F(ModelLoaderTest, TextureMapsWithOptions) {
   EXPECT_EQ(warnings[0].message, "map file not available : " + (dir_ / "missing.png").string());
 
   // An extension the input service does not read is not taken.
-  Media::ModelLoaderObj::setTextureExtensionCheck([](const std::wstring& extension) { return extension == L"bmp"; });
+  System::Installer input(Media::neighbours().isTextureExtension,
+                          [](const std::wstring& extension) { return extension == L"bmp"; });
   EXPECT_EQ(load("mtllib lib.mtl\n" + kQuadVertices + faces)->parts[0].texture, L"");
 }
 

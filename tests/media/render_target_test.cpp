@@ -5,10 +5,11 @@
 
 #include "media/com_resource.h"
 #include "media/direct2d_service.h"
-#include "media/drawing_resources.h"
+#include "media/neighbours.h"
 #include "media/render_target.h"
 #include "media/stroke_styles.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/service.h"
 #include "system/setting_service.h"
 
@@ -26,10 +27,10 @@ class RenderTargetTest : public ::testing::Test {
     window.target = state.target;
     window.drawState = &state;
     window.rect = {0, 0, 32, 32};
-    Media::setDrawingResources({&strokes, nullptr, nullptr, nullptr});
+    installed_.install(Media::neighbours().drawing, Media::DrawingResources{&strokes, nullptr, nullptr, nullptr});
     red = Resource::ColorBrush::create(*state.target, {1, 0, 0, 1});
   }
-  void TearDown() override { Media::setDrawingResources({}); }
+  void TearDown() override { installed_.remove(); }
 
   // Alpha of a pixel (0 to 255).
   int alpha(int x, int y) {
@@ -52,6 +53,7 @@ class RenderTargetTest : public ::testing::Test {
   Media::RenderTarget window;
   Resource::StrokeStyleList strokes;
   std::shared_ptr<D2d::SolidColorBrush> red;
+  System::Installer installed_;
 };
 
 TEST_F(RenderTargetTest, NestedScopesShareOneDrawAndRestoreTheirRects) {

@@ -232,7 +232,7 @@ TEST_F(Shaders, DrawTriangleStripDrawsOneTriangle) {
   service().setResourceRenderTarget(*target);
   service().bindRasterizerState(rasterizers().get(0));
   service().bindBlendState(blends().get(3));
-  service().bindVertexShader(Media::sharedResources().shaderList->quadPosUvVertexShader);
+  service().bindVertexShader(Media::neighbours().shared.shaderList->quadPosUvVertexShader);
   service().bindPixelShader(*white);
   service().drawTriangleStrip(vertices);
   context().omSetRenderTargets(0, nullptr);

@@ -16,7 +16,7 @@ namespace {
 
 class VertexLists : public MediaGpuTest {
  protected:
-  static Resource::ShaderList& list() { return *Media::sharedResources().shaderList; }
+  static Resource::ShaderList& list() { return *Media::neighbours().shared.shaderList; }
 
   // Draws the list with its plain pipeline into a cleared w x h target whose
   // centre is the origin (pixels, y downward), with the image at t0.
@@ -141,7 +141,7 @@ struct Normal {
 
 // The single quad drawn with normals, as the shared 40-byte strip holds it.
 std::vector<Media::XYZ_UV_NORM> stripWithNormals(Media::VertexList& quad) {
-  Resource::ShaderList& l = *Media::sharedResources().shaderList;
+  Resource::ShaderList& l = *Media::neighbours().shared.shaderList;
   Media::ResourceBuffer target(4, 4);
   Media::Direct3DService::Get()->setResourceRenderTarget(target);
   quad.bindPlainPipeline();

@@ -7,8 +7,9 @@
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
 #include "plugin_fixture.h"
+#include "system/installer.h"
+#include "system/neighbours.h"
 #include "system/text.h"
-#include "system/notice.h"
 #include "system/setting_service.h"
 
 namespace PluginTest {
@@ -45,9 +46,9 @@ class InputServiceTest : public FileTest {
   void SetUp() override {
     g_calls.clear();
     g_errors.clear();
-    System::Notice::setErrorPresenter([](const std::wstring& text) { g_errors.push_back(text); });
+    installed_.install(System::neighbours().showError, [](const std::wstring& text) { g_errors.push_back(text); });
   }
-  void TearDown() override { System::Notice::setErrorPresenter(nullptr); }
+  void TearDown() override { installed_.remove(); }
 
   std::wstring pcmWav(const std::string& name) {
     return write(name, buildWav(waveFormat(1, 1, 8000, 16), pcm16(std::vector<std::int16_t>(8000, 5))));
@@ -55,6 +56,7 @@ class InputServiceTest : public FileTest {
 
   TestSupport::FolderVariables folders_;
   System::ServiceReference<Media::ImageService> images_;
+  System::Installer installed_;
 };
 
 TEST_F(InputServiceTest, MultiTrackNames) {

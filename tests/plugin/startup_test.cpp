@@ -8,9 +8,11 @@
 #include "media/image_service.h"
 #include "platform/ui/application.h"
 #include "plugin/input_service.h"
+#include "plugin/neighbours.h"
 #include "plugin/trust_module_service.h"
 #include "plugin_fixture.h"
 #include "system/event_service.h"
+#include "system/installer.h"
 #include "system/translate_service.h"
 
 namespace PluginTest {
@@ -28,7 +30,7 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   Platform::Ui::Application application;
   fs::copy_file(TEST_MODULE_PLAIN, folders.appData() / "Plugin" / "reader.tvi2");
-  Plugin::TrustModuleService::setConfirmation(&trustEverything);
+  System::Installer dialog(Plugin::neighbours().confirmTrust, &trustEverything);
 
   // After each step: translation, trust list, imaging, event and input services.
   std::vector<std::string> seen;
@@ -57,7 +59,7 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   std::vector<std::string> shown;
   frame.showException = [&](const std::string& text) { shown.push_back(text); };
   App::run(steps, frame);
-  Plugin::TrustModuleService::setConfirmation(nullptr);
+  dialog.remove();
   EXPECT_TRUE(ran);
   EXPECT_TRUE(shown.empty()) << shown.at(0);
   EXPECT_EQ(seen, (std::vector<std::string>{"-----", "T----", "TM---", "TMW--", "TMWE-", "TMWEP"}));

@@ -2,8 +2,10 @@
 // starts, entries of removed modules dropped.
 #include <filesystem>
 
+#include "plugin/neighbours.h"
 #include "plugin/trust_module_service.h"
 #include "plugin_fixture.h"
+#include "system/installer.h"
 
 namespace PluginTest {
 namespace {
@@ -23,9 +25,9 @@ class TrustTest : public ::testing::Test {
   void SetUp() override {
     g_asked.clear();
     g_answer = true;
-    TrustModuleService::setConfirmation(&answer);
+    installed_.install(Plugin::neighbours().confirmTrust, &answer);
   }
-  void TearDown() override { TrustModuleService::setConfirmation(nullptr); }
+  void TearDown() override { installed_.remove(); }
 
   // One start of the program: the list is loaded, the modules are asked
   // about, and it is saved.
@@ -41,6 +43,7 @@ class TrustTest : public ::testing::Test {
   std::filesystem::path listPath() const { return folders_.appData() / "module.ini"; }
 
   TestSupport::FolderVariables folders_;
+  System::Installer installed_;
 };
 
 TEST_F(TrustTest, TrustedModulesAreAskedAboutOnce) {
@@ -95,7 +98,7 @@ TEST_F(TrustTest, ScriptsAreKeyedByFolderAndName) {
 }
 
 TEST_F(TrustTest, WithoutADialogNothingNewIsTrusted) {
-  TrustModuleService::setConfirmation(nullptr);
+  installed_.remove();
   EXPECT_EQ(start({L"new.tvi2"}), std::vector<bool>{false});
   // The effect framework reaches the list while it exists.
   TrustModuleService trust;

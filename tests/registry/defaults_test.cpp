@@ -10,6 +10,7 @@
 #include "effects/builtin_effects.h"
 #include "registry/fixture.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/setting_service.h"
 #include "system/text.h"
 
@@ -136,7 +137,7 @@ class Files : public Effect::MediaFileServices {
 TEST_F(DefaultsTest, DroppedFilesBecomeTheirInputEffect) {
   EffectService& registry = build();
   Files files;
-  Effect::neighbours().files = &files;
+  System::Installer input(Effect::neighbours().files, &files);
   struct Case {
     const wchar_t* path;
     bool supported;
@@ -161,7 +162,7 @@ TEST_F(DefaultsTest, DroppedFilesBecomeTheirInputEffect) {
     const wchar_t* input = registry.getInputEffectName(c.path);
     EXPECT_EQ(input == nullptr ? std::wstring(L"(none)") : input, c.input == nullptr ? L"(none)" : c.input);
   }
-  Effect::neighbours().files = nullptr;
+  input.remove();
   EXPECT_FALSE(registry.isSupportedFile(L"movie.avi"));
   EXPECT_TRUE(registry.isSupportedFile(L"x.svg"));
   EXPECT_EQ(registry.getInputEffectName(L"movie.avi"), nullptr);

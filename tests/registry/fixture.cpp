@@ -2,9 +2,10 @@
 
 #include <fstream>
 
+#include "effect/neighbours.h"
 #include "effect/system_access.h"
 #include "effects/builtin_list.h"
-#include "system/notice.h"
+#include "system/neighbours.h"
 #include "system/setting_service.h"
 
 namespace RegistryTest {
@@ -12,25 +13,29 @@ namespace RegistryTest {
 namespace {
 std::vector<std::wstring> g_boxes;
 void recordBox(const std::wstring& text) { g_boxes.push_back(text); }
+// The list the next registry is built from.
+std::span<const Effect::BuiltinEffect> g_builtins;
+std::span<const Effect::BuiltinEffect> builtins() { return g_builtins; }
 }  // namespace
 
 RegistryFixture::RegistryFixture() {
   g_boxes.clear();
-  System::Notice::setErrorPresenter(&recordBox);
+  installed_.install(System::neighbours().showError, &recordBox);
+  installed_.install(Effect::neighbours().builtinEffects, &builtins);
   mainIni_.emplace();
   Setting::getMainIniFile()->loadFile(L"%AppData%/tavren2.ini");
 }
 
 RegistryFixture::~RegistryFixture() {
   releaseAll();
-  System::Notice::setErrorPresenter(nullptr);
-  Effect::EffectService::setBuiltinEffects({});
+  installed_.remove();
+  g_builtins = {};
 }
 
 Effect::EffectService& RegistryFixture::build() { return build(Effect::builtinEffects()); }
 
 Effect::EffectService& RegistryFixture::build(std::span<const Effect::BuiltinEffect> list) {
-  Effect::EffectService::setBuiltinEffects(list);
+  g_builtins = list;
   registry_.emplace();
   return *Effect::EffectService::Get();
 }

@@ -13,6 +13,7 @@
 #include "effect/effect_service.h"
 #include "support/test_support.h"
 #include "system/ini_file.h"
+#include "system/installer.h"
 #include "system/service.h"
 
 namespace RegistryTest {
@@ -35,6 +36,9 @@ class RegistryFixture : public ::testing::Test {
   TestSupport::FolderVariables folders_;
   std::optional<System::ServiceReference<System::IniFile>> mainIni_;
   std::optional<System::ServiceReference<Effect::EffectService>> registry_;
+
+ private:
+  System::Installer installed_;
 };
 
 }  // namespace RegistryTest

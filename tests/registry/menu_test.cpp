@@ -9,6 +9,7 @@
 #include "effect/neighbours.h"
 #include "registry/fixture.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/setting_service.h"
 #include "system/text.h"
 
@@ -192,12 +193,13 @@ TEST_F(MenuTest, EntriesRunTheEditCommands) {
   writeAlias("b.effect", "ぼかし");
   EffectService& registry = build();
   Edit edit;
-  Effect::neighbours().edit = &edit;
-  registry.findEffect(L"図形").createObject(2, 30);
-  registry.findEffect(L"ぼかし").addToObject(nullptr, nullptr, true);
-  registry.aliases[0]->createObject(1, 0);
-  registry.aliases[1]->addToObject(nullptr, nullptr, false);
-  Effect::neighbours().edit = nullptr;
+  {
+    System::Installer editing(Effect::neighbours().edit, &edit);
+    registry.findEffect(L"図形").createObject(2, 30);
+    registry.findEffect(L"ぼかし").addToObject(nullptr, nullptr, true);
+    registry.aliases[0]->createObject(1, 0);
+    registry.aliases[1]->addToObject(nullptr, nullptr, false);
+  }
   const std::wstring alias = System::toWide((folders_.appData() / "Alias").string());
   EXPECT_EQ(edit.calls,
             (std::vector<std::wstring>{L"create 図形 2 30", L"set ぼかし replace", L"object " + alias + L"/a.object",

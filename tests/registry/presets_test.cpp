@@ -10,6 +10,7 @@
 #include "effect/palette.h"
 #include "registry/fixture.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/text.h"
 
 namespace RegistryTest {
@@ -163,10 +164,11 @@ TEST_F(PresetsTest, NamingAnEntryTakesTheNameFromEveryOtherEntry) {
   manager.loadPalettes();
   EXPECT_EQ(colorNames(manager), (std::vector<std::wstring>{L"leaf", L"sky"}));
   Edit edit;
-  Effect::neighbours().edit = &edit;
   const std::wstring sky = L"sky";
-  manager.setEntryName(*manager.findPalette(L"A")->palette, 2, &sky);
-  Effect::neighbours().edit = nullptr;
+  {
+    System::Installer editing(Effect::neighbours().edit, &edit);
+    manager.setEntryName(*manager.findPalette(L"A")->palette, 2, &sky);
+  }
   EXPECT_EQ(edit.sections, 1);
   EXPECT_EQ(paletteLine((defaults() / "A.palette").string(), 2), "2=000000|sky");
   EXPECT_EQ(paletteLine((defaults() / "B.palette").string(), 9), "9=ff0000");

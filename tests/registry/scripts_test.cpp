@@ -11,6 +11,7 @@
 #include "effect/script_effect.h"
 #include "registry/fixture.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/setting_service.h"
 #include "system/text.h"
 
@@ -72,13 +73,12 @@ std::string languageOf(const Effect::ScriptSource& script) {
 class ScriptsTest : public RegistryFixture {
  protected:
   ScriptsTest() {
-    Effect::neighbours().scripts = &scripts_;
-    Effect::neighbours().trust = &trust_;
+    standIns_.install(Effect::neighbours().scripts, &scripts_);
+    standIns_.install(Effect::neighbours().trust, &trust_);
   }
   ~ScriptsTest() override {
     releaseAll();
-    Effect::neighbours().scripts = nullptr;
-    Effect::neighbours().trust = nullptr;
+    standIns_.remove();
   }
 
   void install() {
@@ -123,6 +123,7 @@ class ScriptsTest : public RegistryFixture {
 
   Scripts scripts_;
   Trust trust_;
+  System::Installer standIns_;
 };
 
 TEST_F(ScriptsTest, InstallationRegistersTheExpectedScriptsTwiceWithTheSameIds) {
@@ -265,7 +266,7 @@ TEST_F(ScriptsTest, ScriptListShowsTheUsersScripts) {
 
 TEST_F(ScriptsTest, WithoutATrustListOnlyTheInstallationsScriptsLoad) {
   install();
-  Effect::neighbours().trust = nullptr;
+  System::Installer noTrustList(Effect::neighbours().trust, nullptr);
   EffectService& registry = build();
   EXPECT_EQ(registry.findEffect(L"wave").id, 73);
   EXPECT_THROW(registry.findEffect(L"Fade"), std::runtime_error);

@@ -7,6 +7,7 @@
 #include "effects/builtin_effects.h"
 #include "render/anchor_access.h"
 #include "render/render_operations.h"
+#include "system/installer.h"
 
 namespace {
 
@@ -121,9 +122,10 @@ TEST_F(AnchorAccessTest, AFiltersCentreIsPlacedByItsObjectsOutput) {
   Anchor::AnchorList list;
   context.anchors = &list;
   centre->x.setValue(15, 0);
-  Effect::neighbours().anchors = &access;
-  Render::drawFilterAnchors(context, 200, 100);
-  Effect::neighbours().anchors = nullptr;
+  {
+    System::Installer rendering(Effect::neighbours().anchors, &access);
+    Render::drawFilterAnchors(context, 200, 100);
+  }
   ASSERT_EQ(list.items.size(), 1u);
   EXPECT_EQ(list.items[0]->id, Anchor::kWholeObjectId);
   EXPECT_NEAR(list.items[0]->points[0][0], 2 * 315.0 / 1920, 1e-5);

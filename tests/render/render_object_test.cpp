@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "render/render_object.h"
+#include "effect/render_context.h"
 #include "render/render_operations.h"
 #include "render/render_worker.h"
 #include "support/test_support.h"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "effect/neighbours.h"
+#include "media/neighbours.h"
 #include "media_fixture.h"
 #include "resource/resource_service.h"
 #include "support/test_support.h"
@@ -42,7 +43,7 @@ std::uint32_t bits(float value) {
 
 TEST_F(ResourceServiceTest, RegistersItsListsAndMakesStatesOnFirstUse) {
   Resource::ResourceService& service = resources();
-  const Media::SharedResources& shared = Media::sharedResources();
+  const Media::SharedResources& shared = Media::neighbours().shared;
   EXPECT_EQ(shared.shaderList, &service.shaderList);
   EXPECT_EQ(shared.samplerStates, &service.samplerStates);
   EXPECT_EQ(shared.blendStates, &service.blendStates);
@@ -68,7 +69,7 @@ TEST_F(ResourceServiceTest, RegistersItsListsAndMakesStatesOnFirstUse) {
   EXPECT_EQ(MediaGpuTest::pixels(*copy->texture), std::vector<float>(24, 1.0f));
 
   System::release<Resource::ResourceService>();
-  EXPECT_EQ(Media::sharedResources().shaderList, nullptr);
+  EXPECT_EQ(Media::neighbours().shared.shaderList, nullptr);
   EXPECT_EQ(Effect::neighbours().media, nullptr);
   System::acquire<Resource::ResourceService>();
 }

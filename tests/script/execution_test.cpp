@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "media/gpu_image.h"
-#include "script/script_context.h"
+#include "script/neighbours.h"
 #include "script_fixture.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/text.h"
 
 namespace ScriptTest {
@@ -99,7 +100,7 @@ class AnchorRecorder : public Plugin::ScriptRenderAccess {
 
 TEST_P(LanguageTest, ARunThatDrewTheObjectEndsWithoutImageAndDrawsTheOutputAnchors) {
   AnchorRecorder recorder;
-  Plugin::setScriptRenderAccess(&recorder);
+  System::Installer rendering(Plugin::scriptNeighbours().render, &recorder);
   auto effect = prototype("", GetParam());
   for (const std::uint8_t drawn : {0, 1}) {
     auto run = effect->getScriptSource()->plugin->createEffectInstance(*effect, &context);
@@ -112,7 +113,7 @@ TEST_P(LanguageTest, ARunThatDrewTheObjectEndsWithoutImageAndDrawsTheOutputAncho
     EXPECT_EQ(run->getMessageText(), L"64x32");
     EXPECT_EQ(run->takeImage() == nullptr, drawn == 1);
   }
-  Plugin::setScriptRenderAccess(nullptr);
+  rendering.remove();
   EXPECT_EQ(recorder.drawn, (std::vector<std::pair<std::int32_t, std::int32_t>>{{64, 32}}));
 }
 

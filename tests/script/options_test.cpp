@@ -6,10 +6,11 @@
 #include "effect/anchor_list.h"
 #include "effect/movement.h"
 #include "media/state_list.h"
-#include "script/script_context.h"
+#include "script/neighbours.h"
 #include "script_fixture.h"
 #include "script_gpu_fixture.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/text.h"
 
 namespace ScriptTest {
@@ -102,7 +103,7 @@ TEST_P(OptionTest, CameraParametersNeedACameraControl) {
   EXPECT_THAT(exceptionText([&] { run("obj.getoption('camera_param')"); }), HasSubstr("no camera control"));
   EXPECT_EQ(run("mes(tostring(obj.getoption('camera_mode')))"), L"false");
   CameraAccess camera;
-  Plugin::setScriptRenderAccess(&camera);
+  System::Installer rendering(Plugin::scriptNeighbours().render, &camera);
   context.cameraObject = std::make_shared<Edit::Object>(0, 99, 0);
   camera.params.d = 9;
   EXPECT_EQ(run("obj.setoption('camera_param', {x = 1, y = 2, z = 3, tx = 4, ux = 0.5, uy = -1, rz = 45})"
@@ -112,7 +113,6 @@ TEST_P(OptionTest, CameraParametersNeedACameraControl) {
             L"1,2,3,4,0,0,0.5,-1,0,45,0,true");
   EXPECT_EQ(camera.params.ux, -0.5f) << "the state keeps the up vector negated";
   EXPECT_EQ(camera.params.uy, 1.0f);
-  Plugin::setScriptRenderAccess(nullptr);
 }
 
 class NamedScript : public Effect::ScriptEffectKind<NamedScript> {

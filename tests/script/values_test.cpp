@@ -4,9 +4,10 @@
 
 #include "edit/object.h"
 #include "effect/movement.h"
-#include "script/script_context.h"
+#include "script/neighbours.h"
 #include "script_fixture.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/text.h"
 
 namespace ScriptTest {
@@ -111,12 +112,11 @@ TEST_P(ValueTest, GetvalueGivesTheObjectsOwnPlacement) {
 TEST_P(ValueTest, GetvalueOfAnotherLayer) {
   TestSupport::LogCapture log;
   LayerAccess layers;
-  Plugin::setScriptRenderAccess(&layers);
+  System::Installer rendering(Plugin::scriptNeighbours().render, &layers);
   EXPECT_EQ(runWith("", "mes(obj.getvalue('layer3.x') .. ',' .. obj.getvalue('layer 3 .x'))"
                         "mes(',' .. select('#', obj.getvalue('layer2.x')) .. select('#', obj.getvalue('layer0.x')))"
                         "mes(select('#', obj.getvalue('layerX.x')))"),
             L"300,300,000");
-  Plugin::setScriptRenderAccess(nullptr);
   std::vector<std::string> logged;
   for (const auto& entry : log.ofType("SCRIPT")) logged.push_back(entry.message);
   EXPECT_EQ(logged, std::vector<std::string>{"invalid layer parameter"});

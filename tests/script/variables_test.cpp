@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "effect/effect_items.h"
-#include "script/script_context.h"
+#include "script/neighbours.h"
 #include "script_fixture.h"
 #include "support/test_support.h"
 

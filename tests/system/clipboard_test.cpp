@@ -9,7 +9,8 @@
 #include "platform/ui/application.h"
 #include "support/test_support.h"
 #include "system/clipboard.h"
-#include "system/notice.h"
+#include "system/installer.h"
+#include "system/neighbours.h"
 #include "system/sync.h"
 
 namespace {
@@ -45,9 +46,12 @@ class ClipboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_shown.clear();
-    System::Notice::setExceptionPresenter(&recordException);
+    installed_.install(System::neighbours().showException, &recordException);
   }
-  void TearDown() override { System::Notice::setExceptionPresenter(nullptr); }
+  void TearDown() override { installed_.remove(); }
+
+ private:
+  System::Installer installed_;
 };
 
 }  // namespace

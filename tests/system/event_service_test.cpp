@@ -12,7 +12,8 @@
 #include "support/ui_support.h"
 #include "system/event_service.h"
 #include "system/exception.h"
-#include "system/notice.h"
+#include "system/installer.h"
+#include "system/neighbours.h"
 
 using namespace std::chrono_literals;
 using Event::EventCommandType;
@@ -30,13 +31,11 @@ class EventServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_shown.clear();
-    System::Notice::setExceptionPresenter(&recordException);
-    System::Notice::setErrorPresenter(&recordError);
+    installed_.install(System::neighbours().showException, &recordException);
+    installed_.install(System::neighbours().showError, &recordError);
   }
-  void TearDown() override {
-    System::Notice::setExceptionPresenter(nullptr);
-    System::Notice::setErrorPresenter(nullptr);
-  }
+  void TearDown() override { installed_.remove(); }
+  System::Installer installed_;
   System::ServiceReference<EventService> reference;
   EventService& service = *EventService::Get();
   std::vector<std::string> calls;
@@ -81,9 +80,11 @@ TEST_F(EventServiceTest, CommandsFireTheirLists) {
   service.processEventCommandMessage(EventCommandType::RenderAudio, 7);
   service.processEventCommandMessage(EventCommandType::LoadWaveform, 0);
   service.processEventCommandMessage(EventCommandType::OutputFileEnd, 0);  // no receiver yet
-  service.setOutputFileEndHandler([&] { calls.push_back("output end"); });
+  EXPECT_TRUE(g_shown.empty());
+  System::Installer output(System::neighbours().outputFileEnd, [] { g_shown.push_back("output end"); });
   service.processEventCommandMessage(EventCommandType::OutputFileEnd, 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"video1:1,120", "video2:1,120", "audio:1,7", "waveform", "output end"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"video1:1,120", "video2:1,120", "audio:1,7", "waveform"}));
+  EXPECT_EQ(g_shown, std::vector<std::string>{"output end"});
 }
 
 TEST_F(EventServiceTest, CommandsWithPayloadsTakeThemOver) {

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "platform/os/neighbours.h"
 #include "platform/os/system_info.h"
 #include "support/test_support.h"
+#include "system/installer.h"
 #include "system/setting_values.h"
 
 namespace fs = std::filesystem;
@@ -40,10 +42,11 @@ class SettingServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_desktop = {};
-    Platform::setDesktopMetricsQuery(&standDesktop);
+    installed_.install(Platform::neighbours().desktopMetrics, &standDesktop);
     write(folders_.install() / "style.conf", kInstalledStyle);
   }
-  void TearDown() override { Platform::setDesktopMetricsQuery(nullptr); }
+  void TearDown() override { installed_.remove(); }
+  System::Installer installed_;
 
   static void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   static std::string read(const fs::path& path) {

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "support/test_support.h"
+#include "system/installer.h"
+#include "system/neighbours.h"
 #include "system/setting_service.h"
 
 namespace fs = std::filesystem;
@@ -51,10 +53,12 @@ class TranslateServiceTest : public ::testing::Test {
     write(folders_.install() / "style.conf", "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n");
     g_rebuilds = 0;
     g_information.clear();
-    Translate::TranslateService::hooks.rebuildUserInterface = [] { ++g_rebuilds; };
-    Translate::TranslateService::hooks.showInformation = [](const std::wstring& text) { g_information.push_back(text); };
+    installed_.install(System::neighbours().rebuildUserInterface, [] { ++g_rebuilds; });
+    installed_.install(System::neighbours().showInformation,
+                       [](const std::wstring& text) { g_information.push_back(text); });
   }
-  void TearDown() override { Translate::TranslateService::hooks = {}; }
+  void TearDown() override { installed_.remove(); }
+  System::Installer installed_;
 
   static void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());

@@ -2,25 +2,19 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/os/error.h"
+#include "platform/os/neighbours.h"
 
 namespace Platform {
 
-namespace {
-std::atomic<DesktopMetricsQuery> g_desktopQuery{nullptr};
-}  // namespace
-
-void setDesktopMetricsQuery(DesktopMetricsQuery query) { g_desktopQuery.store(query); }
-
 SystemMetrics queryDesktopMetrics() {
   SystemMetrics metrics;
-  if (DesktopMetricsQuery query = g_desktopQuery.load()) query(metrics);
+  if (auto query = neighbours().desktopMetrics) query(metrics);
   return metrics;
 }
 

@@ -20,10 +20,8 @@ struct SystemMetrics {
   std::optional<int> dpi;                // logical dots per inch
 };
 
-// Who owns the desktop (the user-interface layer) installs its query; until
-// then, and when it knows nothing, every field stays empty.
-using DesktopMetricsQuery = void (*)(SystemMetrics& metrics);
-void setDesktopMetricsQuery(DesktopMetricsQuery query);
+// What the desktop tells through the layer's port (neighbours.h): every
+// field stays empty while nothing is installed, or when it knows nothing.
 SystemMetrics queryDesktopMetrics();
 
 // Installed memory in kilobytes; false (with the last error set) when the

@@ -1,13 +1,17 @@
-#include "edit/command_ui.h"
+#include "edit/neighbours.h"
 
 namespace Edit {
 
-namespace {
+Neighbours& neighbours() {
+  static Neighbours installed;
+  return installed;
+}
 
-CommandUi g_headless;
-CommandUi* g_installed = nullptr;
-
-}  // namespace
+CommandUi& commandUi() {
+  static CommandUi headless;
+  CommandUi* installed = neighbours().ui;
+  return installed != nullptr ? *installed : headless;
+}
 
 std::optional<std::wstring> CommandUi::inputString(const std::wstring&, const std::wstring&) { return std::nullopt; }
 
@@ -42,9 +46,5 @@ bool CommandUi::isTimeWindowFollowingMovement() { return false; }
 void CommandUi::setTimeWindowTarget(const std::shared_ptr<Object>&, Effect::EffectItemNumber&) {}
 
 void CommandUi::setDisplayAid(DisplayAid, bool) {}
-
-CommandUi& commandUi() { return g_installed != nullptr ? *g_installed : g_headless; }
-
-void setCommandUi(CommandUi* ui) { g_installed = ui; }
 
 }  // namespace Edit

@@ -1,10 +1,11 @@
 #pragma once
-// What scripts need of rendering and the edit model beyond the render
-// object's own fields. Rendering installs its implementation; until then
-// the defaults answer from the render object alone.
+// What the script engine asks of rendering and the edit model beyond the
+// render object's own fields. Rendering installs its implementation with a
+// System::Installer; until then the base class's defaults, stated beside
+// each entry, answer from the render object alone.
 #include <cstdint>
 
-#include "render/render_object.h"
+#include "effect/render_context.h"
 
 namespace Media {
 class ResourceBuffer;
@@ -58,8 +59,15 @@ class ScriptRenderAccess {
                                   Media::VertexList* vertices);
 };
 
-// Null restores the defaults.
-void setScriptRenderAccess(ScriptRenderAccess* access);
+struct ScriptNeighbours {
+  // Reached through scriptRenderAccess(), which gives the defaults without
+  // it.
+  ScriptRenderAccess* render = nullptr;
+};
+
+ScriptNeighbours& scriptNeighbours();
+
+// The installed access, or the defaults.
 ScriptRenderAccess& scriptRenderAccess();
 
 }  // namespace Plugin

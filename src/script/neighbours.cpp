@@ -1,11 +1,17 @@
-#include "script/script_context.h"
+#include "script/neighbours.h"
 
 namespace Plugin {
 
-namespace {
-ScriptRenderAccess defaultAccess;
-ScriptRenderAccess* installedAccess = &defaultAccess;
-}  // namespace
+ScriptNeighbours& scriptNeighbours() {
+  static ScriptNeighbours installed;
+  return installed;
+}
+
+ScriptRenderAccess& scriptRenderAccess() {
+  static ScriptRenderAccess defaults;
+  ScriptRenderAccess* installed = scriptNeighbours().render;
+  return installed != nullptr ? *installed : defaults;
+}
 
 std::int32_t ScriptRenderAccess::getObjectLayer(const Render::RenderObject& context) { return context.layer; }
 
@@ -34,11 +40,5 @@ bool ScriptRenderAccess::drawSceneChangeToBuffer(const Render::RenderObject&, Me
 
 void ScriptRenderAccess::drawOutputToBuffer(Render::RenderObject&, Media::ResourceBuffer&, Media::ResourceBuffer&,
                                             const Effect::OutputView&, Media::VertexList*) {}
-
-void setScriptRenderAccess(ScriptRenderAccess* access) {
-  installedAccess = access != nullptr ? access : &defaultAccess;
-}
-
-ScriptRenderAccess& scriptRenderAccess() { return *installedAccess; }
 
 }  // namespace Plugin

@@ -1,0 +1,10 @@
+#include "media/neighbours.h"
+
+namespace Media {
+
+Neighbours& neighbours() {
+  static Neighbours installed;
+  return installed;
+}
+
+}  // namespace Media

@@ -1,0 +1,10 @@
+#include "system/neighbours.h"
+
+namespace System {
+
+Neighbours& neighbours() {
+  static Neighbours installed;
+  return installed;
+}
+
+}  // namespace System
