@@ -205,6 +205,9 @@ class MediaFileServices {
   // Lower-cased extension without the dot.
   virtual bool isVideoExtension(const std::wstring& extension) = 0;
   virtual bool isAudioExtension(const std::wstring& extension) = 0;
+  // Whether a reader takes the extension as a still image; without an
+  // answer, none does.
+  virtual bool isImageExtension(const std::wstring&) { return false; }
   // Opened as video first, then as audio; none when no plugin reads it.
   virtual std::optional<InputFileInfo> openAnyType(const std::wstring& path) = 0;
 };

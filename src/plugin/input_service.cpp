@@ -91,6 +91,9 @@ class InputService::FileServices final : public Effect::MediaFileServices {
   bool isAudioExtension(const std::wstring& extension) override {
     return service_.getAudioTable().count(extension) != 0;
   }
+  bool isImageExtension(const std::wstring& extension) override {
+    return service_.getImageTable().count(extension) != 0;
+  }
   std::optional<InputFileInfo> openAnyType(const std::wstring& path) override {
     const std::shared_ptr<InputFile> file = service_.getInputFileAnyType(path);
     if (!file) return std::nullopt;

@@ -4,13 +4,19 @@
 // System::Installer; until then the base class's defaults, stated beside
 // each entry, answer from the render object alone.
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "effect/render_context.h"
 
 namespace Media {
+class AudioBuffer;
 class ResourceBuffer;
 class VertexList;
 }  // namespace Media
+namespace Effect {
+class EffectBase;
+}
 
 namespace Plugin {
 
@@ -57,6 +63,24 @@ class ScriptRenderAccess {
   virtual void drawOutputToBuffer(Render::RenderObject& context, Media::ResourceBuffer& source,
                                   Media::ResourceBuffer& target, const Effect::OutputView& placement,
                                   Media::VertexList* vertices);
+  // Draws the image into the frame with the context's placement, as the
+  // object's output does (a scene change's own output when the current
+  // object begins with one); with the context's vertex list, those polygons
+  // instead of the image's quad. Default: nothing drawn.
+  virtual void drawObject(Render::RenderObject& context, Media::ResourceBuffer* image);
+  // The image through the context's filters that follow the effect, without
+  // anchors. Default: the image as it is.
+  virtual std::unique_ptr<Media::ResourceBuffer> filterAfter(Render::RenderObject& context,
+                                                             std::unique_ptr<Media::ResourceBuffer> image,
+                                                             const Effect::EffectBase& after);
+  // The final image of the object drawn before the context's, which only
+  // the first caller gets. Default: none.
+  virtual std::unique_ptr<Media::ResourceBuffer> takeBeforeImage(Render::RenderObject& context);
+  // The sound of the context's frame: the scene's own (path null) or the
+  // file's share for the current object, with the scene's audio rate.
+  // Default: none.
+  virtual std::shared_ptr<Media::AudioBuffer> getFrameAudio(const Render::RenderObject& context,
+                                                            const std::wstring* path, std::int32_t& rate);
 };
 
 struct ScriptNeighbours {

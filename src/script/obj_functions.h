@@ -44,5 +44,14 @@ int setfont(Lua::State* L);
 // Anchors: setanchor.
 int setanchor(Lua::State* L);
 
+// Images: load, draw, drawpoly.
+int load(Lua::State* L);
+int draw(Lua::State* L);
+int drawpoly(Lua::State* L);
+
+// Filters and sound: effect, getaudio.
+int effect(Lua::State* L);
+int getaudio(Lua::State* L);
+
 }  // namespace ObjFunctions
 }  // namespace Plugin

@@ -201,14 +201,9 @@ int scriptDebugPrint(Lua::State* L) {
 
 int unsupported(Lua::State*) { raiseError("unsupported"); }
 
-// The functions that draw, load images, apply filters and read sound need
-// the built-in effects; until those exist a call is a script error.
-int notImplemented(Lua::State*) { raiseError("not implement."); }
-
 constexpr Lua::CFunction kRand = &scriptEntry<scriptRand>;
 constexpr Lua::CFunction kMes = &scriptEntry<scriptMes>;
 constexpr Lua::CFunction kSetFont = &scriptEntry<ObjFunctions::setfont>;
-constexpr Lua::CFunction kPending = &scriptEntry<notImplemented>;
 constexpr Lua::CFunction kUnsupported = &scriptEntry<unsupported>;
 
 const Lua::Reg kGlobalFunctions[] = {
@@ -231,18 +226,18 @@ const Lua::Reg kObjFunctions[] = {
     {"mes", kMes},
     {"rand", kRand},
     {"interpolation", &scriptEntry<ObjFunctions::interpolation>},
-    {"effect", kPending},
-    {"draw", kPending},
-    {"load", kPending},
+    {"effect", &scriptEntry<ObjFunctions::effect>},
+    {"draw", &scriptEntry<ObjFunctions::draw>},
+    {"load", &scriptEntry<ObjFunctions::load>},
     {"setfont", kSetFont},
-    {"drawpoly", kPending},
+    {"drawpoly", &scriptEntry<ObjFunctions::drawpoly>},
     {"pixelshader", &scriptEntry<ObjFunctions::pixelshader>},
     {"computeshader", &scriptEntry<ObjFunctions::computeshader>},
     {"setoption", &scriptEntry<ObjFunctions::setoption>},
     {"getoption", &scriptEntry<ObjFunctions::getoption>},
     {"getvalue", &scriptEntry<ObjFunctions::getvalue>},
     {"setanchor", &scriptEntry<ObjFunctions::setanchor>},
-    {"getaudio", kPending},
+    {"getaudio", &scriptEntry<ObjFunctions::getaudio>},
     {"copybuffer", &scriptEntry<ObjFunctions::copybuffer>},
     {"clearbuffer", &scriptEntry<ObjFunctions::clearbuffer>},
     {"getpixel", &scriptEntry<ObjFunctions::getpixel>},
