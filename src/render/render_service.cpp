@@ -7,6 +7,7 @@ namespace Render {
 RenderService::RenderService() {
   installed_.install(Effect::neighbours().anchors, &anchorAccess_);
   installed_.install(Cache::neighbours().scenes, this);
+  installed_.install(Plugin::scriptNeighbours().render, &scriptAccess_);
 }
 
 // Out of the ports before the workers go.

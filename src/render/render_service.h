@@ -1,6 +1,7 @@
 #pragma once
 // The render service: the video worker, then the audio worker. While it
-// lives the effect framework's anchors reach rendering through it, and it
+// lives the effect framework's anchors and the scripts reach rendering
+// through it, and it
 // offers the project's scenes to the caches, which read scenes used as media
 // through their port.
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "cache/neighbours.h"
 #include "render/anchor_access.h"
 #include "render/render_worker.h"
+#include "render/script_access.h"
 #include "system/installer.h"
 #include "system/service.h"
 
@@ -31,6 +33,7 @@ class RenderService : public System::Service<RenderService>, public Cache::Scene
 
  private:
   AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
+  ScriptAccess scriptAccess_{&videoWorker};
   System::Installer installed_;
 };
 

@@ -243,6 +243,8 @@ void RenderVideoWorker::renderObjectTask(RenderObject& context) {
   keptImage_ = std::move(image);
 }
 
+std::unique_ptr<Media::ResourceBuffer> RenderVideoWorker::takeKeptImage() { return std::move(keptImage_); }
+
 void RenderVideoWorker::controlTask(RenderObject& context) {
   keptImage_.reset();
   Effect::EffectBase& control = *context.currentObject->effects.front();

@@ -93,6 +93,10 @@ class RenderVideoWorker : public RenderWorkerBase {
   std::shared_ptr<RenderingBuffer> createPreInputBuffer(Edit::Scene& scene, std::int32_t frame,
                                                         std::int32_t frameOffset, std::int32_t lastLayer);
 
+  // The final image of the object drawn last, on the object thread; only
+  // the first taker gets it.
+  std::unique_ptr<Media::ResourceBuffer> takeKeptImage();
+
   Worker::WorkerThread& getRequestThread() { return requestThread_; }
   Worker::WorkerThread& getObjectThread() { return objectThread_; }
 
