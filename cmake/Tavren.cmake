@@ -23,9 +23,14 @@ function(tavren_tests area)
   target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} tv_testsupport GTest::gtest_main GTest::gmock)
   # The shipped data files, for tests that build a temporary installation.
   target_compile_definitions(test_${area} PRIVATE TAVREN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
-  gtest_discover_tests(test_${area}
-    PROPERTIES LABELS ${area} TIMEOUT 120
-    DISCOVERY_TIMEOUT 60)
+  set(properties LABELS ${area} TIMEOUT 120)
+  if(TAVREN_SANITIZE STREQUAL "address")
+    # The Vulkan driver's own leaks are not ours to report.
+    target_link_libraries(test_${area} PRIVATE tv_sanitizer_setup)
+    list(APPEND properties ENVIRONMENT
+         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt")
+  endif()
+  gtest_discover_tests(test_${area} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # tavren_bench(<name> [LIBS <targets>...]) builds bench_<name> from bench/<name>.cpp.

@@ -25,6 +25,7 @@
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
+#include "window/shortcut_manager.h"
 #include "window/window_footer.h"
 #include "window/window_mouse.h"
 #include "window/window_service.h"
@@ -37,10 +38,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // The application object stands in for the apartment, OLE and the DPI
       // awareness; main creates it, and a failure to create it ends here.
       action("CoInitializeEx",
-             [applicationStatus] {
-               if (Platform::failed(applicationStatus))
-                 throw System::makeHresultException("CoInitializeEx", "wWinMain", applicationStatus);
-             }),
+             [applicationStatus] { System::checkHresult(applicationStatus, "CoInitializeEx", "wWinMain"); }),
       install("desktop metrics", Platform::neighbours().desktopMetrics, &Platform::Ui::queryDesktopMetrics),
       service<Setting::SettingService>("Setting::SettingService"),
       action("MainThreadPriority", [] { System::Process::SetThreadPriority("MainThreadPriority"); }),
@@ -54,7 +52,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Media::XAudio2Service>("Media::XAudio2Service"),
       service<Resource::ResourceService>("Resource::ResourceService"),
       service<Event::EventService>("Event::EventService"),
-      // (later) Window::ShortcutManager
+      service<Window::ShortcutManager>("Window::ShortcutManager"),
       service<Window::WindowMouseService>("Window::WindowMouseService"),
       service<Window::WindowService>("Window::WindowService"),
       action("Initializing...", [] { Window::WindowService::Get()->getFooter()->setStatus(L"Initializing...", nullptr, 0); }),

@@ -156,9 +156,9 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
     if (isEffectAlias(path) || document.hasSection(kObjectSection)) {
       UpdateSection section = edit->beginUpdate();
       section.recordUndo();
-      section.layersChanged = 1;
-      section.timeWindow = 1;
-      section.objectListeners = 1;
+      section.layersChanged = true;
+      section.timeWindow = true;
+      section.objectListeners = true;
       Scene& scene = section.getScene();
       const std::int32_t length = 800000 / std::max(scene.zoom.value, 1);
       const std::int32_t end = toFrame(static_cast<std::int64_t>(frame) + length, "Edit::EditCommand::loadObjectAlias");
@@ -167,7 +167,7 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
       if (Undo::UndoService* undo = edit->undoService) undo->pushObjectUndoCreate(object);
       if (scene.focusObject != object) {
         scene.focusObject = std::move(object);
-        section.focusListeners = 1;
+        section.focusListeners = true;
       }
       return;
     }
@@ -199,11 +199,11 @@ void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& 
     UpdateSection section = edit->beginUpdate();
     section.recordUndo();
     section.target = object;
-    section.settingsRebuild = 1;
-    section.timeWindow = 1;
-    section.colorWindow = 1;
-    section.textWindow = 1;
-    section.objectListeners = 1;
+    section.settingsRebuild = true;
+    section.timeWindow = true;
+    section.colorWindow = true;
+    section.textWindow = true;
+    section.objectListeners = true;
     if (Undo::UndoService* undo = edit->undoService) undo->pushObjectUndoEffect(object);
     object->loadEffectAliasFile(document, anchor);
     if (replace && anchor != nullptr) object->removeEffect(anchor);
@@ -232,7 +232,7 @@ void saveAlias(const std::wstring& subject, const wchar_t* extension,
     // The name stays inside the alias folder whatever it holds.
     path = L"%Alias%/" + Effect::toFileNamePart(g_lastName) + L"." + extension;
     System::FileName::expandVariable(path);
-    if (!FileForm::fileExists(path) || showConfirm(L"同名のエイリアスが存在しています\n上書きしますか？")) break;
+    if (!System::File::isFile(path) || showConfirm(L"同名のエイリアスが存在しています\n上書きしますか？")) break;
   }
   try {
     System::Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", path.c_str());

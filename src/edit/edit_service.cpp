@@ -73,8 +73,8 @@ UpdateSection::UpdateSection(UpdateSection&& other) noexcept
 UpdateSection::~UpdateSection() { close(); }
 
 void UpdateSection::recordUndo() {
-  if (recordUndo_ != 0) return;
-  recordUndo_ = 1;
+  if (recordUndo_) return;
+  recordUndo_ = true;
   if (undoService_ != nullptr) undoService_->beginUndo();
 }
 
@@ -86,40 +86,40 @@ void UpdateSection::close() {
   if (!open_) return;
   open_ = false;
   closingStep([&] {
-    if (layersChanged == 0 || !scene) return;
+    if (!layersChanged || !scene) return;
     scene->updateLayers();
     if (scene->focusObject && scene->focusObject->layer == -1) {
       scene->focusObject.reset();
-      focusListeners = 1;
+      focusListeners = true;
     }
   });
   closingStep([&] {
-    if (recordUndo_ != 0 && undoService_ != nullptr) undoService_->commitUndo();
+    if (recordUndo_ && undoService_ != nullptr) undoService_->commitUndo();
   });
   if (lockOwner_ != nullptr) std::exchange(lockOwner_, nullptr)->unlockExclusive();
 
   Neighbours& windows = neighbours();
   if (SettingWindow* setting = windows.setting) {
     closingStep([&] {
-      if (sectionReset != 0) setting->resetSectionIndex();
-      if (settingsRebuild != 0) {
+      if (sectionReset) setting->resetSectionIndex();
+      if (settingsRebuild) {
         setting->rebuildPanels();
-      } else if (rowsRefresh != 0 && setting->hasObject()) {
+      } else if (rowsRefresh && setting->hasObject()) {
         setting->refreshRows();
       }
     });
   }
-  if (timeWindow != 0) closingStep([&] { refreshTimeWindow(); });
-  if (colorWindow != 0 && windows.color != nullptr) closingStep([&] { windows.color->updateValue(); });
-  if (textWindow != 0) closingStep([&] { refreshTextWindow(); });
+  if (timeWindow) closingStep([&] { refreshTimeWindow(); });
+  if (colorWindow && windows.color != nullptr) closingStep([&] { windows.color->updateValue(); });
+  if (textWindow) closingStep([&] { refreshTextWindow(); });
 
   if (eventService != nullptr) {
-    if (objectListeners != 0) closingStep([&] { eventService->onUpdateObject(target); });
-    if (layerListeners != 0) closingStep([&] { eventService->onUpdateLayer(); });
-    if (sceneListeners != 0) closingStep([&] { eventService->onChangeScene(sceneId); });
+    if (objectListeners) closingStep([&] { eventService->onUpdateObject(target); });
+    if (layerListeners) closingStep([&] { eventService->onUpdateLayer(); });
+    if (sceneListeners) closingStep([&] { eventService->onChangeScene(sceneId); });
     if (scene) {
-      if (focusListeners != 0) closingStep([&] { eventService->onChangeFocusObject(scene->focusObject); });
-      if (frameListeners != 0) closingStep([&] { eventService->onChangeFrame(scene->currentFrame); });
+      if (focusListeners) closingStep([&] { eventService->onChangeFocusObject(scene->focusObject); });
+      if (frameListeners) closingStep([&] { eventService->onChangeFrame(scene->currentFrame); });
     }
   }
   target.reset();
@@ -133,7 +133,7 @@ void UpdateSection::refreshTimeWindow() {
   if (target && object != target) return;
   const Effect::EffectItemNumber* item = time->getItem();
   if (isPlaced(object) && inChain(*object, time->getEffect()) && item != nullptr && item->movement != nullptr &&
-      item->movement->timeControl != 0) {
+      item->movement->timeControl) {
     time->loadControlAnchors(item->curve);
     time->relayout();
     time->updateHeader();
@@ -250,6 +250,13 @@ void EditService::selectScene(std::int32_t id) {
   if (undoService != nullptr) undoService->history = &currentScene_->undoHistory;
 }
 
+void EditService::enterScene(UpdateSection& section, std::int32_t id) {
+  section.sceneListeners = true;
+  section.sceneId = id;
+  selectScene(id);
+  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(), id);
+}
+
 void EditService::setFocusObject(const std::shared_ptr<Object>& object) {
   Scene& scene = *currentScene_;
   if (scene.focusObject == object) return;
@@ -295,8 +302,8 @@ bool EditService::getSceneLength(std::int32_t id, SceneLength& length) {
 
 void EditService::updatePresetColors(const std::function<void()>& reload) {
   UpdateSection section = beginUpdate();
-  section.timeWindow = 1;
-  section.objectListeners = 1;
+  section.timeWindow = true;
+  section.objectListeners = true;
   reload();
 }
 

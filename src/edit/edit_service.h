@@ -49,7 +49,7 @@ class UpdateSection {
 
   // Opens the undo group the first time an edit of the section records.
   void recordUndo();
-  bool isRecordingUndo() const { return recordUndo_ != 0; }
+  bool isRecordingUndo() const { return recordUndo_; }
   // For changes that record no undo (scenes, imports): the project has
   // unsaved work from now on.
   void markModified();
@@ -58,18 +58,18 @@ class UpdateSection {
   Event::EventService* eventService;
   // The scene current when the section opened, kept alive while it lives.
   std::shared_ptr<Scene> scene;
-  std::uint8_t layersChanged = 0;
-  std::uint8_t settingsRebuild = 0;
-  std::uint8_t sectionReset = 0;
-  std::uint8_t rowsRefresh = 0;
-  std::uint8_t timeWindow = 0;
-  std::uint8_t colorWindow = 0;
-  std::uint8_t textWindow = 0;
-  std::uint8_t objectListeners = 0;
-  std::uint8_t layerListeners = 0;
-  std::uint8_t sceneListeners = 0;
-  std::uint8_t focusListeners = 0;
-  std::uint8_t frameListeners = 0;
+  bool layersChanged = false;
+  bool settingsRebuild = false;
+  bool sectionReset = false;
+  bool rowsRefresh = false;
+  bool timeWindow = false;
+  bool colorWindow = false;
+  bool textWindow = false;
+  bool objectListeners = false;
+  bool layerListeners = false;
+  bool sceneListeners = false;
+  bool focusListeners = false;
+  bool frameListeners = false;
   // Passed to the object listeners; empty for several objects.
   std::shared_ptr<Object> target;
   std::int32_t sceneId = 0;
@@ -81,7 +81,7 @@ class UpdateSection {
   void refreshTimeWindow();
   void refreshTextWindow();
 
-  std::uint8_t recordUndo_ = 0;
+  bool recordUndo_ = false;
   Undo::UndoService* undoService_;
   EditService* lockOwner_;  // set while the section holds the lock
   bool open_ = true;
@@ -124,6 +124,9 @@ class EditService : public System::Service<EditService>,
   // Makes a scene current, creating it when missing, and points undo at
   // its history; notifies nobody.
   void selectScene(std::int32_t id);
+  // selectScene inside a section, which then tells the scene listeners;
+  // logs the change.
+  void enterScene(UpdateSection& section, std::int32_t id);
   const std::shared_ptr<Scene>& getCurrentScene() const { return currentScene_; }
   void setFocusObject(const std::shared_ptr<Object>& object);
   // The layer's name, or the translated "Layer" and index + 1.
@@ -233,46 +236,42 @@ class EditService : public System::Service<EditService>,
   ProjectHistory projectHistory;
   BackupHistory backupHistory{*this};
   // Set when an exception escaped the message loop.
-  std::uint8_t exception = 0;
+  bool exception = false;
 
  private:
   friend class UpdateSection;
   friend class ReadSection;
 
   System::Config config_{"Edit"};
-  System::Config::Int editResumeKey_{config_, "EditResume", &editResume, 0};
-  System::Config::Int autoBackupKey_{config_, "AutoBackup", &autoBackup, 1};
-  System::Config::Int autoBackupIntervalKey_{config_, "AutoBackupInterval", &autoBackupInterval, 5};
-  System::Config::Int autoBackupFileMaxKey_{config_, "AutoBackupFileMax", &autoBackupFileMax, 10};
-  System::Config::Int historyFileMaxKey_{config_, "HistoryFileMax", &historyFileMax, 10};
-  System::Config::Int layerObjectMoveSnapKey_{config_, "LayerObjectMoveSnap", &layerObjectMoveSnap, 1};
-  System::Config::Int anchorObjectMoveSnapKey_{config_, "AnchorObjectMoveSnap", &anchorObjectMoveSnap, 1};
+  System::Config::Int editResumeKey_{config_, "EditResume", &editResume};
+  System::Config::Int autoBackupKey_{config_, "AutoBackup", &autoBackup};
+  System::Config::Int autoBackupIntervalKey_{config_, "AutoBackupInterval", &autoBackupInterval};
+  System::Config::Int autoBackupFileMaxKey_{config_, "AutoBackupFileMax", &autoBackupFileMax};
+  System::Config::Int historyFileMaxKey_{config_, "HistoryFileMax", &historyFileMax};
+  System::Config::Int layerObjectMoveSnapKey_{config_, "LayerObjectMoveSnap", &layerObjectMoveSnap};
+  System::Config::Int anchorObjectMoveSnapKey_{config_, "AnchorObjectMoveSnap", &anchorObjectMoveSnap};
   System::Config::Int singleClickFocusLayerObjectKey_{config_, "SingleClickFocusLayerObject",
-                                                      &singleClickFocusLayerObject, 1};
+                                                      &singleClickFocusLayerObject};
   System::Config::Int singleClickFocusAnchorObjectKey_{config_, "SingleClickFocusAnchorObject",
-                                                       &singleClickFocusAnchorObject, 0};
+                                                       &singleClickFocusAnchorObject};
   System::Config::Int clickLayerObjectSelectGroupKey_{config_, "ClickLayerObjectSelectGroup",
-                                                      &clickLayerObjectSelectGroup, 1};
+                                                      &clickLayerObjectSelectGroup};
   System::Config::Int clickAnchorObjectSelectGroupKey_{config_, "ClickAnchorObjectSelectGroup",
-                                                       &clickAnchorObjectSelectGroup, 1};
-  System::Config::Int displayObjectMovePointKey_{config_, "DisplayObjectMovePoint", &displayObjectMovePoint, 1};
-  System::Config::Int displayObjectCenterAnchorKey_{config_, "DisplayObjectCenterAnchor",
-                                                    &displayObjectCenterAnchor, 0};
-  System::Config::Int mouseHoverHideOtherAnchorKey_{config_, "MouseHoverHideOtherAnchor",
-                                                    &mouseHoverHideOtherAnchor, 0};
+                                                       &clickAnchorObjectSelectGroup};
+  System::Config::Int displayObjectMovePointKey_{config_, "DisplayObjectMovePoint", &displayObjectMovePoint};
+  System::Config::Int displayObjectCenterAnchorKey_{config_, "DisplayObjectCenterAnchor", &displayObjectCenterAnchor};
+  System::Config::Int mouseHoverHideOtherAnchorKey_{config_, "MouseHoverHideOtherAnchor", &mouseHoverHideOtherAnchor};
   System::Config::Int addSectionSplitByCursorFrameKey_{config_, "AddSectionSplitByCursorFrame",
-                                                       &addSectionSplitByCursorFrame, 0};
-  System::Config::Int fixedMovieTimeRangeKey_{config_, "FixedMovieTimeRange", &fixedMovieTimeRange, 0};
-  System::Config::Int moveFrameSelectRangeModeKey_{config_, "MoveFrameSelectRangeMode",
-                                                   &moveFrameSelectRangeMode, 1};
+                                                       &addSectionSplitByCursorFrame};
+  System::Config::Int fixedMovieTimeRangeKey_{config_, "FixedMovieTimeRange", &fixedMovieTimeRange};
+  System::Config::Int moveFrameSelectRangeModeKey_{config_, "MoveFrameSelectRangeMode", &moveFrameSelectRangeMode};
   System::Config::Int moveFrameFollowFocusObjectKey_{config_, "MoveFrameFollowFocusObject",
-                                                     &moveFrameFollowFocusObject, 0};
-  System::Config::String customMoveFrameAKey_{config_, "CustomMoveFrameA", &customMoveFrameA, L"5f"};
-  System::Config::String customMoveFrameBKey_{config_, "CustomMoveFrameB", &customMoveFrameB, L"1"};
-  System::Config::String customMoveFrameCKey_{config_, "CustomMoveFrameC", &customMoveFrameC, L"30"};
-  System::Config::String customMoveFrameDKey_{config_, "CustomMoveFrameD", &customMoveFrameD, L"60"};
-  System::Config::String outputCompleteSoundFileKey_{config_, "OutputCompleteSoundFile", &outputCompleteSoundFile,
-                                                     L""};
+                                                     &moveFrameFollowFocusObject};
+  System::Config::String customMoveFrameAKey_{config_, "CustomMoveFrameA", &customMoveFrameA};
+  System::Config::String customMoveFrameBKey_{config_, "CustomMoveFrameB", &customMoveFrameB};
+  System::Config::String customMoveFrameCKey_{config_, "CustomMoveFrameC", &customMoveFrameC};
+  System::Config::String customMoveFrameDKey_{config_, "CustomMoveFrameD", &customMoveFrameD};
+  System::Config::String outputCompleteSoundFileKey_{config_, "OutputCompleteSoundFile", &outputCompleteSoundFile};
   std::optional<System::Config::Saver> saver_;
 
   void lockExclusive();

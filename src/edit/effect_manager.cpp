@@ -11,7 +11,7 @@ namespace Edit {
 
 namespace {
 
-bool isKind(const Effect::EffectBase& effect, std::uint8_t kind) { return effect.kind == kind; }
+bool isKind(const Effect::EffectBase& effect, Effect::EffectKind kind) { return effect.kind == kind; }
 
 bool isFilter(const Effect::EffectBase& effect) { return isKind(effect, Effect::kFilter); }
 
@@ -143,7 +143,7 @@ void EffectManager::normalizeEffectList() {
   if (effects.empty()) return;
   const Effect::EffectBase& first = *effects.front();
   const std::uint8_t t = first.objectType;
-  const std::uint8_t c = isOutputAt(effects, 1) ? effects[1]->media : t;
+  const std::uint8_t c = isOutputAt(effects, 1) ? static_cast<std::uint8_t>(effects[1]->media) : t;
   effects.erase(std::remove_if(effects.begin() + 1, effects.end(),
                                [&](const std::shared_ptr<Effect::EffectBase>& effect) {
                                  return !fitsKeep(effect->media, t) || !fitsKeep(effect->media, c);

@@ -1,14 +1,13 @@
 #include "edit/file_form.h"
 
 #include <cstdarg>
-#include <filesystem>
-#include <system_error>
 
 #include "edit/object.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
 #include "system/exception.h"
 #include "system/file.h"
+#include "system/file_name.h"
 #include "system/text.h"
 
 namespace Edit::FileForm {
@@ -82,23 +81,10 @@ void loadEffectSections(Object& object, const System::IniFile& document, std::st
   for (const auto& effect : object.effects) Object::setSectionNum(*effect, points());
 }
 
-bool fileExists(const std::wstring& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(System::nativePath(path), error);
-}
-
-namespace {
-std::size_t lastSeparator(const std::wstring& path) { return path.find_last_of(L"\\/"); }
-}  // namespace
-
 std::wstring folderWithSeparator(const std::wstring& path) {
-  const std::size_t at = lastSeparator(path);
-  return at == std::wstring::npos ? std::wstring() : path.substr(0, at + 1);
+  return path.substr(0, path.size() - System::FileName::getFileName(path).size());
 }
 
-bool hasFileName(const std::wstring& path) {
-  const std::size_t at = lastSeparator(path);
-  return !path.empty() && (at == std::wstring::npos || at + 1 < path.size());
-}
+bool hasFileName(const std::wstring& path) { return !System::FileName::getFileName(path).empty(); }
 
 }  // namespace Edit::FileForm

@@ -45,8 +45,6 @@ std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, con
 void loadEffectSections(Object& object, const System::IniFile& document, std::string_view base,
                         const Effect::EffectBase* anchor, const char* place);
 
-// True when the path is a file that exists.
-bool fileExists(const std::wstring& path);
 // The folder part of a path with its separator ('\' or '/'), empty when
 // the path has none.
 std::wstring folderWithSeparator(const std::wstring& path);

@@ -36,17 +36,17 @@ std::int32_t controlLayerCount(const Object& object) {
 
 bool Layer::loadIniSection(const System::IniFile::SectionRef& section) {
   name = section.findValue("name").toString(std::wstring());
-  lock = section.findValue("lock").toInt(0) != 0 ? 1 : 0;
-  hide = section.findValue("hide").toInt(0) != 0 ? 1 : 0;
-  return hide != 0;
+  lock = section.findValue("lock").toInt(0) != 0;
+  hide = section.findValue("hide").toInt(0) != 0;
+  return hide;
 }
 
 void Layer::saveIniSection(System::File& file, std::int32_t sceneId, std::int32_t index) const {
   System::writeAll(file, System::format("layer=%d\r\n", index));
   if (sceneId != 0) System::writeAll(file, System::format("scene=%d\r\n", sceneId));
   if (!name.empty()) System::IniFile::Save::writeKeyValue(file, "name", name);
-  if (lock != 0) System::writeAll(file, "lock=1\r\n");
-  if (hide != 0) System::writeAll(file, "hide=1\r\n");
+  if (lock) System::writeAll(file, "lock=1\r\n");
+  if (hide) System::writeAll(file, "hide=1\r\n");
 }
 
 // One layer.
@@ -100,18 +100,18 @@ std::shared_ptr<Layer> LayerObjectList::resetLayer() {
 
 void LayerObjectList::markOrderChanged(const Object& object) {
   if (isDefault()) return;
-  orderChanged = 1;
-  if (object.control != 0) controlChanged = 1;
+  orderChanged = true;
+  if (object.control) controlChanged = true;
 }
 
 void LayerObjectList::markRemoved(const Object& object) {
   if (isDefault()) return;
-  objectRemoved = 1;
-  if (object.control != 0) controlChanged = 1;
+  objectRemoved = true;
+  if (object.control) controlChanged = true;
 }
 
 void LayerObjectList::markControlChanged() {
-  if (!isDefault()) controlChanged = 1;
+  if (!isDefault()) controlChanged = true;
 }
 
 // The layers of a scene.
@@ -154,7 +154,7 @@ std::shared_ptr<Layer> LayerObjectManager::clearLayer(std::int32_t index) {
     if (object->layer == index) object->layer = -1;
   }
   record.objects.clear();
-  record.controlChanged = 1;
+  record.controlChanged = true;
   // Only the layers up to the last one in use move up: a plain empty layer
   // below it moves nothing.
   const std::int32_t last = std::max(findLastUsedLayer(), index);
@@ -230,8 +230,8 @@ std::shared_ptr<Object> LayerObjectManager::createEmptyObject(std::int32_t layer
   checkLayerIndex(layer, "Edit::LayerObjectManager::createEmptyObject");
   extendLayer(layer);
   LayerObjectList& record = *layers[static_cast<std::size_t>(layer)];
-  record.orderChanged = 1;
-  record.controlChanged = 1;
+  record.orderChanged = true;
+  record.controlChanged = true;
   auto object = std::make_shared<Object>(start, end, layer);
   record.objects.push_back(object);
   return object;
@@ -242,7 +242,7 @@ std::shared_ptr<Object> LayerObjectManager::createObject(const std::wstring& eff
   checkLayerIndex(layer, "Edit::LayerObjectManager::createObject");
   extendLayer(layer);
   LayerObjectList& record = *layers[static_cast<std::size_t>(layer)];
-  record.orderChanged = 1;
+  record.orderChanged = true;
   auto object = std::make_shared<Object>(start, end, layer);
   record.objects.push_back(object);
   try {
@@ -252,7 +252,7 @@ std::shared_ptr<Object> LayerObjectManager::createObject(const std::wstring& eff
     object->layer = -1;
     throw;
   }
-  if (object->control != 0) record.controlChanged = 1;
+  if (object->control) record.controlChanged = true;
   return object;
 }
 
@@ -280,21 +280,21 @@ void LayerObjectManager::updateLayers() {
   for (std::size_t i = 0; i < layers.size(); ++i) {
     LayerObjectList& record = *layers[i];
     const auto index = static_cast<std::int32_t>(i);
-    if (record.objectRemoved != 0) {
+    if (record.objectRemoved) {
       record.removeObjectsIf([index](const std::shared_ptr<Object>& object) { return object->layer != index; });
-      record.objectRemoved = 0;
+      record.objectRemoved = false;
     }
-    if (record.orderChanged != 0) {
+    if (record.orderChanged) {
       std::sort(record.objects.begin(), record.objects.end(),
                 [](const std::shared_ptr<Object>& a, const std::shared_ptr<Object>& b) { return a->start < b->start; });
-      record.orderChanged = 0;
+      record.orderChanged = false;
     }
-    if (record.controlChanged != 0) {
+    if (record.controlChanged) {
       record.controlRanges.clear();
       for (const auto& object : record.objects) {
-        if (object->control != 0) record.controlRanges.push_back({object->start, object->end, controlLayerCount(*object)});
+        if (object->control) record.controlRanges.push_back({object->start, object->end, controlLayerCount(*object)});
       }
-      record.controlChanged = 0;
+      record.controlChanged = false;
     }
     if (!record.objects.empty()) {
       lastFrame = std::max(lastFrame, record.objects.back()->end);

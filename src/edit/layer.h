@@ -31,11 +31,11 @@ class Layer {
   // when set.
   void saveIniSection(System::File& file, std::int32_t sceneId, std::int32_t index) const;
   // Neither named, hidden nor locked.
-  bool isPlain() const { return hide == 0 && lock == 0 && name.empty(); }
+  bool isPlain() const { return !hide && !lock && name.empty(); }
 
-  std::uint8_t hide = 0;
+  bool hide = false;
   std::wstring name;
-  std::uint8_t lock = 0;
+  bool lock = false;
   std::int32_t layerIndex;  // -1 once detached from its scene
 };
 
@@ -82,9 +82,9 @@ class LayerObjectList {
   void markControlChanged();
 
   ObjectList objects;
-  std::uint8_t orderChanged = 0;
-  std::uint8_t objectRemoved = 0;
-  std::uint8_t controlChanged = 0;
+  bool orderChanged = false;
+  bool objectRemoved = false;
+  bool controlChanged = false;
   std::shared_ptr<Layer> layer;
   std::vector<ControlRange> controlRanges;
 };

@@ -134,7 +134,7 @@ SectionValueMap Object::getSectionValueMap(const std::shared_ptr<Scene>& scene, 
   SectionValueMap map;
   object->forEachNumberItem([&](Effect::EffectItemNumber& item) {
     const Effect::MovementBase* movement = item.movement;
-    if (movement == nullptr || movement->timeControl == 0) {
+    if (movement == nullptr || !movement->timeControl) {
       map[&item] = {item.getValueAtFrame(context, frame), -1};
       return;
     }

@@ -101,7 +101,7 @@ class EffectManager {
   Effect::EffectService& getRegistry() const;
 
   Effect::EffectService* registry;
-  std::uint8_t control = 0;
+  bool control = false;
   EffectList effects;
 
  private:
@@ -187,9 +187,9 @@ class Object : public Effect::ObjectTiming, public EffectManager {
 
   std::shared_ptr<Group> group;
   std::int32_t layer;
-  std::uint8_t clipping = 0;
-  std::uint8_t camera = 1;
-  std::uint8_t selected = 0;
+  bool clipping = false;
+  bool camera = true;
+  bool selected = false;
 
  private:
   std::int32_t findDivisibleSection(std::int32_t frame) const;

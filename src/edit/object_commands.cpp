@@ -25,11 +25,11 @@ Undo::UndoService& undoService() {
 
 UpdateSection beginEffectUpdate(const std::shared_ptr<Object>& target) {
   UpdateSection section = editService().beginUpdate();
-  section.settingsRebuild = 1;
-  section.timeWindow = 1;
-  section.colorWindow = 1;
-  section.textWindow = 1;
-  section.objectListeners = 1;
+  section.settingsRebuild = true;
+  section.timeWindow = true;
+  section.colorWindow = true;
+  section.textWindow = true;
+  section.objectListeners = true;
   section.target = target;
   section.recordUndo();
   return section;
@@ -144,7 +144,7 @@ void passFocus(UpdateSection& section, const std::shared_ptr<Object>& from, cons
   Scene& scene = section.getScene();
   if (scene.focusObject != from) return;
   scene.focusObject = to;
-  section.focusListeners = 1;
+  section.focusListeners = true;
 }
 
 // One piece of a division stays in the object's place, the other goes to
@@ -164,10 +164,10 @@ void clearSelection(Scene& scene) {
 
 UpdateSection beginObjectUpdate(bool sectionReset) {
   UpdateSection section = editService().beginUpdate();
-  section.layersChanged = 1;
-  section.sectionReset = sectionReset ? 1 : 0;
-  section.objectListeners = 1;
-  section.timeWindow = 1;
+  section.layersChanged = true;
+  section.sectionReset = sectionReset;
+  section.objectListeners = true;
+  section.timeWindow = true;
   section.recordUndo();
   return section;
 }
@@ -236,7 +236,7 @@ void rangeCut(bool closing, const ObjectVector& targets, std::int64_t a, std::in
   if (current > a) {
     const std::int64_t moved = current > b ? current - (b - a) : a;
     scene.currentFrame = static_cast<std::int32_t>(std::clamp<std::int64_t>(moved, 0, std::max(0, scene.lastFrame)));
-    section.frameListeners = 1;
+    section.frameListeners = true;
   }
   if (scene.selectStartFrame >= 0 || scene.selectEndFrame >= 0) clearSelectFrame(scene);
 }
@@ -421,7 +421,7 @@ void separateAudioObject() {
   const std::shared_ptr<Object> source = currentScene().getTargetObjects().front();
   System::Log::info("Edit::EditCommand::separateAudioObject", "separate audio layer=%d", source->layer);
   UpdateSection section = beginEffectUpdate(source);
-  section.layersChanged = 1;
+  section.layersChanged = true;
   Scene& scene = section.getScene();
   Undo::UndoService& undo = undoService();
   const std::int32_t tracks = std::max(1, source->effects.front()->getTrackCount(1));
@@ -483,7 +483,7 @@ void createObject(const std::wstring& effectName, std::int32_t layer, std::int32
   if (initializer) initializer(object, section);
   if (scene.focusObject != object) {
     scene.focusObject = object;
-    section.focusListeners = 1;
+    section.focusListeners = true;
   }
 }
 
@@ -512,7 +512,7 @@ void setEffect(Effect::EffectDefine& define, const std::shared_ptr<Object>& obje
   // layer's control ranges.
   if (object->control != control) {
     section.getScene().getLayerObjectList(object->layer).markControlChanged();
-    section.layersChanged = 1;
+    section.layersChanged = true;
   }
 }
 

@@ -122,9 +122,9 @@ void ObjectList::placeCopies(ObjectList& list, std::int32_t layerOffset, std::in
   }
   Undo::UndoService* undo = Undo::UndoService::Get();
   UpdateSection section = EditService::Get()->beginUpdate();
-  section.layersChanged = 1;
-  section.objectListeners = 1;
-  section.timeWindow = 1;
+  section.layersChanged = true;
+  section.objectListeners = true;
+  section.timeWindow = true;
   section.recordUndo();
   Scene& scene = section.getScene();
   GroupNumberMap groups;
@@ -137,7 +137,7 @@ void ObjectList::placeCopies(ObjectList& list, std::int32_t layerOffset, std::in
                                            target.start += frameOffset;
                                            target.end += frameOffset;
                                            // Copies are not part of the selection.
-                                           target.selected = 0;
+                                           target.selected = false;
                                          });
     undo->pushObjectUndoCreate(copy);
     if (source->group) {
@@ -146,7 +146,7 @@ void ObjectList::placeCopies(ObjectList& list, std::int32_t layerOffset, std::in
     }
     if (first && focusFirst) {
       scene.focusObject = copy;
-      section.focusListeners = 1;
+      section.focusListeners = true;
     }
     first = false;
   }

@@ -8,16 +8,16 @@ namespace Edit {
 namespace {
 
 void raiseWindows(UpdateSection& section) {
-  section.settingsRebuild = 1;
-  section.timeWindow = 1;
-  section.colorWindow = 1;
-  section.textWindow = 1;
+  section.settingsRebuild = true;
+  section.timeWindow = true;
+  section.colorWindow = true;
+  section.textWindow = true;
 }
 
 void raiseLayers(UpdateSection& section) {
-  section.timeWindow = 1;
-  section.objectListeners = 1;
-  section.layerListeners = 1;
+  section.timeWindow = true;
+  section.objectListeners = true;
+  section.layerListeners = true;
 }
 
 }  // namespace
@@ -44,9 +44,9 @@ void ObjectUndoUpdate::restore(UpdateSection& section, const std::shared_ptr<Obj
     }
   }
   if (boundaries) object->boundaries = *boundaries;
-  section.layersChanged = 1;
-  section.sectionReset = 1;
-  section.timeWindow = 1;
+  section.layersChanged = true;
+  section.sectionReset = true;
+  section.timeWindow = true;
 }
 
 bool ObjectUndoUpdate::commit(ObjectUndoUpdate& after) {
@@ -67,13 +67,13 @@ void ObjectUndoCreateDelete::restore(UpdateSection& section, const std::shared_p
   } else {
     scene.insertObject(object, layer);
   }
-  section.layersChanged = 1;
+  section.layersChanged = true;
 }
 
 void ObjectUndoSection::restore(UpdateSection& section, const std::shared_ptr<Object>& object) {
   object->boundaries = boundaries;
-  section.sectionReset = 1;
-  section.timeWindow = 1;
+  section.sectionReset = true;
+  section.timeWindow = true;
 }
 
 void ObjectUndoGroup::restore(UpdateSection&, const std::shared_ptr<Object>& object) { object->joinGroup(group); }
@@ -85,7 +85,7 @@ void ObjectUndoEffect::restore(UpdateSection& section, const std::shared_ptr<Obj
   if (control != object->control) {
     object->control = control;
     section.getScene().getLayerObjectList(object->layer).markControlChanged();
-    section.layersChanged = 1;
+    section.layersChanged = true;
   }
   raiseWindows(section);
 }
@@ -109,7 +109,7 @@ void ObjectUndoLayerRange::store(Object& object) {
 void ObjectUndoLayerRange::restore(UpdateSection& section, const std::shared_ptr<Object>& object) {
   section.getScene().getLayerObjectList(object->layer).markControlChanged();
   if (Effect::EffectItemLayerRange* range = object->getLayerRange()) range->value = value;
-  section.layersChanged = 1;
+  section.layersChanged = true;
   raiseWindows(section);
 }
 
@@ -130,7 +130,7 @@ void LayerUndoUpdate::restore(UpdateSection& section, const std::shared_ptr<Laye
 
 void LayerUndoMove::restore(UpdateSection& section, const std::shared_ptr<Layer>& layer) {
   section.getScene().moveLayer(layer->layerIndex, index);
-  section.layersChanged = 1;
+  section.layersChanged = true;
   raiseLayers(section);
 }
 
@@ -142,7 +142,7 @@ void LayerUndoCreateDelete::restore(UpdateSection& section, const std::shared_pt
     layer->layerIndex = index;
     scene.insertLayer(index, layer);
   }
-  section.layersChanged = 1;
+  section.layersChanged = true;
   raiseLayers(section);
 }
 

@@ -75,8 +75,8 @@ class ObjectUndoFlag {
     return clipping != after.clipping || camera != after.camera;
   }
 
-  std::uint8_t clipping = 0;
-  std::uint8_t camera = 1;
+  bool clipping = false;
+  bool camera = true;
 };
 
 // The layer count of the first effect's layer-range item.
@@ -97,8 +97,8 @@ class LayerUndoUpdate {
     return hide != after.hide || lock != after.lock || name != after.name;
   }
 
-  std::uint8_t hide = 0;
-  std::uint8_t lock = 0;
+  bool hide = false;
+  bool lock = false;
   std::wstring name;
 };
 

@@ -75,7 +75,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectMtoFile(const System::IniF
 void Object::loadEffectMtoFile(const System::IniFile& document, const std::string& section) {
   constexpr const char* kPlace = "Edit::Object::loadEffectMtoFile";
   const System::IniFile::SectionRef values = document.getSection(section);
-  camera = values.findValue("camera").toInt(1) != 0 ? 1 : 0;
+  camera = values.findValue("camera").toInt(1) != 0;
   const bool overlay = values.findValue("overlay").toInt(0) != 0;
   const auto points = [&] { return static_cast<std::int32_t>(boundaries.size()) + 1; };
   std::int64_t k = 0;
@@ -189,10 +189,7 @@ bool EditService::createSceneFromMto(const std::wstring& path) {
   try {
     ProjectConvert::loadSceneFromMto(*scene, path);
     section.markModified();
-    section.sceneListeners = 1;
-    section.sceneId = id;
-    selectScene(id);
-    System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", scene->name.c_str(), id);
+    enterScene(section, id);
     return true;
   } catch (const std::exception&) {
     project.deleteScene(id);

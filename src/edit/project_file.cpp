@@ -126,8 +126,8 @@ void Object::saveFrameIniKey(System::File& file) const {
 }
 
 void Object::saveFlagIniKeys(System::File& file) const {
-  if (camera == 0) writeLine(file, "camera=0");
-  if (clipping != 0) writeLine(file, "clipping=1");
+  if (!camera) writeLine(file, "camera=0");
+  if (clipping) writeLine(file, "clipping=1");
 }
 
 void Object::saveEffectIniSections(System::File& file, const std::string& section) const {
@@ -138,8 +138,8 @@ void Object::saveEffectIniSections(System::File& file, const std::string& sectio
 }
 
 void Object::loadFlagIniKeys(const System::IniFile::SectionRef& section) {
-  camera = section.findValue("camera").toInt(1) != 0 ? 1 : 0;
-  clipping = section.findValue("clipping").toInt(0) != 0 ? 1 : 0;
+  camera = section.findValue("camera").toInt(1) != 0;
+  clipping = section.findValue("clipping").toInt(0) != 0;
 }
 
 void Object::loadSectionFrames(const std::vector<std::int32_t>& frames, const char* place) {
@@ -445,7 +445,7 @@ void Project::updateEffectItemFilePath(const std::wstring& newPath) {
         for (const auto& effect : object->effects) {
           for (Effect::EffectItem* item : effect->items) {
             const std::wstring* itemPath = item->getFilePath();
-            if (itemPath == nullptr || !underOldFolder(*itemPath) || FileForm::fileExists(*itemPath)) continue;
+            if (itemPath == nullptr || !underOldFolder(*itemPath) || System::File::isFile(*itemPath)) continue;
             if (!asked) {
               asked = true;
               if (!showConfirm(L"プロジェクトファイルのパスが変更されています。\n\n以前のプロジェクトパスの配下の指定ファイルが存在しない場合は\n現在のプロジェクトパスの配下に変更しますか？")) {

@@ -61,10 +61,7 @@ void EditService::resetProject() {
   if (undoService != nullptr) undoService->modified = false;
   clipboard.clear();
   project.clear();
-  section.sceneListeners = 1;
-  section.sceneId = 0;
-  selectScene(0);
-  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(), 0);
+  enterScene(section, 0);
 }
 
 bool EditService::createProject() {
@@ -83,11 +80,7 @@ bool EditService::createProject() {
   System::Log::info("Edit::EditService::createProject", "create project file");
   {
     UpdateSection section = beginUpdate();
-    section.sceneListeners = 1;
-    section.sceneId = 0;
-    selectScene(0);
-    System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
-                       0);
+    enterScene(section, 0);
     Scene& scene = *currentScene_;
     scene.width = format.width;
     scene.height = format.height;
@@ -107,7 +100,7 @@ bool EditService::createProject() {
 }
 
 bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
-  if (!FileForm::fileExists(path)) {
+  if (!System::File::isFile(path)) {
     showError(L"指定のファイルが存在しません");
     return false;
   }
@@ -137,11 +130,7 @@ bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
   // Continued under its stored path (the resume file), the project keeps
   // the unsaved work the file was written with.
   if (!take && project.unsavedWork && undoService != nullptr) undoService->modified = true;
-  section.sceneListeners = 1;
-  section.sceneId = project.currentSceneId;
-  selectScene(project.currentSceneId);
-  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
-                     project.currentSceneId);
+  enterScene(section, project.currentSceneId);
   setStatus(L"");
   if (loaded) projectHistory.add(project.path);
   return true;
@@ -179,7 +168,7 @@ bool EditService::saveProjectAs() {
   if (path == project.path) return saveProject(path, false);
   {
     UpdateSection section = beginUpdate();
-    section.sceneListeners = 1;
+    section.sceneListeners = true;
     section.sceneId = project.currentSceneId;
     project.path = expanded(path);
   }
@@ -213,7 +202,7 @@ void EditService::onApplicationReady() {
     loadProject(path, false, true);
   } else if (editResume != 0) {
     const std::wstring resume = resumePath();
-    if (FileForm::fileExists(resume)) loadProject(resume, false, false);
+    if (System::File::isFile(resume)) loadProject(resume, false, false);
   } else if (eventService != nullptr) {
     eventService->onChangeScene(project.currentSceneId);
   }
@@ -224,12 +213,12 @@ void EditService::onApplicationReady() {
 
 void EditService::onApplicationExit() {
   backupHistory.stopAutoBackupTimer();
-  if (editResume == 0 || exception != 0) return;
+  if (editResume == 0 || exception) return;
   saveProject(resumePath(), false);
 }
 
 void EditService::applicationException(const std::exception& e) {
-  exception = 1;
+  exception = true;
   backupHistory.stopAutoBackupTimer();
 
   const std::wstring text =

@@ -61,9 +61,9 @@ FrameZoom::StepTest FrameZoom::getStepTest() { return neighbours().isZoomStep; }
 
 void SelectObjectList::clear() {
   lastAlreadySelected = nullptr;
-  controlSelected = 0;
+  controlSelected = false;
   maxLayer = 0;
-  for (const auto& object : objects) object->selected = 0;
+  for (const auto& object : objects) object->selected = false;
   objects.clear();
 }
 
@@ -87,11 +87,11 @@ void SelectObjectList::add(const std::shared_ptr<Object>& object, const Scene& s
     lastAlreadySelected = object.get();
     return;
   }
-  if (scene.getLayerObjectList(object->layer).layer->lock != 0) return;
-  if (object->control != 0) controlSelected = 1;
+  if (scene.getLayerObjectList(object->layer).layer->lock) return;
+  if (object->control) controlSelected = true;
   maxLayer = std::max(maxLayer, object->layer);
   lastAlreadySelected = nullptr;
-  object->selected = 1;
+  object->selected = true;
   objects.push_back(object);
 }
 
@@ -187,7 +187,7 @@ void Scene::copyFrom(const Scene& source) {
       if (object->layer != static_cast<std::int32_t>(i)) continue;
       const std::shared_ptr<Object> copy = createEmptyObject(object->layer, object->start, object->end);
       object->copyTo(*copy);
-      copy->selected = 0;
+      copy->selected = false;
       if (object->group) copy->joinGroup(regroup(groups, object->group));
     }
   }

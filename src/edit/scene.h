@@ -69,7 +69,7 @@ class SelectObjectList {
 
   std::vector<std::shared_ptr<Object>> objects;
   Object* lastAlreadySelected = nullptr;
-  std::uint8_t controlSelected = 0;
+  bool controlSelected = false;
   std::int32_t maxLayer = 0;
 };
 
@@ -108,7 +108,7 @@ class Scene : public Effect::SceneTiming, public LayerObjectManager {
   std::int32_t height = 1080;
   std::int32_t audioRate = 48000;
   std::int32_t currentFrame = 0;
-  std::uint8_t playing = 0;
+  bool playing = false;
   std::int32_t playStartFrame = 0;
   std::shared_ptr<Object> focusObject;
   std::int32_t selectStartFrame = -1;

@@ -41,10 +41,7 @@ bool isSceneChoice(const std::shared_ptr<Scene>& scene) {
 
 void EditService::updateScene(std::int32_t id) {
   UpdateSection section = beginUpdate();
-  section.sceneListeners = 1;
-  section.sceneId = id;
-  selectScene(id);
-  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(), id);
+  enterScene(section, id);
 }
 
 void EditService::renameScene(std::int32_t id) {
@@ -53,7 +50,7 @@ void EditService::renameScene(std::int32_t id) {
   const auto name = commandUi().inputString(L"シーン名を変更", scene->name);
   if (!name) return;
   UpdateSection section = beginUpdate();
-  section.sceneListeners = 1;
+  section.sceneListeners = true;
   section.sceneId = project.currentSceneId;
   scene->name = *name;
   section.markModified();
@@ -66,7 +63,7 @@ void EditService::settingScene(std::int32_t id) {
   SceneSetting setting{scene->name, scene->width, scene->height, scene->rate, scene->scale, scene->audioRate};
   if (!commandUi().editSceneSetting(L"シーンの設定", setting, true) || !isValidSetting(setting)) return;
   UpdateSection section = beginUpdate();
-  section.sceneListeners = 1;
+  section.sceneListeners = true;
   section.sceneId = project.currentSceneId;
   applySetting(*scene, setting);
   section.markModified();
@@ -85,7 +82,7 @@ bool EditService::createScene(const std::wstring& name, std::int32_t width, std:
   if (!commandUi().editSceneSetting(L"シーンを作成", setting, true) || !isValidSetting(setting)) return false;
   const std::int32_t id = project.getFreeSceneId();
   UpdateSection section = beginUpdate();
-  section.sceneListeners = 1;
+  section.sceneListeners = true;
   section.sceneId = id;
   selectScene(id);
   applySetting(*currentScene_, setting);
@@ -101,7 +98,7 @@ void EditService::duplicateScene(std::int32_t id) {
   const auto name = commandUi().inputString(L"シーンを複製", L"");
   if (!name) return;
   UpdateSection section = beginUpdate();
-  section.sceneListeners = 1;
+  section.sceneListeners = true;
   section.sceneId = project.currentSceneId;
   const std::shared_ptr<Scene> copy = project.getOrCreateScene(project.getFreeSceneId());
   const std::int32_t behind = copy->displayOrder;
@@ -131,12 +128,9 @@ void EditService::deleteScene(std::int32_t id) {
   }
   System::Log::info("Edit::EditService::deleteScene", "delete scnene (%d)", id);
   UpdateSection section = beginUpdate();
-  section.sceneListeners = 1;
+  section.sceneListeners = true;
   if (id == project.currentSceneId) {
-    section.sceneId = 0;
-    selectScene(0);
-    System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(),
-                       0);
+    enterScene(section, 0);
   } else {
     section.sceneId = project.currentSceneId;
   }

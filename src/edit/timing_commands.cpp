@@ -28,10 +28,10 @@ int count(const ObjectVector& objects) { return static_cast<int>(objects.size())
 
 UpdateSection beginTimingUpdate() {
   UpdateSection section = editService().beginUpdate();
-  section.objectListeners = 1;
-  section.layersChanged = 1;
-  section.sectionReset = 1;
-  section.timeWindow = 1;
+  section.objectListeners = true;
+  section.layersChanged = true;
+  section.sectionReset = true;
+  section.timeWindow = true;
   section.recordUndo();
   return section;
 }
@@ -59,10 +59,10 @@ ObjectVector clickedOrTargets(const std::shared_ptr<Object>& clicked) {
 
 UpdateSection beginFlagUpdate() {
   UpdateSection section = editService().beginUpdate();
-  section.rowsRefresh = 1;
-  section.timeWindow = 1;
-  section.colorWindow = 1;
-  section.objectListeners = 1;
+  section.rowsRefresh = true;
+  section.timeWindow = true;
+  section.colorWindow = true;
+  section.objectListeners = true;
   section.recordUndo();
   return section;
 }
@@ -83,8 +83,8 @@ void logAt(const char* tag, const char* format, const Object& object) {
 void setDisplayAid(const char* tag, const wchar_t* format, DisplayAid aid, bool enable) {
   System::Log::infoW(tag, format, enable ? 1 : 0);
   UpdateSection section = editService().beginUpdate();
-  section.objectListeners = 1;
-  section.timeWindow = 1;
+  section.objectListeners = true;
+  section.timeWindow = true;
   commandUi().setDisplayAid(aid, enable);
 }
 
@@ -288,7 +288,7 @@ void setMovement(const std::shared_ptr<Object>& object, Effect::EffectItemNumber
   }
   for (Effect::EffectItemNumber* member : members) member->applyMovementSetting(*object);
   CommandUi& ui = commandUi();
-  if (movement->timeControl != 0 && ui.isTimeWindowFollowingMovement()) ui.setTimeWindowTarget(object, item);
+  if (movement->timeControl && ui.isTimeWindowFollowingMovement()) ui.setTimeWindowTarget(object, item);
 }
 
 void toggleMovementFlag(const std::shared_ptr<Object>& object, Effect::EffectItemNumber& item, std::int32_t bit) {
@@ -310,8 +310,8 @@ void setMovementSettings(const std::shared_ptr<Object>& object, Effect::EffectIt
                          const std::vector<double>& params) {
   logAt("Edit::EditCommand::setMovementSettings", "set movement settings layer=%d frame=%d", *object);
   UpdateSection section = editService().beginUpdate();
-  section.objectListeners = 1;
-  section.timeWindow = 1;
+  section.objectListeners = true;
+  section.timeWindow = true;
   section.recordUndo();
   undoService().pushObjectUndoSection(object);
   for (Effect::EffectItemNumber* member : movementMembers(item)) {
@@ -467,19 +467,19 @@ void setVisibleClippingObjectView(bool enable) {
 
 void adjustTargetLayerRange() {
   const SelectObjectList& selection = currentScene().selection;
-  if (selection.controlSelected == 0 || selection.objects.size() < 2) return;
+  if (!selection.controlSelected || selection.objects.size() < 2) return;
   const ObjectVector selected = selection.objects;
   std::int32_t lowest = 0;
   for (const auto& object : selected) lowest = std::max(lowest, object->layer);
   UpdateSection section = editService().beginUpdate();
-  section.layersChanged = 1;
-  section.objectListeners = 1;
-  section.rowsRefresh = 1;
-  section.timeWindow = 1;
-  section.colorWindow = 1;
+  section.layersChanged = true;
+  section.objectListeners = true;
+  section.rowsRefresh = true;
+  section.timeWindow = true;
+  section.colorWindow = true;
   section.recordUndo();
   for (const auto& object : selected) {
-    if (object->control == 0 || object->layer < 0 || object->layer >= lowest) continue;
+    if (!object->control || object->layer < 0 || object->layer >= lowest) continue;
     Effect::EffectItemLayerRange* range = object->getLayerRange();
     if (range == nullptr) continue;
     undoService().pushObjectUndoLayerRange(object);

@@ -12,7 +12,7 @@ namespace {
 [[noreturn]] void notImplemented(const char* place) { throw System::makeException(place, "not implement."); }
 }  // namespace
 
-EffectBase::EffectBase(const wchar_t* name, std::uint8_t kind, std::uint8_t media, const wchar_t* category)
+EffectBase::EffectBase(const wchar_t* name, EffectKind kind, EffectMedia media, const wchar_t* category)
     : name(name), kind(kind), media(media), objectType(media), category(category) {}
 
 EffectBase::~EffectBase() = default;
@@ -90,8 +90,8 @@ void EffectBase::shareResource(EffectBase&) {}
 void EffectBase::saveIniSectionParameter(System::File& file) {
   using System::IniFile;
   IniFile::Save::writeKeyValue(file, "effect.name", name);
-  const auto writeFlag = [&](const char* key, std::uint8_t flag) {
-    if (flag != 0) IniFile::Save::writeKeyValue(file, key, std::to_wstring(flag));
+  const auto writeFlag = [&](const char* key, bool flag) {
+    if (flag) IniFile::Save::writeKeyValue(file, key, L"1");
   };
   writeFlag("effect.disable", disable);
   writeFlag("display.hide", hide);
@@ -102,9 +102,9 @@ void EffectBase::saveIniSectionParameter(System::File& file) {
 }
 
 void EffectBase::loadIniSectionParameter(const System::IniFile::SectionRef& section) {
-  disable = section.findValue("effect.disable").toInt(0) != 0 ? 1 : 0;
-  hide = section.findValue("display.hide").toInt(0) != 0 ? 1 : 0;
-  lock = section.findValue("display.lock").toInt(0) != 0 ? 1 : 0;
+  disable = section.findValue("effect.disable").toInt(0) != 0;
+  hide = section.findValue("display.hide").toInt(0) != 0;
+  lock = section.findValue("display.lock").toInt(0) != 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto* value = section.find(System::toUtf8(items[i]->name));
     if (value == nullptr) continue;
@@ -118,7 +118,7 @@ void EffectBase::loadIniSectionParameter(const System::IniFile::SectionRef& sect
 }
 
 void EffectBase::loadMtoSectionParameter(const System::IniFile::SectionRef& section) {
-  disable = section.findValue("_disable").toInt(0) != 0 ? 1 : 0;
+  disable = section.findValue("_disable").toInt(0) != 0;
   for (const auto [key, value] : section) {
     if (key == "_name") continue;
     const std::wstring wideKey = System::toWide(key);

@@ -63,7 +63,7 @@ struct NotifyEvent {
 
 class EffectBase {
  public:
-  EffectBase(const wchar_t* name, std::uint8_t kind, std::uint8_t media, const wchar_t* category = L"");
+  EffectBase(const wchar_t* name, EffectKind kind, EffectMedia media, const wchar_t* category = L"");
   virtual ~EffectBase();
   EffectBase(const EffectBase&) = delete;
   EffectBase& operator=(const EffectBase&) = delete;
@@ -113,14 +113,14 @@ class EffectBase {
   bool hasVideo() const { return media == kVideo || media == kVideoAudio; }
 
   const wchar_t* name;
-  std::uint8_t kind;
-  std::uint8_t media;
-  std::uint8_t objectType;
+  EffectKind kind;
+  EffectMedia media;
+  std::uint8_t objectType;  // the media, or a class of its own (5: scene and time control)
   const wchar_t* category;
   std::vector<EffectItem*> items;
-  std::uint8_t disable = 0;
-  std::uint8_t hide = 0;
-  std::uint8_t lock = 0;
+  bool disable = false;
+  bool hide = false;
+  bool lock = false;
 };
 
 }  // namespace Effect

@@ -1,8 +1,5 @@
 #include "effect/effect_define.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "effect/effect_base.h"
 #include "effect/effect_service.h"
 #include "effect/movement.h"
@@ -14,15 +11,6 @@
 #include "system/text.h"
 
 namespace Effect {
-
-namespace {
-
-bool pathExists(const std::wstring& path) {
-  std::error_code error;
-  return std::filesystem::exists(System::nativePath(path), error);
-}
-
-}  // namespace
 
 std::wstring toFileNamePart(const std::wstring& name) {
   std::wstring part = name;
@@ -74,10 +62,10 @@ std::wstring EffectDefine::getDefaultFilePath() const {
 }
 
 EffectBase* EffectDefine::getDefaultEffect() {
-  if (defaultLoaded != 0) return prototype.get();
-  defaultLoaded = 1;
+  if (defaultLoaded) return prototype.get();
+  defaultLoaded = true;
   const std::wstring path = getDefaultFilePath();
-  if (pathExists(path)) {
+  if (System::File::exists(path)) {
     System::IniFile document;
     document.loadFile(path);
     prototype->loadIniSectionParameter(document.getIndexedSection("Effect", 0));
@@ -87,7 +75,7 @@ EffectBase* EffectDefine::getDefaultEffect() {
 
 void EffectDefine::saveDefaultEffect(EffectBase& effect) {
   if (!isSameEffect(effect)) return;
-  defaultLoaded = 0;
+  defaultLoaded = false;
   const std::wstring path = getDefaultFilePath();
   System::Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", path.c_str());
   System::File file;
@@ -117,7 +105,7 @@ std::wstring MovementDefine::getDisplayName() const { return Access::translateEf
 
 // Alias defines.
 
-AliasDefine::AliasDefine(EffectService& registry, std::wstring name, std::wstring extension, std::uint8_t kind,
+AliasDefine::AliasDefine(EffectService& registry, std::wstring name, std::wstring extension, AliasKind kind,
                          std::int32_t id)
     : EffectMenuDefine("Effect", extension + L"." + name, id, L"", true),
       name(std::move(name)),

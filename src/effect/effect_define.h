@@ -58,7 +58,7 @@ class EffectDefine final : public EffectMenuDefine {
   std::wstring getDefaultFilePath() const;
 
   const std::shared_ptr<EffectBase> prototype;
-  std::uint8_t defaultLoaded = 0;
+  bool defaultLoaded = false;
 };
 
 class MovementDefine final : public Menu::MenuDefineBase {
@@ -72,8 +72,8 @@ class MovementDefine final : public Menu::MenuDefineBase {
 
 class AliasDefine final : public EffectMenuDefine {
  public:
-  // extension "object" or "effect", kind 100 or 101.
-  AliasDefine(EffectService& registry, std::wstring name, std::wstring extension, std::uint8_t kind, std::int32_t id);
+  // extension "object" or "effect".
+  AliasDefine(EffectService& registry, std::wstring name, std::wstring extension, AliasKind kind, std::int32_t id);
 
   std::wstring getName() const override { return name; }
   std::uint8_t getKind() override { return kind; }
@@ -88,7 +88,7 @@ class AliasDefine final : public EffectMenuDefine {
 
   const std::wstring name;
   const std::wstring extension;
-  const std::uint8_t kind;
+  const AliasKind kind;
   std::uint8_t mediaType = 0;
   std::uint8_t objectType = 0;
 

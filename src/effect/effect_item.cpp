@@ -4,7 +4,7 @@
 
 namespace Effect {
 
-EffectItem::EffectItem(std::vector<EffectItem*>& items, std::uint8_t type, std::wstring name)
+EffectItem::EffectItem(std::vector<EffectItem*>& items, ItemType type, std::wstring name)
     : type(type), name(std::move(name)) {
   items.push_back(this);
 }

@@ -3,6 +3,7 @@
 // that is also its key in files, a text form and an editor row.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -51,7 +52,7 @@ enum ItemType : std::uint8_t {
 class EffectItem {
  public:
   // Appends the item to its effect's item vector, which does not own it.
-  EffectItem(std::vector<EffectItem*>& items, std::uint8_t type, std::wstring name);
+  EffectItem(std::vector<EffectItem*>& items, ItemType type, std::wstring name);
   virtual ~EffectItem();
 
   // The other item is always of the same kind: callers pair the items of
@@ -84,9 +85,9 @@ class EffectItem {
     return const_cast<EffectItem*>(this)->to<T>();
   }
 
-  std::uint8_t type;
+  ItemType type;
   std::wstring name;
-  std::uint8_t notify = 0;
+  bool notify = false;
 
  protected:
   // For clones: copies name, type and notify flag without joining any effect.
@@ -118,5 +119,31 @@ enum class ItemControlKind {
 std::shared_ptr<Component::EffectItemBaseControl> makeControl(ItemControlKind kind,
                                                               Window::WindowControlContainer& container,
                                                               std::shared_ptr<EffectBase>& effect, EffectItem& item);
+
+// Supplies an item kind's clone(): a copy of Derived. Base is the kind it
+// refines.
+template <typename Derived, typename Base = EffectItem>
+class ItemKind : public Base {
+ public:
+  using Base::Base;
+  std::unique_ptr<EffectItem> clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};
+
+// The same for a kind with an editor row: createControl() asks for the row
+// that Derived's rowKind() names, Row unless the kind declares its own
+// rowKind() (a row that depends on the item's values); none for nullopt.
+template <typename Derived, ItemControlKind Row, typename Base = EffectItem>
+class ItemKindWithRow : public ItemKind<Derived, Base> {
+ public:
+  using ItemKind<Derived, Base>::ItemKind;
+  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
+                                                                  std::shared_ptr<EffectBase>& effect) override {
+    const std::optional<ItemControlKind> kind = static_cast<const Derived&>(*this).rowKind();
+    return kind ? makeControl(*kind, container, effect, *this) : nullptr;
+  }
+  std::optional<ItemControlKind> rowKind() const { return Row; }
+};
 
 }  // namespace Effect

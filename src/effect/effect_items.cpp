@@ -7,6 +7,7 @@
 #include "effect/neighbours.h"
 #include "effect/number_item.h"
 #include "effect/system_access.h"
+#include "system/file_name.h"
 #include "system/log.h"
 #include "system/string_util.h"
 #include "system/text.h"
@@ -14,8 +15,6 @@
 namespace Effect {
 
 namespace {
-
-bool startsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // One byte from two hexadecimal digits; anything else is rejected.
 int hexByte(const std::string& text, std::size_t pos) {
@@ -64,8 +63,12 @@ std::wstring scenePath(std::int32_t sceneId) { return L"*" + std::to_wstring(sce
 // Integer kinds.
 
 EffectItemInteger::EffectItemInteger(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value,
-                                     std::int32_t minimum, std::int32_t maximum, std::uint8_t type)
-    : EffectItem(items, type, std::move(name)), value(value), defaultValue(value), minimum(minimum), maximum(maximum) {}
+                                     std::int32_t minimum, std::int32_t maximum, ItemType type)
+    : ItemKindWithRow(items, type, std::move(name)),
+      value(value),
+      defaultValue(value),
+      minimum(minimum),
+      maximum(maximum) {}
 
 void EffectItemInteger::copyValue(const EffectItem& other) {
   const auto& source = other.to<EffectItemInteger>();
@@ -77,74 +80,48 @@ void EffectItemInteger::copyValue(const EffectItem& other) {
 
 bool EffectItemInteger::equals(const EffectItem& other) const { return value == other.to<EffectItemInteger>().value; }
 
-std::unique_ptr<EffectItem> EffectItemInteger::clone() const { return std::make_unique<EffectItemInteger>(*this); }
-
 std::string EffectItemInteger::toString() const { return std::to_string(value); }
 
 void EffectItemInteger::fromString(const std::string& text) { value = std::stoi(text); }
 
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemInteger::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  if (hasRow == 0) return {};
-  if (type == kItemLayerRange) return makeControl(ItemControlKind::LayerRange, container, effect, *this);
-  if (type == kItemInteger) return makeControl(ItemControlKind::Integer, container, effect, *this);
-  return {};
+std::optional<ItemControlKind> EffectItemInteger::rowKind() const {
+  if (!hasRow) return std::nullopt;
+  if (type == kItemLayerRange) return ItemControlKind::LayerRange;
+  if (type == kItemInteger) return ItemControlKind::Integer;
+  return std::nullopt;
 }
 
 EffectItemLayerRange::EffectItemLayerRange(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value,
                                            std::int32_t minimum, std::int32_t maximum)
-    : EffectItemInteger(items, std::move(name), value, minimum, maximum, kItemLayerRange) {}
-
-std::unique_ptr<EffectItem> EffectItemLayerRange::clone() const {
-  return std::make_unique<EffectItemLayerRange>(*this);
-}
+    : ItemKind(items, std::move(name), value, minimum, maximum, kItemLayerRange) {}
 
 EffectItemScene::EffectItemScene(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value,
                                  std::int32_t minimum, std::int32_t maximum)
-    : EffectItemInteger(items, std::move(name), value, minimum, maximum, kItemScene) {}
-
-std::unique_ptr<EffectItem> EffectItemScene::clone() const { return std::make_unique<EffectItemScene>(*this); }
-
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemScene::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::Scene, container, effect, *this);
-}
+    : ItemKindWithRow(items, std::move(name), value, minimum, maximum, kItemScene) {}
 
 // Checks.
 
-EffectItemCheck::EffectItemCheck(std::vector<EffectItem*>& items, std::wstring name, bool value, std::uint8_t type)
-    : EffectItem(items, type, std::move(name)), value(value) {}
+EffectItemCheck::EffectItemCheck(std::vector<EffectItem*>& items, std::wstring name, bool value, ItemType type)
+    : ItemKindWithRow(items, type, std::move(name)), value(value) {}
 
 void EffectItemCheck::copyValue(const EffectItem& other) { value = other.to<EffectItemCheck>().value; }
 
 bool EffectItemCheck::equals(const EffectItem& other) const { return value == other.to<EffectItemCheck>().value; }
 
-std::unique_ptr<EffectItem> EffectItemCheck::clone() const { return std::make_unique<EffectItemCheck>(*this); }
-
 std::string EffectItemCheck::toString() const { return value ? "1" : "0"; }
 
 void EffectItemCheck::fromString(const std::string& text) { value = std::stoi(text) != 0; }
 
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemCheck::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  if (hasRow == 0) return {};
-  return makeControl(ItemControlKind::Check, container, effect, *this);
+std::optional<ItemControlKind> EffectItemCheck::rowKind() const {
+  if (!hasRow) return std::nullopt;
+  return ItemControlKind::Check;
 }
 
 EffectItemCheckButton::EffectItemCheckButton(std::vector<EffectItem*>& items, std::wstring name, bool value,
                                              float startFraction, float endFraction)
-    : EffectItemCheck(items, std::move(name), value, kItemCheckButton),
+    : ItemKindWithRow(items, std::move(name), value, kItemCheckButton),
       startFraction(startFraction),
       endFraction(endFraction) {}
-
-std::unique_ptr<EffectItem> EffectItemCheckButton::clone() const {
-  return std::make_unique<EffectItemCheckButton>(*this);
-}
-
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemCheckButton::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::CheckButton, container, effect, *this);
-}
 
 // Texts.
 
@@ -188,7 +165,7 @@ std::wstring unescapeText(const std::string& text) {
 }
 
 EffectItemText::EffectItemText(std::vector<EffectItem*>& items, std::wstring name, std::wstring value)
-    : EffectItem(items, kItemText, std::move(name)), value(std::move(value)) {}
+    : ItemKindWithRow(items, kItemText, std::move(name)), value(std::move(value)) {}
 
 void EffectItemText::copyValue(const EffectItem& other) {
   const auto& source = other.to<EffectItemText>();
@@ -208,8 +185,6 @@ void EffectItemText::copyValue(const EffectItem& other) {
 
 bool EffectItemText::equals(const EffectItem& other) const { return value == other.to<EffectItemText>().value; }
 
-std::unique_ptr<EffectItem> EffectItemText::clone() const { return std::make_unique<EffectItemText>(*this); }
-
 std::string EffectItemText::toString() const { return escapeText(value); }
 
 void EffectItemText::fromString(const std::string& text) { value = unescapeText(text); }
@@ -226,11 +201,6 @@ void EffectItemText::setMtoValue(const std::string& text, const std::wstring& ke
     units.push_back(static_cast<char16_t>(unit));
   }
   value = System::fromUtf16(units);
-}
-
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemText::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::Text, container, effect, *this);
 }
 
 void EffectItemText::trimToDifference(EffectItemText& other) {
@@ -253,27 +223,20 @@ void EffectItemText::trimToDifference(EffectItemText& other) {
 // Strings and files.
 
 EffectItemString::EffectItemString(std::vector<EffectItem*>& items, std::wstring name, std::wstring value,
-                                   std::uint8_t type)
-    : EffectItem(items, type, std::move(name)), value(std::move(value)) {}
+                                   ItemType type)
+    : ItemKindWithRow(items, type, std::move(name)), value(std::move(value)) {}
 
 void EffectItemString::copyValue(const EffectItem& other) { value = other.to<EffectItemString>().value; }
 
 bool EffectItemString::equals(const EffectItem& other) const { return value == other.to<EffectItemString>().value; }
 
-std::unique_ptr<EffectItem> EffectItemString::clone() const { return std::make_unique<EffectItemString>(*this); }
-
 std::string EffectItemString::toString() const { return System::toUtf8(value); }
 
 void EffectItemString::fromString(const std::string& text) { value = System::toWide(text); }
 
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemString::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::String, container, effect, *this);
-}
-
 EffectItemFile::EffectItemFile(std::vector<EffectItem*>& items, std::wstring name, const wchar_t* filter,
                                std::wstring path, const wchar_t* emptyLabel)
-    : EffectItem(items, kItemFile, std::move(name)),
+    : ItemKindWithRow(items, kItemFile, std::move(name)),
       filter(filter),
       path(expanded(std::move(path))),
       emptyLabel(emptyLabel) {}
@@ -282,16 +245,9 @@ void EffectItemFile::copyValue(const EffectItem& other) { path = other.to<Effect
 
 bool EffectItemFile::equals(const EffectItem& other) const { return path == other.to<EffectItemFile>().path; }
 
-std::unique_ptr<EffectItem> EffectItemFile::clone() const { return std::make_unique<EffectItemFile>(*this); }
-
 std::string EffectItemFile::toString() const { return System::toUtf8(path); }
 
 void EffectItemFile::fromString(const std::string& text) { path = expanded(System::toWide(text)); }
-
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemFile::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::File, container, effect, *this);
-}
 
 const std::wstring* EffectItemFile::getFilePath() const { return &path; }
 
@@ -299,13 +255,13 @@ void EffectItemFile::setFilePath(const std::wstring& newPath) { path = expanded(
 
 // Colours.
 
-EffectItemColor::EffectItemColor(std::vector<EffectItem*>& items, std::wstring name, std::uint32_t rgb,
-                                 std::uint8_t type, bool unset)
-    : EffectItem(items, type, std::move(name)),
+EffectItemColor::EffectItemColor(std::vector<EffectItem*>& items, std::wstring name, std::uint32_t rgb, ItemType type,
+                                 bool unset)
+    : ItemKindWithRow(items, type, std::move(name)),
       red(static_cast<std::uint8_t>(rgb >> 16)),
       green(static_cast<std::uint8_t>(rgb >> 8)),
       blue(static_cast<std::uint8_t>(rgb)),
-      unset(unset ? 1 : 0) {}
+      unset(unset) {}
 
 void EffectItemColor::copyValue(const EffectItem& other) {
   const auto& source = other.to<EffectItemColor>();
@@ -320,16 +276,14 @@ bool EffectItemColor::equals(const EffectItem& other) const {
   return red == source.red && green == source.green && blue == source.blue && unset == source.unset;
 }
 
-std::unique_ptr<EffectItem> EffectItemColor::clone() const { return std::make_unique<EffectItemColor>(*this); }
-
 std::string EffectItemColor::toString() const {
-  if (unset != 0) return {};
+  if (unset) return {};
   return System::colorToHex(red, green, blue);
 }
 
 void EffectItemColor::fromString(const std::string& text) {
   if (text.empty()) {
-    unset = 1;
+    unset = true;
     return;
   }
   std::uint8_t bytes[3] = {red, green, blue};
@@ -337,7 +291,7 @@ void EffectItemColor::fromString(const std::string& text) {
   red = bytes[0];
   green = bytes[1];
   blue = bytes[2];
-  unset = 0;
+  unset = false;
 }
 
 bool EffectItemColor::setFromInteger(const std::string& text) {
@@ -346,7 +300,7 @@ bool EffectItemColor::setFromInteger(const std::string& text) {
   red = static_cast<std::uint8_t>(number >> 16);
   green = static_cast<std::uint8_t>(number >> 8);
   blue = static_cast<std::uint8_t>(number);
-  unset = 0;
+  unset = false;
   return true;
 }
 
@@ -355,14 +309,14 @@ void EffectItemColor::fromNumberString(const std::string& text) {
 }
 
 void EffectItemColor::setMtoValue(const std::string& text, const std::wstring& key, const wchar_t*, bool current) {
-  if (startsWith(key, L"no_")) {
+  if (key.starts_with(L"no_")) {
     if (std::stoi(text) > 0) {
       red = green = blue = 0;
-      unset = 1;
+      unset = true;
     }
     return;
   }
-  if (startsWith(key, L"color_yc")) {
+  if (key.starts_with(L"color_yc")) {
     if (text.size() != 12) return;
     const float y = static_cast<std::int16_t>(hexUnitLowFirst(text, 0));
     const float cb = static_cast<std::int16_t>(hexUnitLowFirst(text, 4));
@@ -382,12 +336,7 @@ void EffectItemColor::setMtoValue(const std::string& text, const std::wstring& k
   red = bytes[0];
   green = bytes[1];
   blue = bytes[2];
-  unset = 0;
-}
-
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemColor::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::Color, container, effect, *this);
+  unset = false;
 }
 
 System::RGBA EffectItemColor::getColor(const Render::RenderObject* context) const {
@@ -425,12 +374,12 @@ bool EffectItemSelect::SharedList::contains(const std::wstring& name) const { re
 // Choices.
 
 EffectItemSelect::EffectItemSelect(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value,
-                                   std::shared_ptr<SharedList> list, std::uint8_t type)
-    : EffectItem(items, type, std::move(name)), list(list.get()), listHolder(std::move(list)), value(value) {}
+                                   std::shared_ptr<SharedList> list, ItemType type)
+    : ItemKindWithRow(items, type, std::move(name)), list(list.get()), listHolder(std::move(list)), value(value) {}
 
 EffectItemSelect::EffectItemSelect(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value,
                                    std::initializer_list<std::pair<const wchar_t*, std::int32_t>> choices,
-                                   std::uint8_t type)
+                                   ItemType type)
     : EffectItemSelect(items, std::move(name), value, SharedList::create(), type) {
   for (const auto& [choice, choiceValue] : choices) list->insertName(choiceValue, choice);
 }
@@ -438,8 +387,6 @@ EffectItemSelect::EffectItemSelect(std::vector<EffectItem*>& items, std::wstring
 void EffectItemSelect::copyValue(const EffectItem& other) { value = other.to<EffectItemSelect>().value; }
 
 bool EffectItemSelect::equals(const EffectItem& other) const { return value == other.to<EffectItemSelect>().value; }
-
-std::unique_ptr<EffectItem> EffectItemSelect::clone() const { return std::make_unique<EffectItemSelect>(*this); }
 
 std::string EffectItemSelect::toString() const { return choiceText(*list, value, name); }
 
@@ -468,26 +415,11 @@ void EffectItemSelect::setMtoValue(const std::string& text, const std::wstring&,
   if (!setLegacyNumber(text)) selectName(text);
 }
 
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemSelect::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::Select, container, effect, *this);
-}
-
-EffectItemSelectButton::EffectItemSelectButton(std::vector<EffectItem*>& items, std::wstring name,
-                                               std::int32_t value, std::shared_ptr<SharedList> list,
-                                               float startFraction, float endFraction)
-    : EffectItemSelect(items, std::move(name), value, std::move(list), kItemSelectButton),
+EffectItemSelectButton::EffectItemSelectButton(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value,
+                                               std::shared_ptr<SharedList> list, float startFraction, float endFraction)
+    : ItemKindWithRow(items, std::move(name), value, std::move(list), kItemSelectButton),
       startFraction(startFraction),
       endFraction(endFraction) {}
-
-std::unique_ptr<EffectItem> EffectItemSelectButton::clone() const {
-  return std::make_unique<EffectItemSelectButton>(*this);
-}
-
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemSelectButton::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::SelectButton, container, effect, *this);
-}
 
 // Fonts.
 
@@ -522,9 +454,8 @@ std::shared_ptr<EffectItemSelect::SharedList> EffectItemFontSelect::getFontList(
 
 std::int32_t EffectItemFontSelect::getDefaultFontValue() { return fontList().defaultValue; }
 
-EffectItemFontSelect::EffectItemFontSelect(std::vector<EffectItem*>& items, std::wstring name,
-                                           const wchar_t* fontName)
-    : EffectItemSelect(items, std::move(name), getDefaultFontValue(), getFontList(), kItemFontSelect) {
+EffectItemFontSelect::EffectItemFontSelect(std::vector<EffectItem*>& items, std::wstring name, const wchar_t* fontName)
+    : ItemKindWithRow(items, std::move(name), getDefaultFontValue(), getFontList(), kItemFontSelect) {
   if (fontName == nullptr) return;
   if (list->contains(fontName)) {
     value = list->getValue(fontName);
@@ -542,10 +473,6 @@ void EffectItemFontSelect::copyValue(const EffectItem& other) {
 bool EffectItemFontSelect::equals(const EffectItem& other) const {
   const auto& source = other.to<EffectItemFontSelect>();
   return value == source.value && missingFamily == source.missingFamily;
-}
-
-std::unique_ptr<EffectItem> EffectItemFontSelect::clone() const {
-  return std::make_unique<EffectItemFontSelect>(*this);
 }
 
 std::string EffectItemFontSelect::toString() const {
@@ -568,16 +495,10 @@ void EffectItemFontSelect::setMtoValue(const std::string& text, const std::wstri
   }
 }
 
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemFontSelect::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::FontSelect, container, effect, *this);
-}
-
 // Choice or file.
 
-EffectItemComboFile::EffectItemComboFile(std::vector<EffectItem*>& items, std::uint8_t type, std::wstring name,
-                                         EffectItemSelect::SharedList* list, const wchar_t* filter,
-                                         std::int32_t choice)
+EffectItemComboFile::EffectItemComboFile(std::vector<EffectItem*>& items, ItemType type, std::wstring name,
+                                         EffectItemSelect::SharedList* list, const wchar_t* filter, std::int32_t choice)
     : EffectItem(items, type, std::move(name)), list(list), filter(filter), choice(choice) {}
 
 void EffectItemComboFile::copyValue(const EffectItem& other) {
@@ -639,8 +560,7 @@ std::wstring EffectItemComboFile::getDisplayName() const {
     const auto it = names.find(choice);
     return it != names.end() ? Access::translateEffect(it->second) : std::wstring();
   }
-  const auto slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+  return System::FileName::getFileName(path);
 }
 
 namespace {
@@ -652,22 +572,17 @@ std::shared_ptr<EffectItemSelect::SharedList> figureListOfResources() {
 }  // namespace
 
 EffectItemFigureSelect::EffectItemFigureSelect(std::vector<EffectItem*>& items, std::wstring name,
-                                               const wchar_t* figureName, std::uint8_t type)
-    : EffectItemComboFile(items, type, std::move(name), nullptr, L"SvgFile (*.svg)", 1),
-      figureList(figureListOfResources()) {
+                                               const wchar_t* figureName, ItemType type)
+    : ItemKind(items, type, std::move(name), nullptr, L"SvgFile (*.svg)", 1), figureList(figureListOfResources()) {
   list = figureList.get();
   if (figureName != nullptr) choice = list->getValue(figureName);
-}
-
-std::unique_ptr<EffectItem> EffectItemFigureSelect::clone() const {
-  return std::make_unique<EffectItemFigureSelect>(*this);
 }
 
 // Masks.
 
 EffectItemMaskSelect::EffectItemMaskSelect(std::vector<EffectItem*>& items, std::wstring name,
                                            EffectItemCheck* fitToScene)
-    : EffectItem(items, kItemMaskSelect, std::move(name)),
+    : ItemKindWithRow(items, kItemMaskSelect, std::move(name)),
       figureList(figureListOfResources()),
       fitToScene(fitToScene) {}
 
@@ -681,10 +596,6 @@ void EffectItemMaskSelect::copyValue(const EffectItem& other) {
 bool EffectItemMaskSelect::equals(const EffectItem& other) const {
   const auto& source = other.to<EffectItemMaskSelect>();
   return figure == source.figure && scene == source.scene && path == source.path;
-}
-
-std::unique_ptr<EffectItem> EffectItemMaskSelect::clone() const {
-  return std::make_unique<EffectItemMaskSelect>(*this);
 }
 
 std::string EffectItemMaskSelect::toString() const {
@@ -704,16 +615,11 @@ void EffectItemMaskSelect::fromString(const std::string& text) {
   const std::int32_t sceneId = scenes != nullptr ? scenes->findSceneByName(wide) : -1;
   if (sceneId >= 0) {
     selectScene(sceneId);
-  } else if (wide.find(L'.') != std::wstring::npos || startsWith(wide, L"*")) {
+  } else if (wide.find(L'.') != std::wstring::npos || wide.starts_with(L"*")) {
     path = expanded(wide);
     figure = -1;
     scene = -1;
   }
-}
-
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemMaskSelect::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::MaskSelect, container, effect, *this);
 }
 
 const std::wstring* EffectItemMaskSelect::getFilePath() const { return &path; }
@@ -770,7 +676,7 @@ std::shared_ptr<Media::ResourceBuffer> EffectItemMaskSelect::getMaskBuffer(const
     return media->createFigureImage(figure, context.scene, width, height, {1, 1, 1, 1}, 65536.0f, 0);
   }
   if (figure == -1 && scene == -1) {
-    if (startsWith(path, L"*")) {
+    if (path.starts_with(L"*")) {
       if (context.tempBuffers == nullptr) return {};
       const auto buffer = context.tempBuffers->find(System::toUtf8(path.substr(1)));
       return buffer != nullptr ? media->cloneImage(*buffer) : nullptr;
@@ -790,7 +696,7 @@ void EffectItemMaskSelect::prepareMask(const Render::RenderObject& context) cons
   auto* cache = neighbours().cache;
   if (cache == nullptr) return;
   if (figure == -1 && scene == -1) {
-    if (!path.empty() && !startsWith(path, L"*")) cache->preloadImage(path);
+    if (!path.empty() && !path.starts_with(L"*")) cache->preloadImage(path);
   } else if (scene > 0) {
     cache->preloadMovieFrame(scenePath(scene), 0, getMaskTime(context));
   }
@@ -799,7 +705,7 @@ void EffectItemMaskSelect::prepareMask(const Render::RenderObject& context) cons
 // YUV.
 
 EffectItemYUV::EffectItemYUV(std::vector<EffectItem*>& items, std::wstring name)
-    : EffectItem(items, kItemYUV, std::move(name)) {}
+    : ItemKind(items, kItemYUV, std::move(name)) {}
 
 void EffectItemYUV::copyValue(const EffectItem& other) {
   const auto& source = other.to<EffectItemYUV>();
@@ -811,8 +717,6 @@ bool EffectItemYUV::equals(const EffectItem& other) const {
   const auto& source = other.to<EffectItemYUV>();
   return colorSpace == source.colorSpace && range == source.range;
 }
-
-std::unique_ptr<EffectItem> EffectItemYUV::clone() const { return std::make_unique<EffectItemYUV>(*this); }
 
 namespace {
 const std::vector<std::wstring>& yuvTableNames() {
@@ -854,7 +758,7 @@ void EffectItemYUV::fromString(const std::string& text) {
 
 EffectItemNumberGroup::EffectItemNumberGroup(std::vector<EffectItem*>& items, std::wstring name,
                                              std::vector<EffectItemNumber*> members, bool linked)
-    : EffectItem(items, kItemNumberGroup, std::move(name)), members(std::move(members)), linked(linked) {
+    : ItemKind(items, kItemNumberGroup, std::move(name)), members(std::move(members)), linked(linked) {
   for (auto* member : this->members) member->group = this;
 }
 
@@ -862,10 +766,6 @@ void EffectItemNumberGroup::copyValue(const EffectItem& other) { linked = other.
 
 bool EffectItemNumberGroup::equals(const EffectItem& other) const {
   return linked == other.to<EffectItemNumberGroup>().linked;
-}
-
-std::unique_ptr<EffectItem> EffectItemNumberGroup::clone() const {
-  return std::make_unique<EffectItemNumberGroup>(*this);
 }
 
 std::string EffectItemNumberGroup::toString() const { return linked ? "1" : "0"; }
@@ -881,9 +781,9 @@ std::wstring EffectItemNumberGroup::getDisplayName() const {
 
 // Buttons.
 
-EffectItemButton::EffectItemButton(std::vector<EffectItem*>& items, std::wstring name, Click click,
-                                   float startFraction, float endFraction)
-    : EffectItem(items, kItemButton, std::move(name)),
+EffectItemButton::EffectItemButton(std::vector<EffectItem*>& items, std::wstring name, Click click, float startFraction,
+                                   float endFraction)
+    : ItemKindWithRow(items, kItemButton, std::move(name)),
       click(std::move(click)),
       startFraction(startFraction),
       endFraction(endFraction) {}
@@ -896,15 +796,8 @@ void EffectItemButton::copyValue(const EffectItem& other) {
 
 bool EffectItemButton::equals(const EffectItem&) const { return true; }
 
-std::unique_ptr<EffectItem> EffectItemButton::clone() const { return std::make_unique<EffectItemButton>(*this); }
-
 std::string EffectItemButton::toString() const { return {}; }
 
 void EffectItemButton::fromString(const std::string&) {}
-
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemButton::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  return makeControl(ItemControlKind::Button, container, effect, *this);
-}
 
 }  // namespace Effect

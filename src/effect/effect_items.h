@@ -22,65 +22,56 @@ class EffectItemNumber;
 
 // Integer kinds: type 0 (with a row), 12 (layer range), 11 (scene id) and
 // 200 (stored but never shown).
-class EffectItemInteger : public EffectItem {
+class EffectItemInteger : public ItemKindWithRow<EffectItemInteger, ItemControlKind::Integer> {
  public:
   EffectItemInteger(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value, std::int32_t minimum,
-                    std::int32_t maximum, std::uint8_t type = kItemInteger);
+                    std::int32_t maximum, ItemType type = kItemInteger);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
+  // Type 0 has the integer row, type 12 the layer range; none without hasRow.
+  std::optional<ItemControlKind> rowKind() const;
 
   std::int32_t value;
   std::int32_t defaultValue;
   std::int32_t minimum;
   std::int32_t maximum;
   const wchar_t* zeroLabel = nullptr;
-  std::uint8_t hasRow = 1;
+  bool hasRow = true;
 };
 
-class EffectItemLayerRange : public EffectItemInteger {
+class EffectItemLayerRange : public ItemKind<EffectItemLayerRange, EffectItemInteger> {
  public:
   EffectItemLayerRange(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value, std::int32_t minimum,
                        std::int32_t maximum);
-  std::unique_ptr<EffectItem> clone() const override;
 };
 
-class EffectItemScene : public EffectItemInteger {
+class EffectItemScene : public ItemKindWithRow<EffectItemScene, ItemControlKind::Scene, EffectItemInteger> {
  public:
   EffectItemScene(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value, std::int32_t minimum,
                   std::int32_t maximum);
-  std::unique_ptr<EffectItem> clone() const override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
 };
 
-class EffectItemCheck : public EffectItem {
+class EffectItemCheck : public ItemKindWithRow<EffectItemCheck, ItemControlKind::Check> {
  public:
-  EffectItemCheck(std::vector<EffectItem*>& items, std::wstring name, bool value, std::uint8_t type = kItemCheck);
+  EffectItemCheck(std::vector<EffectItem*>& items, std::wstring name, bool value, ItemType type = kItemCheck);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
+  std::optional<ItemControlKind> rowKind() const;
 
   bool value;
-  std::uint8_t hasRow = 1;
+  bool hasRow = true;
 };
 
 // A check drawn as a toggle button on part of a row.
-class EffectItemCheckButton : public EffectItemCheck {
+class EffectItemCheckButton
+    : public ItemKindWithRow<EffectItemCheckButton, ItemControlKind::CheckButton, EffectItemCheck> {
  public:
   EffectItemCheckButton(std::vector<EffectItem*>& items, std::wstring name, bool value, float startFraction = 0.0f,
                         float endFraction = 1.0f);
-  std::unique_ptr<EffectItem> clone() const override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
 
   float startFraction;
   float endFraction;
@@ -88,18 +79,14 @@ class EffectItemCheckButton : public EffectItemCheck {
 
 // Multi-line text. Prefix and suffix lengths are non-zero only in undo
 // snapshots, which keep just the part that differs.
-class EffectItemText : public EffectItem {
+class EffectItemText : public ItemKindWithRow<EffectItemText, ItemControlKind::Text> {
  public:
   EffectItemText(std::vector<EffectItem*>& items, std::wstring name, std::wstring value = {});
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  void setMtoValue(const std::string& value, const std::wstring& key, const wchar_t* effectName,
-                   bool current) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
+  void setMtoValue(const std::string& value, const std::wstring& key, const wchar_t* effectName, bool current) override;
   // Cuts both texts down to the part where they differ.
   void trimToDifference(EffectItemText& other);
 
@@ -113,33 +100,27 @@ std::string escapeText(const std::wstring& text);
 std::wstring unescapeText(const std::string& text);
 
 // Single-line string; types 100 and 101 hold script parameter values.
-class EffectItemString : public EffectItem {
+class EffectItemString : public ItemKindWithRow<EffectItemString, ItemControlKind::String> {
  public:
   EffectItemString(std::vector<EffectItem*>& items, std::wstring name, std::wstring value = {},
-                   std::uint8_t type = kItemString);
+                   ItemType type = kItemString);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
 
   std::wstring value;
 };
 
-class EffectItemFile : public EffectItem {
+class EffectItemFile : public ItemKindWithRow<EffectItemFile, ItemControlKind::File> {
  public:
   // The path's leading folder variable is expanded.
   EffectItemFile(std::vector<EffectItem*>& items, std::wstring name, const wchar_t* filter, std::wstring path = {},
                  const wchar_t* emptyLabel = nullptr);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
   const std::wstring* getFilePath() const override;
   void setFilePath(const std::wstring& path) override;
 
@@ -149,20 +130,16 @@ class EffectItemFile : public EffectItem {
 };
 
 // Colour: type 7 is always set, type 14 may be left unset.
-class EffectItemColor : public EffectItem {
+class EffectItemColor : public ItemKindWithRow<EffectItemColor, ItemControlKind::Color> {
  public:
-  EffectItemColor(std::vector<EffectItem*>& items, std::wstring name, std::uint32_t rgb,
-                  std::uint8_t type = kItemColor, bool unset = false);
+  EffectItemColor(std::vector<EffectItem*>& items, std::wstring name, std::uint32_t rgb, ItemType type = kItemColor,
+                  bool unset = false);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
   void fromNumberString(const std::string& text) override;
-  void setMtoValue(const std::string& value, const std::wstring& key, const wchar_t* effectName,
-                   bool current) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
+  void setMtoValue(const std::string& value, const std::wstring& key, const wchar_t* effectName, bool current) override;
   // The colour at the context's frame, alpha 1; the unset flag does not
   // enter.
   System::RGBA getColor(const Render::RenderObject* context) const;
@@ -170,13 +147,13 @@ class EffectItemColor : public EffectItem {
   std::uint8_t red;
   std::uint8_t green;
   std::uint8_t blue;
-  std::uint8_t unset;
+  bool unset;
 
  private:
   bool setFromInteger(const std::string& text);
 };
 
-class EffectItemSelect : public EffectItem {
+class EffectItemSelect : public ItemKindWithRow<EffectItemSelect, ItemControlKind::Select> {
  public:
   // Choices shared by every item that uses one list.
   class SharedList {
@@ -201,23 +178,18 @@ class EffectItemSelect : public EffectItem {
   };
 
   EffectItemSelect(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value,
-                   std::shared_ptr<SharedList> list, std::uint8_t type = kItemSelect);
+                   std::shared_ptr<SharedList> list, ItemType type = kItemSelect);
   // A list of its own from (name, value) pairs.
   EffectItemSelect(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value,
-                   std::initializer_list<std::pair<const wchar_t*, std::int32_t>> choices,
-                   std::uint8_t type = kItemSelect);
+                   std::initializer_list<std::pair<const wchar_t*, std::int32_t>> choices, ItemType type = kItemSelect);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   // A value that is not listed is written in decimal with a warning, so
   // that one bad item cannot stop the save of a whole project, and such a
   // number reads back as that value.
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  void setMtoValue(const std::string& value, const std::wstring& key, const wchar_t* effectName,
-                   bool current) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
+  void setMtoValue(const std::string& value, const std::wstring& key, const wchar_t* effectName, bool current) override;
 
   SharedList* list;
   std::shared_ptr<SharedList> listHolder;
@@ -231,13 +203,11 @@ class EffectItemSelect : public EffectItem {
   bool selectName(const std::string& text);
 };
 
-class EffectItemSelectButton : public EffectItemSelect {
+class EffectItemSelectButton
+    : public ItemKindWithRow<EffectItemSelectButton, ItemControlKind::SelectButton, EffectItemSelect> {
  public:
   EffectItemSelectButton(std::vector<EffectItem*>& items, std::wstring name, std::int32_t value,
                          std::shared_ptr<SharedList> list, float startFraction = 0.0f, float endFraction = 1.0f);
-  std::unique_ptr<EffectItem> clone() const override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
 
   float startFraction;
   float endFraction;
@@ -246,18 +216,15 @@ class EffectItemSelectButton : public EffectItemSelect {
 // A font of the installed fonts. A family that is not installed keeps its
 // name for the text form while the value points at the default font, which
 // is what drawing then uses.
-class EffectItemFontSelect : public EffectItemSelect {
+class EffectItemFontSelect
+    : public ItemKindWithRow<EffectItemFontSelect, ItemControlKind::FontSelect, EffectItemSelect> {
  public:
   EffectItemFontSelect(std::vector<EffectItem*>& items, std::wstring name, const wchar_t* fontName = nullptr);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  void setMtoValue(const std::string& value, const std::wstring& key, const wchar_t* effectName,
-                   bool current) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
+  void setMtoValue(const std::string& value, const std::wstring& key, const wchar_t* effectName, bool current) override;
 
   // The process-wide list of installed fonts, built on first use.
   static std::shared_ptr<SharedList> getFontList();
@@ -291,36 +258,32 @@ class EffectItemComboFile : public EffectItem {
   std::wstring path;
 
  protected:
-  EffectItemComboFile(std::vector<EffectItem*>& items, std::uint8_t type, std::wstring name,
+  EffectItemComboFile(std::vector<EffectItem*>& items, ItemType type, std::wstring name,
                       EffectItemSelect::SharedList* list, const wchar_t* filter, std::int32_t choice);
   EffectItemComboFile(const EffectItemComboFile&) = default;
 };
 
-class EffectItemFigureSelect : public EffectItemComboFile {
+class EffectItemFigureSelect : public ItemKind<EffectItemFigureSelect, EffectItemComboFile> {
  public:
   // Type 13 for the figure object, 17 for script parameters; the figure is
   // looked up by name (std::out_of_range when it is not listed), figure 1
   // when none is given.
   EffectItemFigureSelect(std::vector<EffectItem*>& items, std::wstring name, const wchar_t* figureName = nullptr,
-                         std::uint8_t type = kItemFigure);
-  std::unique_ptr<EffectItem> clone() const override;
+                         ItemType type = kItemFigure);
 
   std::shared_ptr<EffectItemSelect::SharedList> figureList;
 };
 
 // Mask source: a listed figure, a scene, an image file or "*" and the name
 // of a temporary buffer of the frame.
-class EffectItemMaskSelect : public EffectItem {
+class EffectItemMaskSelect : public ItemKindWithRow<EffectItemMaskSelect, ItemControlKind::MaskSelect> {
  public:
   // fitToScene is the owning effect's check "シーンの長さを合わせる", or null.
   EffectItemMaskSelect(std::vector<EffectItem*>& items, std::wstring name, EffectItemCheck* fitToScene = nullptr);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
   const std::wstring* getFilePath() const override;
   void setFilePath(const std::wstring& path) override;
 
@@ -343,12 +306,11 @@ class EffectItemMaskSelect : public EffectItem {
 
 // YUV colour space (0 automatic, i >= 1 the i-th table) and range (0
 // limited, 1 full) of a movie input.
-class EffectItemYUV : public EffectItem {
+class EffectItemYUV : public ItemKind<EffectItemYUV> {
  public:
   EffectItemYUV(std::vector<EffectItem*>& items, std::wstring name);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
 
@@ -357,13 +319,12 @@ class EffectItemYUV : public EffectItem {
 };
 
 // Number items (X, Y, Z) edited in one row, optionally sharing a movement.
-class EffectItemNumberGroup : public EffectItem {
+class EffectItemNumberGroup : public ItemKind<EffectItemNumberGroup> {
  public:
   EffectItemNumberGroup(std::vector<EffectItem*>& items, std::wstring name, std::vector<EffectItemNumber*> members,
                         bool linked = false);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
   // "[X,Y,Z]" from the (translated) member names.
@@ -374,18 +335,15 @@ class EffectItemNumberGroup : public EffectItem {
   bool linked;
 };
 
-class EffectItemButton : public EffectItem {
+class EffectItemButton : public ItemKindWithRow<EffectItemButton, ItemControlKind::Button> {
  public:
   using Click = std::function<void(Component::EffectItemBaseControl&)>;
   EffectItemButton(std::vector<EffectItem*>& items, std::wstring name, Click click, float startFraction = 0.0f,
                    float endFraction = 1.0f);
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
 
   Click click;
   float startFraction;

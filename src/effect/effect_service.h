@@ -53,7 +53,7 @@ class EffectService : public System::Service<EffectService> {
   template <typename T, typename... Args>
   std::shared_ptr<MovementBase> registerMovement(Args&&... args);
   // Registers the "%Alias%/*.<extension>" files with the alias kind.
-  void registerAlias(const wchar_t* extension, std::uint8_t kind);
+  void registerAlias(const wchar_t* extension, AliasKind kind);
   // Drops every alias define.
   void clearAliases();
   // Scans the installation's multi-script files, "%Script%" and its

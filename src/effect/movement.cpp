@@ -150,8 +150,8 @@ MovementBase& findMovement(const std::wstring& name) {
 }
 
 MovementBase::MovementBase(const wchar_t* name, std::int32_t valueCount, std::int32_t startFlag, std::int32_t endFlag,
-                           std::int32_t twoPoint, std::uint8_t freeAnchor, std::uint8_t inMenu,
-                           std::uint8_t timeControl, std::vector<double> defaultParams)
+                           std::int32_t twoPoint, bool freeAnchor, bool inMenu, bool timeControl,
+                           std::vector<double> defaultParams)
     : name(name),
       valueCount(valueCount),
       defaultParams(std::move(defaultParams)),
@@ -182,27 +182,27 @@ bool MovementBase::isPointValueUsed(const EffectItemNumber&, std::int32_t) const
 
 bool MovementBase::hasTrack() const { return true; }
 
-NoMove::NoMove() : MovementBase(L"移動無し", 1, -1, -1, 0, 1, 1, 0) {}
+NoMove::NoMove() : MovementBase(L"移動無し", 1, -1, -1, 0, true, true, false) {}
 
 double NoMove::getValue(const EffectItemNumber& item, const Render::SectionTime&, const Render::RenderObject&) const {
   return item.getPointValue(0);
 }
 
-MovieRange::MovieRange() : MovementBase(L"再生範囲", 2, -1, -1, 0, 1, 0, 0) {}
+MovieRange::MovieRange() : MovementBase(L"再生範囲", 2, -1, -1, 0, true, false, false) {}
 
 double MovieRange::getValue(const EffectItemNumber& item, const Render::SectionTime&,
                             const Render::RenderObject&) const {
   return item.getPointValue(0);
 }
 
-LinearMove::LinearMove() : MovementBase(L"直線移動", -1, 0, 0, 0, 1, 1, 0) {}
+LinearMove::LinearMove() : MovementBase(L"直線移動", -1, 0, 0, 0, true, true, false) {}
 
 double LinearMove::getValue(const EffectItemNumber& item, const Render::SectionTime& position,
                             const Render::RenderObject&) const {
   return linearValue(item, position.index, position.count, position.offset / position.length);
 }
 
-LinearSpeed::LinearSpeed() : MovementBase(L"直線移動(時間制御)", -1, 0, 0, -1, 0, 1, 1) {}
+LinearSpeed::LinearSpeed() : MovementBase(L"直線移動(時間制御)", -1, 0, 0, -1, false, true, true) {}
 
 double LinearSpeed::getValue(const EffectItemNumber& item, const Render::SectionTime& position,
                              const Render::RenderObject&) const {
@@ -218,7 +218,7 @@ std::vector<double> LinearSpeed::getPointPositions(const EffectItemNumber& item,
   return pointPositions(linearLengths(item), item.values.size());
 }
 
-InterpolationMove::InterpolationMove() : MovementBase(L"補間移動", -1, 1, 1, -1, 1, 1, 0) {}
+InterpolationMove::InterpolationMove() : MovementBase(L"補間移動", -1, 1, 1, -1, true, true, false) {}
 
 double InterpolationMove::getValue(const EffectItemNumber& item, const Render::SectionTime& position,
                                    const Render::RenderObject& context) const {
@@ -253,7 +253,7 @@ double InterpolationMove::getValue(const EffectItemNumber& item, const Render::S
   return bezier(a1.x, a1.x + t1 / 3.0, a2.x - t2 / 3.0, a2.x, warp);
 }
 
-InterpolationSpeed::InterpolationSpeed() : MovementBase(L"補間移動(時間制御)", -1, -1, -1, -1, 0, 1, 1) {}
+InterpolationSpeed::InterpolationSpeed() : MovementBase(L"補間移動(時間制御)", -1, -1, -1, -1, false, true, true) {}
 
 double InterpolationSpeed::getValue(const EffectItemNumber& item, const Render::SectionTime& position,
                                     const Render::RenderObject&) const {
@@ -281,7 +281,7 @@ std::vector<double> InterpolationSpeed::getPointPositions(const EffectItemNumber
   return pointPositions(interpolationPath(item).lengths, item.values.size());
 }
 
-RandomMove::RandomMove() : MovementBase(L"ランダム移動", -1, -1, -1, 2, 1, 1, 0, {15.0}) {}
+RandomMove::RandomMove() : MovementBase(L"ランダム移動", -1, -1, -1, 2, true, true, false, {15.0}) {}
 
 double RandomMove::unitRandom(std::int32_t seed, std::int32_t x) {
   const auto a = static_cast<std::uint64_t>(static_cast<std::int64_t>(seed));
@@ -321,7 +321,7 @@ double RandomMove::getValue(const EffectItemNumber& item, const Render::SectionT
 
 bool RandomMove::hasTrack() const { return false; }
 
-TeleportationMove::TeleportationMove() : MovementBase(L"瞬間移動", -1, -1, -1, -1, 1, 1, 0) {}
+TeleportationMove::TeleportationMove() : MovementBase(L"瞬間移動", -1, -1, -1, -1, true, true, false) {}
 
 double TeleportationMove::getValue(const EffectItemNumber& item, const Render::SectionTime& position,
                                    const Render::RenderObject&) const {
@@ -334,7 +334,7 @@ bool TeleportationMove::isPointValueUsed(const EffectItemNumber& item, std::int3
 
 // Script movements.
 
-ScriptMovement::ScriptMovement(std::wstring scriptName) : MovementBase(nullptr, -1, -1, -1, 0, 1, 1, 0) {
+ScriptMovement::ScriptMovement(std::wstring scriptName) : MovementBase(nullptr, -1, -1, -1, 0, true, true, false) {
   setScriptName(std::move(scriptName));
 }
 
@@ -356,8 +356,6 @@ double ScriptMovement::getValue(const EffectItemNumber& item, const Render::Sect
 }
 
 namespace {
-
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The text after the first ":" of a header line, empty without one.
 std::string afterColon(const std::string& line) {
@@ -401,31 +399,31 @@ void ScriptMovement::makeScriptParams(std::wstring* labelTarget, const char* def
       const std::string line = text.substr(pos, eol - pos);
       std::size_t next = eol;
       if (next < text.size()) next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
-      if (startsWith(line, "--twopoint")) {
+      if (line.starts_with("--twopoint")) {
         twoPoint = 2;
-      } else if (startsWith(line, "--speed")) {
+      } else if (line.starts_with("--speed")) {
         const std::string value = headerValue(line);
         std::size_t at = 0;
         const std::string first = headerPiece(value, at);
         const std::string second = headerPiece(value, at);
         startFlag = (first.empty() ? 0 : std::stoi(first)) > 0 ? 1 : 0;
         endFlag = (second.empty() ? 0 : std::stoi(second)) > 0 ? 1 : 0;
-      } else if (startsWith(line, "--param")) {
+      } else if (line.starts_with("--param")) {
         const std::string value = headerValue(line);
         std::size_t at = 0;
         const std::string number = headerPiece(value, at);
         defaultParams.push_back(number.empty() ? 0.0 : std::stod(number));
-      } else if (startsWith(line, "--timecontrol")) {
-        timeControl = 1;
-        freeAnchor = 0;
-      } else if (startsWith(line, "--script")) {
+      } else if (line.starts_with("--timecontrol")) {
+        timeControl = true;
+        freeAnchor = false;
+      } else if (line.starts_with("--script")) {
         if (scripts == nullptr) throw System::Exception("not found script plugin.");
         script.plugin = scripts->findScriptPlugin(afterColon(line).c_str());
-      } else if (startsWith(line, "--label")) {
+      } else if (line.starts_with("--label")) {
         if (labelTarget != nullptr) *labelTarget = System::toWide(afterColon(line));
-      } else if (startsWith(line, "--information")) {
+      } else if (line.starts_with("--information")) {
         script.information = System::toWide(afterColon(line));
-      } else if (startsWith(line, "--[[")) {
+      } else if (line.starts_with("--[[")) {
         const std::size_t close = text.find("]]", pos + 4);
         next = close == std::string::npos ? text.size() : close + 2;
       }

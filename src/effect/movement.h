@@ -18,7 +18,7 @@ class MovementScriptPlugin;
 class MovementBase {
  public:
   MovementBase(const wchar_t* name, std::int32_t valueCount, std::int32_t startFlag, std::int32_t endFlag,
-               std::int32_t twoPoint, std::uint8_t freeAnchor, std::uint8_t inMenu, std::uint8_t timeControl,
+               std::int32_t twoPoint, bool freeAnchor, bool inMenu, bool timeControl,
                std::vector<double> defaultParams = {});
   virtual ~MovementBase();
   MovementBase(const MovementBase&) = delete;
@@ -40,9 +40,9 @@ class MovementBase {
   std::int32_t startFlag;  // -1 not offered, 0 offered off, 1 offered on
   std::int32_t endFlag;
   std::int32_t twoPoint;  // -1 not offered, 0 off, 1 on, 2 always on
-  std::uint8_t freeAnchor;
-  std::uint8_t inMenu;
-  std::uint8_t timeControl;
+  bool freeAnchor;
+  bool inMenu;
+  bool timeControl;
 };
 
 // The registered movements every number item starts from or is given.

@@ -60,8 +60,8 @@ double bezier(double p0, double p1, double p2, double p3, double u) {
 }  // namespace
 
 EffectItemNumber::EffectItemNumber(std::vector<EffectItem*>& items, std::wstring name, double defaultValue,
-                                   double minimum, double maximum, double step, std::uint8_t type)
-    : EffectItem(items, type, std::move(name)),
+                                   double minimum, double maximum, double step, ItemType type)
+    : ItemKindWithRow(items, type, std::move(name)),
       defaultValue(roundToInt32(defaultValue / step)),
       minimum(roundToInt32(minimum / step)),
       maximum(roundToInt32(maximum / step)),
@@ -89,16 +89,9 @@ bool EffectItemNumber::equals(const EffectItem& other) const {
          curve == source.curve && params == source.params && flags == source.flags;
 }
 
-std::unique_ptr<EffectItem> EffectItemNumber::clone() const { return std::make_unique<EffectItemNumber>(*this); }
-
-std::unique_ptr<EffectItem> EffectItemLayerObject::clone() const {
-  return std::make_unique<EffectItemLayerObject>(*this);
-}
-
-std::shared_ptr<Component::EffectItemBaseControl> EffectItemNumber::createControl(
-    Window::WindowControlContainer& container, std::shared_ptr<EffectBase>& effect) {
-  if (hasRow == 0) return {};
-  return makeControl(ItemControlKind::Number, container, effect, *this);
+std::optional<ItemControlKind> EffectItemNumber::rowKind() const {
+  if (!hasRow) return std::nullopt;
+  return ItemControlKind::Number;
 }
 
 // Values.
@@ -325,7 +318,7 @@ double EffectItemNumber::getPointPosition(const Render::RenderObject& context, d
 }
 
 double EffectItemNumber::applyTimeCurve(double x) const {
-  if (movement == nullptr || movement->timeControl == 0 || curve.size() < 4 || curve.size() % 4 != 0) return x;
+  if (movement == nullptr || !movement->timeControl || curve.size() < 4 || curve.size() % 4 != 0) return x;
   if (curve.size() == 4) {
     const double t = System::solveBezierParameter(0.0, curve[0], 1.0 - curve[2], 1.0, x, 1e-6);
     const double s = 1.0 - t;
@@ -422,7 +415,7 @@ void EffectItemNumber::fromString(const std::string& text) {
     params = parseNumbers(parts[1]);
     curvePart = 2;
   }
-  if (movement->timeControl != 0 && curvePart < parts.size()) curve = parseNumbers(parts[curvePart]);
+  if (movement->timeControl && curvePart < parts.size()) curve = parseNumbers(parts[curvePart]);
 }
 
 void EffectItemNumber::setMtoValue(const std::string& value, const std::wstring&, const wchar_t*, bool current) {

@@ -29,7 +29,7 @@ struct SectionValue {
 };
 using SectionValueMap = std::unordered_map<const EffectItemNumber*, SectionValue>;
 
-class EffectItemNumber : public EffectItem {
+class EffectItemNumber : public ItemKindWithRow<EffectItemNumber, ItemControlKind::Number> {
  public:
   enum Flag : std::uint32_t {
     kStartFlag = 1u << 0,  // "加速"
@@ -40,17 +40,15 @@ class EffectItemNumber : public EffectItem {
 
   // default, minimum and maximum in item units; step is the unit of storage.
   EffectItemNumber(std::vector<EffectItem*>& items, std::wstring name, double defaultValue, double minimum,
-                   double maximum, double step, std::uint8_t type = kItemNumber);
+                   double maximum, double step, ItemType type = kItemNumber);
 
   void copyValue(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
-  std::unique_ptr<EffectItem> clone() const override;
   std::string toString() const override;
   void fromString(const std::string& text) override;
   void setMtoValue(const std::string& value, const std::wstring& key, const wchar_t* effectName,
                    bool current) override;
-  std::shared_ptr<Component::EffectItemBaseControl> createControl(Window::WindowControlContainer& container,
-                                                                  std::shared_ptr<EffectBase>& effect) override;
+  std::optional<ItemControlKind> rowKind() const;
 
   // Values.
   void setValue(double value, std::int32_t index);
@@ -99,7 +97,7 @@ class EffectItemNumber : public EffectItem {
   std::uint32_t flags = 0;
   EffectItemNumberGroup* group = nullptr;
   MovementListEditor movementListEditor;
-  std::uint8_t hasRow = 1;
+  bool hasRow = true;
   const wchar_t* zeroLabel = nullptr;
 
  private:
@@ -110,10 +108,9 @@ class EffectItemNumber : public EffectItem {
 };
 
 // A number item naming a target layer (the camera target).
-class EffectItemLayerObject : public EffectItemNumber {
+class EffectItemLayerObject : public ItemKind<EffectItemLayerObject, EffectItemNumber> {
  public:
-  using EffectItemNumber::EffectItemNumber;
-  std::unique_ptr<EffectItem> clone() const override;
+  using ItemKind::ItemKind;
 };
 
 // lround to 32 bits: half away from zero, 0 outside the range.

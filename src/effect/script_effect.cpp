@@ -18,7 +18,7 @@ const wchar_t* listedName(const EffectItemSelect::SharedList& list, std::int32_t
 
 const wchar_t ScriptEffect::kFileFilter[] = L"AllFile (*.*)\0*.*\0";
 
-ScriptEffect::ScriptEffect(std::wstring name, std::uint8_t kind, std::uint8_t media)
+ScriptEffect::ScriptEffect(std::wstring name, EffectKind kind, EffectMedia media)
     : EffectBase(nullptr, kind, media), initialName_(std::move(name)) {
   this->name = initialName_.c_str();
 }

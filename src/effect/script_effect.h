@@ -66,7 +66,7 @@ class ScriptEffect : public EffectBase {
   // The file dialog's filter of a script's file item.
   static const wchar_t kFileFilter[];
 
-  ScriptEffect(std::wstring name, std::uint8_t kind, std::uint8_t media);
+  ScriptEffect(std::wstring name, EffectKind kind, EffectMedia media);
 
   void createResource() override;
   // Shares the prototype's resource and makes this instance's items from
@@ -176,7 +176,7 @@ class ScriptEffectDropFile : public ScriptEffect {
 template <typename T>
 class ScriptEffectKind : public ScriptEffectDropFile {
  public:
-  ScriptEffectKind(std::wstring name, std::uint8_t kind, std::uint8_t media, const wchar_t* category)
+  ScriptEffectKind(std::wstring name, EffectKind kind, EffectMedia media, const wchar_t* category)
       : ScriptEffectDropFile(std::move(name), kind, media) {
     this->category = category;
   }

@@ -7,9 +7,9 @@ namespace Media {
 Direct2DService::Direct2DService() {
   constexpr const char* kPlace = "Media::Direct2DService::Direct2DService";
   Platform::HRESULT hr = Platform::D2d::createFactory(&factory);
-  if (Platform::failed(hr)) throw System::makeHresultException("D2D1CreateFactory", kPlace, hr);
+  System::checkHresult(hr, "D2D1CreateFactory", kPlace);
   hr = Platform::DWrite::createFactory(&writeFactory);
-  if (Platform::failed(hr)) throw System::makeHresultException("DWriteCreateFactory", kPlace, hr);
+  System::checkHresult(hr, "DWriteCreateFactory", kPlace);
   fontManager.registerFont(*writeFactory);
 }
 

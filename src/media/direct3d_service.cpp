@@ -67,15 +67,15 @@ Direct3DService::Direct3DService() {
     options = g_options;
   }
   const Platform::HRESULT hr = Gpu::Device::create(options, &device);
-  if (Platform::failed(hr)) throw System::makeHresultException("D3D11CreateDevice", kPlace, hr);
+  System::checkHresult(hr, "D3D11CreateDevice", kPlace);
   context = &device->immediateContext();
   System::Log::info(kPlace, "D3D feature level : 0x%08x", kFeatureLevel11_1);
 
   if (Direct2DService* d2d = Direct2DService::Get()) {
     Platform::HRESULT made = d2d->factory->createDevice(&d2dDevice);
-    if (Platform::failed(made)) throw System::makeHresultException("Direct2DService::Get().factory->CreateDevice", kPlace, made);
+    System::checkHresult(made, "Direct2DService::Get().factory->CreateDevice", kPlace);
     made = d2dDevice->createDeviceContext(&d2dContext);
-    if (Platform::failed(made)) throw System::makeHresultException("d2dDevice->CreateDeviceContext", kPlace, made);
+    System::checkHresult(made, "d2dDevice->CreateDeviceContext", kPlace);
   }
 
   pixelFormat = static_cast<Gpu::Format>(configFormat("PixelFormat", 10));
@@ -84,7 +84,7 @@ Direct3DService::Direct3DService() {
 
   Gpu::FeatureOptions features;
   Platform::HRESULT checked = device->checkFeatureSupport(&features);
-  if (Platform::failed(checked)) throw System::makeHresultException("device->CheckFeatureSupport", kPlace, checked);
+  System::checkHresult(checked, "device->CheckFeatureSupport", kPlace);
   System::Log::info(kPlace, "D3D ROVsSupported : %d", features.rasterizerOrderedViews ? 1 : 0);
   if (!features.rasterizerOrderedViews) {
     // (later) stop playback first when the window service exists.
@@ -96,7 +96,7 @@ Direct3DService::Direct3DService() {
   for (const CheckedFormat& format : checkedFormats()) {
     std::uint32_t support = 0;
     checked = device->checkFormatSupport(format.format, &support);
-    if (Platform::failed(checked)) throw System::makeHresultException("device->CheckFormatSupport", kPlace, checked);
+    System::checkHresult(checked, "device->CheckFormatSupport", kPlace);
     System::Log::info(kPlace, "D3D %s Texture2D Supported : %d", format.name,
                       (support & Gpu::FORMAT_SUPPORT_TEXTURE2D) ? 1 : 0);
   }
@@ -206,10 +206,7 @@ void ConstantBufferCommon::create(std::shared_ptr<Gpu::Buffer>* buffer, const vo
   desc.bindFlags = Gpu::BIND_CONSTANT_BUFFER;
   const Gpu::SubresourceData initial{data, 0, 0};
   const Platform::HRESULT hr = Direct3DService::Get()->device->createBuffer(desc, data ? &initial : nullptr, buffer);
-  if (Platform::failed(hr)) {
-    throw System::makeHresultException("Direct3DService::Get().device->CreateBuffer", "Media::ConstantBufferCommon::create",
-                                       hr);
-  }
+  System::checkHresult(hr, "Direct3DService::Get().device->CreateBuffer", "Media::ConstantBufferCommon::create");
 }
 
 CpuAccessBuffer::CpuAccessBuffer(std::shared_ptr<Gpu::Texture2D>* texture, std::uint32_t width, std::uint32_t height,

@@ -92,11 +92,11 @@ class Direct3DService : public System::Service<Direct3DService> {
                  std::uint32_t uavCount = 0, const std::shared_ptr<Gpu::UnorderedAccessView>* uavs = nullptr);
 
   System::Config config_{"Direct3D"};
-  System::Config::Int multiSampleCountKey_{config_, "MultiSampleCount", &multiSampleCount, 8};
-  System::Config::Int maxAnisotropyKey_{config_, "MaxAnisotropy", &maxAnisotropy, 16};
-  System::Config::Int highDpiModeKey_{config_, "HighDpiMode", &highDpiMode, 1};
-  System::Config::String outputYUVColorSpaceKey_{config_, "OutputYUVColorSpace", &outputYUVColorSpace, L""};
-  System::Config::Int outputYUVColorRangeKey_{config_, "OutputYUVColorRange", &outputYUVColorRange, 0};
+  System::Config::Int multiSampleCountKey_{config_, "MultiSampleCount", &multiSampleCount};
+  System::Config::Int maxAnisotropyKey_{config_, "MaxAnisotropy", &maxAnisotropy};
+  System::Config::Int highDpiModeKey_{config_, "HighDpiMode", &highDpiMode};
+  System::Config::String outputYUVColorSpaceKey_{config_, "OutputYUVColorSpace", &outputYUVColorSpace};
+  System::Config::Int outputYUVColorRangeKey_{config_, "OutputYUVColorRange", &outputYUVColorRange};
   std::optional<System::Config::Saver> saver_;
 };
 

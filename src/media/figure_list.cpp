@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "media/gpu_surface.h"
-#include "media/hresult_check.h"
 #include "media/neighbours.h"
 #include "media/stroke_styles.h"
 #include "media/svg_document.h"
+#include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
 #include "system/text.h"
@@ -76,7 +76,7 @@ std::unique_ptr<Media::ResourceBuffer> FigureItem::createImage(const FrameSize& 
     const auto geometry = path->createPathGeometry(o, o, W, H);
     context.fillGeometry(*geometry, *brush, nullptr);
   }
-  Media::checkHresult(draw.end(), "context->EndDraw", "Resource::FigureItem::createImage");
+  System::checkHresult(draw.end(), "context->EndDraw", "Resource::FigureItem::createImage");
   return image;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "media/direct2d_service.h"
-#include "media/hresult_check.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/setting_values.h"
@@ -16,8 +15,6 @@ namespace {
 namespace DWrite = Platform::DWrite;
 using Platform::HRESULT;
 
-constexpr auto check = checkHresult;
-
 // The string of the user's locale, else the one the "en-us" lookup gives.
 std::wstring pickName(const DWrite::LocalizedStrings& names, const std::wstring& userLocale, bool* localized,
                       const char* lengthCall, const char* stringCall, const char* place) {
@@ -27,9 +24,9 @@ std::wstring pickName(const DWrite::LocalizedStrings& names, const std::wstring&
   if (localized != nullptr) *localized = exists;
   if (!exists) names.findLocaleName(L"en-us", &index, &exists);
   std::uint32_t length = 0;
-  check(names.getStringLength(index, &length), lengthCall, place);
+  System::checkHresult(names.getStringLength(index, &length), lengthCall, place);
   std::wstring text;
-  check(names.getString(index, &text), stringCall, place);
+  System::checkHresult(names.getString(index, &text), stringCall, place);
   return text;
 }
 
@@ -60,25 +57,27 @@ void FontManager::registerFont(DWrite::Factory& writeFactory) {
   constexpr const char* kPlace = "Media::FontManager::registerFont";
   const std::wstring userLocale = DWrite::getUserDefaultLocaleName();
   std::shared_ptr<DWrite::FontCollection> collection;
-  check(writeFactory.getSystemFontCollection(&collection, false), "writeFactory->GetSystemFontCollection", kPlace);
+  System::checkHresult(writeFactory.getSystemFontCollection(&collection, false),
+                       "writeFactory->GetSystemFontCollection", kPlace);
   fonts_.reserve(collection->getFontFamilyCount());
   for (std::uint32_t f = 0; f < collection->getFontFamilyCount(); ++f) {
     try {
       std::shared_ptr<DWrite::FontFamily> family;
-      check(collection->getFontFamily(f, &family), "collection->GetFontFamily", kPlace);
+      System::checkHresult(collection->getFontFamily(f, &family), "collection->GetFontFamily", kPlace);
       std::shared_ptr<DWrite::LocalizedStrings> familyNames;
-      check(family->getFamilyNames(&familyNames), "family->GetFamilyNames", kPlace);
+      System::checkHresult(family->getFamilyNames(&familyNames), "family->GetFamilyNames", kPlace);
       bool localized = false;
       const std::wstring familyName = pickName(*familyNames, userLocale, &localized, "familyNames->GetStringLength",
                                                "familyNames->GetString", kPlace);
       for (std::uint32_t i = 0; i < family->getFontCount(); ++i) {
         std::shared_ptr<DWrite::Font> font;
-        check(family->getFont(i, &font), "family->GetFont", kPlace);
+        System::checkHresult(family->getFont(i, &font), "family->GetFont", kPlace);
         if (font->getStyle() != DWrite::FontStyle::Normal) continue;
         std::shared_ptr<DWrite::LocalizedStrings> fontNames;
         bool exists = false;
-        check(font->getInformationalStrings(DWrite::InformationalStringId::Win32FamilyNames, &fontNames, &exists),
-              "font->GetInformationalStrings", kPlace);
+        System::checkHresult(
+            font->getInformationalStrings(DWrite::InformationalStringId::Win32FamilyNames, &fontNames, &exists),
+            "font->GetInformationalStrings", kPlace);
         const std::wstring name = exists ? pickName(*fontNames, userLocale, nullptr, "fontNames->GetStringLength",
                                                     "fontNames->GetString", kPlace)
                                          : familyName;
@@ -100,27 +99,29 @@ std::shared_ptr<DWrite::Font> FontManager::getFont(const std::wstring& name, boo
     const std::shared_ptr<DWrite::Font>& font = found->second->font;
     if (!bold && !italic) return font;
     std::shared_ptr<DWrite::FontFamily> family;
-    check(font->getFontFamily(&family), "font->GetFontFamily", kPlace);
+    System::checkHresult(font->getFontFamily(&family), "font->GetFontFamily", kPlace);
     const int weight = bold ? boldWeightOf(font->getWeight()) : font->getWeight();
     const DWrite::FontStyle style = italic ? DWrite::FontStyle::Italic : font->getStyle();
     std::shared_ptr<DWrite::Font> match;
-    check(family->getFirstMatchingFont(weight, font->getStretch(), style, &match), "family->GetFirstMatchingFont",
-          kPlace);
+    System::checkHresult(family->getFirstMatchingFont(weight, font->getStretch(), style, &match),
+                         "family->GetFirstMatchingFont", kPlace);
     return match;
   }
   std::shared_ptr<DWrite::FontCollection> collection;
-  check(Direct2DService::Get()->writeFactory->getSystemFontCollection(&collection, false),
-        "Direct2DService::Get().writeFactory->GetSystemFontCollection", kPlace);
+  System::checkHresult(Direct2DService::Get()->writeFactory->getSystemFontCollection(&collection, false),
+                       "Direct2DService::Get().writeFactory->GetSystemFontCollection", kPlace);
   std::uint32_t index = 0;
   bool exists = false;
-  check(collection->findFamilyName(defaultFamily(), &index, &exists), "collection->FindFamilyName", kPlace);
+  System::checkHresult(collection->findFamilyName(defaultFamily(), &index, &exists), "collection->FindFamilyName",
+                       kPlace);
   if (!exists) index = 0;
   std::shared_ptr<DWrite::FontFamily> family;
-  check(collection->getFontFamily(index, &family), "collection->GetFontFamily", kPlace);
+  System::checkHresult(collection->getFontFamily(index, &family), "collection->GetFontFamily", kPlace);
   std::shared_ptr<DWrite::Font> match;
-  check(family->getFirstMatchingFont(bold ? 600 : 400, DWrite::FONT_STRETCH_NORMAL,
-                                     italic ? DWrite::FontStyle::Italic : DWrite::FontStyle::Normal, &match),
-        "family->GetFirstMatchingFont", kPlace);
+  System::checkHresult(
+      family->getFirstMatchingFont(bold ? 600 : 400, DWrite::FONT_STRETCH_NORMAL,
+                                   italic ? DWrite::FontStyle::Italic : DWrite::FontStyle::Normal, &match),
+      "family->GetFirstMatchingFont", kPlace);
   return match;
 }
 

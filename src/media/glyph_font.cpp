@@ -53,29 +53,18 @@ void GlyphFontFace::setFont(const std::wstring& name, float emSize, bool bold, b
   std::shared_ptr<Glyph::GlyphFace> created;
   const Platform::HRESULT hr = location.path.empty() ? Glyph::DWRITE_E_FILENOTFOUND
                                                      : Glyph::createGlyphFace(location.path, location.index, &created);
-  if (Platform::failed(hr)) throw System::makeHresultException("font->CreateFontFace", kPlace, hr);
+  System::checkHresult(hr, "font->CreateFontFace", kPlace);
   face = std::move(created);
-  size = emSize;
-  vertical = isVertical;
-  Glyph::FontMetrics metrics;
+  Platform::FontMetrics metrics;
   face->getMetrics(&metrics);
-  scale = size / static_cast<float>(metrics.designUnitsPerEm);
-  if (vertical) {
-    lineHeight = size;
-    ascent = size * 0.5f;
-  } else {
-    ascent = static_cast<float>(metrics.ascent) * scale;
-    lineHeight = static_cast<float>(metrics.ascent + metrics.descent + metrics.lineGap) * scale;
-  }
-  strikeOffset = static_cast<float>(metrics.strikethroughPosition) * scale;
-  strikeThickness = strikeOut ? static_cast<float>(metrics.strikethroughThickness) * scale : 0.0f;
+  setMetrics(metrics, emSize, isVertical, strikeOut);
 }
 
 void FontGlyph::setGlyph(std::uint32_t code) {
   constexpr const char* kPlace = "Resource::FontGlyph::setGlyph";
   codePoint = code;
   const Platform::HRESULT hr = font_.face->getGlyphIndices(&codePoint, 1, &glyphIndex);
-  if (Platform::failed(hr)) throw System::makeHresultException("fontFace->GetGlyphIndicesW", kPlace, hr);
+  System::checkHresult(hr, "fontFace->GetGlyphIndicesW", kPlace);
   readMetrics(kPlace);
   overhangLeft = std::max(0.0f, -left);
   overhangRight = std::max(0.0f, -right);
@@ -88,9 +77,9 @@ void FontGlyph::setGlyphVertical(std::uint32_t code) {
   codePoint = code;
   std::uint16_t nominal = 0;
   Platform::HRESULT hr = font_.face->getGlyphIndices(&codePoint, 1, &nominal);
-  if (Platform::failed(hr)) throw System::makeHresultException("fontFace->GetGlyphIndicesW", kPlace, hr);
+  System::checkHresult(hr, "fontFace->GetGlyphIndicesW", kPlace);
   hr = font_.face->getVerticalGlyphVariants(1, &nominal, &glyphIndex);
-  if (Platform::failed(hr)) throw System::makeHresultException("fontFace->GetVerticalGlyphVariants", kPlace, hr);
+  System::checkHresult(hr, "fontFace->GetVerticalGlyphVariants", kPlace);
   readMetrics(kPlace);
   overhangLeft = overhangRight = overhangTop = overhangBottom = 0.0f;
   offsetX = -advanceX * 0.5f;
@@ -99,7 +88,7 @@ void FontGlyph::setGlyphVertical(std::uint32_t code) {
 
 void FontGlyph::readMetrics(const char* place) {
   const Platform::HRESULT hr = font_.face->getDesignGlyphMetrics(&glyphIndex, 1, &metrics, false);
-  if (Platform::failed(hr)) throw System::makeHresultException("fontFace->GetDesignGlyphMetrics", place, hr);
+  System::checkHresult(hr, "fontFace->GetDesignGlyphMetrics", place);
   const float s = font_.scale;
   advanceX = static_cast<float>(metrics.advanceWidth) * s;
   advanceY = static_cast<float>(metrics.advanceHeight) * s;

@@ -5,24 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "media/font_metrics.h"
 #include "platform/d2d/glyph_face.h"
 
 namespace Resource {
 
-class GlyphFontFace {
+class GlyphFontFace : public ScaledFontMetrics {
  public:
   // Looks the font up by name (an unknown name falls back to the default
   // family, then to any installed one) and reads its metrics at size pixels.
   void setFont(const std::wstring& name, float size, bool bold, bool italic, bool strikeOut, bool vertical);
 
   std::shared_ptr<Platform::Glyph::GlyphFace> face;
-  float size = 0.0f;  // em size in pixels
-  bool vertical = false;
-  float lineHeight = 0.0f;
-  float ascent = 0.0f;  // baseline below the line top
-  float strikeThickness = 0.0f;  // 0 when strike-out is off
-  float strikeOffset = 0.0f;
-  float scale = 0.0f;  // size / design units per em
 };
 
 class FontGlyph {

@@ -24,7 +24,7 @@ void makeView(Direct3DService* service, const std::shared_ptr<Gpu::Texture2D>& t
   } else {
     hr = service->device->createUnorderedAccessView(texture, view);
   }
-  if (Platform::failed(hr)) throw System::makeHresultException(call, place, hr);
+  System::checkHresult(hr, call, place);
 }
 
 constexpr const char* kCreateTexture = "Direct3D.device->CreateTexture2D";
@@ -40,7 +40,7 @@ std::shared_ptr<Gpu::Texture2D> makeTexture(Direct3DService* service, std::uint3
   desc.bindFlags = bindFlags;
   std::shared_ptr<Gpu::Texture2D> texture;
   const Platform::HRESULT hr = service->device->createTexture2D(desc, initialData, &texture);
-  if (Platform::failed(hr)) throw System::makeHresultException(kCreateTexture, place, hr);
+  System::checkHresult(hr, kCreateTexture, place);
   return texture;
 }
 
@@ -283,7 +283,7 @@ void readTexture(Gpu::Texture2D& texture, ImageBuffer& image, std::mutex* lock) 
   service.context->copyResource(*staging, texture);
   Gpu::MappedSubresource mapped;
   const Platform::HRESULT hr = service.context->map(*staging, Gpu::MapType::Read, &mapped);
-  if (Platform::failed(hr)) throw System::makeHresultException("Direct3D.context->Map", "Media::readTexture", hr);
+  System::checkHresult(hr, "Direct3D.context->Map", "Media::readTexture");
   try {
     std::unique_lock<std::mutex> held;
     if (lock) held = std::unique_lock<std::mutex>(*lock);

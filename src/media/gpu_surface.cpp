@@ -59,7 +59,7 @@ Surface createSurface(ResourceBuffer& image) {
   properties.pixelFormat = {static_cast<std::uint32_t>(image.format), D2d::AlphaMode::Premultiplied};
   properties.options = D2d::BITMAP_OPTIONS_TARGET | D2d::BITMAP_OPTIONS_CANNOT_DRAW;
   const HRESULT hr = surface.context->createBitmap({image.width, image.height}, nullptr, 0, properties, &surface.bitmap);
-  if (Platform::failed(hr)) throw System::makeHresultException("buffer.As", "Media::ResourceBuffer::getSurface", hr);
+  System::checkHresult(hr, "buffer.As", "Media::ResourceBuffer::getSurface");
   surface.bitmap->load = [&image](const D2d::MappedRect& mapped) { return readBack(image, mapped); };
   surface.bitmap->store = [&image](const D2d::MappedRect& mapped) { return upload(image, mapped); };
   surface.context->setAntialiasMode(D2d::AntialiasMode::PerPrimitive);

@@ -4,7 +4,6 @@
 
 #include "media/image_buffer.h"
 #include "platform/os/resource.h"
-#include "media/hresult_check.h"
 #include "system/exception.h"
 #include "system/text.h"
 
@@ -13,8 +12,6 @@ namespace {
 
 namespace Wic = Platform::Wic;
 using Platform::HRESULT;
-
-constexpr auto check = checkHresult;
 
 // Removes the file it was given unless disarmed.
 class PartialFile {
@@ -46,18 +43,19 @@ struct OpenedFrame {
 
 OpenedFrame openFrame(const std::wstring& path, const char* place) {
   OpenedFrame opened;
-  check(Wic::Decoder::createFromFilename(path, &opened.decoder), "factory->CreateDecoderFromFilename", place);
-  check(opened.decoder->getFrame(0, &opened.frame), "decoder->GetFrame", place);
+  System::checkHresult(Wic::Decoder::createFromFilename(path, &opened.decoder), "factory->CreateDecoderFromFilename",
+                       place);
+  System::checkHresult(opened.decoder->getFrame(0, &opened.frame), "decoder->GetFrame", place);
   opened.converter = std::make_unique<Wic::FormatConverter>();
-  check(opened.frame->getSize(&opened.width, &opened.height), "frame->GetSize", place);
-  check(opened.frame->getPixelFormat(&opened.format), "frame->GetPixelFormat", place);
+  System::checkHresult(opened.frame->getSize(&opened.width, &opened.height), "frame->GetSize", place);
+  System::checkHresult(opened.frame->getPixelFormat(&opened.format), "frame->GetPixelFormat", place);
   return opened;
 }
 
 }  // namespace
 
 ImageService::ImageService() {
-  check(Wic::checkCodecs(), "CoCreateInstance", "Media::ImageService::ImageService");
+  System::checkHresult(Wic::checkCodecs(), "CoCreateInstance", "Media::ImageService::ImageService");
 }
 
 void ImageService::saveToFile(const std::wstring& path, const void* pixels, std::uint32_t width,
@@ -67,32 +65,32 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
   // Declared first so that it runs after every object below is gone.
   PartialFile partial{std::filesystem::path(System::toUtf8(path))};
   Wic::Stream stream;
-  check(stream.initializeFromFilename(path), "stream->InitializeFromFilename", kPlace);
+  System::checkHresult(stream.initializeFromFilename(path), "stream->InitializeFromFilename", kPlace);
   partial.arm();
   std::unique_ptr<Wic::Encoder> encoder;
-  check(Wic::Encoder::create(container, &encoder), "factory->CreateEncoder", kPlace);
-  check(encoder->initialize(stream), "encoder->Initialize", kPlace);
+  System::checkHresult(Wic::Encoder::create(container, &encoder), "factory->CreateEncoder", kPlace);
+  System::checkHresult(encoder->initialize(stream), "encoder->Initialize", kPlace);
   std::unique_ptr<Wic::FrameEncode> frame;
   Wic::PropertyBag* bag = nullptr;
-  check(encoder->createNewFrame(&frame, &bag), "encoder->CreateNewFrame", kPlace);
+  System::checkHresult(encoder->createNewFrame(&frame, &bag), "encoder->CreateNewFrame", kPlace);
   if (option != nullptr && bag != nullptr) bag->write(option->name, option->value);
-  check(frame->initialize(bag), "frame->Initialize", kPlace);
-  check(frame->setSize(width, height), "frame->SetSize", kPlace);
-  check(frame->setResolution(72, 72), "frame->SetResolution", kPlace);
+  System::checkHresult(frame->initialize(bag), "frame->Initialize", kPlace);
+  System::checkHresult(frame->setSize(width, height), "frame->SetSize", kPlace);
+  System::checkHresult(frame->setResolution(72, 72), "frame->SetResolution", kPlace);
   Wic::PixelFormat target = sourceFormat;
-  check(frame->setPixelFormat(&target), "frame->SetPixelFormat", kPlace);
+  System::checkHresult(frame->setPixelFormat(&target), "frame->SetPixelFormat", kPlace);
   std::unique_ptr<Wic::MemoryBitmap> bitmap;
-  check(Wic::MemoryBitmap::create(width, height, sourceFormat, stride, std::size_t{stride} * height,
-                                  static_cast<const std::uint8_t*>(pixels), &bitmap),
-        "factory->CreateBitmapFromMemory", kPlace);
+  System::checkHresult(Wic::MemoryBitmap::create(width, height, sourceFormat, stride, std::size_t{stride} * height,
+                                                 static_cast<const std::uint8_t*>(pixels), &bitmap),
+                       "factory->CreateBitmapFromMemory", kPlace);
   Wic::FormatConverter converter;
   bool can = false;
-  check(converter.canConvert(sourceFormat, target, &can), "converter->CanConvert", kPlace);
+  System::checkHresult(converter.canConvert(sourceFormat, target, &can), "converter->CanConvert", kPlace);
   if (!can) throw System::makeException(kPlace, "IWICFormatConverter can not convert.");
-  check(converter.initialize(*bitmap, target), "converter->Initialize", kPlace);
-  check(frame->writeSource(converter), "frame->WriteSource", kPlace);
-  check(frame->commit(), "frame->Commit", kPlace);
-  check(encoder->commit(), "encoder->Commit", kPlace);
+  System::checkHresult(converter.initialize(*bitmap, target), "converter->Initialize", kPlace);
+  System::checkHresult(frame->writeSource(converter), "frame->WriteSource", kPlace);
+  System::checkHresult(frame->commit(), "frame->Commit", kPlace);
+  System::checkHresult(encoder->commit(), "encoder->Commit", kPlace);
   partial.disarm();
 }
 
@@ -103,7 +101,8 @@ bool ImageService::canLoadFile(const std::wstring& path, ImageInfo& info) {
   info.width = opened.width;
   info.height = opened.height;
   bool can = false;
-  check(opened.converter->canConvert(opened.format, Wic::PixelFormat::Rgba32, &can), "converter->CanConvert", kPlace);
+  System::checkHresult(opened.converter->canConvert(opened.format, Wic::PixelFormat::Rgba32, &can),
+                       "converter->CanConvert", kPlace);
   return can;
 }
 
@@ -112,11 +111,14 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
   OpenedFrame opened = openFrame(path, kPlace);
   std::shared_ptr<ImageBuffer> image = createImageBuffer(kImageRgba8, opened.width, opened.height);
   bool can = false;
-  check(opened.converter->canConvert(opened.format, Wic::PixelFormat::Rgba32, &can), "converter->CanConvert", kPlace);
+  System::checkHresult(opened.converter->canConvert(opened.format, Wic::PixelFormat::Rgba32, &can),
+                       "converter->CanConvert", kPlace);
   if (!can) throw System::makeException(kPlace, "IWICFormatConverter can not convert.");
-  check(opened.converter->initialize(*opened.frame, Wic::PixelFormat::Rgba32), "converter->Initialize", kPlace);
-  check(opened.converter->copyPixels(image->pitch, std::size_t{image->height} * image->pitch, image->data()),
-        "converter->CopyPixels", kPlace);
+  System::checkHresult(opened.converter->initialize(*opened.frame, Wic::PixelFormat::Rgba32), "converter->Initialize",
+                       kPlace);
+  System::checkHresult(
+      opened.converter->copyPixels(image->pitch, std::size_t{image->height} * image->pitch, image->data()),
+      "converter->CopyPixels", kPlace);
   return image;
 }
 
@@ -130,22 +132,23 @@ std::shared_ptr<Platform::D2d::Bitmap> ImageService::loadFromResource(std::uint3
     throw System::makeLastErrorException("SizeofResource", kPlace);
   }
   Wic::Stream stream;
-  check(stream.initializeFromMemory(block.data, block.size), "stream->InitializeFromMemory", kPlace);
+  System::checkHresult(stream.initializeFromMemory(block.data, block.size), "stream->InitializeFromMemory", kPlace);
   std::unique_ptr<Wic::Decoder> decoder;
-  check(Wic::Decoder::createFromStream(stream, &decoder), "factory->CreateDecoderFromStream", kPlace);
+  System::checkHresult(Wic::Decoder::createFromStream(stream, &decoder), "factory->CreateDecoderFromStream", kPlace);
   std::unique_ptr<Wic::FrameDecode> frame;
-  check(decoder->getFrame(0, &frame), "decoder->GetFrame", kPlace);
+  System::checkHresult(decoder->getFrame(0, &frame), "decoder->GetFrame", kPlace);
   Wic::FormatConverter converter;
-  check(converter.initialize(*frame, Wic::PixelFormat::Pbgra32), "converter->Initialize", kPlace);
+  System::checkHresult(converter.initialize(*frame, Wic::PixelFormat::Pbgra32), "converter->Initialize", kPlace);
   std::uint32_t width = 0, height = 0;
-  check(converter.getSize(&width, &height), "target->CreateBitmapFromWicBitmap", kPlace);
+  System::checkHresult(converter.getSize(&width, &height), "target->CreateBitmapFromWicBitmap", kPlace);
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
-  check(converter.copyPixels(width * 4, pixels.size(), pixels.data()), "target->CreateBitmapFromWicBitmap", kPlace);
+  System::checkHresult(converter.copyPixels(width * 4, pixels.size(), pixels.data()),
+                       "target->CreateBitmapFromWicBitmap", kPlace);
   Platform::D2d::BitmapProperties properties;
   properties.pixelFormat = {Platform::D2d::FORMAT_B8G8R8A8_UNORM, Platform::D2d::AlphaMode::Premultiplied};
   std::shared_ptr<Platform::D2d::Bitmap> bitmap;
-  check(target.createBitmap({width, height}, pixels.data(), width * 4, properties, &bitmap),
-        "target->CreateBitmapFromWicBitmap", kPlace);
+  System::checkHresult(target.createBitmap({width, height}, pixels.data(), width * 4, properties, &bitmap),
+                       "target->CreateBitmapFromWicBitmap", kPlace);
   return bitmap;
 }
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -11,6 +10,7 @@
 #include "media/shader.h"
 #include "media/state_list.h"
 #include "system/exception.h"
+#include "system/file.h"
 #include "system/file_name.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -118,8 +118,7 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::loadFromFile(const std::wstring& pa
   currentGroup_ = -1;
   currentMaterial_ = nullptr;
   adjust_ = adjust;
-  std::error_code error;
-  if (std::filesystem::is_directory(System::toUtf8(expanded), error) ||
+  if (System::File::isDirectory(expanded) ||
       !forEachLine(expanded, [this](const std::string& keyword, const std::string& arguments) {
         parseLine(keyword, arguments);
       })) {
@@ -175,8 +174,7 @@ void ModelLoaderObj::parseLine(const std::string& keyword, const std::string& ar
 
 void ModelLoaderObj::parseMaterial(const std::wstring& libraryPath) {
   currentMaterial_ = nullptr;
-  std::error_code error;
-  if (std::filesystem::is_directory(System::toUtf8(libraryPath), error) ||
+  if (System::File::isDirectory(libraryPath) ||
       !forEachLine(libraryPath, [this](const std::string& keyword, const std::string& arguments) {
         parseMaterialLine(keyword, arguments);
       })) {
@@ -267,10 +265,8 @@ std::shared_ptr<ModelBuffer> ModelLoaderObj::build() {
       part.a = material.alpha;
       if (!material.texture.empty()) {
         const std::wstring texture = folder_ + fileNameToWide(material.texture);
-        std::error_code error;
         const std::wstring extension = System::FileName::getExtension(texture);
-        if ((extensionCheck == nullptr || extensionCheck(extension)) &&
-            std::filesystem::is_regular_file(System::toUtf8(texture), error)) {
+        if ((extensionCheck == nullptr || extensionCheck(extension)) && System::File::isFile(texture)) {
           part.texture = texture;
         } else {
           System::Log::warnW(kLoadPlace, L"map file not available : %s", texture.c_str());

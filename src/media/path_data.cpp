@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "media/direct2d_service.h"
-#include "media/hresult_check.h"
+#include "system/exception.h"
 
 namespace Resource {
 namespace {
@@ -95,16 +95,16 @@ void PathData::addClosePath() { commands.push_back(std::make_unique<PathCommandC
 std::shared_ptr<D2d::PathGeometry> PathData::createPathGeometry(float x, float y, float width, float height) const {
   constexpr const char* kPlace = "Resource::PathData::createPathGeometry";
   std::shared_ptr<D2d::PathGeometry> path;
-  Media::checkHresult(Media::Direct2DService::Get()->factory->createPathGeometry(&path),
-                      "Direct2DService::Get().factory->CreatePathGeometry", kPlace);
+  System::checkHresult(Media::Direct2DService::Get()->factory->createPathGeometry(&path),
+                       "Direct2DService::Get().factory->CreatePathGeometry", kPlace);
   std::shared_ptr<D2d::GeometrySink> sink;
-  Media::checkHresult(path->open(&sink), "path->Open", kPlace);
+  System::checkHresult(path->open(&sink), "path->Open", kPlace);
   PathTransform transform{sink.get(), 0, 0, static_cast<double>(width) / boundsWidth,
                           static_cast<double>(height) / boundsHeight};
   transform.offsetX = x - boundsLeft * transform.scaleX;
   transform.offsetY = y - boundsTop * transform.scaleY;
   for (const auto& command : commands) command->applyToSink(transform);
-  Media::checkHresult(sink->close(), "slink->Close", kPlace);
+  System::checkHresult(sink->close(), "slink->Close", kPlace);
   return path;
 }
 

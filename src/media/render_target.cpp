@@ -1,6 +1,5 @@
 #include "media/render_target.h"
 
-#include "media/hresult_check.h"
 #include "media/neighbours.h"
 #include "media/stroke_styles.h"
 #include "system/exception.h"
@@ -10,8 +9,6 @@ namespace Media {
 namespace {
 
 using Platform::HRESULT;
-
-constexpr auto check = checkHresult;
 
 float f(std::int32_t value) { return static_cast<float>(value); }
 
@@ -91,16 +88,16 @@ void RenderTarget::drawRectangle(float left, float top, float right, float botto
 std::shared_ptr<D2d::PathGeometry> RenderTarget::buildPolygon(const D2d::Point2F* points, std::uint32_t count,
                                                               const char* place) {
   std::shared_ptr<D2d::PathGeometry> path;
-  check(service->factory->createPathGeometry(&path), "Direct2D.factory->CreatePathGeometry", place);
+  System::checkHresult(service->factory->createPathGeometry(&path), "Direct2D.factory->CreatePathGeometry", place);
   std::shared_ptr<D2d::GeometrySink> sink;
-  check(path->open(&sink), "path->Open", place);
+  System::checkHresult(path->open(&sink), "path->Open", place);
   const float ox = f(origin.x), oy = f(origin.y);
   if (count > 0) {
     sink->beginFigure({points[0].x + ox, points[0].y + oy}, D2d::FigureBegin::Filled);
     for (std::uint32_t i = 1; i < count; ++i) sink->addLine({points[i].x + ox, points[i].y + oy});
     sink->endFigure(D2d::FigureEnd::Closed);
   }
-  check(sink->close(), "slink->Close", place);
+  System::checkHresult(sink->close(), "slink->Close", place);
   return path;
 }
 
@@ -144,8 +141,9 @@ void RenderTargetDirect3D::drawGeometry(const std::shared_ptr<D2d::Geometry>& ge
                                         const D2d::StrokeStyle* strokeStyle) {
   ComResource<D2d::TransformedGeometry> moved;
   std::shared_ptr<D2d::TransformedGeometry> made;
-  check(service->factory->createTransformedGeometry(geometry, {1, 0, 0, 1, offsetX, offsetY}, &made),
-        "Direct2DService::Get().factory->CreateTransformedGeometry", "Media::RenderTargetDirect3D::drawGeometry");
+  System::checkHresult(service->factory->createTransformedGeometry(geometry, {1, 0, 0, 1, offsetX, offsetY}, &made),
+                       "Direct2DService::Get().factory->CreateTransformedGeometry",
+                       "Media::RenderTargetDirect3D::drawGeometry");
   moved.reset(std::move(made));
   const auto& shape =
       moved.createResource("Media::ComResource<struct ID2D1TransformedGeometry>::createResource");
@@ -165,10 +163,10 @@ void WindowTemporaryImage::pushImage(RenderTarget& owner, std::int32_t newX, std
     target.getDpi(&properties.dpiX, &properties.dpiY);
     bitmap.reset();
     std::shared_ptr<D2d::Bitmap> made;
-    check(target.createBitmap({static_cast<std::uint32_t>(std::max(0, newWidth)),
-                               static_cast<std::uint32_t>(std::max(0, newHeight))},
-                              nullptr, 0, properties, &made),
-          "render->target->CreateBitmap", kPlace);
+    System::checkHresult(target.createBitmap({static_cast<std::uint32_t>(std::max(0, newWidth)),
+                                              static_cast<std::uint32_t>(std::max(0, newHeight))},
+                                             nullptr, 0, properties, &made),
+                         "render->target->CreateBitmap", kPlace);
     bitmap.reset(std::move(made));
   }
   x = newX;
@@ -183,7 +181,7 @@ void WindowTemporaryImage::pushImage(RenderTarget& owner, std::int32_t newX, std
   const D2d::RectU source{clampX(left), clampY(top), clampX(left + width), clampY(top + height)};
   const D2d::Point2U to{static_cast<std::uint32_t>(std::max(0, static_cast<std::int32_t>(source.left) - left)),
                         static_cast<std::uint32_t>(std::max(0, static_cast<std::int32_t>(source.top) - top))};
-  check(bitmap.get()->copyFromRenderTarget(&to, target, &source), "image->CopyFromRenderTarget", kPlace);
+  System::checkHresult(bitmap.get()->copyFromRenderTarget(&to, target, &source), "image->CopyFromRenderTarget", kPlace);
 }
 
 void WindowTemporaryImage::popImage() {

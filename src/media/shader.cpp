@@ -66,7 +66,7 @@ std::vector<std::uint32_t> ShaderCompile::compileFromMemory(const char* sourceNa
 Gpu::ShaderReflection ShaderCompile::getShaderReflection(const void* bytecode, std::size_t size) {
   Gpu::ShaderReflection reflection;
   const Platform::HRESULT hr = Gpu::reflectShader(bytecode, size, &reflection);
-  if (Platform::failed(hr)) throw System::makeHresultException("D3DReflect", "Media::ShaderCompile::getShaderReflection", hr);
+  System::checkHresult(hr, "D3DReflect", "Media::ShaderCompile::getShaderReflection");
   return reflection;
 }
 
@@ -84,9 +84,7 @@ void PixelShader::loadFromMemory(const void* bytecode, std::size_t size) {
   shader.reset();
   if (service->currentPixelShader == this) service->currentPixelShader = nullptr;
   const Platform::HRESULT hr = service->device->createPixelShader(bytecode, size, &shader);
-  if (Platform::failed(hr)) {
-    throw System::makeHresultException("Direct3D.device->CreatePixelShader", "Media::PixelShader::loadFromMemory", hr);
-  }
+  System::checkHresult(hr, "Direct3D.device->CreatePixelShader", "Media::PixelShader::loadFromMemory");
   selectDrawFunction(bytecode, size);
 }
 
@@ -211,10 +209,7 @@ void ComputeShader::loadFromMemory(const void* bytecode, std::size_t size) {
   shader.reset();
   if (service->currentComputeShader == this) service->currentComputeShader = nullptr;
   const Platform::HRESULT hr = service->device->createComputeShader(bytecode, size, &shader);
-  if (Platform::failed(hr)) {
-    throw System::makeHresultException("Direct3D.device->CreateComputeShader", "Media::ComputeShader::loadFromMemory",
-                                       hr);
-  }
+  System::checkHresult(hr, "Direct3D.device->CreateComputeShader", "Media::ComputeShader::loadFromMemory");
 }
 
 void ComputeShader::compile(const char* sourceName, const std::string& source, const char* entryPoint) {
@@ -240,9 +235,7 @@ void VertexShader::loadFromMemory(const void* bytecode, std::size_t size) {
   inputLayout.reset();
   if (service->currentVertexShader == this) service->currentVertexShader = nullptr;
   const Platform::HRESULT hr = service->device->createVertexShader(bytecode, size, &shader);
-  if (Platform::failed(hr)) {
-    throw System::makeHresultException("Direct3D.device->CreateVertexShader", "Media::VertexShader::loadFromMemory", hr);
-  }
+  System::checkHresult(hr, "Direct3D.device->CreateVertexShader", "Media::VertexShader::loadFromMemory");
   createInputLayout(bytecode, size);
 }
 
@@ -291,10 +284,7 @@ void VertexShader::createInputLayout(const void* bytecode, std::size_t size) {
   inputLayout.reset();
   const Platform::HRESULT hr = service->device->createInputLayout(
       elements.data(), static_cast<std::uint32_t>(elements.size()), bytecode, size, &inputLayout);
-  if (Platform::failed(hr)) {
-    throw System::makeHresultException("Direct3D.device->CreateInputLayout", "Media::VertexShader::createInputLayout",
-                                       hr);
-  }
+  System::checkHresult(hr, "Direct3D.device->CreateInputLayout", "Media::VertexShader::createInputLayout");
 }
 
 }  // namespace Media

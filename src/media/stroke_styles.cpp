@@ -50,8 +50,7 @@ StrokeStyleList::StrokeStyleList() {
       const StyleEntry& e = entry(i);
       const HRESULT hr = Media::Direct2DService::Get()->factory->createStrokeStyle(
           e.properties, e.dashes.empty() ? nullptr : e.dashes.data(), static_cast<std::uint32_t>(e.dashes.size()), style);
-      if (Platform::failed(hr))
-        throw System::makeHresultException("Direct2DService::Get().factory->CreateStrokeStyle", e.place, hr);
+      System::checkHresult(hr, "Direct2DService::Get().factory->CreateStrokeStyle", e.place);
     });
   }
 }
@@ -63,7 +62,7 @@ D2d::StrokeStyle* StrokeStyleList::get(std::size_t index) {
 std::shared_ptr<D2d::SolidColorBrush> ColorBrush::create(D2d::RenderTarget& target, const System::RGBA& color) {
   std::shared_ptr<D2d::SolidColorBrush> brush;
   const HRESULT hr = target.createSolidColorBrush({color.r, color.g, color.b, color.a}, &brush);
-  if (Platform::failed(hr)) throw System::makeHresultException("target->CreateSolidColorBrush", "Resource::ColorBrush::create", hr);
+  System::checkHresult(hr, "target->CreateSolidColorBrush", "Resource::ColorBrush::create");
   return brush;
 }
 
@@ -83,10 +82,10 @@ std::shared_ptr<D2d::LinearGradientBrush> GradientBrush::create(D2d::RenderTarge
   const D2d::GradientStop stops[2] = {{0.0f, {start.r, start.g, start.b, start.a}}, {1.0f, {end.r, end.g, end.b, end.a}}};
   std::shared_ptr<D2d::GradientStopCollection> collection;
   HRESULT hr = target.createGradientStopCollection(stops, 2, D2d::Gamma::Gamma2_2, D2d::ExtendMode::Clamp, &collection);
-  if (Platform::failed(hr)) throw System::makeHresultException("target->CreateGradientStopCollection", kPlace, hr);
+  System::checkHresult(hr, "target->CreateGradientStopCollection", kPlace);
   std::shared_ptr<D2d::LinearGradientBrush> brush;
   hr = target.createLinearGradientBrush({0, 0}, {0, 0}, collection, &brush);
-  if (Platform::failed(hr)) throw System::makeHresultException("target->CreateLinearGradientBrush", kPlace, hr);
+  System::checkHresult(hr, "target->CreateLinearGradientBrush", kPlace);
   return brush;
 }
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "media/gpu_surface.h"
-#include "media/hresult_check.h"
+#include "system/exception.h"
 #include "system/file_name.h"
 #include "system/text.h"
 
@@ -28,11 +28,11 @@ std::string readBytes(const std::wstring& file) {
 template <typename F>
 bool eachChild(D2d::SvgElement& element, const char* place, F&& f) {
   std::shared_ptr<D2d::SvgElement> child;
-  checkHresult(element.getFirstChild(&child), "element->GetFirstChild", place);
+  System::checkHresult(element.getFirstChild(&child), "element->GetFirstChild", place);
   while (child) {
     if (!f(*child)) return false;
     std::shared_ptr<D2d::SvgElement> next;
-    checkHresult(element.getNextChild(*child, &next), "element->GetNextChild", place);
+    System::checkHresult(element.getNextChild(*child, &next), "element->GetNextChild", place);
     child = std::move(next);
   }
   return true;
@@ -50,12 +50,13 @@ SvgDocument::SvgDocument(const std::wstring& file) {
     throw System::makeHresultException("Direct3DService::Get().d2dContext->CreateSvgDocument", kPlace,
                                        D2d::D2DERR_NOT_INITIALIZED);
   }
-  checkHresult(d3d->d2dContext->createSvgDocument(bytes, {1, 1}, &document),
-               "Direct3DService::Get().d2dContext->CreateSvgDocument", kPlace);
+  System::checkHresult(d3d->d2dContext->createSvgDocument(bytes, {1, 1}, &document),
+                       "Direct3DService::Get().d2dContext->CreateSvgDocument", kPlace);
   std::shared_ptr<D2d::SvgElement> root = document->getRoot();
   D2d::ColorF recorded{0, 0, 0, 0};
   monochrome = checkMonochrome(*root, recorded);
-  if (recorded.a == 0) checkHresult(root->setColor(L"fill", {1, 1, 1, 1}), "element->SetAttributeValue", kPlace);
+  if (recorded.a == 0)
+    System::checkHresult(root->setColor(L"fill", {1, 1, 1, 1}), "element->SetAttributeValue", kPlace);
   sized = root->isAttributeSpecified(L"width") || root->isAttributeSpecified(L"height");
 }
 
@@ -63,7 +64,7 @@ bool SvgDocument::checkMonochrome(D2d::SvgElement& element, D2d::ColorF& recorde
   constexpr const char* kPlace = "Media::SvgDocument::checkMonochrome";
   if (element.isAttributeSpecified(L"fill")) {
     D2d::SvgPaint paint;
-    checkHresult(element.getPaint(L"fill", &paint), "element->GetAttributeValue", kPlace);
+    System::checkHresult(element.getPaint(L"fill", &paint), "element->GetAttributeValue", kPlace);
     if (paint.type == D2d::SvgPaintType::Color &&
         (paint.color.r != recorded.r || paint.color.g != recorded.g || paint.color.b != recorded.b)) {
       if (recorded.a > 0) return false;
@@ -77,9 +78,10 @@ void SvgDocument::setColor(D2d::SvgElement& element, const System::RGBA& color) 
   constexpr const char* kPlace = "Media::SvgDocument::setColor";
   if (element.isAttributeSpecified(L"fill")) {
     D2d::SvgPaint paint;
-    checkHresult(element.getPaint(L"fill", &paint), "element->GetAttributeValue", kPlace);
+    System::checkHresult(element.getPaint(L"fill", &paint), "element->GetAttributeValue", kPlace);
     if (paint.type == D2d::SvgPaintType::Color)
-      checkHresult(element.setColor(L"fill", {color.r, color.g, color.b, paint.color.a}), "paint->SetColor", kPlace);
+      System::checkHresult(element.setColor(L"fill", {color.r, color.g, color.b, paint.color.a}), "paint->SetColor",
+                           kPlace);
   }
   eachChild(element, kPlace, [&](D2d::SvgElement& child) {
     setColor(child, color);
@@ -90,8 +92,8 @@ void SvgDocument::setColor(D2d::SvgElement& element, const System::RGBA& color) 
 void SvgDocument::setSize(float width, float height) {
   constexpr const char* kPlace = "Media::SvgDocument::setSize";
   std::shared_ptr<D2d::SvgElement> root = document->getRoot();
-  checkHresult(root->setFloat(L"width", width), "element->SetAttributeValue", kPlace);
-  checkHresult(root->setFloat(L"height", height), "element->SetAttributeValue", kPlace);
+  System::checkHresult(root->setFloat(L"width", width), "element->SetAttributeValue", kPlace);
+  System::checkHresult(root->setFloat(L"height", height), "element->SetAttributeValue", kPlace);
 }
 
 std::unique_ptr<ResourceBuffer> SvgDocument::createResourceBuffer(const std::wstring& file, std::uint32_t width,
@@ -104,8 +106,8 @@ std::unique_ptr<ResourceBuffer> SvgDocument::createResourceBuffer(const std::wst
     SvgDocument svg(file);
     if (svg.monochrome) setColor(*svg.document->getRoot(), color);
     if (svg.sized) svg.setSize(static_cast<float>(width), static_cast<float>(height));
-    checkHresult(svg.document->setViewportSize({static_cast<float>(width), static_cast<float>(height)}),
-                 "document->SetViewportSize", "Media::SvgDocument::createResourceBuffer");
+    System::checkHresult(svg.document->setViewportSize({static_cast<float>(width), static_cast<float>(height)}),
+                         "document->SetViewportSize", "Media::SvgDocument::createResourceBuffer");
     draw.context().drawSvgDocument(*svg.document);
   } catch (const std::exception&) {
     draw.end();

@@ -456,8 +456,7 @@ void TextDraw::drawGlyph(float x, float y) {
   Glyph::GlyphOutline outline;
   const Platform::HRESULT hr =
       font_.face->getGlyphRunOutline(font_.size, &glyph_.glyphIndex, nullptr, 1, false, false, &outline);
-  if (Platform::failed(hr))
-    throw System::makeHresultException("font.get()->GetGlyphRunOutline", "Media::TextDraw::drawGlyph", hr);
+  System::checkHresult(hr, "font.get()->GetGlyphRunOutline", "Media::TextDraw::drawGlyph");
   if (shadowOffset_ > 0.0f) {
     target_->drawGeometry(outline, &secondaryBrush_, originX + shadowOffset_, originY + shadowOffset_,
                           &secondaryBrush_, borderWidth_, strokeStyle_);
@@ -483,8 +482,7 @@ bool TextDraw::drawColorGlyph(float originX, float originY) {
     Glyph::GlyphOutline layer;
     const Platform::HRESULT hr =
         font_.face->getGlyphRunOutline(font_.size, &run.glyphIndex, nullptr, 1, false, false, &layer);
-    if (Platform::failed(hr))
-      throw System::makeHresultException("font.get()->GetGlyphRunOutline", "Media::TextDraw::drawColorGlyph", hr);
+    System::checkHresult(hr, "font.get()->GetGlyphRunOutline", "Media::TextDraw::drawColorGlyph");
     const Glyph::Color color = run.usesTextColor ? textBrush_ : Glyph::Color{run.red, run.green, run.blue, run.alpha};
     target_->drawGeometry(layer, &color, originX, originY, nullptr, 0.0f, strokeStyle_);
   }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "media/direct2d_service.h"
-#include "media/hresult_check.h"
+#include "system/exception.h"
 #include "system/setting_service.h"
 #include "system/setting_values.h"
 
@@ -33,22 +33,11 @@ void FontFace::setFont(const std::wstring& name, float newSize, bool bold, bool 
   constexpr const char* kPlace = "Resource::FontFace::setFont";
   const std::shared_ptr<DWrite::Font> font = Media::Direct2DService::Get()->fontManager.getFont(name, bold, italic);
   std::shared_ptr<DWrite::FontFace> made;
-  Media::checkHresult(font->createFontFace(&made), "font->CreateFontFace", kPlace);
+  System::checkHresult(font->createFontFace(&made), "font->CreateFontFace", kPlace);
   face.reset(made);
-  size = newSize;
-  vertical = newVertical;
-  DWrite::FontMetrics metrics;
+  Platform::FontMetrics metrics;
   made->getMetrics(&metrics);
-  scale = size / static_cast<float>(metrics.designUnitsPerEm);
-  if (vertical) {
-    lineHeight = size;
-    ascent = size * 0.5f;
-  } else {
-    ascent = static_cast<float>(metrics.ascent) * scale;
-    lineHeight = static_cast<float>(metrics.ascent + metrics.descent + metrics.lineGap) * scale;
-  }
-  strikeOffset = static_cast<float>(metrics.strikethroughPosition) * scale;
-  strikeThickness = strikeOut ? static_cast<float>(metrics.strikethroughThickness) * scale : 0.0f;
+  setMetrics(metrics, newSize, newVertical, strikeOut);
 }
 
 TextFormat::TextFormat(Media::ComResource<DWrite::TextFormat>::Generator generator) : format(std::move(generator)) {}
@@ -61,11 +50,11 @@ TextFormat::~TextFormat() {
 std::shared_ptr<DWrite::TextFormat> TextFormat::create(const std::wstring& family, float size) {
   constexpr const char* kPlace = "Resource::TextFormat::create";
   std::shared_ptr<DWrite::TextFormat> made;
-  Media::checkHresult(writeFactory().createTextFormat(family, nullptr, DWrite::FONT_WEIGHT_NORMAL,
-                                                      DWrite::FontStyle::Normal, DWrite::FONT_STRETCH_NORMAL, size,
-                                                      L"", &made),
-                      "Direct2DService::Get().writeFactory->CreateTextFormat", kPlace);
-  Media::checkHresult(made->setWordWrapping(DWrite::WordWrapping::NoWrap), "format->SetWordWrapping", kPlace);
+  System::checkHresult(
+      writeFactory().createTextFormat(family, nullptr, DWrite::FONT_WEIGHT_NORMAL, DWrite::FontStyle::Normal,
+                                      DWrite::FONT_STRETCH_NORMAL, size, L"", &made),
+      "Direct2DService::Get().writeFactory->CreateTextFormat", kPlace);
+  System::checkHresult(made->setWordWrapping(DWrite::WordWrapping::NoWrap), "format->SetWordWrapping", kPlace);
   return made;
 }
 
@@ -90,16 +79,16 @@ float TextFormat::getHeight() {
 
 std::wstring TextFormat::getName() {
   std::wstring name;
-  Media::checkHresult(get().getFontFamilyName(&name), "get()->GetFontFamilyName", "Resource::TextFormat::getName");
+  System::checkHresult(get().getFontFamilyName(&name), "get()->GetFontFamilyName", "Resource::TextFormat::getName");
   return name;
 }
 
 DWrite::InlineObject* TextFormat::getTrimmingSign() {
   if (!trimmingSign) {
     get();  // the format first
-    Media::checkHresult(writeFactory().createEllipsisTrimmingSign(format.get(), &trimmingSign),
-                        "Direct2DService::Get().writeFactory->CreateEllipsisTrimmingSign",
-                        "Resource::TextFormat::getTrimmingSign");
+    System::checkHresult(writeFactory().createEllipsisTrimmingSign(format.get(), &trimmingSign),
+                         "Direct2DService::Get().writeFactory->CreateEllipsisTrimmingSign",
+                         "Resource::TextFormat::getTrimmingSign");
   }
   return trimmingSign.get();
 }
@@ -108,16 +97,16 @@ std::shared_ptr<DWrite::TextLayout> TextLayout::create(DWrite::TextFormat& forma
                                                        std::size_t length) {
   std::shared_ptr<DWrite::TextLayout> made;
   const std::wstring used = length == 0 ? text.substr(0, text.find(L'\0')) : text.substr(0, length);
-  Media::checkHresult(writeFactory().createTextLayout(used, format, 65536.0f, 65536.0f, &made),
-                      "Direct2DService::Get().writeFactory->CreateTextLayout", "Resource::TextLayout::create");
+  System::checkHresult(writeFactory().createTextLayout(used, format, 65536.0f, 65536.0f, &made),
+                       "Direct2DService::Get().writeFactory->CreateTextLayout", "Resource::TextLayout::create");
   return made;
 }
 
 DWrite::TextMetrics TextLayout::getMetrics() {
   DWrite::TextMetrics metrics;
-  Media::checkHresult(layout.createResource("Media::ComResource<struct IDWriteTextLayout>::createResource")
-                          ->getMetrics(&metrics),
-                      "get()->GetMetrics", "Resource::TextLayout::getMetrics");
+  System::checkHresult(
+      layout.createResource("Media::ComResource<struct IDWriteTextLayout>::createResource")->getMetrics(&metrics),
+      "get()->GetMetrics", "Resource::TextLayout::getMetrics");
   return metrics;
 }
 

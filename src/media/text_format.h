@@ -8,25 +8,19 @@
 #include <string>
 
 #include "media/com_resource.h"
+#include "media/font_metrics.h"
 #include "platform/d2d/dwrite.h"
 
 namespace Resource {
 
 namespace DWrite = Platform::DWrite;
 
-class FontFace {
+class FontFace : public ScaledFontMetrics {
  public:
   // The registered face of the name (the default family when unknown).
   void setFont(const std::wstring& name, float size, bool bold, bool italic, bool strikeOut, bool vertical);
 
   Media::ComResource<DWrite::FontFace> face;
-  float size = 0;
-  bool vertical = false;
-  float lineHeight = 0;
-  float ascent = 0;
-  float strikeThickness = 0;
-  float strikeOffset = 0;
-  float scale = 0;
 };
 
 class TextFormat {

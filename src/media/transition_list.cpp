@@ -4,24 +4,16 @@
 
 #include "media/figure_list.h"
 #include "media/gpu_surface.h"
-#include "media/hresult_check.h"
 #include "media/neighbours.h"
 #include "media/stroke_styles.h"
 #include "system/exception.h"
+#include "system/file_name.h"
 
 namespace Resource {
 namespace {
 
 [[noreturn]] void missingPrototype(const char* type) {
   throw System::makeException("Effect::EffectService::getDefaultEffect", "default effect not found", type);
-}
-
-// The name of a PNG: after the last separator, up to the last ".".
-std::wstring transitionName(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
-  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  const auto dot = name.find_last_of(L'.');
-  return dot == std::wstring::npos ? name : name.substr(0, dot);
 }
 
 // The installed helpers; all empty while none are.
@@ -91,7 +83,7 @@ std::unique_ptr<Media::ResourceBuffer> TransitionItem::createImage(std::int32_t 
                                                    (static_cast<float>(height) - figureHeight) / 2, figureWidth,
                                                    figureHeight);
     draw.context().fillGeometry(*geometry, *white, nullptr);
-    Media::checkHresult(draw.end(), "context->EndDraw", "Resource::TransitionItem::createImage");
+    System::checkHresult(draw.end(), "context->EndDraw", "Resource::TransitionItem::createImage");
   }
   if (blur > 0) {
     if (!services.blur) missingPrototype("class Effect::BokashiFilter");
@@ -140,7 +132,7 @@ TransitionList::TransitionList(const FigurePathList& paths) : names_(Effect::Eff
   }
   for (const std::wstring& file : findFilesSorted(L"%Transition%", L"*.png")) {
     TransitionItem item;
-    item.name = transitionName(file);
+    item.name = System::FileName::getBaseName(file);
     item.file = file;
     items_.push_back(std::move(item));
   }

@@ -15,10 +15,7 @@ void VertexBufferCommon::create(VertexBufferCommon& holder, const void* vertices
   const Gpu::SubresourceData data{vertices, 0, 0};
   const Platform::HRESULT hr =
       Direct3DService::Get()->device->createBuffer(desc, vertices ? &data : nullptr, &holder.buffer);
-  if (Platform::failed(hr)) {
-    throw System::makeHresultException("Direct3DService::Get().device->CreateBuffer", "Media::VertexBufferCommon::create",
-                                       hr);
-  }
+  System::checkHresult(hr, "Direct3DService::Get().device->CreateBuffer", "Media::VertexBufferCommon::create");
 }
 
 void VertexBufferCommon::upload() {

@@ -88,7 +88,7 @@ void XAudio2Service::createPlayer(std::uint32_t rate) {
     if (sourceVoice != nullptr) {
       if (rate != sampleRate) {
         const Platform::HRESULT hr = sourceVoice->setSourceSampleRate(rate);
-        if (Platform::failed(hr)) throw System::makeHresultException("sourceVoice->SetSourceSampleRate", kPlace, hr);
+        System::checkHresult(hr, "sourceVoice->SetSourceSampleRate", kPlace);
         sampleRate = rate;
       }
       return;
@@ -101,7 +101,7 @@ void XAudio2Service::createPlayer(std::uint32_t rate) {
     Platform::HRESULT hr = engine->createMasteringVoice(&masteringVoice, Audio::kDefaultChannels,
                                                         Audio::kDefaultSampleRate, 0, nullptr, nullptr,
                                                         Audio::kAudioCategoryGameEffects);
-    if (Platform::failed(hr)) throw System::makeHresultException("xaudio2->CreateMasteringVoice", kPlace, hr);
+    System::checkHresult(hr, "xaudio2->CreateMasteringVoice", kPlace);
     Audio::WaveFormat format;
     format.formatTag = 3;
     format.channels = 2;
@@ -111,7 +111,7 @@ void XAudio2Service::createPlayer(std::uint32_t rate) {
     format.bitsPerSample = 32;
     format.extraSize = 0;
     hr = engine->createSourceVoice(&sourceVoice, format, 0, 2.0f, nullptr, nullptr, nullptr);
-    if (Platform::failed(hr)) throw System::makeHresultException("xaudio2->CreateSourceVoice", kPlace, hr);
+    System::checkHresult(hr, "xaudio2->CreateSourceVoice", kPlace);
     sampleRate = rate;
   } catch (const std::exception&) {
     System::Log::warn(kPlace, "audio player initialize failed.");
@@ -137,7 +137,7 @@ void XAudio2Service::play() {
   playing_ = true;
   System::Log::info("Media::XAudio2Service::play", "start audio player");
   const Platform::HRESULT hr = sourceVoice->start(0, Audio::kCommitNow);
-  if (Platform::failed(hr)) throw System::makeHresultException("sourceVoice->Start", "Media::XAudio2Service::play", hr);
+  System::checkHresult(hr, "sourceVoice->Start", "Media::XAudio2Service::play");
 }
 
 void XAudio2Service::stop() {
@@ -145,15 +145,14 @@ void XAudio2Service::stop() {
   playing_ = false;
   System::Log::info("Media::XAudio2Service::stop", "stop audio player");
   const Platform::HRESULT hr = sourceVoice->stop(0, Audio::kCommitNow);
-  if (Platform::failed(hr)) throw System::makeHresultException("sourceVoice->Stop", "Media::XAudio2Service::stop", hr);
+  System::checkHresult(hr, "sourceVoice->Stop", "Media::XAudio2Service::stop");
 }
 
 void XAudio2Service::setVolume(std::int32_t percent) {
   if (sourceVoice == nullptr) return;
   const float volume = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
   const Platform::HRESULT hr = sourceVoice->setVolume(volume, Audio::kCommitNow);
-  if (Platform::failed(hr))
-    throw System::makeHresultException("sourceVoice->SetVolume", "Media::XAudio2Service::setVolume", hr);
+  System::checkHresult(hr, "sourceVoice->SetVolume", "Media::XAudio2Service::setVolume");
 }
 
 System::AlignedBuffer& XAudio2Service::addSubmittedBuffer(std::unique_ptr<System::AlignedBuffer> buffer) {
@@ -193,8 +192,7 @@ void XAudio2Service::releasePlayedBuffers() {
 void XAudio2Service::clearBuffer() {
   if (sourceVoice != nullptr) {
     const Platform::HRESULT hr = sourceVoice->flushSourceBuffers();
-    if (Platform::failed(hr))
-      throw System::makeHresultException("sourceVoice->FlushSourceBuffers", "Media::XAudio2Service::clearBuffer", hr);
+    System::checkHresult(hr, "sourceVoice->FlushSourceBuffers", "Media::XAudio2Service::clearBuffer");
   }
   buffers_.clear();
   queuedBytes_ = 0;

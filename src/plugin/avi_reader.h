@@ -68,21 +68,17 @@ class AviFileReader : public InputPlugin {
   std::shared_ptr<InputFile> createInputFile(const std::wstring& path, std::int32_t track) override;
 };
 
-// Reads size bytes at offset of an open file, checking first that they lie
-// inside it, so that a damaged index never makes a large allocation: past
-// the end it throws the short-read error of System::File::readBlock.
-void readFileRange(System::File& file, std::uint64_t fileSize, std::uint64_t offset, void* buffer,
-                   std::uint32_t size);
-void checkFileRange(std::uint64_t fileSize, std::uint64_t offset, std::uint64_t size);
-
 // A sample count computed in double from header fields, kept to what a
 // 64-bit count holds (damaged headers give absurd values).
 std::int64_t toSampleCount(double value);
 
 // Settles the audio output of a file whose decoder holds the stream's
-// format: PCM and float pass through, other formats convert to 16-bit PCM.
-// False (decoder closed) unless the result is 16- or 24-bit PCM or 32-bit
-// float of a usable size.
+// format: PCM and float (plain, or extensible with a sample size that
+// passes through) are read as they are, other formats convert to 16-bit
+// PCM. False (decoder closed) unless the result is 16- or 24-bit PCM or
+// 32-bit float of a usable size.
 bool prepareAudioFormat(Media::AudioDecompressor& decoder, InputFile& file);
+// Whether audio blocks of the format tag and sample size are read as stored.
+bool passesThrough(std::uint32_t tag, std::uint32_t bits);
 
 }  // namespace Plugin

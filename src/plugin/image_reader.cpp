@@ -5,8 +5,8 @@
 
 #include "media/image_buffer.h"
 #include "media/image_service.h"
-#include "plugin/avi_reader.h"
 #include "plugin/decode_buffer.h"
+#include "plugin/riff_file.h"
 #include "system/file.h"
 #include "system/file_name.h"
 
@@ -68,6 +68,7 @@ bool ImageFileReader::InputBmpImageFile::open(const std::wstring& filePath) {
     describeStill(*this, info.biBitCount == 32 ? Media::kImageBgra8 : Media::kImageBgrx8, w, h);
     path = filePath;
     pixelOffset = header.offBits;
+    topDown = info.biHeight < 0;
     return true;
   } catch (const std::exception&) {
     return false;
@@ -84,10 +85,11 @@ std::shared_ptr<Media::ImageBuffer> ImageFileReader::InputBmpImageFile::readVide
   Media::ImageBuffer::getBitmapInfoHeader(header, format, static_cast<std::uint32_t>(width),
                                           static_cast<std::uint32_t>(height));
   // Pixels the file does not hold are a short read, found before allocating.
-  checkFileRange(file.getSize(), pixelOffset, header.biSizeImage);
+  Media::checkFileRange(file.getSize(), pixelOffset, header.biSizeImage);
   file.seek(pixelOffset);
   shared.setFormat(format, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   file.readBlock(shared.data.data(), shared.header.biSizeImage);
+  if (topDown) shared.header.biHeight = -shared.header.biHeight;
   return shared.createImage(format);
 }
 
@@ -124,7 +126,8 @@ std::shared_ptr<Media::ImageBuffer> ImageFileReader::InputTgaImageFile::readVide
   std::lock_guard lock(shared.mutex);
   System::File file;
   openExpanded(file, path);
-  checkFileRange(file.getSize(), static_cast<std::uint32_t>(pixelOffset), static_cast<std::uint32_t>(imageBytes));
+  Media::checkFileRange(file.getSize(), static_cast<std::uint32_t>(pixelOffset),
+                        static_cast<std::uint32_t>(imageBytes));
   file.seek(pixelOffset);
   shared.data.allocMemory(static_cast<std::uint32_t>(imageBytes));
   file.readBlock(shared.data.data(), static_cast<std::uint32_t>(imageBytes));

@@ -94,7 +94,7 @@ class InputService : public System::Service<InputService> {
 
   TrustModuleService* trust_;
   System::Config config_{"Input"};
-  System::Config::Int fileHandleMaxKey_{config_, "FileHandleMax", &fileHandleMax, 20};
+  System::Config::Int fileHandleMaxKey_{config_, "FileHandleMax", &fileHandleMax};
   std::optional<System::Config::Saver> saver_;
   std::int32_t registeredCount_ = 0;
   std::vector<std::shared_ptr<InputPlugin>> plugins_;

@@ -22,6 +22,18 @@ std::uint32_t readU32(const std::uint8_t* bytes) {
 
 }  // namespace
 
+void checkFileRange(std::uint64_t fileSize, std::uint64_t offset, std::uint64_t size) {
+  if (offset > fileSize || size > fileSize - offset) {
+    throw System::makeWin32ErrorException("System::File::readBlock", Platform::ERROR_READ_FAULT);
+  }
+}
+
+void readFileRange(System::File& file, std::uint64_t fileSize, std::uint64_t offset, void* buffer, std::uint32_t size) {
+  checkFileRange(fileSize, offset, size);
+  file.seek(static_cast<std::int64_t>(offset));
+  file.readBlock(buffer, size);
+}
+
 bool RiffFile::equalCode(std::uint32_t a, std::uint32_t b) {
   const auto rgb = [](std::uint32_t code) { return code == 0 || Platform::Codec::foldFourCC(code) == kDib; };
   if (rgb(a) || rgb(b)) return rgb(a) && rgb(b);
@@ -31,8 +43,7 @@ bool RiffFile::equalCode(std::uint32_t a, std::uint32_t b) {
 RiffFile::RiffFile(System::File& file) : file_(file), fileSize_(file.getSize()) {}
 
 void RiffFile::read(std::uint64_t position, void* buffer, std::uint32_t size) {
-  file_.seek(static_cast<std::int64_t>(position));
-  file_.readBlock(buffer, size);
+  readFileRange(file_, fileSize_, position, buffer, size);
 }
 
 bool RiffFile::getRiffChunk(std::uint32_t form, Chunk& riff) {

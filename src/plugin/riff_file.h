@@ -8,6 +8,12 @@
 
 namespace Media {
 
+// Reads size bytes at offset of an open file, checking first that they lie
+// inside it, so that a damaged index never makes a large allocation: past
+// the end it throws the short-read error of System::File::readBlock.
+void readFileRange(System::File& file, std::uint64_t fileSize, std::uint64_t offset, void* buffer, std::uint32_t size);
+void checkFileRange(std::uint64_t fileSize, std::uint64_t offset, std::uint64_t size);
+
 class RiffFile {
  public:
   struct Chunk {

@@ -73,8 +73,7 @@ bool TrustModuleService::checkTrustModule(const std::wstring& name, const std::w
 }
 
 bool TrustModuleService::checkTrustModuleFile(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"/\\");
-  return checkTrustModule(slash == std::wstring::npos ? path : path.substr(slash + 1), nullptr);
+  return checkTrustModule(System::FileName::getFileName(path), nullptr);
 }
 
 }  // namespace Plugin

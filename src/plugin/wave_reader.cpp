@@ -58,6 +58,13 @@ class WaveFileReader::WavFileInput::FileParse {
     input_.bytesPerSecond = wave.nAvgBytesPerSec != 0
                                 ? wave.nAvgBytesPerSec
                                 : wave.nChannels * wave.wBitsPerSample / 8u * wave.nSamplesPerSec;
+    // Samples are one block each: their rate and count follow from the block,
+    // whatever the average-bytes field claims.
+    const std::uint16_t carried = input_.audioDecoder.carriedFormatTag();
+    if (carried == Platform::Codec::WAVE_FORMAT_PCM || carried == Platform::Codec::WAVE_FORMAT_IEEE_FLOAT) {
+      const std::uint64_t perSecond = std::uint64_t{input_.blockSize} * wave.nSamplesPerSec;
+      input_.bytesPerSecond = perSecond > UINT32_MAX ? 0 : static_cast<std::uint32_t>(perSecond);
+    }
     if (input_.blockSize == 0 || input_.bytesPerSecond == 0) return;
     if (input_.bytesPerSecond == static_cast<std::uint64_t>(input_.blockSize) * wave.nSamplesPerSec) {
       input_.audioSampleCount = static_cast<std::int64_t>(input_.dataSize / input_.blockSize);
@@ -100,7 +107,7 @@ std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio
   if (!audioDecoder.isOpen()) {
     const std::uint64_t end = std::min(start + total, dataSize);
     if (end > start) {
-      readFileRange(file, fileSize, dataOffset + start, out, static_cast<std::uint32_t>(end - start));
+      Media::readFileRange(file, fileSize, dataOffset + start, out, static_cast<std::uint32_t>(end - start));
     }
     return shared.createBlock();
   }
@@ -121,7 +128,7 @@ std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio
   while (written < total) {
     const std::uint64_t end = std::min<std::uint64_t>(position + step, dataSize);
     if (end <= position) break;
-    checkFileRange(fileSize, dataOffset + position, end - position);
+    Media::checkFileRange(fileSize, dataOffset + position, end - position);
     file.seek(static_cast<std::int64_t>(dataOffset + position));
     audioDecoder.insertSourceData(file, static_cast<std::uint32_t>(end - position));
     position = end;

@@ -127,10 +127,10 @@ class RenderVideoWorker : public RenderWorkerBase {
   Edit::EditService* editService_;
   std::unique_ptr<Media::ResourceBuffer> keptImage_;
   System::Config config_{"Render.video"};
-  System::Config::Int gridXYKey_{config_, "GridXY", &gridXY, 0};
-  System::Config::Int cameraGridKey_{config_, "CameraGrid", &cameraGrid, 1};
-  System::Config::Int visibleClippingObjectKey_{config_, "VisibleClippingObject", &visibleClippingObject, 1};
-  System::Config::Int cameraFreeViewKey_{config_, "CameraFreeView", &cameraFreeView, 0};
+  System::Config::Int gridXYKey_{config_, "GridXY", &gridXY};
+  System::Config::Int cameraGridKey_{config_, "CameraGrid", &cameraGrid};
+  System::Config::Int visibleClippingObjectKey_{config_, "VisibleClippingObject", &visibleClippingObject};
+  System::Config::Int cameraFreeViewKey_{config_, "CameraFreeView", &cameraFreeView};
   Anchor::AnchorList anchors_;
   Worker::WorkerThread objectThread_{"RenderObjectWorkerVideo"};
 };

@@ -20,8 +20,6 @@ using Effect::ScriptEffect;
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 32; }
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 std::string trimmedRight(const std::string& text, std::size_t start, std::size_t end) {
   while (end > start && text[end - 1] == ' ') --end;
   return text.substr(start, end - start);
@@ -110,7 +108,7 @@ class Parser {
       auto [end, next] = Effect::scriptLineBounds(text, pos);
       if (text.compare(pos, 2, "--") == 0) {
         const std::string line = text.substr(pos, end - pos);
-        if (startsWith(line, "--[[")) {
+        if (line.starts_with("--[[")) {
           // Directive lines inside a block comment are not read.
           const std::size_t close = text.find("]]", pos);
           if (close != std::string::npos) next = Effect::scriptLineBounds(text, close).second;
@@ -140,7 +138,7 @@ class Parser {
         {"--label", &Parser::label, false},      {"--information", &Parser::information, false},
     };
     for (const auto& directive : kDirectives) {
-      if (!startsWith(line, directive.prefix)) continue;
+      if (!line.starts_with(directive.prefix)) continue;
       std::size_t pos = std::char_traits<char>::length(directive.prefix);
       std::string name;
       if (directive.named) {
@@ -277,7 +275,7 @@ class Parser {
       std::string variable = readExact(line, pos, '=');
       const std::string initial = readField(line, pos, ';');
       if (label.empty() || variable.empty()) return;
-      if (startsWith(variable, "local ")) variable.erase(0, 6);
+      if (variable.starts_with("local ")) variable.erase(0, 6);
       const std::string suffix = label.size() > 3 ? label.substr(label.size() - 4) : std::string();
       if (suffix == "/chk") {
         label.resize(label.size() - 4);

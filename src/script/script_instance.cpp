@@ -543,7 +543,7 @@ void LuaInstance::setScriptVariables() {
       case Effect::kItemColorOptional:
         if (chunkVariable) {
           const auto& color = item.to<Effect::EffectItemColor>();
-          if (color.unset != 0) {
+          if (color.unset) {
             appendVariableText(name, "nil");
           } else {
             appendVariableNumber(name, rgbOf(color));

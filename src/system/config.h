@@ -44,6 +44,10 @@ class Config {
   template <typename T>
   class Value : public Parameter {
    public:
+    // The default is the value the variable holds now: its initializer,
+    // stated once where the owner declares it before the key.
+    Value(Config& section, const char* key, T* variable) : Value(section, key, variable, *variable) {}
+    // A default that the owner works out when it builds the key.
     Value(Config& section, const char* key, T* variable, T defaultValue)
         : Parameter(section, key), variable_(variable), default_(std::move(defaultValue)) {}
     void reset() override { *variable_ = default_; }

@@ -29,6 +29,10 @@ std::string getSystemMessage(HRESULT hr);
 HRESULT hresultFromWin32(std::int64_t code);
 
 Exception makeHresultException(const char* function, const char* place, HRESULT hr);
+// Throws makeHresultException when a layer call failed.
+inline void checkHresult(HRESULT hr, const char* function, const char* place) {
+  if (Platform::failed(hr)) throw makeHresultException(function, place, hr);
+}
 Exception makeLastErrorException(const char* function, const char* place);
 Exception makeCreateDirectoryException(std::uint32_t code);
 Exception makeWin32ErrorException(const char* place, std::uint32_t code);

@@ -232,6 +232,18 @@ bool File::read(const std::wstring& path, std::wstring& text) {
   }
 }
 
+bool File::isFile(const std::wstring& path) {
+  return Platform::getPathType(nativePath(path)) == Platform::PathType::File;
+}
+
+bool File::isDirectory(const std::wstring& path) {
+  return Platform::getPathType(nativePath(path)) == Platform::PathType::Directory;
+}
+
+bool File::exists(const std::wstring& path) {
+  return Platform::getPathType(nativePath(path)) != Platform::PathType::None;
+}
+
 void File::createDirectory(const std::wstring& path) {
   const std::uint32_t code = Platform::createDirectories(nativePath(path));
   if (code != Platform::ERROR_SUCCESS && code != Platform::ERROR_ALREADY_EXISTS)

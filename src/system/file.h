@@ -61,6 +61,11 @@ class File {
   // failure.
   static bool read(const std::wstring& path, std::wstring& text);
 
+  // What stands at a path (not expanded): a file, a folder, or anything.
+  static bool isFile(const std::wstring& path);
+  static bool isDirectory(const std::wstring& path);
+  static bool exists(const std::wstring& path);
+
   // Creates the folder and every missing parent; an existing folder passes.
   static void createDirectory(const std::wstring& path);
   // The per-user data folder under which "%AppData%" lives when there is no

@@ -40,7 +40,7 @@ std::shared_ptr<const Table> buildTable() {
   const std::wstring install = installFolder();
   (*table)[L"%AppInstall%"] = install;
   std::wstring appData = install + L"/data";
-  if (!Platform::isDirectory(nativePath(appData))) appData = File::getSystemDirectory() + L"/tavren2";
+  if (!File::isDirectory(appData)) appData = File::getSystemDirectory() + L"/tavren2";
   File::createDirectory(appData);
   (*table)[L"%AppData%"] = appData;
   for (const wchar_t* name : kSubFolders) {
@@ -138,6 +138,8 @@ std::wstring getDirectory(const std::wstring& path) {
   const std::size_t start = fileNameStart(path);
   return start == 0 ? std::wstring() : path.substr(0, start - 1);
 }
+
+std::wstring getFileName(const std::wstring& path) { return path.substr(fileNameStart(path)); }
 
 std::wstring getBaseName(const std::wstring& path) {
   const std::size_t start = fileNameStart(path);

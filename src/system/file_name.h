@@ -26,6 +26,8 @@ void setInstallFolderForTesting(const std::wstring& folder);
 
 // The text before the last separator; empty when there is none.
 std::wstring getDirectory(const std::wstring& path);
+// The text after the last separator: the whole path when there is none.
+std::wstring getFileName(const std::wstring& path);
 // The file name without folder and last extension.
 std::wstring getBaseName(const std::wstring& path);
 // The text after the last "." of the file name, ASCII letters lower-cased;

@@ -15,11 +15,6 @@ namespace {
 std::atomic<Logger*> g_logger{nullptr};
 
 bool passes(const Log::Type& type, int threshold) { return threshold > 0 && type.level >= threshold; }
-
-std::wstring lastComponent(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"/\\");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 }  // namespace
 
 Logger::Logger() : Logger(L"%Log%/") {}
@@ -111,11 +106,11 @@ void Logger::deleteOldFiles(const std::wstring& current) {
   std::sort(entries.begin(), entries.end(),
             [](const FileEntry& a, const FileEntry& b) { return a.path > b.path; });
   const std::size_t keep = static_cast<std::size_t>(std::max(maxFileNum, 0));
-  const std::wstring currentName = lastComponent(current);
+  const std::wstring currentName = FileName::getFileName(current);
   for (std::size_t i = keep; i < entries.size(); ++i) {
     // The file being written stays, as an open log file cannot be deleted
     // where others may only read it.
-    if (lastComponent(entries[i].path) == currentName) continue;
+    if (FileName::getFileName(entries[i].path) == currentName) continue;
     Platform::deleteFile(nativePath(entries[i].path));
   }
 }

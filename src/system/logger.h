@@ -60,11 +60,11 @@ class Logger : public Service<Logger> {
 
   std::wstring logFolder_;
   Config config_{"Logger"};
-  Config::Int maxViewLineKey_{config_, "MaxViewLine", &maxViewLine, 200};
-  Config::Int maxFileNumKey_{config_, "MaxFileNum", &maxFileNum, 5};
-  Config::Int viewLogLevelKey_{config_, "ViewLogLevel", &viewLogLevel, 2};
-  Config::Int fileLogLevelKey_{config_, "FileLogLevel", &fileLogLevel, 4};
-  Config::Int debuggerLogLevelKey_{config_, "DebuggerLogLevel", &debuggerLogLevel, 0};
+  Config::Int maxViewLineKey_{config_, "MaxViewLine", &maxViewLine};
+  Config::Int maxFileNumKey_{config_, "MaxFileNum", &maxFileNum};
+  Config::Int viewLogLevelKey_{config_, "ViewLogLevel", &viewLogLevel};
+  Config::Int fileLogLevelKey_{config_, "FileLogLevel", &fileLogLevel};
+  Config::Int debuggerLogLevelKey_{config_, "DebuggerLogLevel", &debuggerLogLevel};
   // Declared before the sinks so that the section is saved after they close.
   std::optional<Config::Saver> saver_;
   File file_;

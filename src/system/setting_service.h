@@ -99,21 +99,21 @@ class SettingService : public System::Service<SettingService>, public SystemSett
   void applyHighDpiScaling();
 
   ::System::Config editConfig_{"Edit"};
-  ::System::Config::Int projectWidthKey_{editConfig_, "ProjectWidth", &projectWidth, 1920};
-  ::System::Config::Int projectHeightKey_{editConfig_, "ProjectHeight", &projectHeight, 1080};
-  ::System::Config::Int projectVideoRateKey_{editConfig_, "ProjectVideoRate", &projectVideoRate, 30};
-  ::System::Config::Int projectVideoScaleKey_{editConfig_, "ProjectVideoScale", &projectVideoScale, 1};
-  ::System::Config::Int projectAudioRateKey_{editConfig_, "ProjectAudioRate", &projectAudioRate, 44100};
-  ::System::Config::Float tempoBeatPerMinuteKey_{editConfig_, "TempoBeatPerMinute", &tempoBeatPerMinute, 120.0f};
-  ::System::Config::Int tempoBeatTimeKey_{editConfig_, "TempoBeatTime", &tempoBeatTime, 4};
-  ::System::Config::Float tempoOffsetTimeKey_{editConfig_, "TempoOffsetTime", &tempoOffsetTime, 0.0f};
-  ::System::Config::Int gridWidthKey_{editConfig_, "GridWidth", &gridWidth, 200};
-  ::System::Config::Int gridHeightKey_{editConfig_, "GridHeight", &gridHeight, 200};
-  ::System::Config::String gridXKey_{editConfig_, "GridX", &gridX, L"16,-16"};
-  ::System::Config::String gridYKey_{editConfig_, "GridY", &gridY, L"16,-16"};
-  ::System::Config::Float gridStepKey_{editConfig_, "GridStep", &gridStep, 200.0f};
-  ::System::Config::Float gridRangeKey_{editConfig_, "GridRange", &gridRange, 10000.0f};
-  ::System::Config::Int enableEnterSubmitKey_{editConfig_, "EnableEnterSubmit", &enableEnterSubmit, 0};
+  ::System::Config::Int projectWidthKey_{editConfig_, "ProjectWidth", &projectWidth};
+  ::System::Config::Int projectHeightKey_{editConfig_, "ProjectHeight", &projectHeight};
+  ::System::Config::Int projectVideoRateKey_{editConfig_, "ProjectVideoRate", &projectVideoRate};
+  ::System::Config::Int projectVideoScaleKey_{editConfig_, "ProjectVideoScale", &projectVideoScale};
+  ::System::Config::Int projectAudioRateKey_{editConfig_, "ProjectAudioRate", &projectAudioRate};
+  ::System::Config::Float tempoBeatPerMinuteKey_{editConfig_, "TempoBeatPerMinute", &tempoBeatPerMinute};
+  ::System::Config::Int tempoBeatTimeKey_{editConfig_, "TempoBeatTime", &tempoBeatTime};
+  ::System::Config::Float tempoOffsetTimeKey_{editConfig_, "TempoOffsetTime", &tempoOffsetTime};
+  ::System::Config::Int gridWidthKey_{editConfig_, "GridWidth", &gridWidth};
+  ::System::Config::Int gridHeightKey_{editConfig_, "GridHeight", &gridHeight};
+  ::System::Config::String gridXKey_{editConfig_, "GridX", &gridX};
+  ::System::Config::String gridYKey_{editConfig_, "GridY", &gridY};
+  ::System::Config::Float gridStepKey_{editConfig_, "GridStep", &gridStep};
+  ::System::Config::Float gridRangeKey_{editConfig_, "GridRange", &gridRange};
+  ::System::Config::Int enableEnterSubmitKey_{editConfig_, "EnableEnterSubmit", &enableEnterSubmit};
   std::optional<::System::Config::Saver> editSaver_;
 };
 

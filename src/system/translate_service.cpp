@@ -26,11 +26,6 @@ std::wstring unescape(std::wstring text) {
   System::replaceAll(text, L"\\n", L"\n");
   return text;
 }
-
-std::wstring fileNamePart(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"/\\");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 }  // namespace
 
 const wchar_t* TranslateTable::translate(const wchar_t* text) const {
@@ -114,7 +109,7 @@ void TranslateService::reload() {
 void TranslateService::registerLanguageFile(const std::wstring& path) {
   std::wstring source = path;
   System::FileName::expandVariable(source);
-  std::wstring destination = L"%Language%/" + fileNamePart(path);
+  std::wstring destination = L"%Language%/" + System::FileName::getFileName(path);
   System::FileName::expandVariable(destination);
   std::error_code error;
   std::filesystem::copy_file(System::nativePath(source), System::nativePath(destination),

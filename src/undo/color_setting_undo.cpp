@@ -5,8 +5,8 @@
 namespace Component {
 
 void ColorSettingUndoUpdate::restore(Edit::UpdateSection& section, const std::shared_ptr<ColorSetting>& setting) {
-  section.rowsRefresh = 1;
-  section.colorWindow = 1;
+  section.rowsRefresh = true;
+  section.colorWindow = true;
   setting->window->setColorValues(values);
 }
 

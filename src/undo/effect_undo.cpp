@@ -26,10 +26,10 @@ void EffectUndoUpdate::store(EffectBase& effect) {
 void EffectUndoUpdate::restore(Edit::UpdateSection& section, const std::shared_ptr<EffectBase>& target) {
   EffectBase& effect = *target;
   checkCount(items.size(), effect, "Effect::EffectUndoUpdate::restore");
-  section.settingsRebuild = 1;
-  section.timeWindow = 1;
-  section.colorWindow = 1;
-  section.textWindow = 1;
+  section.settingsRebuild = true;
+  section.timeWindow = true;
+  section.colorWindow = true;
+  section.textWindow = true;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i]) effect.items[i]->copyValue(*items[i]);
   }

@@ -27,8 +27,8 @@ class EffectUndoUpdate {
   bool hasOnlyEffectItem(const EffectBase& effect, const EffectItem& item) const;
 
   std::vector<std::unique_ptr<EffectItem>> items;  // an entry may be empty
-  std::uint8_t disable = 0;
-  std::uint8_t lock = 0;
+  bool disable = false;
+  bool lock = false;
 };
 
 }  // namespace Effect

@@ -125,17 +125,17 @@ bool UndoService::canRedo() const { return history != nullptr && history->undone
 
 void UndoService::applyGroup(UndoGroup& group, bool redo, bool text) {
   Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
-  section.objectListeners = 1;
-  section.timeWindow = 1;
+  section.objectListeners = true;
+  section.timeWindow = true;
   if (redo) {
     for (auto& item : group) item->redo(section);
   } else {
     for (auto it = group.rbegin(); it != group.rend(); ++it) (*it)->undo(section);
   }
   if (text) {
-    section.settingsRebuild = 0;
-    section.timeWindow = 0;
-    section.colorWindow = 0;
+    section.settingsRebuild = false;
+    section.timeWindow = false;
+    section.colorWindow = false;
   }
 }
 

@@ -85,7 +85,7 @@ class UndoService : public System::Service<UndoService> {
   void applyGroup(UndoGroup& group, bool redo, bool text);
 
   System::Config config_{"Undo"};
-  System::Config::Int undoMaxKey_{config_, "UndoMax", &undoMax, 100};
+  System::Config::Int undoMaxKey_{config_, "UndoMax", &undoMax};
   std::optional<System::Config::Saver> saver_;
 };
 

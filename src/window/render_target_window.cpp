@@ -28,7 +28,7 @@ void RenderTargetWindow::createRenderTarget(Ui::HWND window) {
   hwndTarget.reset();
   std::shared_ptr<Ui::WindowRenderTarget> made;
   const Platform::HRESULT hr = Ui::createWindowRenderTarget(window, &made);
-  if (Platform::failed(hr)) throw System::makeHresultException("Direct2D.factory->CreateHwndRenderTarget", kPlace, hr);
+  System::checkHresult(hr, "Direct2D.factory->CreateHwndRenderTarget", kPlace);
   hwndTarget = made;
   target = made;
   windowDrawState.target = made;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cache/cache_key.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -68,10 +69,9 @@ TEST(PreLoadCache, TwoGetsOfOneMissingKeyShareOneLoad) {
     cache.store(key(1), std::make_shared<Blob>(Blob{7}), 10);
   };
   auto first = std::async(std::launch::async, [&] { return cache.get(key(1), loader); });
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!cache.isPending(key(1)) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(TestSupport::eventually([&] { return cache.isPending(key(1)); }));
   auto second = std::async(std::launch::async, [&] { return cache.get(key(1), loader); });
-  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(second.wait_for(20ms), std::future_status::timeout) << "the second get waits for the first load";
   release.set_value();
   auto a = within(first);
   auto b = within(second);
@@ -170,13 +170,13 @@ TEST(PreLoadCache, GetWithoutLoaderWaitsOnlyForALoadSomeoneStarted) {
   ASSERT_TRUE(cache.reserve(key(1)));
   EXPECT_FALSE(cache.reserve(key(1)));
   auto stored = std::async(std::launch::async, [&] { return cache.get(key(1), {}); });
-  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(stored.wait_for(20ms), std::future_status::timeout);
   cache.store(key(1), std::make_shared<Blob>(Blob{8}), 10);
   ASSERT_TRUE(within(stored));
 
   ASSERT_TRUE(cache.reserve(key(2)));
   auto abandoned = std::async(std::launch::async, [&] { return cache.get(key(2), {}); });
-  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(abandoned.wait_for(20ms), std::future_status::timeout);
   cache.abandon(key(2));
   EXPECT_FALSE(within(abandoned));
 }
@@ -196,9 +196,9 @@ TEST(PreLoadCache, ANewerLoadOfTheSameKeyIsNotResolvedByAnOlderOne) {
       queued.wait_for(5s);
     });
   });
-  while (!firstDone) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(TestSupport::eventually([&] { return firstDone.load(); }));
   auto second = std::async(std::launch::async, [&] { return cache.get(key(1), storing(cache, key(1), 2, 1)); });
-  while (!cache.isPending(key(1))) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(TestSupport::eventually([&] { return cache.isPending(key(1)); }));
   secondQueued.set_value();
   EXPECT_EQ(within(first)->value, 1);
   auto buffer = within(second);
@@ -213,13 +213,14 @@ TEST(PreLoadCache, ShutdownWakesEveryWaiterWithEmpty) {
   // The worker is busy until its stop begins, so the next load stays queued.
   cache.preload(key(0), [&] {
     started.set_value();
-    while (cache.worker().isRunning()) std::this_thread::sleep_for(1ms);
+    TestSupport::eventually([&] { return !cache.worker().isRunning(); });
   });
   started.get_future().wait();
   auto a = std::async(std::launch::async, [&] { return cache.get(key(1), storing(cache, key(1), 1, 1)); });
+  ASSERT_TRUE(TestSupport::eventually([&] { return cache.isPending(key(1)); }));
   auto b = std::async(std::launch::async, [&] { return cache.get(key(1), {}); });
-  while (!cache.isPending(key(1))) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(b.wait_for(20ms), std::future_status::timeout);
+  EXPECT_EQ(a.wait_for(0ms), std::future_status::timeout);
   auto stopping = std::async(std::launch::async, [&] { cache.shutdown(); });
   within(stopping);
   EXPECT_FALSE(within(a));
@@ -253,7 +254,7 @@ TEST(PreLoadCache, AFullQueueThrottlesTheProducer) {
   std::promise<void> started;
   cache.preload(key(0), [&] {
     started.set_value();
-    while (!release) std::this_thread::sleep_for(1ms);
+    TestSupport::eventually([&] { return release.load(); });
   });
   started.get_future().wait();
   cache.preload(key(1), {});  // fills the one slot

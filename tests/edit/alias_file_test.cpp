@@ -36,7 +36,7 @@ class AliasTest : public FileFixture {
   }
   void removeAll() {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     scene().clearAll();
     scene().focusObject.reset();
   }
@@ -45,7 +45,7 @@ class AliasTest : public FileFixture {
 TEST_F(AliasTest, OneObjectComesBackAtTheDropWithItsSections) {
   const auto object = place(Figure::kName, 4, 10, 40);
   object->insertSection(20, nullptr);
-  object->camera = 0;
+  object->camera = false;
   setMovement(*object, L"直線移動");
   effectAt<Figure>(*object, 0).x.values = {1, 2, 3};
   saveAsAlias(object, L"clip");

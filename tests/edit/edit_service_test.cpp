@@ -134,25 +134,25 @@ TEST_F(EditServiceTest, ClosingRefreshesTheWindowsThenCallsTheListenersInOrder) 
   {
     Edit::UpdateSection section = edit().beginUpdate();
     section.getScene().currentFrame = 5;
-    section.frameListeners = 1;
-    section.focusListeners = 1;
-    section.sceneListeners = 1;
+    section.frameListeners = true;
+    section.focusListeners = true;
+    section.sceneListeners = true;
     section.sceneId = 0;
-    section.layerListeners = 1;
-    section.objectListeners = 1;
+    section.layerListeners = true;
+    section.objectListeners = true;
     section.target = object;
-    section.textWindow = 1;
-    section.colorWindow = 1;
-    section.timeWindow = 1;
-    section.rowsRefresh = 1;
-    section.settingsRebuild = 1;
-    section.sectionReset = 1;
+    section.textWindow = true;
+    section.colorWindow = true;
+    section.timeWindow = true;
+    section.rowsRefresh = true;
+    section.settingsRebuild = true;
+    section.sectionReset = true;
   }
   EXPECT_EQ(take(), (std::vector<std::string>{"stop", "section reset", "rebuild", "color", "object", "layer",
                                               "scene 0", "focus none", "frame 5"}));
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.rowsRefresh = 1;
+    section.rowsRefresh = true;
   }
   EXPECT_EQ(take(), (std::vector<std::string>{"stop", "rows"}));
 }
@@ -164,7 +164,7 @@ TEST_F(EditServiceTest, DeletingTheFocusObjectTellsTheFocusListeners) {
   EXPECT_EQ(take(), (std::vector<std::string>{"stop", "focus"}));
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     section.getScene().unplaceObject(*object);
   }
   EXPECT_EQ(take(), (std::vector<std::string>{"stop", "focus none"}));
@@ -184,7 +184,7 @@ TEST_F(EditServiceTest, TimeWindowFollowsItsTarget) {
   take();
   const auto close = [&](const std::shared_ptr<Edit::Object>& target) {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.timeWindow = 1;
+    section.timeWindow = true;
     section.target = target;
   };
   close(other);
@@ -209,7 +209,7 @@ TEST_F(EditServiceTest, TextWindowFollowsItsItem) {
   take();
   const auto close = [&] {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.textWindow = 1;
+    section.textWindow = true;
   };
   close();
   EXPECT_EQ(take(), (std::vector<std::string>{"stop", "text set", "text layout"}));
@@ -218,7 +218,7 @@ TEST_F(EditServiceTest, TextWindowFollowsItsItem) {
   EXPECT_EQ(take(), (std::vector<std::string>{"stop", "text layout"}));
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     section.getScene().unplaceObject(*object);
   }
   close();
@@ -235,7 +235,7 @@ TEST_F(EditServiceTest, ListenersRunWithoutTheLock) {
   });
   TestSupport::Deadline deadline(10s, "a listener waits for the edit lock");
   Edit::UpdateSection section = edit().beginUpdate();
-  section.layerListeners = 1;
+  section.layerListeners = true;
   { Edit::UpdateSection closing = std::move(section); }
   EXPECT_TRUE(reopened);
 }
@@ -251,8 +251,8 @@ TEST_F(EditServiceTest, ReadSectionsShareTheLockAndWaitForUpdates) {
       Edit::ReadSection second = edit().beginRead();
       read = &first.getScene() == &second.getScene();
     });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(read.load()) << "a reader waits while the section is open";
+    EXPECT_FALSE(TestSupport::eventually([&] { return read.load(); }, 50ms))
+        << "a reader waits while the section is open";
   }
   reader.join();
   EXPECT_TRUE(read.load());
@@ -272,8 +272,8 @@ TEST_F(EditServiceTest, ExceptionInsideASectionStillClosesIt) {
   EXPECT_THROW(
       {
         Edit::UpdateSection section = edit().beginUpdate();
-        section.layersChanged = 1;
-        section.objectListeners = 1;
+        section.layersChanged = true;
+        section.objectListeners = true;
         section.getScene().createObject(Figure::kName, 0, 0, 10);
         throw std::runtime_error("edit failed");
       },
@@ -289,8 +289,8 @@ TEST_F(EditServiceTest, FailingListenerDoesNotStopTheOthers) {
   TestSupport::LogCapture log;
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.objectListeners = 1;
-    section.frameListeners = 1;
+    section.objectListeners = true;
+    section.frameListeners = true;
   }
   EXPECT_EQ(take(), (std::vector<std::string>{"stop", "object none", "frame 0"}));
   ASSERT_EQ(log.ofType("ERROR").size(), 1u);

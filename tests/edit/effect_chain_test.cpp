@@ -154,9 +154,9 @@ TEST_F(EffectChainTest, CopiesAreNewInstancesWithEqualValues) {
   Figure& figure = effectAt<Figure>(*source, 0);
   figure.x.setValue(3.5, 0);
   figure.text.value = L"abc";
-  source->effects[2]->disable = 1;
-  source->effects[1]->hide = 1;
-  source->effects[0]->lock = 1;
+  source->effects[2]->disable = true;
+  source->effects[1]->hide = true;
+  source->effects[0]->lock = true;
   const auto target = chain({GroupControl::kName});
   source->copyEffectList(*target);
   EXPECT_EQ(target->control, 0);
@@ -189,7 +189,8 @@ TEST_F(EffectChainTest, PointCountsFollowTheSections) {
 TEST_F(EffectChainTest, DispatchRefusesAliasKinds) {
   const auto object = chain({});
   struct AliasKind : Effect::EffectBase {
-    AliasKind() : EffectBase(L"alias", Effect::kObjectAlias, Effect::kVideo) {}
+    // A kind byte that no effect class has: the alias kinds of the menus.
+    AliasKind() : EffectBase(L"alias", static_cast<Effect::EffectKind>(Effect::kObjectAlias), Effect::kVideo) {}
     std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<AliasKind>(); }
   };
   Effect::EffectDefine fake(999, std::make_shared<AliasKind>());

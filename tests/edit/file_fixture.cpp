@@ -70,7 +70,7 @@ std::wstring FileFixture::pathOf(const std::string& name) const { return System:
 
 void FileFixture::loadInto(const std::wstring& path) {
   Edit::UpdateSection section = edit().beginUpdate();
-  section.layersChanged = 1;
+  section.layersChanged = true;
   edit().project.clear();
   edit().project.loadProjectFile(path);
   edit().selectScene(edit().project.currentSceneId);

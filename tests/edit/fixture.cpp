@@ -82,14 +82,14 @@ void EditFixture::write(const std::filesystem::path& path, const std::string& te
 std::shared_ptr<Edit::Object> EditFixture::place(const wchar_t* effect, std::int32_t layer, std::int32_t start,
                                                  std::int32_t end) {
   Edit::UpdateSection section = edit().beginUpdate();
-  section.layersChanged = 1;
+  section.layersChanged = true;
   return section.getScene().createObject(effect, layer, start, end);
 }
 
 std::shared_ptr<Edit::Object> EditFixture::placeRecorded(const wchar_t* effect, std::int32_t layer,
                                                          std::int32_t start, std::int32_t end) {
   Edit::UpdateSection section = edit().beginUpdate();
-  section.layersChanged = 1;
+  section.layersChanged = true;
   section.recordUndo();
   auto object = section.getScene().createObject(effect, layer, start, end);
   undo().pushObjectUndoCreate(object);

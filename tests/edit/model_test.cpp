@@ -93,7 +93,7 @@ TEST_F(ModelTest, MovedObjectStaysListedOnItsOldLayerUntilTheUpdate) {
     section.getScene().insertObject(moved, 5);
     EXPECT_EQ(scene().getLayerObjectList(2).objects.size(), 1u);
     EXPECT_EQ(scene().getLayerObjectList(5).objects.size(), 3u);
-    section.layersChanged = 1;
+    section.layersChanged = true;
   }
   EXPECT_TRUE(scene().getLayerObjectList(2).objects.empty());
   EXPECT_EQ(scene().getLayerObjectList(5).objects, (std::vector<std::shared_ptr<Object>>{earlier, moved, later}));
@@ -105,7 +105,7 @@ TEST_F(ModelTest, PlacingAnObjectTwiceOnOneLayerListsItOnce) {
   const auto object = place(Figure::kName, 1, 0, 10);
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     section.getScene().unplaceObject(*object);
     section.getScene().insertObject(object, 1);
   }
@@ -145,7 +145,7 @@ TEST_F(ModelTest, ControlRangesOfTheLayersAbove) {
   const auto two = place(GroupControl::kName, 1, 50, 80);
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     effectAt<GroupControl>(*two, 0).range.value = 2;
     section.getScene().getLayerObjectList(1).markControlChanged();
   }
@@ -177,7 +177,7 @@ TEST_F(ModelTest, MovingALayerCarriesItsObjectsAndSettings) {
     settings.push_back(scene().getLayerObjectList(i).layer);
   }
   Edit::UpdateSection section = edit().beginUpdate();
-  section.layersChanged = 1;
+  section.layersChanged = true;
   Edit::Scene& s = section.getScene();
   EXPECT_FALSE(s.moveLayer(2, 2));
   EXPECT_FALSE(s.moveLayer(0, 9));
@@ -194,7 +194,7 @@ TEST_F(ModelTest, ClearingALayerUnplacesItsObjectsAndMovesTheRestUp) {
   const auto oldSettings = scene().getLayerObjectList(1).layer;
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     const auto fresh = section.getScene().clearLayer(1);
     EXPECT_TRUE(fresh->isPlain());
     EXPECT_EQ(fresh->layerIndex, 2);
@@ -207,7 +207,7 @@ TEST_F(ModelTest, ClearingALayerUnplacesItsObjectsAndMovesTheRestUp) {
   // An empty layer below the last one moves nothing.
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     section.getScene().extendLayer(5);
     section.getScene().clearLayer(4);
   }
@@ -221,7 +221,7 @@ TEST_F(ModelTest, InsertingALayerMovesTheLayersBelowDown) {
   named->name = L"Back";
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     EXPECT_EQ(section.getScene().insertLayer(1, named), named);
     EXPECT_TRUE(section.getScene().insertLayer(0, nullptr)->isPlain());
   }
@@ -308,7 +308,7 @@ TEST_F(ModelTest, LayerSettingsLines) {
   const std::filesystem::path path = dir / "layer.ini";
   Edit::Layer layer;
   layer.name = L"背景";
-  layer.lock = 1;
+  layer.lock = true;
   {
     System::File file;
     file.open(path.wstring(), System::File::kWrite);
@@ -345,7 +345,7 @@ TEST_F(ModelTest, SceneCopyMakesNewObjectsInNewGroups) {
     c->joinGroup(second);
     alone->boundaries = {10};
     effectAt<Figure>(*a, 0).x.setValue(12.5, 0);
-    a->selected = 1;
+    a->selected = true;
     section.getScene().selection.objects.push_back(a);
     section.getScene().focusObject = a;
     section.getScene().currentFrame = 7;
@@ -383,7 +383,7 @@ TEST_F(ModelTest, GroupListsOnlyPlacedMembersAndForgetsFreedOnes) {
   deleted->joinGroup(group);
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     section.getScene().unplaceObject(*deleted);
   }
   EXPECT_EQ(Edit::Group::getObjectList(group, scene()), (std::vector<std::shared_ptr<Object>>{kept}));

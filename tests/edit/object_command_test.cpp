@@ -417,7 +417,7 @@ TEST_F(ObjectCommandTest, GapClosingMovesEachObjectByTheEmptiedFramesBeforeIt) {
   const std::string before = describe();
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     section.recordUndo();
     Edit::RemovedRangeMap map{{0, {{70, 89}, {10, 19}}}};
     closeGaps(section, map);

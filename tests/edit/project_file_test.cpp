@@ -75,7 +75,7 @@ TEST_F(ProjectFileTest, WritesTheDocumentedExampleLineForLine) {
   root.audioRate = 48000;
   const auto object = place(Figure::kName, 1, 0, 99);
   root.focusObject = object;
-  root.getLayerObjectList(1).layer->lock = 1;
+  root.getLayerObjectList(1).layer->lock = true;
 
   const std::vector<std::string> lines = saveLines();
   const std::vector<std::string> expected = {
@@ -106,7 +106,7 @@ TEST_F(ProjectFileTest, SectionsNumberAcrossScenesInDisplayOrder) {
   const auto second = project.getOrCreateScene(2);
   second->displayOrder = 5;
   scene().displayOrder = 1;
-  scene().getLayerObjectList(0).layer->hide = 1;
+  scene().getLayerObjectList(0).layer->hide = true;
   place(Figure::kName, 0, 0, 9);
   place(Figure::kName, 0, 10, 19);
   second->extendLayer(1);
@@ -130,8 +130,8 @@ TEST_F(ProjectFileTest, ObjectKeysCarrySectionsFlagsAndGroupNumbers) {
   const auto c = place(Figure::kName, 0, 50, 60);
   const auto plain = place(Figure::kName, 0, 70, 80);
   a->boundaries = {5, 8};
-  b->camera = 0;
-  b->clipping = 1;
+  b->camera = false;
+  b->clipping = true;
   const auto groupA = std::make_shared<Edit::Group>();
   const auto groupB = std::make_shared<Edit::Group>();
   a->joinGroup(groupA);

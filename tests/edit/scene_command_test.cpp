@@ -111,7 +111,7 @@ TEST_F(SceneCommandTest, DuplicateStandsRightAfterTheSource) {
   const auto source = edit().project.getScene(2);
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     source->createObject(Figure::kName, 1, 5, 9);
     source->extendLayer(4);
     source->updateLayers();
@@ -243,7 +243,7 @@ TEST_F(SceneCommandTest, SelectionSkipsLockedLayersAndRemembersRepeats) {
   const auto a = figure(0, 0, 9);
   const auto locked = figure(1, 0, 9);
   const auto control = place(GroupControl::kName, 3, 0, 9);
-  scene().getLayerObjectList(1).layer->lock = 1;
+  scene().getLayerObjectList(1).layer->lock = true;
   EXPECT_TRUE(edit().addSelectObject(locked, true));
   EXPECT_TRUE(scene().selection.objects.empty());
   EXPECT_TRUE(edit().addSelectObject(a, false));
@@ -267,10 +267,10 @@ TEST_F(SceneCommandTest, GroupSelectionAddsThePlacedUnlockedMembers) {
   const auto locked = figure(2, 0, 9);
   const auto gone = figure(4, 0, 9);
   group({a, b, locked, gone});
-  scene().getLayerObjectList(2).layer->lock = 1;
+  scene().getLayerObjectList(2).layer->lock = true;
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     section.getScene().unplaceObject(*gone);
   }
   scene().selection.add(b, scene());

@@ -204,7 +204,7 @@ TEST_F(SectionTest, ScaledLengthChange) {
   const auto blocked = figure(1, 0, 99, {50});
   figure(1, 150, 160);
   Edit::UpdateSection section = edit().beginUpdate();
-  section.layersChanged = 1;
+  section.layersChanged = true;
   Edit::Scene& s = section.getScene();
   s.scaleObjectLength(*object, 50);
   EXPECT_EQ(object->end, 49);
@@ -222,7 +222,7 @@ TEST_F(SectionTest, SectionLengthChange) {
   const auto blocked = figure(1, 0, 99, {50});
   figure(1, 120, 130);
   Edit::UpdateSection section = edit().beginUpdate();
-  section.layersChanged = 1;
+  section.layersChanged = true;
   Edit::Scene& s = section.getScene();
   s.changeSectionLength(*object, 0, 30);
   EXPECT_EQ(object->boundaries, (Frames{30}));

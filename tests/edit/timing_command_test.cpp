@@ -42,7 +42,7 @@ class TimingCommandTest : public CommandFixture {
  protected:
   std::shared_ptr<Edit::Object> mover(std::int32_t layer, std::int32_t start, std::int32_t end) {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     const auto object = section.getScene().createEmptyObject(layer, start, end);
     object->effects.push_back(std::make_shared<Mover>());
     return object;

@@ -44,7 +44,7 @@ std::vector<const Anchor::AnchorItem*> sectionAnchors(const AnchorStage& stage) 
 TEST_F(MoveAnchorTest, TheWholeObjectIsItsOutlineOrAFixedCircle) {
   struct Case {
     const char* name;
-    std::uint8_t kind;
+    Effect::EffectKind kind;
     bool fixedSize, centerSetting, focus;
     AnchorShape shape;
     std::size_t corners;

@@ -105,7 +105,7 @@ class CentreFilter : public Effect::MoveXYAnchorEffect {
 // control that moves the context's placement.
 class PlaceOutput : public Effect::MoveEffect {
  public:
-  explicit PlaceOutput(std::uint8_t kind = Effect::kOutput) : MoveEffect(L"配置", kind, Effect::kVideo) {
+  explicit PlaceOutput(Effect::EffectKind kind = Effect::kOutput) : MoveEffect(L"配置", kind, Effect::kVideo) {
     anchorGroup = &group;
     if (kind == Effect::kOutput) sizeItem = &zoom;
   }

@@ -117,8 +117,8 @@ TEST_F(EffectBaseTest, TextFormWritesTheNameSetFlagsAndEveryItem) {
   SampleEffect effect;
   effect.text.value = L"a\nb";
   EXPECT_EQ(save(effect), "effect.name=サンプル\r\n強さ=50\r\n反転=0\r\n色=ffffff\r\nテキスト=a\\nb\r\n");
-  effect.disable = 1;
-  effect.lock = 1;
+  effect.disable = true;
+  effect.lock = true;
   EXPECT_EQ(save(effect),
             "effect.name=サンプル\r\neffect.disable=1\r\ndisplay.lock=1\r\n強さ=50\r\n反転=0\r\n色=ffffff\r\n"
             "テキスト=a\\nb\r\n");
@@ -126,7 +126,7 @@ TEST_F(EffectBaseTest, TextFormWritesTheNameSetFlagsAndEveryItem) {
 
 TEST_F(EffectBaseTest, ReadingSetsFlagsAndItemsAndSkipsWhatDoesNotFit) {
   SampleEffect effect;
-  effect.hide = 1;
+  effect.hide = true;
   TestSupport::LogCapture log;
   effect.loadIniSectionParameter(
       load("effect.name=サンプル\r\neffect.disable=2\r\n強さ=abc\r\n反転=1\r\n未知=5\r\nテキスト=x\\\\y\r\n"));

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <stdexcept>
+#include <typeinfo>
+#include <utility>
 
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
@@ -111,6 +113,7 @@ TEST_F(ItemsTest, EveryKindRoundTripsThroughItsTextForm) {
     EXPECT_TRUE(read->equals(*written));
     EXPECT_EQ(read->toString(), c.text);
     auto copy = written->clone();
+    EXPECT_EQ(typeid(*copy), typeid(*written));
     EXPECT_TRUE(copy->equals(*written));
     EXPECT_EQ(copy->type, written->type);
     EXPECT_EQ(copy->name, written->name);
@@ -124,9 +127,9 @@ TEST_F(ItemsTest, ItemsJoinTheirEffectInDeclarationOrderAndClonesJoinNothing) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0], &first);
   EXPECT_EQ(items[1], &second);
-  first.notify = 1;
+  first.notify = true;
   const auto copy = first.clone();
-  EXPECT_EQ(copy->notify, 1);
+  EXPECT_TRUE(copy->notify);
   EXPECT_EQ(items.size(), 2u);
 }
 
@@ -141,7 +144,7 @@ TEST_F(ItemsTest, CheckedConversionAndMissingPathsThrowTheirTexts) {
                   ::testing::HasSubstr("not implement.\n\n[Place]\nEffect::EffectItem::setFilePath()")));
 }
 
-TEST_F(ItemsTest, RowsFollowTheKindAndTheHasRowByte) {
+TEST_F(ItemsTest, RowsFollowTheKindAndTheHasRowFlag) {
   Window::WindowControlContainer row;
   auto* container = &row;
   std::shared_ptr<EffectBase> effect;
@@ -159,12 +162,51 @@ TEST_F(ItemsTest, RowsFollowTheKindAndTheHasRowByte) {
   EXPECT_EQ(check.createControl(*container, effect)->kind, ItemControlKind::Check);
   EXPECT_EQ(yuv.createControl(*container, effect), nullptr);
   EXPECT_EQ(number.createControl(*container, effect)->kind, ItemControlKind::Number);
-  integer.hasRow = 0;
-  check.hasRow = 0;
-  number.hasRow = 0;
+  integer.hasRow = false;
+  check.hasRow = false;
+  number.hasRow = false;
   EXPECT_EQ(integer.createControl(*container, effect), nullptr);
   EXPECT_EQ(check.createControl(*container, effect), nullptr);
   EXPECT_EQ(number.createControl(*container, effect), nullptr);
+
+  // The other kinds always ask for their own row; a hidden base row does
+  // not hide a kind that refines it.
+  auto list = blendList();
+  EffectItemCheckButton checkButton(items, L"cb", false);
+  EffectItemText text(items, L"t");
+  EffectItemString string(items, L"s");
+  EffectItemFile file(items, L"f", L"AllFile (*.*)");
+  EffectItemColor color(items, L"co", 0);
+  EffectItemSelect select(items, L"se", 0, list);
+  EffectItemSelectButton selectButton(items, L"sb", 0, list);
+  EffectItemFontSelect font(items, L"fo");
+  EffectItemFigureSelect figure(items, L"fi");
+  EffectItemMaskSelect mask(items, L"m");
+  EffectItemButton button(items, L"b", nullptr);
+  EffectItemLayerObject layerObject(items, L"lo", 0, 0, 1, 1);
+  EffectItemNumberGroup group(items, L"g", {});
+  checkButton.hasRow = false;
+  const std::pair<EffectItem*, ItemControlKind> rows[] = {
+      {&checkButton, ItemControlKind::CheckButton},
+      {&text, ItemControlKind::Text},
+      {&string, ItemControlKind::String},
+      {&file, ItemControlKind::File},
+      {&color, ItemControlKind::Color},
+      {&select, ItemControlKind::Select},
+      {&selectButton, ItemControlKind::SelectButton},
+      {&font, ItemControlKind::FontSelect},
+      {&figure, ItemControlKind::ComboFile},
+      {&mask, ItemControlKind::MaskSelect},
+      {&button, ItemControlKind::Button},
+      {&layerObject, ItemControlKind::Number},
+  };
+  for (const auto& [item, kind] : rows) {
+    SCOPED_TRACE(System::toUtf8(item->name));
+    const auto row = item->createControl(*container, effect);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->kind, kind);
+  }
+  EXPECT_EQ(group.createControl(*container, effect), nullptr);
 }
 
 TEST_F(ItemsTest, IntegerAndCheckRejectTextThatIsNoNumber) {

@@ -33,7 +33,7 @@ TEST_F(NumberTest, ConstructionStoresStepUnitsAndStartsWithoutMovement) {
   EXPECT_EQ(item.minimum, -10000);
   EXPECT_EQ(item.maximum, 10000);
   EXPECT_EQ(item.movement, &m.noMove);
-  EXPECT_EQ(item.hasRow, 1);
+  EXPECT_TRUE(item.hasRow);
   EXPECT_EQ(item.toString(), "1.50");
   EXPECT_EQ(roundToInt32(2.5), 3);
   EXPECT_EQ(roundToInt32(-2.5), -3);

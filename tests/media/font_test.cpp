@@ -91,18 +91,23 @@ TEST_F(FontTest, LookupByNameWeightAndSlant) {
 TEST_F(FontTest, FaceMetricsHorizontalAndVertical) {
   Resource::FontFace face;
   face.setFont(L"DejaVu Sans", 20, false, false, false, false);
-  DWrite::FontMetrics metrics;
+  Platform::FontMetrics metrics;
   face.face.get()->getMetrics(&metrics);
   EXPECT_FLOAT_EQ(face.scale, 20.0f / metrics.designUnitsPerEm);
   EXPECT_GT(face.ascent, 10);
   EXPECT_GT(face.lineHeight, face.ascent);
   EXPECT_EQ(face.strikeThickness, 0);
   EXPECT_GT(face.strikeOffset, 0);
+  // The design metrics scaled to the em size.
+  EXPECT_FLOAT_EQ(face.ascent, metrics.ascent * face.scale);
+  EXPECT_FLOAT_EQ(face.lineHeight, (metrics.ascent + metrics.descent + metrics.lineGap) * face.scale);
+  EXPECT_FLOAT_EQ(face.strikeOffset, metrics.strikethroughPosition * face.scale);
 
   face.setFont(L"DejaVu Sans", 20, false, false, true, true);
   EXPECT_FLOAT_EQ(face.lineHeight, 20);
   EXPECT_FLOAT_EQ(face.ascent, 10);
   EXPECT_GT(face.strikeThickness, 0);
+  EXPECT_FLOAT_EQ(face.strikeThickness, metrics.strikethroughThickness * face.scale);
 }
 
 TEST_F(FontTest, TextFormatsFromStyleAndLayouts) {

@@ -50,7 +50,7 @@ TEST(GlyphFaceTest, FamiliesAreFoundByNameOnly) {
 
 TEST(GlyphFaceTest, MetricsIndicesAndOutlines) {
   const auto sans = face("DejaVu Sans");
-  Glyph::FontMetrics metrics;
+  Platform::FontMetrics metrics;
   sans->getMetrics(&metrics);
   EXPECT_EQ(metrics.designUnitsPerEm, 2048);
   EXPECT_GT(metrics.ascent, 1500);

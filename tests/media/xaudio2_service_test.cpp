@@ -24,14 +24,11 @@ std::unique_ptr<System::AlignedBuffer> block(std::uint32_t bytes) {
 
 // Waits up to five seconds for the voice to hold at most n buffers.
 bool waitForQueued(XAudio2Service& service, std::uint32_t n) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
+  return TestSupport::eventually([&] {
     Platform::Audio::VoiceState state;
     service.sourceVoice->getState(&state, Platform::Audio::kVoiceNoSamplesPlayed);
-    if (state.buffersQueued <= n) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+    return state.buffersQueued <= n;
+  });
 }
 
 float volume(XAudio2Service& service) {

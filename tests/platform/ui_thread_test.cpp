@@ -135,8 +135,7 @@ TEST(ReaderWriterLock, WritersExcludeReaders) {
     std::shared_lock shared(lock);
     readerIn = true;
   });
-  std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(readerIn.load());
+  EXPECT_FALSE(TestSupport::eventually([&] { return readerIn.load(); }, 20ms));
   lock.unlock();
   reader.join();
   EXPECT_TRUE(readerIn.load());
@@ -147,14 +146,18 @@ TEST(ReaderWriterLock, UiThreadWaitingExclusivelyServesAReaderThatSends) {
   ReaderWriterLock lock;
   auto holding = EventObject::create(true, false);
   int served = 0;
+  const pid_t uiThread = TestSupport::threadId();
+  std::atomic<bool> locking{false};
   std::thread reader([&] {
     std::shared_lock shared(lock);
     holding->set();
-    std::this_thread::sleep_for(20ms);
+    // Once the user-interface thread waits for the exclusive lock.
+    TestSupport::eventually([&] { return locking.load() && TestSupport::isBlocked(uiThread); });
     UiThread::send([&] { ++served; });
   });
   ASSERT_EQ(waitForSingleObject(holding.get(), 5000), WAIT_OBJECT_0);
   {
+    locking = true;
     std::unique_lock exclusive(lock);
     EXPECT_EQ(served, 1);
   }

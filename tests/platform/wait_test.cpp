@@ -5,6 +5,7 @@
 
 #include "platform/os/error.h"
 #include "platform/os/wait.h"
+#include "support/test_support.h"
 
 using namespace Platform;
 using namespace std::chrono_literals;
@@ -65,8 +66,9 @@ TEST(WaitObjects, WaitForMultipleReportsLowestSignalledIndex) {
 
 TEST(WaitObjects, WaitWakesWhenAnotherThreadSignals) {
   auto event = EventObject::create(true, false);
+  const pid_t waiter = TestSupport::threadId();
   std::thread setter([&] {
-    std::this_thread::sleep_for(20ms);
+    TestSupport::eventually([&] { return TestSupport::isBlocked(waiter); });
     event->set();
   });
   EXPECT_EQ(waitForSingleObject(event.get(), 5000), WAIT_OBJECT_0);

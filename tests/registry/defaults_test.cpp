@@ -64,7 +64,7 @@ TEST_F(DefaultsTest, DefaultsSaveLoadAndResetOnRealFiles) {
   const auto instance = std::static_pointer_cast<Tuning>(registry.createEffect(L"調整"));
   instance->check.value = true;
   instance->text.value = L"保存値";
-  instance->disable = 1;
+  instance->disable = true;
   define.saveDefaultEffect(*instance);
   EXPECT_EQ(TestSupport::readFile(file),
             "[Effect.0]\r\neffect.name=調整\r\neffect.disable=1\r\n有効=1\r\n文字=保存値\r\n");

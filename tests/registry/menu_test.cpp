@@ -111,7 +111,7 @@ TEST_F(MenuTest, LabelListsAndMovementMenu) {
   int calls = 0;
   const auto filtered = registry.getMovementMenuList([&](std::vector<Effect::MovementDefine*>& list) {
     ++calls;
-    std::erase_if(list, [](auto* define) { return define->movement->timeControl != 0; });
+    std::erase_if(list, [](auto* define) { return define->movement->timeControl; });
   });
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(filtered.size(), 5u);
@@ -125,7 +125,7 @@ TEST_F(MenuTest, DefineSettingsLiveInTheMainIniFile) {
   EXPECT_EQ(teleport.label, L"跳ぶ");
   EXPECT_EQ(teleport.order, 7) << "an unreadable order takes the id";
   EXPECT_EQ(teleport.hide, 1);
-  registry.findEffect(L"ぼかし").hide = 1;
+  registry.findEffect(L"ぼかし").hide = true;
   releaseAll();
   const std::string ini = TestSupport::readFile(folders_.appData() / "tavren2.ini");
   EXPECT_NE(ini.find("[Effect.ぼかし]\r\nlabel=ぼかし\r\norder=38\r\nhide=1\r\n"), std::string::npos) << ini;

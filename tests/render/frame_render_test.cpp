@@ -68,7 +68,7 @@ std::vector<std::string> seenLabels() {
 template <typename T>
 class StandIn : public Effect::EffectBase {
  public:
-  StandIn(std::uint8_t kind, std::uint8_t media, std::uint8_t objectType) : EffectBase(T::kName, kind, media) {
+  StandIn(Effect::EffectKind kind, Effect::EffectMedia media, std::uint8_t objectType) : EffectBase(T::kName, kind, media) {
     this->objectType = objectType;
   }
   std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<T>(); }

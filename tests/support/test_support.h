@@ -1,7 +1,9 @@
 #pragma once
 // Shared fixtures for the tests: temporary folders and log capture.
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -29,6 +31,17 @@ class TempDir {
 // Whole-file bytes, written and read without the system's own file layer.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
+
+// Polls pred every millisecond until it holds or the bound passes; true
+// when it held. A bounded wait for what must not happen is
+// EXPECT_FALSE(eventually(pred, short bound)): it fails as soon as it does.
+bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+// The kernel's id of the calling thread, and whether a thread of this
+// process is asleep in a blocking call (a wait, a lock, a poll): what a
+// test waits for before it wakes that thread.
+pid_t threadId();
+bool isBlocked(pid_t thread);
 
 // The what() text of the exception f throws, or "(no exception)".
 std::string exceptionText(const std::function<void()>& f);

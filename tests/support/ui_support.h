@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/ui/message_loop.h"
+#include "support/test_support.h"
 
 namespace TestSupport {
 
@@ -66,16 +67,6 @@ struct Deadline : Watchdog {
 inline int runLoopFor(std::chrono::milliseconds bound) {
   LoopWatchdog watchdog(bound);
   return Platform::Ui::runMessageLoop();
-}
-
-// Polls pred every millisecond up to the bound.
-inline bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 }  // namespace TestSupport

@@ -101,3 +101,23 @@ TEST_F(ConfigTest, TwoOwnersShareOneSectionWithTheirOwnKeys) {
   EXPECT_EQ(c, 9);
   EXPECT_FALSE(document.hasSection(""));
 }
+
+TEST(Config, KeyWithoutStatedDefaultKeepsTheVariablesInitialValue) {
+  struct Owner {
+    int count = 7;
+    std::wstring name = L"first";
+    Config section{"Owner"};
+    Config::Int countKey{section, "Count", &count};
+    Config::String nameKey{section, "Name", &name};
+  } owner;
+  owner.count = 1;
+  owner.name = L"changed";
+  IniFile document;
+  document.getValue("Owner", "Other").text = "x";
+  owner.section.load(document);
+  EXPECT_EQ(owner.count, 7);
+  EXPECT_EQ(owner.name, L"first");
+  document.getValue("Owner", "Count").text = "3";
+  owner.section.load(document);
+  EXPECT_EQ(owner.count, 3);
+}

@@ -90,21 +90,23 @@ TEST(FolderVariables, OnlyALeadingKnownVariableExpandsEverywhereItOccurs) {
 
 TEST(FileName, PathPartsAcceptBothSeparators) {
   struct Case {
-    std::wstring path, directory, baseName, extension;
+    std::wstring path, directory, fileName, baseName, extension;
   };
   const Case cases[] = {
-      {L"C:\\a\\b.txt", L"C:\\a", L"b", L"txt"},
-      {L"/a/b.txt", L"/a", L"b", L"txt"},
-      {L"b.txt", L"", L"b", L"txt"},
-      {L"C:\\a\\b.c.txt", L"C:\\a", L"b.c", L"txt"},
-      {L"C:\\a.b\\c", L"C:\\a.b", L"c", L""},
-      {L"/a.b/c", L"/a.b", L"c", L""},
-      {L"C:\\a\\B.TXT", L"C:\\a", L"B", L"txt"},
-      {L"x.", L"", L"x", L""},
-      {L"/a\\b/c.Ab", L"/a\\b", L"c", L"ab"},
+      {L"C:\\a\\b.txt", L"C:\\a", L"b.txt", L"b", L"txt"},
+      {L"/a/b.txt", L"/a", L"b.txt", L"b", L"txt"},
+      {L"b.txt", L"", L"b.txt", L"b", L"txt"},
+      {L"C:\\a\\b.c.txt", L"C:\\a", L"b.c.txt", L"b.c", L"txt"},
+      {L"C:\\a.b\\c", L"C:\\a.b", L"c", L"c", L""},
+      {L"/a.b/c", L"/a.b", L"c", L"c", L""},
+      {L"C:\\a\\B.TXT", L"C:\\a", L"B.TXT", L"B", L"txt"},
+      {L"x.", L"", L"x.", L"x", L""},
+      {L"/a\\b/c.Ab", L"/a\\b", L"c.Ab", L"c", L"ab"},
+      {L"/a/", L"/a", L"", L"", L""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileName::getDirectory(c.path), c.directory) << fs::path(c.path);
+    EXPECT_EQ(FileName::getFileName(c.path), c.fileName) << fs::path(c.path);
     EXPECT_EQ(FileName::getBaseName(c.path), c.baseName) << fs::path(c.path);
     EXPECT_EQ(FileName::getExtension(c.path), c.extension) << fs::path(c.path);
   }

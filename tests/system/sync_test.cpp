@@ -48,8 +48,9 @@ TEST(SyncSemaphore, MaximumIsSetOnceAndZeroMeansUnbounded) {
 
 TEST(SyncEvent, WaitReturnsOnceSetFromAnotherThread) {
   Sync::Event event;
+  const pid_t waiter = TestSupport::threadId();
   std::thread setter([&] {
-    std::this_thread::sleep_for(10ms);
+    TestSupport::eventually([&] { return TestSupport::isBlocked(waiter); });
     event.set();
   });
   event.wait();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/thread.h"
+#include "platform/os/wait.h"
 #include "platform/ui/application.h"
 #include "support/test_support.h"
 #include "support/ui_support.h"
@@ -72,8 +73,7 @@ TEST(WorkerThread, BoundedQueueBlocksTheProducerUntilATaskIsTaken) {
     worker.pushTask(3, recorder.task(3));
     thirdPushed = true;
   });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(thirdPushed.load());
+  EXPECT_FALSE(eventually([&] { return thirdPushed.load(); }, 50ms));
   EXPECT_EQ(worker.getTaskCount(), 2u);
   gate.open.set();
   EXPECT_TRUE(eventually([&] { return thirdPushed.load(); }));
@@ -81,6 +81,48 @@ TEST(WorkerThread, BoundedQueueBlocksTheProducerUntilATaskIsTaken) {
   Deadline deadline(10s, "flush");
   worker.flush();
   EXPECT_EQ(recorder.get(), (std::vector<int>{1, 2, 3}));
+}
+
+// Places freed by the worker go straight to the next pushes: the bound's
+// semaphore (a kernel object) is used only by a producer that finds the
+// queue really full, and that producer goes on once a place is given back.
+TEST(WorkerThread, BoundIsTouchedOnlyWhenTheQueueIsReallyFull) {
+  WorkerThread worker("Batches");
+  worker.getSemaphore().setMax(8);
+  auto& bound = *static_cast<Platform::SemaphoreObject*>(worker.getSemaphore().getHandle());
+  std::atomic<int> ran{0};
+  const auto small = [&ran] { ran.fetch_add(1); };
+  Gate gate;
+  const auto fill = [&] {
+    for (int i = 0; i < 8; ++i) worker.pushTask(1, small);
+  };
+  gate.holdWorker(worker);
+  fill();
+  EXPECT_EQ(bound.count(), 0);
+  gate.open.set();
+  ASSERT_TRUE(eventually([&] { return ran.load() == 8; }));
+  for (int round = 2; round <= 20; ++round) {
+    fill();
+    ASSERT_TRUE(eventually([&] { return ran.load() == 8 * round; }));
+  }
+  EXPECT_EQ(bound.count(), 0);  // the freed places stayed with the worker
+
+  gate.open.reset();
+  gate.entered = false;
+  gate.holdWorker(worker);
+  fill();
+  std::atomic<bool> ninthPushed{false};
+  std::thread producer([&] {
+    worker.pushTask(1, small);
+    ninthPushed = true;
+  });
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(ninthPushed.load());
+  EXPECT_EQ(worker.getTaskCount(), 8u);
+  gate.open.set();
+  EXPECT_TRUE(eventually([&] { return ninthPushed.load(); }));
+  producer.join();
+  EXPECT_TRUE(eventually([&] { return ran.load() == 8 * 21 + 1; }));
 }
 
 TEST(WorkerThread, RemoveTaskDropsEveryQueuedTaskOfTheKeyAndFreesTheirPlaces) {
@@ -107,12 +149,16 @@ TEST(WorkerThread, RemoveTaskDropsEveryQueuedTaskOfTheKeyAndFreesTheirPlaces) {
 TEST(WorkerThread, FlushReturnsAfterEveryEarlierTaskFinished) {
   WorkerThread worker("Flush");
   std::atomic<int> finished{0};
+  std::atomic<bool> flushing{false};
+  const pid_t caller = TestSupport::threadId();
   for (int i = 0; i < 3; ++i)
     worker.pushTask(1, [&] {
-      std::this_thread::sleep_for(10ms);
+      // Still running while the caller waits in flush.
+      eventually([&] { return flushing.load() && TestSupport::isBlocked(caller); });
       ++finished;
     });
   Deadline deadline(10s, "flush");
+  flushing = true;
   worker.flush();
   EXPECT_EQ(finished.load(), 3);
 }
@@ -161,8 +207,7 @@ TEST(WorkerThread, StopJoinsAfterTheRunningTaskAndDropsTheRest) {
     stopped = true;
   });
   ASSERT_TRUE(eventually([&] { return !worker.isRunning(); }));
-  std::this_thread::sleep_for(30ms);
-  EXPECT_FALSE(stopped.load());  // still waiting for the running task
+  EXPECT_FALSE(eventually([&] { return stopped.load(); }, 30ms));  // still waiting for the running task
   gate.open.set();
   stopper.join();
   EXPECT_TRUE(recorder.get().empty());
@@ -187,8 +232,7 @@ TEST(WorkerThread, StopReleasesProducersBlockedOnAFullQueue) {
       worker.pushTask(10 + i, recorder.task(10 + i));
       ++released;
     });
-  std::this_thread::sleep_for(30ms);
-  EXPECT_EQ(released.load(), 0);
+  EXPECT_FALSE(eventually([&] { return released.load() != 0; }, 30ms));
   std::thread stopper([&] { worker.stop(); });
   // Released while the running task still holds the worker.
   EXPECT_TRUE(eventually([&] { return released.load() == 3; }));
@@ -263,19 +307,25 @@ TEST(WorkerThread, UiThreadWaitingForAWorkerServesItsSends) {
   TinyImage image;
   std::atomic<int> sent{0};
   Sync::Event started;
+  std::atomic<bool> waiting{false};
+  const pid_t uiThread = TestSupport::threadId();
+  // Sends once the user-interface thread waits for the worker.
   auto sendingTask = [&] {
     started.set();
-    std::this_thread::sleep_for(20ms);
+    eventually([&] { return waiting.load() && TestSupport::isBlocked(uiThread); });
     if (Event::EventService::sendClipboardImage(image)) ++sent;
   };
   WorkerThread worker("RenderVideoWorker");
   Deadline deadline(10s, "flush or stop while the worker sends");
   worker.pushTask(3, sendingTask);
+  waiting = true;
   worker.flush();
   EXPECT_EQ(sent.load(), 1);
   started.reset();
+  waiting = false;
   worker.pushTask(3, sendingTask);
   started.wait();
+  waiting = true;
   worker.stop();
   EXPECT_EQ(sent.load(), 2);
 }

@@ -21,7 +21,7 @@ class UndoTest : public EditFixture {
   // One recorded edit of the current scene.
   void record(const std::function<void(Edit::UpdateSection&, Undo::UndoService&)>& edit) {
     Edit::UpdateSection section = this->edit().beginUpdate();
-    section.layersChanged = 1;
+    section.layersChanged = true;
     section.recordUndo();
     edit(section, undo());
   }
@@ -214,8 +214,8 @@ TEST_F(UndoTest, EffectChainGroupAndFlagItems) {
     object->setEffectByDefine(registry().findEffect(GroupControl::kName));
     section.getScene().getLayerObjectList(0).markControlChanged();
     object->joinGroup(group);
-    object->clipping = 1;
-    object->camera = 0;
+    object->clipping = true;
+    object->camera = false;
   });
   EXPECT_EQ(scene().getLayerObjectList(0).controlRanges.size(), 1u);
   undo().undo();
@@ -252,7 +252,7 @@ TEST_F(UndoTest, LayerItems) {
   record([&](Edit::UpdateSection& section, Undo::UndoService& undo) {
     undo.pushLayerUndoUpdate(settings);
     settings->name = L"Top";
-    settings->lock = 1;
+    settings->lock = true;
     auto move = std::make_unique<Undo::UndoItemTemplate<Edit::Layer, Edit::LayerUndoMove>>(settings);
     move->storeBefore();
     undo.pushUndoItem(std::move(move));

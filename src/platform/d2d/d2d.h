@@ -1,9 +1,10 @@
 #pragma once
-// 2-D drawing in the shape the Parts use Direct2D: a multi-threaded factory
-// with its lock, path geometries built through sinks, stroke styles,
-// brushes, bitmaps and render targets with nested begin/end pairs and
-// axis-aligned clips. Colours in targets are premultiplied. Draw calls
-// report nothing; a target's errors come back from endDraw.
+// 2-D drawing with the calls and numbers of Direct2D, drawn into CPU images:
+// a multi-threaded factory with its lock, path geometries built through
+// sinks, stroke styles, brushes, bitmaps and render targets with nested
+// begin/end pairs and axis-aligned clips. Colours in targets are
+// premultiplied. Draw calls report nothing; a target's errors come back
+// from endDraw.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -10,22 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/d2d/font_metrics.h"
 #include "platform/os/error.h"
 
 namespace Platform::Glyph {
-
-struct FontMetrics {
-  std::uint16_t designUnitsPerEm = 0;
-  std::uint16_t ascent = 0;
-  std::uint16_t descent = 0;
-  std::int16_t lineGap = 0;
-  std::uint16_t capHeight = 0;
-  std::uint16_t xHeight = 0;
-  std::int16_t underlinePosition = 0;
-  std::uint16_t underlineThickness = 0;
-  std::int16_t strikethroughPosition = 0;  // above the baseline
-  std::uint16_t strikethroughThickness = 0;
-};
 
 // Design units; bearings are measured from the advance box to the ink.
 struct GlyphMetrics {

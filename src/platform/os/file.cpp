@@ -203,10 +203,14 @@ bool deleteFile(const std::string& path) {
   return true;
 }
 
-bool isDirectory(const std::string& path) {
+PathType getPathType(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return PathType::None;
+  if (S_ISREG(st.st_mode)) return PathType::File;
+  return S_ISDIR(st.st_mode) ? PathType::Directory : PathType::Other;
 }
+
+bool isDirectory(const std::string& path) { return getPathType(path) == PathType::Directory; }
 
 std::uint32_t createDirectories(const std::string& path) {
   if (path.empty()) {

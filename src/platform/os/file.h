@@ -49,6 +49,9 @@ bool deleteFile(const std::string& path);
 // ERROR_ALREADY_EXISTS when the folder was there, or the error (also stored
 // as last error; ERROR_FILE_EXISTS when a file holds the name).
 std::uint32_t createDirectories(const std::string& path);
+// What a path names, links followed.
+enum class PathType { None, File, Directory, Other };
+PathType getPathType(const std::string& path);
 bool isDirectory(const std::string& path);
 
 struct DirectoryEntry {
