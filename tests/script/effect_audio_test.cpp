@@ -4,11 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "effect/effect_service.h"
+#include "effect/number_item.h"
 #include "media/audio_buffer.h"
 #include "script/neighbours.h"
 #include "script_gpu_fixture.h"
 #include "support/test_support.h"
 #include "system/installer.h"
+#include "system/ini_file.h"
+#include "system/service.h"
+#include "system/setting_service.h"
 
 namespace ScriptTest {
 namespace {
@@ -62,12 +67,54 @@ TEST_P(EffectAudioTest, TheRemainingFiltersRunOnTheScriptsImage) {
   EXPECT_EQ(pipeline.seenAfter, nullptr) << "nothing to filter without an image";
 }
 
-TEST_P(EffectAudioTest, AnUnknownOrUnsuitableFilterIsLoggedAndSkipped) {
+// A registered filter that widens the image by its "Width" item when its
+// check is on, and an input of the same registry.
+class Widen : public Effect::EffectBase {
+ public:
+  static constexpr const wchar_t* kName = L"widen";
+  Widen() : EffectBase(kName, Effect::kFilter, Effect::kVideo) {}
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<Widen>(); }
+  void prepareVideo(Render::RenderObject& context) override { prepared = width.getValue(context); }
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject&,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override {
+    const auto extra = static_cast<std::uint32_t>(on.value ? prepared : 0);
+    return image->cloneCanvas(image->width + extra, image->height, 0, 0);
+  }
+  Effect::EffectItemNumber width{items, L"Width", 1, 0, 100, 1};
+  Effect::EffectItemCheck on{items, L"On", true};
+  double prepared = -1;  // what the prepare step read
+};
+
+class Plane : public Effect::EffectBase {
+ public:
+  static constexpr const wchar_t* kName = L"plane";
+  Plane() : EffectBase(kName, Effect::kInput, Effect::kVideo) {}
+  std::shared_ptr<EffectBase> create() override { return std::make_shared<Plane>(); }
+};
+
+constexpr Effect::BuiltinEffect kRegistered[] = {
+    {Widen::kName, &Effect::registerBuiltin<Widen>},
+    {Plane::kName, &Effect::registerBuiltin<Plane>},
+};
+std::span<const Effect::BuiltinEffect> registered() { return kRegistered; }
+
+TEST_P(EffectAudioTest, ANamedFilterRunsPreparedWithTheGivenParameters) {
+  TestSupport::FolderVariables folders;
+  System::ServiceReference<System::IniFile> mainIni;
+  System::Installer builtins(Effect::neighbours().builtinEffects, &registered);
+  System::ServiceReference<Effect::EffectService> registry;
   TestSupport::LogCapture log;
   object = solid(4, 2, {1, 0, 0, 1});
-  EXPECT_EQ(run("obj.effect('no such filter', 'x', 1) mes(obj.w)"), L"4");
-  ASSERT_EQ(log.ofType("SCRIPT").size(), 1u);
-  EXPECT_EQ(log.ofType("SCRIPT")[0].message, "invalid filter effect. effect=no such filter");
+  EXPECT_EQ(run("obj.effect('widen') mes(obj.w .. ',')"
+                "obj.effect('widen', 'Width', 3, 'Nothing', 1, 'On', '1', 'Width') mes(obj.w .. ',')"
+                "obj.effect('widen', 'On', '0', 'Width', 50) mes(obj.w .. ',')"
+                "obj.effect('plane') obj.effect('no such filter', 'x', 1) mes(obj.w)"),
+            L"5,8,8,8");
+  std::vector<std::string> logged;
+  for (const auto& entry : log.ofType("SCRIPT")) logged.push_back(entry.message);
+  EXPECT_EQ(logged, (std::vector<std::string>{"invalid filter effect param. effect=widen param=Nothing",
+                                               "invalid filter effect. effect=plane",
+                                               "invalid filter effect. effect=no such filter"}));
 }
 
 TEST_P(EffectAudioTest, SoundAsSamplesSpectrumOrFourier) {

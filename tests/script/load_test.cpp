@@ -211,9 +211,36 @@ TEST_P(LoadTest, ImageFilesAndMoviesThroughTheCaches) {
                            "obj.load('image', 'pic.bmp') mes(obj.w .. 'x' .. obj.h)"
                            "obj.load('pic.bmp') mes(',' .. obj.w)"
                            "obj.load('image', 'missing.bmp') mes(',' .. obj.w)"
-                           "mes(',' .. obj.load('movie', 'pic.bmp') .. ',' .. obj.w)",  // a still has no length
+                           "mes(',' .. obj.load('movie', 'pic.bmp') .. ',' .. obj.w)",  // a still reads as one frame of one second
                            GetParam());
-  EXPECT_EQ(run(*effect, effect->getScriptSource()->getSource()), L"3x1,3,0,0,3");
+  EXPECT_EQ(run(*effect, effect->getScriptSource()->getSource()), L"3x1,3,0,1,3");
+}
+
+// Three frames of 2 x 1 at 30 per second: red, green, blue.
+std::string threeFrameAvi() {
+  PluginTest::AviStream stream;
+  stream.format = PluginTest::bitmapHeader(2, 1, 24, "");
+  for (const char* bgr : {"\0\0\xff", "\0\xff\0", "\xff\0\0"}) {
+    std::string row = std::string(bgr, 3) + std::string(bgr, 3) + std::string(2, '\0');
+    stream.chunks.push_back({row, true});
+  }
+  return PluginTest::buildAvi({stream});
+}
+
+TEST_P(LoadTest, AMovieShowsTheFrameAtTheTimeAndGivesItsLength) {
+  System::ServiceReference<Media::ImageService> images;
+  System::ServiceReference<Plugin::InputService> input;
+  System::ServiceReference<Cache::CacheService> caches;
+  TestSupport::TempDir scripts;
+  TestSupport::writeFile(scripts / "clip.avi", threeFrameAvi());
+  auto effect = scriptFile(scripts.path(), "movie",
+                           "mes(obj.load('movie', 'clip.avi', 1.2 / 30) .. ',' .. obj.w .. 'x' .. obj.h)", GetParam());
+  EXPECT_EQ(run(*effect, effect->getScriptSource()->getSource()), L"0.1,2x1");
+  expectPixel(pixelAt(*object->texture, 1, 0), kGreen);
+  auto deduced = scriptFile(scripts.path(), "deduced", "mes(obj.load('clip.avi'))", GetParam());
+  EXPECT_EQ(run(*deduced, deduced->getScriptSource()->getSource()), L"0.1") << "the extension makes it a movie";
+  expectPixel(pixelAt(*object->texture, 0, 0), kRed);  // at the object's own time
+  EXPECT_THAT(exceptionText([&] { run("obj.load('movie', 'clip.avi', 0, 'x')"); }), HasSubstr("bad argument #4"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLibraries, LoadTest, ::testing::Values("lua", "luaJIT"));

@@ -117,7 +117,7 @@ TEST_P(OptionTest, CameraParametersNeedACameraControl) {
 
 class NamedScript : public Effect::ScriptEffectKind<NamedScript> {
  public:
-  NamedScript(std::wstring name, std::uint8_t kind) : ScriptEffectKind(std::move(name), kind, Effect::kVideo, L"") {}
+  NamedScript(std::wstring name, Effect::EffectKind kind) : ScriptEffectKind(std::move(name), kind, Effect::kVideo, L"") {}
   explicit NamedScript(std::wstring name) : NamedScript(std::move(name), Effect::kFilter) {}
 };
 

@@ -20,7 +20,7 @@ using TestSupport::exceptionText;
 // at its own position (plus what the context carries).
 class StandInEffect : public Effect::EffectBase {
  public:
-  StandInEffect(std::uint8_t kind, float x, float scale) : EffectBase(L"stand-in", kind, Effect::kVideo), x_(x), scale_(scale) {}
+  StandInEffect(Effect::EffectKind kind, float x, float scale) : EffectBase(L"stand-in", kind, Effect::kVideo), x_(x), scale_(scale) {}
   Effect::OutputView getOutputView(Render::RenderObject& context) override {
     Effect::OutputView view = context.getPlacementView();
     view.x += x_;
@@ -34,7 +34,7 @@ class StandInEffect : public Effect::EffectBase {
   float scale_;
 };
 
-std::shared_ptr<Edit::Object> placedObject(std::int32_t start, std::int32_t end, std::uint8_t firstKind, float x,
+std::shared_ptr<Edit::Object> placedObject(std::int32_t start, std::int32_t end, Effect::EffectKind firstKind, float x,
                                            float scale = 1) {
   auto object = std::make_shared<Edit::Object>(start, end, 0);
   object->effects.push_back(std::make_shared<StandInEffect>(firstKind, 0.0f, 1.0f));
