@@ -278,7 +278,7 @@ void EffectService::registerScriptMovement(const std::wstring& path, const std::
       const auto found = movements_.find(record.name);
       if (found == movements_.end() || !isScriptFrom(scriptMovementFiles_, record.name, path)) continue;
       if (auto* script = dynamic_cast<ScriptMovement*>(found->second.movement.get()))
-        script->script.source = std::move(record.source);
+        script->script.replaceSource(std::move(record.source));
     }
     return;
   }

@@ -348,7 +348,7 @@ double ScriptMovement::getValue(const EffectItemNumber& item, const Render::Sect
   try {
     if (script.plugin == nullptr) throw System::Exception("script plugin not set.");
     const auto instance = script.plugin->createMovementInstance(*this, item, position, context);
-    return instance->executeMovement(script.source);
+    return instance->executeMovement(script.getSource());
   } catch (const std::exception& e) {
     System::Log::warn("Effect::ScriptMovement::getValue", "script exception: %s", e.what());
     return 0.0;

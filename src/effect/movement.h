@@ -4,6 +4,7 @@
 // point to it.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -120,13 +121,30 @@ class TeleportationMove : public MovementBase {
   bool isPointValueUsed(const EffectItemNumber& item, std::int32_t point) const override;
 };
 
-// A script file's movement.
+// A script as its effect or movement keeps it. A reload replaces the text
+// while render threads run the script: once the script is registered, runs
+// read the text through getSource and a reload writes it through
+// replaceSource; each replacement counts a new version.
 struct ScriptSource {
+  std::string getSource(std::uint64_t* version = nullptr) const {
+    std::lock_guard<std::mutex> hold(mutex);
+    if (version != nullptr) *version = sourceVersion;
+    return source;
+  }
+  void replaceSource(std::string text) {
+    std::lock_guard<std::mutex> hold(mutex);
+    source = std::move(text);
+    ++sourceVersion;
+  }
+
   std::wstring name;
   std::wstring information;
   std::wstring folder;
   std::string source;  // UTF-8
   std::shared_ptr<MovementScriptPlugin> plugin;
+  // Guards source and sourceVersion, and what is built from the source.
+  mutable std::mutex mutex;
+  std::uint64_t sourceVersion = 0;
 };
 
 class ScriptMovement : public MovementBase {

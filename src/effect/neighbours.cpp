@@ -14,6 +14,4 @@ std::unique_ptr<EffectScriptInstance> MovementScriptPlugin::createEffectInstance
   throw System::makeException("Effect::MovementScriptPlugin::createEffectInstance", "not implement.");
 }
 
-void MovementScriptPlugin::runExclusive(const std::function<void()>& f) { f(); }
-
 }  // namespace Effect

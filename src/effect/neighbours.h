@@ -146,9 +146,6 @@ class MovementScriptPlugin {
   // runs effect scripts.
   virtual std::unique_ptr<EffectScriptInstance> createEffectInstance(ScriptEffect& effect,
                                                                      Render::RenderObject* context);
-  // Runs f while no script of this plugin runs, so that a reload never
-  // changes a source that a render thread is reading.
-  virtual void runExclusive(const std::function<void()>& f);
 };
 
 // The script service.
@@ -208,6 +205,9 @@ class MediaFileServices {
   // Lower-cased extension without the dot.
   virtual bool isVideoExtension(const std::wstring& extension) = 0;
   virtual bool isAudioExtension(const std::wstring& extension) = 0;
+  // Whether a reader takes the extension as a still image; without an
+  // answer, none does.
+  virtual bool isImageExtension(const std::wstring&) { return false; }
   // Opened as video first, then as audio; none when no plugin reads it.
   virtual std::optional<InputFileInfo> openAnyType(const std::wstring& path) = 0;
 };

@@ -220,13 +220,18 @@ const std::vector<double>& EffectItemNumber::getMovementParams() {
   return params;
 }
 
+// What getMovementParams would give, without changing the item, so that
+// render threads may read it.
+const std::vector<double>& EffectItemNumber::effectiveParams() const {
+  return (movement != nullptr && params.size() != movement->defaultParams.size()) ? movement->defaultParams : params;
+}
+
 double EffectItemNumber::getMovementParam(std::size_t index) const {
-  // Reads what getMovementParams would give without changing the item, so
-  // that render threads may call it.
-  const std::vector<double>& source =
-      (movement != nullptr && params.size() != movement->defaultParams.size()) ? movement->defaultParams : params;
+  const std::vector<double>& source = effectiveParams();
   return index < source.size() ? source[index] : 0.0;
 }
+
+std::size_t EffectItemNumber::getMovementParamCount() const { return effectiveParams().size(); }
 
 const EffectItemNumber& EffectItemNumber::getGroupItem(std::int32_t k) const {
   if (group == nullptr || !group->linked || group->members.empty()) return *this;

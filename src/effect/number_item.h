@@ -66,6 +66,8 @@ class EffectItemNumber : public ItemKindWithRow<EffectItemNumber, ItemControlKin
   void applyMovementSetting(const ObjectTiming& object);
   const std::vector<double>& getMovementParams();
   double getMovementParam(std::size_t index) const;
+  // How many parameters getMovementParams would give.
+  std::size_t getMovementParamCount() const;
   const EffectItemNumber& getGroupItem(std::int32_t k) const;
 
   // Section points.
@@ -99,6 +101,7 @@ class EffectItemNumber : public ItemKindWithRow<EffectItemNumber, ItemControlKin
   const wchar_t* zeroLabel = nullptr;
 
  private:
+  const std::vector<double>& effectiveParams() const;
   std::int32_t toStored(double value) const;
   std::int32_t limit(std::int64_t stored) const;
   void positionAt(const Render::RenderObject& context, double position, Render::SectionTime& out) const;

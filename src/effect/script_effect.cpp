@@ -112,16 +112,7 @@ void ScriptEffect::setScript(ScriptRecord record, const std::wstring& folder, st
 }
 
 void ScriptEffect::replaceScriptSource(ScriptRecord record) {
-  if (resource_ == nullptr) return;
-  const auto replace = [this, &record] {
-    resource_->script.source = std::move(record.source);
-    resource_->shaderList.reset();
-  };
-  if (resource_->script.plugin != nullptr) {
-    resource_->script.plugin->runExclusive(replace);
-  } else {
-    replace();
-  }
+  if (resource_ != nullptr) resource_->replaceSource(std::move(record.source));
 }
 
 void ScriptEffect::bindVariable(const std::string& variable, std::unique_ptr<EffectItem> item) {

@@ -36,7 +36,31 @@ class ScriptEffect : public EffectBase {
     // The script's compiled shader blocks by name: built by the script
     // engine on the first shader call, dropped when the source changes.
     using ShaderList = std::unordered_map<std::string, std::unique_ptr<Media::ShaderBase>>;
-    std::shared_ptr<ShaderList> shaderList;
+
+    // The kept list, or null; a caller keeps it alive while it uses it.
+    std::shared_ptr<ShaderList> getShaderList() const {
+      std::lock_guard<std::mutex> hold(script.mutex);
+      return shaderList_;
+    }
+    // Keeps a list built from the given version of the source unless a list
+    // is kept already or the source has changed since; returns the list to
+    // use (the kept one, else the one given).
+    std::shared_ptr<ShaderList> keepShaderList(std::shared_ptr<ShaderList> list, std::uint64_t version) {
+      std::lock_guard<std::mutex> hold(script.mutex);
+      if (shaderList_ != nullptr) return shaderList_;
+      if (version == script.sourceVersion) shaderList_ = list;
+      return list;
+    }
+    // A reload: the new text, and the list is built again on first use.
+    void replaceSource(std::string text) {
+      std::lock_guard<std::mutex> hold(script.mutex);
+      script.source = std::move(text);
+      ++script.sourceVersion;
+      shaderList_.reset();
+    }
+
+   private:
+    std::shared_ptr<ShaderList> shaderList_;
   };
 
   // The file dialog's filter of a script's file item.
@@ -54,7 +78,7 @@ class ScriptEffect : public EffectBase {
   // the default) chooses the plugin unless a "--script" line names one.
   void setScript(ScriptRecord record, const std::wstring& folder, std::wstring* labelTarget, const char* language);
   // A reload: only the source changes (and the shaders are compiled again);
-  // items, name and header stay.
+  // items, name and header stay. Safe while instances run the script.
   void replaceScriptSource(ScriptRecord record);
 
   const ScriptSource* getScriptSource() const { return resource_ ? &resource_->script : nullptr; }
@@ -84,7 +108,32 @@ class ScriptEffect : public EffectBase {
   // table between braces, else a raw Lua value.
   EffectItem* addValueItem(const std::string& key, std::wstring label, const std::wstring& value);
 
+  // Anchors of the script (obj.setanchor): the track bars track0 to track2
+  // as x, y and z, or a table variable of comma-separated numbers, found
+  // under its name or as a local.
+  // Flags that setanchor gives its points.
+  static constexpr std::uint32_t kAnchorIn = 0x1;
+  static constexpr std::uint32_t kAnchorOut = 0x2;
+  static constexpr std::uint32_t kAnchorTwoCoordinates = 0x800000;
+  static constexpr std::uint32_t kAnchorThreeCoordinates = 0x1000000;
+  // The number item of track0, track1 or track2; null when absent or not a
+  // number item.
+  EffectItemNumber* getTrackItem(std::int32_t index) const;
+  // The values of the tracks 0 to coordinates - 1 at each section point of
+  // the context's object, point by point; a missing track gives 0.
+  std::vector<float> getTrackAnchorValues(const Render::RenderObject& context, std::int32_t coordinates,
+                                          std::int32_t count) const;
+  // The numbers of the table variable up to the first piece that is none;
+  // empty without such a variable.
+  std::vector<float> getTableValues(const std::string& name) const;
+  void setTableValues(const std::string& name, const std::vector<float>& values);
+  // A drag moves the tracks or the table entries the anchor stands for.
+  bool anchorEvent(Anchor::AnchorEvent& event, std::uint32_t modifiers) override;
+
  private:
+  void dragAnchor(Anchor::AnchorEvent& event);
+  EffectItemString* findTableItem(const std::string& name) const;
+
   template <typename Item, typename... Args>
   std::unique_ptr<Item> makeItem(Args&&... args) {
     const std::size_t count = items.size();

@@ -16,8 +16,8 @@ namespace Effect {
 
 // Named temporary buffers of one render, most recently used first. Each
 // entry costs its pixels; storing trims from the least recently used end
-// while the total exceeds the capacity (an entry larger than the capacity
-// goes at once, its holders keep it alive).
+// while the total exceeds the capacity, but never the entry just stored: a
+// buffer larger than the whole capacity stays until the next store.
 class TempBufferMap {
  public:
   explicit TempBufferMap(std::int64_t capacity = INT64_MAX) : capacity_(capacity) {}
@@ -60,7 +60,7 @@ class TempBufferMap {
     std::string name;
   };
   void trim() {
-    while (totalCost_ > capacity_ && !entries_.empty()) {
+    while (totalCost_ > capacity_ && entries_.size() > 1) {
       totalCost_ -= entries_.back().cost;
       index_.erase(entries_.back().name);
       entries_.pop_back();

@@ -307,8 +307,11 @@ std::shared_ptr<ImageBuffer> RenderBuffer::readImage() {
   return image;
 }
 
-std::shared_ptr<ImageBuffer> RenderBuffer::readImageAs(Gpu::Format target, bool straightAlpha) {
-  if (target == 107 || target == Gpu::FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, target);
+namespace {
+
+// The view drawn into a temporary target of the format and read back.
+std::shared_ptr<ImageBuffer> readViewAs(const std::shared_ptr<Gpu::ShaderResourceView>& view, std::uint32_t width,
+                                        std::uint32_t height, Gpu::Format target, bool straightAlpha) {
   Resource::ShaderList& list = *neighbours().shared.shaderList;
   PixelShader* shader = &list.copy;
   if (target == Gpu::FORMAT_R8G8B8A8_UNORM || target == Gpu::FORMAT_B8G8R8A8_UNORM) {
@@ -317,8 +320,20 @@ std::shared_ptr<ImageBuffer> RenderBuffer::readImageAs(Gpu::Format target, bool 
     shader = &list.opaque;
   }
   RenderBuffer converted = temporaryTarget(target, width, height);
-  shader->drawViewToRender(converted, viewOf(*this));
+  shader->drawViewToRender(converted, view);
   return converted.readImage();
+}
+
+}  // namespace
+
+std::shared_ptr<ImageBuffer> RenderBuffer::readImageAs(Gpu::Format target, bool straightAlpha) {
+  if (target == 107 || target == Gpu::FORMAT_R16G16B16A16_SNORM) return ResourceConvert().convert(*this, target);
+  return readViewAs(viewOf(*this), width, height, target, straightAlpha);
+}
+
+std::shared_ptr<ImageBuffer> ResourceBuffer::readImageAs(Gpu::Format target, bool straightAlpha) {
+  if (!shaderResourceView) createShaderResourceView();
+  return readViewAs(shaderResourceView, width, height, target, straightAlpha);
 }
 
 // ---- Read-back holder ---------------------------------------------------------

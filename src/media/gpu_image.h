@@ -41,6 +41,9 @@ class ResourceBuffer : public Resource::ShaderResource, public Resource::ShaderS
   // x + w and y + h (unsigned) reach this image's width and height.
   void copyRegionFrom(ResourceBuffer& source, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
   std::unique_ptr<ResourceBuffer> clone() const;
+  // The pixels in another drawable format, as RenderBuffer::readImageAs
+  // gives them for 28, 87 and 88.
+  std::shared_ptr<ImageBuffer> readImageAs(Gpu::Format format, bool straightAlpha);
   // A transparent working-format image of the new size with this one copied
   // to (x, y).
   std::unique_ptr<ResourceBuffer> cloneCanvas(std::uint32_t newWidth, std::uint32_t newHeight, std::int32_t x,

@@ -39,6 +39,7 @@ ShaderList::ShaderList() {
   Media::VertexBufferCommon::create(quadPos, kQuadPos, 4, sizeof kQuadPos[0]);
   Media::VertexBufferCommon::create(quadPosUv, kQuadPosUv, 4, sizeof kQuadPosUv[0]);
   Media::ConstantBufferCommon::create(&constant16.buffer, nullptr, sizeof constant16.data);
+  Media::ConstantBufferCommon::create(&pixelConstant, nullptr, sizeof(PutPixelConstant));
   quadUv.cpuCopy.assign(4 * 28, 0);
   quadUv.stride = 28;
   quadUvNormal.cpuCopy.assign(4 * 40, 0);

@@ -91,6 +91,7 @@ class ShaderList {
   Media::ComputeShader putPixel;
   Media::ComputeShader copyPixelWithin;
   Media::ComputeShader copyPixel;
+  std::shared_ptr<Platform::Gpu::Buffer> pixelConstant;  // PutPixelConstant or CopyPixelConstant
 };
 
 // The object drawing constants (objectConstant).

@@ -91,10 +91,18 @@ class InputService::FileServices final : public Effect::MediaFileServices {
   bool isAudioExtension(const std::wstring& extension) override {
     return service_.getAudioTable().count(extension) != 0;
   }
+  bool isImageExtension(const std::wstring& extension) override {
+    return service_.getImageTable().count(extension) != 0;
+  }
   std::optional<InputFileInfo> openAnyType(const std::wstring& path) override {
     const std::shared_ptr<InputFile> file = service_.getInputFileAnyType(path);
     if (!file) return std::nullopt;
-    return InputFileInfo{static_cast<std::uint32_t>(file->flags), file->frameCount};
+    InputFileInfo info{static_cast<std::uint32_t>(file->flags), file->frameCount};
+    info.width = file->width;
+    info.height = file->height;
+    info.rate = static_cast<std::int32_t>(file->rate);
+    info.scale = static_cast<std::int32_t>(file->scale);
+    return info;
   }
 
  private:

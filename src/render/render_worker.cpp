@@ -98,7 +98,8 @@ RenderVideoWorker::RenderingBuffer::~RenderingBuffer() = default;
 RenderVideoWorker::RenderVideoWorker()
     : direct3d_(Media::Direct3DService::Get()), editService_(Edit::EditService::Get()) {
   if (const auto* settings = Setting::SettingService::Get()) {
-    temporaryImageCacheSize = settings->configSection.getValue("TemporaryImageCacheSize").toInt(0);
+    temporaryImageCacheSize =
+        settings->configSection.getValue("TemporaryImageCacheSize").toInt(kDefaultTemporaryImageCacheSize);
     const std::string mask = settings->colorSection.getValue("ClippingObjectMask").text;
     try {
       const System::RGBA c = System::parseColor(mask);
@@ -273,6 +274,8 @@ void RenderVideoWorker::renderObjectTask(RenderObject& context) {
   drawOutputAnchors(context, w, h);
   keptImage_ = std::move(image);
 }
+
+std::unique_ptr<Media::ResourceBuffer> RenderVideoWorker::takeKeptImage() { return std::move(keptImage_); }
 
 void RenderVideoWorker::controlTask(RenderObject& context) {
   keptImage_.reset();

@@ -128,10 +128,16 @@ class RenderVideoWorker : public RenderWorkerBase {
   // the edit data for reading.
   void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame, ImageCallback callback);
 
+  // The final image of the object drawn last, on the object thread; only
+  // the first taker gets it.
+  std::unique_ptr<Media::ResourceBuffer> takeKeptImage();
+
   Worker::WorkerThread& getRequestThread() { return requestThread_; }
   Worker::WorkerThread& getObjectThread() { return objectThread_; }
 
-  std::int32_t temporaryImageCacheSize = 0;
+  // Pixels; the default holds two 3840 x 2160 frames.
+  static constexpr std::int32_t kDefaultTemporaryImageCacheSize = 3840 * 2160 * 2;
+  std::int32_t temporaryImageCacheSize = kDefaultTemporaryImageCacheSize;
   std::int32_t gridXY = 0;
   std::int32_t cameraGrid = 1;
   std::int32_t visibleClippingObject = 1;

@@ -1,5 +1,8 @@
 #include "script/neighbours.h"
 
+#include "media/gpu_image.h"
+#include "media/audio_buffer.h"
+
 namespace Plugin {
 
 ScriptNeighbours& scriptNeighbours() {
@@ -24,6 +27,12 @@ Effect::OutputView ScriptRenderAccess::getOutputView(Render::RenderObject& conte
   return context.getPlacementView();
 }
 
+bool ScriptRenderAccess::selectLayerObject(Render::RenderObject&, std::int32_t) { return false; }
+
+bool ScriptRenderAccess::getCameraParams(const Render::RenderObject&, ScriptCameraParams&) { return false; }
+
+bool ScriptRenderAccess::setCameraParams(Render::RenderObject&, const ScriptCameraParams&) { return false; }
+
 void ScriptRenderAccess::drawOutputAnchors(Render::RenderObject&, std::int32_t, std::int32_t) {}
 
 bool ScriptRenderAccess::drawSceneChangeToBuffer(const Render::RenderObject&, Media::ResourceBuffer&,
@@ -34,5 +43,21 @@ bool ScriptRenderAccess::drawSceneChangeToBuffer(const Render::RenderObject&, Me
 
 void ScriptRenderAccess::drawOutputToBuffer(Render::RenderObject&, Media::ResourceBuffer&, Media::ResourceBuffer&,
                                             const Effect::OutputView&, Media::VertexList*) {}
+
+void ScriptRenderAccess::drawObject(Render::RenderObject&, Media::ResourceBuffer*) {}
+
+std::unique_ptr<Media::ResourceBuffer> ScriptRenderAccess::filterAfter(Render::RenderObject&,
+                                                                       std::unique_ptr<Media::ResourceBuffer> image,
+                                                                       const Effect::EffectBase&) {
+  return image;
+}
+
+std::unique_ptr<Media::ResourceBuffer> ScriptRenderAccess::takeBeforeImage(Render::RenderObject&) { return nullptr; }
+
+std::shared_ptr<Media::AudioBuffer> ScriptRenderAccess::getFrameAudio(const Render::RenderObject&,
+                                                                      const std::wstring*, std::int32_t& rate) {
+  rate = 0;
+  return nullptr;
+}
 
 }  // namespace Plugin

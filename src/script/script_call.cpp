@@ -1,5 +1,7 @@
 #include "script/script_call.h"
 
+#include <exception>
+
 #include "script/script_instance.h"
 
 namespace Plugin {
@@ -53,6 +55,11 @@ int callScriptFunction(Lua::State* L, int (*function)(Lua::State*)) {
     failed = check;
   } catch (const std::exception& e) {
     t_message = e.what();
+  } catch (...) {
+    // LuaJIT raises its errors as foreign exceptions through C++ frames:
+    // they are the library's, and must go on.
+    if (std::current_exception() == nullptr) throw;
+    t_message = "unknown exception";
   }
   // Nothing of C++ lives from here on: the library may leave by longjmp.
   const LuaModule& module = lua();

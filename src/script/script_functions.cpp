@@ -6,6 +6,7 @@
 #include "effect/movement.h"
 #include "effect/number_item.h"
 #include "script/neighbours.h"
+#include "script/obj_functions.h"
 #include "script/script_call.h"
 #include "script/script_instance.h"
 #include "system/color.h"
@@ -16,8 +17,7 @@ namespace Plugin {
 
 namespace {
 
-ScriptPluginInstance& instance() { return *currentInstance; }
-const LuaModule& lua() { return *currentModule; }
+ScriptPluginInstance& instance() { return running(); }
 
 std::uint32_t low32(Lua::Integer value) { return static_cast<std::uint32_t>(value); }
 
@@ -201,13 +201,9 @@ int scriptDebugPrint(Lua::State* L) {
 
 int unsupported(Lua::State*) { raiseError("unsupported"); }
 
-// The functions whose behaviour comes with their own files; until then a
-// call is a script error.
-int notImplemented(Lua::State*) { raiseError("not implement."); }
-
 constexpr Lua::CFunction kRand = &scriptEntry<scriptRand>;
 constexpr Lua::CFunction kMes = &scriptEntry<scriptMes>;
-constexpr Lua::CFunction kPending = &scriptEntry<notImplemented>;
+constexpr Lua::CFunction kSetFont = &scriptEntry<ObjFunctions::setfont>;
 constexpr Lua::CFunction kUnsupported = &scriptEntry<unsupported>;
 
 const Lua::Reg kGlobalFunctions[] = {
@@ -220,38 +216,38 @@ const Lua::Reg kGlobalFunctions[] = {
     {"mes", kMes},
     {"rand", kRand},
     {"rotation", &scriptEntry<scriptRotation>},
-    {"setfont", kPending},
+    {"setfont", kSetFont},
     {"debug_print", &scriptEntry<scriptDebugPrint>},
     {nullptr, nullptr},
 };
 
 const Lua::Reg kObjFunctions[] = {
-    {"getpoint", kPending},
+    {"getpoint", &scriptEntry<ObjFunctions::getpoint>},
     {"mes", kMes},
     {"rand", kRand},
-    {"interpolation", kPending},
-    {"effect", kPending},
-    {"draw", kPending},
-    {"load", kPending},
-    {"setfont", kPending},
-    {"drawpoly", kPending},
-    {"pixelshader", kPending},
-    {"computeshader", kPending},
-    {"setoption", kPending},
-    {"getoption", kPending},
-    {"getvalue", kPending},
-    {"setanchor", kPending},
-    {"getaudio", kPending},
-    {"copybuffer", kPending},
-    {"clearbuffer", kPending},
-    {"getpixel", kPending},
-    {"putpixel", kPending},
-    {"copypixel", kPending},
-    {"pixeloption", kPending},
+    {"interpolation", &scriptEntry<ObjFunctions::interpolation>},
+    {"effect", &scriptEntry<ObjFunctions::effect>},
+    {"draw", &scriptEntry<ObjFunctions::draw>},
+    {"load", &scriptEntry<ObjFunctions::load>},
+    {"setfont", kSetFont},
+    {"drawpoly", &scriptEntry<ObjFunctions::drawpoly>},
+    {"pixelshader", &scriptEntry<ObjFunctions::pixelshader>},
+    {"computeshader", &scriptEntry<ObjFunctions::computeshader>},
+    {"setoption", &scriptEntry<ObjFunctions::setoption>},
+    {"getoption", &scriptEntry<ObjFunctions::getoption>},
+    {"getvalue", &scriptEntry<ObjFunctions::getvalue>},
+    {"setanchor", &scriptEntry<ObjFunctions::setanchor>},
+    {"getaudio", &scriptEntry<ObjFunctions::getaudio>},
+    {"copybuffer", &scriptEntry<ObjFunctions::copybuffer>},
+    {"clearbuffer", &scriptEntry<ObjFunctions::clearbuffer>},
+    {"getpixel", &scriptEntry<ObjFunctions::getpixel>},
+    {"putpixel", &scriptEntry<ObjFunctions::putpixel>},
+    {"copypixel", &scriptEntry<ObjFunctions::copypixel>},
+    {"pixeloption", &scriptEntry<ObjFunctions::pixeloption>},
     {"getpixeldata", kUnsupported},
     {"putpixeldata", kUnsupported},
     {"filter", kUnsupported},
-    {"getinfo", kPending},
+    {"getinfo", &scriptEntry<ObjFunctions::getinfo>},
     {nullptr, nullptr},
 };
 

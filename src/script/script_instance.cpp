@@ -157,18 +157,14 @@ void ScriptPluginInstance::pushObj() {
   setFieldNumber("cy", context.cy);
   setFieldNumber("cz", context.cz);
   setFieldNumber("zoom", std::max({context.zoomX, context.zoomY, context.zoomZ}));
-  const float sx = context.zoomX;
-  const float sy = context.zoomY;
-  double aspect;
-  if (sx <= 0 && sy <= 0) {
-    aspect = 0;
-  } else if (sy > sx) {
-    aspect = 1 - sx / sy;
-  } else {
-    aspect = sy / sx - 1;
-  }
-  setFieldNumber("aspect", aspect);
+  setFieldNumber("aspect", aspectOf(context.zoomX, context.zoomY));
   setFieldNumber("alpha", context.alpha);
+}
+
+double ScriptPluginInstance::aspectOf(float sx, float sy) {
+  if (sx <= 0 && sy <= 0) return 0;
+  if (sy > sx) return 1 - sx / sy;
+  return sy / sx - 1;
 }
 
 void ScriptPluginInstance::pullObj() {
@@ -216,14 +212,14 @@ LuaInstance::LuaInstance(LuaBase& plugin, Effect::ScriptEffect& runEffect, Rende
   effect = &runEffect;
   scriptSource = runEffect.getScriptSource();
   if (scriptSource == nullptr) missing("Plugin::LuaInstance::LuaInstance", "script not set.");
-  lock_ = std::unique_lock<std::recursive_mutex>(plugin_.mutex);
+  hold_ = PluginHold(plugin_);
   // The script-control filter's scripts run in a private state without the
   // module and system libraries.
   if (runEffect.name != nullptr && std::wcscmp(runEffect.name, Effect::BuiltinName::kScriptEdit) == 0) {
     privateState_ = true;
     state_ = plugin_.createLuaStateRestricted();
   } else {
-    state_ = plugin_.createLuaState();
+    takeState();
   }
   enter();
 }
@@ -237,9 +233,18 @@ LuaInstance::LuaInstance(LuaBase& plugin, const Effect::ScriptMovement& runMovem
   numberItem = &item;
   targetSection = &position;
   scriptSource = &runMovement.script;
-  lock_ = std::unique_lock<std::recursive_mutex>(plugin_.mutex);
-  state_ = plugin_.createLuaState();
+  hold_ = PluginHold(plugin_);
+  takeState();
   enter();
+}
+
+void LuaInstance::takeState() {
+  if (hold_.ownsLock()) {
+    state_ = plugin_.createLuaState();
+  } else {
+    state_ = plugin_.createLuaStateDetached();
+    detached_ = true;
+  }
 }
 
 void LuaInstance::enter() {
@@ -252,12 +257,14 @@ void LuaInstance::enter() {
 LuaInstance::~LuaInstance() {
   if (privateState_) {
     if (!broken_) plugin_.module.lua_close(state_);
+  } else if (detached_) {
+    plugin_.releaseDetachedState(state_, broken_);
   } else {
     plugin_.releaseLuaState(broken_);
   }
   currentModule = savedModule_;
   currentInstance = savedInstance_;
-  lock_ = {};
+  hold_.release();
 }
 
 void LuaInstance::executeEffect(const std::string& source) {

@@ -13,6 +13,7 @@
 #include "effect/neighbours.h"
 #include "effect/render_context.h"
 #include "script/lua_module.h"
+#include "script/script_plugin.h"
 
 namespace Media {
 class ResourceBuffer;
@@ -69,6 +70,15 @@ class ScriptPluginInstance : public Effect::MovementScriptInstance, public Effec
   // change's own, else the standard drawing output of the scope's owner).
   void drawToBuffer(Media::ResourceBuffer& source, Media::ResourceBuffer& target,
                     const Effect::OutputView& placement, Media::VertexList* vertices);
+  // obj.aspect of the scale factors: 0 without scale, else the share the
+  // smaller side lacks, negative when y is the smaller.
+  static double aspectOf(float sx, float sy);
+
+  void clearPixelSnapshot() {
+    pixelSnapshot.reset();
+    pixelSnapshotSource.reset();
+  }
+
   // The number item of a track name: "track" and the name when it begins
   // with a digit, else the local variable of that name; null when there is
   // none or it is not a number.
@@ -79,8 +89,11 @@ class ScriptPluginInstance : public Effect::MovementScriptInstance, public Effec
   const Render::RenderObject* frameContext = nullptr;
   std::unique_ptr<Media::ResourceBuffer> image;
   std::shared_ptr<Media::ResourceBuffer> drawTarget;  // empty: the frame
+  // The pixels getpixel reads: a straight-alpha BGRA copy of a buffer, and
+  // the texture it was read from (a buffer with another texture, or of
+  // another size, needs a new one).
   std::shared_ptr<Media::ImageBuffer> pixelSnapshot;
-  const void* pixelSnapshotSource = nullptr;  // the buffer the snapshot was read from
+  std::weak_ptr<const void> pixelSnapshotSource;
   std::wstring messageText;
   float sceneChangeProgress = 0;
   std::uint8_t drawState = 0;
@@ -142,6 +155,7 @@ class LuaInstance final : public ScriptPluginInstance {
   std::int64_t startCounter = 0;
 
  private:
+  void takeState();
   void enter();
   void setPackagePath();
   int protectedCall(int results, const char* place);
@@ -149,9 +163,10 @@ class LuaInstance final : public ScriptPluginInstance {
   void reportScriptError(const std::string& message, const std::string& loaded) const;
 
   LuaBase& plugin_;
-  std::unique_lock<std::recursive_mutex> lock_;
+  PluginHold hold_;
   Lua::State* state_ = nullptr;
   bool privateState_ = false;
+  bool detached_ = false;  // a state of its own while another thread holds the plugin
   bool broken_ = false;
   LuaModule* savedModule_ = nullptr;
   ScriptPluginInstance* savedInstance_ = nullptr;

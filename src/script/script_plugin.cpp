@@ -1,5 +1,9 @@
 #include "script/script_plugin.h"
 
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
 #include "effect/script_effect.h"
 #include "script/script_functions.h"
 #include "script/script_instance.h"
@@ -14,8 +18,57 @@ ScriptPlugin::ScriptPlugin(std::wstring displayName, std::string languageName, s
 
 ScriptPlugin::~ScriptPlugin() = default;
 
+namespace {
+
+std::atomic<std::uint32_t> g_nextRank{0};
+
+// The plugins whose mutex this thread holds, innermost last (a plugin
+// appears once per hold).
+thread_local std::vector<const LuaBase*> t_held;
+// The detached states living on this thread.
+thread_local std::size_t t_detached = 0;
+
+}  // namespace
+
+PluginHold::PluginHold(LuaBase& plugin) : plugin_(&plugin) {
+  const bool mayWait = std::none_of(t_held.begin(), t_held.end(), [&plugin](const LuaBase* held) {
+    return held != &plugin && held->rank_ > plugin.rank_;
+  });
+  const bool holding = std::find(t_held.begin(), t_held.end(), &plugin) != t_held.end();
+  if (mayWait || holding) {
+    lock_ = std::unique_lock<std::recursive_mutex>(plugin.mutex);
+  } else {
+    lock_ = std::unique_lock<std::recursive_mutex>(plugin.mutex, std::try_to_lock);
+  }
+  if (lock_.owns_lock()) t_held.push_back(&plugin);
+}
+
+PluginHold::~PluginHold() { release(); }
+
+PluginHold::PluginHold(PluginHold&& other) noexcept
+    : plugin_(std::exchange(other.plugin_, nullptr)), lock_(std::move(other.lock_)) {}
+
+PluginHold& PluginHold::operator=(PluginHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    plugin_ = std::exchange(other.plugin_, nullptr);
+    lock_ = std::move(other.lock_);
+  }
+  return *this;
+}
+
+void PluginHold::release() {
+  if (lock_.owns_lock()) {
+    const auto found = std::find(t_held.rbegin(), t_held.rend(), plugin_);
+    if (found != t_held.rend()) t_held.erase(std::next(found).base());
+    lock_.unlock();
+  }
+  plugin_ = nullptr;
+}
+
 LuaBase::LuaBase(std::wstring displayName, std::string languageName, std::wstring libraryFileName)
-    : ScriptPlugin(std::move(displayName), std::move(languageName), std::move(libraryFileName)) {}
+    : ScriptPlugin(std::move(displayName), std::move(languageName), std::move(libraryFileName)),
+      rank_(g_nextRank.fetch_add(1)) {}
 
 LuaBase::~LuaBase() {
   if (module.isLoaded()) {
@@ -39,13 +92,11 @@ std::unique_ptr<Effect::EffectScriptInstance> LuaBase::createEffectInstance(Effe
   return std::make_unique<LuaInstance>(*this, effect, context);
 }
 
-void LuaBase::runExclusive(const std::function<void()>& f) {
-  std::lock_guard<std::recursive_mutex> hold(mutex);
-  f();
-}
-
 Lua::State* LuaBase::newState(const char* place) {
-  module.loadModule(libraryFileName);
+  {
+    std::lock_guard<std::mutex> loading(moduleMutex_);
+    module.loadModule(libraryFileName);
+  }
   Lua::State* state = module.luaL_newstate();
   if (state == nullptr) throw System::makeException(place, "luaL_newstate() failed.");
   return state;
@@ -96,6 +147,23 @@ Lua::State* LuaBase::createLuaStateRestricted() {
   }
   registerTables(state);
   return state;
+}
+
+Lua::State* LuaBase::createLuaStateDetached() {
+  if (t_detached >= kMaxDepth) {
+    throw System::makeException("Plugin::LuaBase::createLuaState", "lua recursive call limit exceeded.");
+  }
+  Lua::State* state = newState("Plugin::LuaBase::createLuaState");
+  module.luaL_openlibs(state);
+  registerTables(state);
+  ++t_detached;
+  return state;
+}
+
+void LuaBase::releaseDetachedState(Lua::State* state, bool broken) {
+  --t_detached;
+  // A state that faulted inside the library is abandoned, never closed.
+  if (!broken) module.lua_close(state);
 }
 
 void LuaBase::releaseLuaState(bool broken) {

@@ -33,6 +33,30 @@ class ScriptPlugin : public Effect::MovementScriptPlugin {
   const std::wstring libraryFileName;  // the library the plugin loads
 };
 
+// A run's hold of its plugin. Runs of one plugin take its recursive mutex,
+// so they never overlap across threads. A run nested in a run of another
+// plugin must not wait out of order: plugins are ranked by creation, and a
+// thread waits for a plugin's mutex only while it holds none of a higher
+// rank. Out of order it only tries; when the mutex is busy the run goes on
+// without it, in a Lua state of its own (detached), and waits for no one.
+class PluginHold {
+ public:
+  PluginHold() = default;
+  explicit PluginHold(class LuaBase& plugin);
+  ~PluginHold();
+  PluginHold(const PluginHold&) = delete;
+  PluginHold& operator=(const PluginHold&) = delete;
+  PluginHold(PluginHold&& other) noexcept;
+  PluginHold& operator=(PluginHold&& other) noexcept;
+
+  bool ownsLock() const { return lock_.owns_lock(); }
+  void release();
+
+ private:
+  const LuaBase* plugin_ = nullptr;
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
 class LuaBase : public ScriptPlugin {
  public:
   static constexpr std::size_t kMaxDepth = 4;
@@ -48,7 +72,6 @@ class LuaBase : public ScriptPlugin {
       override;
   std::unique_ptr<Effect::EffectScriptInstance> createEffectInstance(Effect::ScriptEffect& effect,
                                                                      Render::RenderObject* context) override;
-  void runExclusive(const std::function<void()>& f) override;
 
   // The pooled state of the current nesting depth, made when the depth is
   // reached for the first time; the depth goes up by one. Callers hold the
@@ -57,6 +80,11 @@ class LuaBase : public ScriptPlugin {
   // A state of its own with the base, table, string and math libraries
   // only; the caller closes it.
   Lua::State* createLuaStateRestricted();
+  // A state of its own like a pooled one, for a run that does not hold the
+  // mutex (PluginHold); the caller closes it with releaseDetachedState. At
+  // most kMaxDepth live on one thread.
+  Lua::State* createLuaStateDetached();
+  void releaseDetachedState(Lua::State* state, bool broken);
   // Gives back the state of the innermost depth. A state left broken by a
   // fault inside the library is never used again: its pool slot is made
   // anew on the next use (the broken state is abandoned, not closed).
@@ -69,8 +97,15 @@ class LuaBase : public ScriptPlugin {
   std::recursive_mutex mutex;
 
  private:
+  friend class PluginHold;
   Lua::State* newState(const char* place);
   void registerTables(Lua::State* state);
+
+  // The lock order: lower ranks first.
+  const std::uint32_t rank_;
+  // Guards loading the library, which a detached run may do without the
+  // plugin's mutex; taken last and never held while a script runs.
+  std::mutex moduleMutex_;
 
   std::vector<Lua::State*> pool_;
   std::int32_t depth_ = 0;

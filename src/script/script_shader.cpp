@@ -16,11 +16,12 @@ std::size_t nextLineStart(const std::string& text, std::size_t pos) {
 
 }  // namespace
 
-void ScriptShaderList::createShaderList(Effect::ScriptEffect::CommonResource& resource) {
-  auto list = std::make_shared<Effect::ScriptEffect::CommonResource::ShaderList>();
-  resource.shaderList = list;
+std::shared_ptr<ScriptShaderList::ShaderList> ScriptShaderList::createShaderList(
+    Effect::ScriptEffect::CommonResource& resource) {
+  auto list = std::make_shared<ShaderList>();
   const Effect::ScriptSource& script = resource.script;
-  const std::string& text = script.source;
+  std::uint64_t version = 0;
+  const std::string text = script.getSource(&version);
   try {
     for (std::size_t pos = 0; pos < text.size();) {
       const bool pixel = text.compare(pos, 15, "--[[pixelshader") == 0;
@@ -63,20 +64,32 @@ void ScriptShaderList::createShaderList(Effect::ScriptEffect::CommonResource& re
     System::Log::warnW("Effect::ScriptEffect::CommonResource::createShaderList", L"script shader load faild [%s]\n%s",
                        script.name.c_str(), System::toWide(e.what()).c_str());
   }
+  return resource.keepShaderList(std::move(list), version);
 }
 
-Media::PixelShader* ScriptShaderList::findPixelShader(Effect::ScriptEffect::CommonResource& resource,
-                                                      const std::string& name) {
-  if (resource.shaderList == nullptr) createShaderList(resource);
-  const auto found = resource.shaderList->find(name);
-  return found == resource.shaderList->end() ? nullptr : dynamic_cast<Media::PixelShader*>(found->second.get());
+namespace {
+
+template <typename Shader>
+std::shared_ptr<Shader> findShader(Effect::ScriptEffect::CommonResource& resource, const std::string& name) {
+  std::shared_ptr<ScriptShaderList::ShaderList> list = resource.getShaderList();
+  if (list == nullptr) list = ScriptShaderList::createShaderList(resource);
+  const auto found = list->find(name);
+  if (found == list->end()) return nullptr;
+  auto* shader = dynamic_cast<Shader*>(found->second.get());
+  // Shares the list's ownership: a reload cannot free it under the caller.
+  return shader != nullptr ? std::shared_ptr<Shader>(list, shader) : nullptr;
 }
 
-Media::ComputeShader* ScriptShaderList::findComputeShader(Effect::ScriptEffect::CommonResource& resource,
-                                                          const std::string& name) {
-  if (resource.shaderList == nullptr) createShaderList(resource);
-  const auto found = resource.shaderList->find(name);
-  return found == resource.shaderList->end() ? nullptr : dynamic_cast<Media::ComputeShader*>(found->second.get());
+}  // namespace
+
+std::shared_ptr<Media::PixelShader> ScriptShaderList::findPixelShader(Effect::ScriptEffect::CommonResource& resource,
+                                                                      const std::string& name) {
+  return findShader<Media::PixelShader>(resource, name);
+}
+
+std::shared_ptr<Media::ComputeShader> ScriptShaderList::findComputeShader(
+    Effect::ScriptEffect::CommonResource& resource, const std::string& name) {
+  return findShader<Media::ComputeShader>(resource, name);
 }
 
 }  // namespace Plugin

@@ -10,4 +10,12 @@ RWTexture2D<float4> dst : register(u0);
 RWTexture2D<float4> src : register(u1);
 
 [numthreads(1, 1, 1)]
-void main() { dst[dstPos] = combinePixel(src[srcPos], dst[dstPos], blend); }
+void main() {
+  uint2 dstSize, srcSize;
+  dst.GetDimensions(dstSize.x, dstSize.y);
+  src.GetDimensions(srcSize.x, srcSize.y);
+  if (!inside(dstPos, dstSize)) return;
+  float4 c = float4(0, 0, 0, 0);
+  if (inside(srcPos, srcSize)) c = src[srcPos];
+  dst[dstPos] = combinePixel(c, dst[dstPos], blend);
+}

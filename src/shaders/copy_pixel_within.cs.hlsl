@@ -9,4 +9,11 @@ cbuffer Constant : register(b0) {
 RWTexture2D<float4> dst : register(u0);
 
 [numthreads(1, 1, 1)]
-void main() { dst[dstPos] = combinePixel(dst[srcPos], dst[dstPos], blend); }
+void main() {
+  uint2 size;
+  dst.GetDimensions(size.x, size.y);
+  if (!inside(dstPos, size)) return;
+  float4 c = float4(0, 0, 0, 0);
+  if (inside(srcPos, size)) c = dst[srcPos];
+  dst[dstPos] = combinePixel(c, dst[dstPos], blend);
+}

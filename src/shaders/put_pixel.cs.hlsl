@@ -9,4 +9,8 @@ cbuffer Constant : register(b0) {
 RWTexture2D<float4> dst : register(u0);
 
 [numthreads(1, 1, 1)]
-void main() { dst[pos] = combinePixel(color, dst[pos], blend); }
+void main() {
+  uint2 size;
+  dst.GetDimensions(size.x, size.y);
+  if (inside(pos, size)) dst[pos] = combinePixel(color, dst[pos], blend);
+}

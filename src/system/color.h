@@ -1,5 +1,6 @@
 #pragma once
 // Colour conversions and hexadecimal colour texts.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -34,5 +35,17 @@ RGBA parseColorWide(const std::wstring& text);
 // blanks only throws.
 void parseColorBytes(const std::string& text, std::uint8_t (&out)[3]);
 void parseColorBytesWide(const std::wstring& text, std::uint8_t (&out)[3]);
+
+// Luma and colour differences (Y, Cb, Cr) of red, green and blue on one
+// scale, and back: the conversion of the blend modes and the script pixels.
+template <typename T>
+std::array<T, 3> rgbToYCbCr(T red, T green, T blue) {
+  return {red * T(0.299) + green * T(0.587) + blue * T(0.114), green * T(-0.331) - red * T(0.169) + blue * T(0.5),
+          red * T(0.5) - green * T(0.419) - blue * T(0.081)};
+}
+template <typename T>
+std::array<T, 3> yCbCrToRgb(T y, T cb, T cr) {
+  return {y + T(1.402) * cr, y - T(0.344) * cb - T(0.714) * cr, y + T(1.772) * cb};
+}
 
 }  // namespace System

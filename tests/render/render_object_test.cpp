@@ -46,9 +46,12 @@ TEST(TempBufferMapTest, TrimsLeastRecentlyUsedByCost) {
   EXPECT_EQ(cache.getTotalCost(), 80);
   cache.insert("a", nullptr, 10);  // replacing subtracts the old cost
   EXPECT_EQ(cache.getTotalCost(), 50);
-  cache.insert("huge", nullptr, 101);  // larger than the whole capacity
-  EXPECT_EQ(cache.getTotalCost(), 0);
-  EXPECT_EQ(cache.size(), 0u);
+  cache.insert("huge", nullptr, 101);  // larger than the whole capacity: kept alone
+  EXPECT_EQ(cache.getTotalCost(), 101);
+  EXPECT_EQ(cache.size(), 1u);
+  cache.insert("next", nullptr, 10);  // the next store trims it
+  EXPECT_EQ(cache.getTotalCost(), 10);
+  EXPECT_EQ(cache.size(), 1u);
 }
 
 TEST(SamplePositionTest, RoundsHalvesAwayFromZero) {

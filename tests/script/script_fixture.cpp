@@ -1,6 +1,10 @@
 #include "script_fixture.h"
 
+#include "effect/script_file.h"
+#include "media/gpu_image.h"
+#include "support/test_support.h"
 #include "system/service.h"
+#include "system/text.h"
 
 namespace ScriptTest {
 
@@ -31,9 +35,33 @@ std::shared_ptr<Effect::ScriptEffect> ScriptFixture::instanceOf(Effect::ScriptEf
   return made;
 }
 
-std::wstring ScriptFixture::runEffect(Effect::ScriptEffect& effect, const std::string* source) {
+std::shared_ptr<Effect::ScriptEffect> ScriptFixture::scriptFile(const std::filesystem::path& folder,
+                                                                const std::string& name, const std::string& source,
+                                                                const char* language) {
+  const std::filesystem::path path = folder / (name + ".anm2");
+  TestSupport::writeFile(path, source);
+  std::vector<Effect::ScriptRecord> records =
+      Effect::ScriptFileParser::loadScriptFile(System::toWide(path.string()), false, false);
+  EXPECT_EQ(records.size(), 1u);
+  auto effect = std::make_shared<Effect::ScriptFilter>(records.at(0).name);
+  effect->createResource();
+  effect->setScript(std::move(records.at(0)), System::toWide(folder.string()), nullptr, language);
+  return effect;
+}
+
+std::wstring ScriptFixture::runEffect(Effect::ScriptEffect& effect, const std::string* source,
+                                      std::unique_ptr<Media::ResourceBuffer>* image) {
   auto instance = effect.getScriptSource()->plugin->createEffectInstance(effect, &context);
-  instance->executeEffect(source != nullptr ? *source : effect.getScriptSource()->source);
+  if (image != nullptr) instance->setImage(std::move(*image));
+  // Whatever the run ends with, the image goes back to the caller.
+  struct GiveBack {
+    Effect::EffectScriptInstance& run;
+    std::unique_ptr<Media::ResourceBuffer>* image;
+    ~GiveBack() {
+      if (image != nullptr) *image = run.takeImage();
+    }
+  } giveBack{*instance, image};
+  instance->executeEffect(source != nullptr ? *source : effect.getScriptSource()->getSource());
   return instance->getMessageText();
 }
 

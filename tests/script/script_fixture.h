@@ -4,6 +4,7 @@
 // registry makes them, movement runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +31,17 @@ class ScriptFixture {
                                                          const std::wstring& folder = L"/nonexistent");
   static std::shared_ptr<Effect::ScriptEffect> instanceOf(Effect::ScriptEffect& prototype);
 
+  // A prototype read from a script file written into the folder, as the
+  // registry reads its script folders.
+  static std::shared_ptr<Effect::ScriptEffect> scriptFile(const std::filesystem::path& folder,
+                                                          const std::string& name, const std::string& source,
+                                                          const char* language);
+
   // Runs the effect's own source (or the given one) and returns what the
-  // script passed to mes; throws what the run throws.
-  std::wstring runEffect(Effect::ScriptEffect& effect, const std::string* source = nullptr);
+  // script passed to mes; throws what the run throws. With an image, the
+  // run starts with it and leaves there the image it ends with.
+  std::wstring runEffect(Effect::ScriptEffect& effect, const std::string* source = nullptr,
+                         std::unique_ptr<Media::ResourceBuffer>* image = nullptr);
   std::wstring runEffect(const std::string& source, const char* language);
   // The first result of a movement script.
   double runMovement(const std::string& source, const char* language);

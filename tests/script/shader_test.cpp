@@ -43,7 +43,7 @@ TEST_F(ScriptShaderTest, BlocksAreFoundByNameAndKind) {
                           pixelBlock("--[[pixelshader@blur:", "blur", 0.5f) +
                           computeBlock("--[[computeshader@blur:", "blur") +
                           computeBlock("--[[computeshader@ grow :", "grow"));
-  Media::PixelShader* blur = ScriptShaderList::findPixelShader(*shaders, "blur");
+  std::shared_ptr<Media::PixelShader> blur = ScriptShaderList::findPixelShader(*shaders, "blur");
   ASSERT_NE(blur, nullptr);
   EXPECT_TRUE(static_cast<bool>(blur->draw)) << "the draw function comes from the input signature";
   EXPECT_NE(ScriptShaderList::findPixelShader(*shaders, "pixelshader"), nullptr);
@@ -51,7 +51,7 @@ TEST_F(ScriptShaderTest, BlocksAreFoundByNameAndKind) {
   EXPECT_NE(ScriptShaderList::findComputeShader(*shaders, "grow"), nullptr);
   EXPECT_EQ(ScriptShaderList::findPixelShader(*shaders, "grow"), nullptr);
   EXPECT_EQ(ScriptShaderList::findPixelShader(*shaders, "Blur"), nullptr);
-  EXPECT_EQ(shaders->shaderList->size(), 3u);
+  EXPECT_EQ(shaders->getShaderList()->size(), 3u);
 }
 
 TEST_F(ScriptShaderTest, AFailingBlockEndsTheBuildAndIsReportedOnce) {
@@ -76,7 +76,7 @@ TEST_F(ScriptShaderTest, AnUnclosedOrEmptyBlockEndsTheScan) {
   EXPECT_EQ(ScriptShaderList::findPixelShader(*unclosed, "later"), nullptr);
   auto empty = resource("--[[pixelshader@none:]]\n" + pixelBlock("--[[pixelshader@later:", "later", 1));
   EXPECT_EQ(ScriptShaderList::findPixelShader(*empty, "later"), nullptr);
-  EXPECT_TRUE(empty->shaderList->empty());
+  EXPECT_TRUE(empty->getShaderList()->empty());
   auto noEnd = resource(pixelBlock("--[[pixelshader@done:", "done", 1) + "--[[pixelshader@tail:\nfloat4 tail()");
   EXPECT_NE(ScriptShaderList::findPixelShader(*noEnd, "done"), nullptr);
 }
@@ -88,7 +88,7 @@ TEST_F(ScriptShaderTest, AReloadCompilesTheBlocksAgain) {
   auto& shared = *prototype->getResource();
   EXPECT_NE(ScriptShaderList::findPixelShader(shared, "a"), nullptr);
   prototype->replaceScriptSource({L"reload", pixelBlock("--[[pixelshader@b:", "b", 1)});
-  EXPECT_EQ(shared.shaderList, nullptr);
+  EXPECT_EQ(shared.getShaderList(), nullptr);
   EXPECT_EQ(ScriptShaderList::findPixelShader(shared, "a"), nullptr);
   EXPECT_NE(ScriptShaderList::findPixelShader(shared, "b"), nullptr);
 }
