@@ -146,7 +146,11 @@ void ShortcutManager::registerCommand(const std::wstring& name, std::int32_t def
     if (code != 0 && findCode(code) != nullptr) code = 0;
   } else {
     code = saved->second;
-    if (Shortcut* holder = findCode(code)) holder->code = 0;
+    if (Shortcut* holder = findCode(code)) {
+      holder->code = 0;
+      // Its menu must stop showing the key it lost.
+      if (holder->isMenuItem()) setMenuItemShortcutText(holder->menu, holder->id, L"");
+    }
   }
   if (menu != nullptr) setMenuItemShortcutText(menu, id, Shortcut::getCodeName(code));
   commands.push_back({name, code, defaultCode, std::move(command), menu, id});

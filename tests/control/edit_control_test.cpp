@@ -204,6 +204,82 @@ TEST_F(EditTest, CutAndCopyPutTheSelectionOnTheClipboard) {
   EXPECT_EQ(clip, L"el");
   EXPECT_EQ(text(), u"hlo");
   EXPECT_EQ(edit().caret, 1);
+
+  // Ctrl+Insert copies, Shift+Insert pastes; Insert alone is not taken.
+  key(Ui::VK_RIGHT, S::Shift);
+  key(Ui::VK_INSERT, S::Ctrl);
+  ASSERT_TRUE(System::Clipboard::getText(clip));
+  EXPECT_EQ(clip, L"l");
+  key(Ui::VK_END);
+  key(Ui::VK_INSERT, S::Shift);
+  EXPECT_EQ(text(), u"hlol");
+  key(Ui::VK_END);  // no modifier held any more
+  EXPECT_FALSE(edit().procKeyDown(Ui::VK_INSERT));
+}
+
+TEST_F(EditTest, AKeyHookTakesTheKeyWithItsCharacters) {
+  std::vector<std::uint32_t> hooked;
+  edit().keyHook = [&hooked](std::uint32_t vk) {
+    hooked.push_back(vk);
+    return vk == 'Q';
+  };
+  focus();
+  key('Q', S::None, u"q");
+  key('W', S::None, u"w");
+  EXPECT_EQ(text(), u"w") << "the consumed key's character never arrives";
+  EXPECT_EQ(hooked, (std::vector<std::uint32_t>{'Q', 'W'}));
+}
+
+TEST_F(EditTest, TabWithoutAFocusGroupIsText) {
+  focus();
+  key(Ui::VK_TAB, S::None, u"\t");
+  EXPECT_EQ(text(), u"\t");
+}
+
+TEST_F(EditTest, AClickInAControlCutByItsClipFindsTheTextUnderThePointer) {
+  // The control reaches 40 pixels above the area that shows it.
+  Window::Rect source{100, 60, 300, 120};
+  Window::Rect clip{100, 100, 300, 80};
+  Window::WindowControlContainer cut{&source, &clip, 200};
+  edit_ = std::make_unique<EditControl>(cut);
+  prepare(u"l0\nl1\nl2\nl3\nl4", 0);
+  ASSERT_GT(edit().fullRect.y, 0);
+  ASSERT_LT(edit().fullRect.y, edit().visibleRect.y);
+  const Ui::POINT at = pointOf(10);  // inside "l3"
+  ASSERT_TRUE(edit().visibleRect.contains(at.x, at.y));
+  click(at);
+  EXPECT_EQ(edit().caret, 10);
+  edit_.reset();  // before its container goes
+}
+
+TEST_F(EditTest, TheWheelGoesToTheBoundScrollBarWhileFocused) {
+  struct Bar : Window::WindowControl {
+    using WindowControl::WindowControl;
+    void procPaint() override {}
+    void procMouseWheel(std::int32_t x, std::int32_t y, std::int32_t delta) override { turns.push_back({x, y, delta}); }
+    std::vector<std::vector<std::int32_t>> turns;
+  };
+  Bar bar(container_, -20, 0, 20, 0);
+  edit().scrollBar = &bar;
+  S::wheel(window(), 150, 110, -120);
+  EXPECT_TRUE(bar.turns.empty()) << "not while unfocused";
+  focus();
+  S::wheel(window(), 150, 110, -120);
+  const std::vector<std::int32_t> expected{150 - bar.visibleRect.x, 110 - bar.visibleRect.y, -120};
+  EXPECT_EQ(bar.turns, std::vector<std::vector<std::int32_t>>{expected});
+  edit().setFocus(false, false);
+  EXPECT_FALSE(edit().caretTimer.isRunning());
+  advance(10000);
+  S::wheel(window(), 150, 110, -120);
+  EXPECT_EQ(bar.turns.size(), 1u);
+  edit().scrollBar = nullptr;
+}
+
+TEST_F(EditTest, TheHoverCallbackRunsWhenTheMouseRests) {
+  int hovers = 0;
+  edit().onHover = [&hovers] { ++hovers; };
+  S::mouseMove(window(), 150, 110);
+  EXPECT_TRUE(pumpUntil([&] { return hovers == 1; }));
 }
 
 TEST_F(EditTest, TheInputMethodComposesAtTheCaretInTheEditsFont) {
@@ -318,6 +394,14 @@ TEST_F(EditTest, ItDrawsItsFrameTextSelectionAndCaret) {
   EXPECT_EQ(pixel(r.x + 4, r.y + 8), WindowTest::styleColor("Text"));
   edit().drawCursor(false);
   EXPECT_EQ(pixel(r.x + 4, r.y + 8), WindowTest::styleColor("Background"));
+  // The blink timer flips the caret column alone.
+  edit().procPaint();
+  System::Timer::timerProc(edit().caretTimer.getId());
+  EXPECT_FALSE(edit().caretVisible);
+  EXPECT_EQ(pixel(r.x + 4, r.y + 8), WindowTest::styleColor("Background"));
+  EXPECT_EQ(pixel(r.x, r.y + 20), WindowTest::styleColor("BorderFocus"));
+  System::Timer::timerProc(edit().caretTimer.getId());
+  EXPECT_EQ(pixel(r.x + 4, r.y + 8), WindowTest::styleColor("Text"));
 
   edit().setText(L"selected text");
   key('A', S::Ctrl, u"\x01");

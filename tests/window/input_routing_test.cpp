@@ -240,6 +240,43 @@ TEST_F(InputRoutingTest, ColourPickingEndsWithTheNextPress) {
   EXPECT_EQ(mouse().colorPick, nullptr);
 }
 
+TEST_F(InputRoutingTest, LeavingTheWindowPicksAndComingBackEndsAReleasedKeyHold) {
+  Probe picker(log_, "picker", {0, 0, 100, 100}, 201);
+  mouse().startColorPick(&picker);
+  S::mouseMove(window(), 250, 50);
+  Ui::sendMessage(window(), Ui::WM_ACTIVATE, Ui::WA_INACTIVE, 0);
+  EXPECT_EQ(take(), (Strings{"picker:pick"})) << "the colour comes from wherever the pointer went";
+  EXPECT_EQ(mouse().colorPick, nullptr);
+
+  mouse().holdKey(&picker, Ui::VK_CONTROL);  // Ctrl is not down
+  Ui::sendMessage(window(), Ui::WM_ACTIVATE, Ui::WA_ACTIVE, 0);
+  EXPECT_EQ(take(), (Strings{"picker:keyrelease"}));
+  EXPECT_EQ(mouse().keyHold, nullptr);
+}
+
+// A target that, while it handles a press, sends the window a move over
+// another target, as a target running a modal loop would.
+class Nesting : public Probe {
+ public:
+  using Probe::Probe;
+  void procLButtonDown(std::int32_t x, std::int32_t y) override {
+    Probe::procLButtonDown(x, y);
+    Ui::sendMessage(mouseService->window, Ui::WM_MOUSEMOVE, 0, Ui::makeLParam(550, 50));
+  }
+};
+
+TEST_F(InputRoutingTest, MessagesSentWhileATargetHandlesOneFindNoTarget) {
+  Nesting outer(log_, "outer", {0, 0, 100, 100}, 201);
+  Probe other(log_, "other", {500, 0, 100, 100}, 201);
+  S::mouseMove(window(), 50, 50);
+  take();
+  S::mousePress(window(), Ui::WM_LBUTTONDOWN, 50, 50);
+  S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, 50, 50);
+  EXPECT_TRUE(only(take(), "other:").empty());
+  S::mouseMove(window(), 560, 50);
+  EXPECT_EQ(only(take(), "other:"), (Strings{"other:enter", "other:move 60 50"})) << "afterwards targets are found again";
+}
+
 TEST_F(InputRoutingTest, ARemovedTargetLeavesNoSlotBehind) {
   auto p = std::make_unique<Probe>(log_, "p", Window::Rect{0, 0, 200, 200}, 201);
   p->onPress = Probe::Press::Drag;

@@ -87,6 +87,11 @@ TEST_F(MenuTest, OpeningAMenuRefreshesConditionsTextsAndLists) {
   EXPECT_EQ(itemText(bar().menu, save.id), L"保存 2\tCtrl+S") << "the key text stays";
   EXPECT_EQ(texts(recent.menu).size(), 2u);
 
+  // A source with more texts than reserved ids shows only as many.
+  names.assign(7, L"x.tvp2");
+  openFileMenu();
+  EXPECT_EQ(texts(recent.menu).size(), 5u);
+
   // Choosing the second entry of the list runs its selection with 1.
   ASSERT_TRUE(S::openMenuBarMenu(window(), 0));
   ASSERT_TRUE(S::chooseMenuItem(static_cast<Ui::UINT>(list.firstId + 1)));
@@ -110,6 +115,25 @@ TEST_F(MenuTest, AListBoundToShortcutsIsFilledOnceWithoutNumbers) {
     EXPECT_EQ(commands[1].id, list.firstId + 1);
   }
   System::release<Window::ShortcutManager>();
+}
+
+TEST_F(MenuTest, ClearingTheMenusEmptiesThemAndIdsStayUniqueForTheRun) {
+  int ran = 0;
+  const MenuItem first = bar().topMenu(1).insertItem(L"元に戻す", [&ran] { ++ran; });
+  first.setEnableCondition([] { return true; });
+  BaseMenu recent(bar().topMenu(0), L"最近");
+  bar().topMenu(0).insertItemList(recent.menu, 3, [](std::int32_t) {}, [] { return std::vector<std::wstring>{}; });
+  bar().clearMenus();
+  for (std::int32_t i = 0; i < Window::WindowMenuManager::kTopMenuCount; ++i)
+    EXPECT_EQ(Ui::getMenuItemCount(bar().topMenu(i).menu), 0) << i;
+  EXPECT_TRUE(bar().enableTable.empty());
+  EXPECT_TRUE(bar().itemLists.empty());
+  openFileMenu();  // nothing left to refresh
+
+  const MenuItem again = bar().topMenu(1).insertItem(L"元に戻す", {});
+  EXPECT_EQ(again.id, first.id + 4) << "the ids of the cleared items are not given again";
+  bar().runCommand(first.id);
+  EXPECT_EQ(ran, 1) << "an old id still names its own command";
 }
 
 TEST_F(MenuTest, MenuBarCommandsRunTheirCallbacks) {

@@ -13,6 +13,7 @@
 #include "system/log.h"
 #include "window/list_box.h"
 #include "window/tooltip.h"
+#include "window/window_control.h"
 
 namespace {
 
@@ -80,6 +81,40 @@ TEST_F(PopupsTest, LongTextsAreCutAndTipsStayLeftOfTheScreensEdge) {
   Ui::getToolTipRect(ToolTips::window, &at);
   EXPECT_EQ(at.right, screens.right);
   EXPECT_EQ(at.top, 10) << "the vertical position is kept";
+}
+
+TEST_F(PopupsTest, TipsBesideAControlBelowAWindowAndAtTheCursor) {
+  Window::Rect host{100, 100, 400, 300};
+  Window::WindowControlContainer container(&host, &host, 200);
+  struct Box : Window::WindowControl {
+    using WindowControl::WindowControl;
+    void procPaint() override {}
+  } box(container, 10, 20, 50, 30);
+  Ui::POINT expected{110 + 50 + 2, 120};
+  Ui::clientToScreen(window(), &expected);
+  Ui::RECT at;
+  ToolTips::showBeside(box, L"beside");
+  Ui::getToolTipRect(ToolTips::window, &at);
+  EXPECT_EQ(at.left, expected.x);
+  EXPECT_EQ(at.top, expected.y);
+  EXPECT_EQ(ToolTips::getTimeout(), 0);
+
+  Ui::RECT frame;
+  Ui::getWindowRect(window(), &frame);
+  ToolTips::showBelowWindow(window(), L"題", L"本文");
+  Ui::getToolTipRect(ToolTips::window, &at);
+  EXPECT_EQ(at.left, frame.left);
+  EXPECT_EQ(at.top, frame.bottom + 1);
+  EXPECT_EQ(ToolTips::getText(), L"題 本文");
+  EXPECT_EQ(ToolTips::getTimeout(), 3000);
+
+  S::mouseMove(window(), 30, 40);
+  Ui::POINT cursor;
+  Ui::getCursorPos(&cursor);
+  ToolTips::showAtCursor(L"cursor", -1);
+  Ui::getToolTipRect(ToolTips::window, &at);
+  EXPECT_EQ(at.left, cursor.x);
+  EXPECT_EQ(at.top, cursor.y + Ui::getCursorHeight());
 }
 
 class ListBoxTest : public PopupsTest {
@@ -150,6 +185,49 @@ TEST_F(ListBoxTest, ClicksChooseAndCloseButCtrlClicksKeepItOpen) {
   S::listBoxKey(ListBox::window, Ui::VK_ESCAPE);
   EXPECT_FALSE(ListBox::isShown());
   EXPECT_EQ(chosen.size(), 2u);
+}
+
+TEST_F(ListBoxTest, TheSelectionFollowsTheMouseAndTheWheelScrollsTwoItems) {
+  std::vector<int> chosen;
+  fill(200, &chosen);
+  ListBox::show(100, 100, 200, 20, this);
+  ASSERT_TRUE(S::listBoxHoverItem(ListBox::window, 3));
+  EXPECT_EQ(Ui::listBoxGetCurSel(ListBox::window), 3);
+  EXPECT_TRUE(chosen.empty()) << "following the mouse chooses nothing";
+  Ui::listBoxSetTopIndex(ListBox::window, 0);
+  S::listBoxWheel(ListBox::window, -120);
+  EXPECT_EQ(Ui::listBoxGetTopIndex(ListBox::window), 2);
+  S::listBoxWheel(ListBox::window, 120);
+  S::listBoxWheel(ListBox::window, 120);
+  EXPECT_EQ(Ui::listBoxGetTopIndex(ListBox::window), 0) << "never above the first item";
+  EXPECT_TRUE(ListBox::isShown());
+
+  // A selection control's wheel moves the choice within the items.
+  ListBox::moveSelection(1000);
+  ListBox::moveSelection(-1);
+  ListBox::moveSelection(-1000);
+  EXPECT_EQ(chosen, (std::vector<int>{199, 198, 0}));
+}
+
+TEST_F(ListBoxTest, APressInTheWindowClosesTheListWithoutReachingTheControl) {
+  WindowTest::Probe control(log_, "control", {0, 0, 400, 400}, 201);
+  control.acceptsRightButton = control.acceptsContextMenu = true;
+  std::vector<int> chosen;
+  fill(3, &chosen);
+  ListBox::show(100, 100, 200, 20, this);
+  S::mouseMove(window(), 50, 50);
+  take();
+  S::mousePress(window(), Ui::WM_RBUTTONDOWN, 50, 50);
+  S::mouseRelease(window(), Ui::WM_RBUTTONDOWN, 50, 50);
+  EXPECT_TRUE(ListBox::isShown());
+  S::mousePress(window(), Ui::WM_LBUTTONDOWN, 50, 50);
+  EXPECT_FALSE(ListBox::isShown());
+  S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, 50, 50);
+  for (const std::string& entry : take()) {
+    EXPECT_EQ(entry.find("down"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("context"), std::string::npos) << entry;
+  }
+  EXPECT_TRUE(chosen.empty());
 }
 
 std::vector<std::string> g_logged;

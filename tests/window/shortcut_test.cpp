@@ -12,7 +12,9 @@
 
 #include "input_fixture.h"
 #include "platform/ui/input.h"
+#include "system/ini_file.h"
 #include "system/log.h"
+#include "system/setting_service.h"
 #include "undo/undo_service.h"
 #include "window/menu.h"
 #include "window/shortcut_manager.h"
@@ -26,6 +28,8 @@ using Window::Shortcut;
 using Window::ShortcutManager;
 
 constexpr std::int32_t kCtrl = Shortcut::kCtrl, kShift = Shortcut::kShift, kAlt = Shortcut::kAlt;
+
+int g_warnings = 0;
 
 class ShortcutTest : public WindowTest::InputFixture {
  protected:
@@ -125,6 +129,10 @@ TEST_F(ShortcutTest, ADamagedKeyboardIniCostsOnlyItsBadSections) {
       {"not ini at all", "\x01\x02garbage", {}},
       {"the same name twice", "[shortcut.0]\r\nname=a\r\ncode=65\r\n[shortcut.1]\r\nname=a\r\ncode=66\r\n", {L"a"}},
   };
+  g_warnings = 0;
+  System::Log::setHandler([](const System::Log::Type& type, const char* tag, const char*) {
+    if (&type == &System::Log::warnType && std::string(tag) == "Window::ShortcutManager::load") ++g_warnings;
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(keyboardIni(), std::ios::binary | std::ios::trunc) << c.file;
@@ -134,7 +142,22 @@ TEST_F(ShortcutTest, ADamagedKeyboardIniCostsOnlyItsBadSections) {
     for (const auto& [name, code] : shortcuts().savedKeys) kept.push_back(name);
     EXPECT_EQ(kept, c.kept);
   }
+  System::Log::setHandler(nullptr);
   EXPECT_EQ(shortcuts().savedKeys.at(L"a"), 65) << "the first of two sections counts";
+  EXPECT_EQ(g_warnings, 3) << "each skipped section is logged";
+}
+
+TEST_F(ShortcutTest, SystemConfNamesKeysAndSkipsBadEntries) {
+  System::IniFile& conf = Setting::SettingService::Get()->systemConf;
+  conf.getValue("KeyCode", "186").text = "; (OEM)";
+  conf.getValue("KeyCode", std::to_string(kCtrl + 0xBB)).text = "= (OEM)";  // the modifiers are masked off
+  conf.getValue("KeyCode", "188").text = "";                                // no name: skipped
+  conf.getValue("KeyCode", "x").text = "not a code";                        // skipped
+  stopShortcuts();
+  ASSERT_NO_THROW(startShortcuts());
+  EXPECT_EQ(Shortcut::getCodeName(kShift + 0xBA), L"Shift+; (OEM)");
+  EXPECT_EQ(Shortcut::getCodeName(0xBB), L"= (OEM)");
+  EXPECT_EQ(Shortcut::getCodeName(0xBC), L"");
 }
 
 TEST_F(ShortcutTest, AFailedSaveIsQuietAndLeavesWhatWasThere) {
@@ -172,9 +195,18 @@ TEST_F(ShortcutTest, MenuItemsShowTheirKeyAndRunTheirCommand) {
   EXPECT_EQ(shortcuts().commands.back().name, L"ファイル:開く");
   press('O', S::Ctrl);
   EXPECT_EQ(opened, 1);
+  // A key saved for another command moves there, and the menu stops showing it.
+  std::ofstream(keyboardIni(), std::ios::binary) << "[shortcut.0]\r\nname=quick\r\ncode=" << (kCtrl + 'O') << "\r\n";
+  shortcuts().load();
+  shortcuts().registerCommand(L"quick", 0, records("quick"));
+  Ui::getMenuString(bar.menu, static_cast<Ui::UINT>(open.id), &text, Ui::MF_BYCOMMAND);
+  EXPECT_EQ(text, L"開く");
+  EXPECT_EQ(press('O', S::Ctrl), "quick");
+  EXPECT_EQ(opened, 1);
   // At a language change the menu items leave and register again.
   shortcuts().removeIf([](const Shortcut& s) { return s.isMenuItem(); });
-  EXPECT_TRUE(shortcuts().commands.empty());
+  ASSERT_EQ(shortcuts().commands.size(), 1u);
+  EXPECT_EQ(shortcuts().commands[0].name, L"quick");
 }
 
 }  // namespace

@@ -221,6 +221,24 @@ bool listBoxClickItem(HLISTBOX list, int index, std::uint32_t modifiers) {
   return true;
 }
 
+bool listBoxHoverItem(HLISTBOX list, int index) {
+  if (list == nullptr || index < 0 || index >= list->widget->count()) return false;
+  QWidget* viewport = list->widget->viewport();
+  const QPointF at = list->widget->visualItemRect(list->widget->item(index)).center();
+  QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  return true;
+}
+
+void listBoxWheel(HLISTBOX list, std::int32_t delta) {
+  if (list == nullptr) return;
+  QWidget* viewport = list->widget->viewport();
+  const QPointF at(2, 2);
+  QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+}
+
 void listBoxKey(HLISTBOX list, std::uint32_t virtualKey) {
   if (list == nullptr) return;
   bool keypad = false;

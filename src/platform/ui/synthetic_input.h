@@ -57,6 +57,10 @@ bool isMenuOpen();
 
 // The mouse moves onto the item of a shown list box and presses it.
 bool listBoxClickItem(HLISTBOX list, int index, std::uint32_t modifiers = None);
+// The mouse moves onto the item without pressing.
+bool listBoxHoverItem(HLISTBOX list, int index);
+// A wheel turn over the list (delta in multiples of 120).
+void listBoxWheel(HLISTBOX list, std::int32_t delta);
 void listBoxKey(HLISTBOX list, std::uint32_t virtualKey);
 
 }  // namespace Platform::Ui::Synthetic
