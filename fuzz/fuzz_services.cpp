@@ -33,7 +33,8 @@ void countError(const std::wstring&) { ++g_errors; }
 template <typename T>
 class Effect_ : public Effect::EffectBase {
  public:
-  Effect_(std::uint8_t kind, std::uint8_t media, std::uint8_t objectType) : EffectBase(T::kName, kind, media) {
+  Effect_(Effect::EffectKind kind, Effect::EffectMedia media, std::uint8_t objectType)
+      : EffectBase(T::kName, kind, media) {
     this->objectType = objectType;
   }
   std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<T>(); }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <regex>
 
 #include "edit/edit_service.h"
 #include "edit/neighbours.h"
@@ -63,15 +62,35 @@ void EditService::setCurrentFrame(std::int32_t frame) {
   if (eventService != nullptr) eventService->onChangeFocusObject(scene.focusObject);
 }
 
+namespace {
+
+enum class StepUnit { None, Frames, Seconds };
+
+// "12f" counts frames; "12" and "1.5" count seconds; anything else is no step.
+StepUnit readStepUnit(const std::wstring& text) {
+  const auto digitsFrom = [&](std::size_t at) {
+    while (at < text.size() && text[at] >= L'0' && text[at] <= L'9') ++at;
+    return at;
+  };
+  const std::size_t digits = digitsFrom(0);
+  if (digits == 0) return StepUnit::None;
+  if (digits == text.size()) return StepUnit::Seconds;
+  if (text[digits] == L'f') return digits + 1 == text.size() ? StepUnit::Frames : StepUnit::None;
+  if (text[digits] != L'.') return StepUnit::None;
+  const std::size_t fraction = digitsFrom(digits + 1);
+  return fraction > digits + 1 && fraction == text.size() ? StepUnit::Seconds : StepUnit::None;
+}
+
+}  // namespace
+
 void EditService::moveFrameByText(const std::wstring& text, std::int32_t direction) {
-  static const std::wregex kStep(L"^([0-9]+)([.]?[0-9]+|f)?$");
-  std::wsmatch match;
-  if (!std::regex_match(text, match, kStep)) return;
+  const StepUnit unit = readStepUnit(text);
+  if (unit == StepUnit::None) return;
   const Scene& scene = *currentScene_;
   double step = 0;
   try {
-    if (match[2].matched && match[2].str() == L"f") {
-      step = std::stoi(match[1].str());
+    if (unit == StepUnit::Frames) {
+      step = std::stoi(text);
     } else {
       step = std::round(scene.rate * std::stod(text) / scene.scale);
     }

@@ -48,8 +48,8 @@ class ResourceBuffer : public Resource::ShaderResource, public Resource::ShaderS
   // to (x, y).
   std::unique_ptr<ResourceBuffer> cloneCanvas(std::uint32_t newWidth, std::uint32_t newHeight, std::int32_t x,
                                               std::int32_t y) const;
-  // (later) getSurface: the Direct2D bitmap over the image, with the
-  // Direct2D service.
+  // 2-D drawing into the image goes through createSurface and SurfaceDraw
+  // (media/gpu_surface.h).
 
   Gpu::Format getFormat() const { return format; }
   void createTexture2D(const Gpu::SubresourceData* initialData = nullptr);

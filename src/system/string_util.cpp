@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <regex>
 
 #include "system/text.h"
 
@@ -18,11 +17,19 @@ void replaceAll(std::wstring& text, const std::wstring& search, const std::wstri
 }
 
 void replaceByCallback(std::wstring& text, const std::function<std::wstring(const std::wstring&)>& callback) {
-  static const std::wregex pattern(L"\\{(.+?)\\}");
+  // Each "{name}" of the original text, left to right: a name is at least
+  // one character up to the next "}" and does not cross a line end.
   const std::wstring source = text;
-  for (auto it = std::wsregex_iterator(source.begin(), source.end(), pattern); it != std::wsregex_iterator();
-       ++it) {
-    replaceAll(text, (*it)[0].str(), callback((*it)[1].str()));
+  std::size_t open = source.find(L'{');
+  while (open != std::wstring::npos) {
+    const std::size_t close = source.find_first_of(L"}\r\n", open + 2);
+    if (open + 1 >= source.size() || source[open + 1] == L'\r' || source[open + 1] == L'\n' ||
+        close == std::wstring::npos || source[close] != L'}') {
+      open = source.find(L'{', open + 1);
+      continue;
+    }
+    replaceAll(text, source.substr(open, close + 1 - open), callback(source.substr(open + 1, close - open - 1)));
+    open = source.find(L'{', close + 1);
   }
 }
 

@@ -21,6 +21,10 @@ TEST(Strings, ReplaceAndTrim) {
     return up;
   });
   EXPECT_EQ(s, L"xAyBA");
+  // A name is at least one character, up to the next "}", within one line.
+  s = L"{}}{a\nb}{}{c";
+  replaceByCallback(s, [](const std::wstring& name) { return L"<" + name + L">"; });
+  EXPECT_EQ(s, L"<}>{a\nb}{}{c");
   const std::pair<std::wstring, std::wstring> trims[] = {
       {L"  a b  ", L"a b"}, {L"\ta ", L"\ta"}, {L"", L""}, {L"   ", L""}};
   for (auto [in, out] : trims) {
