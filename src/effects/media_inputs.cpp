@@ -263,7 +263,7 @@ FileInputEffect<T>::FileInputEffect(EffectMedia media, std::uint8_t objectType, 
 
 template <typename T>
 std::unique_ptr<Media::AudioBuffer> FileInputEffect<T>::inputAudio(Render::RenderAudioObject& context) {
-  if (!updateMediaInfo() || !hasAudioMedia) return nullptr;
+  if (!updateMediaInfo() || !hasAudioMedia || getCacheService() == nullptr) return nullptr;
   const double p = getAudioPosition(context);
   if (p >= length || context.sampleRate <= 0) return nullptr;
   return getCacheService()->audioCache.getAudio(file.path, getTrack(), context.sampleOffset,
@@ -274,7 +274,7 @@ std::unique_ptr<Media::AudioBuffer> FileInputEffect<T>::inputAudio(Render::Rende
 
 template <typename T>
 void FileInputEffect<T>::prepareAudio(Render::RenderAudioObject& context) {
-  if (!updateMediaInfo() || !hasAudioMedia) return;
+  if (!updateMediaInfo() || !hasAudioMedia || getCacheService() == nullptr) return;
   const double p = getAudioPosition(context);
   if (p >= length || context.sampleRate <= 0) return;
   getCacheService()->audioCache.preloadAudio(file.path, getTrack(), context.sampleOffset,
@@ -284,7 +284,7 @@ void FileInputEffect<T>::prepareAudio(Render::RenderAudioObject& context) {
 
 template <typename T>
 std::shared_ptr<Media::WaveformBuffer> FileInputEffect<T>::getWaveform() {
-  if (!updateMediaInfo() || !hasAudioMedia) return nullptr;
+  if (!updateMediaInfo() || !hasAudioMedia || getCacheService() == nullptr) return nullptr;
   return getCacheService()->waveformCache.getWaveform(file.path, getTrack());
 }
 
@@ -311,7 +311,7 @@ MovieLoad::MovieLoad() : FileInputEffect(kVideoAudio, 3, kMediaVideo, kItemMovie
 }
 
 std::unique_ptr<Media::ResourceBuffer> MovieLoad::inputVideo(Render::RenderObject& context) {
-  if (!updateMediaInfo()) return nullptr;
+  if (!updateMediaInfo() || getCacheService() == nullptr) return nullptr;
   std::shared_ptr<Media::ImageBuffer> frame =
       getCacheService()->imageCache.getMovieFrame(file.path, getTrack(), getVideoPosition(context));
   if (!frame) return nullptr;
@@ -321,7 +321,7 @@ std::unique_ptr<Media::ResourceBuffer> MovieLoad::inputVideo(Render::RenderObjec
 }
 
 void MovieLoad::prepareVideo(Render::RenderObject& context) {
-  if (!updateMediaInfo()) return;
+  if (!updateMediaInfo() || getCacheService() == nullptr) return;
   getCacheService()->imageCache.preloadMovieFrame(file.path, getTrack(), getVideoPosition(context));
 }
 
