@@ -19,6 +19,7 @@
 #include "effect/palette.h"
 #include "effect/system_access.h"
 #include "system/array.h"
+#include "system/exception.h"
 #include "system/service.h"
 
 namespace Effect {
@@ -71,6 +72,11 @@ class EffectService : public System::Service<EffectService> {
 
   // Throw "not found effect." / "not found movement." when absent.
   EffectDefine& findEffect(const std::wstring& name);
+  // The registered prototype of a built-in class, which holds the class's
+  // shared resource. Throws "default effect not found" with the class's
+  // name when its name is missing or registered by another class.
+  template <typename T>
+  T& getDefaultEffect();
   MovementDefine& findMovement(const std::wstring& name);
   // Empty when the name is not registered.
   std::shared_ptr<EffectBase> createEffect(const std::wstring& name);
@@ -153,6 +159,17 @@ std::shared_ptr<MovementBase> EffectService::registerMovement(Args&&... args) {
     Access::showError("Failed to register movement. [%s]\n\n%s", type.c_str(), e.what());
     return {};
   }
+}
+
+template <typename T>
+T& EffectService::getDefaultEffect() {
+  const auto found = effects_.find(T::kName);
+  T* prototype = found != effects_.end() ? dynamic_cast<T*>(found->second.prototype.get()) : nullptr;
+  if (prototype == nullptr) {
+    const std::string type = runtimeClassName(typeid(T));
+    throw System::makeException("Effect::EffectService::getDefaultEffect", "default effect not found", type.c_str());
+  }
+  return *prototype;
 }
 
 // The registration of one built-in class, for the rows of the list.

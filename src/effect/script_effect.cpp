@@ -18,8 +18,8 @@ const wchar_t* listedName(const EffectItemSelect::SharedList& list, std::int32_t
 
 const wchar_t ScriptEffect::kFileFilter[] = L"AllFile (*.*)\0*.*\0";
 
-ScriptEffect::ScriptEffect(std::wstring name, EffectKind kind, EffectMedia media)
-    : EffectBase(nullptr, kind, media), initialName_(std::move(name)) {
+ScriptEffect::ScriptEffect(std::wstring name, EffectKind kind, EffectMedia media, const wchar_t* category)
+    : EffectBase(nullptr, kind, media, category), initialName_(std::move(name)) {
   this->name = initialName_.c_str();
 }
 

@@ -42,7 +42,7 @@ class ScriptEffect : public EffectBase {
   // The file dialog's filter of a script's file item.
   static const wchar_t kFileFilter[];
 
-  ScriptEffect(std::wstring name, EffectKind kind, EffectMedia media);
+  ScriptEffect(std::wstring name, EffectKind kind, EffectMedia media, const wchar_t* category = L"");
 
   void createResource() override;
   // Shares the prototype's resource and makes this instance's items from

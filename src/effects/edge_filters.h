@@ -1,5 +1,7 @@
 #pragma once
-// Bevel, edge extraction and sharpen.
+// The bevel, edge extraction and sharpen.
+#include "effect/effect_items.h"
+#include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
 
 namespace Effect {
@@ -8,18 +10,31 @@ class BevelFilter final : public BuiltinEffectBase<BevelFilter> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kBevelFilter;
   BevelFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"装飾") {}
+
+  EffectItemNumber width{items, L"幅", 4, 0, 100, 1};
+  EffectItemNumber height{items, L"高さ", 1, 0, 3, 0.01};
+  EffectItemNumber angle{items, L"角度", 45, -3600, 3600, 0.01};
 };
 
 class EdgeFilter final : public BuiltinEffectBase<EdgeFilter> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kEdgeFilter;
-  EdgeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"抽出") {}
+  EdgeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"抽出") { luminanceEdges.notify = alphaEdges.notify = true; }
+
+  EffectItemNumber strength{items, L"強さ", 100, 0, 1000, 0.1};
+  EffectItemNumber threshold{items, L"しきい値", 0, -100, 100, 0.01};
+  EffectItemColor color{items, L"色", 0xffffff};
+  EffectItemCheck luminanceEdges{items, L"輝度エッジを抽出", true};
+  EffectItemCheck alphaEdges{items, L"透明度エッジを抽出", false};
 };
 
 class ShapeFilter final : public BuiltinEffectBase<ShapeFilter> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kShapeFilter;
   ShapeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"加工") {}
+
+  EffectItemNumber strength{items, L"強さ", 50, 0, 800, 0.1};
+  EffectItemNumber range{items, L"範囲", 5, 0, 100, 1};
 };
 
 }  // namespace Effect

@@ -1,6 +1,7 @@
 // The movie and audio file inputs: pictures and sound through the caches,
 // length fitting and media alignment on edits, and the information tooltip.
 #include "effects/media_inputs.h"
+#include "effects/scene_model_inputs.h"
 
 #include <cmath>
 
@@ -246,19 +247,22 @@ bool InputMovieEffect::notifyMediaEvent(NotifyEvent& event) {
 // --- the inputs
 
 template <typename T>
-FileInputEffect<T>::FileInputEffect(EffectMedia media, std::uint8_t objectType, std::int32_t mediaKind,
-                                    ItemType positionType, const wchar_t* filter)
+FileInputEffect<T>::FileInputEffect(EffectMedia media, std::uint8_t objectType, MediaKind kind, ItemType positionType,
+                                    const wchar_t* filter)
     : BuiltinEffectBase<T>(kInput, media, objectType, L""),
-      InputMultiTrackMovieEffect(track),
-      InputMovieEffect(mediaKind, position, speed, &file, nullptr, &loop),
       position(this->items, L"再生位置", 0, 0, 100000, 0.001, positionType),
       file(this->items, L"ファイル", filter) {
-  initPositionItem();
+  positionItem = &position;
+  speedItem = &speed;
+  fileItem = &file;
+  loopItem = &loop;
+  trackItem = &track;
+  mediaKind = kind;
+  usePlayableRange(position);
   speed.notify = true;
   file.notify = true;
   track.notify = true;
   track.enabled = false;
-  trackItem = &track;
 }
 
 template <typename T>
@@ -306,9 +310,7 @@ std::wstring FileInputEffect<T>::getDisplayName() {
   return slash == std::wstring::npos ? file.path : file.path.substr(slash + 1);
 }
 
-MovieLoad::MovieLoad() : FileInputEffect(kVideoAudio, 3, kMediaVideo, kItemMovieNumber, L"VideoFile") {
-  withAudio.hasRow = false;
-}
+MovieLoad::MovieLoad() : FileInputEffect(kVideoAudio, kVideoAudio, kMediaVideo, kItemMovieNumber, L"VideoFile") {}
 
 std::unique_ptr<Media::ResourceBuffer> MovieLoad::inputVideo(Render::RenderObject& context) {
   if (!updateMediaInfo() || getCacheService() == nullptr) return nullptr;
@@ -352,11 +354,20 @@ bool MovieLoad::notifyEvent(NotifyEvent& event) {
   return result;
 }
 
-AudioLoad::AudioLoad() : FileInputEffect(kAudio, 2, kMediaAudio, kItemNumber, L"AudioFile") {}
+AudioLoad::AudioLoad() : FileInputEffect(kAudio, kAudio, kMediaAudio, kItemNumber, L"AudioFile") {}
 
 bool AudioLoad::notifyEvent(NotifyEvent& event) {
   if (event.code == kNotifyAudioSeparated) return false;
   return notifyMediaEvent(event);
+}
+
+SceneLoad::SceneLoad() : BuiltinEffectBase(kInput, kVideoAudio, kVideoAudio, L"") {
+  positionItem = &position;
+  speedItem = &speed;
+  sceneItem = &scene;
+  loopItem = &loop;
+  speed.notify = scene.notify = true;
+  usePlayableRange(position);
 }
 
 template class FileInputEffect<MovieLoad>;

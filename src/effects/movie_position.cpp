@@ -5,7 +5,7 @@
 
 #include "effect/effect_service.h"
 #include "effect/movement.h"
-#include "effects/media_inputs.h"
+#include "effects/effect_mixins.h"
 #include "plugin/input_service.h"
 
 namespace Effect {
@@ -28,17 +28,10 @@ void advanceMediaGeneration() {
   if (g_generation.fetch_add(1) + 1 == 0) g_generation.fetch_add(1);
 }
 
-InputMovieEffect::InputMovieEffect(std::int32_t mediaKind, EffectItemNumber& position, EffectItemNumber& speed,
-                                   EffectItemFile* file, EffectItemScene* scene, EffectItemCheck* loop)
-    : positionItem(&position), speedItem(&speed), fileItem(file), sceneItem(scene), loopItem(loop),
-      mediaKind(mediaKind) {}
-
-void InputMovieEffect::initPositionItem() {
-  if (defaultMovieRange != nullptr) positionItem->setMovement(defaultMovieRange);
-  // "再生範囲" is offered only in the movement menu of playback positions.
-  positionItem->movementListEditor = [](std::vector<MovementDefine*>& list) {
-    auto* service = EffectService::Get();
-    if (service != nullptr) list.push_back(&service->findMovement(L"再生範囲"));
+void usePlayableRange(EffectItemNumber& position) {
+  if (defaultMovieRange != nullptr) position.setMovement(defaultMovieRange);
+  position.movementListEditor = [](std::vector<MovementDefine*>& movements) {
+    if (EffectService* registry = EffectService::Get()) movements.push_back(&registry->findMovement(L"再生範囲"));
   };
 }
 
@@ -177,10 +170,11 @@ double InputMovieEffect::frameNumberToSeconds(double number, bool amount) {
   return (number - (amount ? 0 : 1)) / frameRate;
 }
 
-void InputMultiTrackMovieEffect::updateTrackState(InputMovieEffect& input) {
-  const bool several = input.updateMediaInfo() && input.trackCount > 1;
-  track_->maximum = several ? input.trackCount - 1 : 0;
-  track_->enabled = several;
+void InputMultiTrackMovieEffect::updateTrackState() {
+  if (trackItem == nullptr) return;
+  const bool several = updateMediaInfo() && trackCount > 1;
+  trackItem->maximum = several ? trackCount - 1 : 0;
+  trackItem->enabled = several;
 }
 
 }  // namespace Effect

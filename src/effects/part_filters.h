@@ -1,19 +1,36 @@
 #pragma once
 // The partial filter and object division.
+#include "effect/anchor_effect.h"
+#include "effect/effect_items.h"
+#include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
 
 namespace Effect {
 
-class PartEffect final : public BuiltinEffectBase<PartEffect> {
+class PartEffect final : public BuiltinEffectBase<PartEffect, MoveXYAnchorEffect> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kPartEffect;
-  PartEffect() : BuiltinEffectBase(kControl, kVideo, 1, L"") {}
+  PartEffect() : BuiltinEffectBase(kControl, kVideo, 1, L"") { anchorGroup = &group; }
+
+  EffectItemNumber x{items, L"X", 0, -5000, 5000, 1};
+  EffectItemNumber y{items, L"Y", 0, -5000, 5000, 1};
+  EffectItemNumberGroup group{items, L"Group", {&x, &y}};
+  EffectItemNumber rotation{items, L"回転", 0, -3600, 3600, 0.01};
+  EffectItemNumber size{items, L"サイズ", 100, 0, 4000, 1};
+  EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.01};
+  EffectItemNumber blur{items, L"ぼかし", 0, 0, 1000, 1};
+  EffectItemMaskSelect mask{items, L"マスクの種類", &fitToScene};
+  EffectItemCheck fitToScene{items, L"シーンの長さを合わせる", false};
+  EffectItemCheck invert{items, L"マスクの反転", false};
 };
 
 class ObjectDivide final : public BuiltinEffectBase<ObjectDivide> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kObjectDivide;
   ObjectDivide() : BuiltinEffectBase(kFilter, kVideo, 1, L"配置") {}
+
+  EffectItemNumber columns{items, L"横分割数", 10, 1, 100, 1};
+  EffectItemNumber rows{items, L"縦分割数", 10, 1, 100, 1};
 };
 
 }  // namespace Effect

@@ -1,6 +1,10 @@
 #pragma once
 // The particle output.
+#include "effect/effect_items.h"
+#include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
+#include "effects/item_lists.h"
+#include "effects/object_drawing.h"
 
 namespace Effect {
 
@@ -10,6 +14,29 @@ class ParticleOutput final : public BuiltinEffectBase<ParticleOutput> {
   ParticleOutput() : BuiltinEffectBase(kOutput, kVideo, 1, L"") {}
   // Its objects start with a figure, so the object menu lists it.
   const EffectDefine* getDefaultInputEffect() override;
+
+  EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
+  EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.01};
+  EffectItemNumber z{items, L"Z", 0, -100000, 100000, 0.01};
+  EffectItemNumberGroup group{items, L"Group", {&x, &y, &z}};
+  EffectItemNumber rate{items, L"出力頻度", 20, 0, 500, 0.1};
+  EffectItemNumber speed{items, L"出力速度", 400, 0, 20000, 0.1};
+  EffectItemNumber acceleration{items, L"加速度", 0, -20000, 20000, 0.1};
+  EffectItemNumber direction{items, L"出力方向", 0, -3600, 3600, 0.01};
+  EffectItemNumber spread{items, L"拡散角度", 30, 0, 360, 0.01};
+  EffectItemNumber transparency{items, L"透過率", 0, 0, 100, 0.01};
+  EffectItemNumber transparencySpeed{items, L"透過速度", 0, -200, 200, 0.01};
+  EffectItemNumber zoom{items, L"拡大率", 100, 0, 10000, 0.001};
+  EffectItemNumber zoomSpeed{items, L"拡大速度", 0, -1000, 1000, 0.001};
+  EffectItemNumber angle{items, L"回転角", 0, -3600, 3600, 0.01};
+  EffectItemNumber spin{items, L"回転速度", 0, -10, 10, 0.01};
+  EffectItemNumber gravity{items, L"重力", 0, -2000, 2000, 0.01};
+  EffectItemNumber lifetime{items, L"生存時間", 0, 0, 600, 0.1};
+  EffectItemCheck randomOrigin{items, L"移動範囲の座標からランダムに出力", false};
+  EffectItemCheck directionAlongPath{items, L"出力方向の基準を移動方向にする", false};
+  EffectItemCheck angleAlongPath{items, L"回転角の基準を移動方向にする", false};
+  EffectItemCheck randomRotation{items, L"3Dランダム回転", false};
+  EffectItemSelect blend{items, L"合成モード", 0, blendSelectList()};
 };
 
 }  // namespace Effect

@@ -1,13 +1,37 @@
 #pragma once
 // The text object.
+#include "effect/effect_items.h"
+#include "effect/number_item.h"
+#include "effect/script_effect.h"
 #include "effects/builtin_effect_base.h"
+#include "effects/item_lists.h"
 
 namespace Effect {
 
-class TextInput final : public BuiltinEffectBase<TextInput> {
+class TextInput final : public BuiltinEffectBase<TextInput, ScriptEffect> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kTextInput;
-  TextInput() : BuiltinEffectBase(kInput, kVideo, 1, L"") {}
+  TextInput();
+
+  // Decoration and alignment choices, by value.
+  static std::shared_ptr<SharedList> decorationList();
+  static std::shared_ptr<SharedList> alignmentList();
+
+  EffectItemNumber size{items, L"サイズ", 40, 1, 1000, 0.01};
+  EffectItemNumber spacing{items, L"字間", 0, -100, 100, 0.01};
+  EffectItemNumber lineSpacing{items, L"行間", 0, -100, 100, 0.01};
+  EffectItemNumber speed{items, L"表示速度", 0, 0, 100, 0.01};
+  EffectItemFontSelect font{items, L"フォント"};
+  EffectItemColor color{items, L"文字色", 0xffffff};
+  EffectItemColor shadowColor{items, L"影・縁色", 0x000000};
+  EffectItemSelectButton decoration{items, L"文字装飾", 0, decorationList(), 0.0f, 0.4f};
+  EffectItemSelectButton alignment{items, L"文字揃え", 0, alignmentList(), 0.4f, 0.8f};
+  EffectItemCheckButton bold{items, L"B", false, 0.8f, 0.9f};
+  EffectItemCheckButton italic{items, L"I", false, 0.9f, 1.0f};
+  EffectItemText text{items, L"テキスト"};
+  EffectItemCheck perCharacter{items, L"文字毎に個別オブジェクト", false};
+  EffectItemCheck alongPath{items, L"移動座標上に表示", false};
+  EffectItemCheck autoLength{items, L"オブジェクトの長さを自動調節", false};
 };
 
 }  // namespace Effect

@@ -1,6 +1,7 @@
 #pragma once
-// Mixins of the classes that draw: the built-in shaders and the state lists
-// of the resource service, taken when the object is made.
+// Mixins of the classes that draw: the built-in shaders, the state lists and
+// the figure and transition lists of the resource service, taken when the
+// object is made (null while the resource service is absent).
 #include "media/neighbours.h"
 #include "media/shader.h"
 
@@ -21,6 +22,18 @@ class ShaderStateResource {
   Shader::SamplerStateList* samplerStates;
   Shader::BlendStateList* blendStates;
   Shader::RasterizerStateList* rasterizerStates;
+};
+
+class FigureResource {
+ protected:
+  FigureResource() : figureList(Media::neighbours().drawing.figures) {}
+  FigureList* figureList;
+};
+
+class TransitionResource {
+ protected:
+  TransitionResource() : transitionList(Media::neighbours().drawing.transitions) {}
+  TransitionList* transitionList;
 };
 
 }  // namespace Resource
