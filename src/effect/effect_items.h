@@ -39,6 +39,8 @@ class EffectItemInteger : public ItemKindWithRow<EffectItemInteger, ItemControlK
   std::int32_t maximum;
   const wchar_t* zeroLabel = nullptr;
   bool hasRow = true;
+  // The row takes input (an effect's updateItemState may turn it off).
+  bool enabled = true;
 };
 
 class EffectItemLayerRange : public ItemKind<EffectItemLayerRange, EffectItemInteger> {

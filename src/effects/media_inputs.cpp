@@ -1,36 +1,365 @@
+// The movie and audio file inputs: pictures and sound through the caches,
+// length fitting and media alignment on edits, and the information tooltip.
 #include "effects/media_inputs.h"
-
-#include "effect/effect_service.h"
-#include "effect/movement.h"
 #include "effects/scene_model_inputs.h"
+
+#include <cmath>
+
+#include "edit/edit_service.h"
+#include "edit/neighbours.h"
+#include "edit/project_dialogs.h"
+#include "effect/movement.h"
+#include "effect/neighbours.h"
+#include "media/audio_buffer.h"
+#include "media/gpu_image.h"
+#include "plugin/input_service.h"
+#include "system/file_name.h"
+#include "system/string_util.h"
+#include "system/translate_service.h"
+#include "undo/undo_service.h"
 
 namespace Effect {
 
-void usePlayableRange(EffectItemNumber& position) {
-  if (defaultMovieRange != nullptr) position.setMovement(defaultMovieRange);
-  position.movementListEditor = [](std::vector<MovementDefine*>& movements) {
-    if (EffectService* registry = EffectService::Get()) movements.push_back(&registry->findMovement(L"再生範囲"));
-  };
+namespace {
+
+// Speeds below 10 % leave the length alone.
+constexpr double kMinimumFitSpeed = 0.09999989718198776;
+
+std::shared_ptr<Edit::Object> placedObject(const NotifyEvent& event) {
+  if (event.section == nullptr || event.object == nullptr) return nullptr;
+  const auto& record = event.section->getScene().getLayerObjectList(event.object->layer);
+  const auto& found = record.findObjectAtFrame(event.object->start);
+  return found.get() == event.object ? found : nullptr;
 }
 
-namespace {
-// Points the playback state at the input's items.
-template <typename T>
-void bindPlayback(T& input, InputMovieEffect::MediaKind kind) {
-  input.positionItem = &input.position;
-  input.speedItem = &input.speed;
-  input.fileItem = &input.file;
-  input.loopItem = &input.loop;
-  input.trackItem = &input.track;
-  input.mediaKind = kind;
-  input.speed.notify = input.file.notify = input.track.notify = true;
-  usePlayableRange(input.position);
+void markChanged(Edit::UpdateSection& section, bool layers) {
+  section.layersChanged = section.layersChanged || layers;
+  section.rowsRefresh = true;
+  section.timeWindow = true;
+  section.colorWindow = true;
+  section.objectListeners = true;
 }
+
+void setPositionValues(EffectItemNumber& position, double a, double b) {
+  position.setValue(a, 0);
+  if (position.movement == defaultMovieRange) position.setValue(b, 1);
+}
+
+const wchar_t* pixelFormatName(std::int32_t format) {
+  switch (format) {
+    case 10: return L"RGBA64bit(HF64)";
+    case 11: return L"RGBA64bit(PA64)";
+    case 13: return L"YC48";
+    case 87: return L"RGB32bit";
+    case 88: return L"RGB24bit";
+    case 107: return L"YUY2";
+    default: return L"";
+  }
+}
+
 }  // namespace
 
-MovieLoad::MovieLoad() : BuiltinEffectBase(kInput, kVideoAudio, kVideoAudio, L"") { bindPlayback(*this, kMediaVideo); }
+// --- length fitting and alignment
 
-AudioLoad::AudioLoad() : BuiltinEffectBase(kInput, kAudio, kAudio, L"") { bindPlayback(*this, kMediaAudio); }
+bool InputMovieEffect::canFitLength() const {
+  return isTimedPosition() && speedItem->movement == defaultNoMove && !(loopItem != nullptr && loopItem->value);
+}
+
+void InputMovieEffect::setLength(const NotifyEvent& event, std::int32_t frames, bool fromStart, bool undo,
+                                 bool marks) {
+  std::shared_ptr<Edit::Object> object = placedObject(event);
+  if (!object) return;
+  if (undo) {
+    event.section->recordUndo();
+    if (auto* service = Undo::UndoService::Get()) service->pushObjectUndoUpdate(object);
+  }
+  if (marks) markChanged(*event.section, true);
+  event.section->getScene().setObjectLength(*object, frames, fromStart);
+}
+
+bool InputMovieEffect::fitObjectLength(const NotifyEvent& event, bool newFile) {
+  if (!canFitLength() || event.object == nullptr || !event.object->boundaries.empty() || !updateMediaInfo()) {
+    return false;
+  }
+  const PlayRange range = getPlayRange();
+  double c = positionItem->movement == defaultNoMove ? positionItem->getPointValue(0) : range.lo;
+  double b = range.hi;
+  if (newFile) {
+    setPositionValues(*positionItem, 0, length);
+    b = length;
+    c = 0;
+  }
+  const double s = speedItem->getPointValue(0) / 100;
+  if (std::fabs(s) <= kMinimumFitSpeed) return false;
+  const auto& scene = event.section->getScene();
+  const double perSecond = scene.scale > 0 ? static_cast<double>(scene.rate) / scene.scale : 0.0;
+  const std::int32_t frames = std::max(1, roundToInt32(std::fabs((b - c) / s) * perSecond));
+  // Edge moves only shorten.
+  if (!newFile && frames >= event.object->end - event.object->start + 1) return false;
+  const bool dropped = event.code == kNotifyFileDropped;
+  const bool edge = event.code == kNotifyStartMoved || event.code == kNotifyEndMoved;
+  // After a start-edge drag the end stays and the start moves.
+  setLength(event, frames, event.code == kNotifyStartMoved, !dropped && !edge, !dropped);
+  return true;
+}
+
+bool InputMovieEffect::fitObjectLengthToSpeed(const NotifyEvent& event) {
+  if (!canFitLength() || event.object == nullptr || !event.object->boundaries.empty() || !updateMediaInfo()) {
+    return false;
+  }
+  const double s = speedItem->getPointValue(0) / 100;
+  if (std::fabs(s) <= kMinimumFitSpeed) return false;
+  const PlayRange range = getPlayRange();
+  const auto& scene = event.section->getScene();
+  const double perSecond = scene.scale > 0 ? static_cast<double>(scene.rate) / scene.scale : 0.0;
+  const std::int32_t frames = std::max(1, roundToInt32(std::fabs((range.hi - range.lo) / s) * perSecond));
+  setLength(event, frames, false, true, true);
+  return true;
+}
+
+bool InputMovieEffect::keepMediaAligned(const NotifyEvent& event) {
+  if (!canFitLength() || event.object == nullptr || event.section == nullptr || !updateMediaInfo()) return false;
+  const bool range = positionItem->movement == defaultMovieRange;
+  const bool edge = event.code == kNotifyStartMoved || event.code == kNotifyEndMoved;
+  auto* edit = Edit::EditService::Get();
+  if (range && edge && edit != nullptr && edit->fixedMovieTimeRange != 0) return false;
+
+  const Edit::Object& now = *event.object;
+  ObjectTiming old{now.start, now.end, now.boundaries};
+  if (event.code == kNotifyTimingReplaced) {
+    if (event.timing == nullptr) return false;
+    old = *event.timing;
+  } else if (event.code == kNotifyStartMoved) {
+    old.start = event.value;
+  } else if (event.code == kNotifyEndMoved) {
+    old.end = event.value;
+  } else {
+    return false;
+  }
+  const auto& scene = event.section->getScene();
+  const auto oldPosition = [&](double x) { return getIntegratedPosition(x, old, scene.rate, scene.scale); };
+  const PlayRange playRange = getPlayRange();
+  const double d0 = range ? playRange.lo : positionItem->getPointValue(0);
+  double a = d0;
+  double b = playRange.hi;
+  const bool startChanged = old.start != now.start;
+  const bool endChanged = old.end != now.end;
+  if (speedItem->getPointValue(0) >= 0) {
+    if (startChanged) a = oldPosition(now.start);
+    if (endChanged) b = oldPosition(now.end + 1);
+  } else {
+    if (endChanged) a = oldPosition(now.end + 1) + playRange.hi - d0;
+    if (startChanged) b = oldPosition(now.start) + playRange.hi - a;
+  }
+  if (event.code != kNotifyTimingReplaced) {
+    event.section->recordUndo();
+    if (auto* service = Undo::UndoService::Get()) service->pushEffectUndoUpdate(event.effect);
+  }
+  markChanged(*event.section, false);
+  const double start = std::clamp(a, 0.0, length);
+  setPositionValues(*positionItem, start, std::clamp(b, start, length));
+  if (edge) fitObjectLength(event, false);
+  return true;
+}
+
+// --- information and events
+
+std::wstring InputMovieEffect::getMediaInformation() const {
+  const std::wstring path = getMediaPath();
+  auto* input = Plugin::InputService::Get();
+  std::shared_ptr<Plugin::InputFile> file = input != nullptr ? input->getInputFile(path, mediaKind) : nullptr;
+  if (!file) return path;
+  const bool video = (file->flags & Plugin::InputFile::kVideo) != 0;
+  const bool audio = (file->flags & Plugin::InputFile::kAudio) != 0;
+  const double seconds = mediaKind == kMediaAudio
+                             ? (file->samplingRate > 0 ? static_cast<double>(file->audioSampleCount) / file->samplingRate : 0)
+                             : (file->rate > 0 ? static_cast<double>(file->frameCount) * file->scale / file->rate : 0);
+  wchar_t time[System::kTimeBufferSize];
+  System::formatTime(time, seconds);
+  std::wstring text = System::formatString(L"%s\nTotalTime: %s\n", path.c_str(), time);
+  if (video) {
+    auto* ui = Edit::neighbours().ui;
+    const auto rate = static_cast<std::int32_t>(file->rate);
+    const auto scale = static_cast<std::int32_t>(file->scale);
+    const double fps = ui != nullptr ? ui->frameRateToValue(rate, scale) : (scale != 0 ? double(rate) / scale : 0);
+    const std::string decimal = System::formatDecimal(fps);
+    text += System::formatString(L"Video: %d x %d / %sfps / %s\n", file->width, file->height,
+                                 std::wstring(decimal.begin(), decimal.end()).c_str(),
+                                 pixelFormatName(file->pixelFormat));
+  }
+  if (audio) {
+    const std::string khz = System::formatDecimal(file->samplingRate / 1000.0);
+    const wchar_t* tag = file->audioFormatTag == 1 ? L"PCM" : file->audioFormatTag == 3 ? L"PCM(float)" : L"";
+    text += System::formatString(L"Audio: %skhz / %dch / %s%dbit\n", std::wstring(khz.begin(), khz.end()).c_str(),
+                                 file->channels, tag, file->bitsPerSample);
+  }
+  if (file->plugin != nullptr) {
+    text += L"Plugin: ";
+    text += Translate::translate(Translate::Table::Menu, file->plugin->getName().c_str());
+  }
+  return text;
+}
+
+bool InputMovieEffect::showMediaInformation() const {
+  if (fileItem == nullptr || fileItem->path.empty()) return false;
+  auto show = neighbours().showPathTooltip;
+  if (show == nullptr) return false;
+  show(getMediaInformation());
+  return true;
+}
+
+bool InputMovieEffect::notifyMediaEvent(NotifyEvent& event) {
+  switch (event.code) {
+    case kNotifyItemChanged:
+      if (event.item == speedItem) return fitObjectLengthToSpeed(event);
+      if (event.item == trackItem) {
+        generation = 0;
+        return !getMediaPath().empty() && updateMediaInfo();
+      }
+      if (event.item == fileItem && fileItem != nullptr) {
+        generation = 0;
+        if (fileItem->path.empty()) return false;
+        if (updateMediaInfo()) {
+          fitObjectLength(event, true);
+          return true;
+        }
+        fileItem->setFilePath(std::wstring());
+        Edit::postError(L"このファイルには対応していません");
+        return false;
+      }
+      return false;
+    case kNotifyFileDropped:
+      generation = 0;
+      if (fileItem != nullptr && event.path != nullptr) fileItem->setFilePath(event.path);
+      fitObjectLength(event, true);
+      return true;
+    case kNotifyTimingReplaced:
+    case kNotifyStartMoved:
+    case kNotifyEndMoved:
+      return keepMediaAligned(event);
+    case kNotifyShowInformation:
+      return showMediaInformation();
+    default:
+      return false;
+  }
+}
+
+// --- the inputs
+
+template <typename T>
+FileInputEffect<T>::FileInputEffect(EffectMedia media, std::uint8_t objectType, MediaKind kind, ItemType positionType,
+                                    const wchar_t* filter)
+    : BuiltinEffectBase<T>(kInput, media, objectType, L""),
+      position(this->items, L"再生位置", 0, 0, 100000, 0.001, positionType),
+      file(this->items, L"ファイル", filter) {
+  positionItem = &position;
+  speedItem = &speed;
+  fileItem = &file;
+  loopItem = &loop;
+  trackItem = &track;
+  mediaKind = kind;
+  usePlayableRange(position);
+  speed.notify = true;
+  file.notify = true;
+  track.notify = true;
+  track.enabled = false;
+}
+
+template <typename T>
+std::unique_ptr<Media::AudioBuffer> FileInputEffect<T>::inputAudio(Render::RenderAudioObject& context) {
+  if (!updateMediaInfo() || !hasAudioMedia || getCacheService() == nullptr) return nullptr;
+  const double p = getAudioPosition(context);
+  if (p >= length || context.sampleRate <= 0) return nullptr;
+  return getCacheService()->audioCache.getAudio(file.path, getTrack(), context.sampleOffset,
+                                                static_cast<std::uint32_t>(context.sampleRate),
+                                                static_cast<std::uint32_t>(std::max(0, context.sampleCount)),
+                                                p - getElapsedMediaTime(context), getSpeedFactor(context));
+}
+
+template <typename T>
+void FileInputEffect<T>::prepareAudio(Render::RenderAudioObject& context) {
+  if (!updateMediaInfo() || !hasAudioMedia || getCacheService() == nullptr) return;
+  const double p = getAudioPosition(context);
+  if (p >= length || context.sampleRate <= 0) return;
+  getCacheService()->audioCache.preloadAudio(file.path, getTrack(), context.sampleOffset,
+                                             static_cast<std::uint32_t>(context.sampleRate), context.sampleCount,
+                                             p - getElapsedMediaTime(context), getSpeedFactor(context));
+}
+
+template <typename T>
+std::shared_ptr<Media::WaveformBuffer> FileInputEffect<T>::getWaveform() {
+  if (!updateMediaInfo() || !hasAudioMedia || getCacheService() == nullptr) return nullptr;
+  return getCacheService()->waveformCache.getWaveform(file.path, getTrack());
+}
+
+template <typename T>
+double FileInputEffect<T>::getWaveformPosition(Render::RenderObject& context) {
+  return static_cast<float>(getAudioPosition(context) * 128);
+}
+
+template <typename T>
+bool FileInputEffect<T>::isSupportedFile(const std::wstring& path) {
+  auto* input = Plugin::InputService::Get();
+  return input != nullptr && input->getInputFile(path, mediaKind) != nullptr;
+}
+
+template <typename T>
+std::wstring FileInputEffect<T>::getDisplayName() {
+  if (file.path.empty()) return EffectBase::getDisplayName();
+  const std::size_t slash = file.path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? file.path : file.path.substr(slash + 1);
+}
+
+MovieLoad::MovieLoad() : FileInputEffect(kVideoAudio, kVideoAudio, kMediaVideo, kItemMovieNumber, L"VideoFile") {}
+
+std::unique_ptr<Media::ResourceBuffer> MovieLoad::inputVideo(Render::RenderObject& context) {
+  if (!updateMediaInfo() || getCacheService() == nullptr) return nullptr;
+  std::shared_ptr<Media::ImageBuffer> frame =
+      getCacheService()->imageCache.getMovieFrame(file.path, getTrack(), getVideoPosition(context));
+  if (!frame) return nullptr;
+  auto image = std::make_unique<Media::ResourceBuffer>();
+  image->createFromImage(*frame, Media::YuvOption{yuv.colorSpace, yuv.range});
+  return image;
+}
+
+void MovieLoad::prepareVideo(Render::RenderObject& context) {
+  if (!updateMediaInfo() || getCacheService() == nullptr) return;
+  getCacheService()->imageCache.preloadMovieFrame(file.path, getTrack(), getVideoPosition(context));
+}
+
+std::int32_t MovieLoad::getTrackCount(std::int32_t kind) {
+  if (kind == 0) return file.path.empty() ? 0 : withAudio.value;
+  if (kind != 1 || !updateMediaInfo() || !hasAudioMedia) return 0;
+  auto* input = Plugin::InputService::Get();
+  std::shared_ptr<Plugin::InputFile> opened = input != nullptr ? input->getInputFile(file.path, kMediaVideo) : nullptr;
+  return opened && (opened->flags & Plugin::InputFile::kAudio) != 0 ? opened->audioTrackCount : 0;
+}
+
+bool MovieLoad::notifyEvent(NotifyEvent& event) {
+  if (event.code == kNotifyAudioSeparated) {
+    updateMediaInfo();
+    track.value = event.value;
+    return false;
+  }
+  const bool fileChanged = event.code == kNotifyFileDropped || (event.code == kNotifyItemChanged && event.item == &file);
+  if (fileChanged && event.code == kNotifyItemChanged && event.section != nullptr) {
+    // The YUV button depends on the file.
+    event.section->settingsRebuild = true;
+    event.section->timeWindow = true;
+    event.section->colorWindow = true;
+    event.section->textWindow = true;
+  }
+  const bool result = notifyMediaEvent(event);
+  if (fileChanged) withAudio.value = generation == currentMediaGeneration() && hasAudioMedia ? 1 : 0;
+  return result;
+}
+
+AudioLoad::AudioLoad() : FileInputEffect(kAudio, kAudio, kMediaAudio, kItemNumber, L"AudioFile") {}
+
+bool AudioLoad::notifyEvent(NotifyEvent& event) {
+  if (event.code == kNotifyAudioSeparated) return false;
+  return notifyMediaEvent(event);
+}
 
 SceneLoad::SceneLoad() : BuiltinEffectBase(kInput, kVideoAudio, kVideoAudio, L"") {
   positionItem = &position;
@@ -40,5 +369,8 @@ SceneLoad::SceneLoad() : BuiltinEffectBase(kInput, kVideoAudio, kVideoAudio, L""
   speed.notify = scene.notify = true;
   usePlayableRange(position);
 }
+
+template class FileInputEffect<MovieLoad>;
+template class FileInputEffect<AudioLoad>;
 
 }  // namespace Effect

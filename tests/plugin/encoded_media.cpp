@@ -117,22 +117,6 @@ EncodedAudio encodeAudio(const char* name, std::uint16_t tag, int channels, int 
   return out;
 }
 
-void runFfmpeg(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {"timeout", "60", "ffmpeg", "-nostdin", "-v", "error", "-y"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : command) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    throw std::runtime_error("can not start ffmpeg");
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("ffmpeg failed");
-  }
-}
-
 std::vector<PreciseSamples> preciseSamples() {
   PreciseSamples pcm{"pcm_s24le", "s32le", 1, 24, {}, {}};
   // The tool keeps the top 24 bits of its 32-bit input.

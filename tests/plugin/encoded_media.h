@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media_files.h"
+#include "support/test_support.h"
 #include "plugin/input_plugin.h"
 
 namespace PluginTest {
@@ -27,10 +28,7 @@ struct EncodedAudio {
 EncodedAudio encodeAudio(const char* codec, std::uint16_t tag, int channels, int rate,
                          const std::vector<std::int16_t>& samples);
 
-// Runs the ffmpeg tool with the arguments (quiet, overwriting its output),
-// to write files as other tools write them; throws when it fails or runs
-// for more than a minute.
-void runFfmpeg(const std::vector<std::string>& arguments);
+using TestSupport::runFfmpeg;
 
 // Stereo samples that 16 bits cannot hold (24-bit steps, floats beyond
 // ±1), as raw input for ffmpeg and as the values a reader must give, left

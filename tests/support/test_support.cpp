@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <poll.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "system/file_name.h"
@@ -145,6 +147,22 @@ std::vector<LogCapture::Entry> LogCapture::ofType(const std::string& type) const
 void LogCapture::clear() {
   std::lock_guard lock(g_mutex);
   g_entries.clear();
+}
+
+void runFfmpeg(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"timeout", "60", "ffmpeg", "-nostdin", "-v", "error", "-y"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    throw std::runtime_error("can not start ffmpeg");
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("ffmpeg failed");
+  }
 }
 
 }  // namespace TestSupport

@@ -105,4 +105,9 @@ class LogCapture {
   System::Log::Handler previous_;
 };
 
+// Runs the ffmpeg tool with the arguments (quiet, overwriting its output),
+// to write files as other tools write them; throws when it fails or runs
+// for more than a minute.
+void runFfmpeg(const std::vector<std::string>& arguments);
+
 }  // namespace TestSupport
