@@ -3,6 +3,8 @@
 // software device, against the formulas computed here per pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 #include <memory>
@@ -50,11 +52,11 @@ class ImageFiltersTest : public MediaTesting::MediaGpuTest {
   // w x h pixels of f(x, y).
   template <typename F>
   static std::unique_ptr<Media::ResourceBuffer> picture(std::uint32_t w, std::uint32_t h, F f) {
-    std::vector<float> rgba;
+    std::vector<float> rgba(static_cast<std::size_t>(w) * h * 4);
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < w; ++x) {
         const Pixel p = f(x, y);
-        rgba.insert(rgba.end(), p.begin(), p.end());
+        std::copy(p.begin(), p.end(), rgba.begin() + (static_cast<std::size_t>(y) * w + x) * 4);
       }
     return image(w, h, rgba);
   }
