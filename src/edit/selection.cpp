@@ -5,7 +5,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <regex>
 
 #include "edit/edit_service.h"
 #include "edit/neighbours.h"
@@ -64,14 +63,21 @@ void EditService::setCurrentFrame(std::int32_t frame) {
 }
 
 void EditService::moveFrameByText(const std::wstring& text, std::int32_t direction) {
-  static const std::wregex kStep(L"^([0-9]+)([.]?[0-9]+|f)?$");
-  std::wsmatch match;
-  if (!std::regex_match(text, match, kStep)) return;
+  // Seconds ("30", "0.5") or frames ("5f"); anything else moves nothing.
+  const auto isDigit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+  const std::size_t digits = std::find_if_not(text.begin(), text.end(), isDigit) - text.begin();
+  if (digits == 0) return;
+  const bool frames = digits + 1 == text.size() && text[digits] == L'f';
+  if (!frames && digits < text.size()) {
+    const bool fraction = text[digits] == L'.' && digits + 1 < text.size() &&
+                          std::all_of(text.begin() + digits + 1, text.end(), isDigit);
+    if (!fraction) return;
+  }
   const Scene& scene = *currentScene_;
   double step = 0;
   try {
-    if (match[2].matched && match[2].str() == L"f") {
-      step = std::stoi(match[1].str());
+    if (frames) {
+      step = std::stoi(text.substr(0, digits));
     } else {
       step = std::round(scene.rate * std::stod(text) / scene.scale);
     }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <regex>
 
 #include "system/text.h"
 
@@ -17,12 +16,25 @@ void replaceAll(std::wstring& text, const std::wstring& search, const std::wstri
   }
 }
 
+namespace {
+bool isLineEnd(wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\u2028' || c == L'\u2029'; }
+}  // namespace
+
 void replaceByCallback(std::wstring& text, const std::function<std::wstring(const std::wstring&)>& callback) {
-  static const std::wregex pattern(L"\\{(.+?)\\}");
+  // A name is at least one character up to the first "}" after it, on one
+  // line; a "{" that starts none is plain text. (A hand scan: std::regex
+  // made this the slowest file of the library to compile.)
   const std::wstring source = text;
-  for (auto it = std::wsregex_iterator(source.begin(), source.end(), pattern); it != std::wsregex_iterator();
-       ++it) {
-    replaceAll(text, (*it)[0].str(), callback((*it)[1].str()));
+  std::size_t pos = 0;
+  while ((pos = source.find(L'{', pos)) != std::wstring::npos) {
+    std::size_t close = pos + 1;
+    while (close < source.size() && !isLineEnd(source[close]) && (source[close] != L'}' || close == pos + 1)) ++close;
+    if (close >= source.size() || source[close] != L'}') {
+      ++pos;
+      continue;
+    }
+    replaceAll(text, source.substr(pos, close + 1 - pos), callback(source.substr(pos + 1, close - pos - 1)));
+    pos = close + 1;
   }
 }
 

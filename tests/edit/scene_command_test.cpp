@@ -357,7 +357,9 @@ TEST_F(SceneCommandTest, CustomStepsInFramesOrSeconds) {
   for (const Case& c :
        {Case{L"5f", 30, 1, 1, 5}, Case{L"30", 30, 1, 1, 900}, Case{L"0.5", 30000, 1001, 1, 15},
         Case{L"1.5", 24, 1, -1, -36}, Case{L"abc", 30, 1, 1, 0}, Case{L"5 f", 30, 1, 1, 0}, Case{L"", 30, 1, 1, 0},
-        Case{L"99999999999f", 30, 1, 1, 0}, Case{L"99999999999", 30, 1, 1, 0}, Case{L"2", 30, 0, 1, 0}}) {
+        Case{L"99999999999f", 30, 1, 1, 0}, Case{L"99999999999", 30, 1, 1, 0}, Case{L"2", 30, 0, 1, 0},
+        Case{L"12f", 30, 1, -1, -12}, Case{L"5.", 30, 1, 1, 0}, Case{L".5", 30, 1, 1, 0}, Case{L"5.f", 30, 1, 1, 0},
+        Case{L"1.2.3", 30, 1, 1, 0}, Case{L"1e5", 30, 1, 1, 0}, Case{L"2ff", 30, 1, 1, 0}}) {
     SCOPED_TRACE(System::toUtf8(c.text));
     scene().rate = c.rate;
     scene().scale = c.scale;

@@ -21,6 +21,15 @@ TEST(Strings, ReplaceAndTrim) {
     return up;
   });
   EXPECT_EQ(s, L"xAyBA");
+  // A name is the shortest non-empty run up to a "}", on one line.
+  const std::pair<std::wstring, std::wstring> names[] = {
+      {L"{}", L"{}"},           {L"{}}", L"<}>"},         {L"{{a}", L"<{a>"},     {L"{a}}", L"<a>}"},
+      {L"{a\nb}", L"{a\nb}"}, {L"{a\rb}c{d}", L"{a\rb}c<d>"}, {L"}{x}{", L"}<x>{"}, {L"{a{b}c}", L"<a{b>c}"},
+      {L"{", L"{"}};
+  for (auto [in, out] : names) {
+    replaceByCallback(in, [](const std::wstring& name) { return L"<" + name + L">"; });
+    EXPECT_EQ(in, out);
+  }
   const std::pair<std::wstring, std::wstring> trims[] = {
       {L"  a b  ", L"a b"}, {L"\ta ", L"\ta"}, {L"", L""}, {L"   ", L""}};
   for (auto [in, out] : trims) {
