@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "media/audio_buffer.h"
+#include "platform/os/memory.h"
 
 namespace {
+
+// The heap policy the program sets at start-up.
+[[maybe_unused]] const bool kHeapPolicy = (Platform::keepFreedMemory(), true);
 
 constexpr std::uint32_t kRate = 48000;
 
@@ -44,6 +48,23 @@ void BM_BlockFromPcm16Mono(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRate);
 }
 BENCHMARK(BM_BlockFromPcm16Mono);
+
+// The peer of the 16-bit blocks: a block of float samples, made the same way.
+void BM_BlockFromFloatStereo(benchmark::State& state) {
+  const Media::AudioBuffer source = noise(kRate);
+  Media::RawAudioBuffer raw;
+  raw.channels = 2;
+  raw.formatTag = 3;
+  raw.bitsPerSample = 32;
+  raw.blockAlign = 8;
+  source.convertTo(raw);
+  for (auto _ : state) {
+    Media::AudioBlockBuffer block(Media::DecodedAudio{raw.bytes.data(), raw.bytes.size(), 3, 32, 2});
+    benchmark::DoNotOptimize(block.getChannel(0));
+  }
+  state.SetItemsProcessed(state.iterations() * kRate);
+}
+BENCHMARK(BM_BlockFromFloatStereo);
 
 void BM_ConvertToFloatStereo(benchmark::State& state) {
   const Media::AudioBuffer buffer = noise(kRate);

@@ -1,4 +1,6 @@
-// Loading and saving ini documents; loading must grow linearly with size.
+// Loading and saving ini documents. Loading grows linearly with size and
+// stays close to a plain read of the same file: its peers read the file
+// whole (BM_IniPlainRead) and line by line (BM_IniLineRead).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -6,9 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "platform/os/memory.h"
+#include "system/file.h"
 #include "system/ini_file.h"
 
 namespace {
+
+// The heap policy the program sets at start-up.
+[[maybe_unused]] const bool kHeapPolicy = (Platform::keepFreedMemory(), true);
 
 // A temporary folder for the run, removed at exit.
 struct Folder {
@@ -48,6 +55,33 @@ void BM_IniLoad(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * sections * 11);
 }
 BENCHMARK(BM_IniLoad)->RangeMultiplier(4)->Range(625, 10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The peer: the same file read whole into memory, as loading reads it.
+void BM_IniPlainRead(benchmark::State& state) {
+  const int sections = static_cast<int>(state.range(0));
+  const std::wstring path = documentFile(sections).wstring();
+  for (auto _ : state) {
+    std::string bytes;
+    benchmark::DoNotOptimize(System::readFileBytes(path, bytes));
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetItemsProcessed(state.iterations() * sections * 11);
+}
+BENCHMARK(BM_IniPlainRead)->RangeMultiplier(4)->Range(625, 10000)->Unit(benchmark::kMillisecond);
+
+void BM_IniLineRead(benchmark::State& state) {
+  const int sections = static_cast<int>(state.range(0));
+  const auto path = documentFile(sections);
+  for (auto _ : state) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::size_t bytes = 0;
+    while (std::getline(in, line)) bytes += line.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * sections * 11);
+}
+BENCHMARK(BM_IniLineRead)->RangeMultiplier(4)->Range(625, 10000)->Unit(benchmark::kMillisecond);
 
 void BM_IniSave(benchmark::State& state) {
   const int sections = static_cast<int>(state.range(0));

@@ -1,5 +1,6 @@
 // Cache lookups are hash finds and list moves: a hit and a store that
-// evicts cost the same however many entries the cache holds.
+// evicts do the same work however many entries the cache holds. Beside 256
+// entries, 65,536 show what the larger working set adds in memory reads.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -29,6 +30,17 @@ void BM_PeekHit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PeekHit)->Arg(1 << 8)->Arg(1 << 16);
+
+void BM_GetHit(benchmark::State& state) {
+  TestCache cache(16);
+  fill(cache, state.range(0));
+  std::int32_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cache.get({L"C:/media/movie.mp4", i}, {}));
+    i = (i + 7) % static_cast<std::int32_t>(state.range(0));
+  }
+}
+BENCHMARK(BM_GetHit)->Arg(1 << 8)->Arg(1 << 16);
 
 void BM_StoreEvicting(benchmark::State& state) {
   TestCache cache(16);

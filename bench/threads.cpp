@@ -1,6 +1,7 @@
 // Post-to-execute latency of commands sent to the user-interface thread,
 // and the task throughput of a worker thread.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 2000;
+
+long voluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
 
 Platform::Ui::Application& application() {
   static Platform::Ui::Application app;
@@ -75,17 +82,22 @@ void BM_SendToUiThread(benchmark::State& state) {
 BENCHMARK(BM_SendToUiThread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Pushes a batch of small tasks and flushes; the argument is the queue bound
-// (0 = unbounded).
+// (0 = unbounded, the peer). "sleeps" counts the times the producer slept
+// (waits on a full queue, or on a lock), per task.
 void BM_WorkerThroughput(benchmark::State& state) {
   constexpr int kTasks = 10000;
   Worker::WorkerThread worker("Bench");
   worker.getSemaphore().setMax(static_cast<std::int32_t>(state.range(0)));
   std::atomic<int> ran{0};
+  long sleeps = 0;
   for (auto _ : state) {
+    const long before = voluntarySwitches();
     for (int i = 0; i < kTasks; ++i) worker.pushTask(i & 3, [&ran] { ran.fetch_add(1, std::memory_order_relaxed); });
+    sleeps += voluntarySwitches() - before;
     worker.flush();
   }
   state.SetItemsProcessed(state.iterations() * kTasks);
+  state.counters["sleeps"] = static_cast<double>(sleeps) / (static_cast<double>(state.iterations()) * kTasks);
   benchmark::DoNotOptimize(ran.load());
 }
 BENCHMARK(BM_WorkerThroughput)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);

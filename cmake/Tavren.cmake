@@ -86,25 +86,32 @@ function(tavren_tests area)
   if(NOT ARG_NO_PCH)
     tavren_use_pch(test_${area} REUSE tv_pch_test)
   endif()
-  gtest_discover_tests(test_${area}
-    PROPERTIES LABELS ${area} TIMEOUT 120
-    DISCOVERY_TIMEOUT 60)
+  set(properties LABELS ${area} TIMEOUT 120)
+  if(TAVREN_SANITIZE STREQUAL "address")
+    # The Vulkan driver's own leaks are not ours to report.
+    target_link_libraries(test_${area} PRIVATE tv_sanitizer_setup)
+    list(APPEND properties ENVIRONMENT
+         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt")
+  endif()
+  gtest_discover_tests(test_${area} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# tavren_test_fixture(<target> <source> [LIBS <targets>...])
-# Builds a fixture that the tests of several areas use once, as a library;
-# tavren_tests leaves its source out of its own area's program, which links
-# the library like the others.
-function(tavren_test_fixture target source)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  get_filename_component(path ${source} ABSOLUTE)
-  get_filename_component(folder ${path} DIRECTORY)
-  add_library(${target} STATIC ${path})
-  target_include_directories(${target} PUBLIC ${folder})
+# tavren_test_fixture(<target> SOURCES <sources>... [LIBS <targets>...])
+# Builds fixtures that the tests of several areas use once, as a library;
+# tavren_tests leaves their sources out of their own area's program, which
+# links the library like the others.
+function(tavren_test_fixture target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${target} STATIC ${ARG_SOURCES})
+  foreach(path ${ARG_SOURCES})
+    get_filename_component(folder ${path} DIRECTORY)
+    target_include_directories(${target} PUBLIC ${folder})
+  endforeach()
   target_link_libraries(${target} PUBLIC ${ARG_LIBS} tv_testsupport GTest::gmock)
   target_compile_definitions(${target} PRIVATE TAVREN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
   tavren_use_pch(${target} REUSE tv_pch_test)
-  set_property(GLOBAL APPEND PROPERTY TAVREN_TEST_FIXTURES ${path})
+  set_property(GLOBAL APPEND PROPERTY TAVREN_TEST_FIXTURES ${ARG_SOURCES})
 endfunction()
 
 # tavren_bench(<name> [LIBS <targets>...]) builds bench_<name> from bench/<name>.cpp.

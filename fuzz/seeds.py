@@ -25,6 +25,13 @@ def wave(tag, ch, rate, bits, align=None, avg=None, extra=b""):
     return struct.pack("<HHIIHHH", tag, ch, rate, avg, align, bits, len(extra)) + extra
 
 
+def extensible(valid_bits, sub_format):
+    """The 22 extra bytes of the extensible form: valid bits, channel mask and
+    the sub-format GUID of the plain tag."""
+    guid = struct.pack("<H", sub_format) + bytes.fromhex("000000001000800000aa00389b71")
+    return struct.pack("<HI", valid_bits, 0) + guid
+
+
 def strl(kind, handler, rate, scale, length, sample_size, fmt, indx=b""):
     strh = kind + handler + struct.pack("<IHHIIIIIIII", 0, 0, 0, 0, scale, rate, 0, length, 0, 0xFFFFFFFF,
                                          sample_size) + b"\0" * 8
@@ -67,6 +74,7 @@ def main(folder):
         "odml.avi": avi([video], rgb, index=None, odml=True),
         "mjpg.avi": avi([strl(b"vids", b"MJPG", 30, 1, 2, 0, bitmap(16, 16, 24, b"MJPG"))],
                         [(b"00dc", b"\xff\xd8\xff\xdb" + bytes(60), True)] * 2),
+        "topdown.avi": avi([strl(b"vids", b"\0\0\0\0", 30, 1, 3, 0, bitmap(4, -2, 24))], rgb),
         "adpcm.avi": avi([video, strl(b"auds", b"\0\0\0\0", 4055, 256, 8, 256,
                                       wave(2, 1, 8000, 4, 256, 4055, struct.pack("<HH", 500, 7) + bytes(28)))],
                          rgb + [(b"01wb", bytes(range(256)), True)] * 4),
@@ -81,6 +89,9 @@ def main(folder):
         "alaw.wav": wav(wave(6, 1, 8000, 8), bytes(range(64))),
         "adpcm.wav": wav(wave(2, 1, 8000, 4, 256, 4055, struct.pack("<HH", 500, 7) + bytes(28)), bytes(512)),
         "mp3.wav": wav(wave(0x55, 1, 8000, 0, 1, 1000), b"\xff\xfb\x10\xc4" + bytes(100)),
+        "extensible.wav": wav(wave(0xFFFE, 2, 8000, 24, extra=extensible(24, 1)), bytes(range(48))),
+        "extensible-float.wav": wav(wave(0xFFFE, 1, 8000, 32, extra=extensible(32, 3)),
+                                    struct.pack("<4f", 1.5, -0.2, 0.3, -2.0)),
     }
     for name, data in wavs.items():
         open(f"{folder}/wav/{name}", "wb").write(data)

@@ -25,6 +25,7 @@
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
+#include "window/shortcut_manager.h"
 #include "window/window_footer.h"
 #include "window/window_mouse.h"
 #include "window/window_service.h"
@@ -51,7 +52,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Media::XAudio2Service>("Media::XAudio2Service"),
       service<Resource::ResourceService>("Resource::ResourceService"),
       service<Event::EventService>("Event::EventService"),
-      // (later) Window::ShortcutManager
+      service<Window::ShortcutManager>("Window::ShortcutManager"),
       service<Window::WindowMouseService>("Window::WindowMouseService"),
       service<Window::WindowService>("Window::WindowService"),
       action("Initializing...", [] { Window::WindowService::Get()->getFooter()->setStatus(L"Initializing...", nullptr, 0); }),

@@ -87,10 +87,16 @@ AudioCache::BlockPosition AudioCache::getBlockPosition(std::int64_t numerator, s
     pos = std::max<std::int64_t>(0, pos + std::llround(unitsPerSecond * offset));
   }
   if (denominator == 0 || rate == 0) return p;
-  p.remainder = pos % denominator;
-  const std::int64_t q = pos / denominator;
-  p.block = q / rate;
-  p.sample = q % rate;
+  // Floor division: a position before the start falls in a negative block,
+  // with its sample and remainder counted forward from that block's start.
+  const auto floorDivide = [](std::int64_t a, std::int64_t b, std::int64_t& rest) {
+    std::int64_t quotient = a / b;
+    rest = a % b;
+    if (rest < 0) rest += b, --quotient;
+    return quotient;
+  };
+  const std::int64_t q = floorDivide(pos, denominator, p.remainder);
+  p.block = floorDivide(q, rate, p.sample);
   return p;
 }
 
@@ -132,10 +138,22 @@ std::unique_ptr<Media::AudioBuffer> AudioCache::getAudio(const std::wstring& pat
   if (denominator == 0 || count == 0) return result;
   const BlockPosition p = getBlockPosition(numerator, denominator, rate, offset, speed);
   std::int64_t block = p.block;
-  std::int64_t i = p.sample;  // below rate
+  std::int64_t i = p.sample;  // 0 up to rate
   std::int64_t avail = static_cast<std::int64_t>(denominator) - p.remainder;
-  std::shared_ptr<Media::AudioBuffer> source = getBlock(cachePath, block);
-  if (!source || source->getSamples() == 0 || p.step == 0) return result;
+  std::shared_ptr<Media::AudioBuffer> source;
+  const float* in0 = nullptr;
+  const float* in1 = nullptr;
+  std::int64_t held = 0;
+  // Blocks before the start hold silence; a block that cannot be had ends
+  // the sound.
+  const auto fetch = [&] {
+    source = block < 0 ? nullptr : getBlock(cachePath, block);
+    in0 = source ? source->getChannel(0) : nullptr;
+    in1 = source ? source->getChannel(1) : nullptr;
+    held = source ? source->getSamples() : 0;
+    return block < 0 || source != nullptr;
+  };
+  if (!fetch() || (block >= 0 && held == 0) || p.step == 0) return result;
 
   float* out0 = result->getChannel(0);
   float* out1 = result->getChannel(1);
@@ -143,9 +161,6 @@ std::unique_ptr<Media::AudioBuffer> AudioCache::getAudio(const std::wstring& pat
     std::reverse(out0, out0 + n);
     std::reverse(out1, out1 + n);
   };
-  const float* in0 = source->getChannel(0);
-  const float* in1 = source->getChannel(1);
-  std::int64_t held = source->getSamples();
   for (std::uint32_t j = 0; j < count; ++j) {
     std::int64_t need = p.step;
     float a0 = 0;
@@ -155,15 +170,12 @@ std::unique_ptr<Media::AudioBuffer> AudioCache::getAudio(const std::wstring& pat
       // that ends on a block's last sample keeps that sample.
       if (i == rate) {
         i = 0;
-        source = getBlock(cachePath, ++block);
-        if (!source) {
+        ++block;
+        if (!fetch()) {
           result->clearFrom(j);
           if (speed < 0) reverse(j);
           return result;
         }
-        in0 = source->getChannel(0);
-        in1 = source->getChannel(1);
-        held = source->getSamples();
       }
       const std::int64_t take = std::min(need, avail);
       const float w = take == p.step ? 1.0f : static_cast<float>(take) / static_cast<float>(p.step);

@@ -5,10 +5,17 @@
 // share one load. The mutex is never held while a caller waits, while a
 // task is pushed (the push may block on the worker's bound) or while a
 // loader runs.
+//
+// Keys are looked up through their views (Key::View), so a hit copies and
+// allocates nothing; the key is copied only when an entry or a pending load
+// is made. get, preload, peek and store do a fixed amount of work however
+// many entries the cache holds: a hash-table find and constant-time moves in
+// the recency list. Only the memory they touch grows with the cache: once the
+// entries outgrow the processor's caches, a hit waits on a few more memory
+// reads.
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -18,9 +25,10 @@
 
 namespace System {
 
-template <typename Key, typename Buffer, typename Hash = typename Key::Hasher>
+template <typename Key, typename Buffer>
 class PreLoadCache {
  public:
+  using View = typename Key::View;
   using BufferPtr = std::shared_ptr<Buffer>;
   using Loader = std::function<void()>;
 
@@ -40,7 +48,7 @@ class PreLoadCache {
   // The buffer, loaded and waited for when missing. Empty when the load
   // failed, or when the key is neither cached nor pending and no loader is
   // given: a get without loader waits only for a load someone started.
-  BufferPtr get(const Key& key, const Loader& loader) {
+  BufferPtr get(View key, const Loader& loader) {
     std::shared_ptr<LoadTask> task;
     bool queue = false;
     {
@@ -53,7 +61,7 @@ class PreLoadCache {
       } else {
         if (!loader) return {};
         task = std::make_shared<LoadTask>();
-        pending_.emplace(key, task);
+        pending_.emplace(Key::fromView(key), task);
         queue = true;
       }
     }
@@ -65,13 +73,13 @@ class PreLoadCache {
 
   // Starts a load unless the key is cached or pending; never waits for it.
   // An empty loader resolves the pending key empty on the worker.
-  void preload(const Key& key, const Loader& loader) {
+  void preload(View key, const Loader& loader) {
     std::shared_ptr<LoadTask> task;
     {
       std::lock_guard lock(mutex_);
-      if (stopped_ || index_.count(key) != 0 || pending_.count(key) != 0) return;
+      if (stopped_ || entries_.count(key) != 0 || pending_.count(key) != 0) return;
       task = std::make_shared<LoadTask>();
-      pending_.emplace(key, task);
+      pending_.emplace(Key::fromView(key), task);
     }
     pushLoad(key, loader, task);
   }
@@ -79,15 +87,15 @@ class PreLoadCache {
   // For loads produced elsewhere (a render ordered by the owner): marks the
   // key pending and returns true when the caller must now produce it and
   // then store or abandon it; false when it is cached or already pending.
-  bool reserve(const Key& key) {
+  bool reserve(View key) {
     std::lock_guard lock(mutex_);
-    if (stopped_ || index_.count(key) != 0 || pending_.count(key) != 0) return false;
-    pending_.emplace(key, std::make_shared<LoadTask>());
+    if (stopped_ || entries_.count(key) != 0 || pending_.count(key) != 0) return false;
+    pending_.emplace(Key::fromView(key), std::make_shared<LoadTask>());
     return true;
   }
 
   // Resolves a reserved key without a buffer; its waiters return empty.
-  void abandon(const Key& key) {
+  void abandon(View key) {
     std::lock_guard lock(mutex_);
     auto found = pending_.find(key);
     if (found == pending_.end()) return;
@@ -96,25 +104,27 @@ class PreLoadCache {
   }
 
   // The cached buffer, moved to the front; never loads.
-  BufferPtr peek(const Key& key) {
+  BufferPtr peek(View key) {
     std::lock_guard lock(mutex_);
     return touch(key);
   }
 
   // Caches the buffer (replacing an entry of the same key) and hands it to
   // the waiters of the key even when the budget evicts it at once.
-  void store(const Key& key, BufferPtr buffer, std::int64_t size) {
+  void store(View key, BufferPtr buffer, std::int64_t size) {
     if (!buffer) return;
     std::lock_guard lock(mutex_);
     if (stopped_) return;
-    auto cached = index_.find(key);
-    if (cached != index_.end()) {
-      total_ -= cached->second->size;
-      list_.erase(cached->second);
-      index_.erase(cached);
+    auto cached = entries_.find(key);
+    if (cached == entries_.end()) {
+      cached = entries_.emplace(Key::fromView(key), Entry{}).first;
+    } else {
+      total_ -= cached->second.size;
+      unlink(&*cached);
     }
-    list_.push_front(Entry{key, buffer, size});
-    index_[key] = list_.begin();
+    cached->second.buffer = buffer;
+    cached->second.size = size;
+    linkFront(&*cached);
     total_ += size;
     evict();
     auto found = pending_.find(key);
@@ -134,14 +144,10 @@ class PreLoadCache {
   template <typename Predicate>
   void removeIf(Predicate predicate) {
     std::lock_guard lock(mutex_);
-    for (auto it = list_.begin(); it != list_.end();) {
-      if (predicate(it->key)) {
-        total_ -= it->size;
-        index_.erase(it->key);
-        it = list_.erase(it);
-      } else {
-        ++it;
-      }
+    for (Node* node = front_; node != nullptr;) {
+      Node* next = node->second.next;
+      if (predicate(node->first)) drop(node);
+      node = next;
     }
   }
 
@@ -150,8 +156,8 @@ class PreLoadCache {
   void clear() {
     worker_.flush();
     std::lock_guard lock(mutex_);
-    index_.clear();
-    list_.clear();
+    entries_.clear();
+    front_ = back_ = nullptr;
     total_ = 0;
   }
 
@@ -179,39 +185,61 @@ class PreLoadCache {
   }
   std::size_t getCount() {
     std::lock_guard lock(mutex_);
-    return list_.size();
+    return entries_.size();
   }
-  bool isPending(const Key& key) {
+  bool isPending(View key) {
     std::lock_guard lock(mutex_);
     return pending_.count(key) != 0;
   }
 
  private:
+  // The recency list runs through the table's own nodes, which never move.
+  struct Entry;
+  using Table = std::unordered_map<Key, Entry, typename Key::Hasher, typename Key::Equal>;
+  using Node = typename Table::value_type;
   struct Entry {
-    Key key;
     BufferPtr buffer;
     std::int64_t size = 0;
+    Node* previous = nullptr;  // more recently used
+    Node* next = nullptr;      // less recently used
   };
-  using List = std::list<Entry>;
 
-  BufferPtr touch(const Key& key) {
-    auto found = index_.find(key);
-    if (found == index_.end()) return {};
-    list_.splice(list_.begin(), list_, found->second);
-    return found->second->buffer;
+  void unlink(Node* node) {
+    Entry& e = node->second;
+    (e.previous != nullptr ? e.previous->second.next : front_) = e.next;
+    (e.next != nullptr ? e.next->second.previous : back_) = e.previous;
+    e.previous = e.next = nullptr;
+  }
+
+  void linkFront(Node* node) {
+    node->second.next = front_;
+    (front_ != nullptr ? front_->second.previous : back_) = node;
+    front_ = node;
+  }
+
+  void drop(Node* node) {
+    total_ -= node->second.size;
+    unlink(node);
+    entries_.erase(node->first);
+  }
+
+  BufferPtr touch(View key) {
+    auto found = entries_.find(key);
+    if (found == entries_.end()) return {};
+    Node* node = &*found;
+    if (node != front_) {
+      unlink(node);
+      linkFront(node);
+    }
+    return node->second.buffer;
   }
 
   void evict() {
-    while (total_ > limit_ && !list_.empty()) {
-      Entry& last = list_.back();
-      total_ -= last.size;
-      index_.erase(last.key);
-      list_.pop_back();
-    }
+    while (total_ > limit_ && back_ != nullptr) drop(back_);
   }
 
-  void pushLoad(const Key& key, const Loader& loader, const std::shared_ptr<LoadTask>& task) {
-    worker_.pushTask(0, [this, key, loader, task] { runLoad(key, loader, task); });
+  void pushLoad(View key, const Loader& loader, const std::shared_ptr<LoadTask>& task) {
+    worker_.pushTask(0, [this, key = Key::fromView(key), loader, task] { runLoad(key, loader, task); });
   }
 
   void runLoad(const Key& key, const Loader& loader, const std::shared_ptr<LoadTask>& task) {
@@ -232,9 +260,10 @@ class PreLoadCache {
 
   Worker::WorkerThread worker_;
   std::mutex mutex_;
-  std::unordered_map<Key, std::shared_ptr<LoadTask>, Hash> pending_;
-  List list_;
-  std::unordered_map<Key, typename List::iterator, Hash> index_;
+  std::unordered_map<Key, std::shared_ptr<LoadTask>, typename Key::Hasher, typename Key::Equal> pending_;
+  Table entries_;
+  Node* front_ = nullptr;  // most recently used
+  Node* back_ = nullptr;
   std::int64_t limit_ = 0;
   std::int64_t total_ = 0;
   bool stopped_ = false;

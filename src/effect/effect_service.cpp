@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
+#include <span>
 
 #include "effect/neighbours.h"
 #include "effect/script_effect.h"
@@ -163,8 +164,21 @@ void EffectService::registerAlias(const wchar_t* extension, AliasKind kind) {
 
 namespace {
 
-using ScriptRegistration = void (EffectService::*)(const std::wstring& path, const std::wstring* subFolder,
-                                                   bool multiScript, bool legacy, const char* language);
+// Plain functions rather than pointers to members: a table of those leaves
+// the compiler unsure of the index in the sanitizer builds.
+using ScriptRegistration = void (*)(EffectService& service, const std::wstring& path, const std::wstring* subFolder,
+                                    bool multiScript, bool legacy, const char* language);
+
+template <typename T>
+void registerEffect(EffectService& service, const std::wstring& path, const std::wstring* subFolder,
+                    bool multiScript, bool legacy, const char* language) {
+  service.registerScriptEffect<T>(path, subFolder, multiScript, legacy, language);
+}
+
+void registerMovement(EffectService& service, const std::wstring& path, const std::wstring* subFolder,
+                      bool multiScript, bool legacy, const char* language) {
+  service.registerScriptMovement(path, subFolder, multiScript, legacy, language);
+}
 
 struct ScriptKind {
   const wchar_t* extension;
@@ -172,17 +186,17 @@ struct ScriptKind {
 };
 
 // In scan order: the current extensions, then the legacy ones.
-const ScriptKind kScriptKinds[] = {
-    {L"obj2", &EffectService::registerScriptEffect<ScriptInput>},
-    {L"anm2", &EffectService::registerScriptEffect<ScriptFilter>},
-    {L"cam2", &EffectService::registerScriptEffect<CameraScript>},
-    {L"scn2", &EffectService::registerScriptEffect<SceneChangeScript>},
-    {L"tra2", &EffectService::registerScriptMovement},
-    {L"obj", &EffectService::registerScriptEffect<ScriptInput>},
-    {L"anm", &EffectService::registerScriptEffect<ScriptFilter>},
-    {L"cam", &EffectService::registerScriptEffect<CameraScript>},
-    {L"scn", &EffectService::registerScriptEffect<SceneChangeScript>},
-    {L"tra", &EffectService::registerScriptMovement},
+constexpr ScriptKind kScriptKinds[] = {
+    {L"obj2", &registerEffect<ScriptInput>},
+    {L"anm2", &registerEffect<ScriptFilter>},
+    {L"cam2", &registerEffect<CameraScript>},
+    {L"scn2", &registerEffect<SceneChangeScript>},
+    {L"tra2", &registerMovement},
+    {L"obj", &registerEffect<ScriptInput>},
+    {L"anm", &registerEffect<ScriptFilter>},
+    {L"cam", &registerEffect<CameraScript>},
+    {L"scn", &registerEffect<SceneChangeScript>},
+    {L"tra", &registerMovement},
 };
 constexpr std::size_t kCurrentKinds = 5;
 constexpr const char* kLegacyLanguage = "lua";
@@ -190,10 +204,10 @@ constexpr const char* kLegacyLanguage = "lua";
 }  // namespace
 
 void EffectService::loadScriptEffects() {
-  for (std::size_t i = 0; i < kCurrentKinds; ++i) {
-    std::wstring path = std::wstring(L"%AppInstall%/script.") + kScriptKinds[i].extension;
+  for (const ScriptKind& kind : std::span(kScriptKinds).first<kCurrentKinds>()) {
+    std::wstring path = std::wstring(L"%AppInstall%/script.") + kind.extension;
     Access::expandVariable(path);
-    (this->*kScriptKinds[i].registration)(path, nullptr, true, false, nullptr);
+    kind.registration(*this, path, nullptr, true, false, nullptr);
   }
   loadScriptFolder(nullptr);
   for (const System::FileEntry& folder : System::File::findDirectories(L"%Script%/*")) {
@@ -211,7 +225,7 @@ void EffectService::loadScriptFolder(const std::wstring* subFolder) {
     for (const System::FileEntry& file : System::File::findFiles(base + L"/*." + kind.extension, base)) {
       const std::wstring fileName = file.path.substr(base.size() + 1);
       if (trust_ == nullptr || !trust_->checkTrustModule(fileName, subFolder)) continue;
-      (this->*kind.registration)(file.path, subFolder, false, legacy, legacy ? kLegacyLanguage : nullptr);
+      kind.registration(*this, file.path, subFolder, false, legacy, legacy ? kLegacyLanguage : nullptr);
     }
   }
 }

@@ -8,7 +8,7 @@ namespace Media::AudioVector {
 namespace {
 
 using v8f = float __attribute__((vector_size(32)));
-using v8s = std::int16_t __attribute__((vector_size(16)));
+using v8i = std::int32_t __attribute__((vector_size(32)));
 using v16s = std::int16_t __attribute__((vector_size(32)));
 
 constexpr float kPcm16Scale = 0.000030517578f;  // 2^-15
@@ -69,13 +69,13 @@ TAVREN_BODY void deinterleaveFloatBody(const std::uint8_t* in, float* left, floa
 
 TAVREN_BODY void deinterleavePcm16Body(const std::uint8_t* in, float* left, float* right, std::uint32_t samples) {
   std::uint32_t i = 0;
+  // A sample frame read as one 32-bit lane holds left in its low half and
+  // right in its high half: shifts split them, sign included, without shuffles.
   for (; i + 8 <= samples; i += 8) {
-    v16s s;
-    load(s, in + i * 4);
-    const v8s a = __builtin_shufflevector(s, s, 0, 2, 4, 6, 8, 10, 12, 14);
-    const v8s b = __builtin_shufflevector(s, s, 1, 3, 5, 7, 9, 11, 13, 15);
-    store(left + i, __builtin_convertvector(a, v8f) * kPcm16Scale);
-    store(right + i, __builtin_convertvector(b, v8f) * kPcm16Scale);
+    v8i frames;
+    load(frames, in + i * 4);
+    store(left + i, __builtin_convertvector((frames << 16) >> 16, v8f) * kPcm16Scale);
+    store(right + i, __builtin_convertvector(frames >> 16, v8f) * kPcm16Scale);
   }
   for (; i < samples; ++i) {
     std::int16_t l, r;

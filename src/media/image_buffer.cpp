@@ -161,15 +161,19 @@ void ImageBuffer::convertFrom(const BitmapInfoHeader& header, const void* bits) 
   const auto* dib = static_cast<const std::uint8_t*>(bits);
   const std::size_t stride = dibStride(width, header.biBitCount);
   const std::uint16_t bitCount = header.biBitCount;
+  // RGB with a negative height is stored top row first, else bottom row first.
+  const bool topDown = header.biCompression == 0 && header.biHeight < 0;
+  const std::int64_t rows = topDown ? -std::int64_t{header.biHeight} : header.biHeight;
+  const auto rgbRow = [&](std::uint32_t y) { return dib + (topDown ? y : height - 1 - y) * stride; };
   // A header of another size than the image would read or write past the
   // rows; it is refused like a format that does not match.
-  const bool sized = bits != nullptr && header.biWidth == static_cast<std::int32_t>(width) &&
-                     header.biHeight == static_cast<std::int32_t>(height);
+  const bool sized =
+      bits != nullptr && header.biWidth == static_cast<std::int32_t>(width) && rows == std::int64_t{height};
   if (sized && bitCount == 16 && format == kImageYuy2) {
     for (std::uint32_t y = 0; y < height; ++y) std::memcpy(row(y), dib + y * stride, stride);
   } else if (sized && bitCount == 24 && format == kImageBgrx8) {
     for (std::uint32_t y = 0; y < height; ++y) {
-      const std::uint8_t* from = dib + (height - 1 - y) * stride;
+      const std::uint8_t* from = rgbRow(y);
       std::uint8_t* to = row(y);
       const std::size_t groups = width / 4;
       shuffleRow(kBgrToBgrx, from, stride, to, pitch, groups);
@@ -181,7 +185,7 @@ void ImageBuffer::convertFrom(const BitmapInfoHeader& header, const void* bits) 
       }
     }
   } else if (sized && bitCount == 32 && format == kImageBgra8) {
-    for (std::uint32_t y = 0; y < height; ++y) std::memcpy(row(y), dib + (height - 1 - y) * stride, std::size_t{width} * 4);
+    for (std::uint32_t y = 0; y < height; ++y) std::memcpy(row(y), rgbRow(y), std::size_t{width} * 4);
   } else if (sized && bitCount == 48 && format == kImageYc48) {
     for (std::uint32_t y = 0; y < height; ++y) {
       const std::uint8_t* from = dib + y * stride;

@@ -44,7 +44,8 @@ class ImageBuffer : public System::Clipboard::Image {
   static void getBitmapInfoHeader(BitmapInfoHeader& header, std::uint32_t format, std::uint32_t width,
                                   std::uint32_t height);
   // From and to DIB pixels laid out as the header says; the image already
-  // has the DIB's size and the matching format.
+  // has the DIB's size and the matching format. RGB rows run bottom row
+  // first, or top row first when the header's height is negative (reading).
   void convertFrom(const BitmapInfoHeader& header, const void* bits);
   void convertTo(const BitmapInfoHeader& header, void* bits) const;
   // Becomes a YUY2 image of rows of 4-byte (Y, U, V, unused) pixels.

@@ -97,8 +97,11 @@ std::uint64_t dibImageSize(std::int32_t width, std::int32_t height, std::uint32_
   return row * static_cast<std::uint64_t>(height);
 }
 
+// Streams name their chunks by two decimal digits: "00", "01", ... "99".
+constexpr std::int32_t kMostStreams = 100;
+
 std::uint16_t streamName(std::int32_t n) {
-  return static_cast<std::uint16_t>('0' | ((48 + n) & 0xFF) << 8);
+  return static_cast<std::uint16_t>(('0' + n / 10) | ('0' + n % 10) << 8);
 }
 
 std::uint32_t chunkCode(std::uint16_t name, char a, char b) {
@@ -107,6 +110,11 @@ std::uint32_t chunkCode(std::uint16_t name, char a, char b) {
 }
 
 }  // namespace
+
+bool passesThrough(std::uint32_t tag, std::uint32_t bits) {
+  return (tag == Codec::WAVE_FORMAT_PCM && (bits == 16 || bits == 24)) ||
+         (tag == Codec::WAVE_FORMAT_IEEE_FLOAT && bits == 32);
+}
 
 std::int64_t toSampleCount(double value) {
   constexpr double kMost = 4611686018427387904.0;  // 2^62
@@ -155,7 +163,8 @@ void AviFileInput::FileParse::open(const std::wstring& path) {
   RiffFile::Chunk odml;
   odml_ = riff.findChunk(kOdml, odml, hdrl_);
   hdrl_.rewind();
-  for (std::int32_t n = 0; riff.findChunk(kStrl, strl_, hdrl_); ++n) readStream(n);
+  // A stream past the hundredth has no chunk name of its own.
+  for (std::int32_t n = 0; n < kMostStreams && riff.findChunk(kStrl, strl_, hdrl_); ++n) readStream(n);
 
   if (!indexOffsets_.empty()) {
     readStandardIndexes();
@@ -267,12 +276,15 @@ void AviFileInput::FileParse::readSuperIndex(bool video) {
 }
 
 void AviFileInput::FileParse::readStandardIndexes() {
-  // No index holds more entries than the file has room for.
-  const std::uint64_t limit = input_.fileSize / sizeof(StandardIndexEntry);
-  input_.videoIndex.reserve(static_cast<std::size_t>(std::min(videoHint_, limit)));
-  input_.audioIndex.reserve(static_cast<std::size_t>(std::min(audioHint_, limit)));
+  // Every entry takes 8 bytes of the file, so all the indexes together hold
+  // no more than the file has room for, however often a super index lists
+  // one of them; entries beyond that are refused.
+  std::uint64_t room = input_.fileSize / sizeof(StandardIndexEntry);
+  input_.videoIndex.reserve(static_cast<std::size_t>(std::min(videoHint_, room)));
+  input_.audioIndex.reserve(static_cast<std::size_t>(std::min(audioHint_, room)));
   std::vector<StandardIndexEntry> entries;
   for (const std::uint64_t offset : indexOffsets_) {
+    if (room == 0) break;
     std::uint8_t chunkHeader[8];
     StandardIndexHeader header;
     if (offset > input_.fileSize || input_.fileSize - offset < sizeof(chunkHeader) + sizeof(header)) continue;
@@ -287,7 +299,9 @@ void AviFileInput::FileParse::readStandardIndexes() {
     const std::uint64_t first = offset + sizeof(chunkHeader) + sizeof(header);
     const std::uint64_t available =
         std::min<std::uint64_t>(chunkSize < sizeof(header) ? 0 : chunkSize - sizeof(header), input_.fileSize - first);
-    const std::uint64_t count = std::min<std::uint64_t>(header.entriesInUse, available / sizeof(StandardIndexEntry));
+    const std::uint64_t count =
+        std::min<std::uint64_t>({header.entriesInUse, available / sizeof(StandardIndexEntry), room});
+    room -= count;
     for (std::uint64_t done = 0; done < count;) {
       const auto batch = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, kIndexBatch));
       entries.resize(batch);
@@ -383,10 +397,13 @@ bool AviFileInput::open(const std::wstring& path) {
 
 bool AviFileInput::prepareVideo() {
   if (frameCount <= 0) return false;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
   const Media::BitmapInfoHeader& input = videoDecoder.inputHeader();
-  const bool passThrough = RiffFile::equalCode(handler, 0) || RiffFile::equalCode(handler, kYuy2) ||
-                           RiffFile::equalCode(handler, kPa64) || RiffFile::equalCode(handler, kHf64);
+  const bool rgb = RiffFile::equalCode(handler, 0);
+  // Uncompressed RGB with a negative height is stored top row first.
+  if (rgb && height < 0 && height >= -kMaxSide) height = -height;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+  const bool passThrough = rgb || RiffFile::equalCode(handler, kYuy2) || RiffFile::equalCode(handler, kPa64) ||
+                           RiffFile::equalCode(handler, kHf64);
   Media::BitmapInfoHeader& output = videoDecoder.outputHeader;
   if (passThrough) {
     output = Media::BitmapInfoHeader{};
@@ -395,8 +412,8 @@ bool AviFileInput::prepareVideo() {
     output.biHeight = input.biHeight;
     output.biPlanes = 1;
     output.biBitCount = input.biBitCount;
-    output.biCompression = RiffFile::equalCode(handler, 0) ? 0 : Platform::Codec::foldFourCC(handler);
-    const std::uint64_t image = dibImageSize(output.biWidth, output.biHeight, output.biBitCount);
+    output.biCompression = rgb ? 0 : Platform::Codec::foldFourCC(handler);
+    const std::uint64_t image = dibImageSize(width, height, output.biBitCount);
     // Every stored frame of this size must fit in the file.
     if (image > fileSize) return false;
     output.biSizeImage = static_cast<std::uint32_t>(image);
@@ -428,15 +445,20 @@ bool AviFileInput::prepareAudio() {
 bool prepareAudioFormat(Media::AudioDecompressor& decoder, InputFile& file) {
   if (!decoder.hasInputFormat()) return false;
   const Codec::WaveFormat& wave = decoder.inputWaveFormat();
-  if (wave.wFormatTag == 1 || wave.wFormatTag == 3) {
-    file.audioFormatTag = wave.wFormatTag;
+  const std::uint16_t carried = decoder.carriedFormatTag();
+  // The extensible form of a sample format the blocks take as they are is
+  // read like its plain form, at full precision; other sample sizes of it
+  // still go through a converter.
+  const bool plain = wave.wFormatTag == Codec::WAVE_FORMAT_PCM || wave.wFormatTag == Codec::WAVE_FORMAT_IEEE_FLOAT;
+  if (plain || passesThrough(carried, static_cast<std::uint32_t>(file.bitsPerSample))) {
+    file.audioFormatTag = carried;
   } else {
     if (!decoder.open()) return false;
     file.audioFormatTag = 1;
     file.bitsPerSample = 16;
   }
-  const bool usable = (file.audioFormatTag == 1 && (file.bitsPerSample == 16 || file.bitsPerSample == 24)) ||
-                      (file.audioFormatTag == 3 && file.bitsPerSample == 32);
+  const bool usable = passesThrough(static_cast<std::uint32_t>(file.audioFormatTag),
+                                    static_cast<std::uint32_t>(file.bitsPerSample));
   if (!usable || file.channels <= 0 || file.samplingRate <= 0 ||
       audioSecondBytes(static_cast<std::uint32_t>(file.samplingRate), static_cast<std::uint32_t>(file.bitsPerSample),
                        static_cast<std::uint32_t>(file.channels)) == 0) {

@@ -73,9 +73,12 @@ class AviFileReader : public InputPlugin {
 std::int64_t toSampleCount(double value);
 
 // Settles the audio output of a file whose decoder holds the stream's
-// format: PCM and float pass through, other formats convert to 16-bit PCM.
-// False (decoder closed) unless the result is 16- or 24-bit PCM or 32-bit
-// float of a usable size.
+// format: PCM and float (plain, or extensible with a sample size that
+// passes through) are read as they are, other formats convert to 16-bit
+// PCM. False (decoder closed) unless the result is 16- or 24-bit PCM or
+// 32-bit float of a usable size.
 bool prepareAudioFormat(Media::AudioDecompressor& decoder, InputFile& file);
+// Whether audio blocks of the format tag and sample size are read as stored.
+bool passesThrough(std::uint32_t tag, std::uint32_t bits);
 
 }  // namespace Plugin

@@ -20,8 +20,10 @@ void VideoDecodeBuffer::setFormat(std::uint32_t format, std::uint32_t width, std
 }
 
 std::shared_ptr<Media::ImageBuffer> VideoDecodeBuffer::createImage(std::uint32_t format) const {
+  // A negative height marks RGB rows stored top row first.
+  const std::int64_t height = header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
   auto image = Media::createImageBuffer(format, static_cast<std::uint32_t>(header.biWidth),
-                                        static_cast<std::uint32_t>(header.biHeight));
+                                        static_cast<std::uint32_t>(height));
   image->convertFrom(header, data.data());
   return image;
 }

@@ -21,7 +21,8 @@ struct VideoDecodeBuffer {
   // The bitmap layout of an image format (RGB rows bottom-up, others
   // top-down, rows padded to 4 bytes); data is sized to its image size.
   void setFormat(std::uint32_t format, std::uint32_t width, std::uint32_t height);
-  // A new image of the format and size, converted from data.
+  // A new image of the format and size, converted from data; RGB rows are
+  // read top row first when the header's height is negative.
   std::shared_ptr<Media::ImageBuffer> createImage(std::uint32_t format) const;
 };
 

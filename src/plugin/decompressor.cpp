@@ -185,6 +185,10 @@ const Codec::WaveFormat& AudioDecompressor::inputWaveFormat() const {
   return *reinterpret_cast<const Codec::WaveFormat*>(inputFormat_.data());
 }
 
+std::uint16_t AudioDecompressor::carriedFormatTag() const {
+  return hasInputFormat() ? Codec::carriedFormatTag(inputWaveFormat(), inputFormat_.size()) : 0;
+}
+
 bool AudioDecompressor::open() {
   close();
   if (inputFormat_.size() == 0) return false;

@@ -59,6 +59,8 @@ class AudioDecompressor {
   void setInputFormat(const void* format, std::uint32_t size);
   const Platform::Codec::WaveFormat& inputWaveFormat() const;
   bool hasInputFormat() const { return inputFormat_.size() > 0; }
+  // The input's tag, or the tag its extensible form carries.
+  std::uint16_t carriedFormatTag() const;
 
   // Output 16-bit PCM with the input's channels and rate through the first
   // driver of the input's format tag that opens a stream.

@@ -68,6 +68,7 @@ bool ImageFileReader::InputBmpImageFile::open(const std::wstring& filePath) {
     describeStill(*this, info.biBitCount == 32 ? Media::kImageBgra8 : Media::kImageBgrx8, w, h);
     path = filePath;
     pixelOffset = header.offBits;
+    topDown = info.biHeight < 0;
     return true;
   } catch (const std::exception&) {
     return false;
@@ -88,6 +89,7 @@ std::shared_ptr<Media::ImageBuffer> ImageFileReader::InputBmpImageFile::readVide
   file.seek(pixelOffset);
   shared.setFormat(format, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   file.readBlock(shared.data.data(), shared.header.biSizeImage);
+  if (topDown) shared.header.biHeight = -shared.header.biHeight;
   return shared.createImage(format);
 }
 

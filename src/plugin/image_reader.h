@@ -19,6 +19,7 @@ class ImageFileReader : public InputPlugin {
 
     std::wstring path;
     std::uint32_t pixelOffset = 0;
+    bool topDown = false;  // rows stored top row first (negative height)
   };
 
   class InputTgaImageFile : public InputFile {

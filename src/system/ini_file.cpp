@@ -1,11 +1,14 @@
 #include "system/ini_file.h"
 
+#include <algorithm>
 #include <mutex>
-#include <unordered_map>
+#include <new>
+#include <utility>
 
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
+#include "system/hash.h"
 #include "system/log.h"
 #include "system/text.h"
 
@@ -13,30 +16,134 @@ namespace System {
 
 namespace {
 
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+// Objects that never move once made, for values that callers keep references
+// to: built in blocks that double up to a limit, destroyed with the pool.
+template <typename T>
+class Pool {
+ public:
+  Pool() = default;
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  ~Pool() {
+    for (Block& block : blocks_)
+      for (std::size_t i = 0; i < block.used; ++i) block.items()[i].~T();
+  }
+
+  template <typename... Args>
+  T& make(Args&&... args) {
+    if (blocks_.empty() || blocks_.back().used == blocks_.back().capacity) {
+      const std::size_t capacity = blocks_.empty() ? 8 : std::min<std::size_t>(blocks_.back().capacity * 2, 256);
+      blocks_.push_back(Block{std::unique_ptr<Storage[]>(new Storage[capacity]), capacity, 0});
+    }
+    Block& block = blocks_.back();
+    T* item = new (&block.items()[block.used]) T(std::forward<Args>(args)...);
+    ++block.used;
+    return *item;
+  }
+
+ private:
+  struct Storage {
+    alignas(T) unsigned char bytes[sizeof(T)];
+  };
+  struct Block {
+    std::unique_ptr<Storage[]> storage;
+    std::size_t capacity;
+    std::size_t used;
+    T* items() { return std::launder(reinterpret_cast<T*>(storage.get())); }
+  };
+  std::vector<Block> blocks_;
 };
 
-template <typename T>
-using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+// An open-addressing table of pointers to nodes kept elsewhere, with each
+// node's hash beside it so that probing rarely touches a node.
+template <typename Node>
+class Index {
+ public:
+  template <typename Match>
+  Node* find(std::uint64_t hash, Match match) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.node == nullptr) return nullptr;
+      if (slot.hash == hash && match(*slot.node)) return slot.node;
+    }
+  }
+
+  // The node must not be in the table yet.
+  void insert(std::uint64_t hash, Node* node) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+    place(Slot{hash, node});
+    ++count_;
+  }
+
+  std::size_t size() const { return count_; }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    Node* node = nullptr;
+  };
+
+  void place(const Slot& slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].node != nullptr) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old)
+      if (slot.node != nullptr) place(slot);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+std::uint64_t hashName(std::string_view name) { return hashBytes(name.data(), name.size()); }
 
 }  // namespace
 
+namespace {
+struct KeyEntry {
+  explicit KeyEntry(std::string_view name) : name(name) {}
+  const std::string name;
+  IniFile::VALUE value;
+};
+}  // namespace
+
 struct IniFile::SectionRef::Section {
-  Section(const std::string* name, IniFile* document) : name(name), document(document) {}
-  const std::string* name;
-  IniFile* document;  // none for the shared empty section
-  NameMap<VALUE> keys;
+  Section(std::string_view name, IniFile* document) : name(name), document(document) {}
+  const std::string name;
+  IniFile* const document;  // none for the shared empty section
+  // A table of its own: the keys of one section are read together.
+  Index<KeyEntry> keys;
   std::atomic<VALUE*> first{nullptr};
   VALUE* last = nullptr;
   std::atomic<Section*> next{nullptr};
+
+  VALUE* find(std::string_view key, std::uint64_t hash) const {
+    KeyEntry* found = keys.find(hash, [key](const KeyEntry& k) { return k.name == key; });
+    return found == nullptr ? nullptr : &found->value;
+  }
 };
 
+// Sections and values live in pools, so references to them stay valid for
+// the life of the document; the tables only point at them.
 struct IniFile::Sections {
-  NameMap<Section> map;
+  Pool<Section> sectionPool;
+  Pool<KeyEntry> keyPool;
+  Index<Section> sections;
   std::atomic<Section*> first{nullptr};
   Section* last = nullptr;
+
+  Section* findSection(std::string_view name, std::uint64_t hash) const {
+    return sections.find(hash, [name](const Section& s) { return s.name == name; });
+  }
+  Section* findSection(std::string_view name) const { return findSection(name, hashName(name)); }
 };
 
 namespace {
@@ -47,7 +154,7 @@ const std::string& emptyName() {
 }
 
 IniFile::SectionRef::Section& emptySection() {
-  static IniFile::SectionRef::Section section(&emptyName(), nullptr);
+  static IniFile::SectionRef::Section section(std::string_view(), nullptr);
   return section;
 }
 
@@ -168,8 +275,7 @@ IniFile::SectionRef::SectionRef() : name_(&emptyName()), section_(&emptySection(
 IniFile::VALUE* IniFile::SectionRef::find(std::string_view key) const {
   if (section_->document == nullptr) return nullptr;
   std::shared_lock lock(section_->document->mutex_);
-  const auto it = section_->keys.find(key);
-  return it == section_->keys.end() ? nullptr : &it->second;
+  return section_->find(key, hashName(key));
 }
 
 const IniFile::VALUE& IniFile::SectionRef::findValue(std::string_view key) const {
@@ -209,39 +315,40 @@ IniFile::~IniFile() {
 void IniFile::clear() { sections_ = std::make_unique<Sections>(); }
 
 IniFile::Section& IniFile::addSection(std::string_view name) {
-  auto [it, inserted] = sections_->map.try_emplace(std::string(name), nullptr, this);
-  Section& section = it->second;
-  if (inserted) {
-    section.name = &it->first;
-    if (sections_->last == nullptr)
-      sections_->first.store(&section, std::memory_order_release);
-    else
-      sections_->last->next.store(&section, std::memory_order_release);
-    sections_->last = &section;
-  }
+  Sections& all = *sections_;
+  const std::uint64_t hash = hashName(name);
+  if (Section* found = all.findSection(name, hash)) return *found;
+  Section& section = all.sectionPool.make(name, this);
+  all.sections.insert(hash, &section);
+  if (all.last == nullptr)
+    all.first.store(&section, std::memory_order_release);
+  else
+    all.last->next.store(&section, std::memory_order_release);
+  all.last = &section;
   return section;
 }
 
 std::pair<IniFile::VALUE*, bool> IniFile::addKey(Section& section, std::string_view key, int line) {
-  auto [it, inserted] = section.keys.try_emplace(std::string(key));
-  VALUE& value = it->second;
-  if (inserted) {
-    value.document = section.document;
-    value.line = line;
-    value.section_ = section.name;
-    value.key_ = &it->first;
-    if (section.last == nullptr)
-      section.first.store(&value, std::memory_order_release);
-    else
-      section.last->next_.store(&value, std::memory_order_release);
-    section.last = &value;
-  }
-  return {&value, inserted};
+  const std::uint64_t hash = hashName(key);
+  if (VALUE* found = section.find(key, hash)) return {found, false};
+  KeyEntry& made = sections_->keyPool.make(key);
+  section.keys.insert(hash, &made);
+  VALUE& value = made.value;
+  value.document = section.document;
+  value.line = line;
+  value.section_ = &section.name;
+  value.key_ = &made.name;
+  if (section.last == nullptr)
+    section.first.store(&value, std::memory_order_release);
+  else
+    section.last->next_.store(&value, std::memory_order_release);
+  section.last = &value;
+  return {&value, true};
 }
 
 bool IniFile::hasSection(std::string_view name) const {
   std::shared_lock lock(mutex_);
-  return sections_->map.find(name) != sections_->map.end();
+  return sections_->findSection(name) != nullptr;
 }
 
 std::vector<std::string> IniFile::sectionNames() const {
@@ -249,16 +356,16 @@ std::vector<std::string> IniFile::sectionNames() const {
   std::vector<std::string> names;
   for (const Section* s = sections_->first.load(std::memory_order_acquire); s != nullptr;
        s = s->next.load(std::memory_order_acquire)) {
-    names.push_back(*s->name);
+    names.push_back(s->name);
   }
   return names;
 }
 
 IniFile::SectionRef IniFile::getSection(std::string_view name) const {
   std::shared_lock lock(mutex_);
-  const auto it = sections_->map.find(name);
-  if (it == sections_->map.end()) return SectionRef();
-  return SectionRef(&it->first, const_cast<Section*>(&it->second));
+  Section* section = sections_->findSection(name);
+  if (section == nullptr) return SectionRef();
+  return SectionRef(&section->name, section);
 }
 
 IniFile::SectionRef IniFile::getIndexedSection(const char* name, int index) const {
@@ -270,11 +377,8 @@ IniFile::SectionRef IniFile::getIndexedSection(const char* name, int index) cons
 IniFile::VALUE& IniFile::getValue(std::string_view sectionName, std::string_view key) {
   {
     std::shared_lock lock(mutex_);
-    const auto s = sections_->map.find(sectionName);
-    if (s != sections_->map.end()) {
-      const auto k = s->second.keys.find(key);
-      if (k != s->second.keys.end()) return k->second;
-    }
+    if (const Section* section = sections_->findSection(sectionName))
+      if (VALUE* value = section->find(key, hashName(key))) return *value;
   }
   std::unique_lock lock(mutex_);
   return *addKey(addSection(sectionName), key, 0).first;
@@ -311,7 +415,7 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
       continue;
     }
     const auto equals = line.find('=');
-    if (equals == std::string_view::npos || current == nullptr || current->name->empty()) {
+    if (equals == std::string_view::npos || current == nullptr || current->name.empty()) {
       Log::warnW(kLoadTag, L"ini file line illegal format. file=%s(line %d)", path.c_str(), lineNumber);
       continue;
     }
@@ -323,7 +427,7 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     }
   }
   Log::verboseW(kLoadTag, L"load ini file : %s (section=%d)", expanded.c_str(),
-                static_cast<int>(sections_->map.size()));
+                static_cast<int>(sections_->sections.size()));
 }
 
 // ---- Save -------------------------------------------------------------------
@@ -336,7 +440,7 @@ IniFile::Save::Save(const IniFile& document, const std::wstring& path) {
     for (const Section* s = document.sections_->first.load(std::memory_order_acquire); s != nullptr;
          s = s->next.load(std::memory_order_acquire)) {
       content += '[';
-      content += *s->name;
+      content += s->name;
       content += "]\r\n";
       for (const VALUE* v = s->first.load(std::memory_order_acquire); v != nullptr;
            v = v->next_.load(std::memory_order_acquire)) {

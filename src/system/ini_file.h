@@ -4,7 +4,8 @@
 // key, and saving back with CRLF line ends. Names compare as exact bytes.
 //
 // Sections and keys keep the order in which they were first read or added,
-// so saving is reproducible. Look-ups, getValue (which may add a key) and
+// so saving is reproducible. Loading costs the same per line however large
+// the file: values live in blocks of many, found through hash tables. Look-ups, getValue (which may add a key) and
 // iteration are safe from several threads at once; loading is not meant to
 // run while others read. Writing a value's text is the caller's to guard.
 #include <atomic>
@@ -142,7 +143,7 @@ class IniFile {
 
   void clear();
   Section& addSection(std::string_view name);
-  static std::pair<VALUE*, bool> addKey(Section& section, std::string_view key, int line);
+  std::pair<VALUE*, bool> addKey(Section& section, std::string_view key, int line);
 
   std::unique_ptr<Sections> sections_;
   std::wstring fileName_;

@@ -53,6 +53,14 @@ bool Semaphore::acquire(const Event& cancel) {
   return result == Platform::WAIT_OBJECT_0;
 }
 
+bool Semaphore::tryAcquire() {
+  if (!handle_) return true;
+  const std::uint32_t result = Platform::waitForSingleObject(handle_.get(), 0);
+  if (result == Platform::WAIT_FAILED)
+    throw System::makeLastErrorException("WaitForSingleObject", "Sync::Semaphore::acquire");
+  return result == Platform::WAIT_OBJECT_0;
+}
+
 void Semaphore::release(std::int32_t count) {
   // The bound arithmetic never gives back more than was taken.
   if (handle_ && count > 0) handle_->release(count);

@@ -45,6 +45,8 @@ class Semaphore {
   void acquire();
   // The same, but gives up when `cancel` is signalled first (false then).
   bool acquire(const Event& cancel);
+  // Takes a place only when one is free now; true without a semaphore.
+  bool tryAcquire();
   // Gives count places back; nothing without a semaphore.
   void release(std::int32_t count);
   Platform::HANDLE getHandle() const { return handle_.get(); }

@@ -1,8 +1,11 @@
 #include "system/worker.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/os/thread.h"
@@ -33,19 +36,66 @@ void WorkerThread::throwIfOwnThread() const {
 
 void WorkerThread::pushTask(std::int32_t key, Task task) {
   if (!running_.load() || !task) return;
-  if (!bound_.acquire(stopped_)) return;
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (!takePlace(lock)) return;
   if (!running_.load()) return;
   queue_.push_back({key, std::move(task)});
-  wake_.set();
+  const bool wake = idle_;
+  idle_ = false;
+  lock.unlock();
+  // Signalled after the unlock, so the worker does not wake into a held lock.
+  if (wake) wake_.set();
+}
+
+bool WorkerThread::takePlace(std::unique_lock<std::mutex>& lock) {
+  if (!bound_.exists()) return true;
+  // First a place the worker freed and kept for the next push.
+  const auto takeKept = [this] {
+    if (kept_ == 0) return false;
+    --kept_;
+    return true;
+  };
+  if (takeKept()) return true;
+  // The semaphore's own lock is never taken inside ours.
+  lock.unlock();
+  const bool free = bound_.tryAcquire();
+  lock.lock();
+  if (free || takeKept()) return true;
+  // Really full: wait until the worker gives places back.
+  ++blocked_;
+  lock.unlock();
+  const bool placed = bound_.acquire(stopped_);
+  lock.lock();
+  --blocked_;
+  return placed;
 }
 
 WorkerThread::Entry WorkerThread::popTask() {
-  std::lock_guard lock(mutex_);
-  if (queue_.empty()) return {};
-  Entry entry = std::move(queue_.front());
-  queue_.pop_front();
-  bound_.release(1);
+  const bool bounded = bound_.exists();
+  // Only the worker pops, so the time of the last pop is its own.
+  bool afterSlowTask = false;
+  if (bounded) {
+    const auto now = std::chrono::steady_clock::now();
+    afterSlowTask = now - lastPop_ >= kSlowTask;
+    lastPop_ = now;
+  }
+  std::int32_t giveBack = 0;
+  Entry entry;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return {};
+    entry = std::move(queue_.front());
+    queue_.pop_front();
+    if (bounded) {
+      // The place is kept for the next push and given back to the bound only
+      // for producers that wait on it, in one batch once the queue is empty:
+      // such a producer wakes once to push several small tasks rather than
+      // once for every task. Behind a slow task there is nothing to save.
+      ++kept_;
+      if (blocked_ > 0 && (queue_.empty() || afterSlowTask)) giveBack = std::exchange(kept_, 0);
+    }
+  }
+  bound_.release(giveBack);
   return entry;
 }
 
@@ -53,16 +103,16 @@ void WorkerThread::removeTask(std::int32_t key) {
   std::vector<Entry> removed;
   {
     std::lock_guard lock(mutex_);
-    std::deque<Entry> kept;
+    std::deque<Entry> others;
     for (auto& entry : queue_) {
       if (entry.key == key)
         removed.push_back(std::move(entry));
       else
-        kept.push_back(std::move(entry));
+        others.push_back(std::move(entry));
     }
-    queue_.swap(kept);
-    bound_.release(static_cast<std::int32_t>(removed.size()));
+    queue_.swap(others);
   }
+  bound_.release(static_cast<std::int32_t>(removed.size()));
   // Destroyed outside the lock: a task's destructor may use the worker.
 }
 
@@ -127,8 +177,10 @@ void WorkerThread::threadMain() {
         std::unique_lock lock(mutex_);
         if (!running_.load()) break;
         if (queue_.empty()) {
-          // Reset only under the lock with the queue seen empty: a push
-          // signals under the same lock, so no task waits unnoticed.
+          // Reset only under the lock with the queue seen empty; a push
+          // that finds the worker idle under the same lock signals it, so
+          // no task waits unnoticed.
+          idle_ = true;
           wake_.reset();
           lock.unlock();
           wake_.wait();

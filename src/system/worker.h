@@ -2,7 +2,14 @@
 // A named thread with a FIFO queue of keyed tasks. Producers push (blocking
 // while a bounded queue is full), remove queued tasks by key and flush; a
 // task's exception is logged and handed to the user-interface thread.
+//
+// A push costs a lock and a list append unless the queue is really full: the
+// worker keeps the places it frees for the next pushes and gives them to the
+// bound only for producers that wait on it, in one batch once the queue is
+// empty (so such a producer wakes once for several small tasks), or at once
+// after a task that ran long.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -53,6 +60,9 @@ class WorkerThread {
   void threadMain();
   bool processTask();
   Entry popTask();
+  // With the lock held: a free place of a bounded queue, waiting while it is
+  // full; false when the worker stopped meanwhile.
+  bool takePlace(std::unique_lock<std::mutex>& lock);
   void reportException(const char* text);
   void throwIfOwnThread() const;
 
@@ -62,6 +72,15 @@ class WorkerThread {
   Sync::Event exited_;   // set when the thread leaves its loop
   std::deque<Entry> queue_;
   Sync::Semaphore bound_;
+  // Places of popped tasks not given back to the bound: a producer takes
+  // one of these before it asks the bound. Together with the bound's count
+  // they are the free places of the queue.
+  std::int32_t kept_ = 0;
+  std::int32_t blocked_ = 0;  // producers waiting on the bound
+  bool idle_ = false;         // the worker waits for the wake event
+  // After a task that ran this long, places go back at once.
+  static constexpr std::chrono::microseconds kSlowTask{100};
+  std::chrono::steady_clock::time_point lastPop_;
   std::atomic<bool> running_{true};
   std::string name_;
   std::thread thread_;

@@ -5,6 +5,7 @@
 #include "system/exception.h"
 #include "system/setting_service.h"
 #include "system/setting_values.h"
+#include "window/menu.h"
 #include "window/window_service.h"
 
 namespace Window {
@@ -41,6 +42,7 @@ WindowClient::WindowClient(std::string id, std::wstring clientTitle, const Defau
   } else {
     placement.config.load(System::IniFile());
   }
+  acceptsContextMenu = true;
   windowService->addClient(this);
 }
 
@@ -54,6 +56,12 @@ void WindowClient::setVisible(bool show) {
 }
 
 void WindowClient::addMenuItems(MenuBuilder& menu) { windowService->addPlacementMenu(*this, menu); }
+
+void WindowClient::procContextMenu(std::int32_t, std::int32_t) {
+  PopupMenu menu;
+  addMenuItems(menu);
+  menu.show();
+}
 
 void WindowClient::updatePlacement(bool force) {
   if (!isVisible()) {

@@ -8,8 +8,9 @@
 // reads and rewrites it in place.
 //
 // A client registers with the window service while it lives (in the order
-// built) and is an input target at depth 100 over its pixel rectangle. A
-// hidden client's rectangle is (65536, 65536, 0, 0), outside every point.
+// built) and is an input target at depth 100 over its pixel rectangle; a
+// context-menu request over it shows its panel menu. A hidden client's
+// rectangle is (65536, 65536, 0, 0), outside every point.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -67,6 +68,8 @@ class WindowClient : public WindowMouse {
   // Appends the placement sub-menu; overrides add their own items first.
   virtual void addMenuItems(MenuBuilder& menu);
   virtual void setVisible(bool visible);
+  // The panel menu at the cursor.
+  void procContextMenu(std::int32_t x, std::int32_t y) override;
 
   // Recomputes the pixel rectangle from the placement and the layout size.
   void updatePlacement(bool force);

@@ -7,6 +7,9 @@
 #include "plugin/user_interface.h"
 #include "system/exception.h"
 #include "system/setting_service.h"
+#include "window/drop_target.h"
+#include "window/list_box.h"
+#include "window/tooltip.h"
 #include "window/window_footer.h"
 
 namespace Window {
@@ -47,6 +50,8 @@ WindowService::~WindowService() {
 }
 
 void WindowService::release() {
+  NotifyIcon::remove();
+  ToolTips::hide();
   footer.reset();
   if (WindowMouseService* mouse = WindowMouseService::Get(); mouse != nullptr && mouse->window == window)
     mouse->setWindow(nullptr);
@@ -76,6 +81,7 @@ void WindowService::createWindowManager() {
     mouse->setDefaultCursor(WindowMouseService::cursor(WindowMouseService::CursorArrow));
   }
   createRenderTarget(window);
+  setWindowMenu(window);
   Ui::RECT client;
   Ui::getClientRect(window, &client);
   selfRect_ = {0, 0, client.right, client.bottom};
@@ -93,6 +99,15 @@ LRESULT WindowService::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     if (messageHook && messageHook(hwnd, message, wParam, lParam)) return 0;
     if (lockedOut(message)) return 0;
   }
+  if (ListBox::isShown()) {
+    // The list keeps the presses and menus of the window while it is open.
+    if (message == Ui::WM_LBUTTONDOWN) {
+      ListBox::hide();
+      return Ui::defWindowProc(hwnd, message, wParam, lParam);
+    }
+    if (message == Ui::WM_RBUTTONDOWN || message == Ui::WM_CONTEXTMENU)
+      return Ui::defWindowProc(hwnd, message, wParam, lParam);
+  }
   if (WindowMouseService* mouse = WindowMouseService::Get();
       mouse != nullptr && mouse->procMessage(hwnd, message, wParam, lParam))
     return 0;
@@ -101,8 +116,11 @@ LRESULT WindowService::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 
 LRESULT WindowService::defaultWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case Ui::WM_CREATE: return 0;
+    case Ui::WM_CREATE:
+      DropTarget::registerWindow(hwnd);
+      return 0;
     case Ui::WM_DESTROY: {
+      DropTarget::revokeWindow(hwnd);
       // Only the destruction of the live main window ends the loop.
       WindowService* service = Get();
       if (service != nullptr && service->window == hwnd) {
@@ -139,8 +157,11 @@ LRESULT WindowService::procWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM
       Ui::defWindowProc(hwnd, message, wParam, lParam);
       return 0;
     case Ui::WM_COMMAND:
+      // Controls' notifications carry their window; menus carry none.
+      if (lParam == 0) runCommand(Ui::loWord(wParam));
+      return 0;
     case Ui::WM_INITMENUPOPUP:
-      // The menu bar's commands and refreshes arrive with the menus.
+      refreshMenus();
       return 0;
     case Ui::WM_USER:
       if (eventService != nullptr)

@@ -12,7 +12,13 @@
 // the window, which ends the message loop. While the user-interface lock
 // is on (a file output runs) the lock's hook sees every message first, and
 // input, closing, commands and dropped files are swallowed; painting,
-// sizing and posted commands still pass.
+// sizing and posted commands still pass. While the pop-up list box is
+// shown, a left press only closes it, and right presses and context-menu
+// requests do not reach the controls.
+//
+// The service is also the menu bar (its commands arrive as WM_COMMAND, and
+// every opening menu refreshes the bar's conditions) and registers the
+// window's file drop target while the window lives.
 //
 // The docking area is the client area above the footer strip. A client's
 // placement fractions turn into pixels with the separator size S and the
@@ -33,6 +39,7 @@
 #include "system/config.h"
 #include "system/event_service.h"
 #include "system/service.h"
+#include "window/menu.h"
 #include "window/render_target_window.h"
 #include "window/window_client.h"
 #include "window/window_mouse.h"
@@ -62,6 +69,7 @@ struct FractionRect {
 class WindowService : public System::Service<WindowService>,
                       public Media::RenderTargetWindow,
                       public WindowMouse,
+                      public WindowMenuManager,
                       public WindowProcHook,
                       public Event::EventInstance {
  public:

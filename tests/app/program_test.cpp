@@ -29,6 +29,7 @@
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
+#include "window/shortcut_manager.h"
 #include "window/window_service.h"
 
 namespace fs = std::filesystem;
@@ -175,6 +176,22 @@ TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWithTheResumeFile) {
   EXPECT_TRUE(declined);
   EXPECT_TRUE(shown_.empty());
   EXPECT_TRUE(fs::exists(folders_.appData() / "resume.tvp2"));
+}
+
+TEST_F(ProgramTest, ADamagedKeyboardIniStillStarts) {
+  std::ofstream(folders_.appData() / "keyboard.ini", std::ios::binary)
+      << "[shortcut.0]\r\nname=ファイル:開く\r\ncode=20559\r\n[shortcut.1]\r\nna";
+  App::Frame f = frame();
+  std::size_t saved = 0;
+  f.messageLoop = [&saved, loop = f.messageLoop] {
+    saved = Window::ShortcutManager::Get()->savedKeys.size();
+    loop();
+  };
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(saved, 1u);
 }
 
 TEST_F(ProgramTest, ShippedFilesCarryTheRequiredKeys) {

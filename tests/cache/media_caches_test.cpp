@@ -100,6 +100,10 @@ TEST(AudioBlockPosition, SplitsPositionsIntoBlocksSamplesAndRemainders) {
       {100, 48000, 48000, -1.0, 1.0, 0, 0, 0, 48000},   // before 0 starts at 0
       {100, 48000, 48000, 0.5, 1.0, 0, 24100, 0, 48000},
       {1, 44100, 48000, 0, 1.0, 0, 1, 3900, 48000},       // 48000/44100 of a sample
+      // Before the start: the block before 0, counted forward from its start.
+      {-1, 48000, 48000, 0, 1.0, -1, 47999, 0, 48000},
+      {-1, 44100, 48000, 0, 1.0, -1, 47998, 40200, 48000},
+      {-48001, 48000, 48000, 0, 1.0, -2, 47999, 0, 48000},
   };
   for (const Case& c : cases) {
     auto p = Cache::AudioCache::getBlockPosition(c.n, c.d, c.r, c.offset, c.speed);
@@ -139,6 +143,31 @@ TEST_F(MediaCaches, AudioSpansCopyAverageAndReverseAcrossBlocks) {
   EXPECT_FALSE(cache.getAudio(L"none.wav", 0, 0, 8, 4, 0, 1.0));
   // Blocks are loaded once per cache path (track 2 is a path of its own).
   EXPECT_EQ(input.files[L"s.wav"]->audioReads.load(), 3);
+}
+
+TEST_F(MediaCaches, SpansThatStartBeforeTheSoundAreSilentUntilIt) {
+  Cache::AudioCache cache;
+  struct Case {
+    std::int64_t n;
+    std::uint32_t d;
+    double speed;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {-2, 8, 1.0, {0, 0, 0, 1, 2}},
+      {-3, 16, 1.0, {0, 0, 0, 0, 0, 1}},  // half a sample at a time
+      {-12, 8, 1.0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},  // a block and a half before
+      {-2, 8, -1.0, {2, 1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    const auto span = cache.getAudio(L"s.wav", 0, c.n, c.d, static_cast<std::uint32_t>(c.expected.size()), 0, c.speed);
+    ASSERT_TRUE(span);
+    for (std::size_t j = 0; j < c.expected.size(); ++j) {
+      EXPECT_EQ(span->getChannel(0)[j], c.expected[j]) << j;
+      EXPECT_EQ(span->getChannel(1)[j], -c.expected[j]) << j;
+    }
+  }
 }
 
 TEST_F(MediaCaches, AMissingOrShortBlockLeavesTheRestSilent) {

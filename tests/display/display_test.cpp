@@ -2,6 +2,9 @@
 // gives this test: started with a project, its main window found and
 // captured, its areas drawn, then closed through the window's close
 // request. The program must end with code 0 and leave the resume file.
+// With a test panel (tavren2_panel beside the program), a menu of the menu
+// bar and the panel's context menu open under a click of xdotool and close
+// on Escape.
 //
 // Arguments: the tavren2 executable and the folder for the screenshot.
 #include <gtest/gtest.h>
@@ -87,6 +90,22 @@ class Display {
     return found;
   }
 
+  // A viewable override-redirect top-level window: an open menu.
+  bool menuShown() {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
+    if (tree == nullptr) return false;
+    bool shown = false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
+      auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+      shown = reply != nullptr && reply->override_redirect != 0 && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(reply);
+    }
+    std::free(tree);
+    return shown;
+  }
+
   QImage capture(xcb_window_t window) {
     auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
     if (geometry == nullptr) return {};
@@ -140,15 +159,15 @@ class Display {
 // The program as a child process with its own data folder.
 class Program {
  public:
-  Program(const std::vector<std::string>& arguments, const fs::path& dataHome) {
+  Program(const std::vector<std::string>& arguments, const fs::path& dataHome, const std::string& executable = g_program) {
     pid_ = fork();
     if (pid_ != 0) return;
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    std::vector<char*> argv{const_cast<char*>(g_program.c_str())};
+    std::vector<char*> argv{const_cast<char*>(executable.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(g_program.c_str(), argv.data());
+    execv(executable.c_str(), argv.data());
     _exit(127);
   }
   ~Program() {
@@ -194,23 +213,23 @@ TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
       << "no main window";
 
   // Drawn: the empty docking area in the background colour, the footer in
-  // its own, the window at its stored size.
+  // its own, the client area at its stored size below the menu bar.
   const std::uint32_t background = shippedColor("Background");
   const std::uint32_t footer = shippedColor("Footer");
   QImage shot;
   const bool drawn = eventually(
       [&] {
         shot = display.capture(window);
-        return shot.width() == kWidth && shot.height() == kHeight &&
-               (shot.pixel(kWidth / 2, kHeight / 3) & 0xFFFFFF) == background &&
-               (shot.pixel(kWidth / 2, kHeight - 4) & 0xFFFFFF) == footer;
+        return shot.width() == kWidth && shot.height() > kHeight &&
+               (shot.pixel(kWidth / 2, shot.height() - kHeight + kHeight / 3) & 0xFFFFFF) == background &&
+               (shot.pixel(kWidth / 2, shot.height() - 4) & 0xFFFFFF) == footer;
       },
       30s);
   const fs::path screenshot = fs::path(g_artifacts) / "main_window.png";
   ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
   ASSERT_TRUE(drawn) << "see " << screenshot;
   // The docking area's frame lies between the two.
-  EXPECT_NE(shot.pixel(0, kHeight / 3) & 0xFFFFFF, background);
+  EXPECT_NE(shot.pixel(0, shot.height() - kHeight + kHeight / 3) & 0xFFFFFF, background);
   EXPECT_TRUE(program.running());
 
   display.requestClose(window);
@@ -222,6 +241,55 @@ TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   std::stringstream text;
   text << resume.rdbuf();
   EXPECT_NE(text.str().find("name=DisplayScene"), std::string::npos) << text.str();
+}
+
+// Runs xdotool with the arguments on this display.
+bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
+
+TEST(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TestSupport::TempDir folder;
+  const fs::path appData = folder / "share" / "tavren2";
+  fs::create_directories(appData);
+  std::ofstream(appData / "tavren2.ini", std::ios::binary)
+      << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n";
+  Display display;
+  ASSERT_TRUE(display.ok());
+  Program program({}, folder / "share", (fs::path(g_program).parent_path() / "tavren2_panel").string());
+
+  xcb_window_t window = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Tavren Montax2")) != XCB_WINDOW_NONE; }, 30s));
+  // The panel fills the docking area once the windows are laid out.
+  const std::uint32_t panel = shippedColor("TitleHeader");
+  QImage shot;
+  ASSERT_TRUE(eventually(
+      [&] {
+        shot = display.capture(window);
+        return shot.height() > kHeight && (shot.pixel(kWidth / 2, shot.height() - kHeight / 2) & 0xFFFFFF) == panel;
+      },
+      30s))
+      << "the panel is not drawn";
+  const int menuBar = shot.height() - kHeight;
+  const std::string id = std::to_string(window);
+  EXPECT_FALSE(display.menuShown());
+
+  // The first menu of the bar: a click on its title opens it, Escape closes it.
+  ASSERT_TRUE(xdotool("mousemove --window " + id + " 24 " + std::to_string(menuBar / 2) + " click 1"));
+  EXPECT_TRUE(eventually([&] { return display.menuShown(); }, 10s)) << "the file menu did not open";
+  ASSERT_TRUE(xdotool("key Escape"));
+  EXPECT_TRUE(eventually([&] { return !display.menuShown(); }, 10s)) << "the file menu did not close";
+
+  // The panel's context menu opens at a right click and closes on Escape.
+  const std::string centre = std::to_string(kWidth / 2) + " " + std::to_string(menuBar + kHeight / 2);
+  ASSERT_TRUE(xdotool("mousemove --window " + id + " " + centre + " click 3"));
+  EXPECT_TRUE(eventually([&] { return display.menuShown(); }, 10s)) << "the context menu did not open";
+  ASSERT_TRUE(xdotool("key Escape"));
+  EXPECT_TRUE(eventually([&] { return !display.menuShown(); }, 10s)) << "the context menu did not close";
+
+  EXPECT_TRUE(program.running());
+  display.requestClose(window);
+  ASSERT_TRUE(eventually([&] { return !program.running(); }, 30s)) << "still running after the close";
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 }  // namespace

@@ -1,25 +1,10 @@
 // The per-section movements evaluate without touching the heap.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "effect/movement.h"
 #include "effect/number_item.h"
 #include "stand_ins.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/counting_new.h"
 
 TEST(Allocation, ConstantTimeMovementsAllocateNothing) {
   auto& m = StandIn::movements();
@@ -37,10 +22,10 @@ TEST(Allocation, ConstantTimeMovementsAllocateNothing) {
       item->applyMovementSetting(*object.context.object);
       item->resizeValues(4);
     }
-    const long before = allocations.load();
+    const long before = TestSupport::heapBlockCount();
     double sum = 0;
     for (double frame = 0; frame <= 40; frame += 0.5) sum += x.getValue(object.at(frame));
-    EXPECT_EQ(allocations.load(), before) << testing::PrintToString(std::wstring(movement->name));
+    EXPECT_EQ(TestSupport::heapBlockCount(), before) << testing::PrintToString(std::wstring(movement->name));
     EXPECT_TRUE(sum == sum);
   }
 }

@@ -9,7 +9,10 @@
 #include <numbers>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "media/audio_buffer.h"
+#include "platform/os/memory.h"
 #include "support/test_support.h"
 
 namespace {
@@ -87,6 +90,9 @@ TEST(AudioBlockBufferTest, LongBlocksConvertEverySampleIncludingTheTail) {
   std::vector<std::int16_t> mono16(37), stereo16(2 * 21);
   for (std::size_t i = 0; i < mono16.size(); ++i) mono16[i] = static_cast<std::int16_t>(i * 800 - 16000);
   for (std::size_t i = 0; i < stereo16.size(); ++i) stereo16[i] = static_cast<std::int16_t>(i * 700 - 14000);
+  // The extremes inside the first vector group, on both channels.
+  stereo16[0] = stereo16[3] = -32768;
+  stereo16[1] = stereo16[2] = 32767;
   std::vector<float> stereoFloat(2 * 19);
   for (std::size_t i = 0; i < stereoFloat.size(); ++i) stereoFloat[i] = static_cast<float>(i) * 0.01f - 0.2f;
 
@@ -108,6 +114,32 @@ TEST(AudioBlockBufferTest, LongBlocksConvertEverySampleIncludingTheTail) {
     EXPECT_EQ(c.getChannel(0)[i], stereoFloat[2 * i]) << i;
     EXPECT_EQ(c.getChannel(1)[i], stereoFloat[2 * i + 1]) << i;
   }
+}
+
+// One second of 16-bit sound converts at the speed of the float blocks only
+// when its planes reuse memory freed by the blocks before it: pages fresh
+// from the kernel fault in one at a time, which costs far more than the
+// conversion. Start-up sets that heap policy.
+TEST(AudioBlockBufferTest, BlocksReuseFreedMemoryInsteadOfFreshPages) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators keep freed memory aside";
+#endif
+  Platform::keepFreedMemory();
+  const std::vector<std::uint8_t> oneSecond(48000 * 4, 0x35);
+  const auto minorFaults = [] {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+  };
+  // The heap settles over the first blocks.
+  for (int i = 0; i < 16; ++i) block(oneSecond, 1, 16, 2);
+  const long before = minorFaults();
+  for (int i = 0; i < 8; ++i) {
+    const AudioBlockBuffer next = block(oneSecond, 1, 16, 2);
+    ASSERT_EQ(next.getSamples(), 48000u);
+  }
+  // Two fresh planes of one block alone would be 94 pages.
+  EXPECT_LT(minorFaults() - before, 16);
 }
 
 TEST(AudioBlockBufferTest, UnknownFormatsWarnAndGiveAnEmptyStereoBuffer) {

@@ -132,6 +132,54 @@ TEST_F(AviReaderTest, ThirtyTwoBitFramesKeepAlpha) {
   EXPECT_EQ(pixel(*file->readVideo(0), 3, 2), patternRows(kW, kH, 0, 4)[2].substr(12, 4));
 }
 
+TEST_F(AviReaderTest, TopDownRgbFramesOfAnEncoderReadTheRightWayUp) {
+  // The tool stores uncompressed RGB top row first, with a negative height.
+  constexpr int w = 8, h = 4;
+  struct Case {
+    const char* pixels;
+    int bytes;
+    std::uint32_t format;
+  };
+  for (const Case& c : {Case{"bgr24", 3, Media::kImageBgrx8}, Case{"bgra", 4, Media::kImageBgra8}}) {
+    SCOPED_TRACE(c.pixels);
+    std::string raw;
+    for (int f = 0; f < 2; ++f) {
+      for (const std::string& row : patternRows(w, h, f, c.bytes)) raw += row;
+    }
+    const std::filesystem::path in = write("frames.raw", raw);
+    const std::filesystem::path made = dir_.path() / "made.avi";
+    runFfmpeg({"-f", "rawvideo", "-pix_fmt", c.pixels, "-s", "8x4", "-r", "30", "-i", in.string(), "-c:v",
+               "rawvideo", "-pix_fmt", c.pixels, made.string()});
+    auto file = std::make_shared<AviFileInput>();
+    ASSERT_TRUE(file->open(made.wstring()));
+    EXPECT_LT(file->videoDecoder.inputHeader().biHeight, 0);
+    EXPECT_EQ(file->pixelFormat, static_cast<std::int32_t>(c.format));
+    EXPECT_EQ(file->height, h);
+    for (int f = 0; f < 2; ++f) {
+      const auto image = file->readVideo(f);
+      ASSERT_TRUE(image);
+      const auto rows = patternRows(w, h, f, c.bytes);
+      for (std::uint32_t y = 0; y < h; ++y) {
+        const std::string expected = c.bytes == 3 ? bgrx(rows[y], 5) : rows[y].substr(5 * 4, 4);
+        EXPECT_EQ(pixel(*image, 5, y), expected) << f << " " << y;
+      }
+    }
+  }
+}
+
+TEST_F(AviReaderTest, ExtensibleAudioOfAnEncoderReadsAtFullPrecision) {
+  for (const PreciseSamples& c : preciseSamples()) {
+    SCOPED_TRACE(c.codec);
+    const std::filesystem::path made = dir_.path() / "made.avi";
+    c.makeFile(made);
+    AviFileInput file;
+    ASSERT_TRUE(file.open(made.wstring()));
+    // The tool writes these sample formats in the extensible form.
+    ASSERT_EQ(file.audioDecoder.inputWaveFormat().wFormatTag, 0xFFFE);
+    c.expectReadBack(file);
+  }
+}
+
 TEST_F(AviReaderTest, DroppedFramesOfUncompressedStreamsRepeatTheFrameBefore) {
   AviStream s = rgbStream(3);
   s.chunks[1].data.clear();
@@ -173,18 +221,34 @@ TEST_F(AviReaderTest, UnusableAudioLeavesTheVideo) {
   }
 }
 
-TEST_F(AviReaderTest, StreamsFromTenOnAreMatchedByTheirOwnNames) {
-  // Ten audio streams, then the video as stream 10 with chunks named "0:db".
+TEST_F(AviReaderTest, StreamsFromTenOnAreMatchedByTheirTwoDigits) {
+  // Ten audio streams, then the video as stream 10 with chunks named "10db",
+  // then one more audio stream "11wb"; every kind of index finds them.
   std::vector<AviStream> streams;
   for (int i = 0; i < 10; ++i) streams.push_back(pcmStream(1, 8000, 1, 1));
   streams.push_back(rgbStream(2));
-  const std::string bytes = buildAvi(streams);
-  ASSERT_NE(bytes.find("0:db"), std::string::npos);
+  streams.push_back(pcmStream(2, 8000, 1, 2));
+  for (AviIndex index : {AviIndex::Relative, AviIndex::None, AviIndex::OpenDml}) {
+    SCOPED_TRACE(static_cast<int>(index));
+    const std::string bytes = buildAvi(streams, {index});
+    ASSERT_NE(bytes.find("10db"), std::string::npos);
+    auto file = open(bytes);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->videoIndex.size(), 2u);
+    EXPECT_EQ(file->audioIndex.size(), 2u);
+    EXPECT_EQ(file->channels, 2);
+    EXPECT_EQ(pixel(*file->readVideo(1), 0, 1), bgrx(patternRows(kW, kH, 1, 3)[1], 0));
+  }
+}
+
+TEST_F(AviReaderTest, IndexesHoldNoMoreEntriesThanTheFileHasRoomFor) {
+  // A super index that lists its one standard index thousands of times.
+  const std::string bytes = buildAvi({rgbStream(200)}, {AviIndex::OpenDml, 1000000, 3000});
   auto file = open(bytes);
   ASSERT_TRUE(file);
-  EXPECT_EQ(file->videoIndex.size(), 2u);
-  EXPECT_EQ(file->audioIndex.size(), 1u);
-  EXPECT_EQ(pixel(*file->readVideo(1), 0, 1), bgrx(patternRows(kW, kH, 1, 3)[1], 0));
+  EXPECT_LE(file->videoIndex.size(), bytes.size() / 8);
+  EXPECT_EQ(file->frameCount, 200);
+  EXPECT_EQ(pixel(*file->readVideo(199), 1, 2), bgrx(patternRows(kW, kH, 199, 3)[2], 1));
 }
 
 // ---- Compressed streams ------------------------------------------------------------
@@ -318,7 +382,7 @@ TEST_F(AviReaderTest, AbsurdHeadersAreRefused) {
   const Case cases[] = {
       {"huge", bitmapHeader(100000, 100000, 24, "")},
       {"zero width", bitmapHeader(0, 4, 24, "")},
-      {"negative height", bitmapHeader(4, -4, 24, "")},
+      {"negative height of YUY2", bitmapHeader(4, -4, 16, "YUY2")},
       {"frame larger than the file", bitmapHeader(4000, 4000, 32, "")},
       {"short format", std::string("\x28\0\0\0", 4)},
   };

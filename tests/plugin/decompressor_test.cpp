@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "encoded_media.h"
+#include "platform/codec/ffmpeg_codecs.h"
 #include "plugin/avi_reader.h"
 #include "plugin/decompressor.h"
 #include "plugin_fixture.h"
@@ -155,6 +156,40 @@ TEST_F(AudioBridgeTest, OverfullInputIsRefused) {
   const std::string text = TestSupport::exceptionText(
       [&] { decoder.insertSourceData(source(std::string(40000, '\0')), 40000); });
   EXPECT_NE(text.find("not enough source buffer."), std::string::npos) << text;
+}
+
+TEST_F(AudioBridgeTest, ParsedFormatsReadNothingPastTheGivenBytes) {
+  // FFmpeg's parser copies a little past the end of a frame that began in
+  // an earlier input; each piece here lies in a heap block of its exact
+  // size, so the address sanitizer sees any byte read beyond it.
+  const EncodedAudio encoded = encodeAudio("mp2", 0x0050, 1, 32000, sine(1, 32000, 32000, 300, 8000));
+  std::string stream;
+  for (const std::string& packet : encoded.packets) stream += packet;
+  const auto* format = reinterpret_cast<const Codec::WaveFormat*>(encoded.format.data());
+  const std::string output = waveFormat(1, 1, 32000, 16);
+  std::unique_ptr<Codec::AudioStream> converter;
+  ASSERT_EQ(Codec::createFfmpegAudioDriver()->openStream(format, static_cast<std::uint32_t>(encoded.format.size()),
+                                                          *reinterpret_cast<const Codec::WaveFormat*>(output.data()),
+                                                          0, &converter),
+            Codec::MMSYSERR_NOERROR);
+  std::vector<std::uint8_t> decoded(1 << 20);
+  std::size_t produced = 0;
+  for (std::size_t at = 0; at < stream.size(); at += 100) {
+    const std::size_t size = std::min<std::size_t>(100, stream.size() - at);
+    const auto piece = std::make_unique<std::uint8_t[]>(size);
+    std::memcpy(piece.get(), stream.data() + at, size);
+    Codec::StreamHeader header;
+    header.source = piece.get();
+    header.sourceLength = static_cast<std::uint32_t>(size);
+    header.destination = decoded.data() + produced;
+    header.destinationLength = static_cast<std::uint32_t>(decoded.size() - produced);
+    ASSERT_EQ(converter->prepareHeader(header), Codec::MMSYSERR_NOERROR);
+    ASSERT_EQ(converter->convert(header, 0), Codec::MMSYSERR_NOERROR);
+    EXPECT_EQ(header.sourceLengthUsed, size);
+    produced += header.destinationLengthUsed;
+  }
+  // Every frame but the one the parser still holds was decoded.
+  EXPECT_GT(produced, 30000u * 2);
 }
 
 // A driver whose conversion faults.

@@ -1,13 +1,21 @@
 #include "encoded_media.h"
 
+#include <gtest/gtest.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 }
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+
+#include "media/audio_buffer.h"
+#include "support/test_support.h"
 
 namespace PluginTest {
 namespace {
@@ -107,6 +115,53 @@ EncodedAudio encodeAudio(const char* name, std::uint16_t tag, int channels, int 
   av_frame_free(&frame);
   avcodec_free_context(&context);
   return out;
+}
+
+void runFfmpeg(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"timeout", "60", "ffmpeg", "-nostdin", "-v", "error", "-y"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    throw std::runtime_error("can not start ffmpeg");
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("ffmpeg failed");
+  }
+}
+
+std::vector<PreciseSamples> preciseSamples() {
+  PreciseSamples pcm{"pcm_s24le", "s32le", 1, 24, {}, {}};
+  // The tool keeps the top 24 bits of its 32-bit input.
+  for (std::int32_t v : {1, -1, 8388607, -8388608, 12345, -54321, 0x123456, -0x654321}) {
+    const auto shifted = static_cast<std::uint32_t>(v) << 8;
+    pcm.raw.append(reinterpret_cast<const char*>(&shifted), 4);
+    pcm.values.push_back(static_cast<float>(v) / 8388608.0f);
+  }
+  PreciseSamples real{"pcm_f32le", "f32le", 3, 32, {}, {}};
+  for (float v : {1.5f, -2.0f, 1e-6f, 0.123456789f, -0.75f, 3.0f, 0.0001f, -1.25f}) {
+    real.raw.append(reinterpret_cast<const char*>(&v), 4);
+    real.values.push_back(v);
+  }
+  return {pcm, real};
+}
+
+void PreciseSamples::makeFile(const std::filesystem::path& file) const {
+  const std::filesystem::path input = file.parent_path() / "samples.raw";
+  TestSupport::writeFile(input, raw);
+  runFfmpeg({"-f", rawFormat, "-ar", "48000", "-ac", "2", "-i", input.string(), "-c:a", codec, file.string()});
+}
+
+void PreciseSamples::expectReadBack(Plugin::InputFile& file) const {
+  EXPECT_EQ(file.audioFormatTag, tag);
+  EXPECT_EQ(file.bitsPerSample, bits);
+  ASSERT_EQ(file.audioSampleCount, static_cast<std::int64_t>(values.size() / 2));
+  const auto block = file.readAudio(0);
+  ASSERT_TRUE(block);
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(block->getChannel(i % 2)[i / 2], values[i]) << i;
 }
 
 std::vector<std::int16_t> sine(int channels, int rate, int samplesPerChannel, double frequency, double amplitude) {

@@ -3,10 +3,12 @@
 // and WAV files: flat video frames whose luma tells the frame apart, and
 // audio packets with the wave format that describes them.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "media_files.h"
+#include "plugin/input_plugin.h"
 
 namespace PluginTest {
 
@@ -24,6 +26,30 @@ struct EncodedAudio {
 };
 EncodedAudio encodeAudio(const char* codec, std::uint16_t tag, int channels, int rate,
                          const std::vector<std::int16_t>& samples);
+
+// Runs the ffmpeg tool with the arguments (quiet, overwriting its output),
+// to write files as other tools write them; throws when it fails or runs
+// for more than a minute.
+void runFfmpeg(const std::vector<std::string>& arguments);
+
+// Stereo samples that 16 bits cannot hold (24-bit steps, floats beyond
+// ±1), as raw input for ffmpeg and as the values a reader must give, left
+// and right interleaved.
+struct PreciseSamples {
+  const char* codec;      // ffmpeg's encoder: pcm_s24le or pcm_f32le
+  const char* rawFormat;  // ffmpeg's name of the raw input
+  std::uint16_t tag;      // the plain format the file carries
+  std::uint16_t bits;
+  std::string raw;
+  std::vector<float> values;
+
+  // Has ffmpeg write the samples at 48 kHz into the file (WAV or AVI by its
+  // extension), from raw input in the same folder.
+  void makeFile(const std::filesystem::path& file) const;
+  // The opened file has the format and reads back every value exactly.
+  void expectReadBack(Plugin::InputFile& file) const;
+};
+std::vector<PreciseSamples> preciseSamples();
 
 // A sine of the frequency, interleaved over the channels.
 std::vector<std::int16_t> sine(int channels, int rate, int samplesPerChannel, double frequency, double amplitude);

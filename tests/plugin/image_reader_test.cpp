@@ -37,16 +37,28 @@ TEST_F(ImageReaderTest, BmpRowsArePaddedAndComeOutTopRowFirst) {
   EXPECT_EQ(pixel(*file->readVideo(5), 2, 1), pixel(*image, 2, 1));
 }
 
-TEST_F(ImageReaderTest, ThirtyTwoBitBmpKeepsAlphaAndTopDownComesOutUpsideDown) {
+TEST_F(ImageReaderTest, ThirtyTwoBitBmpKeepsAlpha) {
   const auto rows = patternRows(2, 3, 1, 4);
   const auto bottomUp = open("b.bmp", buildBmp(2, 3, 32, rows));
   ASSERT_TRUE(bottomUp);
   EXPECT_EQ(bottomUp->pixelFormat, Media::kImageBgra8);
   EXPECT_EQ(pixel(*bottomUp->readVideo(0), 1, 0), rows[0].substr(4, 4));
-  const auto topDown = open("c.bmp", buildBmp(2, 3, 32, rows, true));
-  ASSERT_TRUE(topDown);
-  EXPECT_EQ(topDown->height, 3);
-  EXPECT_EQ(pixel(*topDown->readVideo(0), 1, 0), rows[2].substr(4, 4));
+}
+
+TEST_F(ImageReaderTest, TopDownBmpComesOutTheRightWayUp) {
+  // A negative height stores the top row first.
+  for (int bytes : {3, 4}) {
+    SCOPED_TRACE(bytes);
+    const auto rows = patternRows(3, 3, 1, bytes);
+    const auto file = open("c.bmp", buildBmp(3, 3, static_cast<std::uint16_t>(bytes * 8), rows, true));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->height, 3);
+    const auto image = file->readVideo(0);
+    ASSERT_TRUE(image);
+    for (std::uint32_t y = 0; y < 3; ++y) {
+      EXPECT_EQ(pixel(*image, 2, y), bytes == 3 ? bgrx(rows[y], 2) : rows[y].substr(8, 4)) << y;
+    }
+  }
 }
 
 TEST_F(ImageReaderTest, BmpFormatsOfOtherReadersAreDeclined) {

@@ -29,8 +29,9 @@ void Bytes::patch32(std::size_t at, std::uint32_t v) {
 namespace {
 
 std::string streamId(std::size_t n, const std::string& suffix) {
-  std::string id = "0";
-  id += static_cast<char>('0' + n);
+  std::string id;
+  id += static_cast<char>('0' + n / 10);
+  id += static_cast<char>('0' + n % 10);
   return id + suffix;
 }
 
@@ -90,11 +91,12 @@ std::string buildAvi(const std::vector<AviStream>& streams, const AviOptions& op
     b.end(strf);
     if (odml) {
       const std::size_t indx = b.begin("indx");
-      b.u16(4), b.u8(0), b.u8(0), b.u32(static_cast<std::uint32_t>(riffs));
+      const std::size_t listed = riffs * std::max<std::size_t>(1, options.superIndexRepeat);
+      b.u16(4), b.u8(0), b.u8(0), b.u32(static_cast<std::uint32_t>(listed));
       b.fourcc(streamId(n, s.video ? "dc" : "wb").c_str());
       b.u32(0), b.u32(0), b.u32(0);
       superEntries[n] = b.size();
-      for (std::size_t r = 0; r < riffs; ++r) b.u64(0), b.u32(0), b.u32(0);
+      for (std::size_t r = 0; r < listed; ++r) b.u64(0), b.u32(0), b.u32(0);
       b.end(indx);
     }
     b.end(strl);
@@ -140,9 +142,11 @@ std::string buildAvi(const std::vector<AviStream>& streams, const AviOptions& op
           b.u32(static_cast<std::uint32_t>(w.size) | (w.key ? 0u : 0x80000000u));
         }
         b.end(ix);
-        const std::size_t entry = superEntries[n] + r * 16;
-        for (int i = 0; i < 8; ++i) b.data[entry + i] = static_cast<char>(static_cast<std::uint64_t>(ix) >> (8 * i));
-        b.patch32(entry + 8, static_cast<std::uint32_t>(b.size() - ix - 8));
+        for (std::size_t k = 0; k < std::max<std::size_t>(1, options.superIndexRepeat); ++k) {
+          const std::size_t entry = superEntries[n] + (k * riffs + r) * 16;
+          for (int i = 0; i < 8; ++i) b.data[entry + i] = static_cast<char>(static_cast<std::uint64_t>(ix) >> (8 * i));
+          b.patch32(entry + 8, static_cast<std::uint32_t>(b.size() - ix - 8));
+        }
       }
     }
     b.end(movi);

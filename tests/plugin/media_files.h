@@ -49,6 +49,8 @@ struct AviOptions {
   AviIndex index = AviIndex::Relative;
   // OpenDML: chunks per stream in each RIFF
   std::size_t chunksPerRiff = 1000000;
+  // OpenDML: how often the super index lists each standard index
+  std::size_t superIndexRepeat = 1;
 };
 
 std::string buildAvi(const std::vector<AviStream>& streams, const AviOptions& options = {});

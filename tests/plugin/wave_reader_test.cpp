@@ -65,6 +65,33 @@ TEST_F(WaveReaderTest, FloatSamplesPassThrough) {
   EXPECT_FLOAT_EQ(block->getChannel(1)[1], 1.0f);
 }
 
+TEST_F(WaveReaderTest, LengthFollowsTheDataAndTheBlockWhateverTheAverageRateClaims) {
+  // 4 KB of 16-bit mono at 44.1 kHz is 2048 samples, not the hour that an
+  // average of one byte a second would make of it.
+  for (std::uint32_t average : {1u, 1000u, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(average);
+    auto file = open(buildWav(waveFormat(1, 1, 44100, 16, average), rampData(1, 2048)));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->audioSampleCount, 2048);
+    const auto block = file->readAudio(0);
+    EXPECT_FLOAT_EQ(block->getChannel(0)[2047], ramp(2047, 0) / 32768.0f);
+    EXPECT_EQ(block->getChannel(0)[2048], 0.0f);
+    EXPECT_EQ(file->readAudio(1)->getChannel(0)[0], 0.0f);
+  }
+}
+
+TEST_F(WaveReaderTest, ExtensibleFilesOfAnEncoderReadAtFullPrecision) {
+  for (const PreciseSamples& c : preciseSamples()) {
+    SCOPED_TRACE(c.codec);
+    const std::filesystem::path made = dir_.path() / "made.wav";
+    c.makeFile(made);
+    WavFile file;
+    ASSERT_TRUE(file.open(made.wstring()));
+    ASSERT_EQ(file.audioDecoder.inputWaveFormat().wFormatTag, 0xFFFE);
+    c.expectReadBack(file);
+  }
+}
+
 TEST_F(WaveReaderTest, FilesNoBuiltInFormatServesDoNotOpen) {
   TestSupport::LogCapture log;
   std::string huge(70000, '\0');
@@ -152,7 +179,7 @@ TEST_P(ConvertedWaveTest, BlocksContinueTheConversionOrRestartAfterAJump) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, ConvertedWaveTest, ::testing::Values("adpcm_ms", "adpcm_ima_wav", "pcm_alaw", "mp2"));
 
-TEST_F(WaveReaderTest, ExtensiblePcmConvertsThroughTheBridge) {
+TEST_F(WaveReaderTest, ExtensiblePcmReadsAsPlainPcm) {
   // 24-bit PCM as WAVE_FORMAT_EXTENSIBLE: valid bits, channel mask, then the
   // sub-format GUID whose first two bytes are the PCM tag.
   Bytes extra;
@@ -167,6 +194,8 @@ TEST_F(WaveReaderTest, ExtensiblePcmConvertsThroughTheBridge) {
   }
   auto file = open(buildWav(waveFormat(0xFFFE, 2, 8000, 24, 48000, 6, extra.data), data));
   ASSERT_TRUE(file);
+  EXPECT_EQ(file->audioFormatTag, 1);
+  EXPECT_EQ(file->bitsPerSample, 24);
   EXPECT_EQ(file->audioSampleCount, 100);
   const auto block = file->readAudio(0);
   EXPECT_NEAR(block->getChannel(0)[7] * 32768.0f, 7000.0f, 1.0f);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+#include <vector>
 
 #include "system/exception.h"
 #include "system/text.h"
@@ -132,6 +136,39 @@ TEST(StructuredGuard, AddressOutsideEveryModuleIsUnknownAndPluginPathIsNamed) {
     EXPECT_NE(text.find("Address 0x0000000000000010\nModule: unknown"), std::string::npos) << text;
     EXPECT_NE(text.find("\n\n[Plugin]\n/plugins/x.tvi2"), std::string::npos) << text;
   }
+}
+
+TEST(StructuredGuard, ThreadEndPutsBackTheSignalStackTheGuardFound) {
+  // A thread with an alternate stack of its own, which the guard replaces
+  // while the thread lives; the guard's stack is freed at thread end, so
+  // the thread's must be back in place by then.
+  std::vector<char> own(64 * 1024);
+  void* atEnd = nullptr;
+  std::thread([&] {
+    stack_t mine{};
+    mine.ss_sp = own.data();
+    mine.ss_size = own.size();
+    // Made before the guard's stack, so destroyed after it. It puts back
+    // whatever the thread started with (a sanitizer's stack, say).
+    struct Probe {
+      void** seen;
+      stack_t first{};
+      ~Probe() {
+        stack_t now{};
+        sigaltstack(nullptr, &now);
+        *seen = (now.ss_flags & SS_DISABLE) != 0 ? nullptr : now.ss_sp;
+        first.ss_flags &= ~SS_ONSTACK;
+        sigaltstack(&first, nullptr);
+      }
+    };
+    thread_local Probe probe{&atEnd};
+    ASSERT_EQ(sigaltstack(&mine, &probe.first), 0);
+    EXPECT_EQ(guardedCall("f", "P", [] { return 1; }), 1);
+    stack_t during{};
+    sigaltstack(nullptr, &during);
+    EXPECT_NE(during.ss_sp, own.data());
+  }).join();
+  EXPECT_EQ(atEnd, own.data());
 }
 
 TEST(StructuredGuard, OrdinaryExceptionsPassThrough) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/thread.h"
+#include "platform/os/wait.h"
 #include "platform/ui/application.h"
 #include "support/test_support.h"
 #include "support/ui_support.h"
@@ -80,6 +81,48 @@ TEST(WorkerThread, BoundedQueueBlocksTheProducerUntilATaskIsTaken) {
   Deadline deadline(10s, "flush");
   worker.flush();
   EXPECT_EQ(recorder.get(), (std::vector<int>{1, 2, 3}));
+}
+
+// Places freed by the worker go straight to the next pushes: the bound's
+// semaphore (a kernel object) is used only by a producer that finds the
+// queue really full, and that producer goes on once a place is given back.
+TEST(WorkerThread, BoundIsTouchedOnlyWhenTheQueueIsReallyFull) {
+  WorkerThread worker("Batches");
+  worker.getSemaphore().setMax(8);
+  auto& bound = *static_cast<Platform::SemaphoreObject*>(worker.getSemaphore().getHandle());
+  std::atomic<int> ran{0};
+  const auto small = [&ran] { ran.fetch_add(1); };
+  Gate gate;
+  const auto fill = [&] {
+    for (int i = 0; i < 8; ++i) worker.pushTask(1, small);
+  };
+  gate.holdWorker(worker);
+  fill();
+  EXPECT_EQ(bound.count(), 0);
+  gate.open.set();
+  ASSERT_TRUE(eventually([&] { return ran.load() == 8; }));
+  for (int round = 2; round <= 20; ++round) {
+    fill();
+    ASSERT_TRUE(eventually([&] { return ran.load() == 8 * round; }));
+  }
+  EXPECT_EQ(bound.count(), 0);  // the freed places stayed with the worker
+
+  gate.open.reset();
+  gate.entered = false;
+  gate.holdWorker(worker);
+  fill();
+  std::atomic<bool> ninthPushed{false};
+  std::thread producer([&] {
+    worker.pushTask(1, small);
+    ninthPushed = true;
+  });
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(ninthPushed.load());
+  EXPECT_EQ(worker.getTaskCount(), 8u);
+  gate.open.set();
+  EXPECT_TRUE(eventually([&] { return ninthPushed.load(); }));
+  producer.join();
+  EXPECT_TRUE(eventually([&] { return ran.load() == 8 * 21 + 1; }));
 }
 
 TEST(WorkerThread, RemoveTaskDropsEveryQueuedTaskOfTheKeyAndFreesTheirPlaces) {

@@ -37,22 +37,19 @@ const AudioTag kAudioTags[] = {
     {0x2000, AV_CODEC_ID_AC3, Packets::Parser},         {0xFFFE, AV_CODEC_ID_NONE, Packets::Batch},
 };
 
-constexpr std::uint16_t kExtensible = 0xFFFE;
+constexpr std::uint16_t kExtensible = WAVE_FORMAT_EXTENSIBLE;
 // The largest piece of a batch format decoded at once.
 constexpr std::uint32_t kBatchBytes = 65536;
 constexpr std::uint32_t kMaxChannels = 64;
 
 // The codec of a wave format; for the extensible format the sub-format
-// (its GUID's first two bytes) with the sample size decides.
+// with the sample size decides.
 AVCodecID codecOf(const WaveFormat& format, std::uint32_t size, const AudioTag** tagOut) {
   for (const AudioTag& tag : kAudioTags) {
     if (tag.tag != format.wFormatTag) continue;
     *tagOut = &tag;
     if (tag.tag != kExtensible) return tag.id;
-    // cbSize 22: valid bits (2), channel mask (4), then the GUID.
-    if (format.cbSize < 22 || size < sizeof(WaveFormat) + 22) return AV_CODEC_ID_NONE;
-    std::uint16_t sub = 0;
-    std::memcpy(&sub, reinterpret_cast<const std::uint8_t*>(&format) + sizeof(WaveFormat) + 6, 2);
+    const std::uint16_t sub = carriedFormatTag(format, size);
     if (sub == 1) {
       switch (format.wBitsPerSample) {
         case 8: return AV_CODEC_ID_PCM_U8;
@@ -131,12 +128,19 @@ class FfmpegAudioStream final : public AudioStream {
     }
     std::uint32_t consumed = 0;
     const std::uint32_t length = header.sourceLength;
+    const std::uint8_t* source = header.source;
+    if (packets_ == Packets::Parser) {
+      // The parser, like the decoders, reads a little past the end of its input.
+      parserInput_.assign(length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+      if (length > 0) std::memcpy(parserInput_.data(), source, length);
+      source = parserInput_.data();
+    }
     while (produced_ < capacity_ && consumed < length) {
       const std::uint32_t rest = length - consumed;
       if (packets_ == Packets::Parser) {
         std::uint8_t* frame = nullptr;
         int frameSize = 0;
-        const int used = av_parser_parse2(parser_, context_, &frame, &frameSize, header.source + consumed,
+        const int used = av_parser_parse2(parser_, context_, &frame, &frameSize, source + consumed,
                                           static_cast<int>(rest), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
         if (used < 0) break;
         consumed += static_cast<std::uint32_t>(used);
@@ -146,7 +150,7 @@ class FfmpegAudioStream final : public AudioStream {
         std::uint32_t piece = blockAlign_;
         if (packets_ == Packets::Batch) piece = std::max(blockAlign_, std::min(rest, kBatchBytes) / blockAlign_ * blockAlign_);
         if (rest < piece) break;
-        decodePacket(header.source + consumed, piece);
+        decodePacket(source + consumed, piece);
         consumed += piece;
       }
     }
@@ -242,6 +246,7 @@ class FfmpegAudioStream final : public AudioStream {
   AVFrame* frame_ = nullptr;
   SwrContext* resampler_ = nullptr;
   std::vector<std::uint8_t> padded_;
+  std::vector<std::uint8_t> parserInput_;
   std::vector<std::uint8_t> samples_;
   std::deque<std::uint8_t> held_;
   std::uint8_t* destination_ = nullptr;

@@ -2,6 +2,7 @@
 // The bitmap and wave format headers that codecs, readers and plugin modules
 // exchange, with the layouts of the files that carry them.
 #include <cstdint>
+#include <cstring>
 
 namespace Platform::Codec {
 
@@ -34,6 +35,26 @@ struct WaveFormat {
 };
 #pragma pack(pop)
 static_assert(sizeof(WaveFormat) == 18);
+
+constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+constexpr std::uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
+constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+
+// The tag of the format an extensible wave format carries: its sub-format
+// GUID is the tag followed by the common base GUID. Other formats give their
+// own tag; an extensible format too short to hold its GUID, or with another
+// base, gives 0. size counts the header and the extra bytes that follow it.
+inline std::uint16_t carriedFormatTag(const WaveFormat& format, std::uint32_t size) {
+  if (format.wFormatTag != WAVE_FORMAT_EXTENSIBLE) return format.wFormatTag;
+  // cbSize 22: valid bits (2), channel mask (4), then the 16-byte GUID.
+  constexpr std::uint32_t kGuidAt = sizeof(WaveFormat) + 6;
+  if (format.cbSize < 22 || size < kGuidAt + 16) return 0;
+  static constexpr std::uint8_t kBase[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  const auto* guid = reinterpret_cast<const std::uint8_t*>(&format) + kGuidAt;
+  if (std::memcmp(guid + 2, kBase, sizeof(kBase)) != 0) return 0;
+  return static_cast<std::uint16_t>(guid[0] | guid[1] << 8);
+}
 
 constexpr std::uint32_t makeFourCC(char a, char b, char c, char d) {
   return static_cast<std::uint32_t>(static_cast<std::uint8_t>(a)) |

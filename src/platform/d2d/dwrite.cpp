@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 #include <clocale>
 #include <cstdlib>
 #include <cwctype>
@@ -394,6 +395,122 @@ HRESULT TextLayout::getMetrics(TextMetrics* metrics) const {
   return S_OK;
 }
 
+namespace {
+
+// The line that holds a position: the last line starting at or before it.
+QTextLine lineAt(const QTextLayout& layout, int position) {
+  QTextLine found = layout.lineAt(0);
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    if (line.textStart() <= position) found = line;
+  }
+  return found;
+}
+
+// The line's end without its line break.
+int lineEnd(const QTextLayout& layout, const QTextLine& line) {
+  int end = line.textStart() + line.textLength();
+  if (end > line.textStart() && layout.text()[end - 1] == QChar(QChar::LineSeparator)) --end;
+  return end;
+}
+
+// The units of the character at a position (2 for a surrogate pair).
+int unitsAt(const QString& text, int position) {
+  if (position + 1 < text.size() && text[position].isHighSurrogate() && text[position + 1].isLowSurrogate()) return 2;
+  return position < text.size() ? 1 : 0;
+}
+
+HitTestMetrics characterBox(const QTextLayout& layout, const QTextLine& line, int position) {
+  const int units = unitsAt(layout.text(), position);
+  HitTestMetrics box;
+  box.textPosition = static_cast<std::uint32_t>(position);
+  box.length = static_cast<std::uint32_t>(units);
+  box.left = static_cast<float>(line.cursorToX(position));
+  box.width = units == 0 ? 0.0f : static_cast<float>(line.cursorToX(position + units)) - box.left;
+  box.top = static_cast<float>(line.y());
+  box.height = static_cast<float>(line.height());
+  box.isText = units != 0;
+  return box;
+}
+
+}  // namespace
+
+HRESULT TextLayout::hitTestTextPosition(std::uint32_t position, bool isTrailingHit, float* x, float* y,
+                                        HitTestMetrics* metrics) const {
+  if (x == nullptr || y == nullptr || metrics == nullptr) return E_POINTER;
+  if (!haveApplication()) return E_UNEXPECTED;
+  QTextLayout layout(impl->text, impl->font);
+  layOut(*impl, layout);
+  const int at = static_cast<int>(std::min<std::uint32_t>(position, static_cast<std::uint32_t>(impl->text.size())));
+  const QTextLine line = lineAt(layout, at);
+  *metrics = characterBox(layout, line, at);
+  *x = metrics->left + (isTrailingHit ? metrics->width : 0.0f);
+  *y = metrics->top;
+  return S_OK;
+}
+
+HRESULT TextLayout::hitTestPoint(float x, float y, bool* isTrailingHit, bool* isInside,
+                                 HitTestMetrics* metrics) const {
+  if (isTrailingHit == nullptr || isInside == nullptr || metrics == nullptr) return E_POINTER;
+  if (!haveApplication()) return E_UNEXPECTED;
+  QTextLayout layout(impl->text, impl->font);
+  layOut(*impl, layout);
+  QTextLine line = layout.lineAt(0);
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    if (layout.lineAt(i).y() <= y) line = layout.lineAt(i);
+  }
+  const int start = line.textStart(), end = lineEnd(layout, line);
+  const int boundary = std::clamp(line.xToCursor(x, QTextLine::CursorBetweenCharacters), start, end);
+  // The nearest boundary is the leading edge of the character after it, or
+  // the trailing edge of the one before when the point lies left of it.
+  int character = boundary;
+  bool trailing = false;
+  if (boundary > start && (x < line.cursorToX(boundary) || boundary == end)) {
+    character = boundary - 1;
+    if (character > start && layout.text()[character].isLowSurrogate()) --character;
+    trailing = true;
+  }
+  *metrics = characterBox(layout, line, character);
+  *isTrailingHit = trailing;
+  *isInside = y >= line.y() && y < line.y() + line.height() && x >= line.cursorToX(start) && x < line.cursorToX(end);
+  return S_OK;
+}
+
+HRESULT TextLayout::hitTestTextRange(std::uint32_t position, std::uint32_t length, float originX, float originY,
+                                     HitTestMetrics* metrics, std::uint32_t maxCount,
+                                     std::uint32_t* actualCount) const {
+  if (actualCount == nullptr) return E_POINTER;
+  if (!haveApplication()) return E_UNEXPECTED;
+  QTextLayout layout(impl->text, impl->font);
+  layOut(*impl, layout);
+  const int from = static_cast<int>(std::min<std::uint32_t>(position, static_cast<std::uint32_t>(impl->text.size())));
+  const int to = static_cast<int>(std::min<std::uint64_t>(std::uint64_t{position} + length, static_cast<std::uint64_t>(impl->text.size())));
+  std::vector<HitTestMetrics> boxes;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    const int start = line.textStart(), stop = line.textStart() + line.textLength();
+    const int a = std::max(from, start), b = std::min(to, stop);
+    if (a >= b) continue;
+    HitTestMetrics box;
+    box.textPosition = static_cast<std::uint32_t>(a);
+    box.length = static_cast<std::uint32_t>(b - a);
+    box.left = originX + static_cast<float>(line.cursorToX(a));
+    // A covered line break shows as the width of a space.
+    const float right = b > lineEnd(layout, line) ? static_cast<float>(line.cursorToX(lineEnd(layout, line)) +
+                                                                       QFontMetricsF(impl->font).horizontalAdvance(u' '))
+                                                  : static_cast<float>(line.cursorToX(b));
+    box.width = right + originX - box.left;
+    box.top = originY + static_cast<float>(line.y());
+    box.height = static_cast<float>(line.height());
+    box.isText = true;
+    boxes.push_back(box);
+  }
+  *actualCount = static_cast<std::uint32_t>(boxes.size());
+  if (boxes.size() > maxCount || (metrics == nullptr && !boxes.empty())) return E_NOT_SUFFICIENT_BUFFER;
+  std::copy(boxes.begin(), boxes.end(), metrics);
+  return S_OK;
+}
+
 }  // namespace Platform::DWrite
 
 namespace Platform::D2d {
@@ -447,6 +564,12 @@ HRESULT Factory::createTextLayout(const std::wstring& text, const TextFormat& fo
   auto made = std::make_shared<TextLayout>();
   made->impl = std::make_unique<TextLayout::Impl>();
   made->impl->text = QString::fromStdWString(text);
+  // Line feeds and carriage returns break lines, as the separator does;
+  // one unit for one keeps the positions.
+  for (qsizetype i = 0; i < made->impl->text.size(); ++i) {
+    const QChar c = made->impl->text[i];
+    if (c == u'\n' || c == u'\r') made->impl->text[i] = QChar(QChar::LineSeparator);
+  }
   made->impl->font = format.impl->font;
   made->impl->maxWidth = maxWidth;
   made->impl->maxHeight = maxHeight;

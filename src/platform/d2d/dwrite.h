@@ -110,10 +110,33 @@ struct TextMetrics {
   std::uint32_t lineCount = 0;
 };
 
+// One piece of a hit test: a text range and its box in the layout.
+struct HitTestMetrics {
+  std::uint32_t textPosition = 0, length = 0;
+  float left = 0, top = 0, width = 0, height = 0;
+  std::uint32_t bidiLevel = 0;
+  bool isText = false, isTrimmed = false;
+};
+
+// Positions are UTF-16 code units of the text; a line feed or carriage
+// return breaks the line.
 class TextLayout {
  public:
   ~TextLayout();
   HRESULT getMetrics(TextMetrics* metrics) const;
+  // The caret point at the leading (or trailing) edge of the character at
+  // the position, with that character's box; the position after the last
+  // character gives the end of the text.
+  HRESULT hitTestTextPosition(std::uint32_t position, bool isTrailingHit, float* x, float* y,
+                              HitTestMetrics* metrics) const;
+  // The character under a point of the layout, and whether the point lies
+  // on its trailing half; a point beside the text gives the nearest
+  // character of the nearest line, with isInside false.
+  HRESULT hitTestPoint(float x, float y, bool* isTrailingHit, bool* isInside, HitTestMetrics* metrics) const;
+  // One box per line that the range covers, moved by the origin.
+  // E_NOT_SUFFICIENT_BUFFER (with actualCount set) when maxCount is too small.
+  HRESULT hitTestTextRange(std::uint32_t position, std::uint32_t length, float originX, float originY,
+                           HitTestMetrics* metrics, std::uint32_t maxCount, std::uint32_t* actualCount) const;
 
   struct Impl;
   std::unique_ptr<Impl> impl;

@@ -84,16 +84,44 @@ void installHandlers() {
 }
 
 // A fault may come from a stack overflow, so each guarding thread gets an
-// alternate signal stack.
+// alternate signal stack. When the thread ends, the stack it had before is
+// put back before ours is freed, so that nothing (a sanitizer's own stack
+// handling, a signal at thread exit) meets freed memory.
+class AltStack {
+ public:
+  void ensure() {
+    if (!memory_.empty()) return;
+    memory_.resize(64 * 1024);
+    stack_t ss{};
+    ss.ss_sp = memory_.data();
+    ss.ss_size = memory_.size();
+    ss.ss_flags = 0;
+    if (sigaltstack(&ss, &previous_) != 0) memory_.clear();
+  }
+
+  ~AltStack() {
+    if (memory_.empty()) return;
+    stack_t current{};
+    // Only our own stack is taken down; one installed after it stays.
+    if (sigaltstack(nullptr, &current) != 0 || current.ss_sp != memory_.data()) return;
+    if ((previous_.ss_flags & SS_DISABLE) != 0 || previous_.ss_sp == nullptr) {
+      stack_t off{};
+      off.ss_flags = SS_DISABLE;
+      sigaltstack(&off, nullptr);
+    } else {
+      previous_.ss_flags &= ~SS_ONSTACK;
+      sigaltstack(&previous_, nullptr);
+    }
+  }
+
+ private:
+  std::vector<char> memory_;
+  stack_t previous_{};
+};
+
 void ensureAltStack() {
-  thread_local std::vector<char> stack;
-  if (!stack.empty()) return;
-  stack.resize(64 * 1024);
-  stack_t ss{};
-  ss.ss_sp = stack.data();
-  ss.ss_size = stack.size();
-  ss.ss_flags = 0;
-  sigaltstack(&ss, nullptr);
+  thread_local AltStack stack;
+  stack.ensure();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/os/system_info.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,12 @@ SystemMetrics queryDesktopMetrics() {
   SystemMetrics metrics;
   if (auto query = neighbours().desktopMetrics) query(metrics);
   return metrics;
+}
+
+std::uint64_t getTickCount64() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
 bool getPhysicallyInstalledSystemMemory(std::uint64_t& kilobytes) {

@@ -32,6 +32,10 @@ bool getPhysicallyInstalledSystemMemory(std::uint64_t& kilobytes);
 // LC_ALL, LC_MESSAGES or LANG, the first that is set and not empty, is "ja".
 bool isUserUiLanguageJapanese();
 
+// Milliseconds on a monotonic clock (GetTickCount64): only differences
+// between two readings mean anything.
+std::uint64_t getTickCount64();
+
 // The debugger output: standard error here.
 void outputDebugString(const char* text);
 

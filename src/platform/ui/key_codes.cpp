@@ -51,4 +51,24 @@ std::uint32_t virtualKeyFromQt(int key, bool keypad) {
   return 0;
 }
 
+int qtKeyFromVirtualKey(std::uint32_t virtualKey, bool* keypad) {
+  *keypad = false;
+  if (virtualKey >= 0x41 && virtualKey <= 0x5A) return static_cast<int>(virtualKey);
+  if (virtualKey >= 0x30 && virtualKey <= 0x39) return static_cast<int>(virtualKey);
+  if (virtualKey >= 0x70 && virtualKey <= 0x87) return Qt::Key_F1 + static_cast<int>(virtualKey - 0x70);
+  if (virtualKey >= 0x60 && virtualKey <= 0x69) {
+    *keypad = true;
+    return Qt::Key_0 + static_cast<int>(virtualKey - 0x60);
+  }
+  for (const KeyPair& pair : kKeypad) {
+    if (pair.vk == virtualKey && virtualKey != 0x0D) {
+      *keypad = true;
+      return pair.qt;
+    }
+  }
+  for (const KeyPair& pair : kKeys)
+    if (pair.vk == virtualKey) return pair.qt;
+  return 0;
+}
+
 }  // namespace Platform::Ui

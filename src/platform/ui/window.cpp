@@ -1,14 +1,17 @@
 #include "platform/ui/window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QWheelEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -24,28 +27,9 @@
 #include "platform/ui/key_codes.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window_internal.h"
+#include "platform/ui/window_widget.h"
 
 namespace Platform::Ui {
-
-class WindowWidget;
-
-struct Window {
-  WindowClass windowClass;
-  WindowWidget* widget = nullptr;
-  std::intptr_t userData = 0;
-  std::shared_ptr<D2d::Bitmap> surface;
-  bool invalid = false;
-  bool paintQueued = false;
-  bool shown = false;
-  bool enabled = true;
-  // Set while setWindowPos moves the window: it reports once, itself.
-  bool placing = false;
-  std::uint32_t cursor = IDC_ARROW;
-  POINT minTrack;
-  // The placement last reported to the procedure.
-  WINDOWPOS reported;
-  Qt::WindowStates reportedState = Qt::WindowNoState;
-};
 
 namespace {
 
@@ -72,7 +56,47 @@ struct ApiCall {
   std::exception_ptr error;
 };
 
-// Hands a display event to the procedure.
+Qt::CursorShape cursorShape(std::uint32_t id) {
+  switch (id) {
+    case 0: return Qt::BlankCursor;
+    case IDC_IBEAM: return Qt::IBeamCursor;
+    case IDC_WAIT: return Qt::WaitCursor;
+    case IDC_CROSS: return Qt::CrossCursor;
+    case IDC_SIZEWE: return Qt::SizeHorCursor;
+    case IDC_SIZENS: return Qt::SizeVerCursor;
+    case IDC_SIZEALL: return Qt::SizeAllCursor;
+    case IDC_NO: return Qt::ForbiddenCursor;
+    case IDC_HAND: return Qt::PointingHandCursor;
+    case IDC_APPSTARTING: return Qt::BusyCursor;
+    // The two scroll cursors: a line that can be pushed past.
+    case 0x7F8C: return Qt::SplitVCursor;
+    case 0x7F8D: return Qt::SplitHCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+void queuePaint(HWND window);
+void reportPlacement(HWND window);
+
+// A pop-up is open, or the display has just activated one (it may report
+// that after the pop-up closed).
+bool popupTookOver() {
+  if (QApplication::activePopupWidget() != nullptr) return true;
+  const QWidget* active = QApplication::activeWindow();
+  return active != nullptr && (active->windowFlags() & Qt::Popup) == Qt::Popup;
+}
+
+UINT buttonMessage(Qt::MouseButton button, bool down) {
+  switch (button) {
+    case Qt::LeftButton: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case Qt::RightButton: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case Qt::MiddleButton: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 LRESULT deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!isWindow(window)) return 0;
   const WNDPROC procedure = window->windowClass.procedure;
@@ -90,10 +114,6 @@ LRESULT deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-qreal ratio(const QWidget* widget) { return widget->devicePixelRatioF(); }
-std::int32_t device(qreal logical, qreal scale) { return static_cast<std::int32_t>(std::lround(logical * scale)); }
-int logical(std::int32_t value, qreal scale) { return static_cast<int>(std::lround(value / scale)); }
-
 WPARAM mouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   WPARAM keys = 0;
   if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
@@ -104,159 +124,169 @@ WPARAM mouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   return keys;
 }
 
-Qt::CursorShape cursorShape(std::uint32_t id) {
-  switch (id) {
-    case 0: return Qt::BlankCursor;
-    case IDC_IBEAM: return Qt::IBeamCursor;
-    case IDC_WAIT: return Qt::WaitCursor;
-    case IDC_SIZEWE: return Qt::SizeHorCursor;
-    case IDC_SIZENS: return Qt::SizeVerCursor;
-    case IDC_SIZEALL: return Qt::SizeAllCursor;
-    case IDC_NO: return Qt::ForbiddenCursor;
-    case IDC_HAND: return Qt::PointingHandCursor;
-    case IDC_APPSTARTING: return Qt::BusyCursor;
-    // The two scroll cursors: a line that can be pushed past.
-    case 0x7F8C: return Qt::SplitVCursor;
-    case 0x7F8D: return Qt::SplitHCursor;
-    default: return Qt::ArrowCursor;
-  }
+qreal ratio(const QWidget* widget) { return widget->devicePixelRatioF(); }
+std::int32_t device(qreal logical, qreal scale) { return static_cast<std::int32_t>(std::lround(logical * scale)); }
+int logical(std::int32_t value, qreal scale) { return static_cast<int>(std::lround(value / scale)); }
+
+int menuBarHeight(const Window* window) {
+  return window != nullptr && window->menuBar != nullptr && !window->menuBar->isHidden() ? window->menuBar->height() : 0;
 }
 
-void queuePaint(HWND window);
-void reportPlacement(HWND window);
+WindowWidget::WindowWidget(HWND window) : window_(window) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_InputMethodEnabled);
+}
 
-}  // namespace
+LPARAM WindowWidget::clientPoint(const QPointF& position) const {
+  const qreal scale = ratio(this);
+  return makeLParam(device(position.x(), scale), device(position.y() - menuBarHeight(window_), scale));
+}
 
-class WindowWidget final : public QWidget {
- public:
-  explicit WindowWidget(HWND window) : window_(window) {
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_InputMethodEnabled);
-  }
+LPARAM WindowWidget::screenPoint(const QPointF& global) const {
+  const qreal scale = ratio(this);
+  return makeLParam(device(global.x(), scale), device(global.y(), scale));
+}
 
-  // Cleared when the window is destroyed; the widget may outlive it while
-  // one of its handlers runs.
-  HWND window_;
-  int handlers_ = 0;
-  bool deleteQueued_ = false;
+bool WindowWidget::event(QEvent* event) {
+  if (event->type() == QEvent::DeferredDelete) return QWidget::event(event);
+  ++handlers_;
+  const bool result = QWidget::event(event);
+  if (--handlers_ == 0 && window_ == nullptr && !deleteQueued_) {
+    // Destroyed while one of its handlers ran.
+    deleteQueued_ = true;
+    deleteLater();
+  }
+  return result;
+}
 
- protected:
-  bool event(QEvent* event) override {
-    if (event->type() == QEvent::DeferredDelete) return QWidget::event(event);
-    ++handlers_;
-    const bool result = QWidget::event(event);
-    if (--handlers_ == 0 && window_ == nullptr && !deleteQueued_) {
-      // Destroyed while one of its handlers ran.
-      deleteQueued_ = true;
-      deleteLater();
-    }
-    return result;
+void WindowWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int top = menuBarHeight(window_);
+  const QImage* image = window_ != nullptr && window_->surface ? &window_->surface->impl->image : nullptr;
+  if (image == nullptr || image->isNull()) {
+    painter.fillRect(rect(), Qt::black);
+    return;
   }
+  QImage shown = *image;
+  shown.setDevicePixelRatio(ratio(this));
+  painter.drawImage(QPoint(0, top), shown);
+  const QRectF covered(QPointF(0, top), shown.deviceIndependentSize());
+  if (covered.width() < width())
+    painter.fillRect(QRectF(covered.right(), top, width() - covered.width(), height()), Qt::black);
+  if (covered.bottom() < height()) painter.fillRect(QRectF(0, covered.bottom(), width(), height() - covered.bottom()), Qt::black);
+}
 
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    const QImage* image = window_ != nullptr && window_->surface ? &window_->surface->impl->image : nullptr;
-    if (image == nullptr || image->isNull()) {
-      painter.fillRect(rect(), Qt::black);
-      return;
-    }
-    QImage shown = *image;
-    shown.setDevicePixelRatio(ratio(this));
-    painter.drawImage(QPoint(0, 0), shown);
-    const QRectF covered(QPointF(0, 0), shown.deviceIndependentSize());
-    if (covered.width() < width()) painter.fillRect(QRectF(covered.right(), 0, width() - covered.width(), height()), Qt::black);
-    if (covered.height() < height())
-      painter.fillRect(QRectF(0, covered.bottom(), width(), height() - covered.height()), Qt::black);
-  }
+void WindowWidget::closeEvent(QCloseEvent* event) {
+  // The procedure decides; a window that closes destroys itself.
+  event->ignore();
+  deliver(window_, WM_CLOSE, 0, 0);
+}
 
-  void closeEvent(QCloseEvent* event) override {
-    // The procedure decides; a window that closes destroys itself.
-    event->ignore();
-    deliver(window_, WM_CLOSE, 0, 0);
-  }
-  void resizeEvent(QResizeEvent*) override { reportPlacement(window_); }
-  void moveEvent(QMoveEvent*) override { reportPlacement(window_); }
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::WindowStateChange) reportPlacement(window_);
-    if (event->type() == QEvent::ActivationChange)
-      deliver(window_, WM_ACTIVATE, isActiveWindow() ? WA_ACTIVE : WA_INACTIVE, 0);
-    QWidget::changeEvent(event);
-  }
-  void focusInEvent(QFocusEvent*) override { deliver(window_, WM_SETFOCUS, 0, 0); }
-  void focusOutEvent(QFocusEvent*) override { deliver(window_, WM_KILLFOCUS, 0, 0); }
+void WindowWidget::resizeEvent(QResizeEvent*) {
+  if (window_ != nullptr && window_->menuBar != nullptr)
+    window_->menuBar->setGeometry(0, 0, width(), window_->menuBar->sizeHint().height());
+  reportPlacement(window_);
+}
 
-  void mousePressEvent(QMouseEvent* event) override { press(event); }
-  void mouseDoubleClickEvent(QMouseEvent* event) override { press(event); }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    const UINT message = buttonMessage(event->button(), false);
-    if (window_ == nullptr || message == 0) return;
-    deliver(window_, message, mouseKeys(event->buttons(), event->modifiers()), point(event->position()));
-  }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    deliver(window_, WM_MOUSEMOVE, mouseKeys(event->buttons(), event->modifiers()), point(event->position()));
-  }
-  void wheelEvent(QWheelEvent* event) override {
-    const QPoint delta = event->angleDelta();
-    const bool horizontal = delta.y() == 0 && delta.x() != 0;
-    const std::int32_t amount = horizontal ? delta.x() : delta.y();
-    const WPARAM keys = mouseKeys(event->buttons(), event->modifiers()) |
-                        (static_cast<WPARAM>(static_cast<std::uint16_t>(amount)) << 16);
-    deliver(window_, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, keys, point(event->globalPosition()));
-  }
-  void leaveEvent(QEvent*) override { deliver(window_, WM_MOUSELEAVE, 0, 0); }
+void WindowWidget::moveEvent(QMoveEvent*) { reportPlacement(window_); }
 
-  void keyPressEvent(QKeyEvent* event) override { key(event, true); }
-  void keyReleaseEvent(QKeyEvent* event) override { key(event, false); }
-
- private:
-  LPARAM point(const QPointF& position) const {
-    const qreal scale = ratio(this);
-    return makeLParam(device(position.x(), scale), device(position.y(), scale));
+void WindowWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) reportPlacement(window_);
+  if (event->type() == QEvent::ActivationChange && window_ != nullptr) {
+    const bool active = isActiveWindow();
+    if (!active && popupTookOver()) window_->heldByPopup = true;
+    if (!window_->heldByPopup) deliver(window_, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
   }
+  QWidget::changeEvent(event);
+}
 
-  static UINT buttonMessage(Qt::MouseButton button, bool down) {
-    switch (button) {
-      case Qt::LeftButton: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-      case Qt::RightButton: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-      case Qt::MiddleButton: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-      default: return 0;
-    }
-  }
+// An open menu or pop-up list leaves the window active and focused, as on
+// the desktop: what the display reports from the moment a pop-up takes
+// over until the window has the focus back is not passed on.
+void WindowWidget::focusInEvent(QFocusEvent* event) {
+  if (window_ == nullptr) return;
+  const bool returning = window_->heldByPopup;
+  window_->heldByPopup = false;
+  if (!returning && event->reason() != Qt::PopupFocusReason) deliver(window_, WM_SETFOCUS, 0, 0);
+}
 
-  void press(QMouseEvent* event) {
-    const UINT message = buttonMessage(event->button(), true);
-    if (window_ == nullptr || message == 0) return;
-    if (!isActiveWindow()) {
-      const LRESULT answer = deliver(window_, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window_),
-                                     static_cast<LPARAM>(message) << 16 | 1);
-      activateWindow();
-      if (answer == MA_ACTIVATEANDEAT) return;
-    }
-    deliver(window_, message, mouseKeys(event->buttons(), event->modifiers()), point(event->position()));
-  }
+void WindowWidget::focusOutEvent(QFocusEvent* event) {
+  if (window_ == nullptr) return;
+  if (event->reason() == Qt::PopupFocusReason || popupTookOver()) window_->heldByPopup = true;
+  if (!window_->heldByPopup) deliver(window_, WM_KILLFOCUS, 0, 0);
+}
 
-  void key(QKeyEvent* event, bool down) {
-    if (window_ == nullptr) return;
-    const bool alt = (event->modifiers() & Qt::AltModifier) != 0 || event->key() == Qt::Key_Alt;
-    const std::uint32_t code = virtualKeyFromQt(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
-    // Bit 30: the key was down before (a repeat, or any release); bit 31: released.
-    LPARAM flags = 1;
-    if (event->isAutoRepeat() || !down) flags |= LPARAM{1} << 30;
-    if (!down) flags |= static_cast<LPARAM>(std::uint32_t{1} << 31);
-    if (code != 0) {
-      const UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-      deliver(window_, message, code, flags);
-    }
-    if (!down) return;
-    const std::u16string text = event->text().toStdU16String();
-    for (const char16_t unit : text) {
-      if (window_ == nullptr) return;
-      deliver(window_, alt ? WM_SYSCHAR : WM_CHAR, unit, flags);
-    }
+void WindowWidget::beforeMouse(const QSinglePointEvent* event) {
+  flushKeyMessages();
+  noteModifiers(event->modifiers());
+  noteCursor(event->globalPosition(), this);
+}
+
+void WindowWidget::mousePressEvent(QMouseEvent* event) { press(event); }
+void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event) { press(event); }
+
+void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
+  beforeMouse(event);
+  const UINT message = buttonMessage(event->button(), false);
+  if (window_ == nullptr || message == 0) return;
+  deliver(window_, message, mouseKeys(event->buttons(), event->modifiers()), clientPoint(event->position()));
+}
+
+void WindowWidget::mouseMoveEvent(QMouseEvent* event) {
+  beforeMouse(event);
+  if (window_ == nullptr) return;
+  restartHoverTimer(window_);
+  deliver(window_, WM_MOUSEMOVE, mouseKeys(event->buttons(), event->modifiers()), clientPoint(event->position()));
+}
+
+void WindowWidget::wheelEvent(QWheelEvent* event) {
+  beforeMouse(event);
+  const QPoint delta = event->angleDelta();
+  const bool horizontal = delta.y() == 0 && delta.x() != 0;
+  const std::int32_t amount = horizontal ? delta.x() : delta.y();
+  const WPARAM keys = mouseKeys(event->buttons(), event->modifiers()) |
+                      (static_cast<WPARAM>(static_cast<std::uint16_t>(amount)) << 16);
+  deliver(window_, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, keys, screenPoint(event->globalPosition()));
+}
+
+void WindowWidget::leaveEvent(QEvent*) {
+  if (window_ == nullptr) return;
+  window_->trackHover = false;
+  window_->trackLeave = false;
+  deliver(window_, WM_MOUSELEAVE, 0, 0);
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* event) { key(event, true); }
+void WindowWidget::keyReleaseEvent(QKeyEvent* event) { key(event, false); }
+
+void WindowWidget::press(QMouseEvent* event) {
+  beforeMouse(event);
+  const UINT message = buttonMessage(event->button(), true);
+  if (window_ == nullptr || message == 0) return;
+  if (!isActiveWindow()) {
+    const LRESULT answer = deliver(window_, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window_),
+                                   static_cast<LPARAM>(message) << 16 | 1);
+    activateWindow();
+    if (answer == MA_ACTIVATEANDEAT) return;
   }
-};
+  deliver(window_, message, mouseKeys(event->buttons(), event->modifiers()), clientPoint(event->position()));
+}
+
+void WindowWidget::key(QKeyEvent* event, bool down) {
+  if (window_ == nullptr) return;
+  const bool alt = (event->modifiers() & Qt::AltModifier) != 0 || event->key() == Qt::Key_Alt;
+  const std::uint32_t code = virtualKeyFromQt(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
+  // Bit 30: the key was down before (a repeat, or any release); bit 31: released.
+  LPARAM flags = 1;
+  if (event->isAutoRepeat() || !down) flags |= LPARAM{1} << 30;
+  if (!down) flags |= static_cast<LPARAM>(std::uint32_t{1} << 31);
+  const UINT keyMessage = code == 0 ? 0 : down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+  // Delete types no character on the desktop the program was made for.
+  const std::u16string text = down && code != VK_DELETE ? event->text().toStdU16String() : std::u16string();
+  queueKeyMessages(window_, event->modifiers(), keyMessage, code, flags, alt ? WM_SYSCHAR : WM_CHAR, text);
+}
 
 namespace {
 
@@ -268,8 +298,9 @@ void reportPlacement(HWND window) {
   const QWidget* widget = widgetOf(window);
   const qreal scale = ratio(widget);
   const Qt::WindowStates state = widget->windowState();
-  WINDOWPOS now{window, device(widget->x(), scale), device(widget->y(), scale), device(widget->width(), scale),
-                device(widget->height(), scale), 0};
+  const D2d::SizeU client = windowClientSize(window);
+  WINDOWPOS now{window, device(widget->x(), scale), device(widget->y(), scale), static_cast<std::int32_t>(client.width),
+                static_cast<std::int32_t>(client.height), 0};
   const WINDOWPOS& last = window->reported;
   if (now.x == last.x && now.y == last.y) now.flags |= SWP_NOMOVE;
   if (now.cx == last.cx && now.cy == last.cy) now.flags |= SWP_NOSIZE;
@@ -338,6 +369,16 @@ HWND createWindow(const std::wstring& className, const std::wstring& title, UINT
     QPixmap pixmap;
     if (pixmap.loadFromData(static_cast<const uchar*>(icon.data), static_cast<uint>(icon.size))) widget->setWindowIcon(pixmap);
   }
+  window->hoverTimer = new QTimer(widget);
+  window->hoverTimer->setSingleShot(true);
+  QObject::connect(window->hoverTimer, &QTimer::timeout, widget, [window] {
+    if (!isWindow(window) || !window->trackHover) return;
+    window->trackHover = false;
+    POINT point;
+    getCursorPos(&point);
+    screenToClient(window, &point);
+    deliver(window, WM_MOUSEHOVER, 0, makeLParam(point.x, point.y));
+  });
   const qreal scale = ratio(widget);
   widget->move(logical(x, scale), logical(y, scale));
   widget->resize(std::max(1, logical(width, scale)), std::max(1, logical(height, scale)));
@@ -356,6 +397,8 @@ bool destroyWindow(HWND window) {
   if (g_capture == window) g_capture = nullptr;
   deliver(window, WM_DESTROY, 0, 0);
   windows().erase(window);
+  forgetWindowInput(window);
+  detachMenu(window);
   WindowWidget* widget = window->widget;
   widget->window_ = nullptr;
   widget->hide();
@@ -381,6 +424,7 @@ LRESULT defWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
       const WINDOWPOS position = *reinterpret_cast<const WINDOWPOS*>(lParam);
       if ((position.flags & SWP_NOSIZE) == 0) {
         const WPARAM kind = isIconic(window) ? SIZE_MINIMIZED : isZoomed(window) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        // The reported size is the client area's.
         sendMessage(window, WM_SIZE, kind, makeLParam(position.cx, position.cy));
       }
       if (isWindow(window) && (position.flags & SWP_NOMOVE) == 0)
@@ -388,6 +432,13 @@ LRESULT defWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEACTIVATE: return MA_ACTIVATE;
+    case WM_RBUTTONUP: {
+      // A right release that nobody took asks for a context menu.
+      POINT point{getXLParam(lParam), getYLParam(lParam)};
+      clientToScreen(window, &point);
+      sendMessage(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), makeLParam(point.x, point.y));
+      return 0;
+    }
     default: return 0;
   }
 }
@@ -480,7 +531,37 @@ D2d::SizeU windowClientSize(HWND window) {
   const QWidget* widget = widgetOf(window);
   const qreal scale = ratio(widget);
   return {static_cast<std::uint32_t>(std::max(0, device(widget->width(), scale))),
-          static_cast<std::uint32_t>(std::max(0, device(widget->height(), scale)))};
+          static_cast<std::uint32_t>(std::max(0, device(widget->height() - menuBarHeight(window), scale)))};
+}
+
+bool clientToScreen(HWND window, POINT* point) {
+  if (!isWindow(window) || point == nullptr) return false;
+  const QWidget* widget = widgetOf(window);
+  const qreal scale = ratio(widget);
+  const QPoint origin = widget->mapToGlobal(QPoint(0, menuBarHeight(window)));
+  point->x += device(origin.x(), scale);
+  point->y += device(origin.y(), scale);
+  return true;
+}
+
+bool getWindowRect(HWND window, RECT* rect) {
+  if (!isWindow(window) || rect == nullptr) return false;
+  const QWidget* widget = widgetOf(window);
+  const qreal scale = ratio(widget);
+  const QRect frame = widget->frameGeometry();
+  *rect = {device(frame.left(), scale), device(frame.top(), scale), device(frame.left() + frame.width(), scale),
+           device(frame.top() + frame.height(), scale)};
+  return true;
+}
+
+bool screenToClient(HWND window, POINT* point) {
+  if (!isWindow(window) || point == nullptr) return false;
+  const QWidget* widget = widgetOf(window);
+  const qreal scale = ratio(widget);
+  const QPoint origin = widget->mapToGlobal(QPoint(0, menuBarHeight(window)));
+  point->x -= device(origin.x(), scale);
+  point->y -= device(origin.y(), scale);
+  return true;
 }
 
 bool setWindowPos(HWND window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, UINT flags) {
@@ -493,7 +574,7 @@ bool setWindowPos(HWND window, std::int32_t x, std::int32_t y, std::int32_t widt
   if ((flags & SWP_NOSIZE) == 0) {
     width = std::max({width, window->minTrack.x, 1});
     height = std::max({height, window->minTrack.y, 1});
-    widget->resize(logical(width, scale), logical(height, scale));
+    widget->resize(logical(width, scale), logical(height, scale) + menuBarHeight(window));
   }
   window->placing = false;
   // The display may apply the placement later; the procedure hears of it now.
@@ -539,6 +620,20 @@ std::wstring getWindowText(HWND window) {
 HWND getActiveWindow() {
   for (HWND window : windows())
     if (widgetOf(window)->isActiveWindow()) return window;
+  return nullptr;
+}
+
+HWND getForegroundWindow() { return getActiveWindow(); }
+
+HWND setFocus(HWND window) {
+  const HWND previous = getFocus();
+  if (isWindow(window)) widgetOf(window)->setFocus(Qt::OtherFocusReason);
+  return previous;
+}
+
+HWND getFocus() {
+  for (HWND window : windows())
+    if (widgetOf(window)->hasFocus()) return window;
   return nullptr;
 }
 

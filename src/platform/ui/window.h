@@ -47,6 +47,7 @@ constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
@@ -54,6 +55,9 @@ constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_SYSCHAR = 0x0106;
 constexpr UINT WM_UNICHAR = 0x0109;
+constexpr UINT WM_IME_STARTCOMPOSITION = 0x010D;
+constexpr UINT WM_IME_ENDCOMPOSITION = 0x010E;
+constexpr UINT WM_IME_COMPOSITION = 0x010F;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_INITMENUPOPUP = 0x0117;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -66,6 +70,8 @@ constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MOUSEHWHEEL = 0x020E;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_IME_CHAR = 0x0286;
+constexpr UINT WM_MOUSEHOVER = 0x02A1;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_USER = 0x0400;
 
@@ -105,6 +111,7 @@ constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr std::uint32_t IDC_ARROW = 0x7F00;
 constexpr std::uint32_t IDC_IBEAM = 0x7F01;
 constexpr std::uint32_t IDC_WAIT = 0x7F02;
+constexpr std::uint32_t IDC_CROSS = 0x7F03;
 constexpr std::uint32_t IDC_SIZEWE = 0x7F84;
 constexpr std::uint32_t IDC_SIZENS = 0x7F85;
 constexpr std::uint32_t IDC_SIZEALL = 0x7F86;
@@ -165,8 +172,9 @@ bool destroyWindow(HWND window);
 bool isWindow(HWND window);
 
 // The default handling: WM_CLOSE destroys the window; WM_WINDOWPOSCHANGED
-// sends WM_SIZE and WM_MOVE for what changed; WM_MOUSEACTIVATE activates;
-// everything else gives 0.
+// sends WM_SIZE (with the client size) and WM_MOVE for what changed;
+// WM_MOUSEACTIVATE activates; WM_RBUTTONUP sends WM_CONTEXTMENU with the
+// screen point; everything else gives 0.
 LRESULT defWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the procedure now; 0 for an invalid handle.
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -188,7 +196,12 @@ bool updateWindow(HWND window);
 // before have run, until validateRect.
 bool invalidateRect(HWND window);
 bool validateRect(HWND window);
+// The client area lies below the window's menu bar, when it has one.
 bool getClientRect(HWND window, RECT* rect);
+bool clientToScreen(HWND window, POINT* point);
+// The window's frame in screen pixels.
+bool getWindowRect(HWND window, RECT* rect);
+bool screenToClient(HWND window, POINT* point);
 // Moves and sizes the window (frame corner, client size) and reports the
 // change to the procedure before it returns.
 bool setWindowPos(HWND window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, UINT flags);
@@ -199,7 +212,12 @@ bool setWindowText(HWND window, const std::wstring& text);
 std::wstring getWindowText(HWND window);
 
 HWND getActiveWindow();
+HWND getForegroundWindow();
 bool setForegroundWindow(HWND window);
+// The keyboard focus: WM_KILLFOCUS to the window that loses it, WM_SETFOCUS
+// to the one that gets it.
+HWND setFocus(HWND window);
+HWND getFocus();
 bool enableWindow(HWND window, bool enable);
 bool isWindowEnabled(HWND window);
 

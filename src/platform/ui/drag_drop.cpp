@@ -1,0 +1,118 @@
+#include "platform/ui/drag_drop.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "platform/ui/window_widget.h"
+
+namespace Platform::Ui {
+
+namespace {
+
+// The files of a drag from the desktop: local file URLs.
+class MimeDataObject final : public DataObject {
+ public:
+  explicit MimeDataObject(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) return;
+    for (const QUrl& url : mime->urls())
+      if (url.isLocalFile()) files_.push_back(url.toLocalFile().toStdWString());
+  }
+  HRESULT queryGetData(std::uint32_t format) const override {
+    return format == CF_HDROP && !files_.empty() ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT getFiles(std::vector<std::wstring>* files) const override {
+    if (files_.empty()) return DV_E_FORMATETC;
+    if (files == nullptr) return E_POINTER;
+    *files = files_;
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::wstring> files_;
+};
+
+DWORD keysOf(const QDropEvent* event) { return static_cast<DWORD>(mouseKeys(event->buttons(), event->modifiers())); }
+
+POINT screenOf(const WindowWidget* widget, const QPointF& position) {
+  const LPARAM packed = widget->screenPoint(widget->mapToGlobal(position));
+  return {getXLParam(packed), getYLParam(packed)};
+}
+
+DWORD allowed(Qt::DropActions actions) {
+  DWORD effect = DROPEFFECT_NONE;
+  if (actions & Qt::CopyAction) effect |= DROPEFFECT_COPY;
+  if (actions & Qt::MoveAction) effect |= DROPEFFECT_MOVE;
+  if (actions & Qt::LinkAction) effect |= DROPEFFECT_LINK;
+  return effect;
+}
+
+// The target's answer as Qt's: a copy, or no drop here.
+void answer(QDropEvent* event, DWORD effect) {
+  if ((effect & DROPEFFECT_COPY) != 0) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+  }
+}
+
+}  // namespace
+
+HRESULT registerDragDrop(HWND window, std::shared_ptr<DropTarget> target) {
+  if (!isWindow(window)) return E_HANDLE;
+  if (!target) return E_INVALIDARG;
+  if (window->dropTarget) return DRAGDROP_E_ALREADYREGISTERED;
+  window->dropTarget = std::move(target);
+  window->widget->setAcceptDrops(true);
+  return S_OK;
+}
+
+HRESULT revokeDragDrop(HWND window) {
+  if (!isWindow(window)) return E_HANDLE;
+  if (!window->dropTarget) return DRAGDROP_E_NOTREGISTERED;
+  window->dropTarget.reset();
+  window->widget->setAcceptDrops(false);
+  return S_OK;
+}
+
+void WindowWidget::dragEnterEvent(QDragEnterEvent* event) {
+  flushKeyMessages();
+  const std::shared_ptr<DropTarget> target = window_ != nullptr ? window_->dropTarget : nullptr;
+  if (!target) return event->ignore();
+  const MimeDataObject data(event->mimeData());
+  DWORD effect = allowed(event->possibleActions());
+  const HRESULT hr = target->dragEnter(data, keysOf(event),
+                                       screenOf(this, event->position()), &effect);
+  if (hr != S_OK) return event->ignore();
+  // Entered: the moves that follow are asked even while they show no drop.
+  event->setDropAction((effect & DROPEFFECT_COPY) != 0 ? Qt::CopyAction : Qt::IgnoreAction);
+  event->accept();
+}
+
+void WindowWidget::dragMoveEvent(QDragMoveEvent* event) {
+  const std::shared_ptr<DropTarget> target = window_ != nullptr ? window_->dropTarget : nullptr;
+  if (!target) return event->ignore();
+  DWORD effect = allowed(event->possibleActions());
+  target->dragOver(keysOf(event), screenOf(this, event->position()), &effect);
+  answer(event, effect);
+}
+
+void WindowWidget::dragLeaveEvent(QDragLeaveEvent*) {
+  if (window_ != nullptr && window_->dropTarget) window_->dropTarget->dragLeave();
+}
+
+void WindowWidget::dropEvent(QDropEvent* event) {
+  const std::shared_ptr<DropTarget> target = window_ != nullptr ? window_->dropTarget : nullptr;
+  if (!target) return event->ignore();
+  const MimeDataObject data(event->mimeData());
+  DWORD effect = allowed(event->possibleActions());
+  target->drop(data, keysOf(event), screenOf(this, event->position()), &effect);
+  answer(event, effect);
+}
+
+}  // namespace Platform::Ui

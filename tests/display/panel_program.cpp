@@ -1,0 +1,41 @@
+// The program with one docked panel and one item in its file menu: what
+// the display test needs to open a menu of the menu bar and a panel's
+// context menu while the program's own windows do not exist yet.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/ui/application.h"
+#include "window/window_client.h"
+#include "window/window_service.h"
+
+namespace {
+
+class Panel : public Window::WindowClientRenderTarget {
+ public:
+  Panel() : WindowClientRenderTarget("Window.test.panel", L"panel", {0, 0, 1, 1, 4, true}) {}
+  void procPaint() override {
+    DrawScope scope(*this, bounds.x, bounds.y, bounds.x + bounds.width, bounds.y + bounds.height, true);
+    fill(windowService->brushSet[Window::WindowBrushSet::TitleHeader]);
+  }
+};
+
+std::unique_ptr<Panel> g_panel;
+
+}  // namespace
+
+int main() {
+  Platform::Ui::Application application;
+  std::vector<App::Step> steps = App::startupSteps(application.status());
+  const auto layout =
+      std::find_if(steps.begin(), steps.end(), [](const App::Step& s) { return std::string(s.name) == "lay out the windows"; });
+  steps.insert(layout, {"test panel", [] {
+                          g_panel = std::make_unique<Panel>();
+                          Window::WindowService* windows = Window::WindowService::Get();
+                          windows->topMenu(0).insertItem(L"パネルを隠す", [windows] { windows->toggleClient(*g_panel); });
+                          return App::Undo([] { g_panel.reset(); });
+                        }});
+  return App::run(steps, App::programFrame());
+}

@@ -1,0 +1,14 @@
+// Linked into every test program of the address-sanitizer build.
+//
+// The Vulkan loader unloads the driver with the last instance. What the
+// driver keeps in its static data then looks leaked to the leak checker at
+// exit, and the frames of those allocations belong to no module any more,
+// so no suppression can name them. The test programs keep the driver
+// loaded; what it still leaks is suppressed by lsan_suppressions.txt.
+#include <dlfcn.h>
+
+namespace {
+
+[[maybe_unused]] void* const kKeptDriver = dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NODELETE);
+
+}  // namespace
