@@ -1,10 +1,13 @@
 #pragma once
-// The caches of media that is expensive to decode or build, reached by the
+// The caches of media that is expensive to decode or build (audio blocks,
+// images and frames, models, waveforms, GPU textures), reached by the
 // effects through their cache services and by the edit model for waveform
-// work. Built after the script service, released in reverse order.
+// work. Built after the script service, released in reverse order: the
+// texture cache, which waits on the image cache, goes first.
 #include <memory>
 #include <string>
 
+#include "cache/gpu_caches.h"
 #include "cache/media_caches.h"
 #include "edit/neighbours.h"
 #include "effect/neighbours.h"
@@ -24,7 +27,9 @@ class CacheService : public System::Service<CacheService>,
 
   ImageCache imageCache;
   AudioCache audioCache;
+  ModelCache modelCache;
   WaveformCache waveformCache{audioCache};
+  VramCache vramCache{imageCache};
 
   // Effect::CacheServices
   std::shared_ptr<Media::ImageBuffer> getImage(const std::wstring& path) override;

@@ -51,16 +51,47 @@ std::shared_ptr<InputFile> openFile(const std::wstring& path, std::int32_t type)
   return input != nullptr ? input->getInputFile(path, type) : nullptr;
 }
 
-std::int64_t audioBytes(const Media::AudioBuffer& audio) {
+std::int64_t byteSize(const Media::AudioBuffer& audio) {
   return static_cast<std::int64_t>(audio.getChannels()) * audio.getSamples() * sizeof(float);
 }
 
-std::int64_t imageBytes(const Media::ImageBuffer& image) { return image.pixels.size(); }
+std::int64_t byteSize(const Media::ImageBuffer& image) { return image.pixels.size(); }
 
+// A changed scene loses its cached entries, and the renders still pending
+// for it store nothing: they may have read the scene before the change.
 template <typename Store>
 void removeScene(Store& store, std::int32_t sceneId) {
   const std::wstring path = makeScenePath(sceneId);
-  store.removeIf([&path](const CacheKey& key) { return key.path == path; });
+  const auto ofScene = [&path](const CacheKey& key) { return key.path == path; };
+  store.removeIf(ofScene);
+  store.dropPendingIf(ofScene);
+}
+
+// A scene's block or frame as far as it is rendered. A render thread takes
+// only what is cached: the renders its own walk ordered ran before it reads,
+// and any other may be queued behind it, so waiting could never end.
+template <typename Store>
+typename Store::BufferPtr takeSceneEntry(Store& store, const CacheKey& key) {
+  SceneRenderServices* render = neighbours().render;
+  if (render != nullptr && render->isRenderThread()) return store.peek(key);
+  return store.get(key, {});
+}
+
+// Orders a scene render for a key that is neither cached nor pending; the
+// render's result (none on failure) resolves the key.
+template <typename Store, typename Order>
+void orderSceneEntry(Store& store, const CacheKey& key, Order order) {
+  const auto ticket = store.reserve(key);
+  if (!ticket) return;
+  try {
+    order([&store, key, ticket](typename Store::BufferPtr buffer) {
+      const std::int64_t size = buffer ? byteSize(*buffer) : 0;
+      store.fulfil(key, ticket, std::move(buffer), size);
+    });
+  } catch (...) {
+    store.fulfil(key, ticket, nullptr, 0);
+    throw;
+  }
 }
 
 }  // namespace
@@ -104,14 +135,14 @@ void AudioCache::loadFileBlock(const AudioCacheKey& key) {
   std::shared_ptr<InputFile> file = openFile(key.path, InputServices::Audio);
   if (!file) return;
   std::shared_ptr<Media::AudioBuffer> block = file->readAudio(key.index);
-  if (block) cache_.store(key, block, audioBytes(*block));
+  if (block) cache_.store(key, block, byteSize(*block));
 }
 
 std::shared_ptr<Media::AudioBuffer> AudioCache::getBlock(const std::wstring& cachePath, std::int64_t block) {
   // Positions before the start, or beyond what an index holds, have no sound.
   if (block < 0 || block > INT32_MAX) return {};
   const AudioCacheKey key{cachePath, static_cast<std::int32_t>(block)};
-  if (isScenePath(cachePath)) return cache_.get(key, {});
+  if (isScenePath(cachePath)) return takeSceneEntry(cache_, key);
   return cache_.get(key, [this, key] { loadFileBlock(key); });
 }
 
@@ -172,8 +203,10 @@ std::unique_ptr<Media::AudioBuffer> AudioCache::getAudio(const std::wstring& pat
         i = 0;
         ++block;
         if (!fetch()) {
+          // The rest of the span is silent; reversed, that silence stands
+          // for the latest time and so comes first.
           result->clearFrom(j);
-          if (speed < 0) reverse(j);
+          if (speed < 0) reverse(count);
           return result;
         }
       }
@@ -218,18 +251,10 @@ void AudioCache::preloadAudio(const std::wstring& path, std::int32_t track, std:
       continue;
     }
     SceneRenderServices* render = neighbours().render;
+    if (render == nullptr) return;
     // Only the caller that reserves the key orders its render; the render
     // resolves it, with nothing when it fails, so no get waits for ever.
-    if (render == nullptr || !cache_.reserve(key)) continue;
-    try {
-      render->createSceneAudioBlock(scene, key.index, [this, key](std::shared_ptr<Media::AudioBuffer> block) {
-        if (block) cache_.store(key, block, audioBytes(*block));
-        cache_.abandon(key);
-      });
-    } catch (...) {
-      cache_.abandon(key);
-      throw;
-    }
+    orderSceneEntry(cache_, key, [&](auto done) { render->createSceneAudioBlock(scene, key.index, std::move(done)); });
   }
 }
 
@@ -247,7 +272,7 @@ void ImageCache::loadFrame(const ImageCacheKey& key) {
   std::shared_ptr<InputFile> file = openFile(key.path, InputServices::Video);
   if (!file) return;
   std::shared_ptr<Media::ImageBuffer> image = file->readVideo(key.index);
-  if (image) cache_.store(key, image, imageBytes(*image));
+  if (image) cache_.store(key, image, byteSize(*image));
 }
 
 std::shared_ptr<Media::ImageBuffer> ImageCache::getImage(const std::wstring& path) {
@@ -275,7 +300,7 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getMovieFrame(const std::wstring
   if (isScenePath(cachePath)) {
     std::shared_ptr<Edit::Scene> scene = findScene(cachePath);
     if (!scene) return {};
-    return cache_.get({cachePath, sceneFrameAt(*scene, time)}, {});
+    return takeSceneEntry(cache_, {cachePath, sceneFrameAt(*scene, time)});
   }
   std::shared_ptr<InputFile> file = openFile(cachePath, InputServices::Video);
   if (!file) return {};
@@ -290,16 +315,7 @@ void ImageCache::preloadMovieFrame(const std::wstring& path, std::int32_t track,
     SceneRenderServices* render = neighbours().render;
     if (!scene || render == nullptr) return;
     const ImageCacheKey key{cachePath, sceneFrameAt(*scene, time)};
-    if (!cache_.reserve(key)) return;
-    try {
-      render->renderSceneImage(scene, key.index, [this, key](std::shared_ptr<Media::ImageBuffer> image) {
-        if (image) cache_.store(key, image, imageBytes(*image));
-        cache_.abandon(key);
-      });
-    } catch (...) {
-      cache_.abandon(key);
-      throw;
-    }
+    orderSceneEntry(cache_, key, [&](auto done) { render->renderSceneImage(scene, key.index, std::move(done)); });
     return;
   }
   std::shared_ptr<InputFile> file = openFile(cachePath, InputServices::Video);

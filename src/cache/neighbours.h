@@ -62,6 +62,9 @@ class SceneServices {
 class SceneRenderServices {
  public:
   virtual ~SceneRenderServices() = default;
+  // True on the render workers' threads, which never wait for a scene
+  // render (see takeSceneEntry).
+  virtual bool isRenderThread() = 0;
   virtual void createSceneAudioBlock(const std::shared_ptr<Edit::Scene>& scene, std::int32_t block,
                                      std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) = 0;
   virtual void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,

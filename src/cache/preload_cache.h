@@ -35,6 +35,7 @@ class PreLoadCache {
   struct LoadTask {
     Sync::Event done;
     BufferPtr buffer;
+    bool stale = false;  // dropped while pending: its result is not stored
   };
 
   // queueSlots bounds the loads that may wait in the worker's queue.
@@ -85,22 +86,43 @@ class PreLoadCache {
   }
 
   // For loads produced elsewhere (a render ordered by the owner): marks the
-  // key pending and returns true when the caller must now produce it and
-  // then store or abandon it; false when it is cached or already pending.
-  bool reserve(View key) {
+  // key pending and returns its ticket when the caller must now produce it
+  // and hand the result to fulfil; empty when it is cached or pending.
+  std::shared_ptr<LoadTask> reserve(View key) {
     std::lock_guard lock(mutex_);
-    if (stopped_ || entries_.count(key) != 0 || pending_.count(key) != 0) return false;
-    pending_.emplace(Key::fromView(key), std::make_shared<LoadTask>());
-    return true;
+    if (stopped_ || entries_.count(key) != 0 || pending_.count(key) != 0) return {};
+    auto ticket = std::make_shared<LoadTask>();
+    pending_.emplace(Key::fromView(key), ticket);
+    return ticket;
   }
 
-  // Resolves a reserved key without a buffer; its waiters return empty.
-  void abandon(View key) {
+  // Ends a reserved load: caches the buffer (none when it is empty or the
+  // ticket went stale) and wakes the ticket's waiters with it.
+  void fulfil(View key, const std::shared_ptr<LoadTask>& ticket, BufferPtr buffer, std::int64_t size) {
     std::lock_guard lock(mutex_);
+    if (ticket->stale || stopped_) buffer.reset();
+    if (buffer) insert(key, buffer, size);
+    ticket->buffer = std::move(buffer);
+    ticket->done.set();
     auto found = pending_.find(key);
-    if (found == pending_.end()) return;
-    found->second->done.set();
-    pending_.erase(found);
+    if (found != pending_.end() && found->second == ticket) pending_.erase(found);
+  }
+
+  // The pending loads of the matching keys were started on data that has
+  // changed: their results are not stored and their waiters return empty
+  // now. A later request starts a new load.
+  template <typename Predicate>
+  void dropPendingIf(Predicate predicate) {
+    std::lock_guard lock(mutex_);
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (predicate(it->first)) {
+        it->second->stale = true;
+        it->second->done.set();
+        it = pending_.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   // The cached buffer, moved to the front; never loads.
@@ -115,18 +137,7 @@ class PreLoadCache {
     if (!buffer) return;
     std::lock_guard lock(mutex_);
     if (stopped_) return;
-    auto cached = entries_.find(key);
-    if (cached == entries_.end()) {
-      cached = entries_.emplace(Key::fromView(key), Entry{}).first;
-    } else {
-      total_ -= cached->second.size;
-      unlink(&*cached);
-    }
-    cached->second.buffer = buffer;
-    cached->second.size = size;
-    linkFront(&*cached);
-    total_ += size;
-    evict();
+    insert(key, buffer, size);
     auto found = pending_.find(key);
     if (found != pending_.end()) {
       found->second->buffer = std::move(buffer);
@@ -232,6 +243,21 @@ class PreLoadCache {
       linkFront(node);
     }
     return node->second.buffer;
+  }
+
+  void insert(View key, const BufferPtr& buffer, std::int64_t size) {
+    auto cached = entries_.find(key);
+    if (cached == entries_.end()) {
+      cached = entries_.emplace(Key::fromView(key), Entry{}).first;
+    } else {
+      total_ -= cached->second.size;
+      unlink(&*cached);
+    }
+    cached->second.buffer = buffer;
+    cached->second.size = size;
+    linkFront(&*cached);
+    total_ += size;
+    evict();
   }
 
   void evict() {

@@ -40,22 +40,22 @@ std::unique_ptr<Media::ResourceBuffer> EffectBase::filterVideo(Render::RenderObj
 
 void EffectBase::controlVideo(Render::RenderObject&) {}
 
-std::unique_ptr<Media::AudioBuffer> EffectBase::inputAudio(Render::RenderObject&) {
+std::unique_ptr<Media::AudioBuffer> EffectBase::inputAudio(Render::RenderAudioObject&) {
   notImplemented("Effect::EffectBase::inputAudio");
 }
 
-void EffectBase::prepareAudio(Render::RenderObject&) {}
+void EffectBase::prepareAudio(Render::RenderAudioObject&) {}
 
-void EffectBase::outputAudio(Render::RenderObject&, Media::AudioBuffer&, Media::AudioBuffer&) {
+void EffectBase::outputAudio(Render::RenderAudioObject&, Media::AudioBuffer&, Media::AudioBuffer&) {
   notImplemented("Effect::EffectBase::outputAudio");
 }
 
-std::unique_ptr<Media::AudioBuffer> EffectBase::filterAudio(Render::RenderObject&,
+std::unique_ptr<Media::AudioBuffer> EffectBase::filterAudio(Render::RenderAudioObject&,
                                                             std::unique_ptr<Media::AudioBuffer>) {
   notImplemented("Effect::EffectBase::filterAudio");
 }
 
-void EffectBase::controlAudio(Render::RenderObject&) {}
+void EffectBase::controlAudio(Render::RenderAudioObject&) {}
 
 const EffectDefine* EffectBase::getDefaultInputEffect() { return nullptr; }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/audio_context.h"
 #include "effect/effect_item.h"
 #include "effect/render_context.h"
 #include "system/ini_file.h"
@@ -77,12 +78,14 @@ class EffectBase {
   virtual std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
                                                              std::unique_ptr<Media::ResourceBuffer> image);
   virtual void controlVideo(Render::RenderObject& context);
-  virtual std::unique_ptr<Media::AudioBuffer> inputAudio(Render::RenderObject& context);
-  virtual void prepareAudio(Render::RenderObject& context);
-  virtual void outputAudio(Render::RenderObject& context, Media::AudioBuffer& target, Media::AudioBuffer& audio);
-  virtual std::unique_ptr<Media::AudioBuffer> filterAudio(Render::RenderObject& context,
+  virtual std::unique_ptr<Media::AudioBuffer> inputAudio(Render::RenderAudioObject& context);
+  virtual void prepareAudio(Render::RenderAudioObject& context);
+  // Mixes the object's sound into the frame's.
+  virtual void outputAudio(Render::RenderAudioObject& context, Media::AudioBuffer& target, Media::AudioBuffer& audio);
+  // No buffer, or one without samples, ends the chain.
+  virtual std::unique_ptr<Media::AudioBuffer> filterAudio(Render::RenderAudioObject& context,
                                                           std::unique_ptr<Media::AudioBuffer> audio);
-  virtual void controlAudio(Render::RenderObject& context);
+  virtual void controlAudio(Render::RenderAudioObject& context);
   virtual const EffectDefine* getDefaultInputEffect();
   virtual std::wstring getDisplayName();
   // mediaKind 0 video, 1 audio.
@@ -109,6 +112,8 @@ class EffectBase {
   EffectItem* findItemByOldName(const std::wstring& key);
   // Copies every item value of another instance of the same effect.
   void setItemData(const EffectBase& other);
+  // The media is audio, alone or with video.
+  bool hasAudio() const { return media == kAudio || media == kVideoAudio; }
   // The media is video, alone or with audio.
   bool hasVideo() const { return media == kVideo || media == kVideoAudio; }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The base of every built-in effect class: it fills the effect header from
-// the class's name constant and makes new instances of the class.
+// the class's name constant and makes new instances of the class. Base is
+// the framework class the effect extends (EffectBase, or MoveEffect for the
+// outputs that show move anchors).
 #include <memory>
 
 #include "effect/builtin_names.h"
@@ -9,11 +11,11 @@
 namespace Effect {
 
 // The header of a built-in effect and the instance factory of its class.
-template <typename T>
-class BuiltinEffectBase : public EffectBase {
+template <typename T, typename Base = EffectBase>
+class BuiltinEffectBase : public Base {
  public:
   BuiltinEffectBase(EffectKind kind, EffectMedia media, std::uint8_t objectType, const wchar_t* category)
-      : EffectBase(T::kName, kind, media, category) {
+      : Base(T::kName, kind, media, category) {
     this->objectType = objectType;
   }
   std::shared_ptr<EffectBase> create() override { return std::make_shared<T>(); }

@@ -1,20 +1,44 @@
 #pragma once
-// The standard drawing, audio playback, video playback and basic output.
+// The standard drawing, audio playback, video playback and basic output:
+// the outputs that put an object's finished image into the frame. The
+// standard drawing and the video playback add the object's placement items
+// to the context's placement and draw with the full transform; the basic
+// output places whole pixels and copies without a transform when it can.
+#include "effect/anchor_effect.h"
 #include "effects/builtin_effect_base.h"
+#include "effects/object_drawing.h"
 
 namespace Effect {
 
-// The standard drawing and the movie playback share one output base.
-template <typename T>
-class BasicOutput : public BuiltinEffectBase<T> {
+// The placement items shared by the standard drawing and the video
+// playback.
+class BasicOutput : public MoveEffect, public OutputShaderEffect {
  public:
-  explicit BasicOutput(EffectMedia media) : BuiltinEffectBase<T>(kOutput, media, media, L"") {}
+  BasicOutput(const wchar_t* name, EffectKind kind, EffectMedia media, const wchar_t* category);
+
+  OutputView getOutputView(Render::RenderObject& context) override;
+  void outputVideo(Render::RenderObject& context, Media::RenderBuffer& target, Media::ResourceBuffer& image) override;
+
+  EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
+  EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.01};
+  EffectItemNumber z{items, L"Z", 0, -100000, 100000, 0.01};
+  EffectItemNumberGroup position{items, L"Group", {&x, &y, &z}};
+  EffectItemNumber centerX{items, L"中心X", 0, -5000, 5000, 0.01};
+  EffectItemNumber centerY{items, L"中心Y", 0, -5000, 5000, 0.01};
+  EffectItemNumber centerZ{items, L"中心Z", 0, -5000, 5000, 0.01};
+  EffectItemNumber rotationX{items, L"X軸回転", 0, -3600, 3600, 0.01};
+  EffectItemNumber rotationY{items, L"Y軸回転", 0, -3600, 3600, 0.01};
+  EffectItemNumber rotationZ{items, L"Z軸回転", 0, -3600, 3600, 0.01};
+  EffectItemNumber zoom{items, L"拡大率", 100, 0, 10000, 0.001};
+  EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.001};
+  EffectItemNumber transparency{items, L"透明度", 0, 0, 100, 0.01};
+  EffectItemSelect blend{items, L"合成モード", 0, blendSelectList()};
 };
 
-class VideoOutput final : public BasicOutput<VideoOutput> {
+class VideoOutput final : public BuiltinEffectBase<VideoOutput, BasicOutput> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kVideoOutput;
-  VideoOutput() : BasicOutput(kVideo) {}
+  VideoOutput() : BuiltinEffectBase(kOutput, kVideo, 1, L"") {}
 };
 
 class AudioOutput final : public BuiltinEffectBase<AudioOutput> {
@@ -23,16 +47,28 @@ class AudioOutput final : public BuiltinEffectBase<AudioOutput> {
   AudioOutput() : BuiltinEffectBase(kOutput, kAudio, 2, L"") {}
 };
 
-class MovieOutput final : public BasicOutput<MovieOutput> {
+class MovieOutput final : public BuiltinEffectBase<MovieOutput, BasicOutput> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kMovieOutput;
-  MovieOutput() : BasicOutput(kVideoAudio) {}
+  MovieOutput() : BuiltinEffectBase(kOutput, kVideoAudio, 3, L"") {}
+
+  EffectItemNumber volume{items, L"音量", 100, 0, 1000, 0.01};
 };
 
-class SimpleOutput final : public BuiltinEffectBase<SimpleOutput> {
+class SimpleOutput final : public BuiltinEffectBase<SimpleOutput>, public OutputShaderEffect {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kSimpleOutput;
   SimpleOutput() : BuiltinEffectBase(kOutput, kVideo, 1, L"") {}
+
+  OutputView getOutputView(Render::RenderObject& context) override;
+  void outputVideo(Render::RenderObject& context, Media::RenderBuffer& target, Media::ResourceBuffer& image) override;
+
+  EffectItemNumber x{items, L"X", 0, -10000, 10000, 1};
+  EffectItemNumber y{items, L"Y", 0, -10000, 10000, 1};
+  EffectItemNumberGroup position{items, L"Group", {&x, &y}};
+  EffectItemNumber zoom{items, L"拡大率", 100, 0, 10000, 0.001};
+  EffectItemNumber transparency{items, L"透明度", 0, 0, 100, 0.01};
+  EffectItemSelect blend{items, L"合成モード", 0, blendSelectList()};
 };
 
 }  // namespace Effect

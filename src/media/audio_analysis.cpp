@@ -175,9 +175,11 @@ std::vector<std::int16_t> AudioBuffer::getSpectrum(std::int32_t bands) const {
   }
   std::vector<float> result(count, 0.0f);
   if (count <= kBands) {
+    // Up to 256 bands the rounding sends the top values one past the last
+    // band; they belong to the highest band, not to nowhere.
     for (std::uint32_t m = 0; m < kBands; ++m) {
-      const std::uint32_t band = (m * count + 256) / kBands;
-      if (band < count) result[band] = std::max(result[band], smoothed[m]);
+      const std::uint32_t band = std::min((m * count + 256) / kBands, count - 1);
+      result[band] = std::max(result[band], smoothed[m]);
     }
   } else {
     for (std::uint32_t j = 0; j < count; ++j) {

@@ -24,7 +24,7 @@ namespace Plugin {
 
 // ---- InputFileCache ---------------------------------------------------------
 
-std::shared_ptr<InputFile> InputFileCache::get(const std::wstring& key,
+std::shared_ptr<InputFile> InputFileCache::get(const Key& key,
                                                const std::function<std::shared_ptr<InputFile>()>& open) {
   std::lock_guard lock(mutex_);
   const auto found = index_.find(key);
@@ -37,7 +37,7 @@ std::shared_ptr<InputFile> InputFileCache::get(const std::wstring& key,
   return file;
 }
 
-void InputFileCache::insert(const std::wstring& key, const std::shared_ptr<InputFile>& file) {
+void InputFileCache::insert(const Key& key, const std::shared_ptr<InputFile>& file) {
   const auto found = index_.find(key);
   if (found != index_.end()) {
     total_ -= found->second->weight;
@@ -269,7 +269,7 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, std:
 std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, std::int32_t kind) {
   if (path.empty() || (kind != kVideo && kind != kAudio)) return nullptr;
   try {
-    std::shared_ptr<InputFile> file = cache_.get(path, [&] { return openFile(path, kind); });
+    std::shared_ptr<InputFile> file = cache_.get({path, kind}, [&] { return openFile(path, kind); });
     const std::int32_t wanted = kind == kVideo ? InputFile::kVideo : InputFile::kAudio;
     return (file->flags & wanted) != 0 ? file : nullptr;
   } catch (const std::exception&) {

@@ -22,29 +22,41 @@ namespace Plugin {
 
 class TrustModuleService;
 
-// The recently opened files, most recently used first.
+// The recently opened files, most recently used first. A file is kept per
+// path and kind: a reader may open only the media it was asked for, so a
+// file opened for its sound says nothing about its pictures.
 class InputFileCache {
  public:
+  struct Key {
+    std::wstring path;  // with its track prefix
+    std::int32_t kind = 0;
+    bool operator==(const Key& other) const { return kind == other.kind && path == other.path; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<std::wstring>()(key.path) ^ static_cast<std::size_t>(key.kind);
+    }
+  };
   struct Entry {
     std::int32_t weight = 1;
     std::shared_ptr<InputFile> file;
-    std::wstring key;
+    Key key;
   };
 
   // Opens a missing file with open while holding the cache's mutex; files
   // with several frames or with audio are kept.
-  std::shared_ptr<InputFile> get(const std::wstring& key, const std::function<std::shared_ptr<InputFile>()>& open);
+  std::shared_ptr<InputFile> get(const Key& key, const std::function<std::shared_ptr<InputFile>()>& open);
   void setCapacity(std::int32_t capacity);
   void clear();
   std::size_t size() const;
 
  private:
-  void insert(const std::wstring& key, const std::shared_ptr<InputFile>& file);
+  void insert(const Key& key, const std::shared_ptr<InputFile>& file);
   void evict();
 
   mutable std::mutex mutex_;
   std::list<Entry> entries_;
-  std::unordered_map<std::wstring, std::list<Entry>::iterator> index_;
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
   std::int32_t capacity_ = 0;
   std::int32_t total_ = 0;
 };

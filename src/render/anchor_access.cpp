@@ -72,21 +72,16 @@ Effect::AnchorServices::Matrices AnchorAccess::getMatrices(const RenderObject& c
   const auto* group = controlOf<Effect::GroupControl>(view.groupObject);
   const auto* camera = controlOf<Effect::CameraControl>(view.cameraObject);
   const Edit::Scene& scene = getScene(context);
-  const Effect::Matrix4 screen =
-      view.getScreenMatrix(static_cast<float>(scene.width), static_cast<float>(scene.height));
   Matrices m;
-  m.world = view.getLocalMatrix();
-  if (group != nullptr) m.world = m.world * group->world;
+  m.world = Effect::getWorldMatrix(view);
+  m.view = Effect::getViewProjectionMatrix(view, static_cast<float>(scene.width), static_cast<float>(scene.height));
   if (camera != nullptr) {
-    m.view = camera->viewProjection;
     m.transform = group != nullptr ? group->world * camera->viewProjection : camera->viewProjection;
   } else if (group != nullptr) {
-    m.view = group->viewProjection;
     m.transform = group->world * group->viewProjection;
   } else {
-    m.view = screen;
     // Positions move in frame pixels whatever the object's depth.
-    m.transform = Effect::Matrix4::translation(0, 0, -view.z) * screen;
+    m.transform = Effect::Matrix4::translation(0, 0, -view.z) * m.view;
   }
   return m;
 }

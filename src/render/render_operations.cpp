@@ -1,10 +1,13 @@
 #include "render/render_operations.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "edit/scene.h"
 #include "effect/effect_items.h"
 #include "effects/builtin_effects.h"
+#include "media/audio_buffer.h"
 #include "media/gpu_image.h"
 #include "render/scene_lookup.h"
 
@@ -66,6 +69,35 @@ std::int32_t getLayerCount(const Edit::Object& object) {
   return count <= 0 ? Edit::kAllLayers : count;
 }
 
+std::int32_t getEndLayer(const Edit::Object& object) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{object.layer} + getLayerCount(object), INT_MAX));
+}
+
+bool hasName(const Effect::EffectBase& effect, const wchar_t* name) { return std::wstring(effect.name) == name; }
+
+void GroupScopes::advance(std::int32_t layer, std::shared_ptr<Edit::Object>& current) {
+  if (entries_.empty()) return;
+  while (!entries_.empty() && entries_.back().end < layer) entries_.pop_back();
+  current = entries_.empty() ? nullptr : entries_.back().object;
+}
+
+void GroupScopes::open(const std::shared_ptr<Edit::Object>& group, std::shared_ptr<Edit::Object>& current) {
+  current = group;
+  entries_.push_back({group, getEndLayer(*group)});
+}
+
+bool TimeScope::closesBefore(std::int32_t layer) {
+  if (end_ == 0 || end_ >= layer || !active_) return false;
+  active_ = false;
+  end_ = 0;
+  return true;
+}
+
+void TimeScope::open(const Edit::Object& control) {
+  active_ = true;
+  end_ = control.control != 0 ? getEndLayer(control) : control.layer;
+}
+
 void collectScopeObjects(RenderObject& context, std::uint8_t media) {
   auto list = std::make_shared<ObjectList>();
   list->push_back(context.currentObject);
@@ -79,27 +111,36 @@ void collectScopeObjects(RenderObject& context, std::uint8_t media) {
   context.scopeObjects = std::move(list);
 }
 
-void collectGroupScope(RenderObject& context) {
-  if (!context.groupObject) return;
+namespace {
+// Appends the group control and the enclosing ones, following their parent
+// layers, that carry filters (a chain of two or more effects).
+template <typename Control>
+void appendGroupScope(RenderObject& context, const std::shared_ptr<Edit::Object>& group, std::uint8_t media,
+                      bool (Effect::EffectBase::*hasMedia)() const) {
+  if (!group) return;
   if (!context.scopeObjects) context.scopeObjects = std::make_shared<ObjectList>();
   auto& list = *context.scopeObjects;
-  const auto* group = context.groupObject.get();
-  if (group->effects.size() >= 2) list.push_back(context.groupObject);
+  if (group->effects.size() >= 2) list.push_back(group);
   const auto parentOf = [](const Edit::Object& o) {
-    const auto* control = dynamic_cast<const Effect::GroupControl*>(o.effects.front().get());
+    const auto* control = dynamic_cast<const Control*>(o.effects.front().get());
     return control != nullptr ? control->parentLayer : -1;
   };
   std::int32_t p = parentOf(*group);
   const Edit::Scene& scene = getScene(context);
   while (p != -1) {
-    const auto& object = findLayerObjectAtFrame(scene, p, context.frame, Effect::kVideo);
-    if (!object || !object->effects.front()->hasVideo()) break;
-    if (std::wstring(object->effects.front()->name) != Effect::GroupControl::kName) break;
+    const auto& object = findLayerObjectAtFrame(scene, p, context.frame, media);
+    if (!object || !((*object->effects.front()).*hasMedia)()) break;
+    if (std::wstring(object->effects.front()->name) != Control::kName) break;
     if (object->effects.size() >= 2) list.push_back(object);
     const std::int32_t next = parentOf(*object);
     if (next >= object->layer) break;  // a parent below its child would loop
     p = next;
   }
+}
+}  // namespace
+
+void collectGroupScope(RenderObject& context) {
+  appendGroupScope<Effect::GroupControl>(context, context.groupObject, Effect::kVideo, &Effect::EffectBase::hasVideo);
 }
 
 void prepareEffects(RenderObject& context) {
@@ -230,6 +271,47 @@ FrameSampleRange getFrameSampleRange(const RenderObject& context) {
   const std::int32_t start = context.object ? context.object->start : 0;
   range.offset = range.position - samplePositionOf(scene.audioRate, start, scene.rate, scene.scale);
   return range;
+}
+
+// The audio walk's twins.
+
+void collectGroupAudioScope(RenderAudioObject& context) {
+  appendGroupScope<Effect::GroupAudioControl>(context, context.groupAudioObject, Effect::kAudio,
+                                              &Effect::EffectBase::hasAudio);
+}
+
+void prepareAudioEffects(RenderAudioObject& context) {
+  forEachScopeEffect(
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kInput || e.kind == Effect::kFilter; },
+      [&](Edit::Object&, Effect::EffectBase& e) {
+        e.prepareAudio(context);
+        return true;
+      });
+}
+
+namespace {
+bool hasSamples(const std::unique_ptr<Media::AudioBuffer>& audio) { return audio && audio->getSamples() > 0; }
+}  // namespace
+
+std::unique_ptr<Media::AudioBuffer> filterAudio(RenderAudioObject& context, std::unique_ptr<Media::AudioBuffer> audio) {
+  forEachScopeEffect(
+      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && e.hasAudio(); },
+      [&](Edit::Object&, Effect::EffectBase& e) {
+        audio = e.filterAudio(context, std::move(audio));
+        return hasSamples(audio);
+      });
+  return audio;
+}
+
+void outputAudio(RenderAudioObject& context, Media::AudioBuffer& audio) {
+  if (context.destination == nullptr) return;
+  withOwnerOutput(context, [&](Effect::EffectBase& output) { output.outputAudio(context, *context.destination, audio); });
+}
+
+void renderAudioTask(RenderAudioObject& context) {
+  std::unique_ptr<Media::AudioBuffer> audio = context.currentObject->effects.front()->inputAudio(context);
+  if (hasSamples(audio)) audio = filterAudio(context, std::move(audio));
+  if (hasSamples(audio)) outputAudio(context, *audio);
 }
 
 }  // namespace Render

@@ -4,12 +4,15 @@
 // object current.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "effect/audio_context.h"
 #include "effect/render_context.h"
 
 namespace Media {
+class AudioBuffer;
 class ResourceBuffer;
-}
+}  // namespace Media
 namespace Edit {
 class Scene;
 }
@@ -24,6 +27,40 @@ Edit::Scene& getScene(const RenderObject& context);
 void setCurrentObject(RenderObject& context, const std::shared_ptr<Edit::Object>& object);
 // The layer count of a control object: 0 (or none) covers every layer below.
 std::int32_t getLayerCount(const Edit::Object& object);
+// The last layer a control object covers.
+std::int32_t getEndLayer(const Edit::Object& object);
+bool hasName(const Effect::EffectBase& effect, const wchar_t* name);
+
+// The group scopes that a walk has open, innermost last.
+class GroupScopes {
+ public:
+  // At a layer: closes the scopes that end above it and, when any was open,
+  // makes the innermost one left (or none) the current group.
+  void advance(std::int32_t layer, std::shared_ptr<Edit::Object>& current);
+  // Opens a group control's scope; it becomes the current group.
+  void open(const std::shared_ptr<Edit::Object>& group, std::shared_ptr<Edit::Object>& current);
+
+ private:
+  struct Entry {
+    std::shared_ptr<Edit::Object> object;
+    std::int32_t end;
+  };
+  std::vector<Entry> entries_;
+};
+
+// The time control in effect during a walk: one at a time, over its range
+// when its range flag is set, else over its own layer.
+class TimeScope {
+ public:
+  bool isActive() const { return active_; }
+  // At a layer: true when the active scope ends above it, which closes it.
+  bool closesBefore(std::int32_t layer);
+  void open(const Edit::Object& control);
+
+ private:
+  bool active_ = false;
+  std::int32_t end_ = 0;
+};
 
 // The owner, then the filter objects below it up to the first non-filter.
 void collectScopeObjects(RenderObject& context, std::uint8_t media);
@@ -42,6 +79,17 @@ void outputVideo(RenderObject& context, Media::ResourceBuffer* image);
 void drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height);
 Effect::OutputView getOutputView(RenderObject& context);
 FrameSampleRange getFrameSampleRange(const RenderObject& context);
+// The audio walk's twins: the enclosing audio group controls with filters;
+// every enabled input and filter prepares; the enabled audio filters in
+// turn (none left, or no samples, ends the chain); the scope owner's output
+// mixes into the destination.
+void collectGroupAudioScope(RenderAudioObject& context);
+void prepareAudioEffects(RenderAudioObject& context);
+std::unique_ptr<Media::AudioBuffer> filterAudio(RenderAudioObject& context, std::unique_ptr<Media::AudioBuffer> audio);
+void outputAudio(RenderAudioObject& context, Media::AudioBuffer& audio);
+// An audio object task: input, filters, output.
+void renderAudioTask(RenderAudioObject& context);
+
 // round(rate x frame x scale / videoRate), halves away from zero.
 std::int64_t samplePositionOf(std::int32_t audioRate, std::int64_t frame, std::int32_t rate, std::int32_t scale);
 

@@ -7,6 +7,7 @@ namespace Render {
 RenderService::RenderService() {
   installed_.install(Effect::neighbours().anchors, &anchorAccess_);
   installed_.install(Cache::neighbours().scenes, this);
+  installed_.install(Cache::neighbours().render, this);
 }
 
 // Out of the ports before the workers go.
@@ -22,6 +23,16 @@ bool RenderService::isCurrentScenePlaying() {
   if (edit == nullptr) return false;
   const std::shared_ptr<Edit::Scene>& scene = edit->getCurrentScene();
   return scene && scene->playing != 0;
+}
+
+void RenderService::createSceneAudioBlock(const std::shared_ptr<Edit::Scene>& scene, std::int32_t block,
+                                          std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) {
+  audioWorker.createSceneAudioBlock(scene, block, std::move(done));
+}
+
+void RenderService::renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
+                                     std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) {
+  videoWorker.renderSceneImage(scene, frame, std::move(done));
 }
 
 }  // namespace Render

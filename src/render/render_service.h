@@ -1,20 +1,24 @@
 #pragma once
 // The render service: the video worker, then the audio worker. While it
-// lives the effect framework's anchors reach rendering through it, and it
-// offers the project's scenes to the caches, which read scenes used as media
-// through their port.
+// lives the effect framework's anchors reach rendering through it, and the
+// caches read the project's scenes through it and have it render the scenes
+// used as media.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "cache/neighbours.h"
 #include "render/anchor_access.h"
+#include "render/audio_worker.h"
 #include "render/render_worker.h"
 #include "system/installer.h"
 #include "system/service.h"
 
 namespace Render {
 
-class RenderService : public System::Service<RenderService>, public Cache::SceneServices {
+class RenderService : public System::Service<RenderService>,
+                      public Cache::SceneServices,
+                      public Cache::SceneRenderServices {
  public:
   RenderService();
   ~RenderService() override;
@@ -28,6 +32,12 @@ class RenderService : public System::Service<RenderService>, public Cache::Scene
   // Cache::SceneServices
   std::shared_ptr<Edit::Scene> getScene(std::int32_t id) override;
   bool isCurrentScenePlaying() override;
+  // Cache::SceneRenderServices
+  bool isRenderThread() override { return RenderWorkerBase::isInsideRender(); }
+  void createSceneAudioBlock(const std::shared_ptr<Edit::Scene>& scene, std::int32_t block,
+                             std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) override;
+  void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
+                        std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) override;
 
  private:
   AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};

@@ -9,6 +9,9 @@
 #include "effects/builtin_effects.h"
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
+#include "media/neighbours.h"
+#include "media/shader_list.h"
+#include "media/state_list.h"
 #include "render/render_operations.h"
 #include "render/resource_cache.h"
 #include "render/scene_lookup.h"
@@ -22,7 +25,6 @@ namespace {
 
 constexpr std::int32_t kRangeKeyOffset = 1000000000;
 
-bool hasName(const Effect::EffectBase& effect, const wchar_t* name) { return std::wstring(effect.name) == name; }
 
 std::unique_ptr<Media::RenderBuffer> makeFrameTarget(Media::Direct3DService& service) {
   auto target = std::make_unique<Media::RenderBuffer>();
@@ -30,10 +32,6 @@ std::unique_ptr<Media::RenderBuffer> makeFrameTarget(Media::Direct3DService& ser
   target->format = service.pixelFormat;
   target->sampleDesc = service.frameSampleDesc;
   return target;
-}
-
-std::int32_t endLayerOf(const Edit::Object& object) {
-  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{object.layer} + getLayerCount(object), INT_MAX));
 }
 
 }  // namespace
@@ -50,18 +48,46 @@ std::size_t RenderWorkerBase::KeyHash::operator()(std::int32_t key) const {
   return static_cast<std::size_t>(hash);
 }
 
-RenderWorkerBase::RenderWorkerBase() : sceneKeys_(16) { sceneKeys_.max_load_factor(1.0f); }
+RenderWorkerBase::RenderWorkerBase() = default;
+
+void RenderWorkerBase::clearSceneKeys() {
+  std::lock_guard lock(keysMutex_);
+  sceneKeys_.erase(std::this_thread::get_id());
+}
 
 RenderWorkerBase::RenderSection::RenderSection(RenderWorkerBase& worker, std::int32_t key) : worker_(worker), key_(key) {
-  if (!worker_.sceneKeys_.insert(key).second) {
-    System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d", key,
-                      static_cast<int>(worker_.sceneKeys_.size()));
-    key_ = -1;
+  std::size_t count = 0;
+  {
+    std::lock_guard lock(worker_.keysMutex_);
+    auto [found, created] = worker_.sceneKeys_.try_emplace(std::this_thread::get_id(), 16);
+    if (created) found->second.max_load_factor(1.0f);
+    if (found->second.insert(key).second) return;
+    count = found->second.size();
   }
+  System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d", key,
+                    static_cast<int>(count));
+  key_ = -1;
 }
 
 RenderWorkerBase::RenderSection::~RenderSection() {
-  if (key_ != -1) worker_.sceneKeys_.erase(key_);
+  if (key_ == -1) return;
+  std::lock_guard lock(worker_.keysMutex_);
+  const auto found = worker_.sceneKeys_.find(std::this_thread::get_id());
+  if (found == worker_.sceneKeys_.end()) return;
+  found->second.erase(key_);
+  if (found->second.empty()) worker_.sceneKeys_.erase(found);
+}
+
+namespace {
+thread_local int t_insideRender = 0;
+}  // namespace
+
+RenderWorkerBase::InsideRender::InsideRender() { ++t_insideRender; }
+RenderWorkerBase::InsideRender::~InsideRender() { --t_insideRender; }
+bool RenderWorkerBase::isInsideRender() { return t_insideRender > 0; }
+
+void RenderWorkerBase::markObjectThread(Worker::WorkerThread& objectThread) {
+  objectThread.pushTask(0, [] { ++t_insideRender; });
 }
 
 // The video worker.
@@ -84,6 +110,7 @@ RenderVideoWorker::RenderVideoWorker()
   }
   if (System::IniFile* ini = Setting::getMainIniFile()) config_.load(*ini);
   objectThread_.getSemaphore().setMax(8);
+  markObjectThread(objectThread_);
 }
 
 RenderVideoWorker::~RenderVideoWorker() {
@@ -108,6 +135,7 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
   anchors_.clear();
   {
     Edit::ReadSection read = editService_->beginRead();
+    InsideRender inside;
     clearSceneKeys();
     try {
       renderScene(read.getScene(), frame, target.get(), cache.get(),
@@ -126,7 +154,7 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
                        frame, ms);
 }
 
-void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget,
+bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget,
                                     ResourceCache* cache, Anchor::AnchorList* anchors, std::int32_t frameOffset,
                                     std::int32_t lastLayer, bool rangeRender) {
   RenderObject s;
@@ -149,14 +177,10 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
 
   RenderSection section(*this, rangeRender ? scene.id + kRangeKeyOffset : scene.id);
   if (!section.isRecursive()) {
-    bool timeActive = false;
-    std::int32_t timeEnd = 0;
-    struct GroupEntry {
-      std::shared_ptr<Edit::Object> object;
-      std::int32_t end;
-    };
-    std::vector<GroupEntry> groups;
+    TimeScope time;
+    GroupScopes groups;
     std::vector<CameraEntry> cameraList;
+    ClippingState clipping;
     const std::int32_t last = std::min(scene.lastLayer, lastLayer);
     for (std::int32_t i = 0; i <= last; ++i) {
       const auto object = findVisibleObjectAtFrame(scene, i, s.frame);
@@ -164,40 +188,46 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
       Effect::EffectBase& first = *object->effects.front();
       if (!first.hasVideo()) continue;
       s.layer = i;
-      if (timeEnd != 0 && timeEnd < i && timeActive) {
-        timeActive = false;
-        timeEnd = 0;
+      if (time.closesBefore(i)) {
         s.frame = frame;
         s.framePosition = frame;
       }
-      if (!groups.empty()) {
-        while (!groups.empty() && groups.back().end < i) groups.pop_back();
-        s.groupObject = groups.empty() ? nullptr : groups.back().object;
-      }
-      if (s.cameraObject && endLayerOf(*s.cameraObject) < i) flushCameraScope(s, cameraList);
+      groups.advance(i, s.groupObject);
+      if (s.cameraObject && getEndLayer(*s.cameraObject) < i) flushCameraScope(s, cameraList);
+      if (clipping.endLayer != 0 && clipping.endLayer < i) flushClippingScope(s, clipping);
+      // The first object after the clipping objects decides how far the
+      // clipping reaches.
+      const auto closeClipping = [&] {
+        if (clipping.mask && clipping.endLayer == 0)
+          clipping.endLayer = object->control != 0 ? getEndLayer(*object) : object->layer;
+      };
 
       if (first.kind == Effect::kControl) {
+        closeClipping();
         if (hasName(first, Effect::GroupControl::kName)) {
           if (auto* group = dynamic_cast<Effect::GroupControl*>(&first))
             group->parentLayer = s.groupObject ? s.groupObject->layer : -1;
           queueControlObject(s, object);
-          s.groupObject = object;
-          groups.push_back({object, endLayerOf(*object)});
+          groups.open(object, s.groupObject);
         } else if (hasName(first, Effect::CameraControl::kName)) {
           flushCameraScope(s, cameraList);
           queueControlObject(s, object);
           s.cameraObject = object;
         } else if (hasName(first, Effect::TimeControl::kName)) {
-          if (timeActive) s.frame = frame, s.framePosition = frame;
+          if (time.isActive()) s.frame = frame, s.framePosition = frame;
           setCurrentObject(s, object);
           first.prepareVideo(s);
-          timeActive = true;
-          timeEnd = object->control != 0 ? endLayerOf(*object) : object->layer;
+          time.open(*object);
         } else {
           queueControlObject(s, object);
         }
       } else if (first.kind == Effect::kInput) {
         if (object->effects.size() < 2 || !object->effects[1]->hasVideo()) continue;
+        if (object->clipping != 0) {
+          queueClippingObject(s, clipping, object);
+          continue;
+        }
+        closeClipping();
         if (s.cameraObject) {
           cameraList.push_back({s, object, 1.0e9f});
         } else {
@@ -206,8 +236,10 @@ void RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
       }
     }
     flushCameraScope(s, cameraList);
+    flushClippingScope(s, clipping);
   }
   pushObjectTask([this] { keptImage_.reset(); });
+  return !section.isRecursive();
 }
 
 void RenderVideoWorker::queueObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object) {
@@ -269,7 +301,7 @@ void RenderVideoWorker::flushCameraScope(RenderObject& s, std::vector<CameraEntr
   for (auto& entry : depthList) {
     setCurrentObject(entry.context, entry.object);
     const Effect::OutputView view = entry.object->effects[1]->getOutputView(entry.context);
-    Effect::Matrix4 m = view.getLocalMatrix();
+    Effect::Matrix4 m = Effect::getWorldMatrix(view);
     if (camera != nullptr) m = m * camera->viewProjection;
     const float origin[4] = {0, 0, 0, 1};
     float p[4];
@@ -288,24 +320,131 @@ void RenderVideoWorker::flushCameraScope(RenderObject& s, std::vector<CameraEntr
   cameraList.clear();
 }
 
+void RenderVideoWorker::queueClippingObject(RenderObject& s, ClippingState& clipping,
+                                            const std::shared_ptr<Edit::Object>& object) {
+  if (!clipping.mask) {
+    clipping.snapshot = std::make_shared<Media::ResourceBuffer>(0, 0);
+    clipping.mask = std::make_shared<Media::RenderBuffer>();
+    clipping.mask->service = direct3d_;
+    clipping.mask->format = direct3d_->maskFormat;
+    clipping.mask->sampleDesc = {1, 0};
+    clipping.endLayer = 0;
+    pushObjectTask([context = s, mask = clipping.mask, snapshot = clipping.snapshot]() mutable {
+      clippingStartTask(context, *mask, *snapshot);
+    });
+  }
+  RenderObject copy = s;
+  copy.frameTarget = clipping.mask.get();
+  queueObject(copy, object);
+  // The object's task points at the mask: keep it until that task has run,
+  // also when the walk leaves early.
+  pushObjectTask([mask = clipping.mask] {});
+  s.firstClippingObject = false;
+}
+
+void RenderVideoWorker::flushClippingScope(RenderObject& s, ClippingState& clipping) {
+  if (clipping.mask) {
+    pushObjectTask([this, context = s, mask = clipping.mask, snapshot = clipping.snapshot]() mutable {
+      clippingCompositeTask(context, *mask, *snapshot);
+    });
+  }
+  clipping = ClippingState{};
+}
+
+void RenderVideoWorker::clippingStartTask(RenderObject& context, Media::RenderBuffer& mask,
+                                          Media::ResourceBuffer& snapshot) {
+  Media::RenderBuffer& frame = *context.frameTarget;
+  const std::uint32_t width = std::min<std::uint32_t>(frame.width, 16384);
+  const std::uint32_t height = std::min<std::uint32_t>(frame.height, 16384);
+  if (snapshot.width != width || snapshot.height != height || !snapshot.texture) {
+    snapshot.width = width, snapshot.height = height;
+    snapshot.format = frame.format;
+    snapshot.createTexture2D();
+  }
+  frame.service->context->copyResource(*snapshot.texture, *frame.texture);
+  mask.createTexture2D(frame.width, frame.height);
+  if (!mask.renderTargetView) mask.createRenderTargetView();
+  const float clear[4] = {0, 0, 0, 0};
+  mask.service->context->clearRenderTargetView(*mask.renderTargetView, clear);
+}
+
+void RenderVideoWorker::clippingCompositeTask(RenderObject& context, Media::RenderBuffer& mask,
+                                              Media::ResourceBuffer& snapshot) {
+  Media::RenderBuffer& frame = *context.frameTarget;
+  if (!mask.texture || !snapshot.texture) return;
+  const Media::SharedResources& shared = Media::neighbours().shared;
+  Platform::Gpu::Context& gpu = *direct3d_->context;
+  if (!mask.shaderResourceView) mask.createShaderResourceView();
+  // Inside the mask the frame stays; outside it the snapshot comes back.
+  gpu.psSetShaderResources(1, 1, &mask.shaderResourceView);
+  shared.shaderList->copyPair.drawInputBlendFactorToRender(frame, snapshot, shared.blendStates->get(4), nullptr);
+  gpu.psSetShaderResources(1, 1, nullptr);
+  if (context.anchors != nullptr && visibleClippingObject != 0) {
+    Resource::ShaderList::Constant16& constant = shared.shaderList->constant16;
+    constant.set(clippingMaskColor);
+    gpu.psSetConstantBuffers(0, 1, &constant.upload());
+    shared.shaderList->maskColor.drawViewToRender(frame, mask.shaderResourceView, shared.blendStates->get(0));
+  }
+}
+
 std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::createPreInputBuffer(
     Edit::Scene& scene, std::int32_t frame, std::int32_t frameOffset, std::int32_t lastLayer) {
   auto buffer = std::make_shared<RenderingBuffer>();
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
-  renderScene(scene, frame, buffer->target.get(), cache.get(), nullptr, frameOffset, lastLayer, true);
+  // The walk's tasks point at the buffer and the cache: the last task holds
+  // them until every one has run, also when the walk throws.
+  try {
+    renderScene(scene, frame, buffer->target.get(), cache.get(), nullptr, frameOffset, lastLayer, true);
+  } catch (...) {
+    pushObjectTask([buffer, cache] {});
+    throw;
+  }
   pushObjectTask([buffer, cache] {});
   return buffer;
 }
 
-// The audio worker.
-
-RenderAudioWorker::RenderAudioWorker() : editService_(Edit::EditService::Get()) {
-  objectThread_.getSemaphore().setMax(10);
+void RenderVideoWorker::renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
+                                         ImageCallback callback) {
+  auto done = std::make_shared<Delivery<Media::ImageBuffer>>(std::move(callback));
+  if (!scene) return;
+  if (requestThread_.isCurrentThread() && isInsideRender()) {
+    walkSceneImage(*scene, frame, done);
+    return;
+  }
+  // Elsewhere the edit data may be changing: the walk waits its turn on the
+  // request thread and reads under the lock.
+  requestThread_.pushTask(static_cast<std::int32_t>(RenderTaskType::Other), [this, scene, frame, done] {
+    Edit::ReadSection read = editService_->beginRead();
+    InsideRender inside;
+    clearSceneKeys();
+    try {
+      walkSceneImage(*scene, frame, done);
+    } catch (...) {
+      objectThread_.flush();
+      throw;
+    }
+    objectThread_.flush();
+  });
 }
 
-RenderAudioWorker::~RenderAudioWorker() {
-  requestThread_.stop();
-  objectThread_.stop();
+void RenderVideoWorker::walkSceneImage(Edit::Scene& scene, std::int32_t frame,
+                                       const std::shared_ptr<Delivery<Media::ImageBuffer>>& done) {
+  auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
+  auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
+  bool walked = false;
+  try {
+    walked = renderScene(scene, frame, target.get(), cache.get(), nullptr, 0, INT_MAX, false);
+  } catch (...) {
+    pushObjectTask([target, cache, done] {});
+    throw;
+  }
+  // A scene inside itself shows nothing there, but that is not its picture:
+  // nothing is delivered for the cache to keep.
+  if (!walked) {
+    pushObjectTask([target, cache, done] {});
+    return;
+  }
+  pushObjectTask([target, cache, done] { done->deliver(target->readImage()); });
 }
 
 }  // namespace Render

@@ -1,22 +1,26 @@
 #pragma once
 // The render workers: each a request thread that walks scenes one request
 // at a time and an object thread that runs the walk's per-object tasks in
-// order.
+// order. This is the video worker; the audio worker is in audio_worker.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "effect/anchor_list.h"
 #include "effect/render_context.h"
+#include "render/delivery.h"
 #include "system/config.h"
 #include "system/render_task_type.h"
 #include "system/worker.h"
 
 namespace Media {
-class AudioBuffer;
 class Direct3DService;
+class ImageBuffer;
 class RenderBuffer;
 class ResourceBuffer;
 }  // namespace Media
@@ -39,7 +43,8 @@ class PreInputBuffer {
 class RenderWorkerBase {
  public:
   // Holds a scene key for the length of a walk; a key already held means
-  // the scene shows itself, and the section then holds -1.
+  // the scene shows itself, and the section then holds -1. Each thread that
+  // walks has keys of its own: a walk on another thread is no recursion.
   class RenderSection {
    public:
     RenderSection(RenderWorkerBase& worker, std::int32_t key);
@@ -53,14 +58,34 @@ class RenderWorkerBase {
     std::int32_t key_;
   };
 
+  // Marks the calling thread, for its life, as running a render that holds
+  // the edit data for reading (a frame task or a task that took the lock).
+  class InsideRender {
+   public:
+    InsideRender();
+    ~InsideRender();
+    InsideRender(const InsideRender&) = delete;
+    InsideRender& operator=(const InsideRender&) = delete;
+  };
+  // True inside such a task and on every object thread, whose tasks run
+  // only while their request holds the edit data.
+  static bool isInsideRender();
+
   RenderWorkerBase();
-  void clearSceneKeys() { sceneKeys_.clear(); }
+  // Empties the calling thread's keys, before a top-level render.
+  void clearSceneKeys();
+
+ protected:
+  // Marks the object thread; its first task.
+  static void markObjectThread(Worker::WorkerThread& objectThread);
 
  private:
   struct KeyHash {
     std::size_t operator()(std::int32_t key) const;
   };
-  std::unordered_set<std::int32_t, KeyHash> sceneKeys_;
+  using KeySet = std::unordered_set<std::int32_t, KeyHash>;
+  std::mutex keysMutex_;
+  std::unordered_map<std::thread::id, KeySet> sceneKeys_;
 };
 
 class RenderVideoWorker : public RenderWorkerBase {
@@ -74,6 +99,8 @@ class RenderVideoWorker : public RenderWorkerBase {
     std::unique_ptr<Media::RenderBuffer> target;
   };
 
+  using ImageCallback = std::function<void(std::shared_ptr<Media::ImageBuffer>)>;
+
   RenderVideoWorker();
   ~RenderVideoWorker();
   RenderVideoWorker(const RenderVideoWorker&) = delete;
@@ -82,8 +109,10 @@ class RenderVideoWorker : public RenderWorkerBase {
   // Any thread; the callback runs on the request thread with the frame.
   void requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback);
 
-  // Walks and queues; on a request thread with the edit data held.
-  void renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget, ResourceCache* cache,
+  // Walks and queues; on a request thread with the edit data held. False
+  // when this thread is already walking the scene: the frame then stays
+  // transparent.
+  bool renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget, ResourceCache* cache,
                    Anchor::AnchorList* anchors, std::int32_t frameOffset, std::int32_t lastLayer, bool rangeRender);
   void queueObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object);
   void queueControlObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object);
@@ -92,6 +121,12 @@ class RenderVideoWorker : public RenderWorkerBase {
   // later object task reads.
   std::shared_ptr<RenderingBuffer> createPreInputBuffer(Edit::Scene& scene, std::int32_t frame,
                                                         std::int32_t frameOffset, std::int32_t lastLayer);
+  // A frame of a scene read back into a CPU image; the callback runs once,
+  // on the object thread, with the image (none when the render failed or
+  // was dropped). On the request thread inside a render the walk runs there
+  // and then; from anywhere else it runs as a request of its own that takes
+  // the edit data for reading.
+  void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame, ImageCallback callback);
 
   Worker::WorkerThread& getRequestThread() { return requestThread_; }
   Worker::WorkerThread& getObjectThread() { return objectThread_; }
@@ -110,8 +145,20 @@ class RenderVideoWorker : public RenderWorkerBase {
     std::shared_ptr<Edit::Object> object;
     float depth = 1.0e9f;
   };
+  // Open while the mask exists: the clipping objects draw into the mask,
+  // the snapshot holds the frame from before them.
+  struct ClippingState {
+    std::shared_ptr<Media::RenderBuffer> mask;
+    std::shared_ptr<Media::ResourceBuffer> snapshot;
+    std::int32_t endLayer = 0;  // 0: not yet known
+  };
   void renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback);
+  void walkSceneImage(Edit::Scene& scene, std::int32_t frame, const std::shared_ptr<Delivery<Media::ImageBuffer>>& done);
   void flushCameraScope(RenderObject& s, std::vector<CameraEntry>& cameraList);
+  void queueClippingObject(RenderObject& s, ClippingState& clipping, const std::shared_ptr<Edit::Object>& object);
+  void flushClippingScope(RenderObject& s, ClippingState& clipping);
+  static void clippingStartTask(RenderObject& context, Media::RenderBuffer& mask, Media::ResourceBuffer& snapshot);
+  void clippingCompositeTask(RenderObject& context, Media::RenderBuffer& mask, Media::ResourceBuffer& snapshot);
   void renderObjectTask(RenderObject& context);
   void controlTask(RenderObject& context);
   void pushObjectTask(Worker::WorkerThread::Task task) { objectThread_.pushTask(0, std::move(task)); }
@@ -127,22 +174,6 @@ class RenderVideoWorker : public RenderWorkerBase {
   System::Config::Int cameraFreeViewKey_{config_, "CameraFreeView", &cameraFreeView};
   Anchor::AnchorList anchors_;
   Worker::WorkerThread objectThread_{"RenderObjectWorkerVideo"};
-};
-
-class RenderAudioWorker : public RenderWorkerBase {
- public:
-  RenderAudioWorker();
-  ~RenderAudioWorker();
-  RenderAudioWorker(const RenderAudioWorker&) = delete;
-  RenderAudioWorker& operator=(const RenderAudioWorker&) = delete;
-
-  Worker::WorkerThread& getRequestThread() { return requestThread_; }
-  Worker::WorkerThread& getObjectThread() { return objectThread_; }
-
- private:
-  Worker::WorkerThread requestThread_{"RenderAudioWorker"};
-  Edit::EditService* editService_;
-  Worker::WorkerThread objectThread_{"RenderObjectWorkerAudio"};
 };
 
 }  // namespace Render

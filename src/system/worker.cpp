@@ -30,7 +30,7 @@ WorkerThread::~WorkerThread() {
 }
 
 void WorkerThread::throwIfOwnThread() const {
-  if (std::this_thread::get_id() == thread_.get_id())
+  if (isCurrentThread())
     throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
 }
 

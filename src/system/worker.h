@@ -46,6 +46,8 @@ class WorkerThread {
   void stop();
   // True from construction until stop begins.
   bool isRunning() const { return running_.load(); }
+  // True when called by a task of this worker.
+  bool isCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
   // Tasks waiting, the running one not counted.
   std::size_t getTaskCount();
   // The queue bound, set by the owner right after construction.

@@ -103,10 +103,14 @@ TEST_F(ProgramTest, ShutdownReleasesInExactlyTheReverseOrder) {
   App::Frame f = frame();
   f.messageLoop = [] {
     EXPECT_EQ(alive(), "ISLTW2DRUE");
-    // The services fill the ports below them, the caches' scenes included.
+    // The services fill the ports below them, the caches' scenes and
+    // scene renders included.
     Cache::SceneServices* scenes = Cache::neighbours().scenes;
     ASSERT_NE(scenes, nullptr);
     EXPECT_EQ(scenes->getScene(0), Edit::EditService::Get()->getCurrentScene());
+    Cache::SceneRenderServices* render = Cache::neighbours().render;
+    ASSERT_NE(render, nullptr);
+    EXPECT_FALSE(render->isRenderThread());
     EXPECT_NE(Effect::neighbours().builtinEffects, nullptr);
     EXPECT_NE(Effect::neighbours().media, nullptr);
     EXPECT_NE(Media::neighbours().shared.shaderList, nullptr);
@@ -121,6 +125,7 @@ TEST_F(ProgramTest, ShutdownReleasesInExactlyTheReverseOrder) {
   EXPECT_EQ(alive(), "----------");
   // Shutdown empties them again.
   EXPECT_EQ(Cache::neighbours().scenes, nullptr);
+  EXPECT_EQ(Cache::neighbours().render, nullptr);
   EXPECT_EQ(Effect::neighbours().builtinEffects, nullptr);
   EXPECT_EQ(Effect::neighbours().media, nullptr);
   EXPECT_EQ(Media::neighbours().shared, Media::SharedResources{});

@@ -177,11 +177,14 @@ TEST_F(MediaCaches, AMissingOrShortBlockLeavesTheRestSilent) {
   EXPECT_FLOAT_EQ(gap->getChannel(0)[1], 7.0f);
   EXPECT_FLOAT_EQ(gap->getChannel(0)[2], 0.0f);
   EXPECT_FLOAT_EQ(gap->getChannel(0)[3], 0.0f);
-  // Reversed: the samples read come first, reversed among themselves.
+  // Reversed, the missing later time comes first: silence, then what was
+  // read, backwards.
   auto back = cache.getAudio(L"gap.wav", 0, 6, 8, 4, 0, -1.0);
-  EXPECT_FLOAT_EQ(back->getChannel(0)[0], 7.0f);
-  EXPECT_FLOAT_EQ(back->getChannel(0)[1], 6.0f);
-  EXPECT_FLOAT_EQ(back->getChannel(0)[2], 0.0f);
+  EXPECT_FLOAT_EQ(back->getChannel(0)[0], 0.0f);
+  EXPECT_FLOAT_EQ(back->getChannel(0)[1], 0.0f);
+  EXPECT_FLOAT_EQ(back->getChannel(0)[2], 7.0f);
+  EXPECT_FLOAT_EQ(back->getChannel(0)[3], 6.0f);
+  EXPECT_FLOAT_EQ(back->getChannel(1)[3], -6.0f);
   // The last block of a file is shorter than a second: nothing past its end is read.
   input.files[L"short.wav"] = std::make_shared<StandInFile>(8, 10, 2, -1);
   auto tail = cache.getAudio(L"short.wav", 0, 9, 8, 3, 0, 1.0);
@@ -200,10 +203,16 @@ TEST_F(MediaCaches, SceneChangesDropThatScenesBlocksAndFramesOnly) {
   audio.cache().store({L"*3", 1}, std::make_shared<Media::AudioBuffer>(), 1);
   audio.cache().store({L"*31", 0}, std::make_shared<Media::AudioBuffer>(), 1);
   images.cache().store({L"*3", 5}, std::make_shared<Media::ImageBuffer>(), 1);
+  // A render still running for the scene was started on the old data.
+  const auto pending = audio.cache().reserve({L"*3", 2});
+  ASSERT_TRUE(pending);
   audio.onSceneChanged(3);
   images.onSceneChanged(3);
   EXPECT_EQ(audio.cache().getCount(), 1u);
   EXPECT_EQ(images.cache().getCount(), 0u);
+  EXPECT_FALSE(audio.cache().isPending({L"*3", 2}));
+  audio.cache().fulfil({L"*3", 2}, pending, std::make_shared<Media::AudioBuffer>(), 1);
+  EXPECT_FALSE(audio.cache().peek({L"*3", 2}));
   EXPECT_EQ(Cache::makeScenePath(31), L"*31");
   for (const wchar_t* path : {L"*0", L"*x", L"*", L"*99999999999"}) EXPECT_FALSE(Cache::findScene(path)) << path;
 }
@@ -240,6 +249,48 @@ TEST_F(MediaCaches, SceneFramesThatNobodyRendersDoNotBlock) {
   auto got = std::async(std::launch::async, [&] { return images.cache().get({L"*3", 0}, {}); });
   ASSERT_EQ(got.wait_for(5s), std::future_status::ready);
   EXPECT_FALSE(got.get());
+}
+
+thread_local bool t_rendering = false;
+
+// Tells the caches which threads render.
+class StandInRender : public Cache::SceneRenderServices {
+ public:
+  bool isRenderThread() override { return t_rendering; }
+  void createSceneAudioBlock(const std::shared_ptr<Edit::Scene>&, std::int32_t,
+                             std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) override {
+    done(nullptr);
+  }
+  void renderSceneImage(const std::shared_ptr<Edit::Scene>&, std::int32_t,
+                        std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) override {
+    done(nullptr);
+  }
+};
+
+TEST_F(MediaCaches, RenderThreadsNeverWaitForAPendingSceneBlock) {
+  StandInRender render;
+  Cache::neighbours().render = &render;
+  Cache::AudioCache audio;
+  const Cache::AudioCacheKey key{L"*3", 0};
+  const auto ticket = audio.cache().reserve(key);
+  ASSERT_TRUE(ticket);
+  // A render thread might hold the very queue that the render waits in.
+  auto onRender = std::async(std::launch::async, [&] {
+    t_rendering = true;
+    return audio.getBlock(L"*3", 0);
+  });
+  ASSERT_EQ(onRender.wait_for(5s), std::future_status::ready);
+  EXPECT_FALSE(onRender.get());
+  // Any other thread waits for the render's result.
+  auto elsewhere = std::async(std::launch::async, [&] { return audio.getBlock(L"*3", 0); });
+  EXPECT_EQ(elsewhere.wait_for(20ms), std::future_status::timeout);
+  audio.cache().fulfil(key, ticket, std::make_shared<Media::AudioBuffer>(), 1);
+  ASSERT_EQ(elsewhere.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(elsewhere.get());
+  // Once rendered, render threads take it too.
+  t_rendering = true;
+  EXPECT_TRUE(audio.getBlock(L"*3", 0));
+  t_rendering = false;
 }
 
 TEST_F(MediaCaches, ImagesAndMovieFramesLoadThroughTheInputFile) {

@@ -166,19 +166,46 @@ TEST(PreLoadCache, GetWithoutLoaderWaitsOnlyForALoadSomeoneStarted) {
   EXPECT_FALSE(within(none, 2000ms));
   EXPECT_FALSE(cache.isPending(key(1)));
 
-  // A reserved key: the get waits for the owner's store, or its abandon.
-  ASSERT_TRUE(cache.reserve(key(1)));
+  // A reserved key: the get waits for the owner's result, which may be none.
+  const auto ticket = cache.reserve(key(1));
+  ASSERT_TRUE(ticket);
   EXPECT_FALSE(cache.reserve(key(1)));
   auto stored = std::async(std::launch::async, [&] { return cache.get(key(1), {}); });
   EXPECT_EQ(stored.wait_for(20ms), std::future_status::timeout);
-  cache.store(key(1), std::make_shared<Blob>(Blob{8}), 10);
+  cache.fulfil(key(1), ticket, std::make_shared<Blob>(Blob{8}), 10);
   ASSERT_TRUE(within(stored));
+  EXPECT_TRUE(cache.peek(key(1)));
 
-  ASSERT_TRUE(cache.reserve(key(2)));
+  const auto failed = cache.reserve(key(2));
+  ASSERT_TRUE(failed);
   auto abandoned = std::async(std::launch::async, [&] { return cache.get(key(2), {}); });
   EXPECT_EQ(abandoned.wait_for(20ms), std::future_status::timeout);
-  cache.abandon(key(2));
+  cache.fulfil(key(2), failed, nullptr, 0);
   EXPECT_FALSE(within(abandoned));
+  EXPECT_FALSE(cache.isPending(key(2)));
+}
+
+TEST(PreLoadCache, APendingLoadDroppedAsStaleStoresNothing) {
+  TestCache cache(16);
+  cache.setLimit(1000);
+  const auto old = cache.reserve(key(1, L"*3"));
+  const auto other = cache.reserve(key(1, L"*4"));
+  ASSERT_TRUE(old && other);
+  auto waiting = std::async(std::launch::async, [&] { return cache.get(key(1, L"*3"), {}); });
+  cache.dropPendingIf([](const CacheKey& k) { return k.path == L"*3"; });
+  // Its waiters return empty at once; a new load may start meanwhile.
+  EXPECT_FALSE(within(waiting));
+  EXPECT_FALSE(cache.isPending(key(1, L"*3")));
+  const auto fresh = cache.reserve(key(1, L"*3"));
+  ASSERT_TRUE(fresh);
+  // The old render finishing late neither caches nor ends the new load.
+  cache.fulfil(key(1, L"*3"), old, std::make_shared<Blob>(Blob{1}), 10);
+  EXPECT_FALSE(cache.peek(key(1, L"*3")));
+  EXPECT_TRUE(cache.isPending(key(1, L"*3")));
+  cache.fulfil(key(1, L"*3"), fresh, std::make_shared<Blob>(Blob{2}), 10);
+  EXPECT_EQ(cache.peek(key(1, L"*3"))->value, 2);
+  // Other keys keep their loads.
+  EXPECT_TRUE(cache.isPending(key(1, L"*4")));
 }
 
 TEST(PreLoadCache, ANewerLoadOfTheSameKeyIsNotResolvedByAnOlderOne) {
@@ -239,7 +266,8 @@ TEST(PreLoadCache, RemoveIfAndClearDropEntriesButNotPendingLoads) {
   cache.removeIf([](const CacheKey& k) { return k.path == L"*3"; });
   EXPECT_EQ(cache.getCount(), 1u);
   EXPECT_EQ(cache.getTotal(), 10);
-  ASSERT_TRUE(cache.reserve(key(5)));
+  const auto ticket = cache.reserve(key(5));
+  ASSERT_TRUE(ticket);
   cache.preload(key(6), storing(cache, key(6), 1, 10));
   cache.clear();  // the queued load ran first, then everything went
   EXPECT_EQ(cache.getCount(), 0u);

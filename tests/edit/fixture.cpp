@@ -10,16 +10,14 @@ namespace EditTest {
 
 namespace {
 
-template <typename T>
-constexpr Effect::BuiltinEffect row() {
-  return {T::kName, &Effect::registerBuiltin<T>};
-}
+using TestSupport::builtinRow;
 
 constexpr Effect::BuiltinEffect kStandIns[] = {
-    row<Figure>(),        row<FrameBuffer>(), row<AudioFile>(),    row<MovieFile>(),   row<VideoOutput>(),
-    row<AudioOutput>(),   row<MovieOutput>(), row<SimpleOutput>(), row<ParticleOutput>(), row<Blur>(),
-    row<Glow>(),          row<Echo>(),        row<Fade>(),         row<Light>(),       row<GroupControl>(),
-    row<CameraControl>(), row<SceneChange>(),
+    builtinRow<Figure>(),       builtinRow<FrameBuffer>(),    builtinRow<AudioFile>(),     builtinRow<MovieFile>(),
+    builtinRow<VideoOutput>(),  builtinRow<AudioOutput>(),    builtinRow<MovieOutput>(),   builtinRow<SimpleOutput>(),
+    builtinRow<ParticleOutput>(), builtinRow<Blur>(),         builtinRow<Glow>(),          builtinRow<Echo>(),
+    builtinRow<Fade>(),         builtinRow<Light>(),          builtinRow<GroupControl>(),  builtinRow<CameraControl>(),
+    builtinRow<SceneChange>(),
 };
 
 void plainDesktop(Platform::SystemMetrics& metrics) { metrics = {}; }
@@ -40,7 +38,6 @@ std::vector<std::wstring> chainNames(const Edit::Object& object) {
 
 EditFixture::EditFixture() {
   installed_.install(Platform::neighbours().desktopMetrics, &plainDesktop);
-  installed_.install(Effect::neighbours().builtinEffects, &standIns);
   write(folders_.install() / "style.conf", "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n");
   startServices();
 }
@@ -52,19 +49,11 @@ EditFixture::~EditFixture() {
 
 void EditFixture::startServices() {
   settings_.emplace();
-  translate_.emplace();
-  events_.emplace();
-  registry_.emplace();
-  undo_.emplace();
-  edit_.emplace();
+  services_.emplace(&standIns);
 }
 
 void EditFixture::stopServices() {
-  edit_.reset();
-  undo_.reset();
-  registry_.reset();
-  events_.reset();
-  translate_.reset();
+  services_.reset();
   settings_.reset();
 }
 

@@ -15,6 +15,8 @@
 #include "effect/effect_items.h"
 #include "effect/effect_service.h"
 #include "effect/number_item.h"
+#include "support/edit_services.h"
+#include "support/stand_in_effect.h"
 #include "support/test_support.h"
 #include "system/event_service.h"
 #include "system/installer.h"
@@ -34,13 +36,9 @@ struct Notice {
 };
 
 template <typename T>
-class StandIn : public Effect::EffectBase {
+class StandIn : public TestSupport::StandInEffect<T> {
  public:
-  StandIn(Effect::EffectKind kind, Effect::EffectMedia media, std::uint8_t objectType)
-      : EffectBase(T::kName, kind, media) {
-    this->objectType = objectType;
-  }
-  std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<T>(); }
+  using TestSupport::StandInEffect<T>::StandInEffect;
   bool notifyEvent(Effect::NotifyEvent& event) override {
     notices.push_back({event.code, event.value, event.path != nullptr ? event.path : L"", event.timing});
     return true;
@@ -177,11 +175,7 @@ class EditFixture : public ::testing::Test {
 
   TestSupport::FolderVariables folders_;
   std::optional<System::ServiceReference<Setting::SettingService>> settings_;
-  std::optional<System::ServiceReference<Translate::TranslateService>> translate_;
-  std::optional<System::ServiceReference<Event::EventService>> events_;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry_;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo_;
-  std::optional<System::ServiceReference<Edit::EditService>> edit_;
+  std::optional<TestSupport::EditServices> services_;
   System::Installer installed_;
 };
 

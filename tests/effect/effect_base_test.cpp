@@ -85,14 +85,15 @@ TEST_F(EffectBaseTest, HeaderStartsWithTheMediaAsObjectTypeAndClearedFlags) {
 TEST_F(EffectBaseTest, OperationsThatAClassDoesNotProvideThrowNotImplementWithTheirPlace) {
   SampleEffect effect;
   Render::RenderObject context;
+  Render::RenderAudioObject audio;
   const auto place = [](const char* name) {
     return ThrowsMessage<std::runtime_error>(HasSubstr(std::string("not implement.\n\n[Place]\n") + name + "()"));
   };
   EXPECT_THAT([&] { effect.inputVideo(context); }, place("Effect::EffectBase::inputVideo"));
   EXPECT_THAT([&] { effect.getOutputView(context); }, place("Effect::EffectBase::getOutputView"));
   EXPECT_THAT([&] { effect.filterVideo(context, nullptr); }, place("Effect::EffectBase::filterVideo"));
-  EXPECT_THAT([&] { effect.inputAudio(context); }, place("Effect::EffectBase::inputAudio"));
-  EXPECT_THAT([&] { effect.filterAudio(context, nullptr); }, place("Effect::EffectBase::filterAudio"));
+  EXPECT_THAT([&] { effect.inputAudio(audio); }, place("Effect::EffectBase::inputAudio"));
+  EXPECT_THAT([&] { effect.filterAudio(audio, nullptr); }, place("Effect::EffectBase::filterAudio"));
   EXPECT_THAT([&] { effect.getLayerRange(); }, place("Effect::EffectBase::getLayerRange"));
   EXPECT_THAT([&] { effect.getWaveformPosition(context); }, place("Effect::EffectBase::getWaveformPosition"));
   EXPECT_THAT([&] { Anchor::AnchorEvent event;
@@ -102,8 +103,8 @@ TEST_F(EffectBaseTest, OperationsThatAClassDoesNotProvideThrowNotImplementWithTh
   // The others do nothing or answer no.
   effect.prepareVideo(context);
   effect.controlVideo(context);
-  effect.prepareAudio(context);
-  effect.controlAudio(context);
+  effect.prepareAudio(audio);
+  effect.controlAudio(audio);
   NotifyEvent event;
   event.code = kNotifyItemChanged;
   EXPECT_FALSE(effect.notifyEvent(event));

@@ -327,10 +327,15 @@ TEST(AudioAnalysisTest, SpectrumBandCountsAndTheirGrouping) {
   for (const auto level : spectrum) EXPECT_GE(level, 0);
 
   // A tone near the top lands in the last 32 of the 512 smoothed bands,
-  // which with 8 bands fall into a ninth band that is not returned.
+  // which with few bands belong to the highest one.
   const auto high = tone(2048, 1000, 0.01f);
   EXPECT_GT(loudestBand(stereo(high, high).getSpectrum(512)), 480);
-  EXPECT_EQ(stereo(high, high).getSpectrum(8), std::vector<std::int16_t>(8, 0));
+  for (int bands : {8, 100, 256}) {
+    const auto levels = stereo(high, high).getSpectrum(bands);
+    ASSERT_EQ(levels.size(), static_cast<std::size_t>(bands));
+    EXPECT_EQ(loudestBand(levels), bands - 1) << bands;
+    EXPECT_GT(levels.back(), 0) << bands;
+  }
   const auto eight = stereo(low, low).getSpectrum(8);
   EXPECT_GT(*std::max_element(eight.begin(), eight.end()), 0);
 

@@ -34,11 +34,10 @@ class MediaGpuTest : public ::testing::Test {
   // A working-format image of the given RGBA values (four per pixel).
   static std::unique_ptr<Media::ResourceBuffer> image(std::uint32_t width, std::uint32_t height,
                                                       const std::vector<float>& rgba);
-  static void fill(Gpu::Texture2D& texture, const std::vector<float>& rgba);
   static std::unique_ptr<Media::PixelShader> pixelShader(const std::string& source);
 
-
  public:
+  static void fill(Gpu::Texture2D& texture, const std::vector<float>& rgba);
   // Read back through a CPU-access buffer; four floats per pixel for the
   // working format, one per pixel for masks.
   static std::vector<float> pixels(Gpu::Texture2D& texture);

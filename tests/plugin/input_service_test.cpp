@@ -22,23 +22,25 @@ using Plugin::InputService;
 std::vector<std::string> g_calls;
 std::vector<std::wstring> g_errors;
 
-// A reader of ".fak" files that succeeds or declines as told.
+// A reader of ".fak" files that succeeds or declines as told; its files
+// carry the media it reads.
 class FakeReader : public InputPlugin {
  public:
-  FakeReader(const wchar_t* name, bool reads)
-      : InputPlugin(name, makeFileFilter({L"Fake (*.fak)", L"*.fak"}), L"", kReadsVideo | kReadsAudio),
-        reads_(reads) {}
+  FakeReader(const wchar_t* name, bool reads, std::int32_t media = kReadsVideo | kReadsAudio)
+      : InputPlugin(name, makeFileFilter({L"Fake (*.fak)", L"*.fak"}), L"", media), reads_(reads), media_(media) {}
   std::shared_ptr<InputFile> createInputFile(const std::wstring&, std::int32_t track) override {
     g_calls.push_back(System::toUtf8(getName()) + ":" + std::to_string(track));
     if (!reads_) return nullptr;
     auto file = std::make_shared<InputFile>();
-    file->flags = InputFile::kVideo | InputFile::kAudio;
+    if ((media_ & kReadsVideo) != 0) file->flags |= InputFile::kVideo;
+    if ((media_ & kReadsAudio) != 0) file->flags |= InputFile::kAudio;
     file->frameCount = 100;
     return file;
   }
 
  private:
   bool reads_;
+  std::int32_t media_;
 };
 
 class InputServiceTest : public FileTest {
@@ -175,6 +177,23 @@ TEST_F(InputServiceTest, CacheKeepsTheMostRecentlyUsedFiles) {
   service.clearInputFileCache();
   EXPECT_EQ(service.getCachedFileCount(), 0u);
   EXPECT_NE(service.getInputFile(paths[0], InputService::kAudio), first);
+}
+
+TEST_F(InputServiceTest, AFileOpenedForItsSoundStillGivesItsPictures) {
+  InputService service;
+  service.registerPlugin("FakeReader", [] { return std::make_shared<FakeReader>(L"sound", true, InputPlugin::kReadsAudio); });
+  service.registerPlugin("FakeReader", [] { return std::make_shared<FakeReader>(L"picture", true, InputPlugin::kReadsVideo); });
+  service.updateExtTypeList();
+  const std::wstring path = write("both.fak", "");
+  const auto sound = service.getInputFile(path, InputService::kAudio);
+  ASSERT_TRUE(sound);
+  const auto picture = service.getInputFile(path, InputService::kVideo);
+  ASSERT_TRUE(picture);
+  EXPECT_NE(picture, sound);
+  // Each kind is kept and found again.
+  EXPECT_EQ(service.getInputFile(path, InputService::kAudio), sound);
+  EXPECT_EQ(service.getInputFile(path, InputService::kVideo), picture);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"sound:0", "picture:0"}));
 }
 
 TEST_F(InputServiceTest, ReadersOfAnExtensionAreTriedByPriority) {

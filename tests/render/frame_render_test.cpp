@@ -21,13 +21,11 @@
 #include "media/gpu_image.h"
 #include "media_fixture.h"
 #include "render/render_operations.h"
+#include "render/render_services.h"
 #include "render/render_worker.h"
 #include "render/resource_cache.h"
+#include "support/stand_in_effect.h"
 #include "support/test_support.h"
-#include "system/event_service.h"
-#include "system/installer.h"
-#include "system/translate_service.h"
-#include "undo/undo_service.h"
 
 namespace {
 
@@ -47,6 +45,7 @@ struct Seen {
   std::string label;
   std::int32_t frame;
   double position;
+  std::int32_t frameOffset = 0;
   bool operator==(const Seen&) const = default;
 };
 std::mutex g_seenMutex;
@@ -55,7 +54,7 @@ Render::RenderVideoWorker* g_worker = nullptr;
 
 void see(const std::string& label, const Render::RenderObject& context) {
   std::lock_guard<std::mutex> lock(g_seenMutex);
-  g_seen.push_back({label, context.frame, context.framePosition});
+  g_seen.push_back({label, context.frame, context.framePosition, context.frameOffset});
 }
 
 std::vector<std::string> seenLabels() {
@@ -65,19 +64,12 @@ std::vector<std::string> seenLabels() {
   return labels;
 }
 
-template <typename T>
-class StandIn : public Effect::EffectBase {
- public:
-  StandIn(Effect::EffectKind kind, Effect::EffectMedia media, std::uint8_t objectType) : EffectBase(T::kName, kind, media) {
-    this->objectType = objectType;
-  }
-  std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<T>(); }
-};
+using TestSupport::StandInEffect;
 
 // An 8 x 8 square of one colour.
-struct Solid : StandIn<Solid> {
+struct Solid : StandInEffect<Solid> {
   static constexpr const wchar_t* kName = L"solid";
-  Solid() : StandIn(Effect::kInput, Effect::kVideo, 1) {}
+  Solid() : StandInEffect(Effect::kInput, Effect::kVideo, 1) {}
   std::unique_ptr<Media::ResourceBuffer> inputVideo(Render::RenderObject& context) override {
     see(label, context);
     auto image = std::make_unique<Media::ResourceBuffer>(8, 8);
@@ -89,15 +81,18 @@ struct Solid : StandIn<Solid> {
 };
 
 // The frame of a nested walk of the scene being rendered: the layers above
-// this one (a range walk), or the whole scene as a scene object showing its
-// own scene would ask for it.
-struct Nested : StandIn<Nested> {
+// this one (a range walk), as they were just before the object began when
+// `before` is set (as a scene change asks), or the whole scene as a scene
+// object showing its own scene would ask for it.
+struct Nested : StandInEffect<Nested> {
   static constexpr const wchar_t* kName = L"nested";
-  Nested() : StandIn(Effect::kInput, Effect::kVideo, 1) {}
+  Nested() : StandInEffect(Effect::kInput, Effect::kVideo, 1) {}
   void prepareVideo(Render::RenderObject& context) override {
     Edit::Scene& scene = Render::getScene(context);
     if (!wholeScene) {
-      context.preInputBuffer = g_worker->createPreInputBuffer(scene, context.frame, 0, context.layer - 1);
+      const std::int32_t frame = before ? context.currentObject->start - 1 : context.frame;
+      context.preInputBuffer =
+          g_worker->createPreInputBuffer(scene, frame, context.frame - frame, context.layer - 1);
       return;
     }
     auto buffer = std::make_shared<Render::RenderVideoWorker::RenderingBuffer>();
@@ -112,13 +107,14 @@ struct Nested : StandIn<Nested> {
     return image;
   }
   bool wholeScene = false;
+  bool before = false;
   std::shared_ptr<Render::ResourceCache> cache;
 };
 
 // Copies the image to (x, y) of the frame, filters' offsets added.
-struct Place : StandIn<Place> {
+struct Place : StandInEffect<Place> {
   static constexpr const wchar_t* kName = Effect::VideoOutput::kName;
-  Place() : StandIn(Effect::kOutput, Effect::kVideo, 1) {}
+  Place() : StandInEffect(Effect::kOutput, Effect::kVideo, 1) {}
   Effect::OutputView getOutputView(Render::RenderObject& context) override {
     Effect::OutputView view;
     view.x = x + context.ox, view.y = y + context.oy, view.z = z;
@@ -134,9 +130,9 @@ struct Place : StandIn<Place> {
 };
 
 // Moves the object right.
-struct Shift : StandIn<Shift> {
+struct Shift : StandInEffect<Shift> {
   static constexpr const wchar_t* kName = L"shift";
-  Shift() : StandIn(Effect::kFilter, Effect::kVideo, 1) {}
+  Shift() : StandInEffect(Effect::kFilter, Effect::kVideo, 1) {}
   std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
                                                      std::unique_ptr<Media::ResourceBuffer> image) override {
     context.ox += dx;
@@ -145,18 +141,18 @@ struct Shift : StandIn<Shift> {
   float dx = 0;
 };
 
-struct Camera : StandIn<Camera> {
+struct Camera : StandInEffect<Camera> {
   static constexpr const wchar_t* kName = Effect::CameraControl::kName;
-  Camera() : StandIn(Effect::kControl, Effect::kVideo, 4) {}
+  Camera() : StandInEffect(Effect::kControl, Effect::kVideo, 4) {}
   Effect::EffectItemLayerRange* getLayerRange() override { return &range; }
   void controlVideo(Render::RenderObject& context) override { see("camera", context); }
   Effect::EffectItemLayerRange range{items, L"layers", 0, 0, 100};
 };
 
 // Shows the frame `to` (and half a frame more) on the layers in range.
-struct Time : StandIn<Time> {
+struct Time : StandInEffect<Time> {
   static constexpr const wchar_t* kName = Effect::TimeControl::kName;
-  Time() : StandIn(Effect::kControl, Effect::kVideoAudio, 5) {}
+  Time() : StandInEffect(Effect::kControl, Effect::kVideoAudio, 5) {}
   Effect::EffectItemLayerRange* getLayerRange() override { return &range; }
   void prepareVideo(Render::RenderObject& context) override {
     context.frame = to;
@@ -166,14 +162,13 @@ struct Time : StandIn<Time> {
   std::int32_t to = 0;
 };
 
-template <typename T>
-constexpr Effect::BuiltinEffect row() {
-  return {T::kName, &Effect::registerBuiltin<T>};
-}
+using TestSupport::builtinRow;
 
 // The group control is the real one: the walk keeps its parent layer.
 constexpr Effect::BuiltinEffect kStandIns[] = {
-    row<Solid>(), row<Nested>(), row<Place>(), row<Shift>(), row<Camera>(), row<Time>(), row<Effect::GroupControl>(),
+    builtinRow<Solid>(), builtinRow<Nested>(), builtinRow<Place>(),
+    builtinRow<Shift>(), builtinRow<Camera>(), builtinRow<Time>(),
+    builtinRow<Effect::GroupControl>(),
 };
 
 template <typename T>
@@ -185,36 +180,23 @@ std::span<const Effect::BuiltinEffect> standIns() { return kStandIns; }
 
 class FrameRenderTest : public MediaTesting::MediaGpuTest {
  protected:
-  System::Installer installed_;
   void SetUp() override {
     {
       std::lock_guard<std::mutex> lock(g_seenMutex);
       g_seen.clear();
     }
-    translate_.emplace();
-    events_.emplace();
-    installed_.install(Effect::neighbours().builtinEffects, &standIns);
-    registry_.emplace();
-    undo_.emplace();
-    edit_.emplace();
+    services_.emplace(&standIns);
     {
       Edit::UpdateSection section = edit().beginUpdate();
       section.getScene().width = kWidth;
       section.getScene().height = kHeight;
     }
-    worker_.emplace();
-    g_worker = &*worker_;
+    g_worker = &services_->startWorker();
   }
 
   void TearDown() override {
     g_worker = nullptr;
-    worker_.reset();
-    edit_.reset();
-    undo_.reset();
-    registry_.reset();
-    installed_.remove();
-    events_.reset();
-    translate_.reset();
+    services_.reset();
     // A task that throws is logged by its worker and leaves its frame unfinished.
     for (const auto& entry : log_.ofType("ERROR")) {
       if (entry.tag == "Worker::WorkerThread::processTask") ADD_FAILURE() << entry.message;
@@ -223,7 +205,7 @@ class FrameRenderTest : public MediaTesting::MediaGpuTest {
   }
 
   static Edit::EditService& edit() { return *Edit::EditService::Get(); }
-  Render::RenderVideoWorker& worker() { return *worker_; }
+  Render::RenderVideoWorker& worker() { return services_->worker(); }
 
   // Builds the scene in one update section.
   template <typename F>
@@ -298,12 +280,7 @@ class FrameRenderTest : public MediaTesting::MediaGpuTest {
     return result.get();
   }
 
-  std::optional<System::ServiceReference<Translate::TranslateService>> translate_;
-  std::optional<System::ServiceReference<Event::EventService>> events_;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry_;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo_;
-  std::optional<System::ServiceReference<Edit::EditService>> edit_;
-  std::optional<Render::RenderVideoWorker> worker_;
+  std::optional<RenderTesting::RenderServices> services_;
 };
 
 TEST_F(FrameRenderTest, LayersDrawInOrderWithFiltersBelowThem) {
@@ -444,6 +421,27 @@ TEST_F(FrameRenderTest, NestedWalksOfTheSameScene) {
       EXPECT_EQ(warnings[0].message, "recursive scene. index=0 num=1");
     }
   }
+}
+
+TEST_F(FrameRenderTest, ARangeWalkBeforeAnObjectShowsTheLayersAboveItAsTheyWere) {
+  build([](Edit::Scene& scene) {
+    solid(scene, "old", kRed, 0, 0, 0, 0, 99);
+    solid(scene, "new", kGreen, 0, 0, 0, 100, 199);
+    solid(scene, "above", kBlue, 4, 8, 0, 0, 199);
+    auto nested = scene.createObject(Nested::kName, 5, 100, 199);
+    effectAt<Nested>(*nested, 0).before = true;
+    effectAt<Place>(*nested, 1).x = 16;
+    solid(scene, "below", kYellow, 6, 0, 8, 0, 199);
+  });
+  const auto frame = render(103);
+  EXPECT_EQ(at(frame, 2, 2), kGreen);
+  // Layers 0 to 4 of frame 99, four frames back; not the layers below.
+  EXPECT_EQ(at(frame, 18, 2), kRed);
+  EXPECT_EQ(at(frame, 26, 2), kBlue);
+  EXPECT_EQ(at(frame, 18, 10), kNone);
+  std::lock_guard<std::mutex> lock(g_seenMutex);
+  EXPECT_EQ(g_seen, (std::vector<Seen>{{"new", 103, 103, 0}, {"above", 103, 103, 0}, {"old", 99, 99, 4},
+                                       {"above", 99, 99, 4}, {"below", 103, 103, 0}}));
 }
 
 }  // namespace

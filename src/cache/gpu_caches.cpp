@@ -1,0 +1,90 @@
+#include "cache/gpu_caches.h"
+
+#include "media/gpu_image.h"
+#include "media/image_buffer.h"
+#include "media/model_buffer.h"
+
+namespace Cache {
+
+std::shared_ptr<Media::ResourceBuffer> makeSharedResourceBuffer(const Media::ImageBuffer& image) {
+  auto texture = std::make_shared<Media::ResourceBuffer>();
+  texture->createFromImage(image);
+  return texture;
+}
+
+std::unique_ptr<Media::ResourceBuffer> createResourceBuffer(const Media::ImageBuffer& image) {
+  auto texture = std::make_unique<Media::ResourceBuffer>();
+  texture->createFromImage(image);
+  return texture;
+}
+
+// --- models
+
+ModelCache::ModelCache() { setting_.apply(cache_, setting_.megabytes); }
+
+ModelCache::~ModelCache() { cache_.shutdown(); }
+
+void ModelCache::setCacheSize(std::int32_t megabytes) { setting_.apply(cache_, megabytes); }
+
+std::int64_t ModelCache::byteSize(const Media::ModelBuffer& model) {
+  std::int64_t total = 0;
+  for (const Media::ModelBuffer::Part& part : model.parts) {
+    const auto bytes = static_cast<std::int64_t>(part.vertices.size() * sizeof(Media::ModelBuffer::Vertex));
+    total += bytes & ~std::int64_t{31};
+  }
+  return total;
+}
+
+void ModelCache::loadModel(const ModelCacheKey& key) {
+  const bool adjust = !key.path.empty() && key.path[0] == L'*';
+  std::shared_ptr<Media::ModelBuffer> model = Media::loadModel(adjust ? key.path.substr(1) : key.path, adjust);
+  if (model) cache_.store(key, model, byteSize(*model));
+}
+
+std::shared_ptr<Media::ModelBuffer> ModelCache::getModel(const std::wstring& path) {
+  const ModelCacheKey key{path, 0};
+  return cache_.get(key, [this, key] { loadModel(key); });
+}
+
+void ModelCache::preloadModel(const std::wstring& path) {
+  const ModelCacheKey key{path, 0};
+  cache_.preload(key, [this, key] { loadModel(key); });
+}
+
+// --- textures
+
+VramCache::VramCache(ImageCache& images) : images_(images) { setting_.apply(cache_, setting_.megabytes); }
+
+VramCache::~VramCache() { cache_.shutdown(); }
+
+void VramCache::setCacheSize(std::int32_t megabytes) { setting_.apply(cache_, megabytes); }
+
+void VramCache::loadTexture(const VramCacheKey& key) {
+  // Waits on the image cache, never the other way round.
+  std::shared_ptr<Media::ImageBuffer> image = images_.getImage(key.path);
+  if (!image) return;
+  std::shared_ptr<Media::ResourceBuffer> texture = makeSharedResourceBuffer(*image);
+  cache_.store(key, texture, static_cast<std::int64_t>(texture->width) * texture->height * 8);
+}
+
+std::shared_ptr<Media::ResourceBuffer> VramCache::getCached(const std::wstring& path) {
+  const VramCacheKey key{path, 0};
+  return cache_.get(key, [this, key] { loadTexture(key); });
+}
+
+std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring& path) {
+  if (isEnabled()) return getCached(path);
+  std::shared_ptr<Media::ImageBuffer> image = images_.getImage(path);
+  return image ? makeSharedResourceBuffer(*image) : nullptr;
+}
+
+std::unique_ptr<Media::ResourceBuffer> VramCache::getResourceCopy(const std::wstring& path) {
+  if (isEnabled()) {
+    std::shared_ptr<Media::ResourceBuffer> texture = getCached(path);
+    return texture ? texture->clone() : nullptr;
+  }
+  std::shared_ptr<Media::ImageBuffer> image = images_.getImage(path);
+  return image ? createResourceBuffer(*image) : nullptr;
+}
+
+}  // namespace Cache
