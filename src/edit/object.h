@@ -204,4 +204,12 @@ void Object::forEachNumberItem(F&& f) const {
   }
 }
 
+// The control effect that heads an object (a group, camera, audio group
+// or time scope), when the object has one of that class.
+template <typename T>
+T* controlOf(const std::shared_ptr<Object>& object) {
+  if (!object || object->effects.empty()) return nullptr;
+  return dynamic_cast<T*>(object->effects.front().get());
+}
+
 }  // namespace Edit

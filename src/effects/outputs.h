@@ -4,9 +4,12 @@
 // standard drawing and the video playback add the object's placement items
 // to the context's placement and draw with the full transform; the basic
 // output places whole pixels and copies without a transform when it can.
+// The audio and video playback mix the object's sound into the frame's
+// (output_audio.h).
 #include "effect/anchor_effect.h"
 #include "effects/builtin_effect_base.h"
 #include "effects/object_drawing.h"
+#include "effects/output_audio.h"
 
 namespace Effect {
 
@@ -41,17 +44,25 @@ class VideoOutput final : public BuiltinEffectBase<VideoOutput, BasicOutput> {
   VideoOutput() : BuiltinEffectBase(kOutput, kVideo, 1, L"") {}
 };
 
-class AudioOutput final : public BuiltinEffectBase<AudioOutput> {
+class AudioOutput final : public BuiltinEffectBase<AudioOutput>, public OutputAudioEffect {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kAudioOutput;
   AudioOutput() : BuiltinEffectBase(kOutput, kAudio, 2, L"") {}
+  // Volume and pan on the context's gains, then the mix.
+  void outputAudio(Render::RenderAudioObject& context, Media::AudioBuffer& target, Media::AudioBuffer& audio) override;
+
+  EffectItemNumber volume{items, L"音量", 100, 0, 1000, 0.01};
+  EffectItemNumber pan{items, L"左右", 0, -100, 100, 0.01};
 };
 
-class MovieOutput final : public BuiltinEffectBase<MovieOutput, BasicOutput> {
+class MovieOutput final : public BuiltinEffectBase<MovieOutput, BasicOutput>, public OutputAudioEffect {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kMovieOutput;
   MovieOutput() : BuiltinEffectBase(kOutput, kVideoAudio, 3, L"") {}
+  // Volume on the context's gains, then the mix.
+  void outputAudio(Render::RenderAudioObject& context, Media::AudioBuffer& target, Media::AudioBuffer& audio) override;
 
+  // After the drawing items of the base.
   EffectItemNumber volume{items, L"音量", 100, 0, 1000, 0.01};
 };
 

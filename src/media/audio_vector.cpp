@@ -205,6 +205,47 @@ TAVREN_BODY void powerBody(const float* re, const float* im, float* out, std::ui
   }
 }
 
+TAVREN_BODY void mixScaledBody(float* destination, const float* source, float gain, std::uint32_t samples) {
+  const v8f g = {gain, gain, gain, gain, gain, gain, gain, gain};
+  std::uint32_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    v8f d, s;
+    load(d, destination + i);
+    load(s, source + i);
+    store(destination + i, d + g * s);
+  }
+  for (; i < samples; ++i) destination[i] += gain * source[i];
+}
+
+TAVREN_BODY void scaleRampBody(float* samples, float start, float step, std::uint32_t count) {
+  const v8f steps = {0, 1, 2, 3, 4, 5, 6, 7};
+  const v8f s = {step, step, step, step, step, step, step, step};
+  std::uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const float base = start + step * static_cast<float>(i);
+    const v8f b = {base, base, base, base, base, base, base, base};
+    v8f x;
+    load(x, samples + i);
+    store(samples + i, x * (b + s * steps));
+  }
+  for (; i < count; ++i) samples[i] *= start + step * static_cast<float>(i);
+}
+
+TAVREN_BODY void weightedSumBody(float* a, float* b, float wa, float wb, std::uint32_t samples) {
+  const v8f va = {wa, wa, wa, wa, wa, wa, wa, wa};
+  const v8f vb = {wb, wb, wb, wb, wb, wb, wb, wb};
+  std::uint32_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    v8f x, y;
+    load(x, a + i);
+    load(y, b + i);
+    const v8f sum = va * x + vb * y;
+    store(a + i, sum);
+    store(b + i, sum);
+  }
+  for (; i < samples; ++i) a[i] = b[i] = wa * a[i] + wb * b[i];
+}
+
 TAVREN_DISPATCH(deinterleaveFloat, (const std::uint8_t* in, float* left, float* right, std::uint32_t samples),
                 (in, left, right, samples))
 TAVREN_DISPATCH(deinterleavePcm16, (const std::uint8_t* in, float* left, float* right, std::uint32_t samples),
@@ -223,6 +264,11 @@ TAVREN_DISPATCH(minMax,
                 (const float* left, const float* right, std::uint32_t begin, std::uint32_t end, float& low,
                  float& high),
                 (left, right, begin, end, low, high))
+TAVREN_DISPATCH(mixScaled, (float* destination, const float* source, float gain, std::uint32_t samples),
+                (destination, source, gain, samples))
+TAVREN_DISPATCH(scaleRamp, (float* samples, float start, float step, std::uint32_t count),
+                (samples, start, step, count))
+TAVREN_DISPATCH(weightedSum, (float* a, float* b, float wa, float wb, std::uint32_t samples), (a, b, wa, wb, samples))
 TAVREN_DISPATCH(power, (const float* re, const float* im, float* out, std::uint32_t count), (re, im, out, count))
 
 }  // namespace Media::AudioVector

@@ -25,6 +25,15 @@ void sumToMono(const float* left, const float* right, std::uint8_t* out, std::ui
 // low and high.
 void minMax(const float* left, const float* right, std::uint32_t begin, std::uint32_t end, float& low, float& high);
 
+// Mixing and gain, exactly over [0, samples): the tails past the last
+// whole vector run one sample at a time, so nothing outside is touched.
+// destination[i] += gain * source[i].
+void mixScaled(float* destination, const float* source, float gain, std::uint32_t samples);
+// samples[i] *= start + step * i.
+void scaleRamp(float* samples, float start, float step, std::uint32_t count);
+// a[i] = b[i] = wa * a[i] + wb * b[i].
+void weightedSum(float* a, float* b, float wa, float wb, std::uint32_t samples);
+
 // power[k] = re[k]^2 + im[k]^2 for k < count (a multiple of 8).
 void power(const float* re, const float* im, float* power, std::uint32_t count);
 

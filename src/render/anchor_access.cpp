@@ -8,16 +8,7 @@
 #include "render/render_operations.h"
 namespace Render {
 
-namespace {
-
-// The control effect that heads a scope object, when it is of that class.
-template <typename T>
-T* controlOf(const std::shared_ptr<Edit::Object>& object) {
-  if (!object || object->effects.empty()) return nullptr;
-  return dynamic_cast<T*>(object->effects.front().get());
-}
-
-}  // namespace
+using Edit::controlOf;
 
 AnchorAccess::AnchorAccess(const std::int32_t& visibleClippingObject)
     : visibleClippingObject_(visibleClippingObject) {}

@@ -140,7 +140,9 @@ std::uint16_t toHalf(float value) {
   int exponent = 0;
   const float mantissa = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)
   const auto bits = static_cast<std::uint16_t>(std::lround((mantissa * 2 - 1) * 1024));
-  return static_cast<std::uint16_t>((value < 0 ? 0x8000 : 0) | ((exponent - 1 + 15) << 10) | bits);
+  // Added, not or-ed: a mantissa that rounds up to 1024 carries into the
+  // exponent (0.49999997 is 0.5, not 0.25).
+  return static_cast<std::uint16_t>((value < 0 ? 0x8000 : 0) | (((exponent - 1 + 15) << 10) + bits));
 }
 
 float fromHalf(std::uint16_t half) {
