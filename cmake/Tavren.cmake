@@ -1,28 +1,91 @@
 # Helpers that keep the build's shape fixed: an area is a folder with a
 # CMakeLists.txt that calls one of these; nothing else needs to change.
 
-# tavren_library(<name> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
-# Builds tv_<name> from every .cpp in the calling folder.
+# Precompiled headers (GCC only, off by default). The standard library and
+# GoogleTest are compiled once into a header that every target with the same
+# compiler flags reuses; a target whose flags differ (Qt brings -fPIC and its
+# defines) compiles its own, since GCC ignores a header built with other
+# flags, and warns. Off because they did not pay here: code generation, not
+# parsing, dominates our translation units, and mapping a 100 MB header into
+# each compiler costs about what it saves in parsing.
+option(TAVREN_PCH "Use precompiled headers (GCC)" OFF)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(TAVREN_PCH OFF)
+endif()
+set(TAVREN_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdlib> <cstring>
+  <deque> <exception> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex>
+  <optional> <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map>
+  <utility> <vector>)
+
+# tavren_pch_owner(<target> HEADERS <headers>... [LIBS <targets>...])
+# An object library that only builds the precompiled header the targets of
+# tavren_use_pch(... REUSE <target>) share; LIBS give it their flags.
+function(tavren_pch_owner target)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  if(NOT TAVREN_PCH)
+    return()
+  endif()
+  set(anchor ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// Only builds the target's precompiled header.\n")
+  add_library(${target} OBJECT ${anchor})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+# tavren_use_pch(<target> REUSE <owner> | HEADERS <headers>...)
+# Gives the target the owner's precompiled header, or its own of HEADERS.
+function(tavren_use_pch target)
+  cmake_parse_arguments(ARG "" "REUSE" "HEADERS" ${ARGN})
+  if(NOT TAVREN_PCH)
+    return()
+  endif()
+  if(ARG_REUSE)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  endif()
+endfunction()
+
+# tavren_library(<name> [DEPS <targets>...] [PUBLIC_DEPS <targets>...]
+#                [PCH <headers>... | NO_PCH])
+# Builds tv_<name> from every .cpp in the calling folder. It shares the
+# standard precompiled header, or compiles its own of the standard headers
+# and PCH where its flags differ; NO_PCH where it has too few sources to
+# repay one.
 function(tavren_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "" "DEPS;PUBLIC_DEPS;PCH" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(tv_${name} STATIC ${sources})
   target_include_directories(tv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(tv_${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+  if(ARG_PCH)
+    tavren_use_pch(tv_${name} HEADERS ${TAVREN_PCH_STD} ${ARG_PCH})
+  elseif(NOT ARG_NO_PCH)
+    tavren_use_pch(tv_${name} REUSE tv_pch_std)
+  endif()
   set_property(GLOBAL APPEND PROPERTY TAVREN_LIBRARIES tv_${name})
 endfunction()
 
-# tavren_tests(<area> [LIBS <targets>...])
+# tavren_tests(<area> [LIBS <targets>...] [NO_PCH])
 # Builds test_<area> from every .cpp in tests/<area>/ and registers each test
-# case in CTest with the label <area>.
+# case in CTest with the label <area>. NO_PCH where the area's own flags
+# (Qt's) would not match the shared precompiled header.
 function(tavren_tests area)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  get_property(fixtures GLOBAL PROPERTY TAVREN_TEST_FIXTURES)
+  if(fixtures)
+    list(REMOVE_ITEM sources ${fixtures})
+  endif()
   add_executable(test_${area} ${sources})
   target_include_directories(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} tv_testsupport GTest::gtest_main GTest::gmock)
   # The shipped data files, for tests that build a temporary installation.
   target_compile_definitions(test_${area} PRIVATE TAVREN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+  if(NOT ARG_NO_PCH)
+    tavren_use_pch(test_${area} REUSE tv_pch_test)
+  endif()
   set(properties LABELS ${area} TIMEOUT 120)
   if(TAVREN_SANITIZE STREQUAL "address")
     # The Vulkan driver's own leaks are not ours to report.
@@ -33,11 +96,30 @@ function(tavren_tests area)
   gtest_discover_tests(test_${area} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# tavren_test_fixture(<target> SOURCES <sources>... [LIBS <targets>...])
+# Builds fixtures that the tests of several areas use once, as a library;
+# tavren_tests leaves their sources out of their own area's program, which
+# links the library like the others.
+function(tavren_test_fixture target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${target} STATIC ${ARG_SOURCES})
+  foreach(path ${ARG_SOURCES})
+    get_filename_component(folder ${path} DIRECTORY)
+    target_include_directories(${target} PUBLIC ${folder})
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS} tv_testsupport GTest::gmock)
+  target_compile_definitions(${target} PRIVATE TAVREN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+  tavren_use_pch(${target} REUSE tv_pch_test)
+  set_property(GLOBAL APPEND PROPERTY TAVREN_TEST_FIXTURES ${ARG_SOURCES})
+endfunction()
+
 # tavren_bench(<name> [LIBS <targets>...]) builds bench_<name> from bench/<name>.cpp.
 function(tavren_bench name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+  tavren_use_pch(bench_${name} REUSE tv_pch_std)
   set_property(GLOBAL APPEND PROPERTY TAVREN_BENCHES bench_${name})
 endfunction()
 
