@@ -1,5 +1,5 @@
 #pragma once
-// The input state of the user-interface thread in the shape the Parts read
+// The input state of the user-interface thread in the shape the program reads
 // it from Win32: key states, the cursor position, hover and leave tracking,
 // the queued key messages, the input method (IME) of a window, and the
 // screen's pixels and extent.
@@ -30,7 +30,7 @@
 
 namespace Platform::Ui {
 
-// Virtual-key codes the Parts name.
+// Virtual-key codes the program uses.
 constexpr std::uint32_t VK_BACK = 0x08;
 constexpr std::uint32_t VK_TAB = 0x09;
 constexpr std::uint32_t VK_RETURN = 0x0D;

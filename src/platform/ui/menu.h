@@ -1,5 +1,5 @@
 #pragma once
-// Native menus in the shape the Parts use Win32 menus: a menu bar attached
+// Native menus in the shape the program uses Win32 menus: a menu bar attached
 // to a window and pop-up menus, holding string items with command ids,
 // separators and sub-menus; items are enabled or greyed, checked (with a
 // check mark or, for radio items, a dot) and re-labelled by command id

@@ -1,5 +1,5 @@
 #pragma once
-// Top-level windows in the shape the Parts use Win32 windows: a class with
+// Top-level windows in the shape the program uses Win32 windows: a class with
 // its procedure, windows made from it, messages sent and posted to the
 // procedure, the window's placement and state, the cursor and the mouse
 // capture. The display only shows a window's pixels; the program draws them
