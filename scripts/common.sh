@@ -5,6 +5,10 @@ build="${TAVREN_BUILD_DIR:-$root/build}"
 jobs="${TAVREN_JOBS:-$(nproc)}"
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# Paths relative to the checkout's parent, so clones and worktrees side by
+# side share one cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # Tests are headless; the program uses the desktop when there is one.
 headless() {
   export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
