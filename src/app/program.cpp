@@ -1,5 +1,6 @@
 // The program's start-up order. Every service is one line at its place; the
 // places marked "(later)" belong to services that do not exist yet.
+#include "app/empty_panels.h"
 #include "app/startup.h"
 #include "cache/cache_service.h"
 #include "edit/edit_service.h"
@@ -76,6 +77,8 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Component::ObjectListComponent
       // (later) the "ExplorerWindowNum" explorer windows, released first to last
       // (later) Component::LogComponent
+      // Until then the windows stand as empty panels at their places.
+      emptyPanels(),
       // (later) Menu::MainMenus
       action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
       action("lay out the windows", [] {

@@ -102,12 +102,23 @@ std::shared_ptr<DWrite::TextLayout> TextLayout::create(DWrite::TextFormat& forma
   return made;
 }
 
-DWrite::TextMetrics TextLayout::getMetrics() {
+namespace {
+
+DWrite::TextMetrics measure(Media::ComResource<DWrite::TextLayout>& layout, const char* place) {
   DWrite::TextMetrics metrics;
   System::checkHresult(
       layout.createResource("Media::ComResource<struct IDWriteTextLayout>::createResource")->getMetrics(&metrics),
-      "get()->GetMetrics", "Resource::TextLayout::getMetrics");
+      "get()->GetMetrics", place);
   return metrics;
+}
+
+}  // namespace
+
+DWrite::TextMetrics TextLayout::getMetrics() { return measure(layout, "Resource::TextLayout::getMetrics"); }
+
+TextLayout::Size TextLayout::getSize() {
+  const DWrite::TextMetrics metrics = measure(layout, "Resource::TextLayout::getSize");
+  return {static_cast<std::int32_t>(std::ceil(metrics.width)), static_cast<std::int32_t>(std::ceil(metrics.height))};
 }
 
 TextFormatList::TextFormatList() {

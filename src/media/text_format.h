@@ -53,6 +53,11 @@ class TextLayout {
   static std::shared_ptr<DWrite::TextLayout> create(DWrite::TextFormat& format, const std::wstring& text,
                                                     std::size_t length = 0);
   DWrite::TextMetrics getMetrics();
+  // The laid-out text's extent, rounded up to whole pixels.
+  struct Size {
+    std::int32_t width = 0, height = 0;
+  };
+  Size getSize();
 
   Media::ComResource<DWrite::TextLayout> layout;
 };

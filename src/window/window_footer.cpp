@@ -1,7 +1,6 @@
 #include "window/window_footer.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "media/text_format.h"
 #include "resource/resource_service.h"
@@ -21,9 +20,8 @@ struct MeasuredText {
 MeasuredText measure(Resource::TextFormat& format, const std::wstring& text) {
   Resource::TextLayout layout;
   layout.layout.reset(Resource::TextLayout::create(format.get(), text));
-  const Platform::DWrite::TextMetrics metrics = layout.getMetrics();
-  return {layout.layout.get(), static_cast<std::int32_t>(std::ceil(metrics.width)),
-          static_cast<std::int32_t>(std::ceil(metrics.height))};
+  const Resource::TextLayout::Size size = layout.getSize();
+  return {layout.layout.get(), size.width, size.height};
 }
 
 }  // namespace

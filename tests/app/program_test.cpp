@@ -204,4 +204,25 @@ TEST_F(ProgramTest, ShippedFilesCarryTheRequiredKeys) {
   EXPECT_TRUE(shown_.empty()) << shown_.at(0);
 }
 
+TEST_F(ProgramTest, TheWindowsStandAsEmptyPanelsInStartUpOrder) {
+  std::ofstream(folders_.appData() / "style.conf", std::ios::binary) << "[Layout]\r\nExplorerWindowNum=2\r\n";
+  App::Frame f = frame();
+  std::vector<std::string> windows;
+  f.messageLoop = [&windows, loop = f.messageLoop] {
+    for (const Window::WindowClient* client : Window::WindowService::Get()->getClients())
+      windows.push_back(client->windowId + (client->isVisible() ? "" : " hidden"));
+    loop();
+  };
+  App::run(App::startupSteps(), f);
+  EXPECT_TRUE(shown_.empty());
+  const std::vector<std::string> expected = {
+      "Window.edit", "Window.setting", "Window.preview", "Window.setting.color hidden", "Window.setting.time hidden",
+      "Window.setting.text hidden", "Window.scene.list", "Window.object.list", "Window.explorer:1",
+      "Window.explorer:2 hidden", "Window.log hidden"};
+  EXPECT_EQ(windows, expected);
+  // Each keeps its placement in its own section.
+  EXPECT_NE(mainIni().find("[Window.explorer:2]\r\nleft=0.000000\r\ntop=0.000000\r\nright=0.200000"), std::string::npos)
+      << mainIni();
+}
+
 }  // namespace

@@ -40,7 +40,6 @@ std::string g_artifacts;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 700;
-constexpr int kFooterHeight = 24;
 
 // Polls pred every 20 ms up to the bound.
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds bound) {
@@ -192,6 +191,46 @@ class Program {
   int status_ = 0;
 };
 
+// The visible docked windows at a client area of kWidth x kHeight: with a
+// separator of 5 and a footer of 24 the docking area counts W = 1027 and
+// H = 681, and a window spans x = int(W left) + 1 to int(W right) - 5 and
+// y = int(H top) to int(H bottom) - 5. The hidden colour, time and text
+// windows give their share to the object settings and layer editing.
+struct Area {
+  const char* name;
+  int x, y, width, height;
+};
+constexpr Area kDefaultAreas[] = {
+    {"media explorer", 1, 0, 200, 471},  {"scene list", 1, 476, 200, 200},    {"preview", 206, 0, 611, 471},
+    {"layer editing", 206, 476, 611, 200}, {"object list", 822, 0, 201, 286}, {"object settings", 822, 291, 201, 385},
+};
+
+// Each window is drawn: its body in the background colour, its title in the
+// middle, its frame around it; the separators fill the gaps.
+void expectDefaultLayout(const QImage& shot, int menuBar) {
+  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
+  const std::uint32_t body = shippedColor("Background");
+  const std::uint32_t frame = shippedColor("WindowBorder");
+  for (const Area& a : kDefaultAreas) {
+    SCOPED_TRACE(a.name);
+    // The body away from the title.
+    for (const auto& [fx, fy] : {std::pair{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}, {0.5, 0.2}, {0.5, 0.8}}) {
+      const int x = a.x + static_cast<int>(a.width * fx), y = a.y + static_cast<int>(a.height * fy);
+      EXPECT_EQ(at(x, y), body) << x << "," << y;
+    }
+    int ink = 0;
+    for (int x = a.x + a.width / 4; x < a.x + a.width * 3 / 4; ++x) {
+      for (int y = a.y + a.height / 2 - 6; y <= a.y + a.height / 2 + 6; ++y) ink += at(x, y) != body ? 1 : 0;
+    }
+    EXPECT_GT(ink, 20) << "no title";
+    EXPECT_EQ(at(a.x - 1, a.y + a.height / 3), frame);
+    EXPECT_EQ(at(a.x + a.width, a.y + a.height / 3), frame);
+  }
+  // Between the left column and the preview, and below the preview.
+  EXPECT_EQ(at(203, 300), shippedColor("WindowSeparator"));
+  EXPECT_EQ(at(500, 473), shippedColor("WindowSeparator"));
+}
+
 TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   TestSupport::TempDir folder;
@@ -212,24 +251,24 @@ TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Tavren Montax2")) != XCB_WINDOW_NONE; }, 30s))
       << "no main window";
 
-  // Drawn: the empty docking area in the background colour, the footer in
-  // its own, the client area at its stored size below the menu bar.
-  const std::uint32_t background = shippedColor("Background");
+  // The client area, at its stored size below the menu bar, drawn: the
+  // footer in its colour and every docked window at its default place.
   const std::uint32_t footer = shippedColor("Footer");
   QImage shot;
+  int menuBar = 0;
+  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
   const bool drawn = eventually(
       [&] {
         shot = display.capture(window);
-        return shot.width() == kWidth && shot.height() > kHeight &&
-               (shot.pixel(kWidth / 2, shot.height() - kHeight + kHeight / 3) & 0xFFFFFF) == background &&
-               (shot.pixel(kWidth / 2, shot.height() - 4) & 0xFFFFFF) == footer;
+        menuBar = shot.height() - kHeight;
+        return shot.width() == kWidth && menuBar > 0 && at(kWidth / 2, kHeight - 4) == footer &&
+               at(kWidth / 2, 100) == shippedColor("Background");
       },
       30s);
   const fs::path screenshot = fs::path(g_artifacts) / "main_window.png";
   ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
   ASSERT_TRUE(drawn) << "see " << screenshot;
-  // The docking area's frame lies between the two.
-  EXPECT_NE(shot.pixel(0, shot.height() - kHeight + kHeight / 3) & 0xFFFFFF, background);
+  expectDefaultLayout(shot, menuBar);
   EXPECT_TRUE(program.running());
 
   display.requestClose(window);
@@ -241,6 +280,12 @@ TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   std::stringstream text;
   text << resume.rdbuf();
   EXPECT_NE(text.str().find("name=DisplayScene"), std::string::npos) << text.str();
+  // The window's place and the docked windows' placements are kept.
+  std::ifstream iniFile(appData / "tavren2.ini", std::ios::binary);
+  std::stringstream ini;
+  ini << iniFile.rdbuf();
+  for (const char* line : {"[Window]\r\nx=0\r\ny=0\r\nw=1024\r\n", "[Window.preview]\r\nleft=0.2", "[Window.log]"})
+    EXPECT_NE(ini.str().find(line), std::string::npos) << line << "\n" << ini.str();
 }
 
 // Runs xdotool with the arguments on this display.

@@ -1,6 +1,7 @@
-// The program with one docked panel and one item in its file menu: what
-// the display test needs to open a menu of the menu bar and a panel's
-// context menu while the program's own windows do not exist yet.
+// The program with one docked panel in place of its empty ones and one
+// item in its file menu: what the display test needs to open a menu of the
+// menu bar and a panel's context menu while the program's own panels do
+// not exist yet.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ std::unique_ptr<Panel> g_panel;
 int main() {
   Platform::Ui::Application application;
   std::vector<App::Step> steps = App::startupSteps(application.status());
+  // The test panel alone fills the docking area.
+  std::erase_if(steps, [](const App::Step& s) { return std::string(s.name) == "empty panels"; });
   const auto layout =
       std::find_if(steps.begin(), steps.end(), [](const App::Step& s) { return std::string(s.name) == "lay out the windows"; });
   steps.insert(layout, {"test panel", [] {
