@@ -25,6 +25,14 @@ class FooterTest : public WindowTest::WindowFixture {
   }
   Window::WindowFooter& footer() { return *service().getFooter(); }
 
+  // The strip's pixels, row by row.
+  std::vector<std::uint32_t> strip() {
+    std::vector<std::uint32_t> pixels;
+    for (std::int32_t y = kTop; y < 1080; ++y)
+      for (std::int32_t x = 0; x < 1920; ++x) pixels.push_back(pixel(x, y));
+    return pixels;
+  }
+
   // Columns of the strip that hold a pixel of some colour other than bg.
   std::vector<std::int32_t> inkColumns(std::uint32_t background, std::int32_t from = 0, std::int32_t to = 1920) {
     std::vector<std::int32_t> columns;
@@ -108,6 +116,15 @@ TEST_F(FooterTest, ALongMainTextStopsBeforeTheRightText) {
   // The main text is cut pad pixels before the right text begins.
   EXPECT_LT(ink.back(), rightX - 24 / 3 + 1);
   EXPECT_GT(ink.back(), rightX - 40);
+
+  // A right text wider than the strip leaves the main text no room: the
+  // strip looks the same with and without it.
+  std::wstring wide;
+  for (int i = 0; i < 30; ++i) wide += L"右のテキスト ";
+  footer().setText(L"", wide.c_str());
+  const std::vector<std::uint32_t> alone = strip();
+  footer().setText(L"MAIN TEXT", nullptr);
+  EXPECT_EQ(strip(), alone);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/os/wait.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/synthetic_input.h"
 #include "plugin/user_interface.h"
 #include "support/ui_support.h"
 #include "system/setting_service.h"
@@ -152,6 +153,39 @@ TEST_F(WindowServiceTest, LockSwallowsInputAndClosingButPassesPaintAndCommands) 
   EXPECT_EQ(service().splitterSet.size(), 2u);
   Ui::sendMessage(window, Ui::WM_LBUTTONUP, 0, gap);
   EXPECT_TRUE(service().splitterSet.empty());
+}
+
+Ui::LRESULT plainProc(HWND window, Ui::UINT message, Ui::WPARAM wParam, Ui::LPARAM lParam) {
+  return Ui::defWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(WindowServiceTest, TheClickThatActivatesTheWindowDoesNothingElse) {
+  namespace S = Ui::Synthetic;
+  startWindows();
+  StandIn left("Window.a", {0, 0, 0.5f, 1, 0, true});
+  StandIn right("Window.b", {0.5f, 0, 1, 1, 1, true});
+  service().updateLayout();
+  const HWND window = service().getWindow();
+  ASSERT_TRUE(Ui::registerClass({L"tavren2Other", &plainProc}));
+  const HWND other = Ui::createWindow(L"tavren2Other", L"other", Ui::WS_OVERLAPPEDWINDOW, 0, 0, 300, 300);
+  Ui::showWindow(other, Ui::SW_SHOW);
+  Ui::setForegroundWindow(other);
+  ASSERT_TRUE(pumpUntil([&] { return Ui::getActiveWindow() == other; }));
+
+  // A press on the splitter between the two: the first only activates.
+  const std::int32_t x = left.bounds.x + left.bounds.width + 2, y = 500;
+  S::mouseMove(window, x, y);
+  S::mousePress(window, Ui::WM_LBUTTONDOWN, x, y);
+  EXPECT_FALSE(service().isDragging());
+  S::mouseRelease(window, Ui::WM_LBUTTONDOWN, x, y);
+  ASSERT_TRUE(pumpUntil([&] { return Ui::getActiveWindow() == window; }));
+  S::mousePress(window, Ui::WM_LBUTTONDOWN, x, y);
+  S::mouseMove(window, x + 40, y, S::None, true);
+  EXPECT_TRUE(service().isDragging());
+  EXPECT_GT(left.edge(Window::EdgeRight), 0.5f);
+  S::mouseRelease(window, Ui::WM_LBUTTONDOWN, x + 40, y);
+  Ui::destroyWindow(other);
+  Ui::unregisterClass(L"tavren2Other");
 }
 
 TEST_F(WindowServiceTest, WaitHandlesRunOnTheLoopAndGoWithTheService) {
