@@ -286,11 +286,14 @@ void ImageCache::preloadImage(const std::wstring& path) {
 }
 
 namespace {
+// As a file's time-to-frame: the end of the scene's time shows its last
+// frame, not the empty one after it.
 std::int32_t sceneFrameAt(const Edit::Scene& scene, double time) {
   if (scene.scale == 0) return 0;
   const double frame = std::round(scene.rate * time / scene.scale);
   if (!(frame > 0)) return 0;
-  return frame >= INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(frame);
+  const std::int32_t last = std::max(0, scene.lastFrame);
+  return frame >= last ? last : static_cast<std::int32_t>(frame);
 }
 }  // namespace
 

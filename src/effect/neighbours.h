@@ -158,6 +158,9 @@ class ScriptServices {
   // "--label" line into labelTarget (when given) and chooses the plugin,
   // language (null for the default) unless a "--script" line names one.
   virtual void makeScriptParams(ScriptEffect& effect, std::wstring* labelTarget, const char* language) = 0;
+  // A new custom object of the script's name that runs its script in a
+  // render; none when the engine makes none.
+  virtual std::shared_ptr<ScriptEffect> createScriptInput(const std::wstring& name);
 };
 
 // The edit commands that menu entries run.
@@ -281,6 +284,22 @@ class AnchorServices {
   virtual void notifySettingSection(std::int32_t index) = 0;
 };
 
+// What an input that draws for itself (the model input) asks of the object
+// task that runs it: the object's filters and its output.
+class ObjectDrawingServices {
+ public:
+  virtual ~ObjectDrawingServices() = default;
+  // The image through the filters of the context's scope, with the anchor
+  // list detached; none when a filter dropped it.
+  virtual std::unique_ptr<Media::ResourceBuffer> filterVideoWithoutAnchors(
+      Render::RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image) = 0;
+  // Draws the image, or the context's vertex list when it has one, into the
+  // frame through the object's output effect.
+  virtual void outputVideo(Render::RenderObject& context, Media::ResourceBuffer* image) = 0;
+  // The output effect's anchors for an image of that size.
+  virtual void drawOutputAnchors(Render::RenderObject& context, std::int32_t width, std::int32_t height) = 0;
+};
+
 // Builds the editor rows of the object settings window.
 class ItemControlFactory {
  public:
@@ -324,6 +343,8 @@ struct Neighbours {
   ItemControlFactory* controls = nullptr;
   // Without it effects add no anchors and answer no anchor event.
   AnchorServices* anchors = nullptr;
+  // Without it an input that draws for itself draws nothing.
+  ObjectDrawingServices* drawing = nullptr;
   // The edit model's rewrite of a legacy track value into the current text
   // form; without it legacy values are read as they stand.
   std::string (*convertTrackValue)(const std::string& legacy) = nullptr;

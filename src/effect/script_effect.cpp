@@ -173,4 +173,10 @@ bool ScriptEffectDropFile::notifyEvent(NotifyEvent& event) {
 
 bool ScriptEffectDropFile::isSupportedFile(const std::wstring&) { return getFileItem() != nullptr; }
 
+std::shared_ptr<EffectBase> ScriptInput::create() {
+  if (ScriptServices* scripts = neighbours().scripts)
+    if (std::shared_ptr<ScriptEffect> made = scripts->createScriptInput(name)) return made;
+  return std::make_shared<ScriptInput>(name);
+}
+
 }  // namespace Effect

@@ -183,10 +183,14 @@ class ScriptEffectKind : public ScriptEffectDropFile {
   std::shared_ptr<EffectBase> create() override { return std::make_shared<T>(name); }
 };
 
-class ScriptInput final : public ScriptEffectKind<ScriptInput> {
+// A custom object. Its instances come from the script engine, which runs
+// the script in a render; without the engine they are plain and give no
+// image.
+class ScriptInput : public ScriptEffectKind<ScriptInput> {
  public:
   explicit ScriptInput(std::wstring name)
       : ScriptEffectKind(std::move(name), kInput, kVideo, L"カスタムオブジェクト") {}
+  std::shared_ptr<EffectBase> create() override;
 };
 
 class ScriptFilter final : public ScriptEffectKind<ScriptFilter> {

@@ -9,11 +9,19 @@
 // mix sound take OutputAudioEffect from output_audio.h.)
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "effect/effect_base.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
+
+namespace Cache {
+class CacheService;
+}
+namespace Media {
+class AudioBuffer;
+}
 
 namespace Effect {
 
@@ -56,6 +64,11 @@ class InputMovieEffect {
   std::wstring getMediaInformation() const;
   bool showMediaInformation() const;
 
+  // The media's sound for the context's frame through the audio cache, and
+  // its preload; none past the play range or without sound.
+  std::unique_ptr<Media::AudioBuffer> readMediaAudio(Cache::CacheService* caches, Render::RenderAudioObject& context);
+  void preloadMediaAudio(Cache::CacheService* caches, Render::RenderAudioObject& context);
+
   // Events shared by the file inputs (codes 1 to 5 and 100).
   bool notifyMediaEvent(NotifyEvent& event);
   // The track to read: the item clamped to the tracks of the file.
@@ -97,6 +110,10 @@ class InputMultiTrackMovieEffect : public InputMovieEffect {
   // Range 0 .. count - 1 and enabled with several tracks, else fixed at 0.
   void updateTrackState();
 };
+
+// The file's name without its folder; the effect's own name while the path
+// is empty.
+std::wstring fileDisplayName(EffectBase& effect, const std::wstring& path);
 
 // The playback position starts with the playable-range movement, which only
 // a position's movement menu offers.

@@ -1,7 +1,6 @@
 // The movie and audio file inputs: pictures and sound through the caches,
 // length fitting and media alignment on edits, and the information tooltip.
 #include "effects/media_inputs.h"
-#include "effects/scene_model_inputs.h"
 
 #include <cmath>
 
@@ -244,6 +243,34 @@ bool InputMovieEffect::notifyMediaEvent(NotifyEvent& event) {
   }
 }
 
+// --- sound and names
+
+std::unique_ptr<Media::AudioBuffer> InputMovieEffect::readMediaAudio(Cache::CacheService* caches,
+                                                                     Render::RenderAudioObject& context) {
+  if (!updateMediaInfo() || !hasAudioMedia || caches == nullptr) return nullptr;
+  const double p = getAudioPosition(context);
+  if (p >= length || context.sampleRate <= 0) return nullptr;
+  return caches->audioCache.getAudio(getMediaPath(), getTrack(), context.sampleOffset,
+                                     static_cast<std::uint32_t>(context.sampleRate),
+                                     static_cast<std::uint32_t>(std::max(0, context.sampleCount)),
+                                     p - getElapsedMediaTime(context), getSpeedFactor(context));
+}
+
+void InputMovieEffect::preloadMediaAudio(Cache::CacheService* caches, Render::RenderAudioObject& context) {
+  if (!updateMediaInfo() || !hasAudioMedia || caches == nullptr) return;
+  const double p = getAudioPosition(context);
+  if (p >= length || context.sampleRate <= 0) return;
+  caches->audioCache.preloadAudio(getMediaPath(), getTrack(), context.sampleOffset,
+                                  static_cast<std::uint32_t>(context.sampleRate), context.sampleCount,
+                                  p - getElapsedMediaTime(context), getSpeedFactor(context));
+}
+
+std::wstring fileDisplayName(EffectBase& effect, const std::wstring& path) {
+  if (path.empty()) return effect.EffectBase::getDisplayName();
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
 // --- the inputs
 
 template <typename T>
@@ -267,23 +294,12 @@ FileInputEffect<T>::FileInputEffect(EffectMedia media, std::uint8_t objectType, 
 
 template <typename T>
 std::unique_ptr<Media::AudioBuffer> FileInputEffect<T>::inputAudio(Render::RenderAudioObject& context) {
-  if (!updateMediaInfo() || !hasAudioMedia || getCacheService() == nullptr) return nullptr;
-  const double p = getAudioPosition(context);
-  if (p >= length || context.sampleRate <= 0) return nullptr;
-  return getCacheService()->audioCache.getAudio(file.path, getTrack(), context.sampleOffset,
-                                                static_cast<std::uint32_t>(context.sampleRate),
-                                                static_cast<std::uint32_t>(std::max(0, context.sampleCount)),
-                                                p - getElapsedMediaTime(context), getSpeedFactor(context));
+  return readMediaAudio(getCacheService(), context);
 }
 
 template <typename T>
 void FileInputEffect<T>::prepareAudio(Render::RenderAudioObject& context) {
-  if (!updateMediaInfo() || !hasAudioMedia || getCacheService() == nullptr) return;
-  const double p = getAudioPosition(context);
-  if (p >= length || context.sampleRate <= 0) return;
-  getCacheService()->audioCache.preloadAudio(file.path, getTrack(), context.sampleOffset,
-                                             static_cast<std::uint32_t>(context.sampleRate), context.sampleCount,
-                                             p - getElapsedMediaTime(context), getSpeedFactor(context));
+  preloadMediaAudio(getCacheService(), context);
 }
 
 template <typename T>
@@ -305,9 +321,7 @@ bool FileInputEffect<T>::isSupportedFile(const std::wstring& path) {
 
 template <typename T>
 std::wstring FileInputEffect<T>::getDisplayName() {
-  if (file.path.empty()) return EffectBase::getDisplayName();
-  const std::size_t slash = file.path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? file.path : file.path.substr(slash + 1);
+  return fileDisplayName(*this, file.path);
 }
 
 MovieLoad::MovieLoad() : FileInputEffect(kVideoAudio, kVideoAudio, kMediaVideo, kItemMovieNumber, L"VideoFile") {}
@@ -359,15 +373,6 @@ AudioLoad::AudioLoad() : FileInputEffect(kAudio, kAudio, kMediaAudio, kItemNumbe
 bool AudioLoad::notifyEvent(NotifyEvent& event) {
   if (event.code == kNotifyAudioSeparated) return false;
   return notifyMediaEvent(event);
-}
-
-SceneLoad::SceneLoad() : BuiltinEffectBase(kInput, kVideoAudio, kVideoAudio, L"") {
-  positionItem = &position;
-  speedItem = &speed;
-  sceneItem = &scene;
-  loopItem = &loop;
-  speed.notify = scene.notify = true;
-  usePlayableRange(position);
 }
 
 template class FileInputEffect<MovieLoad>;

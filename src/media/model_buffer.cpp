@@ -6,9 +6,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "effect/render_context.h"
 #include "media/neighbours.h"
 #include "media/shader.h"
 #include "media/state_list.h"
+#include "media/vertex_list.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
@@ -306,6 +308,37 @@ std::shared_ptr<ModelBuffer> loadModel(const std::wstring& path, bool adjust) {
   } catch (const std::exception&) {
     // The model input then draws nothing.
     return nullptr;
+  }
+}
+
+std::shared_ptr<VertexList> makePartVertexList(const ModelBuffer::Part& part, bool textured) {
+  if (textured) {
+    auto list = std::make_shared<VertexListTrianglePosUvNorm>();
+    list->vertices.reserve(part.vertices.size());
+    for (const ModelBuffer::Vertex& v : part.vertices)
+      list->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v, 1.0f, 0.0f});
+    return list;
+  }
+  auto list = std::make_shared<VertexListTrianglePosColorNorm>();
+  list->vertices.reserve(part.vertices.size());
+  for (const ModelBuffer::Vertex& v : part.vertices)
+    list->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, part.r, part.g, part.b, part.a});
+  return list;
+}
+
+void ModelBuffer::render(Render::RenderObject context, const TextureSource& textures, const Draw& draw) const {
+  const float zoomX = context.zoomX, zoomY = context.zoomY, zoomZ = context.zoomZ, alpha = context.alpha;
+  for (const Part& part : parts) {
+    const std::shared_ptr<ResourceBuffer> texture = part.texture.empty() ? nullptr : textures(part.texture);
+    context.vertexList = makePartVertexList(part, texture != nullptr);
+    if (context.vertexList->isEmpty()) continue;
+    context.sampler = part.sampler.get();
+    context.zoomX = zoomX * part.scaleX;
+    context.zoomY = zoomY * part.scaleY;
+    context.zoomZ = zoomZ * part.scaleZ;
+    // A coloured list carries the part's alpha in its vertices already.
+    context.alpha = texture != nullptr ? alpha * part.a : alpha;
+    draw(context, texture.get());
   }
 }
 

@@ -2,6 +2,7 @@
 // 3-D models of the model input: Wavefront OBJ files with their MTL
 // material libraries, read into one part per group.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,16 @@
 #include "platform/gpu/gpu.h"
 
 namespace Media {
+class VertexList;
+}
+
+namespace Render {
+struct RenderObject;
+}
+
+namespace Media {
+
+class ResourceBuffer;
 
 class ModelBuffer {
  public:
@@ -26,7 +37,21 @@ class ModelBuffer {
     std::shared_ptr<Platform::Gpu::SamplerState> sampler;    // linear, wrap
   };
   std::vector<Part> parts;
+
+  // The texture of a path; none when it cannot be read.
+  using TextureSource = std::function<std::shared_ptr<ResourceBuffer>(const std::wstring& path)>;
+  // Draws the context's object with a vertex list and the texture (or none)
+  // through its output.
+  using Draw = std::function<void(Render::RenderObject& context, ResourceBuffer* texture)>;
+  // Draws every part in order as the context's vertex list, with the
+  // part's sampler, its scale to pixels and its colour; the context is a
+  // copy, so the caller's stays as it was.
+  void render(Render::RenderObject context, const TextureSource& textures, const Draw& draw) const;
 };
+
+// One part as a triangle list with normals: textured (alpha 1) when it has a
+// texture, else in its colour.
+std::shared_ptr<VertexList> makePartVertexList(const ModelBuffer::Part& part, bool textured);
 
 // One load of an OBJ file.
 class ModelLoaderObj {

@@ -101,8 +101,4 @@ class VertexListQuadPosUvCommon : public VertexListQuadPosUv {
   std::shared_ptr<VertexList> createEmpty() const override { return std::make_shared<VertexListQuadPosUv>(); }
 };
 
-// (later) Media::ModelBuffer::render, which turns each material group of a
-// loaded model into a triangle list with normals and draws it through the
-// render context's output.
-
 }  // namespace Media

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cache/neighbours.h"
+#include "effect/neighbours.h"
 #include "render/anchor_access.h"
 #include "render/audio_worker.h"
 #include "render/render_worker.h"
@@ -19,7 +20,8 @@ namespace Render {
 
 class RenderService : public System::Service<RenderService>,
                       public Cache::SceneServices,
-                      public Cache::SceneRenderServices {
+                      public Cache::SceneRenderServices,
+                      public Effect::ObjectDrawingServices {
  public:
   RenderService();
   ~RenderService() override;
@@ -39,6 +41,11 @@ class RenderService : public System::Service<RenderService>,
                              std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) override;
   void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
                         std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) override;
+  // Effect::ObjectDrawingServices
+  std::unique_ptr<Media::ResourceBuffer> filterVideoWithoutAnchors(RenderObject& context,
+                                                                   std::unique_ptr<Media::ResourceBuffer> image) override;
+  void outputVideo(RenderObject& context, Media::ResourceBuffer* image) override;
+  void drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height) override;
 
  private:
   AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};

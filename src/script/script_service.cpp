@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "script/script_header.h"
+#include "script/script_input.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/notice.h"
@@ -53,6 +54,10 @@ std::shared_ptr<Effect::MovementScriptPlugin> ScriptService::Framework::findScri
 void ScriptService::Framework::makeScriptParams(Effect::ScriptEffect& effect, std::wstring* labelTarget,
                                                 const char* language) {
   ScriptHeaderParser::makeScriptParams(effect, labelTarget, language, service_);
+}
+
+std::shared_ptr<Effect::ScriptEffect> ScriptService::Framework::createScriptInput(const std::wstring& name) {
+  return std::make_shared<ScriptInputEffect>(name);
 }
 
 }  // namespace Plugin

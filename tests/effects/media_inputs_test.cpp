@@ -5,54 +5,25 @@
 
 #include <cmath>
 #include <filesystem>
-#include <future>
 
-#include "cache/cache_service.h"
-#include "edit/edit_service.h"
 #include "effect/movement.h"
 #include "effects/builtin_effects.h"
-#include "media/audio_buffer.h"
-#include "media_fixture.h"
-#include "plugin/input_service.h"
-#include "plugin/trust_module_service.h"
-#include "render/render_service.h"
-#include "support/edit_services.h"
-#include "support/stand_in_effect.h"
-#include "support/test_support.h"
+#include "media_render_fixture.h"
 
 namespace EffectsTesting {
 namespace {
 
 constexpr std::int32_t kSize = 16;
-constexpr auto kBound = std::chrono::seconds(60);
 constexpr double kToneAmplitude = 0.5;
 constexpr double kToneFrequency = 441;
 
 using TestSupport::builtinRow;
-
-// Mixes the object's sound into the frame as it is.
-class MixOutput : public TestSupport::StandInEffect<MixOutput> {
- public:
-  static constexpr const wchar_t* kName = L"mix";
-  MixOutput() : StandInEffect(Effect::kOutput, Effect::kAudio, 2) {}
-  void outputAudio(Render::RenderAudioObject&, Media::AudioBuffer& target, Media::AudioBuffer& audio) override {
-    const std::uint32_t n = std::min(target.getSamples(), audio.getSamples());
-    for (std::uint32_t c = 0; c < 2; ++c)
-      for (std::uint32_t j = 0; j < n; ++j) target.getChannel(c)[j] += audio.getChannel(c)[j];
-  }
-};
 
 constexpr Effect::BuiltinEffect kEffects[] = {
     builtinRow<Effect::MovieLoad>(),   builtinRow<Effect::AudioLoad>(),   builtinRow<Effect::VideoOutput>(),
     builtinRow<Effect::AudioOutput>(), builtinRow<Effect::MovieOutput>(), builtinRow<MixOutput>(),
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
-
-template <typename R>
-R wait(std::future<R>& result) {
-  if (result.wait_for(kBound) != std::future_status::ready) throw std::runtime_error("no result");
-  return result.get();
-}
 
 // Media made once for the whole suite: a 5-second 30 fps movie whose frame
 // n is red n / 255, and a 5-second sine.
@@ -72,47 +43,19 @@ struct TestMedia {
   }
 };
 
-class MediaInputsTest : public MediaTesting::MediaGpuTest {
+class MediaInputsTest : public MediaRenderTest {
  protected:
   static void SetUpTestSuite() {
-    MediaGpuTest::SetUpTestSuite();
+    MediaRenderTest::SetUpTestSuite();
     media_ = new TestMedia();
   }
   static void TearDownTestSuite() {
     delete media_;
     media_ = nullptr;
-    MediaGpuTest::TearDownTestSuite();
+    MediaRenderTest::TearDownTestSuite();
   }
 
-  void SetUp() override {
-    services_.emplace(&effects);
-    trust_.emplace();
-    input_.emplace();
-    caches_.emplace();
-    {
-      Edit::UpdateSection section = edit().beginUpdate();
-      section.layersChanged = 1;
-      Edit::Scene& scene = section.getScene();
-      scene.clearAll();
-      scene.width = scene.height = kSize;
-      scene.rate = 30, scene.scale = 1, scene.audioRate = 48000;
-    }
-    render_.emplace();
-  }
-
-  void TearDown() override {
-    render_.reset();
-    caches_.reset();
-    input_.reset();
-    trust_.reset();
-    services_.reset();
-    for (const auto& entry : log_.ofType("ERROR"))
-      if (entry.tag == "Worker::WorkerThread::processTask") ADD_FAILURE() << entry.message;
-    MediaGpuTest::TearDown();
-  }
-
-  static Edit::EditService& edit() { return *Edit::EditService::Get(); }
-  static Render::RenderService& render() { return *Render::RenderService::Get(); }
+  void SetUp() override { start(&effects, kSize); }
 
   // An object of the input on layer 0 over [start, end] playing path.
   template <typename T>
@@ -131,28 +74,7 @@ class MediaInputsTest : public MediaTesting::MediaGpuTest {
   }
 
   // The movie frame number that the whole frame shows.
-  static int shownFrame(std::int32_t frame) {
-    auto done = std::make_shared<std::promise<std::vector<float>>>();
-    auto result = done->get_future();
-    render().videoWorker.requestRenderingFrame(
-        Render::RenderTaskType::Other, frame,
-        [done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) { done->set_value(pixels(*target.texture)); });
-    const std::vector<float> p = wait(result);
-    const std::size_t centre = (static_cast<std::size_t>(kSize / 2) * kSize + kSize / 2) * 4;
-    if (p[centre + 3] < 0.5f) return -1;  // nothing drawn
-    return static_cast<int>(std::lround(p[centre] * 255));
-  }
-
-  static std::vector<float> heard(std::int32_t frame) {
-    auto done = std::make_shared<std::promise<std::vector<float>>>();
-    auto result = done->get_future();
-    render().audioWorker.requestRenderingAudio(Render::RenderTaskType::Other, frame,
-                                               [done](std::int32_t, Media::AudioBuffer& samples) {
-                                                 const float* left = samples.getChannel(0);
-                                                 done->set_value(std::vector<float>(left, left + samples.getSamples()));
-                                               });
-    return wait(result);
-  }
+  static int shownFrame(std::int32_t frame) { return shownNumber(frame); }
 
   static Effect::NotifyEvent itemChanged(Edit::UpdateSection& section, Edit::Object& object, Effect::EffectItem& item) {
     Effect::NotifyEvent event;
@@ -165,14 +87,6 @@ class MediaInputsTest : public MediaTesting::MediaGpuTest {
   }
 
   static TestMedia* media_;
-  TestSupport::LogCapture log_;
-
- private:
-  std::optional<TestSupport::EditServices> services_;
-  std::optional<System::ServiceReference<Plugin::TrustModuleService>> trust_;
-  std::optional<System::ServiceReference<Plugin::InputService>> input_;
-  std::optional<System::ServiceReference<Cache::CacheService>> caches_;
-  std::optional<System::ServiceReference<Render::RenderService>> render_;
 };
 
 TestMedia* MediaInputsTest::media_ = nullptr;
