@@ -182,7 +182,7 @@ TEST_F(CatalogueTest, AClassWithoutItsDrawingPassesItsInputThroughAndSaysSoOnce)
     Media::ResourceBuffer* const original = image.get();
     EXPECT_EQ(mosaic->filterVideo(context, std::move(image)).get(), original);
   }
-  EXPECT_EQ(registry.createEffect(Effect::ModelLoad::kName)->inputVideo(context), nullptr);
+  EXPECT_EQ(registry.createEffect(Effect::TextInput::kName)->inputVideo(context), nullptr);
   Render::RenderAudioObject audioContext;
   EXPECT_EQ(registry.createEffect(Effect::AudioBufferLoad::kName)->inputAudio(audioContext), nullptr);
   Media::RenderBuffer frame;
@@ -191,7 +191,7 @@ TEST_F(CatalogueTest, AClassWithoutItsDrawingPassesItsInputThroughAndSaysSoOnce)
   const auto lines = log.ofType("WARN");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].message, "effect [モザイク] is not built yet; it passes its input through.");
-  EXPECT_EQ(lines[1].message, "effect [モデルファイル] is not built yet; it passes its input through.");
+  EXPECT_EQ(lines[1].message, "effect [テキスト] is not built yet; it passes its input through.");
 }
 
 }  // namespace
