@@ -1,9 +1,9 @@
 #pragma once
-// The render service: the video worker, then the audio worker. While it
-// lives the effect framework's anchors and the scripts reach rendering
-// through it, the caches read the project's scenes through it and have it
-// render the scenes used as media, and file output has it render frames
-// and sound.
+// The render service: the video worker, the audio worker and the movie
+// player that drives both. While it lives the effect framework's anchors and
+// the scripts reach rendering through it, the caches read the project's
+// scenes through it and have it render the scenes used as media, and file
+// output has it render frames and sound.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "plugin/neighbours.h"
 #include "render/anchor_access.h"
 #include "render/audio_worker.h"
+#include "render/movie_player.h"
 #include "render/render_worker.h"
 #include "render/script_access.h"
 #include "system/installer.h"
@@ -31,7 +32,7 @@ class RenderService : public System::Service<RenderService>,
 
   RenderVideoWorker videoWorker;
   RenderAudioWorker audioWorker;
-  // (later) Render::MoviePlayer
+  MoviePlayer moviePlayer{videoWorker, audioWorker};
 
   // Cache::SceneServices
   std::shared_ptr<Edit::Scene> getScene(std::int32_t id) override;
@@ -59,6 +60,13 @@ class RenderInstance {
  protected:
   RenderInstance() : renderService(RenderService::Get()) {}
   RenderService* renderService;
+};
+
+// Mix-in of the windows that play, stop and show playback.
+class MoviePlayerInstance {
+ protected:
+  MoviePlayerInstance() : moviePlayer(&RenderService::Get()->moviePlayer) {}
+  MoviePlayer* moviePlayer;
 };
 
 }  // namespace Render
