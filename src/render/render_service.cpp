@@ -3,6 +3,7 @@
 #include "edit/edit_service.h"
 #include "media/gpu_image.h"
 #include "render/render_operations.h"
+#include "system/render_task_type.h"
 
 namespace Render {
 
@@ -12,6 +13,7 @@ RenderService::RenderService() {
   installed_.install(Cache::neighbours().render, this);
   installed_.install(Effect::neighbours().drawing, this);
   installed_.install(Plugin::scriptNeighbours().render, &scriptAccess_);
+  installed_.install(Plugin::neighbours().outputRender, static_cast<Plugin::OutputRender*>(this));
 }
 
 // Out of the ports before the workers go.
@@ -50,6 +52,26 @@ void RenderService::outputVideo(RenderObject& context, Media::ResourceBuffer* im
 
 void RenderService::drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height) {
   Render::drawOutputAnchors(context, width, height);
+}
+
+void RenderService::requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done) {
+  videoWorker.requestRenderingFrame(
+      RenderTaskType::Other, frame,
+      [format, straightAlpha, done = std::move(done)](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
+        std::shared_ptr<Media::ImageBuffer> image;
+        try {
+          image = target.readImageAs(format, straightAlpha);
+        } catch (const std::exception&) {
+          // A frame that cannot be read back is a missing frame to the
+          // writer; the exception logged itself when it was made.
+        }
+        done(std::move(image));
+      });
+}
+
+void RenderService::requestAudio(std::int32_t frame, AudioDone done) {
+  audioWorker.requestRenderingAudio(RenderTaskType::Other, frame,
+                                    [done = std::move(done)](std::int32_t, Media::AudioBuffer& samples) { done(samples); });
 }
 
 }  // namespace Render
