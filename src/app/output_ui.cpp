@@ -1,5 +1,9 @@
 #include "app/output_ui.h"
 
+#include "platform/audio/sound_file.h"
+#include "system/exception.h"
+#include "system/file.h"
+#include "system/text.h"
 #include "window/tooltip.h"
 #include "window/window_footer.h"
 #include "window/window_service.h"
@@ -19,8 +23,10 @@ class OutputWindowUi final : public Plugin::OutputUi {
   void removeWaitHandle(Platform::HANDLE handle) override { Window::WindowService::removeWaitHandle(handle); }
   void showCompletionNotice(const std::wstring& title, const std::wstring& text, const std::wstring& sound) override {
     Window::NotifyIcon::show(title, text);
-    // (later) the sound, once the program can play a sound file
-    OutputUi::showCompletionNotice(title, text, sound);
+    if (!sound.empty() && !Platform::Audio::playSoundFile(System::nativePath(sound).c_str())) {
+      throw System::makeException("Plugin::OutputService::outputFileEnd", "PlaySound() failed.",
+                                  System::toUtf8(sound).c_str());
+    }
   }
 };
 
