@@ -1,8 +1,8 @@
 #pragma once
 // The render service: the video worker, then the audio worker. While it
-// lives the effect framework's anchors and the scripts reach rendering
-// through it, and the caches read the project's scenes through it and have
-// it render the scenes used as media.
+// lives the effect framework's anchors, the inputs and the scripts reach
+// rendering through it, and the caches read the project's scenes through
+// it and have it render the scenes used as media.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 #include "cache/neighbours.h"
 #include "render/anchor_access.h"
 #include "render/audio_worker.h"
+#include "render/input_access.h"
 #include "render/render_worker.h"
 #include "render/script_access.h"
 #include "system/installer.h"
@@ -43,6 +44,7 @@ class RenderService : public System::Service<RenderService>,
  private:
   AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
   ScriptAccess scriptAccess_{&videoWorker};
+  InputAccess inputAccess_{videoWorker, audioWorker};
   System::Installer installed_;
 };
 
