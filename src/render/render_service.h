@@ -1,8 +1,9 @@
 #pragma once
-// The render service: the video worker, then the audio worker. While it
-// lives the effect framework's anchors, the inputs and the scripts reach
-// rendering through it, and the caches read the project's scenes through
-// it and have it render the scenes used as media.
+// The render service: the video worker, the audio worker and the movie
+// player that drives both. While it lives the effect framework's anchors,
+// the inputs and the scripts reach rendering through it, and the caches read
+// the project's scenes through it and have it render the scenes used as
+// media.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "render/anchor_access.h"
 #include "render/audio_worker.h"
 #include "render/input_access.h"
+#include "render/movie_player.h"
 #include "render/render_worker.h"
 #include "render/script_access.h"
 #include "system/installer.h"
@@ -29,7 +31,7 @@ class RenderService : public System::Service<RenderService>,
 
   RenderVideoWorker videoWorker;
   RenderAudioWorker audioWorker;
-  // (later) Render::MoviePlayer
+  MoviePlayer moviePlayer{videoWorker, audioWorker};
 
   // Cache::SceneServices
   std::shared_ptr<Edit::Scene> getScene(std::int32_t id) override;
@@ -53,6 +55,13 @@ class RenderInstance {
  protected:
   RenderInstance() : renderService(RenderService::Get()) {}
   RenderService* renderService;
+};
+
+// Mix-in of the windows that play, stop and show playback.
+class MoviePlayerInstance {
+ protected:
+  MoviePlayerInstance() : moviePlayer(&RenderService::Get()->moviePlayer) {}
+  MoviePlayer* moviePlayer;
 };
 
 }  // namespace Render
