@@ -120,6 +120,9 @@ void MoviePlayer::play(bool fillBufferFirst) {
   holdLimit_.reset();
   droppedFrames_ = 0;
   shownFrame_.reset();
+  // A render of the last playback may have queued a record after its stop.
+  levelMeter_.clear();
+  levelMeter_.init(rate_, scale_);
   if (xaudio_ != nullptr) {
     xaudio_->createPlayer(static_cast<std::uint32_t>(std::max(scene->audioRate, 0)));
     xaudio_->setVolume(volume);
@@ -158,6 +161,7 @@ void MoviePlayer::stop(bool returnToStart) {
     ++audioGeneration_;
     audioQueue_.clear();
   }
+  levelMeter_.clear();
   if (xaudio_ != nullptr) xaudio_->clearBuffer();
   shownFrame_.reset();
   if (eventService_ != nullptr) eventService_->onChangePlayState(false);
@@ -307,6 +311,7 @@ void MoviePlayer::recoverUnderrun() {
   audioQueue_.clear();
   soundStartTime_ = getClock() + kUnderrunDelay;
   nextAudioFrame_ = frameAt(soundStartTime_);
+  levelMeter_.clear();
 }
 
 // With the audio mutex held, while the voice waits: true when the sound can
@@ -348,6 +353,7 @@ void MoviePlayer::feedVoice() {
 void MoviePlayer::onAudioRendered(Edit::Scene& scene, std::uint32_t generation, std::int32_t frame,
                                   Media::AudioBuffer& buffer) {
   if (!scene.playing || generation != audioGeneration_) return;
+  if (visibleLevelMeter != 0) levelMeter_.update(frame, buffer);
   Media::RawAudioBuffer raw;
   raw.formatTag = 3;
   raw.bitsPerSample = 32;

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "edit/neighbours.h"
+#include "render/level_meter.h"
 #include "system/buffer.h"
 #include "system/config.h"
 #include "system/installer.h"
@@ -88,6 +89,9 @@ class MoviePlayer : public Edit::PlayerServices {
   // The frame being shown: valid from a frame-shown call of type 2 until
   // the next one or the end of playback; null otherwise.
   const FrameEntry* getShownFrame() const { return shownFrame_.get(); }
+  // The meter of the sound played: a record per frame, taken off as the
+  // frames are shown.
+  LevelMeter& getLevelMeter() { return levelMeter_; }
   // Frames dropped since play.
   std::int32_t getDroppedFrames() const { return droppedFrames_; }
   // Replaces the performance counter (tests); while stopped only.
@@ -142,13 +146,14 @@ class MoviePlayer : public Edit::PlayerServices {
   std::int32_t scale_ = 1;
 
   std::mutex frameMutex_;  // frame queue, next video frame
-  std::mutex audioMutex_;  // audio queue, next audio frame, sound start time
+  std::mutex audioMutex_;  // audio queue, next audio frame, sound start time; before the meter's
   // Moved on by every stop (both) and by the voice running dry (sound).
   std::atomic<std::uint32_t> videoGeneration_{0};
   std::atomic<std::uint32_t> audioGeneration_{0};
   std::deque<FrameEntry> frameQueue_;
   std::deque<AudioEntry> audioQueue_;
   std::unique_ptr<FrameEntry> shownFrame_;
+  LevelMeter levelMeter_;
 
   std::int64_t nextVideoFrame_ = 0;
   std::int64_t nextAudioFrame_ = 0;

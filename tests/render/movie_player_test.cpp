@@ -1,4 +1,5 @@
-// The movie player on the software device and SDL's dummy sound output.
+// The movie player on the software device and SDL's dummy sound output,
+// with the level meter that follows the frames shown.
 // Scenes of a few seconds play tick by tick against a clock the test sets,
 // so every due time is exact; the ticks are paced in real time because the
 // sound output plays in real time. The sound reaching the voice is recorded
@@ -174,6 +175,7 @@ class MoviePlayerTest : public MediaTesting::MediaGpuTest {
       ASSERT_EQ(entry->frame, frame);
       std::lock_guard lock(entry->image->mutex);
       shown_.push_back({frame, player().getClock(), entry->image->image.row(0)[0]});
+      meterFrames_.push_back(player().getLevelMeter().advanceTo(frame).frame);
       if (onShown_) onShown_(frame);
     });
     events.onChangePlayState.add([this](bool playing) { states_.push_back(playing); });
@@ -241,6 +243,7 @@ class MoviePlayerTest : public MediaTesting::MediaGpuTest {
   TestSupport::LogCapture log_;
   RecordingVoice* voice_ = nullptr;
   std::vector<Shown> shown_;
+  std::vector<std::int32_t> meterFrames_;  // of the meter's reading at each frame shown
   std::vector<bool> states_;
   std::function<void(std::int32_t)> onShown_;
 
@@ -267,6 +270,9 @@ TEST_F(MoviePlayerTest, EveryFrameIsShownAtItsTimeAndTheSoundArrivesWhole) {
     EXPECT_LE(std::abs(s.clock - s.frame / 30.0), kTick / 2 + 1e-9);
   }
   EXPECT_EQ(player().getDroppedFrames(), 0);
+  // The meter reads the sound of the frame shown (the first may show before
+  // its sound has arrived).
+  for (std::size_t i = 1; i < shown_.size(); ++i) EXPECT_EQ(meterFrames_[i], shown_[i].frame);
   // Ended by the first tick past the end time and its margin, on the last frame.
   EXPECT_GT(player().getClock(), 3.05);
   EXPECT_LE(player().getClock(), 3.05 + kTick + 1e-9);
@@ -343,7 +349,9 @@ TEST_F(MoviePlayerTest, PlayAndStopOnlyChangeTheStateOnceAndStopReturnsWhereAske
     EXPECT_EQ(shown_.back().frame, 19) << "nothing shown after stop";
     EXPECT_EQ(scene().currentFrame, c.currentFrame);
   }
-  // An edit stops playback where it stands.
+  // An edit stops playback where it stands. Without the meter nothing is
+  // measured meanwhile.
+  player().visibleLevelMeter = 0;
   edit().setCurrentFrame(0);
   player().play(false);
   for (int i = 0; i < 60; ++i) {
@@ -353,6 +361,8 @@ TEST_F(MoviePlayerTest, PlayAndStopOnlyChangeTheStateOnceAndStopReturnsWhereAske
   }
   const std::int32_t reached = scene().playingFrame;
   EXPECT_GT(reached, 10);
+  EXPECT_EQ(player().getLevelMeter().getQueuedCount(), 0u);
+  EXPECT_EQ(player().getLevelMeter().advanceTo(reached).channels[0].level, -60.0f);
   Event::EventService::Get()->onChangeScene(0);
   EXPECT_FALSE(scene().playing);
   EXPECT_EQ(scene().currentFrame, reached);
