@@ -18,9 +18,11 @@
 
 #include "effect/anchor_list.h"
 #include "effect/effect_items.h"
+#include "effect/render_context.h"
 #include "system/color.h"
 
 namespace Media {
+class AudioBuffer;
 class ImageBuffer;
 class ResourceBuffer;
 }  // namespace Media
@@ -284,19 +286,33 @@ class AnchorServices {
   virtual void notifySettingSection(std::int32_t index) = 0;
 };
 
-// What an input that draws for itself (the model input) asks of the object
-// task that runs it: the object's filters and its output.
-class ObjectDrawingServices {
+// What input effects take of the render in progress.
+class RenderServices {
  public:
-  virtual ~ObjectDrawingServices() = default;
-  // The image through the filters of the context's scope, with the anchor
-  // list detached; none when a filter dropped it.
+  virtual ~RenderServices() = default;
+  // The image of the object drawn last in this walk, after its filters,
+  // moved out of the render (the next taker gets none). On the video
+  // object thread.
+  virtual std::unique_ptr<Media::ResourceBuffer> takeKeptImage() = 0;
+  // The samples of the scene's sound that belong to the context's frame.
+  virtual Render::FrameSampleRange getFrameSampleRange(const Render::RenderObject& context) = 0;
+  // Orders the walked scene's sound of the context's frame; the pending
+  // buffer replaces the context's pre-input buffer. On the render thread
+  // that walks; throws on the audio threads, whose wait could never end.
+  virtual void orderSceneAudio(Render::RenderObject& context) = 0;
+  // Takes the context's pending scene sound and waits until it is final
+  // (a failed or dropped render ends the wait with no samples). None when
+  // nothing was ordered, when the render gave no samples, and on the audio
+  // threads.
+  virtual std::unique_ptr<Media::AudioBuffer> takeSceneAudio(Render::RenderObject& context) = 0;
+  // For an input that draws for itself (the model input): the image through
+  // the filters of the context's scope with the anchor list detached (none
+  // when a filter dropped it); the image, or the context's vertex list when
+  // it has one, drawn into the frame through the object's output; the
+  // output's anchors for an image of that size.
   virtual std::unique_ptr<Media::ResourceBuffer> filterVideoWithoutAnchors(
       Render::RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image) = 0;
-  // Draws the image, or the context's vertex list when it has one, into the
-  // frame through the object's output effect.
   virtual void outputVideo(Render::RenderObject& context, Media::ResourceBuffer* image) = 0;
-  // The output effect's anchors for an image of that size.
   virtual void drawOutputAnchors(Render::RenderObject& context, std::int32_t width, std::int32_t height) = 0;
 };
 
@@ -343,8 +359,9 @@ struct Neighbours {
   ItemControlFactory* controls = nullptr;
   // Without it effects add no anchors and answer no anchor event.
   AnchorServices* anchors = nullptr;
-  // Without it an input that draws for itself draws nothing.
-  ObjectDrawingServices* drawing = nullptr;
+  // Without rendering no object's image is kept for the next, no scene
+  // sound is ordered and a model draws nothing.
+  RenderServices* render = nullptr;
   // The edit model's rewrite of a legacy track value into the current text
   // form; without it legacy values are read as they stand.
   std::string (*convertTrackValue)(const std::string& legacy) = nullptr;

@@ -106,18 +106,18 @@ bool hasEnabledFilter(const Render::RenderObject& context) {
 }  // namespace
 
 std::unique_ptr<Media::ResourceBuffer> ModelLoad::inputVideo(Render::RenderObject& context) {
-  ObjectDrawingServices* drawing = neighbours().drawing;
-  if (file.path.empty() || getCacheService() == nullptr || drawing == nullptr) return nullptr;
+  RenderServices* render = neighbours().render;
+  if (file.path.empty() || getCacheService() == nullptr || render == nullptr) return nullptr;
   const std::shared_ptr<Media::ModelBuffer> model = getCacheService()->modelCache.getModel(getModelKey());
   if (!model) return nullptr;
   // The filters change the placement the model is drawn with; their image
   // is of no use.
-  if (hasEnabledFilter(context)) drawing->filterVideoWithoutAnchors(context, std::make_unique<Media::ResourceBuffer>(1, 1));
+  if (hasEnabledFilter(context)) render->filterVideoWithoutAnchors(context, std::make_unique<Media::ResourceBuffer>(1, 1));
   Cache::VramCache& textures = getCacheService()->vramCache;
   model->render(
       context, [&textures](const std::wstring& path) { return textures.getResource(path); },
-      [drawing](Render::RenderObject& part, Media::ResourceBuffer* texture) { drawing->outputVideo(part, texture); });
-  drawing->drawOutputAnchors(context, 0, 0);
+      [render](Render::RenderObject& part, Media::ResourceBuffer* texture) { render->outputVideo(part, texture); });
+  render->drawOutputAnchors(context, 0, 0);
   return nullptr;
 }
 

@@ -9,9 +9,9 @@ namespace Render {
 
 RenderService::RenderService() {
   installed_.install(Effect::neighbours().anchors, &anchorAccess_);
+  installed_.install(Effect::neighbours().render, &inputAccess_);
   installed_.install(Cache::neighbours().scenes, this);
   installed_.install(Cache::neighbours().render, this);
-  installed_.install(Effect::neighbours().drawing, this);
   installed_.install(Plugin::scriptNeighbours().render, &scriptAccess_);
   installed_.install(Plugin::neighbours().outputRender, static_cast<Plugin::OutputRender*>(this));
 }
@@ -39,19 +39,6 @@ void RenderService::createSceneAudioBlock(const std::shared_ptr<Edit::Scene>& sc
 void RenderService::renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
                                      std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) {
   videoWorker.renderSceneImage(scene, frame, std::move(done));
-}
-
-std::unique_ptr<Media::ResourceBuffer> RenderService::filterVideoWithoutAnchors(
-    RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image) {
-  return Render::filterVideoWithoutAnchors(context, std::move(image), nullptr, nullptr);
-}
-
-void RenderService::outputVideo(RenderObject& context, Media::ResourceBuffer* image) {
-  Render::outputVideo(context, image);
-}
-
-void RenderService::drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height) {
-  Render::drawOutputAnchors(context, width, height);
 }
 
 void RenderService::requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done) {

@@ -1,9 +1,9 @@
 #pragma once
 // The render service: the video worker, the audio worker and the movie
-// player that drives both. While it lives the effect framework's anchors and
-// the scripts reach rendering through it, the caches read the project's
-// scenes through it and have it render the scenes used as media, and file
-// output has it render frames and sound.
+// player that drives both. While it lives the effect framework's anchors,
+// the inputs and the scripts reach rendering through it, the caches read the
+// project's scenes through it and have it render the scenes used as media,
+// and file output has it render frames and sound.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "plugin/neighbours.h"
 #include "render/anchor_access.h"
 #include "render/audio_worker.h"
+#include "render/input_access.h"
 #include "render/movie_player.h"
 #include "render/render_worker.h"
 #include "render/script_access.h"
@@ -24,7 +25,6 @@ namespace Render {
 class RenderService : public System::Service<RenderService>,
                       public Cache::SceneServices,
                       public Cache::SceneRenderServices,
-                      public Effect::ObjectDrawingServices,
                       public Plugin::OutputRender {
  public:
   RenderService();
@@ -45,11 +45,6 @@ class RenderService : public System::Service<RenderService>,
                              std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) override;
   void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
                         std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) override;
-  // Effect::ObjectDrawingServices
-  std::unique_ptr<Media::ResourceBuffer> filterVideoWithoutAnchors(RenderObject& context,
-                                                                   std::unique_ptr<Media::ResourceBuffer> image) override;
-  void outputVideo(RenderObject& context, Media::ResourceBuffer* image) override;
-  void drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height) override;
   // Plugin::OutputRender
   void requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done) override;
   void requestAudio(std::int32_t frame, AudioDone done) override;
@@ -59,6 +54,7 @@ class RenderService : public System::Service<RenderService>,
  private:
   AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
   ScriptAccess scriptAccess_{&videoWorker};
+  InputAccess inputAccess_{videoWorker, audioWorker};
   System::Installer installed_;
 };
 

@@ -113,7 +113,7 @@ TEST_F(ProgramTest, ShutdownReleasesInExactlyTheReverseOrder) {
     Cache::SceneRenderServices* render = Cache::neighbours().render;
     ASSERT_NE(render, nullptr);
     EXPECT_FALSE(render->isRenderThread());
-    EXPECT_NE(Effect::neighbours().drawing, nullptr);
+    EXPECT_NE(Effect::neighbours().render, nullptr);
     EXPECT_NE(Effect::neighbours().builtinEffects, nullptr);
     EXPECT_NE(Effect::neighbours().media, nullptr);
     EXPECT_NE(Media::neighbours().shared.shaderList, nullptr);
@@ -129,7 +129,7 @@ TEST_F(ProgramTest, ShutdownReleasesInExactlyTheReverseOrder) {
   // Shutdown empties them again.
   EXPECT_EQ(Cache::neighbours().scenes, nullptr);
   EXPECT_EQ(Cache::neighbours().render, nullptr);
-  EXPECT_EQ(Effect::neighbours().drawing, nullptr);
+  EXPECT_EQ(Effect::neighbours().render, nullptr);
   EXPECT_EQ(Effect::neighbours().builtinEffects, nullptr);
   EXPECT_EQ(Effect::neighbours().media, nullptr);
   EXPECT_EQ(Media::neighbours().shared, Media::SharedResources{});
