@@ -6,12 +6,6 @@
 
 namespace EffectsTesting {
 
-void MixOutput::outputAudio(Render::RenderAudioObject&, Media::AudioBuffer& target, Media::AudioBuffer& audio) {
-  const std::uint32_t n = std::min(target.getSamples(), audio.getSamples());
-  for (std::uint32_t c = 0; c < 2; ++c)
-    for (std::uint32_t j = 0; j < n; ++j) target.getChannel(c)[j] += audio.getChannel(c)[j];
-}
-
 void MediaRenderTest::start(TestSupport::EditServices::Builtins builtins, std::int32_t size) {
   size_ = size;
   services_.emplace(builtins);

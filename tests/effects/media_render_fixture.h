@@ -11,6 +11,7 @@
 #include "cache/cache_service.h"
 #include "edit/edit_service.h"
 #include "media/audio_buffer.h"
+#include "input_fixture.h"
 #include "media_fixture.h"
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
@@ -20,14 +21,6 @@
 #include "support/test_support.h"
 
 namespace EffectsTesting {
-
-// Mixes the object's sound into the frame as it is.
-class MixOutput : public TestSupport::StandInEffect<MixOutput> {
- public:
-  static constexpr const wchar_t* kName = L"mix";
-  MixOutput() : StandInEffect(Effect::kOutput, Effect::kAudio, 2) {}
-  void outputAudio(Render::RenderAudioObject&, Media::AudioBuffer& target, Media::AudioBuffer& audio) override;
-};
 
 class MediaRenderTest : public MediaTesting::MediaGpuTest {
  protected:
