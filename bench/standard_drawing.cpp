@@ -22,6 +22,7 @@
 #include "media/state_list.h"
 #include "media_setup.h"
 #include "memcpy_rate.h"
+#include "render_setup.h"
 #include "render/render_worker.h"
 #include "system/event_service.h"
 #include "system/installer.h"
@@ -38,28 +39,13 @@ constexpr int kObjects = 8;
 // Larger than the last-level cache this machine reports (about 512 MB).
 constexpr std::size_t kBandwidthBytes = std::size_t{640} << 20;
 
-// The decoded picture of an image object, copied for every frame as an
-// image input hands its cached picture to the chain.
-class PictureInput : public Effect::EffectBase {
- public:
-  static constexpr const wchar_t* kName = L"bench picture";
-  PictureInput() : EffectBase(kName, Effect::kInput, Effect::kVideo) { objectType = 1; }
-  std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<PictureInput>(); }
-  std::unique_ptr<Media::ResourceBuffer> inputVideo(Render::RenderObject&) override { return picture->clone(); }
-  std::shared_ptr<Media::ResourceBuffer> picture;
-};
-
-template <typename T>
-constexpr Effect::BuiltinEffect row() {
-  return {T::kName, &Effect::registerBuiltin<T>};
-}
+using PictureInput = BenchPictureInput;
+using BenchRows::row;
 constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 struct Frame {
   Frame() {
-    installed.install(Media::neighbours().shared,
-                      Media::SharedResources{&shaders, &samplers, &blends, &rasterizers});
     builtins.install(Effect::neighbours().builtinEffects, &effects);
     registry.emplace();
     undo.emplace();
@@ -85,22 +71,13 @@ struct Frame {
     memcpySeconds = timeMemcpy(kBandwidthBytes);
   }
 
-  void render() {
-    std::promise<void> done;
-    worker->requestRenderingFrame(Render::RenderTaskType::Other, 0,
-                                  [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
-    done.get_future().wait();
-  }
+  void render() { renderFrame(*worker, 0); }
 
   // First: the members below need the service.
   MediaSetup service;
   System::ServiceReference<Translate::TranslateService> translate;
   System::ServiceReference<Event::EventService> events;
-  Shader::SamplerStateList samplers;
-  Shader::BlendStateList blends;
-  Shader::RasterizerStateList rasterizers;
-  Resource::ShaderList shaders;
-  System::Installer installed;
+  DrawingLists lists;
   System::Installer builtins;
   std::optional<System::ServiceReference<Effect::EffectService>> registry;
   std::optional<System::ServiceReference<Undo::UndoService>> undo;
