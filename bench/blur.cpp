@@ -17,24 +17,13 @@
 #include <memory>
 #include <optional>
 
-#include "edit/edit_service.h"
 #include "effect/effect_service.h"
-#include "effect/neighbours.h"
 #include "effects/builtin_effects.h"
 #include "media/gpu_image.h"
-#include "media/neighbours.h"
-#include "media/shader_list.h"
-#include "media/state_list.h"
-#include "media_setup.h"
 #include "memcpy_rate.h"
-#include "render_setup.h"
+#include "picture_scene.h"
 #include "render/render_worker.h"
-#include "system/event_service.h"
-#include "system/installer.h"
 #include "system/render_task_type.h"
-#include "system/service.h"
-#include "system/translate_service.h"
-#include "undo/undo_service.h"
 
 namespace {
 
@@ -45,18 +34,12 @@ constexpr int kFrames = 120;
 constexpr double kSigma4Range = 9;
 constexpr std::size_t kLargeBytes = std::size_t{640} << 20;
 
-using PictureInput = BenchPictureInput;
-using BenchRows::row;
 constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>(),
                                               row<Effect::BokashiFilter>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 struct Composition {
   Composition() {
-    builtins.install(Effect::neighbours().builtinEffects, &effects);
-    registry.emplace();
-    undo.emplace();
-    edit.emplace();
     worker.emplace();
     // A picture with detail and translucency, so that every pixel blends.
     auto picture = std::make_shared<Media::ResourceBuffer>(kWidth, kHeight);
@@ -77,16 +60,15 @@ struct Composition {
     }
   }
 
-  void render(std::int32_t frame) { renderFrame(*worker, frame); }
+  void render(std::int32_t frame) {
+    std::promise<void> done;
+    worker->requestRenderingFrame(Render::RenderTaskType::Other, frame,
+                                  [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
+    done.get_future().wait();
+  }
 
-  MediaSetup service;
-  System::ServiceReference<Translate::TranslateService> translate;
-  System::ServiceReference<Event::EventService> events;
-  DrawingLists lists;
-  System::Installer builtins;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo;
-  std::optional<System::ServiceReference<Edit::EditService>> edit;
+  // First: the members below need the services.
+  EditSetup setup{&effects};
   std::optional<Render::RenderVideoWorker> worker;
 };
 

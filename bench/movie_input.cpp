@@ -19,7 +19,6 @@
 #include "media/shader_list.h"
 #include "media/state_list.h"
 #include "media_setup.h"
-#include "render_setup.h"
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
 #include "render/render_worker.h"
@@ -44,6 +43,8 @@ std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 struct Movie {
   Movie() {
+    installed.install(Media::neighbours().shared,
+                      Media::SharedResources{&shaders, &samplers, &blends, &rasterizers});
     builtins.install(Effect::neighbours().builtinEffects, &effects);
     registry.emplace();
     undo.emplace();
@@ -64,14 +65,23 @@ struct Movie {
     worker.emplace();
   }
 
-  void render(std::int32_t frame) { renderFrame(*worker, frame); }
+  void render(std::int32_t frame) {
+    std::promise<void> done;
+    worker->requestRenderingFrame(Render::RenderTaskType::Other, frame,
+                                  [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
+    done.get_future().wait();
+  }
 
   MediaSetup service;
   TestSupport::TempDir dir;
   std::filesystem::path path;
   System::ServiceReference<Translate::TranslateService> translate;
   System::ServiceReference<Event::EventService> events;
-  DrawingLists lists;
+  Shader::SamplerStateList samplers;
+  Shader::BlendStateList blends;
+  Shader::RasterizerStateList rasterizers;
+  Resource::ShaderList shaders;
+  System::Installer installed;
   System::Installer builtins;
   std::optional<System::ServiceReference<Effect::EffectService>> registry;
   std::optional<System::ServiceReference<Undo::UndoService>> undo;

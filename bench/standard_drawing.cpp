@@ -12,24 +12,11 @@
 #include <memory>
 #include <optional>
 
-#include "edit/edit_service.h"
-#include "effect/effect_service.h"
-#include "effect/neighbours.h"
 #include "effects/builtin_effects.h"
-#include "media/gpu_image.h"
-#include "media/neighbours.h"
-#include "media/shader_list.h"
-#include "media/state_list.h"
-#include "media_setup.h"
+#include "picture_scene.h"
 #include "memcpy_rate.h"
-#include "render_setup.h"
 #include "render/render_worker.h"
-#include "system/event_service.h"
-#include "system/installer.h"
 #include "system/render_task_type.h"
-#include "system/service.h"
-#include "system/translate_service.h"
-#include "undo/undo_service.h"
 
 namespace {
 
@@ -39,17 +26,11 @@ constexpr int kObjects = 8;
 // Larger than the last-level cache this machine reports (about 512 MB).
 constexpr std::size_t kBandwidthBytes = std::size_t{640} << 20;
 
-using PictureInput = BenchPictureInput;
-using BenchRows::row;
 constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 struct Frame {
   Frame() {
-    builtins.install(Effect::neighbours().builtinEffects, &effects);
-    registry.emplace();
-    undo.emplace();
-    edit.emplace();
     worker.emplace();
     // Translucent colours, so every pixel blends.
     const float colour[4] = {0.25f, 0.5f, 0.125f, 0.5f};
@@ -71,17 +52,15 @@ struct Frame {
     memcpySeconds = timeMemcpy(kBandwidthBytes);
   }
 
-  void render() { renderFrame(*worker, 0); }
+  void render() {
+    std::promise<void> done;
+    worker->requestRenderingFrame(Render::RenderTaskType::Other, 0,
+                                  [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
+    done.get_future().wait();
+  }
 
-  // First: the members below need the service.
-  MediaSetup service;
-  System::ServiceReference<Translate::TranslateService> translate;
-  System::ServiceReference<Event::EventService> events;
-  DrawingLists lists;
-  System::Installer builtins;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo;
-  std::optional<System::ServiceReference<Edit::EditService>> edit;
+  // First: the members below need the services.
+  EditSetup setup{&effects};
   std::optional<Render::RenderVideoWorker> worker;
   std::size_t imageBytes = 0;
   double memcpySeconds = 0;

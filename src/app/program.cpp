@@ -1,6 +1,8 @@
 // The program's start-up order. Every service is one line at its place; the
 // places marked "(later)" belong to services that do not exist yet.
 #include "app/empty_panels.h"
+#include "app/output_ui.h"
+#include "app/player_window.h"
 #include "app/startup.h"
 #include "cache/cache_service.h"
 #include "edit/edit_service.h"
@@ -15,7 +17,10 @@
 #include "platform/os/neighbours.h"
 #include "platform/ui/desktop_metrics.h"
 #include "plugin/input_service.h"
+#include "plugin/neighbours.h"
+#include "plugin/output_service.h"
 #include "plugin/trust_module_service.h"
+#include "render/neighbours.h"
 #include "render/render_service.h"
 #include "resource/resource_service.h"
 #include "script/script_service.h"
@@ -58,13 +63,15 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Window::WindowService>("Window::WindowService"),
       action("Initializing...", [] { Window::WindowService::Get()->getFooter()->setStatus(L"Initializing...", nullptr, 0); }),
       service<Plugin::InputService>("Plugin::InputService"),
-      // (later) Plugin::OutputService
+      install("file output windows", Plugin::neighbours().outputUi, outputWindowUi()),
+      service<Plugin::OutputService>("Plugin::OutputService"),
       service<Plugin::ScriptService>("Plugin::ScriptService"),
       service<Cache::CacheService>("Cache::CacheService"),
       install("built-in effects", Effect::neighbours().builtinEffects, &Effect::builtinEffects),
       service<Effect::EffectService>("Effect::EffectService"),
       service<::Undo::UndoService>("Undo::UndoService"),
       service<Edit::EditService>("Edit::EditService"),
+      install("player window", Render::neighbours().window, playerWindow()),
       service<Render::RenderService>("Render::RenderService"),
       // (later) Component::EditComponent
       // (later) Component::StatusComponent
@@ -103,8 +110,8 @@ Frame programFrame() {
   frame.beforeRelease = [] {
     if (Cache::CacheService* caches = Cache::CacheService::Get()) caches->waveformCache.stop();
     if (Event::EventService* events = Event::EventService::Get()) events->onApplicationExit();
-    // (later) Render::MoviePlayer::stop
     if (Render::RenderService* render = Render::RenderService::Get()) {
+      render->moviePlayer.stop(false);
       render->videoWorker.getRequestThread().stop();
       render->videoWorker.getObjectThread().stop();
       render->audioWorker.getRequestThread().stop();

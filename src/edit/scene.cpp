@@ -141,8 +141,8 @@ void Scene::copyFrom(const Scene& source) {
   height = source.height;
   audioRate = source.audioRate;
   currentFrame = source.currentFrame;
-  playing = source.playing;
-  playStartFrame = source.playStartFrame;
+  playing = source.playing.load();
+  playingFrame = source.playingFrame.load();
   selectStartFrame = source.selectStartFrame;
   selectEndFrame = source.selectEndFrame;
   rangeAnchorFrame = source.rangeAnchorFrame;

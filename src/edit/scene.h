@@ -2,6 +2,7 @@
 // Scenes and the project: a project maps scene ids to scenes; a scene owns
 // its layers, its own undo history and the view state of the windows that
 // show it.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,8 +109,11 @@ class Scene : public Effect::SceneTiming, public LayerObjectManager {
   std::int32_t height = 1080;
   std::int32_t audioRate = 48000;
   std::int32_t currentFrame = 0;
-  bool playing = false;
-  std::int32_t playStartFrame = 0;
+  // Written by the movie player on the user-interface thread and its
+  // render callbacks, read by the render workers and the windows.
+  std::atomic<bool> playing{false};
+  // The frame playback has reached: shown or dropped last.
+  std::atomic<std::int32_t> playingFrame{0};
   std::shared_ptr<Object> focusObject;
   std::int32_t selectStartFrame = -1;
   std::int32_t selectEndFrame = -1;

@@ -14,6 +14,8 @@ class CameraControl final : public BuiltinEffectBase<CameraControl, MoveEffect> 
   static constexpr const wchar_t* kName = BuiltinName::kCameraControl;
   CameraControl();
   EffectItemLayerRange* getLayerRange() override { return &layerRange; }
+  // The context's placement moved by X, Y and Z; its anchors are drawn there.
+  OutputView getOutputView(Render::RenderObject& context) override { return getControlOutputView(context); }
 
   EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
   EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.01};

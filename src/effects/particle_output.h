@@ -1,5 +1,7 @@
 #pragma once
-// The particle output.
+// The particle output. Its emitter is placed and dragged on the preview
+// like the standard drawing's object.
+#include "effect/anchor_effect.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
@@ -8,10 +10,15 @@
 
 namespace Effect {
 
-class ParticleOutput final : public BuiltinEffectBase<ParticleOutput> {
+class ParticleOutput final : public BuiltinEffectBase<ParticleOutput, MoveEffect> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kParticleOutput;
-  ParticleOutput() : BuiltinEffectBase(kOutput, kVideo, 1, L"") {}
+  // Its own zoom scales each particle, not the object's outline, so only
+  // an input's "サイズ" takes the size handles.
+  ParticleOutput() : BuiltinEffectBase(kOutput, kVideo, 1, L"") { anchorGroup = &group; }
+  // The context's placement moved by X, Y and Z whatever placed the image
+  // already, with the blend mode and a transparency mark.
+  OutputView getOutputView(Render::RenderObject& context) override;
   // Its objects start with a figure, so the object menu lists it.
   const EffectDefine* getDefaultInputEffect() override;
 

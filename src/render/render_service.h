@@ -1,15 +1,18 @@
 #pragma once
-// The render service: the video worker, then the audio worker. While it
-// lives the effect framework's anchors and the scripts reach rendering
-// through it, and the caches read the project's scenes through it and have
-// it render the scenes used as media.
+// The render service: the video worker, the audio worker and the movie
+// player that drives both. While it lives the effect framework's anchors and
+// the scripts reach rendering through it, the caches read the project's
+// scenes through it and have it render the scenes used as media, and file
+// output has it render frames and sound.
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "cache/neighbours.h"
+#include "plugin/neighbours.h"
 #include "render/anchor_access.h"
 #include "render/audio_worker.h"
+#include "render/movie_player.h"
 #include "render/render_worker.h"
 #include "render/script_access.h"
 #include "system/installer.h"
@@ -19,7 +22,8 @@ namespace Render {
 
 class RenderService : public System::Service<RenderService>,
                       public Cache::SceneServices,
-                      public Cache::SceneRenderServices {
+                      public Cache::SceneRenderServices,
+                      public Plugin::OutputRender {
  public:
   RenderService();
   ~RenderService() override;
@@ -28,7 +32,7 @@ class RenderService : public System::Service<RenderService>,
 
   RenderVideoWorker videoWorker;
   RenderAudioWorker audioWorker;
-  // (later) Render::MoviePlayer
+  MoviePlayer moviePlayer{videoWorker, audioWorker};
 
   // Cache::SceneServices
   std::shared_ptr<Edit::Scene> getScene(std::int32_t id) override;
@@ -39,6 +43,11 @@ class RenderService : public System::Service<RenderService>,
                              std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) override;
   void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
                         std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) override;
+  // Plugin::OutputRender
+  void requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done) override;
+  void requestAudio(std::int32_t frame, AudioDone done) override;
+  void flushVideo() override { videoWorker.getRequestThread().flush(); }
+  void flushAudio() override { audioWorker.getRequestThread().flush(); }
 
  private:
   AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
@@ -51,6 +60,13 @@ class RenderInstance {
  protected:
   RenderInstance() : renderService(RenderService::Get()) {}
   RenderService* renderService;
+};
+
+// Mix-in of the windows that play, stop and show playback.
+class MoviePlayerInstance {
+ protected:
+  MoviePlayerInstance() : moviePlayer(&RenderService::Get()->moviePlayer) {}
+  MoviePlayer* moviePlayer;
 };
 
 }  // namespace Render

@@ -2,6 +2,7 @@
 // The render workers: each a request thread that walks scenes one request
 // at a time and an object thread that runs the walk's per-object tasks in
 // order. This is the video worker; the audio worker is in audio_worker.h.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -142,7 +143,9 @@ class RenderVideoWorker : public RenderWorkerBase {
   std::int32_t cameraGrid = 1;
   std::int32_t visibleClippingObject = 1;
   std::int32_t cameraFreeView = 0;
-  std::int32_t playingFrame = 0;
+  // The frame the player's clock has reached; playback requests for earlier
+  // frames are skipped. Written by the player, read by the request thread.
+  std::atomic<std::int32_t> playingFrame{0};
   float clippingMaskColor[4] = {0, 0, 0, 0};
 
  private:

@@ -101,6 +101,36 @@ TEST_F(AnchorTest, AStillCentreIsOneCircleThatDragsInObjectSpace) {
   }
 }
 
+TEST_F(AnchorTest, AnObjectsOwnCentreIsALargeObjectAnchorOnEveryObject) {
+  struct Case {
+    const char* name;
+    bool focus, moving;
+    std::uint32_t flags;
+  };
+  const Case cases[] = {
+      {"the focus object", true, false, Flag::kObject},
+      {"another object", false, false, Flag::kObject | Flag::kHoverOnly},
+      {"a moving focus object", true, true, Flag::kObject | Flag::kHoverOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnchorStage stage(0, 30);
+    auto centre = std::make_shared<CentreFilter>();
+    centre->kind = kControl;  // as the part filter is
+    if (c.moving) move(centre->x, m.linear, {0, 100});
+    stage.chain({centre});
+    if (c.focus) stage.focus();
+    centre->drawAnchor(stage.context, 0, 0);
+    const auto circles = stage.itemsOf(AnchorShape::CircleLarge);
+    ASSERT_EQ(circles.size(), c.moving ? 3u : 1u);
+    EXPECT_EQ(circles[0]->id, Anchor::kWholeObjectId);
+    EXPECT_EQ(circles[0]->flags & ~Flag::kTooltip, c.flags);
+    // Its marker keeps the plain anchor colour.
+    EXPECT_EQ(stage.itemsOf(AnchorShape::Point).size(), c.moving ? 1u : 0u);
+    EXPECT_TRUE(stage.itemsOf(AnchorShape::ColorPoint).empty());
+  }
+}
+
 TEST_F(AnchorTest, AMovingCentreShowsItsPointsAndItsTrack) {
   for (bool dots : {true, false}) {
     SCOPED_TRACE(dots);

@@ -196,6 +196,78 @@ TEST_F(MoveAnchorTest, SizeHandlesNeedAFrameTheSizeCanBeEditedAt) {
   }
 }
 
+TEST_F(MoveAnchorTest, SectionPointsAreOutlinesWhereTheSizeMayChangeAndSitAtTheirOwnValues) {
+  struct Case {
+    const char* name;
+    bool timeControl, centerSetting;
+    AnchorShape inner, ends;
+  };
+  const Case cases[] = {
+      {"free movements", false, false, AnchorShape::Outline, AnchorShape::Outline},
+      {"one member under time control", true, false, AnchorShape::CircleLarge, AnchorShape::Outline},
+      {"centre anchors set", false, true, AnchorShape::CircleLarge, AnchorShape::CircleLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnchorStage stage(10, 90, {30, 60});
+    auto output = std::make_shared<PlaceOutput>();
+    move(output->x, c.timeControl ? static_cast<MovementBase&>(m.linearSpeed) : m.linear, {0, 100, 200, 300});
+    move(output->y, m.linear, {0, 0, 50, 50});
+    stage.chain({std::make_shared<PlainInput>(), output});
+    stage.focus();
+    stage.services.settings.centerAnchor = c.centerSetting;
+    stage.at(25).ox = 7;  // inherited
+    output->drawAnchor(stage.context, 200, 100);
+    const auto sections = sectionAnchors(stage);
+    ASSERT_EQ(sections.size(), 4u);
+    const float xs[4] = {0, 100, 200, 300}, ys[4] = {0, 0, 50, 50};
+    for (std::int32_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const Anchor::AnchorItem& item = *sections[i];
+      EXPECT_EQ(item.id, i);
+      EXPECT_EQ(item.shape, i == 0 || i == 3 ? c.ends : c.inner);
+      EXPECT_EQ(item.position, (Anchor::Vector4{xs[i] + 7, ys[i], 0, 1}));
+      if (item.shape == AnchorShape::Outline) {
+        expectAt(item.points[0], xs[i] + 7 - 100, ys[i] + 50);
+      } else {
+        expectAt(item.points[0], xs[i] + 7, ys[i]);
+      }
+    }
+  }
+}
+
+TEST_F(MoveAnchorTest, HandlesTakeTheIdOfThePointTheFrameLiesOn) {
+  struct Case {
+    const char* name;
+    double frame;
+    std::int32_t id;
+  };
+  const Case cases[] = {
+      {"inside a section", 50, Anchor::kWholeObjectId},
+      {"on a section start", 40, 1},
+      {"on the first frame", 10, 0},
+      {"on the last frame", 90, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnchorStage stage(10, 90, {30, 60});
+    auto output = std::make_shared<PlaceOutput>();
+    output->x.setValue(100, 0);  // off the axis of view, where the z handle has length
+    stage.chain({std::make_shared<PlainInput>(), output});
+    stage.focus();
+    stage.services.scope.camera = true;
+    stage.services.cameraView = OutputView().getScreenMatrix(1920, 1080);
+    stage.at(c.frame);
+    output->drawAnchor(stage.context, 200, 100);
+    const auto corners = stage.itemsOf(AnchorShape::Corner);
+    const auto lines = stage.itemsOf(AnchorShape::Line);
+    ASSERT_EQ(corners.size(), 4u);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto* item : corners) EXPECT_EQ(item->id, c.id);
+    for (const auto* item : lines) EXPECT_EQ(item->id, c.id);
+  }
+}
+
 TEST_F(MoveAnchorTest, CameraScopesShowAxisHandlesThatMoveOneValue) {
   AnchorStage stage(0, 30);
   auto output = std::make_shared<PlaceOutput>();

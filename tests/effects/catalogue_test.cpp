@@ -185,7 +185,9 @@ TEST_F(CatalogueTest, AClassWithoutItsDrawingPassesItsInputThroughAndSaysSoOnce)
   EXPECT_EQ(registry.createEffect(Effect::ModelLoad::kName)->inputVideo(context), nullptr);
   Render::RenderAudioObject audioContext;
   EXPECT_EQ(registry.createEffect(Effect::AudioBufferLoad::kName)->inputAudio(audioContext), nullptr);
-  EXPECT_EQ(registry.createEffect(Effect::ParticleOutput::kName)->getOutputView(context).alpha, 1.0f);
+  Media::RenderBuffer frame;
+  Media::ResourceBuffer picture;
+  registry.createEffect(Effect::ParticleOutput::kName)->outputVideo(context, frame, picture);
   const auto lines = log.ofType("WARN");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].message, "effect [モザイク] is not built yet; it passes its input through.");

@@ -64,5 +64,43 @@ TEST(OutputViewTest, TheBasicOutputRoundsItsPosition) {
   EXPECT_FLOAT_EQ(view.scaleZ, 0.5f);
 }
 
+TEST(OutputViewTest, TheParticleEmitterAndTheCameraMoveTheContextByXYZ) {
+  struct Case {
+    const char* label;
+    std::shared_ptr<Effect::EffectBase> effect;
+    std::int32_t itemBlend;
+    double transparency;
+    std::int32_t blend;
+    float alpha;
+  };
+  const Case cases[] = {
+      {"particle output", std::make_shared<Effect::ParticleOutput>(), 0, 0, 5, 0.8f},
+      {"particle output with a mode and transparency", std::make_shared<Effect::ParticleOutput>(), 30, 10, 23,
+       0.8f * 0.999999f},
+      {"camera control", std::make_shared<Effect::CameraControl>(), 0, 0, 5, 0.8f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    setNumber(*c.effect, L"X", 10);
+    setNumber(*c.effect, L"Y", -20);
+    setNumber(*c.effect, L"Z", 30);
+    if (c.itemBlend != 0) setSelect(*c.effect, L"合成モード", c.itemBlend);
+    if (c.transparency != 0) setNumber(*c.effect, L"透過率", c.transparency);
+    Render::RenderObject context;
+    context.ox = 5, context.oy = 6, context.oz = 7, context.rz = 45, context.zoomX = 2;
+    context.alpha = 0.8f, context.blendMode = 5;
+    // An effect that placed the image already does not stop the emitter.
+    context.placementPositionDone = true;
+    const Effect::OutputView view = c.effect->getOutputView(context);
+    EXPECT_FLOAT_EQ(view.x, 15);
+    EXPECT_FLOAT_EQ(view.y, -14);
+    EXPECT_FLOAT_EQ(view.z, 37);
+    EXPECT_FLOAT_EQ(view.rotationZ, 45);
+    EXPECT_FLOAT_EQ(view.scaleX, 2);
+    EXPECT_EQ(view.blend, c.blend);
+    EXPECT_FLOAT_EQ(view.alpha, c.alpha);
+  }
+}
+
 }  // namespace
 }  // namespace EffectsTesting

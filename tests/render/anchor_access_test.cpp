@@ -131,3 +131,45 @@ TEST_F(AnchorAccessTest, AFiltersCentreIsPlacedByItsObjectsOutput) {
   EXPECT_NEAR(list.items[0]->points[0][0], 2 * 315.0 / 1920, 1e-5);
   EXPECT_NEAR(list.items[0]->points[0][1], 2 * 100.0 / 1080, 1e-5);
 }
+
+TEST_F(AnchorAccessTest, TheCameraAndTheParticleEmitterShowTheirAnchorsWhereTheirItemsPlaceThem) {
+  Anchor::AnchorList list;
+  context.anchors = &list;
+  System::Installer rendering(Effect::neighbours().anchors, &access);
+
+  // A control object's anchor is drawn the way the render task draws it.
+  auto camera = std::make_shared<Effect::CameraControl>();
+  camera->x.setValue(100, 0);
+  camera->y.setValue(50, 0);
+  camera->z.setValue(0, 0);
+  Render::setCurrentObject(context, objectWith(0, camera));
+  context.fixedSize = true;
+  camera->drawAnchor(context, 0, 0);
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_EQ(list.items[0]->id, Anchor::kWholeObjectId);
+  EXPECT_NEAR(list.items[0]->points[0][0], 2 * 100.0 / 1920, 1e-5);
+  EXPECT_NEAR(list.items[0]->points[0][1], -2 * 50.0 / 1080, 1e-5);
+
+  list.clear();
+  context.fixedSize = false;
+  auto particles = std::make_shared<Effect::ParticleOutput>();
+  particles->x.setValue(30, 0);
+  particles->y.setValue(-20, 0);
+  auto emitter = objectWith(0, std::make_shared<Input>());
+  emitter->effects.push_back(particles);
+  Render::setCurrentObject(context, emitter);
+  context.scopeObjects = std::make_shared<std::vector<std::shared_ptr<Edit::Object>>>(1, emitter);
+  context.ox = 5;
+  Render::drawOutputAnchors(context, 200, 100);
+  ASSERT_EQ(list.items.size(), 1u);
+  const Anchor::AnchorItem& outline = *list.items[0];
+  EXPECT_EQ(outline.shape, Anchor::AnchorShape::Outline);
+  EXPECT_EQ(outline.position, (Anchor::Vector4{35, -20, 0, 1}));
+  Anchor::AnchorCanvas canvas;
+  canvas.frame = {0, 0, 1920, 1080};
+  Anchor::AnchorEvent event(outline, Anchor::AnchorEventKind::Drag, &canvas);
+  event.x = 10, event.y = -4;
+  EXPECT_TRUE(particles->anchorEvent(event, 0));
+  EXPECT_NEAR(particles->x.getPointValue(0), 40, 0.011);
+  EXPECT_NEAR(particles->y.getPointValue(0), -24, 0.011);
+}

@@ -1,0 +1,10 @@
+#include "render/neighbours.h"
+
+namespace Render {
+
+Neighbours& neighbours() {
+  static Neighbours installed;
+  return installed;
+}
+
+}  // namespace Render
