@@ -25,7 +25,7 @@ constexpr Effect::BuiltinEffect kEffects[] = {
     builtinRow<Effect::ImageLoad>(),   builtinRow<Effect::FigureLoad>(),       builtinRow<Effect::FrameLoad>(),
     builtinRow<Effect::AudioBufferLoad>(), builtinRow<Effect::BeforeObjectLoad>(), builtinRow<Effect::AudioLoad>(),
     builtinRow<Effect::VideoOutput>(), builtinRow<Effect::AudioOutput>(),      builtinRow<Effect::BasicExpand>(),
-    builtinRow<Effect::SimpleOutput>(), builtinRow<MixOutput>(),
+    builtinRow<Effect::SimpleOutput>(), builtinRow<SoundMixOutput>(),
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
