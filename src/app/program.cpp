@@ -1,6 +1,7 @@
 // The program's start-up order. Every service is one line at its place; the
 // places marked "(later)" belong to services that do not exist yet.
 #include "app/empty_panels.h"
+#include "app/output_ui.h"
 #include "app/player_window.h"
 #include "app/startup.h"
 #include "cache/cache_service.h"
@@ -16,6 +17,8 @@
 #include "platform/os/neighbours.h"
 #include "platform/ui/desktop_metrics.h"
 #include "plugin/input_service.h"
+#include "plugin/neighbours.h"
+#include "plugin/output_service.h"
 #include "plugin/trust_module_service.h"
 #include "render/neighbours.h"
 #include "render/render_service.h"
@@ -60,7 +63,8 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Window::WindowService>("Window::WindowService"),
       action("Initializing...", [] { Window::WindowService::Get()->getFooter()->setStatus(L"Initializing...", nullptr, 0); }),
       service<Plugin::InputService>("Plugin::InputService"),
-      // (later) Plugin::OutputService
+      install("file output windows", Plugin::neighbours().outputUi, outputWindowUi()),
+      service<Plugin::OutputService>("Plugin::OutputService"),
       service<Plugin::ScriptService>("Plugin::ScriptService"),
       service<Cache::CacheService>("Cache::CacheService"),
       install("built-in effects", Effect::neighbours().builtinEffects, &Effect::builtinEffects),

@@ -58,4 +58,14 @@ AudioDecodeBuffer& audioDecodeBuffer() {
   return buffer;
 }
 
+WriterBuffer& writerBuffer() {
+  static WriterBuffer buffer;
+  return buffer;
+}
+
+OutputAudioBuffer& outputAudioBuffer() {
+  static OutputAudioBuffer buffer;
+  return buffer;
+}
+
 }  // namespace Plugin

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide scratch buffers into which the readers decode: one for
 // video (a bitmap header and its pixels) and one for audio (a wave format
-// and one second of samples). Each has a mutex that a reader holds for a
+// and one second of samples); and the two through which the writers hand
+// their data on. Each has a mutex that a reader holds for a
 // whole frame or block, so reads of every reader are serialised through
 // them and only the finished image or block is allocated per read.
 #include <cstdint>
@@ -39,8 +40,22 @@ struct AudioDecodeBuffer {
   std::shared_ptr<Media::AudioBlockBuffer> createBlock() const;
 };
 
+// What the writers hand on: the DIB data of a frame written to a file or
+// to an output module, and the sound handed to an output module.
+struct WriterBuffer {
+  std::mutex mutex;
+  Media::BitmapInfoHeader header;
+  System::AlignedBuffer data;
+};
+struct OutputAudioBuffer {
+  std::mutex mutex;
+  Media::RawAudioBuffer audio;
+};
+
 VideoDecodeBuffer& videoDecodeBuffer();
 AudioDecodeBuffer& audioDecodeBuffer();
+WriterBuffer& writerBuffer();
+OutputAudioBuffer& outputAudioBuffer();
 
 // One second of audio in bytes; 0 when the format is unusable: a sampling
 // rate above kMaxSamplingRate or a second above kMaxAudioSecondBytes.

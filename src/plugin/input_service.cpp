@@ -10,6 +10,7 @@
 #include "plugin/avi_reader.h"
 #include "plugin/external_input_plugin.h"
 #include "plugin/image_reader.h"
+#include "plugin/plugin_registration.h"
 #include "plugin/trust_module_service.h"
 #include "plugin/wave_reader.h"
 #include "system/exception.h"
@@ -220,22 +221,7 @@ InputService::~InputService() {
 }
 
 void InputService::registerPlugin(const char* typeName, const std::function<std::shared_ptr<InputPlugin>()>& make) {
-  try {
-    std::shared_ptr<InputPlugin> plugin = make();
-    System::Log::infoW("Plugin::InputService::registerPlugin", L"register input plugin [%s]",
-                       plugin->getName().c_str());
-    plugins_.push_back(plugin);
-    try {
-      plugin->loadSetting(registeredCount_);
-    } catch (...) {
-      plugins_.pop_back();
-      throw;
-    }
-    ++registeredCount_;
-  } catch (const std::exception& e) {
-    System::Notice::showError(
-        System::toWide(System::format("failed to register input plugin. [%s]\n\n%s", typeName, e.what())));
-  }
+  registerStep(plugins_, registeredCount_, "input", "Plugin::InputService::registerPlugin", typeName, make);
 }
 
 std::wstring InputService::MakeMultiTrackFileName(const std::wstring& path, std::int32_t track) {

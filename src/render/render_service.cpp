@@ -1,6 +1,8 @@
 #include "render/render_service.h"
 
 #include "edit/edit_service.h"
+#include "media/gpu_image.h"
+#include "system/render_task_type.h"
 
 namespace Render {
 
@@ -9,6 +11,7 @@ RenderService::RenderService() {
   installed_.install(Cache::neighbours().scenes, this);
   installed_.install(Cache::neighbours().render, this);
   installed_.install(Plugin::scriptNeighbours().render, &scriptAccess_);
+  installed_.install(Plugin::neighbours().outputRender, static_cast<Plugin::OutputRender*>(this));
 }
 
 // Out of the ports before the workers go.
@@ -34,6 +37,26 @@ void RenderService::createSceneAudioBlock(const std::shared_ptr<Edit::Scene>& sc
 void RenderService::renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
                                      std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) {
   videoWorker.renderSceneImage(scene, frame, std::move(done));
+}
+
+void RenderService::requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done) {
+  videoWorker.requestRenderingFrame(
+      RenderTaskType::Other, frame,
+      [format, straightAlpha, done = std::move(done)](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
+        std::shared_ptr<Media::ImageBuffer> image;
+        try {
+          image = target.readImageAs(format, straightAlpha);
+        } catch (const std::exception&) {
+          // A frame that cannot be read back is a missing frame to the
+          // writer; the exception logged itself when it was made.
+        }
+        done(std::move(image));
+      });
+}
+
+void RenderService::requestAudio(std::int32_t frame, AudioDone done) {
+  audioWorker.requestRenderingAudio(RenderTaskType::Other, frame,
+                                    [done = std::move(done)](std::int32_t, Media::AudioBuffer& samples) { done(samples); });
 }
 
 }  // namespace Render

@@ -1,13 +1,15 @@
 #pragma once
 // The render service: the video worker, the audio worker and the movie
 // player that drives both. While it lives the effect framework's anchors and
-// the scripts reach rendering through it, and the caches read the project's
-// scenes through it and have it render the scenes used as media.
+// the scripts reach rendering through it, the caches read the project's
+// scenes through it and have it render the scenes used as media, and file
+// output has it render frames and sound.
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "cache/neighbours.h"
+#include "plugin/neighbours.h"
 #include "render/anchor_access.h"
 #include "render/audio_worker.h"
 #include "render/movie_player.h"
@@ -20,7 +22,8 @@ namespace Render {
 
 class RenderService : public System::Service<RenderService>,
                       public Cache::SceneServices,
-                      public Cache::SceneRenderServices {
+                      public Cache::SceneRenderServices,
+                      public Plugin::OutputRender {
  public:
   RenderService();
   ~RenderService() override;
@@ -40,6 +43,11 @@ class RenderService : public System::Service<RenderService>,
                              std::function<void(std::shared_ptr<Media::AudioBuffer>)> done) override;
   void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
                         std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) override;
+  // Plugin::OutputRender
+  void requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done) override;
+  void requestAudio(std::int32_t frame, AudioDone done) override;
+  void flushVideo() override { videoWorker.getRequestThread().flush(); }
+  void flushAudio() override { audioWorker.getRequestThread().flush(); }
 
  private:
   AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -149,20 +150,52 @@ void LogCapture::clear() {
   g_entries.clear();
 }
 
-void runFfmpeg(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {"timeout", "60", "ffmpeg", "-nostdin", "-v", "error", "-y"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
+namespace {
+
+// Runs the tool with a time limit; its standard output goes to the
+// descriptor when one is given.
+void runTool(std::vector<std::string> command, const char* name, int output) {
   std::vector<char*> argv;
   for (std::string& argument : command) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    throw std::runtime_error("can not start ffmpeg");
-  }
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error(std::string("can not start ") + name);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("ffmpeg failed");
+    throw std::runtime_error(std::string(name) + " failed");
   }
+}
+
+}  // namespace
+
+void runFfmpeg(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"timeout", "60", "ffmpeg", "-nostdin", "-v", "error", "-y"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  runTool(std::move(command), "ffmpeg", -1);
+}
+
+std::string runFfprobe(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"timeout", "60", "ffprobe", "-v", "error"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  FILE* output = std::tmpfile();
+  if (output == nullptr) throw std::runtime_error("no temporary file for ffprobe");
+  try {
+    runTool(std::move(command), "ffprobe", fileno(output));
+  } catch (...) {
+    std::fclose(output);
+    throw;
+  }
+  std::string text;
+  std::rewind(output);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), output)) > 0;) text.append(buffer, n);
+  std::fclose(output);
+  return text;
 }
 
 }  // namespace TestSupport

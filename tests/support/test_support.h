@@ -109,5 +109,7 @@ class LogCapture {
 // to write files as other tools write them; throws when it fails or runs
 // for more than a minute.
 void runFfmpeg(const std::vector<std::string>& arguments);
+// Runs the ffprobe tool the same way and returns what it printed.
+std::string runFfprobe(const std::vector<std::string>& arguments);
 
 }  // namespace TestSupport

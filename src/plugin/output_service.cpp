@@ -1,0 +1,177 @@
+#include "plugin/output_service.h"
+
+#include "edit/edit_service.h"
+#include "platform/os/system_info.h"
+#include "platform/ui/input.h"
+#include "platform/ui/window.h"
+#include "plugin/avi_writer.h"
+#include "plugin/neighbours.h"
+#include "plugin/plugin_registration.h"
+#include "plugin/trust_module_service.h"
+#include "plugin/user_interface.h"
+#include "system/event_service.h"
+#include "system/exception.h"
+#include "system/file.h"
+#include "system/file_name.h"
+#include "system/log.h"
+#include "system/neighbours.h"
+#include "system/notice.h"
+#include "system/text.h"
+#include "system/translate_service.h"
+
+namespace Plugin {
+namespace {
+
+constexpr const wchar_t* kAppTitle = L"Tavren Montax2";
+
+std::wstring message(const wchar_t* text) { return Translate::translate(Translate::Table::Message, text); }
+
+// "%s%02d:%02d:%02d" of whole seconds.
+std::wstring formatDuration(std::int64_t seconds) {
+  const wchar_t* sign = seconds < 0 ? L"-" : L"";
+  if (seconds < 0) seconds = -seconds;
+  return System::format(L"%s%02d:%02d:%02d", sign, static_cast<int>(seconds / 3600),
+                         static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+}
+
+}  // namespace
+
+OutputService::OutputService() : trust_(TrustModuleService::Get()) {
+  registerPlugin("Plugin::AviFileSave", [] { return std::make_shared<AviFileSave>(); });
+  installed_.install(System::neighbours().outputFileEnd, +[] {
+    if (OutputService* service = Get()) service->outputFileEnd();
+  });
+}
+
+OutputService::~OutputService() {
+  installed_.remove();
+  if (running_) running_->cancel = true;
+  // Wakes a save waiting for a frame before the worker is joined.
+  frameCache.shutdown();
+  audioCache.shutdown();
+  worker_.stop();
+  if (timerWaiting_) outputUi().removeWaitHandle(progressTimer_.getHandle());
+  setUiEnabled(true, false);
+}
+
+void OutputService::registerPlugin(const char* typeName, const std::function<std::shared_ptr<OutputPlugin>()>& make) {
+  registerStep(plugins_, registeredCount_, "output", "Plugin::OutputService::registerPlugin", typeName, make);
+}
+
+void OutputService::outputFile(std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= plugins_.size()) {
+    throw System::makeException("Plugin::OutputService::outputFile", "not found output plugin.");
+  }
+  if (running_) return;
+  std::shared_ptr<OutputFile> file = plugins_[static_cast<std::size_t>(index)]->createOutputFile();
+  if (!file) return;
+  System::Log::infoW("Plugin::OutputService::outputFile", L"export file start : %s", file->path.c_str());
+  failure_ = Failure::None;
+  worker_.pushTask(0, [this, file] { runSave(file); });
+  running_ = file;
+  file->progress.startTick = Platform::getTickCount64();
+  setUiEnabled(false, true);
+  showProgress();
+  progressTimer_.setInterval(500);
+  outputUi().addWaitHandle(progressTimer_.getHandle(), [this] { showProgress(); });
+  timerWaiting_ = true;
+}
+
+void OutputService::runSave(const std::shared_ptr<OutputFile>& file) {
+  try {
+    if (!file->save()) failure_ = Failure::Unreported;
+  } catch (const std::exception& e) {
+    failure_ = Failure::Shown;
+    Event::EventService::postException(Event::EventCommandType::ShowException, e);
+  }
+  Event::EventService::postEventCommand(Event::EventCommandType::OutputFileEnd);
+}
+
+std::wstring OutputService::formatProgress(std::int32_t done, std::int32_t total, std::uint64_t elapsed) {
+  const float ratio = total != 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f;
+  if (elapsed > 14999 && done >= 15) {
+    const auto remaining = static_cast<std::int64_t>((static_cast<std::uint64_t>(total - done) * elapsed) /
+                                                     (static_cast<std::uint64_t>(done) * 1000));
+    const double speed = static_cast<double>(done) * 1000.0 / static_cast<double>(elapsed);
+    return System::format(L"%3.2f%% (%d/%d) | RemainingTime %s (%1.2ffps)", ratio * 100.0, done, total,
+                           formatDuration(remaining).c_str(), speed);
+  }
+  return System::format(L"%3.2f%% (%d/%d)", ratio * 100.0, done, total);
+}
+
+void OutputService::showProgress() {
+  if (!running_) return;
+  const std::int32_t done = running_->progress.done.load(std::memory_order_relaxed);
+  const std::int32_t total = running_->progress.total.load(std::memory_order_relaxed);
+  const std::uint64_t elapsed = Platform::getTickCount64() - running_->progress.startTick;
+  const float ratio = total != 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f;
+  outputUi().setStatus(L"ファイル出力中", formatProgress(done, total, elapsed), ratio);
+}
+
+bool OutputService::abortHook(std::uint32_t message, std::uintptr_t wParam) {
+  const bool asks = message == Platform::Ui::WM_CLOSE ||
+                    (message == Platform::Ui::WM_KEYDOWN && wParam == Platform::Ui::VK_ESCAPE);
+  if (asks && running_ && !running_->isCancelled()) {
+    if (outputUi().confirm(Plugin::message(L"ファイル出力を中断しますか？"), kAppTitle)) running_->cancel = true;
+  }
+  return false;
+}
+
+void OutputService::setUiEnabled(bool enabled, bool withHook) {
+  if (isUserInterfaceEnabled() == enabled) return;
+  MessageHook hook;
+  if (withHook) {
+    hook = [this](Platform::Ui::HWND, Platform::Ui::UINT message, Platform::Ui::WPARAM wParam, Platform::Ui::LPARAM) {
+      return abortHook(message, wParam);
+    };
+  }
+  setUserInterfaceEnabled(enabled, std::move(hook));
+  outputUi().enableMenus(enabled);
+}
+
+void OutputService::outputFileEnd() {
+  if (!running_) return;
+  worker_.flush();
+  if (OutputRender* render = neighbours().outputRender) {
+    render->flushVideo();
+    render->flushAudio();
+  }
+  frameCache.clear();
+  frameCache.dropPendingIf([](const FrameKey&) { return true; });
+  audioCache.clear();
+  audioCache.dropPendingIf([](const FrameKey&) { return true; });
+  progressTimer_.clear();
+  if (timerWaiting_) outputUi().removeWaitHandle(progressTimer_.getHandle());
+  timerWaiting_ = false;
+  outputUi().setStatus(L"", L"", 0);
+  setUiEnabled(true, false);
+
+  const std::shared_ptr<OutputFile> file = std::move(running_);
+  constexpr const char* kTag = "Plugin::OutputService::outputFileEnd";
+  if (file->isCancelled()) {
+    lastResult_ = Result::Cancelled;
+    System::Log::info(kTag, "export file cancel");
+  } else if (failure_ != Failure::None) {
+    // A failed export is never announced as done: its exception was shown,
+    // or the failure is shown now when the writer only returned it.
+    lastResult_ = Result::Failed;
+    System::Log::errorW(kTag, L"export file failed : %s", file->path.c_str());
+    if (failure_ == Failure::Unreported)
+      System::Notice::showError(message(L"ファイル出力に失敗しました") + L"\n" + file->path);
+  } else {
+    lastResult_ = Result::Completed;
+    if (file->completionNotice) endWithNotice();
+    System::Log::info(kTag, "export file complete");
+  }
+}
+
+void OutputService::endWithNotice() {
+  try {
+    outputUi().showCompletionNotice(kAppTitle, message(L"ファイル出力が完了しました"),
+                                    Edit::EditService::Get()->outputCompleteSoundFile);
+  } catch (const std::exception&) {
+    // The notice is a courtesy; its failure does not reach the user.
+  }
+}
+
+}  // namespace Plugin

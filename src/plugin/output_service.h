@@ -1,0 +1,84 @@
+#pragma once
+// The output service: the exporters (the built-in AVI, PNG, JPEG and
+// sequence savers, then the trusted "%Plugin%/*.tvo2" modules) and the one
+// export that may run at a time. An export saves on "OutputFileWorker"
+// while the user interface is locked; a 500 ms timer shows its progress in
+// the footer, Escape or closing the window asks whether to abort, and when
+// the worker is done (command 7 of the event service) the interface comes
+// back, with the completion notice when the file asks for one and the
+// export succeeded.
+//
+// outputFile, the progress, the abort hook and outputFileEnd run on the
+// user-interface thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/output_plugin.h"
+#include "system/installer.h"
+#include "system/service.h"
+#include "system/sync.h"
+#include "system/worker.h"
+
+namespace Plugin {
+
+class TrustModuleService;
+
+class OutputService : public System::Service<OutputService> {
+ public:
+  // How the last export ended.
+  enum class Result { None, Completed, Cancelled, Failed };
+
+  OutputService();
+  ~OutputService();
+  OutputService(const OutputService&) = delete;
+  OutputService& operator=(const OutputService&) = delete;
+
+  // Starts an export with the plugin at the index; nothing while one runs.
+  // Throws "not found output plugin." for an index outside the list.
+  void outputFile(std::int32_t index);
+  // Ends the running export; nothing when none runs.
+  void outputFileEnd();
+  // One registration step: constructs the plugin with make, registers it
+  // and loads its section. A failure is shown and the plugin dropped.
+  void registerPlugin(const char* typeName, const std::function<std::shared_ptr<OutputPlugin>()>& make);
+
+  // The progress text of the running export at the tick (milliseconds).
+  static std::wstring formatProgress(std::int32_t done, std::int32_t total, std::uint64_t elapsed);
+
+  const std::vector<std::shared_ptr<OutputPlugin>>& getPlugins() const { return plugins_; }
+  const std::shared_ptr<OutputFile>& getRunningOutput() const { return running_; }
+  Result getLastResult() const { return lastResult_; }
+
+  // The look-ahead caches of the running export, each with its
+  // "PreLoadCache" worker.
+  FrameCache frameCache{4};
+  AudioFrameCache audioCache{4};
+
+ private:
+  // Queued on the worker: saves, hands a failure to the user-interface
+  // thread, and always posts the end.
+  void runSave(const std::shared_ptr<OutputFile>& file);
+  void showProgress();
+  bool abortHook(std::uint32_t message, std::uintptr_t wParam);
+  void setUiEnabled(bool enabled, bool withHook);
+  void endWithNotice();
+
+  TrustModuleService* trust_;
+  std::int32_t registeredCount_ = 0;
+  std::vector<std::shared_ptr<OutputPlugin>> plugins_;
+  Worker::WorkerThread worker_{"OutputFileWorker"};
+  std::shared_ptr<OutputFile> running_;
+  // How save failed: its exception was shown, or it only returned false.
+  // Written by the worker, read by outputFileEnd after the worker's flush.
+  enum class Failure { None, Shown, Unreported };
+  Failure failure_ = Failure::None;
+  Result lastResult_ = Result::None;
+  Sync::Timer progressTimer_;
+  bool timerWaiting_ = false;
+  System::Installer installed_;
+};
+
+}  // namespace Plugin
