@@ -66,20 +66,23 @@ void BM_BlockFromFloatStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockFromFloatStereo);
 
-void BM_ConvertToFloatStereo(benchmark::State& state) {
+// Planes to interleaved stereo of the format tag and bits given as the
+// benchmark's arguments: float (3, 32) and, beside it, 16-bit PCM (1, 16),
+// rounded and saturated at the same order of cost.
+void BM_ConvertToStereo(benchmark::State& state) {
   const Media::AudioBuffer buffer = noise(kRate);
   Media::RawAudioBuffer raw;
   raw.channels = 2;
-  raw.formatTag = 3;
-  raw.bitsPerSample = 32;
-  raw.blockAlign = 8;
+  raw.formatTag = static_cast<std::uint32_t>(state.range(0));
+  raw.bitsPerSample = static_cast<std::uint32_t>(state.range(1));
+  raw.blockAlign = raw.bitsPerSample / 4;
   for (auto _ : state) {
     buffer.convertTo(raw);
     benchmark::DoNotOptimize(raw.bytes.data());
   }
   state.SetItemsProcessed(state.iterations() * kRate);
 }
-BENCHMARK(BM_ConvertToFloatStereo);
+BENCHMARK(BM_ConvertToStereo)->Args({3, 32})->Args({1, 16});
 
 void BM_ClearAndCopy(benchmark::State& state) {
   const Media::AudioBuffer source = noise(kRate);

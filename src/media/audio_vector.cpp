@@ -9,6 +9,7 @@ namespace {
 
 using v8f = float __attribute__((vector_size(32)));
 using v8i = std::int32_t __attribute__((vector_size(32)));
+using v8u = std::uint32_t __attribute__((vector_size(32)));
 using v16s = std::int16_t __attribute__((vector_size(32)));
 
 constexpr float kPcm16Scale = 0.000030517578f;  // 2^-15
@@ -141,9 +142,38 @@ TAVREN_BODY void interleaveFloatBody(const float* left, const float* right, std:
   }
 }
 
-void interleavePcm16(const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
-                     std::uint32_t blockAlign) {
-  for (std::uint32_t i = 0; i < samples; ++i) {
+// Eight samples at once with toPcm16's rounding and saturation: adding and
+// taking away 1.5 * 2^23 rounds to the nearest integer, ties to even, for
+// every value that is not saturated anyway; out-of-range lanes and NaN are
+// zeroed before the conversion, which is defined only in range.
+static inline __attribute__((always_inline)) void toPcm16(v8i& out, const v8f& x) {
+  constexpr float kRound = 12582912.0f;
+  const v8f v = x * 32768.0f;
+  const v8i low = v <= -32768.0f;
+  const v8i high = v >= 32767.0f;
+  const v8i keep = ~(low | high | (v != v));
+  const v8f rounded = (v + kRound) - kRound;
+  const v8f safe = reinterpret_cast<v8f>(reinterpret_cast<v8i>(rounded) & keep);
+  out = __builtin_convertvector(safe, v8i) | (low & -32768) | (high & 32767);
+}
+
+TAVREN_BODY void interleavePcm16Body(const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
+                                     std::uint32_t blockAlign) {
+  std::uint32_t i = 0;
+  if (blockAlign == 4) {
+    for (; i + 8 <= samples; i += 8) {
+      v8f l, r;
+      load(l, left + i);
+      load(r, right + i);
+      v8i a, b;
+      toPcm16(a, l);
+      toPcm16(b, r);
+      // A sample frame is one 32-bit lane: left in the low half, right in the high.
+      const v8u frames = (reinterpret_cast<v8u>(a) & 0xFFFFu) | (reinterpret_cast<v8u>(b) << 16);
+      store(out + i * 4, frames);
+    }
+  }
+  for (; i < samples; ++i) {
     const std::int16_t pair[2] = {toPcm16(left[i]), toPcm16(right[i])};
     std::memcpy(out + static_cast<std::size_t>(i) * blockAlign, pair, 4);
   }
@@ -253,6 +283,10 @@ TAVREN_DISPATCH(deinterleavePcm16, (const std::uint8_t* in, float* left, float* 
 TAVREN_DISPATCH(monoPcm16, (const std::uint8_t* in, float* left, float* right, std::uint32_t samples),
                 (in, left, right, samples))
 TAVREN_DISPATCH(interleaveFloat,
+                (const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
+                 std::uint32_t blockAlign),
+                (left, right, out, samples, blockAlign))
+TAVREN_DISPATCH(interleavePcm16,
                 (const float* left, const float* right, std::uint8_t* out, std::uint32_t samples,
                  std::uint32_t blockAlign),
                 (left, right, out, samples, blockAlign))

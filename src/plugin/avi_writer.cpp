@@ -174,10 +174,7 @@ void AviFileSave::showSetting() { outputUi().editAviSetting(videoType, audioType
 std::wstring AviFileSave::getSettingText() { return L"Video: " + videoType + L" / Audio: " + audioType; }
 
 void AviFileSave::loadSettingSection(const char* sectionName) {
-  section_ = std::make_unique<System::Config>(sectionName);
-  videoKey_ = std::make_unique<System::Config::String>(*section_, "VideoType", &videoType);
-  audioKey_ = std::make_unique<System::Config::String>(*section_, "AudioType", &audioType);
-  attach(*section_, saver_);
+  section_.load(sectionName, {}, {{"VideoType", &videoType}, {"AudioType", &audioType}});
 }
 
 // ---- AviFileSaveFile ---------------------------------------------------------------

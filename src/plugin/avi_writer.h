@@ -32,10 +32,7 @@ class AviFileSave : public OutputPlugin {
   std::wstring audioType = L"PCM16bit";
 
  private:
-  std::unique_ptr<System::Config> section_;
-  std::unique_ptr<System::Config::String> videoKey_;
-  std::unique_ptr<System::Config::String> audioKey_;
-  std::optional<System::Config::Saver> saver_;
+  SaverSection section_;
 };
 
 class AviFileSaveFile : public OutputFile {

@@ -189,6 +189,10 @@ std::uint16_t AudioDecompressor::carriedFormatTag() const {
   return hasInputFormat() ? Codec::carriedFormatTag(inputWaveFormat(), inputFormat_.size()) : 0;
 }
 
+std::uint32_t AudioDecompressor::samplesPerBlock() const {
+  return hasInputFormat() ? Codec::samplesPerBlock(inputWaveFormat(), inputFormat_.size()) : 0;
+}
+
 bool AudioDecompressor::open() {
   close();
   if (inputFormat_.size() == 0) return false;

@@ -61,6 +61,8 @@ class AudioDecompressor {
   bool hasInputFormat() const { return inputFormat_.size() > 0; }
   // The input's tag, or the tag its extensible form carries.
   std::uint16_t carriedFormatTag() const;
+  // Sample frames in each block when the format fixes them, else 0.
+  std::uint32_t samplesPerBlock() const;
 
   // Output 16-bit PCM with the input's channels and rate through the first
   // driver of the input's format tag that opens a stream.

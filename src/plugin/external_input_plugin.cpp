@@ -6,6 +6,7 @@
 #include "media/audio_buffer.h"
 #include "media/image_buffer.h"
 #include "plugin/decode_buffer.h"
+#include "plugin/module_table.h"
 #include "system/file.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -15,31 +16,6 @@ namespace {
 
 constexpr const char* kConstructPlace = "Plugin::ExternalInputPlugin::ExternalInputPlugin";
 constexpr std::int32_t kMaxSide = 16384;
-// A module text longer than this is taken as unterminated.
-constexpr std::size_t kMaxTextUnits = 65536;
-
-// Reads a NUL-terminated UTF-16 text of the module; doubleNul reads a filter
-// list up to its empty text, keeping the NULs between its texts.
-std::wstring moduleText(const char16_t* text, bool doubleNul) {
-  if (text == nullptr) return {};
-  std::u16string units;
-  for (std::size_t i = 0; i < kMaxTextUnits; ++i) {
-    const char16_t unit = text[i];
-    if (unit == 0 && (!doubleNul || units.empty() || units.back() == 0)) break;
-    units.push_back(unit);
-  }
-  std::wstring out;
-  std::size_t start = 0;
-  // Converted piece by piece, so the NULs of a filter survive.
-  while (start <= units.size()) {
-    const std::size_t end = std::min(units.find(u'\0', start), units.size());
-    out += System::fromUtf16(std::u16string_view(units).substr(start, end - start));
-    if (end < units.size()) out.push_back(L'\0');
-    start = end + 1;
-  }
-  return out;
-}
-
 std::int32_t pixelFormatOf(const BITMAPINFOHEADER& header) {
   switch (header.biCompression) {
     case 0:
@@ -58,14 +34,8 @@ std::int32_t pixelFormatOf(const BITMAPINFOHEADER& header) {
 
 ExternalInputPlugin::ExternalInputPlugin(const std::wstring& modulePath)
     : InputPlugin(L"", L"", L"", 0), modulePath_(modulePath) {
-  System::Log::infoW("Plugin::ExternalInputPlugin::ExternalInputPlugin", L"LoadLibrary: %s", modulePath.c_str());
-  module_.reset(Platform::loadLibrary(System::nativePath(modulePath).c_str()));
-  if (!module_) throw System::makeLastErrorException("LoadLibrary", kConstructPlace);
-  void* proc = Platform::getProcAddress(module_.get(), kGetInputPluginTable);
-  if (proc == nullptr) throw System::makeLastErrorException("GetProcAddress", kConstructPlace);
-  const auto get = reinterpret_cast<GetInputPluginTableFunction>(proc);
-  const INPUT_PLUGIN_TABLE* table =
-      System::guardedCall("(INPUT_PLUGIN_TABLE*(*)())proc", kConstructPlace, [get] { return get(); }, &modulePath_);
+  const auto* table = static_cast<const INPUT_PLUGIN_TABLE*>(loadModuleTable(
+      modulePath, kGetInputPluginTable, "(INPUT_PLUGIN_TABLE*(*)())proc", kConstructPlace, module_));
   initializeExternalInputPlugin(table);
 }
 
@@ -76,11 +46,7 @@ void ExternalInputPlugin::initializeExternalInputPlugin(const INPUT_PLUGIN_TABLE
   System::guardedCall(
       "memcpy", kConstructPlace,
       [&] {
-        // Byte by byte through volatile reads, so that a bad table faults
-        // here, inside the guard.
-        const volatile auto* from = reinterpret_cast<const volatile std::uint8_t*>(table);
-        auto* to = reinterpret_cast<std::uint8_t*>(&table_);
-        for (std::size_t i = 0; i < sizeof(INPUT_PLUGIN_TABLE); ++i) to[i] = from[i];
+        copyModuleBytes(table, &table_, sizeof(INPUT_PLUGIN_TABLE));
         name = moduleText(table_.name, false);
         filter = moduleText(table_.filefilter, true);
         information = moduleText(table_.information, false);

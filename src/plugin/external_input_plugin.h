@@ -13,6 +13,7 @@
 #include "platform/module/input_plugin.h"
 #include "platform/os/module.h"
 #include "plugin/input_plugin.h"
+#include "plugin/module_table.h"
 #include "system/exception.h"
 
 namespace Plugin {
@@ -54,10 +55,6 @@ class ExternalInputPlugin : public InputPlugin {
   const INPUT_PLUGIN_TABLE& getTable() const { return table_; }
 
  private:
-  struct ModuleRelease {
-    void operator()(void* module) const { Platform::freeLibrary(module); }
-  };
-
   void initializeExternalInputPlugin(const INPUT_PLUGIN_TABLE* table);
   // Holds the plugin's mutex unless the module needs no serialisation.
   std::unique_lock<std::mutex> lockCalls();
@@ -69,7 +66,7 @@ class ExternalInputPlugin : public InputPlugin {
   }
 
   std::wstring modulePath_;
-  std::unique_ptr<void, ModuleRelease> module_;
+  ModulePointer module_;
   INPUT_PLUGIN_TABLE table_{};
   std::mutex mutex_;
 };

@@ -61,6 +61,16 @@ void OutputPlugin::attach(System::Config& section, std::optional<System::Config:
   }
 }
 
+void OutputPlugin::SaverSection::load(const char* sectionName,
+                                      std::initializer_list<std::pair<const char*, std::int32_t*>> ints,
+                                      std::initializer_list<std::pair<const char*, std::wstring*>> texts) {
+  config_ = std::make_unique<System::Config>(sectionName);
+  for (const auto& [key, variable] : ints) ints_.push_back(std::make_unique<System::Config::Int>(*config_, key, variable));
+  for (const auto& [key, variable] : texts)
+    texts_.push_back(std::make_unique<System::Config::String>(*config_, key, variable));
+  attach(*config_, saver_);
+}
+
 void OutputPlugin::loadSetting(std::int32_t defaultOrder) {
   sectionName_ = "Output." + System::toUtf8(name_);
   setting_ = std::make_unique<Setting>(sectionName_.c_str(), *this, defaultOrder);
@@ -141,13 +151,14 @@ namespace {
 
 // Loads up to count ÷ 2 frames after f ahead, then waits for f itself.
 template <typename Cache, typename MakeLoader>
-auto fetchAhead(Cache* cache, std::int32_t f, std::int32_t count, std::int32_t lastFrame, MakeLoader makeLoader) {
+auto fetchAhead(Cache* cache, std::int32_t f, std::uint32_t format, std::int32_t count, std::int32_t lastFrame,
+                MakeLoader makeLoader) {
   using Buffer = typename Cache::BufferPtr;
   if (cache == nullptr) return Buffer();
   f = std::clamp(f, 0, std::max(lastFrame, 0));
   const std::int32_t end = std::min(lastFrame, std::max(f + count / 2, 0));
-  for (std::int32_t g = f; g <= end; ++g) cache->preload(FrameKey{g}, makeLoader(g));
-  return cache->get(FrameKey{f}, makeLoader(f));
+  for (std::int32_t g = f; g <= end; ++g) cache->preload(FrameKey{g, format}, makeLoader(g));
+  return cache->get(FrameKey{f, format}, makeLoader(f));
 }
 
 }  // namespace
@@ -155,12 +166,12 @@ auto fetchAhead(Cache* cache, std::int32_t f, std::int32_t count, std::int32_t l
 std::shared_ptr<Media::ImageBuffer> OutputFile::getVideoFrame(std::int32_t frame, std::uint32_t format,
                                                               bool straightAlpha) {
   FrameCache* cache = frameCache;
-  return fetchAhead(cache, frame, frameBufferCount, lastFrame, [cache, format, straightAlpha](std::int32_t g) {
+  return fetchAhead(cache, frame, format, frameBufferCount, lastFrame, [cache, format, straightAlpha](std::int32_t g) {
     return [cache, g, format, straightAlpha] {
       OutputRender* render = neighbours().outputRender;
       if (render == nullptr) return;
-      render->requestFrame(g, format, straightAlpha, [cache, g](std::shared_ptr<Media::ImageBuffer> image) {
-        cache->store(FrameKey{g}, std::move(image), 1);
+      render->requestFrame(g, format, straightAlpha, [cache, g, format](std::shared_ptr<Media::ImageBuffer> image) {
+        cache->store(FrameKey{g, format}, std::move(image), 1);
       });
       render->flushVideo();
     };
@@ -169,7 +180,7 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideoFrame(std::int32_t frame
 
 std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudioFrame(std::int32_t frame, std::uint32_t formatTag) {
   AudioFrameCache* cache = audioCache;
-  return fetchAhead(cache, frame, audioBufferCount, lastFrame, [cache, formatTag](std::int32_t g) {
+  return fetchAhead(cache, frame, formatTag, audioBufferCount, lastFrame, [cache, formatTag](std::int32_t g) {
     return [cache, g, formatTag] {
       OutputRender* render = neighbours().outputRender;
       if (render == nullptr) return;
@@ -180,7 +191,7 @@ std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudioFrame(std::int32_t fr
         raw->bitsPerSample = formatTag == 3 ? 32 : 16;
         raw->blockAlign = formatTag == 3 ? 8 : 4;
         samples.convertTo(*raw);
-        cache->store(FrameKey{g}, std::move(raw), 1);
+        cache->store(FrameKey{g, formatTag}, std::move(raw), 1);
       });
       render->flushAudio();
     };

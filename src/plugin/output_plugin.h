@@ -9,6 +9,8 @@
 // (written by the user-interface thread) change while it runs.
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,14 +29,19 @@ namespace Plugin {
 
 class OutputFile;
 
-// A frame index as a look-ahead cache key.
+// A look-ahead cache key: the frame and the format it was read in (the
+// image format, or the audio format tag), so that a module asking for one
+// frame in two formats gets each.
 struct FrameKey {
   std::int32_t frame = 0;
+  std::uint32_t format = 0;
   using View = FrameKey;
   static FrameKey fromView(FrameKey view) { return view; }
   bool operator==(const FrameKey&) const = default;
   struct Hasher {
-    std::size_t operator()(FrameKey key) const { return std::hash<std::int32_t>()(key.frame); }
+    std::size_t operator()(FrameKey key) const {
+      return std::hash<std::uint64_t>()(std::uint64_t{static_cast<std::uint32_t>(key.frame)} << 32 | key.format);
+    }
   };
   using Equal = std::equal_to<FrameKey>;
 };
@@ -91,6 +98,21 @@ class OutputPlugin {
   // settings hook; the first pattern of the filter is the default
   // extension. True with the path on OK.
   bool showSaveDialog(std::wstring& path, bool defaultExtension, bool overwritePrompt);
+  // A saver's own keys, kept in its plugin's section: read from the main
+  // ini file by load, written back when the plugin goes.
+  class SaverSection {
+   public:
+    void load(const char* sectionName, std::initializer_list<std::pair<const char*, std::int32_t*>> ints,
+              std::initializer_list<std::pair<const char*, std::wstring*>> texts = {});
+
+   private:
+    std::unique_ptr<System::Config> config_;
+    std::vector<std::unique_ptr<System::Config::Int>> ints_;
+    std::vector<std::unique_ptr<System::Config::String>> texts_;
+    // Last, so it saves before the keys go.
+    std::optional<System::Config::Saver> saver_;
+  };
+
   // Loads the section from the main ini file; the saver, declared after
   // the section's keys, writes it back when the plugin goes.
   static void attach(System::Config& section, std::optional<System::Config::Saver>& saver);

@@ -5,6 +5,8 @@
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
 #include "plugin/avi_writer.h"
+#include "plugin/external_output_plugin.h"
+#include "plugin/image_writers.h"
 #include "plugin/neighbours.h"
 #include "plugin/plugin_registration.h"
 #include "plugin/trust_module_service.h"
@@ -38,6 +40,17 @@ std::wstring formatDuration(std::int64_t seconds) {
 
 OutputService::OutputService() : trust_(TrustModuleService::Get()) {
   registerPlugin("Plugin::AviFileSave", [] { return std::make_shared<AviFileSave>(); });
+  registerPlugin("Plugin::PngFileSave", [] { return std::make_shared<PngFileSave>(); });
+  registerPlugin("Plugin::JpgFileSave", [] { return std::make_shared<JpgFileSave>(); });
+  registerPlugin("Plugin::SequentialFileSave", [] { return std::make_shared<SequentialFileSave>(); });
+
+  std::wstring folder = L"%Plugin%";
+  System::FileName::expandVariable(folder);
+  for (const System::FileEntry& file : System::File::findFiles(L"%Plugin%/*.tvo2", folder)) {
+    if (trust_ == nullptr || !trust_->checkTrustModuleFile(file.path)) continue;
+    const std::wstring path = file.path;
+    registerPlugin("Plugin::ExternalOutputPlugin", [&path] { return std::make_shared<ExternalOutputPlugin>(path); });
+  }
   installed_.install(System::neighbours().outputFileEnd, +[] {
     if (OutputService* service = Get()) service->outputFileEnd();
   });

@@ -58,15 +58,18 @@ class WaveFileReader::WavFileInput::FileParse {
     input_.bytesPerSecond = wave.nAvgBytesPerSec != 0
                                 ? wave.nAvgBytesPerSec
                                 : wave.nChannels * wave.wBitsPerSample / 8u * wave.nSamplesPerSec;
-    // Samples are one block each: their rate and count follow from the block,
-    // whatever the average-bytes field claims.
-    const std::uint16_t carried = input_.audioDecoder.carriedFormatTag();
-    if (carried == Platform::Codec::WAVE_FORMAT_PCM || carried == Platform::Codec::WAVE_FORMAT_IEEE_FLOAT) {
-      const std::uint64_t perSecond = std::uint64_t{input_.blockSize} * wave.nSamplesPerSec;
+    // Where every block holds the same number of samples, their rate and
+    // count follow from the blocks, whatever the average-bytes field claims.
+    const std::uint32_t perBlock = input_.audioDecoder.samplesPerBlock();
+    if (perBlock != 0) {
+      const std::uint64_t perSecond =
+          (std::uint64_t{input_.blockSize} * wave.nSamplesPerSec + perBlock - 1) / perBlock;
       input_.bytesPerSecond = perSecond > UINT32_MAX ? 0 : static_cast<std::uint32_t>(perSecond);
     }
     if (input_.blockSize == 0 || input_.bytesPerSecond == 0) return;
-    if (input_.bytesPerSecond == static_cast<std::uint64_t>(input_.blockSize) * wave.nSamplesPerSec) {
+    if (perBlock != 0) {
+      input_.audioSampleCount = static_cast<std::int64_t>(input_.dataSize / input_.blockSize * perBlock);
+    } else if (input_.bytesPerSecond == static_cast<std::uint64_t>(input_.blockSize) * wave.nSamplesPerSec) {
       input_.audioSampleCount = static_cast<std::int64_t>(input_.dataSize / input_.blockSize);
     } else {
       input_.audioSampleCount =

@@ -172,6 +172,23 @@ TEST(AudioBufferTest, ConvertToWritesInterleavedFrames) {
   // Rounded to nearest with ties to even, saturated.
   EXPECT_THAT(values, ::testing::ElementsAre(32767, -8192, -32768, 0, 16384, -32768, 0, 32767, 2, 0, 0, 0));
 
+  // The same cases at every place of the eight-sample rounds and the tail.
+  std::vector<float> edgeLeft, edgeRight;
+  for (int i = 0; i < 27; ++i) {
+    edgeLeft.push_back(std::vector<float>{1.5f, -1.5f, 0.5f, 0.5f / 32768, 1.5f / 32768, std::nanf("")}[i % 6]);
+    edgeRight.push_back(std::vector<float>{-0.25f, 0.0f, -1.0f, 1.0f, -2.5f / 32768, -INFINITY}[i % 6]);
+  }
+  stereo(edgeLeft, edgeRight).convertTo(pcm);
+  ASSERT_EQ(pcm.bytes.size(), 27u * 4u);
+  const std::int16_t leftValues[] = {32767, -32768, 16384, 0, 2, 0};
+  const std::int16_t rightValues[] = {-8192, 0, -32768, 32767, -2, -32768};
+  for (int i = 0; i < 27; ++i) {
+    std::int16_t pair[2];
+    std::memcpy(pair, pcm.bytes.data() + i * 4, 4);
+    EXPECT_EQ(pair[0], leftValues[i % 6]) << i;
+    EXPECT_EQ(pair[1], rightValues[i % 6]) << i;
+  }
+
   std::vector<float> left(19), right(19);
   for (int i = 0; i < 19; ++i) left[i] = i * 0.01f, right[i] = -i * 0.02f;
   RawAudioBuffer floats = rawFormat(2, 3, 32);

@@ -1,4 +1,4 @@
-// The trust list and the input service at their places in the program's
+// The trust list and the input and output services at their places in the program's
 // start-up.
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include "platform/ui/application.h"
 #include "plugin/input_service.h"
 #include "plugin/neighbours.h"
+#include "plugin/output_service.h"
 #include "plugin/trust_module_service.h"
 #include "plugin_fixture.h"
 #include "system/event_service.h"
@@ -30,6 +31,7 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   Platform::Ui::Application application;
   fs::copy_file(TEST_MODULE_PLAIN, folders.appData() / "Plugin" / "reader.tvi2");
+  fs::copy_file(TEST_OUTPUT_MODULE, folders.appData() / "Plugin" / "writer.tvo2");
   System::Installer dialog(Plugin::neighbours().confirmTrust, &trustEverything);
 
   // After each step: translation, trust list, imaging, event and input services.
@@ -54,6 +56,12 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
     ran = true;
     ASSERT_NE(Plugin::InputService::Get(), nullptr);
     EXPECT_EQ(Plugin::InputService::Get()->getPlugins().size(), 5u);
+    // The built-in savers, then the trusted module.
+    ASSERT_NE(Plugin::OutputService::Get(), nullptr);
+    std::vector<std::wstring> savers;
+    for (const auto& saver : Plugin::OutputService::Get()->getPlugins()) savers.push_back(saver->getName());
+    EXPECT_EQ(savers, (std::vector<std::wstring>{L"AVIファイル出力", L"PNGファイル出力", L"JPEGファイル出力",
+                                                 L"連番ファイル出力", L"Test Writer"}));
     EXPECT_NE(Effect::neighbours().files, nullptr);
   };
   std::vector<std::string> shown;
@@ -66,6 +74,8 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   EXPECT_EQ(Effect::neighbours().files, nullptr);
   EXPECT_EQ(Effect::neighbours().trust, nullptr);
   EXPECT_NE(TestSupport::readFile(folders.appData() / "module.ini").find("[reader.tvi2]\r\ntrust=1\r\n"),
+            std::string::npos);
+  EXPECT_NE(TestSupport::readFile(folders.appData() / "module.ini").find("[writer.tvo2]\r\ntrust=1\r\n"),
             std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 // The WAV reader: chunk order, sample counts, one-second blocks, converted
 // formats with sequential and restarted conversion, and damaged files.
 #include <cmath>
+#include <cstring>
 
 #include "encoded_media.h"
 #include "plugin/wave_reader.h"
@@ -161,20 +162,31 @@ TEST_P(ConvertedWaveTest, BlocksContinueTheConversionOrRestartAfterAJump) {
   const EncodedAudio encoded = encodeAudio(codec.c_str(), tag, 1, rate, samples);
   std::string data;
   for (const std::string& packet : encoded.packets) data += packet;
-  auto file = open(buildWav(encoded.format, data));
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->audioFormatTag, 1);
-  EXPECT_EQ(file->bitsPerSample, 16);
-  // The encoders pad the last packet.
-  EXPECT_NEAR(static_cast<double>(file->audioSampleCount), 7.0 * rate, rate * 0.15);
-  for (int block : {0, 1, 2, 5}) {
-    const auto out = file->readAudio(block);
-    ASSERT_TRUE(out);
-    ASSERT_EQ(out->getSamples(), static_cast<std::uint32_t>(rate));
-    // The middle of the block has the block's own amplitude.
-    EXPECT_NEAR(peak(*out, rate / 4, rate * 3 / 4), 1500.0 * (block + 1), 400.0) << codec << " " << block;
+  // Blocks of a fixed number of samples say the length and the place of each
+  // second themselves, whatever the average-bytes field claims (one byte a
+  // second would make hours of these seven seconds). Only the average tells
+  // for frames of varying size.
+  std::vector<std::uint32_t> averages = {encoded.bytesPerSecond};
+  if (codec != "mp2") averages.push_back(1);
+  for (const std::uint32_t average : averages) {
+    SCOPED_TRACE(average);
+    std::string format = encoded.format;
+    std::memcpy(format.data() + 8, &average, 4);
+    auto file = open(buildWav(format, data));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->audioFormatTag, 1);
+    EXPECT_EQ(file->bitsPerSample, 16);
+    // The encoders pad the last packet.
+    EXPECT_NEAR(static_cast<double>(file->audioSampleCount), 7.0 * rate, rate * 0.15);
+    for (int block : {0, 1, 2, 5}) {
+      const auto out = file->readAudio(block);
+      ASSERT_TRUE(out);
+      ASSERT_EQ(out->getSamples(), static_cast<std::uint32_t>(rate));
+      // The middle of the block has the block's own amplitude.
+      EXPECT_NEAR(peak(*out, rate / 4, rate * 3 / 4), 1500.0 * (block + 1), 400.0) << codec << " " << block;
+    }
+    EXPECT_EQ(file->lastBlock, 5);
   }
-  EXPECT_EQ(file->lastBlock, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, ConvertedWaveTest, ::testing::Values("adpcm_ms", "adpcm_ima_wav", "pcm_alaw", "mp2"));

@@ -56,6 +56,36 @@ inline std::uint16_t carriedFormatTag(const WaveFormat& format, std::uint32_t si
   return static_cast<std::uint16_t>(guid[0] | guid[1] << 8);
 }
 
+constexpr std::uint16_t WAVE_FORMAT_ADPCM = 0x0002;
+constexpr std::uint16_t WAVE_FORMAT_ALAW = 0x0006;
+constexpr std::uint16_t WAVE_FORMAT_MULAW = 0x0007;
+constexpr std::uint16_t WAVE_FORMAT_IMA_ADPCM = 0x0011;
+
+// Sample frames in each nBlockAlign block, for the formats whose blocks all
+// hold the same number; 0 for the others (only the average rate tells).
+// The 4-bit ADPCM blocks are counted from their size as decoders do: a
+// header per channel, then two samples a byte.
+inline std::uint32_t samplesPerBlock(const WaveFormat& format, std::uint32_t size) {
+  const std::uint32_t block = format.nBlockAlign, channels = format.nChannels;
+  const auto adpcm = [&](std::uint32_t headerBytes, std::uint32_t headerSamples) -> std::uint32_t {
+    if (format.wBitsPerSample != 4 || channels == 0 || block <= headerBytes * channels) return 0;
+    return (block - headerBytes * channels) * 2 / channels + headerSamples;
+  };
+  switch (carriedFormatTag(format, size)) {
+    case WAVE_FORMAT_PCM:
+    case WAVE_FORMAT_IEEE_FLOAT:
+    case WAVE_FORMAT_ALAW:
+    case WAVE_FORMAT_MULAW:
+      return 1;
+    case WAVE_FORMAT_ADPCM:
+      return adpcm(7, 2);
+    case WAVE_FORMAT_IMA_ADPCM:
+      return adpcm(4, 1);
+    default:
+      return 0;
+  }
+}
+
 constexpr std::uint32_t makeFourCC(char a, char b, char c, char d) {
   return static_cast<std::uint32_t>(static_cast<std::uint8_t>(a)) |
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(b)) << 8 |

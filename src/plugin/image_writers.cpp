@@ -1,0 +1,179 @@
+#include "plugin/image_writers.h"
+
+#include <cmath>
+
+#include "media/image_buffer.h"
+#include "media/image_service.h"
+#include "plugin/input_plugin.h"
+#include "plugin/neighbours.h"
+#include "system/exception.h"
+#include "system/file.h"
+#include "system/file_name.h"
+#include "system/text.h"
+#include "system/translate_service.h"
+
+namespace Plugin {
+namespace {
+
+constexpr std::int32_t kImageFlags = OutputPlugin::kVideo | OutputPlugin::kHasSetting;
+constexpr const wchar_t* kAppTitle = L"Tavren Montax2";
+constexpr const wchar_t* kWithAlpha = L"PNGファイル(透過付き)";
+constexpr const wchar_t* kWithoutAlpha = L"PNGファイル(透過無し)";
+constexpr const wchar_t* kQuality = L"JPEG品質";
+
+std::wstring message(const wchar_t* text) { return Translate::translate(Translate::Table::Message, text); }
+
+std::wstring qualityText(std::int32_t quality) { return message(kQuality) + L":" + std::to_wstring(quality); }
+
+std::uint32_t pngFormat(bool transparent) { return transparent ? Media::kImageBgra8 : Media::kImageBgrx8; }
+
+// The frame as a PNG file: premultiplied with its alpha, or opaque.
+void writePng(const std::wstring& path, const Media::ImageBuffer& image, bool transparent) {
+  Media::ImageService* service = Media::ImageService::Get();
+  if (service == nullptr) throw System::makeException("Plugin::PngFileSaveFile::save", "image service not ready.");
+  service->saveToFile(path, image.data(), image.width, image.height, image.pitch,
+                      transparent ? Platform::Wic::PixelFormat::Pbgra32 : Platform::Wic::PixelFormat::Bgr32,
+                      Platform::Wic::Container::Png);
+}
+
+}  // namespace
+
+// ---- PNG ------------------------------------------------------------------------------
+
+PngFileSave::PngFileSave()
+    : OutputPlugin(kName, InputPlugin::makeFileFilter({L"PNG File (*.png)", L"*.png"}), L"", kImageFlags) {}
+
+std::shared_ptr<OutputFile> PngFileSave::createOutputFile() {
+  std::wstring path;
+  if (!showSaveDialog(path, true, true)) return nullptr;
+  return std::make_shared<PngFileSaveFile>(*this, path);
+}
+
+void PngFileSave::showSetting() {
+  std::int32_t checked = transparent != 0 ? 0 : 1;
+  if (outputUi().choosePopupItem({message(kWithAlpha), message(kWithoutAlpha)}, checked)) {
+    transparent = checked == 0 ? 1 : 0;
+  }
+}
+
+std::wstring PngFileSave::getSettingText() { return message(transparent != 0 ? kWithAlpha : kWithoutAlpha); }
+
+void PngFileSave::loadSettingSection(const char* sectionName) {
+  section_.load(sectionName, {{"transparent", &transparent}});
+}
+
+PngFileSaveFile::PngFileSaveFile(const PngFileSave& plugin, std::wstring filePath)
+    : OutputFile(std::move(filePath), false), plugin_(plugin) {}
+
+bool PngFileSaveFile::save() {
+  const bool transparent = plugin_.transparent != 0;
+  const auto image = getVideoFrame(currentFrame, pngFormat(transparent), false);
+  if (!image) return false;
+  writePng(path, *image, transparent);
+  return true;
+}
+
+// ---- JPEG -----------------------------------------------------------------------------
+
+JpgFileSave::JpgFileSave()
+    : OutputPlugin(kName, InputPlugin::makeFileFilter({L"JPEG File (*.jpg;*.jpeg)", L"*.jpg;*.jpeg"}), L"",
+                   kImageFlags) {}
+
+std::shared_ptr<OutputFile> JpgFileSave::createOutputFile() {
+  std::wstring path;
+  if (!showSaveDialog(path, true, true)) return nullptr;
+  return std::make_shared<JpgFileSaveFile>(*this, path);
+}
+
+void JpgFileSave::showSetting() { outputUi().inputInteger(getName(), message(kQuality), quality, 1, 100); }
+
+std::wstring JpgFileSave::getSettingText() { return qualityText(quality); }
+
+void JpgFileSave::loadSettingSection(const char* sectionName) { section_.load(sectionName, {{"quality", &quality}}); }
+
+JpgFileSaveFile::JpgFileSaveFile(const JpgFileSave& plugin, std::wstring filePath)
+    : OutputFile(std::move(filePath), false), plugin_(plugin) {}
+
+bool JpgFileSaveFile::save() {
+  const auto image = getVideoFrame(currentFrame, Media::kImageBgrx8, false);
+  if (!image) return false;
+  image->saveToJpegFile(path, plugin_.quality);
+  return true;
+}
+
+// ---- Numbered sequences -----------------------------------------------------------------
+
+SequentialFileSave::SequentialFileSave()
+    : OutputPlugin(kName, InputPlugin::makeFileFilter({L"Image File (*.png;*.jpg)", L"*.png;*.jpg"}), L"",
+                   kImageFlags) {}
+
+std::shared_ptr<OutputFile> SequentialFileSave::createOutputFile() {
+  std::wstring path;
+  while (showSaveDialog(path, false, false)) {
+    auto file = std::make_shared<SequentialFileSaveFile>(*this, path);
+    if (file->prepare()) return file;
+  }
+  return nullptr;
+}
+
+void SequentialFileSave::showSetting() { outputUi().editImageSaveSetting(transparent, quality); }
+
+std::wstring SequentialFileSave::getSettingText() {
+  return message(L"PNG透明色") + message(transparent != 0 ? L"あり" : L"なし") + L" / " + qualityText(quality);
+}
+
+void SequentialFileSave::loadSettingSection(const char* sectionName) {
+  section_.load(sectionName, {{"transparent", &transparent}, {"quality", &quality}});
+}
+
+SequentialFileSaveFile::SequentialFileSaveFile(const SequentialFileSave& plugin, std::wstring filePath)
+    : OutputFile(std::move(filePath), true), plugin_(plugin) {}
+
+bool SequentialFileSaveFile::prepare() {
+  const std::wstring lowered = System::FileName::getExtension(path);
+  kind = lowered == L"png" ? kPng : lowered == L"jpg" ? kJpeg : 0;
+  if (kind == 0) {
+    outputUi().showExclamation(message(L"対応していないファイル拡張子です"), kAppTitle);
+    return false;
+  }
+  const auto digits = static_cast<std::int32_t>(std::trunc(std::log10(static_cast<double>(frameCount)))) + 1;
+  numberFormat = L"%0" + std::to_wstring(digits) + L"d.";
+  std::wstring expanded = path;
+  System::FileName::expandVariable(expanded);
+  const std::wstring name = System::FileName::getFileName(expanded);
+  const std::wstring folder = System::FileName::getDirectory(expanded);
+  const std::size_t dot = name.rfind(L'.');
+  prefix = (folder.empty() ? L"" : folder + L"/") + name.substr(0, dot);
+  extension = name.substr(dot + 1);
+  for (std::int32_t n = 0; n < frameCount && !isCancelled(); ++n) {
+    if (!System::File::exists(getFilePath(n))) continue;
+    return outputUi().confirm(message(L"同名のファイルが存在しています\n上書きしますか？"), kAppTitle);
+  }
+  return true;
+}
+
+std::wstring SequentialFileSaveFile::getFilePath(std::int32_t n) const {
+  return prefix + System::format(numberFormat.c_str(), n) + extension;
+}
+
+// A frame that fails to render ends the series; the export then reports
+// the failure rather than a finished series.
+bool SequentialFileSaveFile::save() {
+  const bool transparent = plugin_.transparent != 0;
+  for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
+    setProgress(i, frameCount);
+    const std::wstring filePath = getFilePath(i);
+    if (kind == kPng) {
+      const auto image = getVideoFrame(startFrame + i, pngFormat(transparent), false);
+      if (!image) return false;
+      writePng(filePath, *image, transparent);
+    } else {
+      const auto image = getVideoFrame(startFrame + i, Media::kImageBgrx8, false);
+      if (!image) return false;
+      image->saveToJpegFile(filePath, plugin_.quality);
+    }
+  }
+  return true;
+}
+
+}  // namespace Plugin

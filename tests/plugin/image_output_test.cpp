@@ -1,0 +1,170 @@
+// The PNG, JPEG and numbered-sequence savers on a real scene: the files
+// they name, and what ffmpeg and our image reader read back from them.
+#include <filesystem>
+
+#include "media/image_service.h"
+#include "output_fixture.h"
+#include "plugin/image_reader.h"
+#include "plugin/image_writers.h"
+
+namespace OutputTesting {
+namespace {
+
+using Plugin::OutputService;
+
+constexpr std::int32_t kPng = 1;
+constexpr std::int32_t kJpeg = 2;
+constexpr std::int32_t kSequence = 3;
+
+template <typename T>
+T& saver(std::int32_t index) {
+  return dynamic_cast<T&>(*OutputService::Get()->getPlugins().at(static_cast<std::size_t>(index)));
+}
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ImageOutputTest : public OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    saver<Plugin::PngFileSave>(kPng).transparent = 1;
+    saver<Plugin::JpgFileSave>(kJpeg).quality = 90;
+    saver<Plugin::SequentialFileSave>(kSequence).transparent = 1;
+    saver<Plugin::SequentialFileSave>(kSequence).quality = 90;
+  }
+  System::ServiceReference<Media::ImageService> images_;
+};
+
+TEST_F(ImageOutputTest, APngHoldsTheCurrentFrameWithOrWithoutItsAlpha) {
+  makeScene(kFrames);
+  edit().getCurrentScene()->currentFrame = 6;
+  exportTo(kPng, dir_ / "still.png");
+  EXPECT_EQ(output().getLastResult(), OutputService::Result::Completed);
+  EXPECT_TRUE(ui_.notices.empty());  // a still ends without the notice
+  const auto drawn = renderedFrame(6, Media::kImageBgrx8);
+  const std::string decoded = ffmpegFrame(dir_ / "still.png", 0, "bgra", dir_ / "frame.raw");
+  ASSERT_EQ(decoded.size(), static_cast<std::size_t>(kWidth) * kHeight * 4);
+  for (std::uint32_t y = 0; y < drawn->height; ++y)
+    for (std::uint32_t x = 0; x < drawn->width; ++x)
+      ASSERT_EQ(decoded.substr((y * kWidth + x) * 4, 3), std::string(reinterpret_cast<const char*>(drawn->row(y) + x * 4), 3));
+  EXPECT_EQ(probe(dir_ / "still.png", "v:0", "pix_fmt"), "rgba");
+
+  saver<Plugin::PngFileSave>(kPng).transparent = 0;
+  EXPECT_EQ(saver<Plugin::PngFileSave>(kPng).getSettingText(), L"PNGファイル(透過無し)");
+  exportTo(kPng, dir_ / "opaque.png");
+  EXPECT_EQ(probe(dir_ / "opaque.png", "v:0", "pix_fmt"), "rgb24");
+}
+
+TEST_F(ImageOutputTest, AJpegIsWrittenAtItsQuality) {
+  makeScene(kFrames);
+  edit().getCurrentScene()->currentFrame = 2;
+  EXPECT_EQ(saver<Plugin::JpgFileSave>(kJpeg).getSettingText(), L"JPEG品質:90");
+  saver<Plugin::JpgFileSave>(kJpeg).quality = 100;
+  exportTo(kJpeg, dir_ / "best.jpg");
+  saver<Plugin::JpgFileSave>(kJpeg).quality = 5;
+  exportTo(kJpeg, dir_ / "worst.jpg");
+  EXPECT_EQ(probe(dir_ / "best.jpg", "v:0", "codec_name"), "mjpeg");
+  EXPECT_GT(std::filesystem::file_size(dir_ / "best.jpg"), 2 * std::filesystem::file_size(dir_ / "worst.jpg"));
+  // The best quality stays near the frame on average.
+  const auto drawn = renderedFrame(2, Media::kImageBgrx8);
+  const std::string decoded = ffmpegFrame(dir_ / "best.jpg", 0, "bgr24", dir_ / "frame.raw");
+  ASSERT_EQ(decoded.size(), static_cast<std::size_t>(kWidth) * kHeight * 3);
+  double error = 0;
+  for (std::uint32_t y = 0; y < drawn->height; ++y)
+    for (std::uint32_t x = 0; x < drawn->width; ++x)
+      for (int c = 0; c < 3; ++c)
+        error += std::abs(static_cast<int>(static_cast<std::uint8_t>(decoded[(y * kWidth + x) * 3 + c])) -
+                          static_cast<int>(drawn->row(y)[x * 4 + c]));
+  EXPECT_LT(error / (kWidth * kHeight * 3), 6.0);
+}
+
+TEST_F(ImageOutputTest, ASequenceNumbersItsFilesWithAsManyDigitsAsTheCountNeeds) {
+  struct Case {
+    std::int32_t frames;
+    const char* name;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {9, "shot.png", {"shot0.png", "shot1.png", "shot2.png", "shot3.png", "shot4.png", "shot5.png", "shot6.png",
+                       "shot7.png", "shot8.png"}},
+      {10, "shot.png", {"shot00.png", "shot01.png", "shot02.png", "shot03.png", "shot04.png", "shot05.png",
+                        "shot06.png", "shot07.png", "shot08.png", "shot09.png"}},
+      {3, "clip.v1.JPG", {"clip.v10.JPG", "clip.v11.JPG", "clip.v12.JPG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeScene(c.frames, 16, 16);
+    TestSupport::TempDir folder;
+    exportTo(kSequence, folder / c.name);
+    EXPECT_EQ(output().getLastResult(), OutputService::Result::Completed);
+    EXPECT_EQ(filesIn(folder.path()), c.expected);
+  }
+  EXPECT_EQ(ui_.notices.size(), 3u);
+  EXPECT_EQ(ui_.dialogFlags, std::make_pair(false, false));
+  // A thousand frames take four digits; a range from frame 10 still counts
+  // its files from 0.
+  makeScene(1000, 8, 8);
+  edit().getCurrentScene()->selectStartFrame = 10;
+  edit().getCurrentScene()->selectEndFrame = 12;
+  Plugin::SequentialFileSaveFile wide(saver<Plugin::SequentialFileSave>(kSequence), (dir_ / "w.png").wstring());
+  edit().getCurrentScene()->selectStartFrame = -1;
+  Plugin::SequentialFileSaveFile thousand(saver<Plugin::SequentialFileSave>(kSequence), (dir_ / "w.png").wstring());
+  ASSERT_TRUE(thousand.prepare());
+  EXPECT_EQ(thousand.getFilePath(7), (dir_ / "w0007.png").wstring());
+  ASSERT_TRUE(wide.prepare());
+  EXPECT_EQ(wide.getFilePath(0), (dir_ / "w0.png").wstring());
+}
+
+TEST_F(ImageOutputTest, ASequenceFramesMatchTheRenderer) {
+  makeScene(4);
+  edit().getCurrentScene()->selectStartFrame = 1;
+  edit().getCurrentScene()->selectEndFrame = 3;
+  exportTo(kSequence, dir_ / "seq.png");
+  ASSERT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"seq0.png", "seq1.png", "seq2.png"}));
+  // File 1 is frame 2 of the scene.
+  const auto drawn = renderedFrame(2, Media::kImageBgrx8);
+  const std::string decoded = ffmpegFrame(dir_ / "seq1.png", 0, "bgra", dir_ / "frame.raw");
+  EXPECT_EQ(decoded.substr(0, 3), std::string(reinterpret_cast<const char*>(drawn->row(0)), 3));
+  EXPECT_EQ(static_cast<std::uint8_t>(decoded[3]), 255);
+}
+
+TEST_F(ImageOutputTest, ASequenceAsksBeforeOverwritingAndRefusesOtherExtensions) {
+  makeScene(5, 8, 8);
+  TestSupport::writeFile(dir_ / "shot3.png", "old");
+  // A .bmp is refused and the dialog comes again; the existing shot3.png is
+  // asked about once, Cancel reopens the dialog, which is then cancelled.
+  ui_.savePaths = {(dir_ / "shot.bmp").wstring(), (dir_ / "shot.png").wstring()};
+  output().outputFile(kSequence);
+  EXPECT_FALSE(output().getRunningOutput());
+  EXPECT_EQ(ui_.dialogs, 3);
+  EXPECT_EQ(ui_.exclamations, std::vector<std::wstring>{L"対応していないファイル拡張子です"});
+  EXPECT_EQ(ui_.questions, std::vector<std::wstring>{L"同名のファイルが存在しています\n上書きしますか？"});
+  EXPECT_EQ(TestSupport::readFile(dir_ / "shot3.png"), "old");
+  // OK overwrites.
+  ui_.answer = true;
+  exportTo(kSequence, dir_ / "shot.png");
+  EXPECT_EQ(ui_.questions.size(), 2u);
+  EXPECT_EQ(probe(dir_ / "shot3.png", "v:0", "codec_name"), "png");
+}
+
+TEST_F(ImageOutputTest, SettingsTexts) {
+  auto& sequence = saver<Plugin::SequentialFileSave>(kSequence);
+  EXPECT_EQ(sequence.getSettingText(), L"PNG透明色あり / JPEG品質:90");
+  sequence.transparent = 0;
+  sequence.quality = 75;
+  EXPECT_EQ(sequence.getSettingText(), L"PNG透明色なし / JPEG品質:75");
+  EXPECT_EQ(sequence.getFileFilter(), std::wstring(L"Image File (*.png;*.jpg)\0*.png;*.jpg\0", 37));
+  EXPECT_EQ(saver<Plugin::PngFileSave>(kPng).getSettingText(), L"PNGファイル(透過付き)");
+  // The settings button of the save dialog opens the settings (cancelled
+  // here) and gives the text to show.
+  EXPECT_EQ(saver<Plugin::JpgFileSave>(kJpeg).onCommand(Plugin::OutputPlugin::kSettingButton), L"JPEG品質:90");
+  EXPECT_EQ(saver<Plugin::JpgFileSave>(kJpeg).onCommand(1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace OutputTesting
