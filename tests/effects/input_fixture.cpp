@@ -45,9 +45,9 @@ R waitFor(std::future<R>& result) {
 
 }  // namespace
 
-MixOutput::MixOutput() : EffectBase(kName, Effect::kOutput, Effect::kAudio) { objectType = 2; }
+SoundMixOutput::SoundMixOutput() : EffectBase(kName, Effect::kOutput, Effect::kAudio) { objectType = 2; }
 
-void MixOutput::outputAudio(Render::RenderAudioObject&, Media::AudioBuffer& target, Media::AudioBuffer& audio) {
+void SoundMixOutput::outputAudio(Render::RenderAudioObject&, Media::AudioBuffer& target, Media::AudioBuffer& audio) {
   const std::uint32_t n = std::min(target.getSamples(), audio.getSamples());
   for (std::uint32_t c = 0; c < 2; ++c)
     for (std::uint32_t j = 0; j < n; ++j) target.getChannel(c)[j] += audio.getChannel(c)[j];
@@ -106,7 +106,7 @@ std::shared_ptr<Edit::Object> InputSceneTest::place(const wchar_t* name, std::in
   section.layersChanged = 1;
   auto object = section.getScene().createObject(name, layer, start, end);
   if (object->effects.at(0)->media == Effect::kAudio)
-    object->effects.at(1) = Effect::EffectService::Get()->createEffect(MixOutput::kName);
+    object->effects.at(1) = Effect::EffectService::Get()->createEffect(SoundMixOutput::kName);
   return object;
 }
 

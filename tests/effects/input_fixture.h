@@ -24,11 +24,11 @@
 namespace EffectsTesting {
 
 // Mixes the object's sound into the frame as it is.
-class MixOutput : public Effect::EffectBase {
+class SoundMixOutput : public Effect::EffectBase {
  public:
   static constexpr const wchar_t* kName = L"mix";
-  MixOutput();
-  std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<MixOutput>(); }
+  SoundMixOutput();
+  std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<SoundMixOutput>(); }
   void outputAudio(Render::RenderAudioObject&, Media::AudioBuffer& target, Media::AudioBuffer& audio) override;
 };
 
@@ -58,7 +58,7 @@ class InputSceneTest : public MediaTesting::MediaGpuTest {
   // An empty scene of the size, 30 frames per second, sound at 48 kHz.
   static void resetScene(std::int32_t width, std::int32_t height);
   // An object of the effect on the layer over [start, end]; sound goes
-  // out through MixOutput.
+  // out through SoundMixOutput.
   static std::shared_ptr<Edit::Object> place(const wchar_t* name, std::int32_t layer, std::int32_t start,
                                              std::int32_t end);
   template <typename T>

@@ -25,13 +25,14 @@ constexpr Effect::BuiltinEffect kEffects[] = {
     builtinRow<Effect::ImageLoad>(),   builtinRow<Effect::FigureLoad>(),       builtinRow<Effect::FrameLoad>(),
     builtinRow<Effect::AudioBufferLoad>(), builtinRow<Effect::BeforeObjectLoad>(), builtinRow<Effect::AudioLoad>(),
     builtinRow<Effect::VideoOutput>(), builtinRow<Effect::AudioOutput>(),      builtinRow<Effect::BasicExpand>(),
-    builtinRow<Effect::SimpleOutput>(), builtinRow<MixOutput>(),
+    builtinRow<Effect::SimpleOutput>(), builtinRow<SoundMixOutput>(),
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 // Pictures img0010 ... img0015 and img0018 whose red level is their
 // number; a01.png (red 10) and a1.png (red 11) both stand for number 1;
-// photo.png (red 13) has no number; a one-second sine.
+// photo.png (red 13) has no number; beside big1.png (red 14) and big3.png
+// stands a number too large for 32 bits; a one-second sine.
 struct TestFiles {
   TestSupport::TempDir dir;
   std::wstring img(int n) const {
@@ -47,6 +48,9 @@ struct TestFiles {
     fs::copy_file(dir.path() / "img0010.png", dir.path() / "a01.png");
     fs::copy_file(dir.path() / "img0011.png", dir.path() / "a1.png");
     fs::copy_file(dir.path() / "img0013.png", dir.path() / "photo.png");
+    fs::copy_file(dir.path() / "img0014.png", dir.path() / "big1.png");
+    fs::copy_file(dir.path() / "img0012.png", dir.path() / "big3.png");
+    fs::copy_file(dir.path() / "img0015.png", dir.path() / "big99999999999.png");
     for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 19}) fs::remove(img(n));
     TestSupport::runFfmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*441*t)|0.5*sin(2*PI*441*t):s=48000:d=1", "-c:a",
                            "pcm_f32le", (dir.path() / "tone.wav").string()});
@@ -163,6 +167,12 @@ TEST_F(SimpleInputsTest, NamesWithoutANumberOrWithTheSameNumberResolveAsTheFileS
     EXPECT_FALSE(image.number.enabled);
   }
   EXPECT_EQ(shownNumber(0), 11);
+
+  // A number that does not fit spoils the list: the chosen file shows, not
+  // big3.png.
+  auto big = placeImage(files_->named("big1.png"), true, 2);
+  setShownNumber(effect<Effect::ImageLoad>(*big), 5);
+  EXPECT_EQ(shownNumber(0), 14);
 }
 
 TEST_F(SimpleInputsTest, FilesAreCheckedWhenChosenAndDescribedInTheTooltip) {

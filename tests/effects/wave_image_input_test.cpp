@@ -25,7 +25,7 @@ using Effect::WaveImageInput;
 
 constexpr Effect::BuiltinEffect kEffects[] = {
     builtinRow<WaveImageInput>(),      builtinRow<Effect::AudioLoad>(), builtinRow<Effect::VideoOutput>(),
-    builtinRow<Effect::AudioOutput>(), builtinRow<MixOutput>(),
+    builtinRow<Effect::AudioOutput>(), builtinRow<SoundMixOutput>(),
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
