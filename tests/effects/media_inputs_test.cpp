@@ -21,7 +21,7 @@ using TestSupport::builtinRow;
 
 constexpr Effect::BuiltinEffect kEffects[] = {
     builtinRow<Effect::MovieLoad>(),   builtinRow<Effect::AudioLoad>(),   builtinRow<Effect::VideoOutput>(),
-    builtinRow<Effect::AudioOutput>(), builtinRow<Effect::MovieOutput>(), builtinRow<MixOutput>(),
+    builtinRow<Effect::AudioOutput>(), builtinRow<Effect::MovieOutput>(), builtinRow<SoundMixOutput>(),
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
@@ -65,7 +65,7 @@ class MediaInputsTest : public MediaRenderTest {
     auto object = section.getScene().createObject(T::kName, 0, start, end);
     input<T>(*object).file.path = path;
     if (object->effects.at(0)->media == Effect::kAudio)
-      object->effects.at(1) = Effect::EffectService::Get()->createEffect(MixOutput::kName);
+      object->effects.at(1) = Effect::EffectService::Get()->createEffect(SoundMixOutput::kName);
     return object;
   }
   template <typename T>

@@ -46,7 +46,7 @@ class Ramp : public TestSupport::StandInEffect<Ramp> {
 constexpr Effect::BuiltinEffect kEffects[] = {
     builtinRow<Effect::SceneLoad>(),   builtinRow<Effect::ModelLoad>(), builtinRow<Effect::VideoOutput>(),
     builtinRow<Effect::AudioOutput>(), builtinRow<Effect::MovieOutput>(), builtinRow<FrameNumber>(),
-    builtinRow<Ramp>(),                builtinRow<MixOutput>(),
+    builtinRow<Ramp>(),                builtinRow<SoundMixOutput>(),
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
@@ -107,14 +107,14 @@ TEST_F(SceneModelInputsTest, ANestedSceneShowsTheInnerFrameAtItsOwnRate) {
 TEST_F(SceneModelInputsTest, ANestedScenesSoundIsHeardAtItsMediaTime) {
   build(1, 30, [](Edit::Scene& scene) {
     auto ramp = scene.createObject(Ramp::kName, 0, 0, 89);
-    ramp->effects.at(1) = Effect::EffectService::Get()->createEffect(MixOutput::kName);
+    ramp->effects.at(1) = Effect::EffectService::Get()->createEffect(SoundMixOutput::kName);
   });
   Effect::SceneLoad& input = placeScene(89, 100);
   {
     Edit::UpdateSection section = edit().beginUpdate();
     input.position.setValue(1, 0);  // one second in
     auto& object = *section.getScene().getLayerObjectList(0).findObjectAtFrame(0);
-    object.effects.at(1) = Effect::EffectService::Get()->createEffect(MixOutput::kName);
+    object.effects.at(1) = Effect::EffectService::Get()->createEffect(SoundMixOutput::kName);
   }
   // Frame 15 is 0.5 s into the object: 1.5 s of the inner scene.
   const std::vector<float> samples = heard(15);
