@@ -1,5 +1,10 @@
 #include "app/output_ui.h"
 
+#include "platform/audio/sound_file.h"
+#include "platform/ui/menu.h"
+#include "system/exception.h"
+#include "system/file.h"
+#include "system/text.h"
 #include "window/tooltip.h"
 #include "window/window_footer.h"
 #include "window/window_service.h"
@@ -13,14 +18,26 @@ class OutputWindowUi final : public Plugin::OutputUi {
     if (Window::WindowService* windows = Window::WindowService::Get())
       windows->getFooter()->setStatus(title.c_str(), detail.c_str(), progress);
   }
+  // The five top-level menus of the main menu, by position.
+  void enableMenus(bool enabled) override {
+    Window::WindowService* windows = Window::WindowService::Get();
+    if (windows == nullptr || windows->window == nullptr) return;
+    Platform::Ui::HMENU bar = Platform::Ui::getMenu(windows->window);
+    if (bar == nullptr) return;
+    const Platform::Ui::UINT state = enabled ? Platform::Ui::MF_ENABLED : Platform::Ui::MF_GRAYED;
+    for (Platform::Ui::UINT i = 0; i < 5; ++i) Platform::Ui::enableMenuItem(bar, i, Platform::Ui::MF_BYPOSITION | state);
+    Platform::Ui::drawMenuBar(windows->window);
+  }
   void addWaitHandle(Platform::HANDLE handle, std::function<void()> callback) override {
     Window::WindowService::addWaitHandle(handle, std::move(callback));
   }
   void removeWaitHandle(Platform::HANDLE handle) override { Window::WindowService::removeWaitHandle(handle); }
   void showCompletionNotice(const std::wstring& title, const std::wstring& text, const std::wstring& sound) override {
     Window::NotifyIcon::show(title, text);
-    // (later) the sound, once the program can play a sound file
-    OutputUi::showCompletionNotice(title, text, sound);
+    if (!sound.empty() && !Platform::Audio::playSoundFile(System::nativePath(sound).c_str())) {
+      throw System::makeException("Plugin::OutputService::outputFileEnd", "PlaySound() failed.",
+                                  System::toUtf8(sound).c_str());
+    }
   }
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The file output's view of the windows while the dialogs and menus are not
-// written: progress in the footer, the progress timer in the message loop's
-// wait table, and the completion notice in the notification area. The
-// dialogs and boxes still answer as the headless base does.
+// written: progress in the footer, the top-level menus greyed while an
+// output runs, the progress timer in the message loop's wait table, and the
+// completion notice in the notification area with its sound. The dialogs and boxes still answer as the headless base does.
 #include "plugin/neighbours.h"
 
 namespace App {

@@ -70,7 +70,8 @@ void MoveEffect::drawAnchors(Render::RenderObject& context, const EffectPtr& ent
     wholeFlags |= Flag::kSnap | Flag::kSnapTarget;
   }
   const auto& object = context.currentObject;
-  if (port->isClippingObject(*object) && context.clippingAnchor)
+  // One icon per frame: the first clipping object of the walk carries it.
+  if (port->isClippingObject(*object) && context.firstClippingObject)
     context.anchors->addAreaAnchor(object, entry, Anchor::kClippingObjectId,
                                    port->getClippingIcon(settings.visibleClipping));
 

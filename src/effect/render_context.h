@@ -120,9 +120,10 @@ struct RenderObject {
   bool placementRestDone = false;
   bool placementPositionDone = false;
   bool firstCameraScope = true;
+  // Until the walk has queued its first clipping object; that object's
+  // anchors include the icon that toggles the clipping view.
   bool firstClippingObject = true;
   bool extendedColor = false;
-  bool clippingAnchor = false;
 
   // The placement the context carries, as the output view an output starts
   // from before it applies its own items.

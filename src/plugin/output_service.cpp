@@ -1,6 +1,7 @@
 #include "plugin/output_service.h"
 
 #include "edit/edit_service.h"
+#include "edit/neighbours.h"
 #include "platform/os/system_info.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
@@ -125,6 +126,7 @@ bool OutputService::abortHook(std::uint32_t message, std::uintptr_t wParam) {
   const bool asks = message == Platform::Ui::WM_CLOSE ||
                     (message == Platform::Ui::WM_KEYDOWN && wParam == Platform::Ui::VK_ESCAPE);
   if (asks && running_ && !running_->isCancelled()) {
+    if (Edit::PlayerServices* player = Edit::neighbours().player) player->stop(false);
     if (outputUi().confirm(Plugin::message(L"ファイル出力を中断しますか？"), kAppTitle)) running_->cancel = true;
   }
   return false;

@@ -21,7 +21,9 @@
 #include "media/neighbours.h"
 #include "platform/os/neighbours.h"
 #include "platform/ui/application.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/window.h"
+#include "plugin/neighbours.h"
 #include "resource/resource_service.h"
 #include "support/test_support.h"
 #include "support/ui_support.h"
@@ -223,6 +225,36 @@ TEST_F(ProgramTest, TheWindowsStandAsEmptyPanelsInStartUpOrder) {
   // Each keeps its placement in its own section.
   EXPECT_NE(mainIni().find("[Window.explorer:2]\r\nleft=0.000000\r\ntop=0.000000\r\nright=0.200000"), std::string::npos)
       << mainIni();
+}
+
+TEST_F(ProgramTest, AFileOutputGreysTheMenusAndPlaysItsSound) {
+  const fs::path sound = folders_.install() / "done.wav";
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "sine=f=880:r=44100:d=0.2", "-c:a", "pcm_s16le", sound.string()});
+  App::Frame f = frame();
+  std::vector<Platform::Ui::UINT> states;
+  bool soundPlayed = false, missingRefused = false;
+  f.messageLoop = [&, loop = f.messageLoop] {
+    Plugin::OutputUi& ui = Plugin::outputUi();
+    const Platform::Ui::HMENU bar = Platform::Ui::getMenu(Window::WindowService::Get()->getWindow());
+    ui.enableMenus(false);
+    states.push_back(Platform::Ui::getMenuState(bar, 0, Platform::Ui::MF_BYPOSITION) & Platform::Ui::MF_GRAYED);
+    states.push_back(Platform::Ui::getMenuState(bar, 4, Platform::Ui::MF_BYPOSITION) & Platform::Ui::MF_GRAYED);
+    ui.enableMenus(true);
+    states.push_back(Platform::Ui::getMenuState(bar, 0, Platform::Ui::MF_BYPOSITION) & Platform::Ui::MF_GRAYED);
+    ui.showCompletionNotice(L"Tavren Montax2", L"done", sound.wstring());
+    soundPlayed = true;
+    try {
+      ui.showCompletionNotice(L"Tavren Montax2", L"done", L"/nowhere/none.wav");
+    } catch (const std::exception&) {
+      missingRefused = true;
+    }
+    loop();
+  };
+  App::run(App::startupSteps(), f);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(states, (std::vector<Platform::Ui::UINT>{Platform::Ui::MF_GRAYED, Platform::Ui::MF_GRAYED, 0}));
+  EXPECT_TRUE(soundPlayed);
+  EXPECT_TRUE(missingRefused);
 }
 
 }  // namespace

@@ -339,7 +339,11 @@ TEST_F(AnchorTest, PressingTheClippingAnchorTogglesTheClippingView) {
   auto output = std::make_shared<PlaceOutput>();
   stage.chain({std::make_shared<PlainInput>(), output});
   stage.object->clipping = true;
-  stage.context.clippingAnchor = true;
+  // Only the first clipping object of a walk carries the icon.
+  stage.context.firstClippingObject = false;
+  output->drawAnchor(stage.context, 200, 100);
+  EXPECT_TRUE(stage.itemsOf(AnchorShape::Icon).empty());
+  stage.context.firstClippingObject = true;
   output->drawAnchor(stage.context, 200, 100);
   const auto icons = stage.itemsOf(AnchorShape::Icon);
   ASSERT_EQ(icons.size(), 1u);

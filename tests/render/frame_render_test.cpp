@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "edit/edit_service.h"
+#include "effect/anchor_effect.h"
 #include "effect/effect_items.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
@@ -111,10 +112,12 @@ struct Nested : StandInEffect<Nested> {
   std::shared_ptr<Render::ResourceCache> cache;
 };
 
-// Copies the image to (x, y) of the frame, filters' offsets added.
-struct Place : StandInEffect<Place> {
+// Copies the image to (x, y) of the frame, filters' offsets added; in a
+// preview its object's outline is an anchor, as the standard drawing's is.
+struct Place : Effect::MoveEffect {
   static constexpr const wchar_t* kName = Effect::VideoOutput::kName;
-  Place() : StandInEffect(Effect::kOutput, Effect::kVideo, 1) {}
+  Place() : MoveEffect(kName, Effect::kOutput, Effect::kVideo) { objectType = 1; }
+  std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<Place>(); }
   Effect::OutputView getOutputView(Render::RenderObject& context) override {
     Effect::OutputView view;
     view.x = x + context.ox, view.y = y + context.oy, view.z = z;
@@ -239,6 +242,24 @@ class FrameRenderTest : public MediaTesting::MediaGpuTest {
                                      done->set_value(pixels(*target.texture));
                                    });
     return wait(result);
+  }
+
+  // The anchors of a preview frame: each item's object and id.
+  std::vector<std::pair<const Edit::Object*, std::int32_t>> previewAnchors(std::int32_t frame) {
+    using Anchors = std::vector<std::pair<const Edit::Object*, std::int32_t>>;
+    auto done = std::make_shared<std::promise<Anchors>>();
+    auto result = done->get_future();
+    worker().requestRenderingFrame(Render::RenderTaskType::Preview, frame,
+                                   [done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList& list) {
+                                     Anchors anchors;
+                                     for (const auto& item : list.items) anchors.emplace_back(item->object.get(), item->id);
+                                     done->set_value(std::move(anchors));
+                                   });
+    if (result.wait_for(kBound) != std::future_status::ready) {
+      ADD_FAILURE() << "no frame";
+      return {};
+    }
+    return result.get();
   }
 
   // A walk of layers 0 to lastLayer run on the request thread directly.
@@ -445,3 +466,24 @@ TEST_F(FrameRenderTest, ARangeWalkBeforeAnObjectShowsTheLayersAboveItAsTheyWere)
 }
 
 }  // namespace
+
+TEST_F(FrameRenderTest, APreviewFrameCarriesItsObjectsAnchorsAndOneClippingIcon) {
+  std::vector<std::shared_ptr<Edit::Object>> objects;
+  build([&](Edit::Scene& scene) {
+    objects.push_back(solid(scene, "plain", kRed, 0, 0, 0));
+    objects.push_back(solid(scene, "clip 1", kGreen, 1, 4, 0));
+    objects.push_back(solid(scene, "clip 2", kBlue, 2, 8, 0));
+    objects.push_back(solid(scene, "after", kYellow, 3, 16, 0));
+    objects[1]->clipping = objects[2]->clipping = 1;
+  });
+  using Anchor::kClippingObjectId;
+  using Anchor::kWholeObjectId;
+  const std::vector<std::pair<const Edit::Object*, std::int32_t>> expected{
+      {objects[0].get(), kWholeObjectId},    {objects[1].get(), kClippingObjectId},
+      {objects[1].get(), kWholeObjectId},    {objects[2].get(), kWholeObjectId},
+      {objects[3].get(), kWholeObjectId},
+  };
+  EXPECT_EQ(previewAnchors(10), expected);
+  // Another frame starts from the first clipping object again.
+  EXPECT_EQ(previewAnchors(11), expected);
+}

@@ -1,0 +1,60 @@
+#include "platform/audio/sound_file.h"
+
+#include <SDL.h>
+
+#include <mutex>
+
+namespace Platform::Audio {
+namespace {
+
+// The device of the sound playing (its samples are queued in SDL's own
+// buffer), closed when the next sound starts or the process ends.
+struct Player {
+  std::mutex mutex;
+  SDL_AudioDeviceID device = 0;
+  bool initialised = false;
+
+  void stop() {
+    if (device != 0) SDL_CloseAudioDevice(device);
+    device = 0;
+  }
+  ~Player() {
+    std::lock_guard lock(mutex);
+    stop();
+    if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+};
+
+Player& player() {
+  static Player instance;
+  return instance;
+}
+
+}  // namespace
+
+bool playSoundFile(const char* path) {
+  Player& p = player();
+  std::lock_guard lock(p.mutex);
+  p.stop();
+  if (!p.initialised) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    p.initialised = true;
+  }
+  SDL_AudioSpec spec{};
+  Uint8* samples = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV(path, &spec, &samples, &length) == nullptr) return false;
+  spec.callback = nullptr;
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+  const bool queued = device != 0 && SDL_QueueAudio(device, samples, length) == 0;
+  SDL_FreeWAV(samples);
+  if (!queued) {
+    if (device != 0) SDL_CloseAudioDevice(device);
+    return false;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  p.device = device;
+  return true;
+}
+
+}  // namespace Platform::Audio
