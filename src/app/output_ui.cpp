@@ -1,6 +1,11 @@
 #include "app/output_ui.h"
 
+#include <optional>
+
+#include "dialog/message_box.h"
 #include "platform/audio/sound_file.h"
+#include "platform/ui/message_box.h"
+#include "plugin/output_plugin.h"
 #include "platform/ui/menu.h"
 #include "system/exception.h"
 #include "system/file.h"
@@ -12,8 +17,34 @@
 namespace App {
 namespace {
 
+// An output plugin's settings beside the save dialog's own controls.
+class PluginStrip final : public Dialog::FileDialogTemplate {
+ public:
+  explicit PluginStrip(Plugin::OutputPlugin& plugin) : plugin_(plugin) {}
+  std::wstring settingButtonText() override { return L"Setting"; }
+  std::wstring settingText() override { return plugin_.getSettingText(); }
+  void command() override { plugin_.onCommand(Plugin::OutputPlugin::kSettingButton); }
+
+ private:
+  Plugin::OutputPlugin& plugin_;
+};
+
 class OutputWindowUi final : public Plugin::OutputUi {
  public:
+  bool showSaveFileDialog(std::wstring& path, const std::wstring& filter, const std::wstring& title,
+                          Plugin::OutputPlugin* plugin, bool defaultExtension, bool overwritePrompt) override {
+    std::optional<PluginStrip> strip;
+    if (plugin != nullptr) strip.emplace(*plugin);
+    return Dialog::showSaveFileDialog(path, filter, title, strip ? &*strip : nullptr, defaultExtension,
+                                      overwritePrompt ? Platform::Ui::OFN_OVERWRITEPROMPT : 0);
+  }
+  bool confirm(const std::wstring& text, const std::wstring& title) override {
+    return Dialog::askBox(text, title, Platform::Ui::MB_OKCANCEL | Platform::Ui::MB_ICONWARNING) ==
+           Platform::Ui::IDOK;
+  }
+  void showExclamation(const std::wstring& text, const std::wstring& title) override {
+    Dialog::showBox(text, title, Platform::Ui::MB_ICONWARNING);
+  }
   void setStatus(const std::wstring& title, const std::wstring& detail, float progress) override {
     if (Window::WindowService* windows = Window::WindowService::Get())
       windows->getFooter()->setStatus(title.c_str(), detail.c_str(), progress);

@@ -4,8 +4,11 @@
 #include "app/output_ui.h"
 #include "app/player_window.h"
 #include "app/startup.h"
+#include "dialog/installed_ui.h"
+#include "dialog/message_box.h"
 #include "cache/cache_service.h"
 #include "edit/edit_service.h"
+#include "edit/neighbours.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
 #include "effects/builtin_list.h"
@@ -27,6 +30,7 @@
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/logger.h"
+#include "system/neighbours.h"
 #include "system/process.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
@@ -51,6 +55,11 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<System::Logger>("System::Logger"),
       deliverEarlyErrors(),
       service<Translate::TranslateService>("Translate::TranslateService"),
+      install("exception box", System::neighbours().showException, &Dialog::showExceptionBox),
+      install("error box", System::neighbours().showError, &Dialog::showErrorBox),
+      install("warning box", System::neighbours().showWarning, &Dialog::showWarningBox),
+      install("information box", System::neighbours().showInformation, &Dialog::showInformationBox),
+      install("trust prompt", Plugin::neighbours().confirmTrust, &Dialog::confirmTrustModule),
       service<Plugin::TrustModuleService>("Plugin::TrustModuleService"),
       service<Media::ImageService>("Media::ImageService"),
       service<Media::Direct2DService>("Media::Direct2DService"),
@@ -70,6 +79,8 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       install("built-in effects", Effect::neighbours().builtinEffects, &Effect::builtinEffects),
       service<Effect::EffectService>("Effect::EffectService"),
       service<::Undo::UndoService>("Undo::UndoService"),
+      install("edit command dialogs", Edit::neighbours().ui, Dialog::commandDialogs()),
+      install("project dialogs", Edit::neighbours().dialogs, Dialog::projectDialogs()),
       service<Edit::EditService>("Edit::EditService"),
       install("player window", Render::neighbours().window, playerWindow()),
       service<Render::RenderService>("Render::RenderService"),
@@ -118,10 +129,9 @@ Frame programFrame() {
       render->audioWorker.getObjectThread().stop();
     }
   };
-  frame.showException = [](const std::string& text) {
-    // (later) the error box of the user-interface layer
-    reportException(text);
-  };
+  // Start-up has unwound its installations by now: the box is shown
+  // directly, without owner.
+  frame.showException = [](const std::string& text) { Dialog::showExceptionText(text); };
   return frame;
 }
 

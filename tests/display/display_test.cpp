@@ -163,6 +163,8 @@ class Program {
     if (pid_ != 0) return;
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // A start-up warning (no ordered views on this device) answers itself.
+    ::setenv("TAVREN_TEST_BOXES", "1", 1);
     std::vector<char*> argv{const_cast<char*>(executable.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -1,0 +1,60 @@
+#include "dialog/installed_ui.h"
+
+#include "dialog/message_box.h"
+#include "platform/ui/message_box.h"
+#include "system/text.h"
+#include "window/window_footer.h"
+#include "window/window_service.h"
+
+namespace Dialog {
+
+void showExceptionBox(const std::string& text) {
+  showBox(System::toWide(text), System::toWide(kExceptionTitle), Platform::Ui::MB_ICONERROR);
+}
+void showErrorBox(const std::wstring& text) { showBox(text, kProgramTitle, Platform::Ui::MB_ICONERROR); }
+void showWarningBox(const std::wstring& text, const std::wstring& caption) {
+  showBox(text, caption, Platform::Ui::MB_ICONWARNING);
+}
+void showInformationBox(const std::wstring& text) { showBox(text, kProgramTitle, Platform::Ui::MB_ICONINFORMATION); }
+
+bool confirmTrustModule(const std::wstring& fileText) {
+  return showConfirm(L"下記のプラグインまたはスクリプトのファイルが追加されています\n" + fileText);
+}
+
+namespace {
+
+class CommandDialogs : public Edit::CommandUi {
+ public:
+  bool showConfirm(const std::wstring& text) override { return Dialog::showConfirm(text); }
+};
+
+class ProjectDialogs final : public Edit::ProjectDialogs {
+ public:
+  bool showSaveFileDialog(std::wstring& path, const std::wstring& filter) override {
+    return Dialog::showSaveFileDialog(path, filter, L"", nullptr, true, Platform::Ui::OFN_OVERWRITEPROMPT);
+  }
+  bool openAliasDialog(const std::wstring&, std::wstring&, std::wstring&, const std::vector<std::wstring>&) override {
+    return false;
+  }
+  void showErrorBox(const std::wstring& text, const std::wstring& caption) override {
+    showBox(text, caption, Platform::Ui::MB_ICONERROR);
+  }
+  void setStatus(const std::wstring& text) override {
+    if (Window::WindowService* windows = Window::WindowService::Get())
+      windows->getFooter()->setStatus(text.c_str(), nullptr, 0);
+  }
+};
+
+}  // namespace
+
+Edit::CommandUi* commandDialogs() {
+  static CommandDialogs dialogs;
+  return &dialogs;
+}
+
+Edit::ProjectDialogs* projectDialogs() {
+  static ProjectDialogs dialogs;
+  return &dialogs;
+}
+
+}  // namespace Dialog
