@@ -72,6 +72,11 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getCached(const std::wstring& 
   return cache_.get(key, [this, key] { loadTexture(key); });
 }
 
+bool VramCache::holds(const std::wstring& path) {
+  const VramCacheKey key{path, 0};
+  return cache_.peek(key) != nullptr || cache_.isPending(key);
+}
+
 std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring& path) {
   if (isEnabled()) return getCached(path);
   std::shared_ptr<Media::ImageBuffer> image = images_.getImage(path);

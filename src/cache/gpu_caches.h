@@ -63,6 +63,9 @@ class VramCache {
   std::shared_ptr<Media::ResourceBuffer> getResource(const std::wstring& path);
   // A texture the caller owns.
   std::unique_ptr<Media::ResourceBuffer> getResourceCopy(const std::wstring& path);
+  // Whether the texture is cached or being loaded (the image cache then
+  // needs no preload).
+  bool holds(const std::wstring& path);
   // 0 or less turns the cache off.
   void setCacheSize(std::int32_t megabytes);
   bool isEnabled() const { return setting_.megabytes > 0; }

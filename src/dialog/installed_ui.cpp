@@ -1,5 +1,7 @@
 #include "dialog/installed_ui.h"
 
+#include "dialog/dialog_items.h"
+#include "dialog/input_dialogs.h"
 #include "dialog/message_box.h"
 #include "platform/ui/message_box.h"
 #include "system/text.h"
@@ -17,15 +19,26 @@ void showWarningBox(const std::wstring& text, const std::wstring& caption) {
 }
 void showInformationBox(const std::wstring& text) { showBox(text, kProgramTitle, Platform::Ui::MB_ICONINFORMATION); }
 
-bool confirmTrustModule(const std::wstring& fileText) {
-  return showConfirm(L"下記のプラグインまたはスクリプトのファイルが追加されています\n" + fileText);
-}
+bool confirmTrustModule(const std::wstring& fileText) { return ConfirmTrustModule().open(fileText); }
 
 namespace {
 
 class CommandDialogs : public Edit::CommandUi {
  public:
   bool showConfirm(const std::wstring& text) override { return Dialog::showConfirm(text); }
+  std::optional<std::wstring> inputString(const std::wstring& title, const std::wstring& text) override {
+    InputStringDialog dialog(title.c_str());
+    DialogItemText* row = dialog.addNameField(text, false);
+    if (!dialog.create(0)) return std::nullopt;
+    return row->value;
+  }
+  std::optional<double> inputNumber(const std::wstring& title, const std::wstring& label, double value,
+                                    double minimum, double maximum) override {
+    InputNumberDialog dialog(title.c_str());
+    DialogItemNumber* row = dialog.addNumber(label.c_str(), value, minimum, maximum);
+    if (!dialog.create(0)) return std::nullopt;
+    return row->value;
+  }
 };
 
 class ProjectDialogs final : public Edit::ProjectDialogs {
@@ -33,8 +46,9 @@ class ProjectDialogs final : public Edit::ProjectDialogs {
   bool showSaveFileDialog(std::wstring& path, const std::wstring& filter) override {
     return Dialog::showSaveFileDialog(path, filter, L"", nullptr, true, Platform::Ui::OFN_OVERWRITEPROMPT);
   }
-  bool openAliasDialog(const std::wstring&, std::wstring&, std::wstring&, const std::vector<std::wstring>&) override {
-    return false;
+  bool openAliasDialog(const std::wstring& subject, std::wstring& name, std::wstring& label,
+                       const std::vector<std::wstring>& labels) override {
+    return AliasDialog(subject).open(L"エイリアス名", name, label, labels);
   }
   void showErrorBox(const std::wstring& text, const std::wstring& caption) override {
     showBox(text, caption, Platform::Ui::MB_ICONERROR);

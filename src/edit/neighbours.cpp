@@ -37,6 +37,8 @@ bool CommandUi::isMouseCaptured() { return false; }
 
 void CommandUi::showToolTipAtCursor(const std::wstring&) {}
 
+void CommandUi::showPopupMenu(const std::function<void(CommandMenu&)>&) {}
+
 std::optional<TimelinePointer> CommandUi::getTimelinePointer() { return std::nullopt; }
 
 void CommandUi::repaintObjectArea() {}

@@ -181,6 +181,9 @@ class CommandUi {
   virtual bool isMouseCaptured();
   // The tooltip at the mouse cursor, moved down by the cursor's height.
   virtual void showToolTipAtCursor(const std::wstring& text);
+  // A pop-up menu at the mouse cursor that fill builds; the chosen item's
+  // command runs after the menu closes.
+  virtual void showPopupMenu(const std::function<void(CommandMenu&)>& fill);
 
   // Timeline: the pointer when it was last inside the object area.
   virtual std::optional<TimelinePointer> getTimelinePointer();

@@ -18,9 +18,11 @@
 
 #include "effect/anchor_list.h"
 #include "effect/effect_items.h"
+#include "effect/render_context.h"
 #include "system/color.h"
 
 namespace Media {
+class AudioBuffer;
 class ImageBuffer;
 class ResourceBuffer;
 }  // namespace Media
@@ -281,6 +283,27 @@ class AnchorServices {
   virtual void notifySettingSection(std::int32_t index) = 0;
 };
 
+// What input effects take of the render in progress.
+class RenderServices {
+ public:
+  virtual ~RenderServices() = default;
+  // The image of the object drawn last in this walk, after its filters,
+  // moved out of the render (the next taker gets none). On the video
+  // object thread.
+  virtual std::unique_ptr<Media::ResourceBuffer> takeKeptImage() = 0;
+  // The samples of the scene's sound that belong to the context's frame.
+  virtual Render::FrameSampleRange getFrameSampleRange(const Render::RenderObject& context) = 0;
+  // Orders the walked scene's sound of the context's frame; the pending
+  // buffer replaces the context's pre-input buffer. On the render thread
+  // that walks; throws on the audio threads, whose wait could never end.
+  virtual void orderSceneAudio(Render::RenderObject& context) = 0;
+  // Takes the context's pending scene sound and waits until it is final
+  // (a failed or dropped render ends the wait with no samples). None when
+  // nothing was ordered, when the render gave no samples, and on the audio
+  // threads.
+  virtual std::unique_ptr<Media::AudioBuffer> takeSceneAudio(Render::RenderObject& context) = 0;
+};
+
 // Builds the editor rows of the object settings window.
 class ItemControlFactory {
  public:
@@ -324,6 +347,9 @@ struct Neighbours {
   ItemControlFactory* controls = nullptr;
   // Without it effects add no anchors and answer no anchor event.
   AnchorServices* anchors = nullptr;
+  // Without rendering no object's image is kept for the next and no scene
+  // sound is ordered.
+  RenderServices* render = nullptr;
   // The edit model's rewrite of a legacy track value into the current text
   // form; without it legacy values are read as they stand.
   std::string (*convertTrackValue)(const std::string& legacy) = nullptr;

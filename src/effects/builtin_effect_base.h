@@ -28,10 +28,17 @@
 #include "media/audio_buffer.h"
 #include "media/gpu_image.h"
 
+namespace Media {
+class PixelShader;
+}
+
 namespace Effect {
 
 // Logs that the named effect passes its input through.
 void logPassThrough(const wchar_t* name);
+// Loads the built-in pixel shader of src/shaders of that name; throws when
+// there is none.
+void loadBuiltinShader(Media::PixelShader& shader, const char* name);
 
 template <typename T, typename Base = EffectBase>
 class BuiltinEffectBase : public Base {

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "builtinShaders.h"
 #include "effect/neighbours.h"
 #include "media/gpu_image.h"
 #include "media/neighbours.h"
 #include "media/shader_list.h"
-#include "system/exception.h"
 
 namespace Effect {
 
@@ -148,15 +146,9 @@ std::unique_ptr<Media::ResourceBuffer> BasicExpand::filterVideo(Render::RenderOb
 void BasicInvert::createResource() {
   if (Media::Direct3DService::Get() == nullptr) return;
   auto made = std::make_shared<CommonResource>();
-  const auto load = [](Media::PixelShader& shader, const char* name) {
-    const Platform::Gpu::EmbeddedShader* code = builtinShaders(name);
-    if (code == nullptr)
-      throw System::makeException("Media::PixelShader::loadFromMemory", "built-in shader missing.", name);
-    shader.loadFromMemory(code->code, code->size);
-  };
-  load(made->flip, "invert_flip");
-  load(made->luminanceHue, "invert_luminance_hue");
-  load(made->alpha, "invert_alpha");
+  loadBuiltinShader(made->flip, "invert_flip");
+  loadBuiltinShader(made->luminanceHue, "invert_luminance_hue");
+  loadBuiltinShader(made->alpha, "invert_alpha");
   common = std::move(made);
 }
 

@@ -205,11 +205,7 @@ std::vector<std::int16_t> AudioBuffer::getFourier() const {
   std::vector<float> magnitudes(kBins, 0.0f);
   if (samples > 0) {
     RawAudioBuffer mono;
-    mono.channels = 1;
-    mono.formatTag = 3;
-    mono.bitsPerSample = 32;
-    mono.blockAlign = 4;
-    convertTo(mono);
+    convertToMono(mono);
     const float* sum = reinterpret_cast<const float*>(mono.bytes.data());
     // Every block overwrites the magnitudes, so only the last one counts.
     auto work = std::make_unique<Work>();

@@ -86,6 +86,14 @@ const float* AudioBuffer::getChannel(std::uint32_t index) const {
   return (index == 1 || channels != 2) ? floats(first) : floats(second);
 }
 
+void AudioBuffer::convertToMono(RawAudioBuffer& raw) const {
+  raw.channels = 1;
+  raw.formatTag = 3;
+  raw.bitsPerSample = 32;
+  raw.blockAlign = 4;
+  convertTo(raw);
+}
+
 void AudioBuffer::convertTo(RawAudioBuffer& raw) const {
   constexpr const char* kPlace = "Media::AudioBuffer::convertTo";
   const std::uint32_t frameBytes = raw.channels * (raw.bitsPerSample / 8);

@@ -63,6 +63,8 @@ class AudioBuffer {
   // stereo, or float mono (the sum of both channels). Anything else throws
   // "audio format not supported.".
   void convertTo(RawAudioBuffer& raw) const;
+  // Float mono: the sum of both channels, one float per sample.
+  void convertToMono(RawAudioBuffer& raw) const;
 
   // min(bands, 1024) smoothed levels of the banded spectrum, 0 ... 32767.
   std::vector<std::int16_t> getSpectrum(std::int32_t bands) const;

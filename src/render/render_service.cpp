@@ -8,6 +8,7 @@ namespace Render {
 
 RenderService::RenderService() {
   installed_.install(Effect::neighbours().anchors, &anchorAccess_);
+  installed_.install(Effect::neighbours().render, &inputAccess_);
   installed_.install(Cache::neighbours().scenes, this);
   installed_.install(Cache::neighbours().render, this);
   installed_.install(Plugin::scriptNeighbours().render, &scriptAccess_);

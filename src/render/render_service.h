@@ -1,9 +1,9 @@
 #pragma once
 // The render service: the video worker, the audio worker and the movie
-// player that drives both. While it lives the effect framework's anchors and
-// the scripts reach rendering through it, the caches read the project's
-// scenes through it and have it render the scenes used as media, and file
-// output has it render frames and sound.
+// player that drives both. While it lives the effect framework's anchors,
+// the inputs and the scripts reach rendering through it, the caches read the
+// project's scenes through it and have it render the scenes used as media,
+// and file output has it render frames and sound.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "plugin/neighbours.h"
 #include "render/anchor_access.h"
 #include "render/audio_worker.h"
+#include "render/input_access.h"
 #include "render/movie_player.h"
 #include "render/render_worker.h"
 #include "render/script_access.h"
@@ -52,6 +53,7 @@ class RenderService : public System::Service<RenderService>,
  private:
   AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
   ScriptAccess scriptAccess_{&videoWorker};
+  InputAccess inputAccess_{videoWorker, audioWorker};
   System::Installer installed_;
 };
 

@@ -183,8 +183,11 @@ TEST_F(CatalogueTest, AClassWithoutItsDrawingPassesItsInputThroughAndSaysSoOnce)
     EXPECT_EQ(mosaic->filterVideo(context, std::move(image)).get(), original);
   }
   EXPECT_EQ(registry.createEffect(Effect::ModelLoad::kName)->inputVideo(context), nullptr);
-  Render::RenderAudioObject audioContext;
-  EXPECT_EQ(registry.createEffect(Effect::AudioBufferLoad::kName)->inputAudio(audioContext), nullptr);
+  {
+    auto image = std::make_unique<Media::ResourceBuffer>();
+    Media::ResourceBuffer* const original = image.get();
+    EXPECT_EQ(registry.createEffect(Effect::BokehFilter::kName)->filterVideo(context, std::move(image)).get(), original);
+  }
   Media::RenderBuffer frame;
   Media::ResourceBuffer picture;
   registry.createEffect(Effect::ParticleOutput::kName)->outputVideo(context, frame, picture);

@@ -1,0 +1,55 @@
+#pragma once
+// The small input dialogs: one text, name, integer or number row added by
+// their opener; the name-and-label dialog with its alias form; and the
+// trust prompt for a new plugin or script file.
+#include <string>
+#include <vector>
+
+#include "dialog/dialog_template.h"
+
+namespace Dialog {
+
+class InputStringDialog : public DialogTemplate {
+ public:
+  using DialogTemplate::DialogTemplate;
+};
+class InputNameDialog : public DialogTemplate {
+ public:
+  using DialogTemplate::DialogTemplate;
+};
+class InputIntegerDialog : public DialogTemplate {
+ public:
+  using DialogTemplate::DialogTemplate;
+};
+class InputNumberDialog : public DialogTemplate {
+ public:
+  using DialogTemplate::DialogTemplate;
+};
+
+// A required name row and a "ラベル" combo box offering the known labels.
+class InputNameLabelDialog : public DialogTemplate {
+ public:
+  using DialogTemplate::DialogTemplate;
+  // False (nothing changed) on cancel.
+  bool open(const wchar_t* nameLabel, std::wstring& name, std::wstring& label,
+            const std::vector<std::wstring>& knownLabels);
+};
+
+// Titled with the translation of "エイリアスを作成", " - " and the subject.
+class AliasDialog : public InputNameLabelDialog {
+ public:
+  explicit AliasDialog(const std::wstring& subject);
+
+ private:
+  std::wstring composed_;
+};
+
+// Asks whether a new plugin or script file may be used; true when the
+// trusting button was pressed (Esc and the close box decline).
+class ConfirmTrustModule : public DialogTemplate {
+ public:
+  ConfirmTrustModule() : DialogTemplate(L"スクリプト・プラグインの追加") {}
+  bool open(const std::wstring& fileName);
+};
+
+}  // namespace Dialog

@@ -1,0 +1,34 @@
+#include "render/input_access.h"
+
+#include "edit/scene.h"
+#include "media/gpu_image.h"
+#include "render/render_operations.h"
+#include "system/log.h"
+
+namespace Render {
+
+std::unique_ptr<Media::ResourceBuffer> InputAccess::takeKeptImage() { return video_.takeKeptImage(); }
+
+FrameSampleRange InputAccess::getFrameSampleRange(const RenderObject& context) {
+  return Render::getFrameSampleRange(context);
+}
+
+void InputAccess::orderSceneAudio(RenderObject& context) {
+  context.preInputBuffer = audio_.createPreInputBuffer(getScene(context), context.frame);
+}
+
+std::unique_ptr<Media::AudioBuffer> InputAccess::takeSceneAudio(RenderObject& context) {
+  auto pending = std::dynamic_pointer_cast<RenderAudioWorker::RenderingBuffer>(std::move(context.preInputBuffer));
+  context.preInputBuffer.reset();
+  if (!pending) return nullptr;
+  if (audio_.isAudioThread()) {
+    // The audio threads finish that render: waiting there would never end.
+    System::Log::warn("Render::InputAccess::takeSceneAudio", "scene sound taken on an audio render thread.");
+    return nullptr;
+  }
+  pending->wait();
+  if (pending->samples.getSamples() == 0) return nullptr;
+  return pending->samples.clone();
+}
+
+}  // namespace Render

@@ -1,0 +1,26 @@
+#pragma once
+// What input effects take of the render in progress: the image of the
+// object drawn before, and the walked scene's sound of a frame, ordered on
+// the render thread and taken on the object thread. The render service
+// installs it while its workers live.
+#include "effect/neighbours.h"
+#include "render/audio_worker.h"
+#include "render/render_worker.h"
+
+namespace Render {
+
+class InputAccess final : public Effect::RenderServices {
+ public:
+  InputAccess(RenderVideoWorker& video, RenderAudioWorker& audio) : video_(video), audio_(audio) {}
+
+  std::unique_ptr<Media::ResourceBuffer> takeKeptImage() override;
+  FrameSampleRange getFrameSampleRange(const RenderObject& context) override;
+  void orderSceneAudio(RenderObject& context) override;
+  std::unique_ptr<Media::AudioBuffer> takeSceneAudio(RenderObject& context) override;
+
+ private:
+  RenderVideoWorker& video_;
+  RenderAudioWorker& audio_;
+};
+
+}  // namespace Render
