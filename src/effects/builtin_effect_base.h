@@ -11,7 +11,8 @@
 // createResource on the registered prototype, and every instance made
 // through the registry (create, then shareResource with the prototype)
 // holds that same record. Declared before the items, the record outlives
-// them when an effect is destroyed.
+// them when an effect is destroyed. A record that derives from
+// DeviceResource holds GPU objects: without a device it is not made.
 //
 // Operations neither the class nor its base has written yet leave the
 // chain as it is: a filter hands its image or sound on unchanged, an input
@@ -34,6 +35,9 @@ class PixelShader;
 
 namespace Effect {
 
+// The tag of common resources made on the Direct3D device.
+struct DeviceResource {};
+
 // Logs that the named effect passes its input through.
 void logPassThrough(const wchar_t* name);
 // Loads the built-in pixel shader of src/shaders of that name; throws when
@@ -53,6 +57,9 @@ class BuiltinEffectBase : public Base {
   void createResource() override {
     Base::createResource();
     if constexpr (requires(T& t) { t.common; }) {
+      if constexpr (std::is_base_of_v<DeviceResource, typename T::CommonResource>) {
+        if (Media::Direct3DService::Get() == nullptr) return;
+      }
       static_cast<T&>(*this).common = std::make_shared<typename T::CommonResource>();
     }
   }

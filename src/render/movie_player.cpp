@@ -163,7 +163,6 @@ void MoviePlayer::stop(bool returnToStart) {
   }
   levelMeter_.clear();
   if (xaudio_ != nullptr) xaudio_->clearBuffer();
-  shownFrame_.reset();
   if (eventService_ != nullptr) eventService_->onChangePlayState(false);
   if (editService_ != nullptr) editService_->setCurrentFrame(returnToStart ? scene->currentFrame : scene->playingFrame.load());
   if (window != nullptr) window->setPlayingCursor(false);

@@ -86,8 +86,9 @@ class MoviePlayer : public Edit::PlayerServices {
   bool isPlaying() const;
   // Seconds; the time of frame f is f × scale ÷ rate.
   double getClock() const;
-  // The frame being shown: valid from a frame-shown call of type 2 until
-  // the next one or the end of playback; null otherwise.
+  // The frame shown last: valid from a frame-shown call of type 2 until
+  // the next one or the next play (a stop keeps it, also when a listener
+  // stops playback during that call); null before.
   const FrameEntry* getShownFrame() const { return shownFrame_.get(); }
   // The meter of the sound played: a record per frame, taken off as the
   // frames are shown.

@@ -173,10 +173,14 @@ class MoviePlayerTest : public MediaTesting::MediaGpuTest {
       const Render::MoviePlayer::FrameEntry* entry = player().getShownFrame();
       ASSERT_NE(entry, nullptr);
       ASSERT_EQ(entry->frame, frame);
-      std::lock_guard lock(entry->image->mutex);
-      shown_.push_back({frame, player().getClock(), entry->image->image.row(0)[0]});
+      {
+        std::lock_guard lock(entry->image->mutex);
+        shown_.push_back({frame, player().getClock(), entry->image->image.row(0)[0]});
+      }
       meterFrames_.push_back(player().getLevelMeter().advanceTo(frame).frame);
       if (onShown_) onShown_(frame);
+      // What a preview may still read after a listener stopped playback.
+      ASSERT_EQ(player().getShownFrame(), entry);
     });
     events.onChangePlayState.add([this](bool playing) { states_.push_back(playing); });
   }

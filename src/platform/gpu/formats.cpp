@@ -12,6 +12,7 @@ constexpr VkComponentMapping kOpaque = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPON
 
 constexpr FormatInfo kFormats[] = {
     {FORMAT_R16G16B16A16_FLOAT, VK_FORMAT_R16G16B16A16_SFLOAT, 8, kIdentity, kSpvRgba16f, 10, false},
+    {FORMAT_R32G32B32A32_FLOAT, VK_FORMAT_R32G32B32A32_SFLOAT, 16, kIdentity, kSpvRgba32f, 2, false},
     {FORMAT_R16G16B16A16_UNORM, VK_FORMAT_R16G16B16A16_UNORM, 8, kIdentity, kSpvRgba16, 10, false},
     {FORMAT_R16G16B16A16_SNORM, VK_FORMAT_R16G16B16A16_SNORM, 8, kIdentity, kSpvRgba16Snorm, 10, false},
     {FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM, 4, kIdentity, kSpvRgba8, 28, false},

@@ -1,0 +1,26 @@
+// The box passes of the shared blur, drawn over the output image: output
+// pixel p is the mean of the 2 range + 1 source texels from p + first on
+// along the pass's axis. Texels outside the source are transparent black,
+// or with clampEdge the nearest edge texel of that axis.
+cbuffer Constant : register(b0) {
+  int width;  // of the output image, as it was made
+  int height;
+  int range;
+  float divive;  // 1 / (2 range + 1)
+};
+Texture2D<float4> source : register(t0);
+
+float4 boxTexel(int2 p, int2 size, bool clampEdge) {
+  if (clampEdge) return source.Load(int3(clamp(p, int2(0, 0), size - 1), 0));
+  if (any(p < 0) || any(p >= size)) return float4(0, 0, 0, 0);
+  return source.Load(int3(p, 0));
+}
+
+float4 boxPixel(float4 position, int2 axis, int first, bool clampEdge) {
+  int2 size;
+  source.GetDimensions(size.x, size.y);
+  int2 p = int2(position.xy) + axis * first;
+  float4 sum = float4(0, 0, 0, 0);
+  for (int i = 0; i <= 2 * range; ++i) sum += boxTexel(p + axis * i, size, clampEdge);
+  return sum * divive;
+}

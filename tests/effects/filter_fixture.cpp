@@ -1,0 +1,115 @@
+#include "filter_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effect/neighbours.h"
+#include "effects/builtin_effects.h"
+#include "support/stand_in_effect.h"
+
+namespace EffectsTesting {
+
+namespace {
+
+constexpr Effect::BuiltinEffect kBlurRows[] = {TestSupport::builtinRow<Effect::BokashiFilter>(),
+                                               TestSupport::builtinRow<Effect::BlurFilter>()};
+std::span<const Effect::BuiltinEffect> blurRows() { return kBlurRows; }
+
+}  // namespace
+
+Picture makePicture(std::int32_t width, std::int32_t height,
+                    const std::function<Rgba4(std::int32_t, std::int32_t)>& f) {
+  Picture p{width, height, std::vector<float>(static_cast<std::size_t>(width) * height * 4)};
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x) {
+      const Rgba4 v = f(x, y);
+      std::copy(v.begin(), v.end(), p.at(x, y));
+    }
+  return p;
+}
+
+Rgba4 texelOf(const Picture& picture, std::int32_t x, std::int32_t y) {
+  if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return {0, 0, 0, 0};
+  const float* p = picture.at(x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+Picture onePixel(std::int32_t width, std::int32_t height) {
+  return makePicture(width, height, [&](std::int32_t x, std::int32_t y) {
+    return x == width / 2 && y == height / 2 ? Rgba4{1, 0.75f, 0.5f, 1} : Rgba4{0, 0, 0, 0};
+  });
+}
+
+Picture colourEdge(std::int32_t width, std::int32_t height) {
+  return makePicture(width, height, [&](std::int32_t x, std::int32_t) {
+    return x < width / 2 ? Rgba4{0.9f, 0.1f, 0.2f, 1} : Rgba4{0.1f, 0.3f, 0.8f, 1};
+  });
+}
+
+Picture checkerboard(std::int32_t width, std::int32_t height) {
+  return makePicture(width, height, [](std::int32_t x, std::int32_t y) {
+    return (x + y) % 2 ? Rgba4{1, 1, 1, 1} : Rgba4{0, 0, 0, 0.5f};
+  });
+}
+
+Picture marginRectangle(std::int32_t width, std::int32_t height) {
+  return makePicture(width, height, [&](std::int32_t x, std::int32_t y) {
+    const bool inside = x >= 2 && y >= 2 && x < width - 2 && y < height - 2;
+    return inside ? Rgba4{0.5f * (x % 3) * 0.5f, 0.25f, 0.5f, 0.5f + 0.25f * (y % 3)} : Rgba4{0, 0, 0, 0};
+  });
+}
+
+Picture boxPass(const Picture& in, bool vertical, std::int32_t r, std::int32_t first, std::int32_t grow, int edge) {
+  const std::int32_t w = in.width + (vertical ? 0 : grow), h = in.height + (vertical ? grow : 0);
+  return makePicture(w, h, [&](std::int32_t x, std::int32_t y) {
+    Rgba4 sum{};
+    for (std::int32_t i = first; i <= first + 2 * r; ++i) {
+      std::int32_t sx = x + (vertical ? 0 : i), sy = y + (vertical ? i : 0);
+      if (edge == 1) sx = std::clamp(sx, 0, in.width - 1), sy = std::clamp(sy, 0, in.height - 1);
+      const Rgba4 t = texelOf(in, sx, sy);
+      for (int k = 0; k < 4; ++k) sum[k] += t[k];
+    }
+    for (float& v : sum) v /= static_cast<float>(2 * r + 1);
+    return sum;
+  });
+}
+
+FilterTest::Registry::Registry(Rows rows) : installed(Effect::neighbours().builtinEffects, rows) {
+  registry.emplace();
+}
+
+void FilterTest::SetUp() { useRegistry(&blurRows); }
+
+void FilterTest::TearDown() {
+  registry_.reset();
+  MediaGpuTest::TearDown();
+}
+
+void FilterTest::useRegistry(Rows rows) {
+  registry_.reset();
+  registry_.emplace(rows);
+}
+
+std::unique_ptr<Media::ResourceBuffer> FilterTest::upload(const Picture& picture) {
+  return image(static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), picture.rgba);
+}
+
+Picture FilterTest::read(Media::ResourceBuffer& image) {
+  return {static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height), pixels(*image.texture)};
+}
+
+void FilterTest::expectPicture(const Picture& actual, const Picture& expected, float tolerance) {
+  ASSERT_EQ(actual.width, expected.width);
+  ASSERT_EQ(actual.height, expected.height);
+  int misses = 0;
+  for (std::int32_t y = 0; y < actual.height; ++y)
+    for (std::int32_t x = 0; x < actual.width; ++x)
+      for (int k = 0; k < 4; ++k) {
+        const float a = actual.at(x, y)[k], e = expected.at(x, y)[k];
+        if (std::isfinite(a) && std::fabs(a - e) <= tolerance) continue;
+        if (++misses <= 8) ADD_FAILURE() << "pixel " << x << "," << y << " component " << k << ": " << a << " vs " << e;
+      }
+  EXPECT_EQ(misses, 0);
+}
+
+}  // namespace EffectsTesting

@@ -1,0 +1,76 @@
+#pragma once
+// Image filters run alone on the validating software device, with a
+// registry holding the given built-in classes (so that the shared blur
+// routines find their prototypes), and the CPU side of their checks:
+// pictures up and back, box passes and tolerant comparisons.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "effect/effect_service.h"
+#include "frame_fixture.h"
+#include "media_fixture.h"
+#include "effect/render_context.h"
+#include "system/event_service.h"
+#include "system/installer.h"
+#include "system/service.h"
+#include "system/translate_service.h"
+
+namespace EffectsTesting {
+
+using Rgba4 = std::array<float, 4>;
+
+// w x h pixels of f(x, y).
+Picture makePicture(std::int32_t width, std::int32_t height, const std::function<Rgba4(std::int32_t, std::int32_t)>& f);
+// The pixel, transparent black outside.
+Rgba4 texelOf(const Picture& picture, std::int32_t x, std::int32_t y);
+// Test pictures with sharp features: one opaque pixel in the middle of a
+// transparent image, a vertical colour edge, a checkerboard, and an opaque
+// rectangle with transparent margins of two pixels.
+Picture onePixel(std::int32_t width, std::int32_t height);
+Picture colourEdge(std::int32_t width, std::int32_t height);
+Picture checkerboard(std::int32_t width, std::int32_t height);
+Picture marginRectangle(std::int32_t width, std::int32_t height);
+
+// One box pass along an axis: out(p) = mean of in(p + first ... p + first
+// + 2r), the output `grow` pixels longer on that axis; edge: 0 transparent,
+// 1 clamped.
+Picture boxPass(const Picture& in, bool vertical, std::int32_t r, std::int32_t first, std::int32_t grow, int edge);
+
+class FilterTest : public MediaTesting::MediaGpuTest {
+ protected:
+  using Rows = std::span<const Effect::BuiltinEffect> (*)();
+  void SetUp() override;
+  void TearDown() override;
+  // The registry with these rows (default: the blur classes).
+  void useRegistry(Rows rows);
+
+  static std::unique_ptr<Media::ResourceBuffer> upload(const Picture& picture);
+  static Picture read(Media::ResourceBuffer& image);
+  // Every pixel within the tolerance, the first misses reported.
+  static void expectPicture(const Picture& actual, const Picture& expected, float tolerance);
+
+  template <typename T>
+  std::shared_ptr<T> make() {
+    return std::dynamic_pointer_cast<T>(Effect::EffectService::Get()->createEffect(T::kName));
+  }
+
+  Render::RenderObject context_;
+
+ private:
+  struct Registry {
+    explicit Registry(Rows rows);
+    System::ServiceReference<Translate::TranslateService> translate;
+    System::ServiceReference<Event::EventService> events;
+    System::Installer installed;
+    std::optional<System::ServiceReference<Effect::EffectService>> registry;
+  };
+  std::optional<Registry> registry_;
+};
+
+}  // namespace EffectsTesting
