@@ -280,6 +280,11 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getImage(const std::wstring& pat
   return cache_.get(key, [this, key] { loadFrame(key); });
 }
 
+std::shared_ptr<Media::ImageBuffer> ImageCache::getImageWithin(const std::wstring& path, std::uint32_t milliseconds) {
+  const ImageCacheKey key{path, 0};
+  return cache_.get(key, [this, key] { loadFrame(key); }, milliseconds);
+}
+
 void ImageCache::preloadImage(const std::wstring& path) {
   const ImageCacheKey key{path, 0};
   cache_.preload(key, [this, key] { loadFrame(key); });

@@ -95,6 +95,8 @@ class ImageCache {
   ~ImageCache();
 
   std::shared_ptr<Media::ImageBuffer> getImage(const std::wstring& path);
+  // The same, none when the image has not come within the milliseconds.
+  std::shared_ptr<Media::ImageBuffer> getImageWithin(const std::wstring& path, std::uint32_t milliseconds);
   void preloadImage(const std::wstring& path);
   std::shared_ptr<Media::ImageBuffer> getMovieFrame(const std::wstring& path, std::int32_t track, double time);
   void preloadMovieFrame(const std::wstring& path, std::int32_t track, double time);

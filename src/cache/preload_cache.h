@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "system/sync.h"
@@ -49,7 +50,9 @@ class PreLoadCache {
   // The buffer, loaded and waited for when missing. Empty when the load
   // failed, or when the key is neither cached nor pending and no loader is
   // given: a get without loader waits only for a load someone started.
-  BufferPtr get(View key, const Loader& loader) {
+  // With a time limit, empty when the load has not finished by then (it
+  // goes on and its result is cached).
+  BufferPtr get(View key, const Loader& loader, std::optional<std::uint32_t> waitMilliseconds = std::nullopt) {
     std::shared_ptr<LoadTask> task;
     bool queue = false;
     {
@@ -67,7 +70,11 @@ class PreLoadCache {
       }
     }
     if (queue) pushLoad(key, loader, task);
-    task->done.wait();
+    if (!waitMilliseconds) {
+      task->done.wait();
+    } else if (!task->done.waitFor(*waitMilliseconds)) {
+      return {};
+    }
     std::lock_guard lock(mutex_);
     return task->buffer;
   }

@@ -65,9 +65,9 @@ void SliderInputControl::setRange(double d, double lo, double hi, double step) {
   }
   // A step that is not positive, or above 1 by so much that it would round
   // to no unit, counts in whole units.
-  if (!(step > 0)) step = 1;
+  if (!(step > 0) || std::lround(1.0 / step) < 1) step = 1;
   const auto units = [step](double x) { return clampUnits(std::round(x / step), INT32_MIN, INT32_MAX); };
-  scale = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0 / step)));
+  scale = static_cast<std::int32_t>(std::lround(1.0 / step));
   decimals = static_cast<std::int32_t>(std::log10(static_cast<double>(scale)));
   defaultValue = units(d);
   minimum = units(lo);

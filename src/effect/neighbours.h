@@ -350,6 +350,9 @@ struct Neighbours {
   // Without rendering no object's image is kept for the next and no scene
   // sound is ordered.
   RenderServices* render = nullptr;
+  // Draws an image into the frame through the object's output, as the
+  // render draws the object; without it such an image is not drawn.
+  void (*outputObjectVideo)(Render::RenderObject& context, Media::ResourceBuffer* image) = nullptr;
   // The edit model's rewrite of a legacy track value into the current text
   // form; without it legacy values are read as they stand.
   std::string (*convertTrackValue)(const std::string& legacy) = nullptr;

@@ -86,4 +86,17 @@ Image logDecode(Media::ResourceBuffer& source, float base) {
   return drawNew(shaders().logDecode, source, source.width, source.height, &constant);
 }
 
+Image shrink(Media::PixelShader& shader, Media::ResourceBuffer& source, std::uint32_t width, std::uint32_t height,
+             std::int32_t step, std::int32_t offset) {
+  const std::int32_t constant[2] = {step, offset};
+  return drawNew(shader, source, width, height, &constant16(constant));
+}
+
+Image downscale(Media::ResourceBuffer& source, std::uint32_t t) {
+  const std::uint32_t w = (source.width + t - 1) / t, h = (source.height + t - 1) / t;
+  const auto step = static_cast<std::int32_t>(t);
+  Image rows = shrink(shaders().shrinkVertical, source, source.width, h, step, 0);
+  return shrink(shaders().shrinkHorizontal, *rows, w, h, step, 0);
+}
+
 }  // namespace Effect::Passes

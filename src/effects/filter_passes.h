@@ -75,4 +75,14 @@ void solidColor(Media::ResourceBuffer& target, const System::RGBA& color, std::s
 Image expEncode(Media::ResourceBuffer& source, float base);
 Image logDecode(Media::ResourceBuffer& source, float base);
 
+// The shader list's averaging passes: each output row (shrinkVertical) or
+// column (shrinkHorizontal) is the mean of `step` source lines from
+// index × step + offset on, clamped to the image; into a new image of the
+// size.
+Image shrink(Media::PixelShader& shader, Media::ResourceBuffer& source, std::uint32_t width, std::uint32_t height,
+             std::int32_t step, std::int32_t offset);
+// The source averaged over t x t blocks: ⌈width / t⌉ x ⌈height / t⌉; the
+// source is left alone.
+Image downscale(Media::ResourceBuffer& source, std::uint32_t t);
+
 }  // namespace Effect::Passes

@@ -1,9 +1,16 @@
 #pragma once
-// The glow, bloom and flash.
+// The glow, bloom and flash: the bright parts of the image pulled out,
+// spread (by the shared blur, by rays, or by the radial blur) and added
+// back as light. All draw on the render thread that drives the immediate
+// context.
+#include <cstdint>
+#include <memory>
+
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
 #include "media/direct3d_service.h"
+#include "media/shader.h"
 
 namespace Effect {
 
@@ -11,6 +18,22 @@ class GlowFilter final : public BuiltinEffectBase<GlowFilter>, public Media::Dir
  public:
   static constexpr const wchar_t* kName = BuiltinName::kGlowFilter;
   GlowFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"光効果") {}
+
+  struct CommonResource : DeviceResource {
+    CommonResource();
+    Media::PixelShader ray;
+    std::shared_ptr<Platform::Gpu::Buffer> constant0;
+  };
+
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
+  // One ray of length x (and x × ratio backwards) at the angle in degrees,
+  // added onto the canvas; nothing when x ≤ 0.
+  void drawRay(Media::ResourceBuffer& canvas, Media::ResourceBuffer& light, float length, float ratio, float angle);
+  // The layer added onto the canvas, centre on centre.
+  static void addCentered(Media::ResourceBuffer& canvas, Media::ResourceBuffer& layer);
+
+  std::shared_ptr<CommonResource> common;
 
   EffectItemNumber strength{items, L"強さ", 40, 0, 500, 0.01};
   EffectItemNumber spread{items, L"拡散", 50, 0, 500, 1};
@@ -38,6 +61,13 @@ class BloomFilter final : public BuiltinEffectBase<BloomFilter>, public Media::D
   static constexpr const wchar_t* kName = BuiltinName::kBloomFilter;
   BloomFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"光効果") {}
 
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
+  // The light blurred with the radius and added onto the canvas, centred;
+  // the light is consumed.
+  static void addBlurredLayer(Media::ResourceBuffer& canvas, std::unique_ptr<Media::ResourceBuffer> light,
+                              std::int32_t radius, bool keepSize);
+
   EffectItemNumber strength{items, L"強さ", 100, 0, 500, 0.1};
   EffectItemNumber spread{items, L"拡散", 250, 10, 1000, 1};
   EffectItemNumber threshold{items, L"しきい値", 80, 0, 200, 0.1};
@@ -50,6 +80,9 @@ class FlashFilter final : public BuiltinEffectBase<FlashFilter>, public Media::D
  public:
   static constexpr const wchar_t* kName = BuiltinName::kFlashFilter;
   FlashFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"光効果") {}
+
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
 
   EffectItemNumber strength{items, L"強さ", 100, 0, 100, 0.1};
   EffectItemNumber x{items, L"X", 0, -2000, 2000, 0.1};

@@ -183,6 +183,11 @@ void PixelShader::drawTwoInputs(ResourceBuffer& target, ResourceBuffer& input0, 
   apply({&target, nullptr}, nullptr, {viewOf(input0), viewOf(input1)}, blend, nullptr);
 }
 
+void PixelShader::drawTwoInputsConstant(ResourceBuffer& target, ResourceBuffer& input0, ResourceBuffer& input1,
+                                        const Constant* constant, const Blend& blend) {
+  apply({&target, nullptr}, constant, {viewOf(input0), viewOf(input1)}, blend, nullptr);
+}
+
 void PixelShader::drawTwoInputsToRender(RenderBuffer& target, ResourceBuffer& input0, ResourceBuffer& input1,
                                         const Blend& blend) {
   apply({nullptr, &target}, nullptr, {viewOf(input0), viewOf(input1)}, blend, nullptr);

@@ -63,6 +63,8 @@ class PixelShader : public ShaderBase, public ShaderCompile {
   void drawInput(ResourceBuffer& target, ResourceBuffer& input, const Blend& blend = {});
   void drawInputToRender(RenderBuffer& target, ResourceBuffer& input);
   void drawTwoInputs(ResourceBuffer& target, ResourceBuffer& input0, ResourceBuffer& input1, const Blend& blend = {});
+  void drawTwoInputsConstant(ResourceBuffer& target, ResourceBuffer& input0, ResourceBuffer& input1,
+                             const Constant* constant, const Blend& blend = {});
   void drawTwoInputsToRender(RenderBuffer& target, ResourceBuffer& input0, ResourceBuffer& input1,
                              const Blend& blend = {});
   void drawViewToRender(RenderBuffer& target, const std::shared_ptr<Gpu::ShaderResourceView>& view,

@@ -2,6 +2,7 @@
 
 #include "edit/edit_service.h"
 #include "media/gpu_image.h"
+#include "render/render_operations.h"
 #include "system/render_task_type.h"
 
 namespace Render {
@@ -9,6 +10,7 @@ namespace Render {
 RenderService::RenderService() {
   installed_.install(Effect::neighbours().anchors, &anchorAccess_);
   installed_.install(Effect::neighbours().render, &inputAccess_);
+  installed_.install(Effect::neighbours().outputObjectVideo, &Render::outputVideo);
   installed_.install(Cache::neighbours().scenes, this);
   installed_.install(Cache::neighbours().render, this);
   installed_.install(Plugin::scriptNeighbours().render, &scriptAccess_);

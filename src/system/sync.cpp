@@ -19,6 +19,13 @@ void Event::wait() {
     throw System::makeLastErrorException("WaitForSingleObject", "Sync::Event::wait");
 }
 
+bool Event::waitFor(std::uint32_t milliseconds) {
+  const std::uint32_t result = Platform::waitForSingleObject(handle_.get(), milliseconds);
+  if (result == Platform::WAIT_FAILED)
+    throw System::makeLastErrorException("WaitForSingleObject", "Sync::Event::waitFor");
+  return result == Platform::WAIT_OBJECT_0;
+}
+
 bool Event::waitEither(const Event& other) {
   const Platform::HANDLE handles[] = {handle_.get(), other.handle_.get()};
   const std::uint32_t result = Platform::waitForMultipleObjects(2, handles, Platform::INFINITE);

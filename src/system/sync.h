@@ -21,6 +21,8 @@ class Event {
   void reset();
   // Waits without time limit.
   void wait();
+  // Waits at most the milliseconds; true when the event was signalled.
+  bool waitFor(std::uint32_t milliseconds);
   // Waits until this event or `other` is signalled; true for this one.
   bool waitEither(const Event& other);
   Platform::HANDLE getHandle() const { return handle_.get(); }

@@ -92,6 +92,25 @@ TEST(PreLoadCache, GetAfterPreloadWaitsForThatLoad) {
   EXPECT_EQ(runs.load(), 1);
 }
 
+TEST(PreLoadCache, AGetWithATimeLimitGivesUpWhileTheLoadGoesOn) {
+  TestCache cache(16);
+  cache.setLimit(1000);
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  auto loader = [&] {
+    gate.wait();
+    cache.store(key(3), std::make_shared<Blob>(Blob{9}), 10);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(cache.get(key(3), loader, 50u), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  release.set_value();
+  auto later = std::async(std::launch::async, [&] { return cache.get(key(3), {}); });
+  auto got = within(later);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->value, 9);
+}
+
 TEST(PreLoadCache, EvictsLeastRecentlyUsedAndOnlyAboveTheLimit) {
   TestCache cache(16);
   cache.setLimit(30);

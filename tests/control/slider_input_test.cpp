@@ -96,6 +96,15 @@ TEST_F(SliderTest, RangesSetScaleDecimalsAndTheShownText) {
   slider().zeroLabel = L"auto";
   slider().setValue(0);
   EXPECT_EQ(slider().text, L"");
+
+  // Steps that would leave no unit count in whole units.
+  for (const double step : {0.0, -1.0, 3.0}) {
+    SCOPED_TRACE(step);
+    slider().setRange(0, 0, 10, step);
+    EXPECT_EQ(slider().scale, 1);
+    slider().setValue(4);
+    EXPECT_DOUBLE_EQ(slider().getValue(), 4.0);
+  }
 }
 
 TEST_F(SliderTest, ADisplayConversionMapsTheStoredValue) {

@@ -176,11 +176,11 @@ TEST_F(CatalogueTest, AClassWithoutItsDrawingPassesItsInputThroughAndSaysSoOnce)
   EffectService& registry = build(Effect::builtinEffects());
   TestSupport::LogCapture log;
   Render::RenderObject context;
-  const auto mosaic = registry.createEffect(Effect::MosaicFilter::kName);
+  const auto monochrome = registry.createEffect(Effect::MonochromeFilter::kName);
   for (int i = 0; i < 2; ++i) {
     auto image = std::make_unique<Media::ResourceBuffer>();
     Media::ResourceBuffer* const original = image.get();
-    EXPECT_EQ(mosaic->filterVideo(context, std::move(image)).get(), original);
+    EXPECT_EQ(monochrome->filterVideo(context, std::move(image)).get(), original);
   }
   EXPECT_EQ(registry.createEffect(Effect::ModelLoad::kName)->inputVideo(context), nullptr);
   {
@@ -193,7 +193,7 @@ TEST_F(CatalogueTest, AClassWithoutItsDrawingPassesItsInputThroughAndSaysSoOnce)
   registry.createEffect(Effect::ParticleOutput::kName)->outputVideo(context, frame, picture);
   const auto lines = log.ofType("WARN");
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0].message, "effect [モザイク] is not built yet; it passes its input through.");
+  EXPECT_EQ(lines[0].message, "effect [単色化] is not built yet; it passes its input through.");
   EXPECT_EQ(lines[1].message, "effect [モデルファイル] is not built yet; it passes its input through.");
 }
 

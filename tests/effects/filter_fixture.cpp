@@ -11,8 +11,12 @@ namespace EffectsTesting {
 
 namespace {
 
-constexpr Effect::BuiltinEffect kBlurRows[] = {TestSupport::builtinRow<Effect::BokashiFilter>(),
-                                               TestSupport::builtinRow<Effect::BlurFilter>()};
+using TestSupport::builtinRow;
+constexpr Effect::BuiltinEffect kBlurRows[] = {
+    builtinRow<Effect::BokashiFilter>(),   builtinRow<Effect::BlurFilter>(), builtinRow<Effect::BlurDirectionFilter>(),
+    builtinRow<Effect::BorderBlurFilter>(), builtinRow<Effect::GlowFilter>(), builtinRow<Effect::BloomFilter>(),
+    builtinRow<Effect::FlashFilter>(),      builtinRow<Effect::BorderFilter>(), builtinRow<Effect::DropShadowFilter>(),
+    builtinRow<Effect::MosaicFilter>(),    builtinRow<Effect::NoiseReductionFilter>()};
 std::span<const Effect::BuiltinEffect> blurRows() { return kBlurRows; }
 
 }  // namespace

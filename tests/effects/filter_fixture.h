@@ -47,7 +47,7 @@ class FilterTest : public MediaTesting::MediaGpuTest {
   using Rows = std::span<const Effect::BuiltinEffect> (*)();
   void SetUp() override;
   void TearDown() override;
-  // The registry with these rows (default: the blur classes).
+  // The registry with these rows (default: the filter classes tested).
   void useRegistry(Rows rows);
 
   static std::unique_ptr<Media::ResourceBuffer> upload(const Picture& picture);

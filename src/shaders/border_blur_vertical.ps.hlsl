@@ -1,0 +1,3 @@
+#include "border_blur.hlsli"
+
+float4 main(float4 position : SV_Position) : SV_Target { return alphaBox(position, int2(0, 1)); }
