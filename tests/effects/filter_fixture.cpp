@@ -16,7 +16,9 @@ constexpr Effect::BuiltinEffect kBlurRows[] = {
     builtinRow<Effect::BokashiFilter>(),   builtinRow<Effect::BlurFilter>(), builtinRow<Effect::BlurDirectionFilter>(),
     builtinRow<Effect::BorderBlurFilter>(), builtinRow<Effect::GlowFilter>(), builtinRow<Effect::BloomFilter>(),
     builtinRow<Effect::FlashFilter>(),      builtinRow<Effect::BorderFilter>(), builtinRow<Effect::DropShadowFilter>(),
-    builtinRow<Effect::MosaicFilter>(),    builtinRow<Effect::NoiseReductionFilter>()};
+    builtinRow<Effect::MosaicFilter>(),    builtinRow<Effect::NoiseReductionFilter>(), builtinRow<Effect::BevelFilter>(),
+    builtinRow<Effect::EdgeFilter>(),      builtinRow<Effect::ShapeFilter>(),          builtinRow<Effect::LightFilter>(),
+    builtinRow<Effect::DiffusionFilter>()};
 std::span<const Effect::BuiltinEffect> blurRows() { return kBlurRows; }
 
 }  // namespace
