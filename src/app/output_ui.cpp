@@ -2,9 +2,14 @@
 
 #include <optional>
 
+#include "dialog/dialog_items.h"
+#include "dialog/input_dialogs.h"
 #include "dialog/message_box.h"
+#include "dialog/settings_dialogs.h"
 #include "platform/audio/sound_file.h"
 #include "platform/ui/message_box.h"
+#include "plugin/avi_writer.h"
+#include "plugin/image_writers.h"
 #include "plugin/output_plugin.h"
 #include "platform/ui/menu.h"
 #include "system/exception.h"
@@ -44,6 +49,28 @@ class OutputWindowUi final : public Plugin::OutputUi {
   }
   void showExclamation(const std::wstring& text, const std::wstring& title) override {
     Dialog::showBox(text, title, Platform::Ui::MB_ICONWARNING);
+  }
+  bool editAviSetting(std::wstring& videoType, std::wstring& audioType) override {
+    return Dialog::AviFileSaveDialog(Plugin::AviFileSave::kName).open(nullptr, videoType, audioType);
+  }
+  bool inputInteger(const std::wstring& title, const std::wstring& label, std::int32_t& value, std::int32_t minimum,
+                    std::int32_t maximum) override {
+    Dialog::InputIntegerDialog dialog(title.c_str());
+    Dialog::DialogItemInteger* row = dialog.addInteger(label.c_str(), value, minimum, maximum);
+    if (!dialog.create(0)) return false;
+    value = row->value;
+    return true;
+  }
+  bool editImageSaveSetting(std::int32_t& transparent, std::int32_t& quality) override {
+    Dialog::ImageSaveSettingDialog dialog(Plugin::SequentialFileSave::kName);
+    Dialog::DialogItemListBox* alpha = dialog.addListBox(L"PNG透明色", transparent);
+    alpha->addItem(L"なし");
+    alpha->addItem(L"あり");
+    Dialog::DialogItemInteger* jpeg = dialog.addInteger(L"JPEG品質", quality, 1, 100);
+    if (!dialog.create(0)) return false;
+    transparent = alpha->selectedIndex;
+    quality = jpeg->value;
+    return true;
   }
   void setStatus(const std::wstring& title, const std::wstring& detail, float progress) override {
     if (Window::WindowService* windows = Window::WindowService::Get())

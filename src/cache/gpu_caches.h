@@ -38,6 +38,7 @@ class ModelCache {
   std::shared_ptr<Media::ModelBuffer> getModel(const std::wstring& path);
   void preloadModel(const std::wstring& path);
   void setCacheSize(std::int32_t megabytes);
+  std::int32_t getCacheSize() const { return setting_.megabytes; }
   // The bytes a model counts against the budget: each data array rounded
   // down to a multiple of 32.
   static std::int64_t byteSize(const Media::ModelBuffer& model);
@@ -68,6 +69,7 @@ class VramCache {
   bool holds(const std::wstring& path);
   // 0 or less turns the cache off.
   void setCacheSize(std::int32_t megabytes);
+  std::int32_t getCacheSize() const { return setting_.megabytes; }
   bool isEnabled() const { return setting_.megabytes > 0; }
   Store& cache() { return cache_; }
 

@@ -77,6 +77,7 @@ class AudioCache {
   // Waits for the block; file blocks are loaded, scene blocks only taken.
   std::shared_ptr<Media::AudioBuffer> getBlock(const std::wstring& cachePath, std::int64_t block);
   void setCacheSize(std::int32_t megabytes);
+  std::int32_t getCacheSize() const { return setting_.megabytes; }
   void onSceneChanged(std::int32_t sceneId);
   Store& cache() { return cache_; }
 
@@ -101,6 +102,7 @@ class ImageCache {
   std::shared_ptr<Media::ImageBuffer> getMovieFrame(const std::wstring& path, std::int32_t track, double time);
   void preloadMovieFrame(const std::wstring& path, std::int32_t track, double time);
   void setCacheSize(std::int32_t megabytes);
+  std::int32_t getCacheSize() const { return setting_.megabytes; }
   void onSceneChanged(std::int32_t sceneId);
   // The loader of a file key: frame key.index of the file.
   void loadFrame(const ImageCacheKey& key);
@@ -121,6 +123,7 @@ class WaveformCache {
   // The cached waveform, or empty while it is computed; never waits.
   std::shared_ptr<Media::WaveformBuffer> getWaveform(const std::wstring& path, std::int32_t track);
   void setCacheSize(std::int32_t megabytes);
+  std::int32_t getCacheSize() const { return setting_.megabytes; }
   // Aborts the queued computations, waits for them and empties the cache.
   void clear();
   // Aborts the queued computations and waits for them.

@@ -26,6 +26,12 @@ class InputNumberDialog : public DialogTemplate {
   using DialogTemplate::DialogTemplate;
 };
 
+// The sequence saver's transparency and quality.
+class ImageSaveSettingDialog : public DialogTemplate {
+ public:
+  using DialogTemplate::DialogTemplate;
+};
+
 // A required name row and a "ラベル" combo box offering the known labels.
 class InputNameLabelDialog : public DialogTemplate {
  public:

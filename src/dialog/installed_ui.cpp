@@ -3,6 +3,8 @@
 #include "dialog/dialog_items.h"
 #include "dialog/input_dialogs.h"
 #include "dialog/message_box.h"
+#include "dialog/settings_dialogs.h"
+#include "edit/scene.h"
 #include "platform/ui/message_box.h"
 #include "system/text.h"
 #include "window/window_footer.h"
@@ -31,6 +33,20 @@ class CommandDialogs : public Edit::CommandUi {
     DialogItemText* row = dialog.addNameField(text, false);
     if (!dialog.create(0)) return std::nullopt;
     return row->value;
+  }
+  bool editSceneSetting(const std::wstring& title, Edit::SceneSetting& values, bool withName) override {
+    SceneDialog dialog(title.c_str());
+    return dialog.open(withName ? &values.name : nullptr, &values.width, &values.height, &values.rate, &values.scale,
+                       &values.audioRate);
+  }
+  std::optional<std::int32_t> inputFrameLength(const std::wstring& title, std::int32_t frames,
+                                               const Edit::Scene& scene) override {
+    FrameLengthDialog dialog(title.c_str(), scene.rate, scene.scale);
+    if (title == L"指定時間に移動") dialog.mode = 2;
+    return dialog.open(frames);
+  }
+  double frameRateToValue(std::int32_t rate, std::int32_t scale) override {
+    return Dialog::frameRateToValue(rate, scale);
   }
   std::optional<double> inputNumber(const std::wstring& title, const std::wstring& label, double value,
                                     double minimum, double maximum) override {

@@ -254,7 +254,7 @@ void AviFileInput::FileParse::getAudioStreamHeader(const StreamHeader& header) {
   input_.audioRate = header.rate;
   input_.audioScale = header.scale;
   input_.audioHeaderLength = header.length;
-  input_.audioBlockSize = wave.nBlockAlign != 0 ? wave.nBlockAlign : wave.wBitsPerSample * wave.nChannels / 8;
+  input_.audioBlockSize = Platform::Codec::blockBytes(wave);
   if (input_.audioBlockSize == 0) return;
   input_.flags |= kAudio;
 }

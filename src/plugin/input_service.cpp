@@ -59,6 +59,11 @@ void InputFileCache::evict() {
   }
 }
 
+void InputService::setFileHandleMax(std::int32_t count) {
+  fileHandleMax = count;
+  cache_.setCapacity(count);
+}
+
 void InputFileCache::setCapacity(std::int32_t capacity) {
   std::lock_guard lock(mutex_);
   capacity_ = capacity;

@@ -97,6 +97,8 @@ class InputService : public System::Service<InputService> {
   const std::wstring& getAudioFilter() const { return audioFilter_; }
   const std::wstring& getImageFilter() const { return imageFilter_; }
   std::size_t getCachedFileCount() const { return cache_.size(); }
+  // Keeps at most that many files open, closing the oldest now.
+  void setFileHandleMax(std::int32_t count);
 
   std::int32_t fileHandleMax = 20;
 

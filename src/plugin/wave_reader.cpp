@@ -54,17 +54,22 @@ class WaveFileReader::WavFileInput::FileParse {
     input_.bitsPerSample = wave.wBitsPerSample;
     input_.samplingRate = static_cast<std::int32_t>(wave.nSamplesPerSec);
     input_.channels = wave.nChannels;
-    input_.blockSize = wave.nBlockAlign != 0 ? wave.nBlockAlign : wave.nChannels * wave.wBitsPerSample / 8u;
-    input_.bytesPerSecond = wave.nAvgBytesPerSec != 0
-                                ? wave.nAvgBytesPerSec
-                                : wave.nChannels * wave.wBitsPerSample / 8u * wave.nSamplesPerSec;
+    input_.blockSize = Platform::Codec::blockBytes(wave);
+    // A rate past 32 bits is no rate: such a file is refused below.
+    const auto rate = [](std::uint64_t perSecond) {
+      return perSecond > UINT32_MAX ? 0 : static_cast<std::uint32_t>(perSecond);
+    };
+    input_.bytesPerSecond =
+        wave.nAvgBytesPerSec != 0
+            ? wave.nAvgBytesPerSec
+            : rate(std::uint64_t{wave.nChannels} * wave.wBitsPerSample / 8u * wave.nSamplesPerSec);
     // Where every block holds the same number of samples, their rate and
     // count follow from the blocks, whatever the average-bytes field claims.
     const std::uint32_t perBlock = input_.audioDecoder.samplesPerBlock();
     if (perBlock != 0) {
       const std::uint64_t perSecond =
           (std::uint64_t{input_.blockSize} * wave.nSamplesPerSec + perBlock - 1) / perBlock;
-      input_.bytesPerSecond = perSecond > UINT32_MAX ? 0 : static_cast<std::uint32_t>(perSecond);
+      input_.bytesPerSecond = rate(perSecond);
     }
     if (input_.blockSize == 0 || input_.bytesPerSecond == 0) return;
     if (perBlock != 0) {

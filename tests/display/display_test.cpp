@@ -293,16 +293,23 @@ TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
 // Runs xdotool with the arguments on this display.
 bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
 
-TEST(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  TestSupport::TempDir folder;
+// A data folder whose ini file places the main window at the test's size.
+fs::path panelData(const TestSupport::TempDir& folder) {
   const fs::path appData = folder / "share" / "tavren2";
   fs::create_directories(appData);
   std::ofstream(appData / "tavren2.ini", std::ios::binary)
       << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n";
+  return folder / "share";
+}
+
+std::string panelProgram() { return (fs::path(g_program).parent_path() / "tavren2_panel").string(); }
+
+TEST(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TestSupport::TempDir folder;
   Display display;
   ASSERT_TRUE(display.ok());
-  Program program({}, folder / "share", (fs::path(g_program).parent_path() / "tavren2_panel").string());
+  Program program({}, panelData(folder), panelProgram());
 
   xcb_window_t window = XCB_WINDOW_NONE;
   ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Tavren Montax2")) != XCB_WINDOW_NONE; }, 30s));
@@ -332,6 +339,38 @@ TEST(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
   EXPECT_TRUE(eventually([&] { return display.menuShown(); }, 10s)) << "the context menu did not open";
   ASSERT_TRUE(xdotool("key Escape"));
   EXPECT_TRUE(eventually([&] { return !display.menuShown(); }, 10s)) << "the context menu did not close";
+
+  EXPECT_TRUE(program.running());
+  display.requestClose(window);
+  ASSERT_TRUE(eventually([&] { return !program.running(); }, 30s)) << "still running after the close";
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+// The dialogs are chosen from the panel program's file menu with the keys.
+TEST(Display, ASettingsDialogAndAFileDialogOpenAndCancel) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TestSupport::TempDir folder;
+  Display display;
+  ASSERT_TRUE(display.ok());
+  Program program({}, panelData(folder), panelProgram());
+  xcb_window_t window = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Tavren Montax2")) != XCB_WINDOW_NONE; }, 30s));
+  QImage shot;
+  ASSERT_TRUE(eventually([&] { return (shot = display.capture(window)).height() > kHeight; }, 30s));
+  const int menuBar = shot.height() - kHeight;
+  const std::string id = std::to_string(window);
+
+  for (const auto& [downs, title] : {std::pair{"Down Down", "共通操作の設定"}, std::pair{"Down Down Down", "ファイルを選ぶ"}}) {
+    SCOPED_TRACE(title);
+    ASSERT_TRUE(xdotool("mousemove --window " + id + " 24 " + std::to_string(menuBar / 2) + " click 1"));
+    ASSERT_TRUE(eventually([&] { return display.menuShown(); }, 10s)) << "the file menu did not open";
+    ASSERT_TRUE(xdotool(std::string("key ") + downs + " Return"));
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    ASSERT_TRUE(eventually([&] { return (dialog = display.findWindow(title)) != XCB_WINDOW_NONE; }, 10s))
+        << "the dialog did not open";
+    ASSERT_TRUE(xdotool("mousemove --window " + std::to_string(dialog) + " 5 5 click 1 key Escape"));
+    EXPECT_TRUE(eventually([&] { return display.findWindow(title) == XCB_WINDOW_NONE; }, 10s)) << "still open";
+  }
 
   EXPECT_TRUE(program.running());
   display.requestClose(window);

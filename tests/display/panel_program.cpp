@@ -1,13 +1,16 @@
 // The program with one docked panel in place of its empty ones and one
-// item in its file menu: what the display test needs to open a menu of the
-// menu bar and a panel's context menu while the program's own panels do
-// not exist yet.
+// item in its file menu, and two more that open a settings dialog and a
+// file dialog: what the display test needs to open a menu of the menu bar,
+// a panel's context menu and the dialogs while the program's own panels
+// and menus do not exist yet.
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "dialog/message_box.h"
+#include "dialog/settings_dialogs.h"
 #include "platform/ui/application.h"
 #include "window/window_client.h"
 #include "window/window_service.h"
@@ -38,6 +41,12 @@ int main() {
                           g_panel = std::make_unique<Panel>();
                           Window::WindowService* windows = Window::WindowService::Get();
                           windows->topMenu(0).insertItem(L"パネルを隠す", [windows] { windows->toggleClient(*g_panel); });
+                          windows->topMenu(0).insertItem(L"共通操作の設定", [] { Dialog::GeneralSettingDialog().open(); });
+                          windows->topMenu(0).insertItem(L"ファイルを選ぶ", [] {
+                            std::wstring path;
+                            Dialog::showSaveFileDialog(path, std::wstring(L"Text\0*.txt\0\0", 12), L"ファイルを選ぶ",
+                                                       nullptr, true, 0);
+                          });
                           return App::Undo([] { g_panel.reset(); });
                         }});
   return App::run(steps, App::programFrame());

@@ -213,7 +213,10 @@ TEST_F(AviReaderTest, UnusableAudioLeavesTheVideo) {
   AviStream eightBit = pcmStream(1, 8000, 1, 1, 8);
   AviStream variable = pcmStream(1, 8000, 1, 1);
   variable.sampleSize = 0;
-  for (const AviStream& audio : {eightBit, variable}) {
+  // Sample frames of 65535 channels of 65528 bits, the block align left 0.
+  AviStream absurd = pcmStream(1, 8000, 1, 1);
+  absurd.format = waveFormatWithoutRates(1, 65535, 8000, 65528);
+  for (const AviStream& audio : {eightBit, variable, absurd}) {
     auto file = open(buildAvi({rgbStream(1), audio}));
     ASSERT_TRUE(file);
     EXPECT_EQ(file->flags, Plugin::InputFile::kVideo);

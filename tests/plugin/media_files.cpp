@@ -179,11 +179,18 @@ std::string bitmapHeader(std::int32_t width, std::int32_t height, std::uint16_t 
 std::string waveFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
                        std::uint32_t avgBytes, std::uint16_t blockAlign, const std::string& extra) {
   Bytes b;
-  const std::uint16_t align = blockAlign != 0 ? blockAlign : static_cast<std::uint16_t>(channels * bits / 8);
+  const std::uint16_t align =
+      blockAlign != 0 ? blockAlign : static_cast<std::uint16_t>(std::uint32_t{channels} * bits / 8);
   b.u16(tag), b.u16(channels), b.u32(rate), b.u32(avgBytes != 0 ? avgBytes : align * rate), b.u16(align);
   b.u16(bits), b.u16(static_cast<std::uint32_t>(extra.size()));
   b.raw(extra);
   return b.data;
+}
+
+std::string waveFormatWithoutRates(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
+  std::string format = waveFormat(tag, channels, rate, bits);
+  format.replace(8, 6, 6, '\0');
+  return format;
 }
 
 std::string buildWav(const std::string& format, const std::string& data, const WavOptions& options) {

@@ -60,6 +60,10 @@ std::string bitmapHeader(std::int32_t width, std::int32_t height, std::uint16_t 
 std::string waveFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
                        std::uint32_t avgBytes = 0, std::uint16_t blockAlign = 0, const std::string& extra = {});
 
+// The same with the average-bytes and block-align fields left 0, as some
+// writers leave them.
+std::string waveFormatWithoutRates(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits);
+
 struct WavOptions {
   bool listBeforeData = false;
   bool dataBeforeFmt = false;

@@ -7,21 +7,19 @@
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
 #include "plugin/input_service.h"
 #include "plugin/neighbours.h"
 #include "plugin/output_service.h"
 #include "plugin/trust_module_service.h"
 #include "plugin_fixture.h"
 #include "system/event_service.h"
-#include "system/installer.h"
 #include "system/translate_service.h"
 
 namespace PluginTest {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool trustEverything(const std::wstring&) { return true; }
 
 TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   TestSupport::FolderVariables folders;
@@ -32,7 +30,11 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   Platform::Ui::Application application;
   fs::copy_file(TEST_MODULE_PLAIN, folders.appData() / "Plugin" / "reader.tvi2");
   fs::copy_file(TEST_OUTPUT_MODULE, folders.appData() / "Plugin" / "writer.tvo2");
-  System::Installer dialog(Plugin::neighbours().confirmTrust, &trustEverything);
+  // Start-up installs the trust prompt; the user trusts both modules.
+  Platform::Ui::resetDialogScript();
+  for (int i = 0; i < 2; ++i)
+    Platform::Ui::dialogScript().dialogActions.push_back(
+        [](Platform::Ui::HDIALOG d) { Platform::Ui::clickControl(Platform::Ui::findControl(d, 6)); });
 
   // After each step: translation, trust list, imaging, event and input services.
   std::vector<std::string> seen;
@@ -67,7 +69,8 @@ TEST(PluginStartupTest, ServicesStartInOrderAndTheTrustListIsSaved) {
   std::vector<std::string> shown;
   frame.showException = [&](const std::string& text) { shown.push_back(text); };
   App::run(steps, frame);
-  dialog.remove();
+  EXPECT_EQ(Platform::Ui::dialogScript().dialogTitles.size(), 2u);
+  EXPECT_EQ(Plugin::neighbours().confirmTrust, nullptr);
   EXPECT_TRUE(ran);
   EXPECT_TRUE(shown.empty()) << shown.at(0);
   EXPECT_EQ(seen, (std::vector<std::string>{"-----", "T----", "TM---", "TMW--", "TMWE-", "TMWEP"}));

@@ -110,6 +110,7 @@ TEST_F(WaveReaderTest, FilesNoBuiltInFormatServesDoNotOpen) {
       {"14 MHz", buildWav(waveFormat(1, 1, 14106655, 16), rampData(1, 10))},
       {"empty data", buildWav(waveFormat(1, 1, 8000, 16), "")},
       {"unknown tag", buildWav(waveFormat(0x7777, 1, 8000, 16), rampData(1, 10))},
+      {"65535 channels of 65528 bits", buildWav(waveFormatWithoutRates(1, 65535, 8000, 65528), rampData(1, 10))},
       {"not RIFF", "RIFX"},
       {"not WAVE", buildWav(waveFormat(1, 1, 8000, 16), rampData(1, 10)).replace(8, 4, "AVI ")},
   };

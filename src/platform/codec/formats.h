@@ -86,6 +86,14 @@ inline std::uint32_t samplesPerBlock(const WaveFormat& format, std::uint32_t siz
   }
 }
 
+// Bytes of one sample frame: the block align, or when the header leaves it
+// 0, the bytes of one sample of every channel (computed in 32 bits: both
+// 16-bit fields at their largest overflow an int).
+inline std::uint32_t blockBytes(const WaveFormat& format) {
+  if (format.nBlockAlign != 0) return format.nBlockAlign;
+  return std::uint32_t{format.nChannels} * format.wBitsPerSample / 8u;
+}
+
 constexpr std::uint32_t makeFourCC(char a, char b, char c, char d) {
   return static_cast<std::uint32_t>(static_cast<std::uint8_t>(a)) |
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(b)) << 8 |

@@ -1,0 +1,153 @@
+#include <memory>
+#include <string>
+
+#include "dialog/dialog_items.h"
+#include "dialog/installed_ui.h"
+#include "dialog/settings_dialogs.h"
+#include "cache/cache_service.h"
+#include "plugin/input_service.h"
+#include "dialog_fixture.h"
+#include "fixture.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
+#include "window/tooltip.h"
+
+namespace DialogTest {
+namespace {
+
+namespace Ui = Platform::Ui;
+
+void play(std::function<void(Ui::HDIALOG)> action) { Ui::dialogScript().dialogActions.push_back(std::move(action)); }
+
+// The editable fields of a dialog, in creation order.
+std::vector<Ui::HCONTROL> fields(Ui::HDIALOG dialog) {
+  std::vector<Ui::HCONTROL> list;
+  for (Ui::HCONTROL c : Ui::dialogControls(dialog))
+    if (Ui::getControlClass(c) == L"Edit" || Ui::getControlClass(c) == L"ComboBox") list.push_back(c);
+  return list;
+}
+
+void pressOk(Ui::HDIALOG dialog) { Ui::clickControl(Ui::findControl(dialog, Dialog::kOkButtonId)); }
+
+class SettingsDialogTest : public EditTest::EditFixture {
+ protected:
+  SettingsDialogTest() { Ui::resetDialogScript(); }
+  ~SettingsDialogTest() override {
+    dropToolTip();
+    Ui::resetDialogScript();
+  }
+  std::unique_ptr<Ui::Application> application_ = std::make_unique<Ui::Application>();
+};
+
+TEST_F(SettingsDialogTest, FrameRatesMapThroughTheTableAndNeverToZero) {
+  EXPECT_EQ(Dialog::valueToFrameRate(30), (std::pair{30, 1}));
+  EXPECT_EQ(Dialog::valueToFrameRate(29.97), (std::pair{2997, 100}));
+  EXPECT_EQ(Dialog::valueToFrameRate(0), std::nullopt);
+  EXPECT_EQ(Dialog::valueToFrameRate(0.0000001), std::nullopt);
+  EXPECT_DOUBLE_EQ(Dialog::frameRateToValue(2997, 100), 29.97);
+  EXPECT_EQ(Dialog::frameRateToValue(30, 0), 0.0);
+
+  write(appData().parent_path() / "system.conf",
+        "[FrameRate]\r\n29.97=30000/1001\r\n25=0/1\r\n60=60\r\nbad=x/y\r\n");
+  restart("");
+  EXPECT_EQ(Dialog::valueToFrameRate(29.97), (std::pair{30000, 1001}));
+  EXPECT_DOUBLE_EQ(Dialog::frameRateToValue(30000, 1001), 29.97);
+  EXPECT_EQ(Dialog::valueToFrameRate(60), (std::pair{60, 1}));
+  // An entry with a rate of 0 is never used.
+  EXPECT_EQ(Dialog::valueToFrameRate(25), (std::pair{25, 1}));
+}
+
+TEST_F(SettingsDialogTest, SceneDialogWritesTheRateOfTheTypedValue) {
+  Edit::SceneSetting values{L"s", 1920, 1080, 30, 1, 48000};
+  play([](Ui::HDIALOG d) {
+    const auto f = fields(d);
+    ASSERT_EQ(f.size(), 4u);
+    Ui::typeText(f[0], L"640");
+    Ui::typeText(f[2], L"29.97");
+    pressOk(d);
+  });
+  ASSERT_TRUE(Dialog::commandDialogs()->editSceneSetting(L"プロジェクトを新規作成", values, false));
+  EXPECT_EQ(values.width, 640);
+  EXPECT_EQ(values.rate, 2997);
+  EXPECT_EQ(values.scale, 100);
+  // A rate of 0 is refused by the row; the dialog stays open until cancelled.
+  play([](Ui::HDIALOG d) {
+    Ui::typeText(fields(d)[2], L"0");
+    pressOk(d);
+    EXPECT_FALSE(Ui::isDialogEnded(d));
+  });
+  EXPECT_FALSE(Dialog::commandDialogs()->editSceneSetting(L"シーンの設定", values, true));
+  EXPECT_EQ(values.rate, 2997);
+}
+
+TEST_F(SettingsDialogTest, LengthDialogKeepsSecondsAndFramesInStep) {
+  Edit::Scene& s = scene();
+  s.rate = 30;
+  s.scale = 1;
+  std::wstring seconds, emptied;
+  play([&](Ui::HDIALOG d) {
+    const auto f = fields(d);
+    Ui::typeText(f[1], L"90");
+    seconds = Ui::getControlText(f[0]);
+    Ui::typeText(f[0], L"x");
+    emptied = Ui::getControlText(f[1]);
+    Ui::typeText(f[0], L"2.5");
+    Ui::pressEnter(d);
+  });
+  EXPECT_EQ(Dialog::commandDialogs()->inputFrameLength(L"指定時間に移動", 10, s), 75);
+  EXPECT_EQ(seconds, L"3");
+  EXPECT_EQ(emptied, L"");
+}
+
+TEST_F(SettingsDialogTest, CacheDialogRefusesTooSmallSizesAndAppliesOnOk) {
+  System::ServiceReference<Plugin::InputService> input;
+  System::ServiceReference<Cache::CacheService> caches;
+  Dialog::CacheSizeDialog refused;
+  bool shown = false;
+  play([&](Ui::HDIALOG d) {
+    shown = true;
+    Ui::typeText(fields(d)[0], L"99");
+    pressOk(d);
+    EXPECT_FALSE(Ui::isDialogEnded(d));
+    EXPECT_EQ(Window::ToolTips::getText().rfind(L"値が不正です (100 - ", 0), 0u);
+  });
+  EXPECT_FALSE(refused.open());
+  EXPECT_TRUE(shown);
+  Dialog::CacheSizeDialog accepted;
+  play([](Ui::HDIALOG d) {
+    const auto f = fields(d);
+    Ui::typeText(f[0], L"100");
+    Ui::typeText(f[4], L"0");
+    Ui::typeText(f[5], L"7");
+    pressOk(d);
+  });
+  EXPECT_TRUE(accepted.open());
+  EXPECT_EQ(Cache::CacheService::Get()->imageCache.getCacheSize(), 100);
+  EXPECT_EQ(Cache::CacheService::Get()->vramCache.getCacheSize(), 0);
+  EXPECT_EQ(Plugin::InputService::Get()->fileHandleMax, 7);
+}
+
+TEST_F(SettingsDialogTest, GeneralDialogTakesSecondsOrFramesOnly) {
+  Dialog::GeneralSettingDialog refused;
+  play([](Ui::HDIALOG d) {
+    Ui::typeText(fields(d)[2], L"1.5f");
+    pressOk(d);
+    EXPECT_FALSE(Ui::isDialogEnded(d));
+  });
+  EXPECT_FALSE(refused.open());
+  EXPECT_EQ(edit().customMoveFrameA, L"5f");
+  Dialog::GeneralSettingDialog accepted;
+  play([](Ui::HDIALOG d) {
+    Ui::typeText(fields(d)[2], L"1.5");
+    Ui::typeText(fields(d)[3], L"15f");
+    Ui::chooseEntry(fields(d)[0], 0);
+    pressOk(d);
+  });
+  EXPECT_TRUE(accepted.open());
+  EXPECT_EQ(edit().customMoveFrameA, L"1.5");
+  EXPECT_EQ(edit().customMoveFrameB, L"15f");
+  EXPECT_EQ(edit().moveFrameSelectRangeMode, 0);
+}
+
+}  // namespace
+}  // namespace DialogTest
