@@ -112,7 +112,7 @@ TEST_F(Textures, FormatSupportAnswersWhatTheDeviceDoes) {
     EXPECT_EQ(support & c.lacks, 0u);
   }
   std::uint32_t support = 1;
-  EXPECT_EQ(device().checkFormatSupport(2, &support), E_FAIL);
+  EXPECT_EQ(device().checkFormatSupport(1, &support), E_FAIL);  // a typeless format
   EXPECT_EQ(support, 0u);
 }
 
@@ -122,7 +122,7 @@ TEST_F(Textures, CreationRejectsWhatTheDeviceCannotDo) {
       {0, 10, FORMAT_R16G16B16A16_FLOAT, Usage::Default, all, 0},
       {10, 0, FORMAT_R16G16B16A16_FLOAT, Usage::Default, all, 0},
       {16385, 1, FORMAT_A8_UNORM, Usage::Default, all, 0},
-      {10, 10, 2, Usage::Default, BIND_SHADER_RESOURCE, 0},
+      {10, 10, 1, Usage::Default, BIND_SHADER_RESOURCE, 0},
       {10, 10, FORMAT_R8G8B8A8_UNORM, Usage::Default, BIND_SHADER_RESOURCE | BIND_VERTEX_BUFFER, 0},
       {10, 10, FORMAT_B8G8R8A8_UNORM, Usage::Default, BIND_UNORDERED_ACCESS, 0},
       {10, 10, FORMAT_G8R8_G8B8_UNORM, Usage::Default, BIND_RENDER_TARGET, 0},

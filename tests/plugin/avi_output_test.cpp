@@ -127,6 +127,10 @@ TEST_F(AviOutputTest, AnUncompressedOutputReadsBackAsTheRendererDrewIt) {
   // The end: interface back, progress cleared, the notice with the sound.
   EXPECT_EQ(ui_.menus, (std::vector<bool>{false, true}));
   EXPECT_TRUE(Plugin::isUserInterfaceEnabled());
+  ASSERT_GE(ui_.statuses.size(), 2u);
+  // Shown at once, before the worker may have counted anything.
+  const std::wstring shownFirst = L"ファイル出力中|0.00% (0/";
+  EXPECT_EQ(ui_.statuses.front().substr(0, shownFirst.size()), shownFirst);
   EXPECT_EQ(ui_.statuses.back(), L"|");
   ASSERT_EQ(ui_.notices.size(), 1u);
   EXPECT_EQ(ui_.notices[0].text, L"ファイル出力が完了しました");
@@ -231,9 +235,15 @@ TEST_F(AviOutputTest, CancelStopsAtTheNextFrameAndLeavesAValidShorterFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const Plugin::MessageHook& hook = Plugin::getUserInterfaceMessageHook();
   ASSERT_TRUE(hook);
+  // Other keys ask nothing; Cancel goes on.
+  EXPECT_FALSE(hook(nullptr, Platform::Ui::WM_KEYDOWN, 'A', 0));
+  ui_.answer = false;
+  EXPECT_FALSE(hook(nullptr, Platform::Ui::WM_KEYDOWN, Platform::Ui::VK_ESCAPE, 0));
+  EXPECT_FALSE(output().getRunningOutput()->isCancelled());
+  ui_.answer = true;
   EXPECT_FALSE(hook(nullptr, Platform::Ui::WM_KEYDOWN, Platform::Ui::VK_ESCAPE, 0));
   ASSERT_TRUE(runUntilEnded());
-  EXPECT_EQ(ui_.questions, std::vector<std::wstring>{L"ファイル出力を中断しますか？"});
+  EXPECT_EQ(ui_.questions, (std::vector<std::wstring>(2, L"ファイル出力を中断しますか？")));
   EXPECT_EQ(output().getLastResult(), OutputService::Result::Cancelled);
   EXPECT_TRUE(ui_.notices.empty());
   bool logged = false;
