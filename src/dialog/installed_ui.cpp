@@ -7,6 +7,7 @@
 #include "edit/scene.h"
 #include "platform/ui/message_box.h"
 #include "system/text.h"
+#include "window/command_menu.h"
 #include "window/window_footer.h"
 #include "window/window_service.h"
 
@@ -54,6 +55,9 @@ class CommandDialogs : public Edit::CommandUi {
     DialogItemNumber* row = dialog.addNumber(label.c_str(), value, minimum, maximum);
     if (!dialog.create(0)) return std::nullopt;
     return row->value;
+  }
+  void showPopupMenu(const std::function<void(Edit::CommandMenu&)>& fill) override {
+    Window::showCommandPopupMenu(fill);
   }
 };
 
