@@ -74,6 +74,8 @@ class DialogItemListViewBase : public DialogItem {
   bool commitEdit();
   // The line count shown.
   int getLineCount();
+  // Shows the line's check box checked or not (the item is not asked).
+  void showCheck(int line, bool checked);
 
   int editLine = -1;
   int editColumn = -1;
@@ -94,7 +96,6 @@ class DialogItemListViewBase : public DialogItem {
   void leftButtonDown(Platform::Ui::POINT at);
   void rightButtonUp(Platform::Ui::POINT at);
   void sortByColumn(int column);
-  void showCheck(int line, bool checked);
   Platform::Ui::LVHITTESTINFO hitTest(Platform::Ui::POINT at);
   HDIALOG dialog_ = nullptr;
 };

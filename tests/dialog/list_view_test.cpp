@@ -4,9 +4,7 @@
 #include "dialog/dialog_items.h"
 #include "dialog/list_view_row.h"
 #include "dialog_fixture.h"
-#include "platform/ui/list_view.h"
-#include "platform/ui/synthetic_input.h"
-#include "platform/os/ui_thread.h"
+#include "list_view_input.h"
 
 namespace DialogTest {
 namespace {
@@ -31,30 +29,6 @@ class NamedItem final : public DialogItemListViewBase::Item {
 using List = Dialog::DialogItemListView<NamedItem>;
 
 void play(std::function<void(Ui::HDIALOG)> action) { Ui::dialogScript().dialogActions.push_back(std::move(action)); }
-
-Ui::POINT cellCenter(Ui::HCONTROL list, int line, int column) {
-  Ui::RECT r{};
-  EXPECT_TRUE(Ui::listViewGetSubItemRect(list, line, column, &r));
-  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-// The check box of a line, found by hit-testing along its first cell.
-Ui::POINT checkBoxOf(Ui::HCONTROL list, int line) {
-  Ui::RECT r{};
-  Ui::listViewGetSubItemRect(list, line, 0, &r);
-  for (std::int32_t x = 0; x < 60; ++x) {
-    Ui::LVHITTESTINFO hit;
-    hit.pt = {x, (r.top + r.bottom) / 2};
-    if (Ui::listViewSubItemHitTest(list, &hit) == line && (hit.flags & Ui::LVHT_ONITEMSTATEICON) != 0) return hit.pt;
-  }
-  ADD_FAILURE() << "no check box on line " << line;
-  return {0, 0};
-}
-
-void click(Ui::HCONTROL list, Ui::POINT at) {
-  Ui::sendMouse(list, Ui::WM_LBUTTONDOWN, at.x, at.y);
-  Ui::sendMouse(list, Ui::WM_LBUTTONUP, at.x, at.y);
-}
 
 std::vector<std::wstring> names(const std::vector<NamedItem*>& items) {
   std::vector<std::wstring> list;
@@ -206,14 +180,10 @@ TEST_F(ListViewTest, TheContextMenuNamesTheItemUnderThePointerOrNone) {
   play([&](Ui::HDIALOG) {
     Ui::HCONTROL view = list->control;
     const Ui::POINT onB = cellCenter(view, 1, 0);
-    Ui::sendMouse(view, Ui::WM_RBUTTONDOWN, onB.x, onB.y);
-    Platform::UiThread::post([] { Ui::Synthetic::chooseMenuItemText(L"先頭に移動"); });
-    Ui::sendMouse(view, Ui::WM_RBUTTONUP, onB.x, onB.y);
+    contextCommand(view, onB, L"先頭に移動");
     Ui::RECT client{};
     Ui::listViewGetClientRect(view, &client);
-    Ui::sendMouse(view, Ui::WM_RBUTTONDOWN, onB.x, client.bottom - 2);
-    Platform::UiThread::post([] { Ui::Synthetic::chooseMenuItemText(L"先頭に移動"); });
-    Ui::sendMouse(view, Ui::WM_RBUTTONUP, onB.x, client.bottom - 2);
+    contextCommand(view, {onB.x, client.bottom - 2}, L"先頭に移動");
   });
   EXPECT_FALSE(dialog.create(0));
   EXPECT_EQ(chosen, (std::vector<std::wstring>{L"b", L"none"}));
