@@ -23,8 +23,6 @@ namespace {
 
 namespace Ui = Platform::Ui;
 
-void play(std::function<void(Ui::HDIALOG)> action) { Ui::dialogScript().dialogActions.push_back(std::move(action)); }
-void pressOk(Ui::HDIALOG dialog) { Ui::clickControl(Ui::findControl(dialog, Dialog::kOkButtonId)); }
 
 template <typename List>
 List& listOf(Dialog::DialogTemplate& dialog) {
@@ -38,14 +36,8 @@ std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-class SettingListTest : public EditTest::EditFixture {
+class SettingListTest : public EditDialogFixture {
  protected:
-  SettingListTest() { Ui::resetDialogScript(); }
-  ~SettingListTest() override {
-    dropToolTip();
-    Ui::resetDialogScript();
-  }
-  std::unique_ptr<Ui::Application> application_ = std::make_unique<Ui::Application>();
 };
 
 constexpr std::int32_t kCtrl = 0x4000, kShift = 0x2000;
