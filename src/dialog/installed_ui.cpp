@@ -6,9 +6,12 @@
 #include "dialog/settings_dialogs.h"
 #include "edit/scene.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/input.h"
 #include "system/text.h"
 #include "window/command_menu.h"
+#include "window/tooltip.h"
 #include "window/window_footer.h"
+#include "window/window_mouse.h"
 #include "window/window_service.h"
 
 namespace Dialog {
@@ -56,6 +59,13 @@ class CommandDialogs : public Edit::CommandUi {
     if (!dialog.create(0)) return std::nullopt;
     return row->value;
   }
+  bool isControlKeyDown() override { return Platform::Ui::isKeyDown(0x11); }
+  bool isMouseCaptured() override {
+    const Window::WindowMouseService* mouse = Window::WindowMouseService::Get();
+    return mouse != nullptr && mouse->captured != nullptr;
+  }
+  // Hidden at the next mouse move.
+  void showToolTipAtCursor(const std::wstring& text) override { Window::ToolTips::showAtCursor(text, -1); }
   void showPopupMenu(const std::function<void(Edit::CommandMenu&)>& fill) override {
     Window::showCommandPopupMenu(fill);
   }
