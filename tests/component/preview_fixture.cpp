@@ -16,6 +16,8 @@ PreviewFixture::PreviewFixture(const std::string& windowSection) : WindowFixture
   resetScene(320, 180);
   preview_ = std::make_unique<Component::PreviewEditComponent>();
   service().updateLayout();
+  // The display activates the shown window once its events are served.
+  pumpUntil([this] { return Platform::Ui::getActiveWindow() == service().getWindow(); });
   Event::EventService::Get()->onRenderVideo.add([this](Render::RenderTaskType, int) { ++shownFrames_; });
 }
 
@@ -37,7 +39,6 @@ void PreviewFixture::resetScene(std::int32_t width, std::int32_t height) {
   s.width = width;
   s.height = height;
   s.rate = 30, s.scale = 1, s.audioRate = 48000;
-  s.lastFrame = 99;
 }
 
 std::shared_ptr<Edit::Object> PreviewFixture::placeFigure(std::int32_t layer, double size, std::uint32_t rgb) {

@@ -32,7 +32,7 @@ class PreviewFixture : public WindowTest::WindowFixture {
   Edit::Scene& scene() { return *edit().getCurrentScene(); }
   Component::PreviewEditComponent& preview() { return *preview_; }
 
-  // An empty scene of the size, 30 frames per second, 100 frames long.
+  // An empty scene of the size, 30 frames per second.
   void resetScene(std::int32_t width, std::int32_t height);
   // A figure of a size and an RGB colour over frames 0 ... 99 on the layer.
   std::shared_ptr<Edit::Object> placeFigure(std::int32_t layer, double size, std::uint32_t rgb);
