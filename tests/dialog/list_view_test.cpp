@@ -28,7 +28,6 @@ class NamedItem final : public DialogItemListViewBase::Item {
 
 using List = Dialog::DialogItemListView<NamedItem>;
 
-void play(std::function<void(Ui::HDIALOG)> action) { Ui::dialogScript().dialogActions.push_back(std::move(action)); }
 
 std::vector<std::wstring> names(const std::vector<NamedItem*>& items) {
   std::vector<std::wstring> list;

@@ -19,8 +19,6 @@ namespace Ui = Platform::Ui;
 using Dialog::MenuDefineDialogBase;
 using List = MenuDefineDialogBase::List;
 
-void play(std::function<void(Ui::HDIALOG)> action) { Ui::dialogScript().dialogActions.push_back(std::move(action)); }
-void pressOk(Ui::HDIALOG dialog) { Ui::clickControl(Ui::findControl(dialog, Dialog::kOkButtonId)); }
 
 List* listOf(Dialog::DialogTemplate& dialog) { return static_cast<List*>(dialog.rows.at(0).get()); }
 
@@ -38,13 +36,8 @@ class LocalMenuDialog final : public MenuDefineDialogBase {
   std::vector<Menu::MenuDefineBase*> entries;
 };
 
-class MenuDefineTest : public EditTest::EditFixture {
+class MenuDefineTest : public EditDialogFixture {
  protected:
-  MenuDefineTest() { Ui::resetDialogScript(); }
-  ~MenuDefineTest() override {
-    dropToolTip();
-    Ui::resetDialogScript();
-  }
   // Presets named p0, p1, ... with the labels.
   void makeDefines(const std::vector<std::wstring>& labels) {
     defines_.clear();
@@ -56,7 +49,6 @@ class MenuDefineTest : public EditTest::EditFixture {
       dialog_.entries.push_back(defines_.back().get());
     }
   }
-  std::unique_ptr<Ui::Application> application_ = std::make_unique<Ui::Application>();
   std::vector<std::unique_ptr<Effect::MovementParamsDefine>> defines_;
   LocalMenuDialog dialog_{L"時間制御メニューの設定"};
 };
