@@ -243,17 +243,26 @@ void expectDefaultLayout(const QImage& shot, int menuBar) {
   EXPECT_EQ(at(500, 473), shippedColor("WindowSeparator"));
 }
 
-TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  TestSupport::TempDir folder;
+// A data folder whose ini file places the main window at the test's size
+// and keeps the resume file, and a project of one 1280 x 720 scene with
+// the objects' sections given; returns the project's path.
+fs::path writeProject(const TestSupport::TempDir& folder, const std::string& name, const std::string& objects) {
   const fs::path appData = folder / "share" / "tavren2";
   fs::create_directories(appData);
   std::ofstream(appData / "tavren2.ini", std::ios::binary)
       << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n[Edit]\r\nEditResume=1\r\n";
-  const fs::path project = folder / "display.tvp2";
+  const fs::path project = folder / (name + ".tvp2");
   std::ofstream(project, std::ios::binary)
-      << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=DisplayScene\r\nvideo.width=1280\r\n"
-         "video.height=720\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n";
+      << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=" << name << "\r\nvideo.width=1280\r\n"
+      << "video.height=720\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n" << objects;
+  return project;
+}
+
+TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TestSupport::TempDir folder;
+  const fs::path project = writeProject(folder, "DisplayScene", "");
+  const fs::path appData = folder / "share" / "tavren2";
 
   Display display;
   ASSERT_TRUE(display.ok());
@@ -390,32 +399,15 @@ TEST(Display, ASettingsDialogAndAFileDialogOpenAndCancel) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <tavren2> <artifact folder>\n", argv[0]);
-    return 2;
-  }
-  g_program = argv[1];
-  g_artifacts = argv[2];
-  return RUN_ALL_TESTS();
-}
-
 // The preview of a loaded project: the frame of a white circle of 100
 // pixels on a 1280 x 720 scene, fitted into the canvas, then one second of
 // the scene played from the player bar's play button.
 TEST(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   TestSupport::TempDir folder;
+  const fs::path project = writeProject(
+      folder, "Circle", "[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n");
   const fs::path appData = folder / "share" / "tavren2";
-  fs::create_directories(appData);
-  std::ofstream(appData / "tavren2.ini", std::ios::binary)
-      << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n[Edit]\r\nEditResume=1\r\n";
-  const fs::path project = folder / "circle.tvp2";
-  std::ofstream(project, std::ios::binary)
-      << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=Circle\r\nvideo.width=1280\r\n"
-         "video.height=720\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
-         "[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n";
   Display display;
   ASSERT_TRUE(display.ok());
   Program program({project.string()}, folder / "share");
@@ -471,4 +463,15 @@ TEST(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
   std::stringstream text;
   text << resume.rdbuf();
   EXPECT_NE(text.str().find("cursor.frame=29\r\n"), std::string::npos) << text.str();
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <tavren2> <artifact folder>\n", argv[0]);
+    return 2;
+  }
+  g_program = argv[1];
+  g_artifacts = argv[2];
+  return RUN_ALL_TESTS();
 }
