@@ -32,6 +32,16 @@ Step service(const char* name) {
           }};
 }
 
+// A step that builds an object (a window, a component) owned by the
+// start-up scope until shutdown.
+template <typename T>
+Step window(const char* name) {
+  return {name, [] {
+            auto built = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
+            return Undo([built] { built->reset(); });
+          }};
+}
+
 // A step with nothing to undo.
 Step action(const char* name, std::function<void()> run);
 
