@@ -1,18 +1,17 @@
 #pragma once
 // What the side panels share: a docked window whose children live in one
-// container over its rectangle, the look of a list row (its state colour,
-// a type icon, the trimmed name and the 2-pixel gap below it), and the
-// edit model's command menus filled into a window menu.
+// container over its rectangle, its configuration section, and the look of
+// a list row (its state colour, a type icon, the trimmed name and the
+// 2-pixel gap below it).
 // User-interface thread only.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include <algorithm>
-
+#include "component/command_menu.h"
 #include "control/widget_paint.h"
-#include "edit/neighbours.h"
 #include "system/config.h"
 #include "window/menu_builder.h"
 #include "window/window_client.h"
@@ -40,18 +39,5 @@ void paintListRow(Window::WindowControlRenderTarget& row, std::size_t background
 // Reads a section from the main ini file and saves it there when the
 // saver goes (nothing is kept without a main ini file).
 void loadConfig(System::Config& section, std::optional<System::Config::Saver>& saver);
-
-// The edit model's menu entries in a window menu.
-class CommandMenuAdapter : public Edit::CommandMenu {
- public:
-  explicit CommandMenuAdapter(Window::MenuBuilder& menu) : menu_(menu) {}
-  void insertItem(const std::wstring& text, std::function<void()> command, bool enabled) override {
-    menu_.insertItem(text, std::move(command), {.enabled = enabled});
-  }
-  void insertSeparator() override { menu_.insertSeparator(); }
-
- private:
-  Window::MenuBuilder& menu_;
-};
 
 }  // namespace Component
