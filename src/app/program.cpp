@@ -11,6 +11,7 @@
 #include "component/explorer_component.h"
 #include "component/log_component.h"
 #include "component/object_list_component.h"
+#include "component/preview_component.h"
 #include "component/scene_list_component.h"
 #include "component/status_component.h"
 #include "dialog/installed_ui.h"
@@ -117,8 +118,9 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // Windows not written yet stand as empty panels at their places.
       emptyPanels({"Window.edit"}),
       window<Component::StatusComponent>("Component::StatusComponent"),
-      emptyPanels({"Window.setting", "Window.preview", "Window.setting.color", "Window.setting.time",
-                   "Window.setting.text"}),
+      emptyPanels({"Window.setting"}),
+      window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),
+      emptyPanels({"Window.setting.color", "Window.setting.time", "Window.setting.text"}),
       window<Component::SceneListComponent>("Component::SceneListComponent"),
       window<Component::ObjectListComponent>("Component::ObjectListComponent"),
       explorerWindows(),

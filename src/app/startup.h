@@ -32,8 +32,7 @@ Step service(const char* name) {
           }};
 }
 
-// A step that builds an object (a window, a component) owned by the
-// start-up scope until shutdown.
+// A window built once that lives until shutdown.
 template <typename T>
 Step window(const char* name) {
   return {name, [] {
