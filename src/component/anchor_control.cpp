@@ -137,7 +137,7 @@ void AnchorControl::beginAnchorDrag(std::int32_t x, std::int32_t y, Button butto
   if (dragState_ != DragState::None) return;
   dragX_ = dragY_ = 0;
   if (item == nullptr) {
-    mouseService->beginDrag(x, y, nullptr);
+    mouseService->beginDrag(x, y, Mouse::cursor(Mouse::CursorArrow));
     return;
   }
   const Mouse::MouseCursor* move = Mouse::cursor(Mouse::CursorSizeAll);
