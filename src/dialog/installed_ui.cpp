@@ -7,6 +7,7 @@
 #include "edit/scene.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/input.h"
+#include "render/render_service.h"
 #include "system/text.h"
 #include "window/command_menu.h"
 #include "window/tooltip.h"
@@ -68,6 +69,17 @@ class CommandDialogs : public Edit::CommandUi {
   void showToolTipAtCursor(const std::wstring& text) override { Window::ToolTips::showAtCursor(text, -1); }
   void showPopupMenu(const std::function<void(Edit::CommandMenu&)>& fill) override {
     Window::showCommandPopupMenu(fill);
+  }
+  // The video worker's render options.
+  void setDisplayAid(Edit::DisplayAid aid, bool enable) override {
+    Render::RenderService* render = Render::RenderService::Get();
+    if (render == nullptr) return;
+    Render::RenderVideoWorker& video = render->videoWorker;
+    std::int32_t* option = aid == Edit::DisplayAid::GridXY           ? &video.gridXY
+                           : aid == Edit::DisplayAid::CameraGrid     ? &video.cameraGrid
+                           : aid == Edit::DisplayAid::CameraFreeView ? &video.cameraFreeView
+                                                                     : &video.visibleClippingObject;
+    *option = enable ? 1 : 0;
   }
 };
 
