@@ -4,6 +4,7 @@
 #include "app/output_ui.h"
 #include "app/player_window.h"
 #include "app/startup.h"
+#include "component/setting_component.h"
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "cache/cache_service.h"
@@ -86,7 +87,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Render::RenderService>("Render::RenderService"),
       // (later) Component::EditComponent
       // (later) Component::StatusComponent
-      // (later) Component::SettingComponent
+      window<Component::SettingComponent>("Component::SettingComponent"),
       // (later) Component::PreviewEditComponent
       // (later) Component::EffectColorSettingComponent
       // (later) Component::EffectTimeSettingComponent

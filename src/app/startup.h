@@ -35,6 +35,15 @@ Step service(const char* name) {
 // A step with nothing to undo.
 Step action(const char* name, std::function<void()> run);
 
+// A window built once and released at shutdown.
+template <typename T>
+Step window(const char* name) {
+  return {name, [] {
+            auto built = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
+            return Undo([built] { built->reset(); });
+          }};
+}
+
 // A step that installs an entry of a port (an area's neighbours.h) until
 // shutdown.
 template <typename Entry, typename Value>
