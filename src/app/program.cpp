@@ -5,6 +5,7 @@
 #include "app/player_window.h"
 #include "app/startup.h"
 #include "component/setting_component.h"
+#include "component/time_setting.h"
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "cache/cache_service.h"
@@ -93,7 +94,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       window<Component::SettingComponent>("Component::SettingComponent"),
       // (later) Component::PreviewEditComponent
       // (later) Component::EffectColorSettingComponent
-      // (later) Component::EffectTimeSettingComponent
+      window<Component::EffectTimeSettingComponent>("Component::EffectTimeSettingComponent"),
       // (later) Component::EffectTextSettingComponent
       // (later) Component::SceneListComponent
       // (later) Component::ObjectListComponent

@@ -28,6 +28,10 @@ std::int32_t layoutValue(const char* key, std::int32_t fallback) {
 
 void showPathTooltip(const std::wstring& path) { Window::ToolTips::showAtCursor(path, -1); }
 
+void enablePathTooltip(EffectSetting& panel, const Effect::EffectItem& item) {
+  if (EffectItemBaseControl* row = panel.findItemControl(&item)) row->enablePathTooltip();
+}
+
 }  // namespace
 
 SectionPosition findSectionPosition(const Effect::ObjectTiming& object, std::int32_t frame, std::int32_t viewMode) {
@@ -81,6 +85,7 @@ SettingComponent::SettingComponent()
   installed_.install(Edit::neighbours().setting, static_cast<Edit::SettingWindow*>(this));
   installed_.install(Effect::neighbours().controls, static_cast<Effect::ItemControlFactory*>(this));
   installed_.install(Effect::neighbours().showPathTooltip, &showPathTooltip);
+  installed_.install(Effect::neighbours().enablePathTooltip, &enablePathTooltip);
   registerListeners();
   instance_ = this;
 }

@@ -201,10 +201,13 @@ class Program {
 struct Area {
   const char* name;
   int x, y, width, height;
+  // An empty panel with its title; a written window shows its own header.
+  bool emptyPanel = true;
 };
 constexpr Area kDefaultAreas[] = {
     {"media explorer", 1, 0, 200, 471},  {"scene list", 1, 476, 200, 200},    {"preview", 206, 0, 611, 471},
-    {"layer editing", 206, 476, 611, 200}, {"object list", 822, 0, 201, 286}, {"object settings", 822, 291, 201, 385},
+    {"layer editing", 206, 476, 611, 200}, {"object list", 822, 0, 201, 286},
+    {"object settings", 822, 291, 201, 385, false},
 };
 
 // Each window is drawn: its body in the background colour, its title in the
@@ -215,18 +218,20 @@ void expectDefaultLayout(const QImage& shot, int menuBar) {
   const std::uint32_t frame = shippedColor("WindowBorder");
   for (const Area& a : kDefaultAreas) {
     SCOPED_TRACE(a.name);
-    // The body away from the title.
+    // The body away from the title (the lower part only below a header).
     for (const auto& [fx, fy] : {std::pair{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}, {0.5, 0.2}, {0.5, 0.8}}) {
+      if (!a.emptyPanel && fy < 0.5) continue;
       const int x = a.x + static_cast<int>(a.width * fx), y = a.y + static_cast<int>(a.height * fy);
       EXPECT_EQ(at(x, y), body) << x << "," << y;
     }
+    EXPECT_EQ(at(a.x - 1, a.y + a.height / 3), frame);
+    EXPECT_EQ(at(a.x + a.width, a.y + a.height / 3), frame);
+    if (!a.emptyPanel) continue;
     int ink = 0;
     for (int x = a.x + a.width / 4; x < a.x + a.width * 3 / 4; ++x) {
       for (int y = a.y + a.height / 2 - 6; y <= a.y + a.height / 2 + 6; ++y) ink += at(x, y) != body ? 1 : 0;
     }
     EXPECT_GT(ink, 20) << "no title";
-    EXPECT_EQ(at(a.x - 1, a.y + a.height / 3), frame);
-    EXPECT_EQ(at(a.x + a.width, a.y + a.height / 3), frame);
   }
   // Between the left column and the preview, and below the preview.
   EXPECT_EQ(at(203, 300), shippedColor("WindowSeparator"));
