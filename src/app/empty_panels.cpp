@@ -62,17 +62,27 @@ std::int32_t explorerCount() {
 
 }  // namespace
 
-Step emptyPanels() {
-  return {"empty panels", [] {
+Step emptyPanel(const char* windowId) {
+  return {windowId, [windowId] {
+            const std::string id = windowId;
+            const DockedWindow* found = id == kLog.id ? &kLog : nullptr;
+            for (const DockedWindow& w : kWindows) found = id == w.id ? &w : found;
+            if (found == nullptr) return Undo();
+            auto panel = std::make_shared<std::unique_ptr<EmptyPanel>>(
+                std::make_unique<EmptyPanel>(found->id, found->title, found->placement));
+            return Undo([panel] { panel->reset(); });
+          }};
+}
+
+Step emptyExplorers() {
+  return {"empty explorers", [] {
             auto panels = std::make_shared<std::vector<std::unique_ptr<EmptyPanel>>>();
-            for (const DockedWindow& w : kWindows) panels->push_back(std::make_unique<EmptyPanel>(w.id, w.title, w.placement));
             // Only the first explorer shows by default.
             for (std::int32_t n = 1; n <= explorerCount(); ++n) {
               panels->push_back(std::make_unique<EmptyPanel>("Window.explorer:" + std::to_string(n),
                                                              L"メディアエクスプローラー:" + std::to_wstring(n),
                                                              Placement{0, 0, 0.2f, 0.7f, 0, n == 1}));
             }
-            panels->push_back(std::make_unique<EmptyPanel>(kLog.id, kLog.title, kLog.placement));
             return Undo([panels] {
               while (!panels->empty()) panels->pop_back();
             });

@@ -12,7 +12,11 @@
 
 namespace App {
 
-// Builds the empty panels; undoing the step releases them, last first.
-Step emptyPanels();
+// Builds the empty panel of one window id of the list (the explorers and
+// the log included); undoing the step releases it.
+Step emptyPanel(const char* windowId);
+// The "ExplorerWindowNum" media explorers as empty panels, released last
+// first.
+Step emptyExplorers();
 
 }  // namespace App

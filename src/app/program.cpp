@@ -89,19 +89,18 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Edit::EditService>("Edit::EditService"),
       install("player window", Render::neighbours().window, playerWindow()),
       service<Render::RenderService>("Render::RenderService"),
-      // (later) Component::EditComponent
+      // Windows not written yet stand as empty panels at their places.
+      emptyPanel("Window.edit"),
       // (later) Component::StatusComponent
       window<Component::SettingComponent>("Component::SettingComponent"),
-      // (later) Component::PreviewEditComponent
-      // (later) Component::EffectColorSettingComponent
+      emptyPanel("Window.preview"),
+      emptyPanel("Window.setting.color"),
       window<Component::EffectTimeSettingComponent>("Component::EffectTimeSettingComponent"),
-      // (later) Component::EffectTextSettingComponent
-      // (later) Component::SceneListComponent
-      // (later) Component::ObjectListComponent
-      // (later) the "ExplorerWindowNum" explorer windows, released first to last
-      // (later) Component::LogComponent
-      // Until then the windows stand as empty panels at their places.
-      emptyPanels(),
+      emptyPanel("Window.setting.text"),
+      emptyPanel("Window.scene.list"),
+      emptyPanel("Window.object.list"),
+      emptyExplorers(),
+      emptyPanel("Window.log"),
       // (later) Menu::MainMenus
       action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
       action("lay out the windows", [] {
