@@ -12,11 +12,9 @@
 
 namespace App {
 
-// Builds the empty panel of one window id of the list (the explorers and
-// the log included); undoing the step releases it.
-Step emptyPanel(const char* windowId);
-// The "ExplorerWindowNum" media explorers as empty panels, released last
-// first.
-Step emptyExplorers();
+// Builds the empty panels from the window `from` up to the window `to`
+// (not included), or to the end with the explorers and the log when `to` is
+// null; undoing the step releases them, last first.
+Step emptyPanels(const char* from, const char* to);
 
 }  // namespace App

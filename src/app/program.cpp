@@ -4,6 +4,7 @@
 #include "app/output_ui.h"
 #include "app/player_window.h"
 #include "app/startup.h"
+#include "component/preview_component.h"
 #include "component/setting_component.h"
 #include "component/time_setting.h"
 #include "dialog/installed_ui.h"
@@ -89,18 +90,21 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Edit::EditService>("Edit::EditService"),
       install("player window", Render::neighbours().window, playerWindow()),
       service<Render::RenderService>("Render::RenderService"),
-      // Windows not written yet stand as empty panels at their places.
-      emptyPanel("Window.edit"),
+      // (later) Component::EditComponent
       // (later) Component::StatusComponent
+      // Windows not written yet stand as empty panels at their places.
+      emptyPanels("Window.edit", "Window.setting"),
       window<Component::SettingComponent>("Component::SettingComponent"),
-      emptyPanel("Window.preview"),
-      emptyPanel("Window.setting.color"),
+      window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),
+      // (later) Component::EffectColorSettingComponent
+      emptyPanels("Window.setting.color", "Window.setting.time"),
       window<Component::EffectTimeSettingComponent>("Component::EffectTimeSettingComponent"),
-      emptyPanel("Window.setting.text"),
-      emptyPanel("Window.scene.list"),
-      emptyPanel("Window.object.list"),
-      emptyExplorers(),
-      emptyPanel("Window.log"),
+      // (later) Component::EffectTextSettingComponent
+      // (later) Component::SceneListComponent
+      // (later) Component::ObjectListComponent
+      // (later) the "ExplorerWindowNum" explorer windows, released first to last
+      // (later) Component::LogComponent
+      emptyPanels("Window.setting.text", nullptr),
       // (later) Menu::MainMenus
       action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
       action("lay out the windows", [] {

@@ -32,10 +32,7 @@ Step service(const char* name) {
           }};
 }
 
-// A step with nothing to undo.
-Step action(const char* name, std::function<void()> run);
-
-// A window built once and released at shutdown.
+// A window built once that lives until shutdown.
 template <typename T>
 Step window(const char* name) {
   return {name, [] {
@@ -43,6 +40,9 @@ Step window(const char* name) {
             return Undo([built] { built->reset(); });
           }};
 }
+
+// A step with nothing to undo.
+Step action(const char* name, std::function<void()> run);
 
 // A step that installs an entry of a port (an area's neighbours.h) until
 // shutdown.
