@@ -97,7 +97,8 @@ bool AnchorControl::setHoverAnchor(AnchorItem* item) {
 }
 
 bool AnchorControl::isSelectedObjectAnchor(const AnchorItem& item) const {
-  if (item.id != kWholeObjectId || (item.flags & Flag::kObject) == 0 || !item.object) return false;
+  if (item.id != kWholeObjectId || (item.flags & Flag::kObject) == 0 || !item.object || editService == nullptr)
+    return false;
   const std::shared_ptr<Edit::Scene>& scene = editService->getCurrentScene();
   return scene && scene->selection.contains(item.object.get());
 }
