@@ -8,6 +8,7 @@
 #include "app/output_ui.h"
 #include "app/player_window.h"
 #include "app/startup.h"
+#include "component/color_setting_component.h"
 #include "component/explorer_component.h"
 #include "component/log_component.h"
 #include "component/object_list_component.h"
@@ -120,7 +121,8 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       window<Component::StatusComponent>("Component::StatusComponent"),
       emptyPanels({"Window.setting"}),
       window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),
-      emptyPanels({"Window.setting.color", "Window.setting.time", "Window.setting.text"}),
+      window<Component::EffectColorSettingComponent>("Component::EffectColorSettingComponent"),
+      emptyPanels({"Window.setting.time", "Window.setting.text"}),
       window<Component::SceneListComponent>("Component::SceneListComponent"),
       window<Component::ObjectListComponent>("Component::ObjectListComponent"),
       explorerWindows(),

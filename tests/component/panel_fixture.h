@@ -13,6 +13,7 @@
 #include "input_fixture.h"
 #include "window/menu_builder.h"
 #include "support/edit_services.h"
+#include "effect/effect_items.h"
 #include "support/stand_in_effect.h"
 
 namespace PanelTest {
@@ -23,6 +24,7 @@ using StandIn = TestSupport::StandInEffect<T>;
 struct Figure : StandIn<Figure> {
   static constexpr const wchar_t* kName = L"図形";
   Figure() : StandInEffect(Effect::kInput, Effect::kVideo, 1) {}
+  Effect::EffectItemColor color{items, L"色", 0xFFFFFF};
 };
 struct Text : StandIn<Text> {
   static constexpr const wchar_t* kName = L"テキスト";
@@ -51,6 +53,7 @@ struct MovieOutput : StandIn<MovieOutput> {
 struct Blur : StandIn<Blur> {
   static constexpr const wchar_t* kName = L"ぼかし";
   Blur() : StandInEffect(Effect::kFilter, Effect::kVideo, 1) {}
+  Effect::EffectItemColor edge{items, L"縁色", 0x000000, Effect::kItemColorOptional};
 };
 struct CameraEffect : StandIn<CameraEffect> {
   static constexpr const wchar_t* kName = L"カメラ効果";
