@@ -15,6 +15,7 @@
 #include "component/preview_component.h"
 #include "component/scene_list_component.h"
 #include "component/status_component.h"
+#include "component/text_setting_component.h"
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "cache/cache_service.h"
@@ -122,7 +123,8 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       emptyPanels({"Window.setting"}),
       window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),
       window<Component::EffectColorSettingComponent>("Component::EffectColorSettingComponent"),
-      emptyPanels({"Window.setting.time", "Window.setting.text"}),
+      emptyPanels({"Window.setting.time"}),
+      window<Component::EffectTextSettingComponent>("Component::EffectTextSettingComponent"),
       window<Component::SceneListComponent>("Component::SceneListComponent"),
       window<Component::ObjectListComponent>("Component::ObjectListComponent"),
       explorerWindows(),
