@@ -2,7 +2,7 @@
 // The program's docked windows while their panels are not written: each
 // stands at its place as an empty panel, with its window id, its title and
 // its default placement, in the order start-up builds the windows (layer
-// editing, object settings, time settings). So
+// editing). So
 // the layout, its splitters, the placement menu and the placements kept
 // across runs work in the program before the panels do. An empty panel is
 // the "Background" colour with its title in the middle; a window whose

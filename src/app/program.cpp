@@ -14,8 +14,10 @@
 #include "component/object_list_component.h"
 #include "component/preview_component.h"
 #include "component/scene_list_component.h"
+#include "component/setting_component.h"
 #include "component/status_component.h"
 #include "component/text_setting_component.h"
+#include "component/time_setting.h"
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "cache/cache_service.h"
@@ -120,10 +122,10 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // Windows not written yet stand as empty panels at their places.
       emptyPanels({"Window.edit"}),
       window<Component::StatusComponent>("Component::StatusComponent"),
-      emptyPanels({"Window.setting"}),
+      window<Component::SettingComponent>("Component::SettingComponent"),
       window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),
       window<Component::EffectColorSettingComponent>("Component::EffectColorSettingComponent"),
-      emptyPanels({"Window.setting.time"}),
+      window<Component::EffectTimeSettingComponent>("Component::EffectTimeSettingComponent"),
       window<Component::EffectTextSettingComponent>("Component::EffectTextSettingComponent"),
       window<Component::SceneListComponent>("Component::SceneListComponent"),
       window<Component::ObjectListComponent>("Component::ObjectListComponent"),
