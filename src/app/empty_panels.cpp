@@ -46,7 +46,6 @@ struct DockedWindow {
 
 // Before the media explorers, in start-up order.
 const DockedWindow kWindows[] = {
-    {"Window.edit", L"レイヤー編集", {0.2f, 0.7f, 0.5f, 1, 3, true}},
     {"Window.setting", L"オブジェクト設定", {0.8f, 0.3f, 1, 0.7f, 1, true}},
     {"Window.preview", L"プレビュー編集", {0.2f, 0, 0.8f, 0.7f, 2, true}},
     {"Window.setting.color", L"色設定", {0.8f, 0.7f, 1, 1, 1, false}},

@@ -7,6 +7,7 @@
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "cache/cache_service.h"
+#include "component/edit_component.h"
 #include "edit/edit_service.h"
 #include "edit/neighbours.h"
 #include "effect/effect_service.h"
@@ -41,6 +42,19 @@
 #include "window/window_service.h"
 
 namespace App {
+
+namespace {
+
+// A docked window, built once after the services and released at shutdown.
+template <typename T>
+Step window(const char* name) {
+  return {name, [] {
+            auto built = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
+            return Undo([built] { built->reset(); });
+          }};
+}
+
+}  // namespace
 
 std::vector<Step> startupSteps(std::int32_t applicationStatus) {
   return {
@@ -84,7 +98,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Edit::EditService>("Edit::EditService"),
       install("player window", Render::neighbours().window, playerWindow()),
       service<Render::RenderService>("Render::RenderService"),
-      // (later) Component::EditComponent
+      window<Component::EditComponent>("Component::EditComponent"),
       // (later) Component::StatusComponent
       // (later) Component::SettingComponent
       // (later) Component::PreviewEditComponent

@@ -95,6 +95,11 @@ class EffectManager {
   // The target's chain becomes fresh copies of this chain.
   void copyEffectList(EffectManager& target) const;
 
+  // What the timeline draws the chain as: 1, 2, 3 an input with a video,
+  // audio or both-media output; 4, 5, 6 a video, audio or both-media filter
+  // object; 7 a control object; 0 an empty chain.
+  std::int32_t getObjectType() const;
+
   // True when the effect heads a group, camera, audio group or time scope.
   static bool isScopeControl(const Effect::EffectBase& effect);
   // The registry the chain was made with (the running one when none was).
