@@ -13,9 +13,11 @@
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
 #include "effects/builtin_list.h"
+#include "effects/transition_services.h"
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
+#include "media/neighbours.h"
 #include "media/xaudio2_service.h"
 #include "platform/os/error.h"
 #include "platform/os/neighbours.h"
@@ -92,6 +94,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Cache::CacheService>("Cache::CacheService"),
       install("built-in effects", Effect::neighbours().builtinEffects, &Effect::builtinEffects),
       service<Effect::EffectService>("Effect::EffectService"),
+      install("transition masks", Media::neighbours().transitions, Effect::transitionServices()),
       service<::Undo::UndoService>("Undo::UndoService"),
       install("edit command dialogs", Edit::neighbours().ui, Dialog::commandDialogs()),
       install("project dialogs", Edit::neighbours().dialogs, Dialog::projectDialogs()),

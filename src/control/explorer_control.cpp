@@ -5,7 +5,6 @@
 #include <ctime>
 #include <sstream>
 
-#include "control/widget_paint.h"
 #include "resource/resource_service.h"
 #include "system/string_logical.h"
 #include "system/text.h"
@@ -49,6 +48,7 @@ ExplorerControl::ExplorerControl(Window::WindowControlContainer& container, std:
       document_(document),
       config_(section) {
   acceptsWheel = true;
+  acceptsContextMenu = true;
   config_.load(document_);
 }
 
@@ -88,8 +88,14 @@ bool ExplorerControl::browseTo(const std::wstring& path) {
   if (!folder.empty()) saveSetting();
   folder = target;
   folderPath = fromPath(target);
-  scrollRow = 0;
+  scrollLine = 0;
+  selection.clear();
   entries = readFolder();
+  tree.reveal(target);
+  // The tree shows the current folder.
+  const std::int32_t row = tree.currentRow();
+  const std::int32_t shown = std::max(1, fullRect.height / std::max(1, rowHeight()));
+  if (row >= 0 && (row < tree.scrollRow || row >= tree.scrollRow + shown)) tree.scrollRow = std::max(0, row - shown / 2);
   if (onNavigated) onNavigated(*this);
   loadSetting();
   procPaint();
@@ -133,13 +139,33 @@ bool ExplorerControl::refresh() {
   if (folder.empty()) return false;
   std::error_code error;
   if (!fs::is_directory(folder, error)) return browseTo(L"");
+  const bool treeChanged = tree.refresh();
   std::vector<Entry> now = readFolder();
   const auto same = [](const Entry& a, const Entry& b) {
     return a.name == b.name && a.folder == b.folder && a.size == b.size && a.modified == b.modified;
   };
-  if (std::equal(now.begin(), now.end(), entries.begin(), entries.end(), same)) return false;
+  if (std::equal(now.begin(), now.end(), entries.begin(), entries.end(), same)) return treeChanged;
   entries = std::move(now);
+  // Entries that went are no longer selected.
+  std::set<std::wstring> kept;
+  for (const Entry& entry : entries)
+    if (selection.count(entry.name) != 0) kept.insert(entry.name);
+  selection = std::move(kept);
   return true;
+}
+
+void ExplorerControl::setView(std::int32_t mode, std::int32_t size) {
+  viewMode = mode;
+  iconSize = size;
+  scrollLine = 0;
+  procPaint();
+}
+
+std::vector<std::wstring> ExplorerControl::selectedPaths() const {
+  std::vector<std::wstring> paths;
+  for (const Entry& entry : entries)
+    if (selection.count(entry.name) != 0) paths.push_back(fromPath(folder / toPath(entry.name)));
+  return paths;
 }
 
 std::int32_t ExplorerControl::defaultWidth(const std::wstring& key) {
@@ -212,47 +238,6 @@ std::wstring ExplorerControl::cellText(const Entry& entry, const std::wstring& k
   char text[32];
   std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &local);
   return System::toWide(text);
-}
-
-void ExplorerControl::procPaint() {
-  Resource::ResourceService* resources = Resource::ResourceService::Get();
-  if (resources == nullptr) return;
-  paintFrame(*this, [this, resources] {
-    Resource::TextFormat& format = resources->textFormats[Resource::TextFormatList::Control];
-    fill(brush(WindowBrushSet::Background));
-    const std::int32_t h = rowHeight();
-    D2d::Brush& text = brush(WindowBrushSet::Text);
-    std::int32_t x = 0;
-    fillRectangle(0, 0, static_cast<float>(fullRect.width), static_cast<float>(h), brush(WindowBrushSet::TitleHeader));
-    for (const Column& column : columns) {
-      drawText(*this, measureTrimmed(format, column.key, column.width - 4), static_cast<float>(x + 2), 2, text);
-      x += column.width;
-    }
-    std::int32_t y = h;
-    for (std::size_t row = static_cast<std::size_t>(scrollRow); row < entries.size() && y < fullRect.height; ++row) {
-      x = 0;
-      for (const Column& column : columns) {
-        const std::wstring cell = cellText(entries[row], column.key);
-        drawText(*this, measureTrimmed(format, cell, column.width - 4), static_cast<float>(x + 2),
-                 static_cast<float>(y + 2), text);
-        x += column.width;
-      }
-      y += h;
-    }
-  });
-}
-
-void ExplorerControl::procLButtonDown(std::int32_t, std::int32_t y) {
-  if (mouseService == nullptr || !mouseService->isDoubleClick()) return;
-  const std::int32_t row = (y + visibleRect.y - fullRect.y) / rowHeight() - 1 + scrollRow;
-  if (row < 0 || row >= static_cast<std::int32_t>(entries.size())) return;
-  const Entry& entry = entries[static_cast<std::size_t>(row)];
-  if (entry.folder) browseTo(fromPath(folder / toPath(entry.name)));
-}
-
-void ExplorerControl::procMouseWheel(std::int32_t, std::int32_t, std::int32_t delta) {
-  scrollRow = std::clamp(scrollRow + (delta > 0 ? -3 : 3), 0, std::max(0, static_cast<std::int32_t>(entries.size()) - 1));
-  procPaint();
 }
 
 }  // namespace Control

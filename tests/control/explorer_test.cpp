@@ -1,15 +1,24 @@
-// The explorer view over a temporary folder tree: the order of its entries,
-// folder jumps by path and by double click, the Desktop for missing
-// folders, refreshing when a file appears, and its settings with their
-// fall-backs.
+// The explorer over a temporary folder tree: the order of its entries,
+// folder jumps by path, by double click and through the folder tree, the
+// Desktop for missing folders, refreshing when a file or folder appears,
+// the view modes and icon sizes chosen from its menu as drawn, sorting and
+// column widths from the header, dragging files out onto a window, and its
+// settings with their fall-backs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "control/explorer_control.h"
+#include "control/widget_paint.h"
 #include "input_fixture.h"
+#include "platform/os/ui_thread.h"
+#include "platform/ui/dialog_test.h"
 #include "system/ini_file.h"
 #include "system/text.h"
 
@@ -22,10 +31,24 @@ using Control::ExplorerControl;
 class ExplorerTest : public WindowTest::InputFixture {
  protected:
   ExplorerTest() {
+    // The tree's home root: the temporary folder, so that only it is
+    // expanded and read again, not a shared folder that others change.
+    const char* home = std::getenv("HOME");
+    if (home != nullptr) savedHome_ = home;
+    setenv("HOME", temp_.path().c_str(), 1);
     std::filesystem::create_directories(temp_ / "b");
     std::filesystem::create_directories(temp_ / "A" / "inner");
     for (const char* name : {"file10.txt", "file2.txt", "File1.txt"}) TestSupport::writeFile(temp_ / name, "x");
     TestSupport::writeFile(temp_ / "A" / "deep.txt", "xyz");
+    Ui::resetDialogScript();
+  }
+  ~ExplorerTest() override {
+    Ui::resetDialogScript();
+    if (savedHome_) {
+      setenv("HOME", savedHome_->c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
   }
   void set(const char* key, const std::string& value) { ini_.getValue("Explorer", key).text = value; }
   std::string get(const char* key) { return ini_.getValue("Explorer", key).text; }
@@ -43,8 +66,28 @@ class ExplorerTest : public WindowTest::InputFixture {
     return list;
   }
   std::wstring wide(const std::filesystem::path& p) { return System::toWide(p.string()); }
+  void click(std::int32_t x, std::int32_t y, Ui::UINT button = Ui::WM_LBUTTONDOWN) {
+    advance(1000);  // never a double click
+    S::mouseMove(window(), x, y);
+    S::mousePress(window(), button, x, y);
+    S::mouseRelease(window(), button, x, y);
+  }
+  // The window point of a tree row's name and of the middle of a list cell.
+  static Ui::POINT treeRow(ExplorerControl& e, std::int32_t row) {
+    return {10 + e.listLeft() - 20, 10 + (row - e.tree.scrollRow) * e.rowHeight() + e.rowHeight() / 2};
+  }
+  static Ui::POINT cellMiddle(ExplorerControl& e, std::int32_t index) {
+    const Control::ExplorerLayout::Cell c = e.layout().cell(index, e.scrollLine);
+    return {10 + e.listLeft() + c.x + c.width / 2, 10 + c.y + c.height / 2};
+  }
+  static std::vector<std::wstring> treeNames(const ExplorerControl& e) {
+    std::vector<std::wstring> list;
+    for (const Control::FolderTree::Node* node : e.tree.rows()) list.push_back(node->name);
+    return list;
+  }
 
   TestSupport::TempDir temp_;
+  std::optional<std::string> savedHome_;
   System::IniFile ini_;
   Window::Rect host_{0, 0, 800, 600};
   Window::WindowControlContainer container_{&host_, &host_, 200};
@@ -75,12 +118,12 @@ TEST_F(ExplorerTest, ADoubleClickOpensAFolder) {
   auto explorer = make();
   ASSERT_EQ(explorer->entries.front().name, L"A");
   // Below the header row: the first entry.
-  const std::int32_t y = 10 + explorer->rowHeight() * 3 / 2;
+  const std::int32_t x = 10 + explorer->listLeft() + 20, y = 10 + explorer->rowHeight() * 3 / 2;
   navigated_.clear();
   for (int i = 0; i < 2; ++i) {
-    S::mouseMove(window(), 20, y);
-    S::mousePress(window(), Ui::WM_LBUTTONDOWN, 20, y);
-    S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, 20, y);
+    S::mouseMove(window(), x, y);
+    S::mousePress(window(), Ui::WM_LBUTTONDOWN, x, y);
+    S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, x, y);
   }
   EXPECT_EQ(navigated_, std::vector<std::wstring>{wide(temp_ / "A")});
   EXPECT_EQ(names(*explorer), (std::vector<std::wstring>{L"inner", L"deep.txt"}));
@@ -132,6 +175,160 @@ TEST_F(ExplorerTest, MissingFoldersShowTheDesktopAndBadColumnsTheDefaults) {
   EXPECT_EQ(get("ColumnList"), "Name,Size,DateModified");
   EXPECT_EQ(get("ColumnWidth"), "321,80,140");
   EXPECT_EQ(get("FolderPath"), temp_.path().string());
+}
+
+TEST_F(ExplorerTest, TheTreeShowsTheWayToTheFolderAndOpensFoldersItShows) {
+  set("FolderPath", (temp_ / "A" / "inner").string());
+  auto explorer = make();
+  ASSERT_NE(explorer->tree.current, nullptr);
+  EXPECT_EQ(explorer->tree.current->path, temp_ / "A" / "inner");
+  // Below the temporary folder: A expanded down to inner, then b.
+  const std::vector<std::wstring> rows = treeNames(*explorer);
+  const auto at = std::find(rows.begin(), rows.end(), wide(temp_.path().filename()));
+  ASSERT_NE(at, rows.end());
+  const auto base = at - rows.begin();
+  EXPECT_EQ(std::vector<std::wstring>(at, at + 4), (std::vector<std::wstring>{wide(temp_.path().filename()), L"A", L"inner", L"b"}));
+  const std::int32_t depth = explorer->tree.rows()[static_cast<std::size_t>(base)]->depth;
+  EXPECT_EQ(explorer->tree.rows()[static_cast<std::size_t>(base + 2)]->depth, depth + 2);
+
+  // The current row is marked, the others not (the tree's last column).
+  const std::int32_t edge = 10 + explorer->listLeft() - 2;
+  const std::int32_t current = explorer->tree.currentRow();
+  EXPECT_EQ(pixel(edge, treeRow(*explorer, current).y), WindowTest::styleColor("ButtonBodySelect"));
+  EXPECT_EQ(pixel(edge, treeRow(*explorer, current + 1).y), WindowTest::styleColor("Background"));
+
+  // A click on b's name opens it; one on A's arrow folds A.
+  navigated_.clear();
+  const Ui::POINT b = treeRow(*explorer, static_cast<std::int32_t>(base) + 3);
+  click(b.x, b.y);
+  EXPECT_EQ(navigated_, std::vector<std::wstring>{wide(temp_ / "b")});
+  EXPECT_EQ(explorer->tree.current->path, temp_ / "b");
+  const Ui::POINT a = treeRow(*explorer, static_cast<std::int32_t>(base) + 1);
+  click(10 + (depth + 1) * ExplorerControl::kTreeIndent + 3, a.y);
+  EXPECT_EQ(treeNames(*explorer)[static_cast<std::size_t>(base) + 2], L"b");
+  EXPECT_EQ(explorer->folder, temp_ / "b") << "folding opens nothing";
+
+  // A new folder shows at the next refresh.
+  std::filesystem::create_directories(temp_ / "c2");
+  std::filesystem::create_directories(temp_ / "c10");
+  EXPECT_TRUE(explorer->refresh());
+  const std::vector<std::wstring> after = treeNames(*explorer);
+  EXPECT_EQ(std::vector<std::wstring>(after.begin() + base + 1, after.begin() + base + 5),
+            (std::vector<std::wstring>{L"A", L"b", L"c2", L"c10"}));
+  EXPECT_EQ(explorer->tree.current->path, temp_ / "b");
+  EXPECT_FALSE(explorer->refresh());
+}
+
+TEST_F(ExplorerTest, EachViewOfTheMenuDrawsItsIconsAtItsSizeAndIsKept) {
+  TestSupport::writeFile(temp_ / "clip.avi", "x");
+  set("FolderPath", temp_.path().string());
+  auto explorer = make();
+  const std::uint32_t folderColour = WindowTest::styleColor("ObjectAudioFilterSelect");
+  for (const ExplorerControl::ViewChoice& choice : ExplorerControl::kViewChoices) {
+    SCOPED_TRACE(System::toUtf8(choice.label));
+    Ui::dialogScript().menuAnswers.push_back(std::wstring(choice.label));
+    click(400, 200, Ui::WM_RBUTTONDOWN);
+    EXPECT_EQ(explorer->viewMode, choice.mode);
+    EXPECT_EQ(explorer->iconSize, choice.iconSize);
+    const Control::ExplorerLayout view = explorer->layout();
+    EXPECT_EQ(view.icon, choice.mode == Control::FVM_ICON || choice.mode >= Control::FVM_TILE ? choice.iconSize : 16);
+    // Every cell is found where it is drawn.
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(explorer->entries.size()); ++i) {
+      const Ui::POINT middle = cellMiddle(*explorer, i);
+      EXPECT_EQ(view.hit(middle.x - 10 - explorer->listLeft(), middle.y - 10, 0, 7), i);
+    }
+    // The icon's middle: entry 0 is the folder A, entry 2 the movie, entry 3 the plain file File1.txt.
+    const auto iconMiddle = [&](std::int32_t index) {
+      const Control::ExplorerLayout::Cell c = view.cell(index, 0);
+      const std::int32_t x0 = 10 + explorer->listLeft() + c.x, y0 = 10 + c.y;
+      if (view.mode == Control::FVM_ICON) return Ui::POINT{x0 + c.width / 2, y0 + 4 + view.icon / 2};
+      if (view.mode >= Control::FVM_TILE) return Ui::POINT{x0 + 4 + view.icon / 2, y0 + c.height / 2};
+      return Ui::POINT{x0 + 2 + view.icon / 2, y0 + c.height / 2};
+    };
+    const Ui::POINT folder = iconMiddle(0), movie = iconMiddle(2), file = iconMiddle(3);
+    EXPECT_EQ(pixel(folder.x, folder.y), folderColour);
+    // Only what the control shows (the largest icons show one cell).
+    const auto shown = [](Ui::POINT p) { return p.x < 500 && p.y < 300; };
+    if (shown(file)) {
+      EXPECT_EQ(pixel(file.x, file.y), WindowTest::styleColor("ButtonBody"));
+    }
+    if (shown(movie)) {
+      EXPECT_NE(pixel(movie.x, movie.y), WindowTest::styleColor("ButtonBody")) << "the film strip";
+    }
+    // The icon is as wide as its size: 30 pixels right of the middle is
+    // still the folder only from 96 pixels on.
+    if (view.mode == Control::FVM_ICON) {
+      EXPECT_EQ(pixel(folder.x + 30, folder.y) == folderColour, choice.iconSize >= 96);
+    }
+  }
+  ASSERT_EQ(Ui::dialogScript().menus.size(), 8u);
+  EXPECT_EQ(Ui::dialogScript().menus[0].front(), L"特大アイコン");
+  explorer->setView(Control::FVM_TILE, 0);
+  EXPECT_EQ(explorer->layout().icon, 16) << "a size below the smallest shows the smallest";
+  explorer->setView(99, 48);
+  EXPECT_EQ(explorer->layout().mode, Control::FVM_DETAILS) << "an unknown mode shows details";
+  explorer->setView(Control::FVM_ICON, 96);
+  explorer.reset();
+  EXPECT_EQ(get("FolderViewMode"), "1");
+  EXPECT_EQ(get("FolderIconSize"), "96");
+}
+
+TEST_F(ExplorerTest, TheHeaderSortsByItsColumnsAndItsEdgesSetTheirWidths) {
+  TestSupport::writeFile(temp_ / "big.txt", std::string(5000, 'x'));
+  set("FolderPath", temp_.path().string());
+  auto explorer = make();
+  const std::int32_t header = 10 + explorer->rowHeight() / 2;
+  const std::int32_t left = 10 + explorer->listLeft();
+  const std::int32_t sizeColumn = left + explorer->columns[0].width + 10;
+  click(sizeColumn, header);
+  EXPECT_EQ(explorer->sortColumn, ExplorerControl::kSize);
+  EXPECT_EQ(names(*explorer), (std::vector<std::wstring>{L"A", L"b", L"File1.txt", L"file2.txt", L"file10.txt", L"big.txt"}));
+  click(sizeColumn, header);
+  EXPECT_EQ(explorer->sortDirection, -1);
+  EXPECT_EQ(names(*explorer).at(2), L"big.txt");
+
+  // The name column's right edge dragged 40 pixels to the right.
+  const std::int32_t edge = left + explorer->columns[0].width;
+  advance(1000);
+  S::mouseMove(window(), edge, header);
+  S::mousePress(window(), Ui::WM_LBUTTONDOWN, edge, header);
+  S::mouseMove(window(), edge + 40, header, S::None, true);
+  S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, edge + 40, header);
+  EXPECT_EQ(explorer->columns[0].width, 240);
+  EXPECT_EQ(explorer->sortDirection, -1) << "the edge is no header click";
+  explorer.reset();
+  EXPECT_EQ(get("ColumnWidth"), "240,80,140");
+  EXPECT_EQ(get("SortColumn"), "Size");
+  EXPECT_EQ(get("SortDirection"), "-1");
+}
+
+TEST_F(ExplorerTest, SelectedFilesDragOutOntoAWindowThatTakesThem) {
+  set("FolderPath", temp_.path().string());
+  auto explorer = make();
+  WindowTest::Probe taker(log_, "taker", {600, 400, 100, 100}, 300);
+  taker.acceptsDrop = taker.takesDrops = true;
+  const auto drag = [&](std::int32_t index) {
+    const Ui::POINT from = cellMiddle(*explorer, index);
+    advance(1000);
+    S::mouseMove(window(), from.x, from.y);
+    S::mousePress(window(), Ui::WM_LBUTTONDOWN, from.x, from.y);
+    S::mouseMove(window(), from.x + 30, from.y + 30, S::None, true);
+    S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, from.x + 30, from.y + 30);
+    Platform::UiThread::dispatchPosted();
+  };
+  Ui::dialogScript().dragAnswers.push_back(Ui::DragDropAnswer{window(), {650, 450}});
+  drag(2);
+  EXPECT_EQ(explorer->selection, (std::set<std::wstring>{L"File1.txt"}));
+  EXPECT_EQ(taker.droppedFiles, std::vector<std::wstring>{wide(temp_ / "File1.txt")});
+  // A folder drags as its path too; a cancelled drag drops nothing.
+  taker.droppedFiles.clear();
+  drag(0);
+  ASSERT_EQ(Ui::dialogScript().drags.size(), 2u);
+  EXPECT_EQ(Ui::dialogScript().drags[1], std::vector<std::wstring>{wide(temp_ / "A")});
+  EXPECT_TRUE(taker.droppedFiles.empty());
+  // A click on empty space clears the selection, so nothing drags.
+  click(10 + explorer->listLeft() + 20, 290);
+  EXPECT_TRUE(explorer->selection.empty());
 }
 
 }  // namespace

@@ -31,13 +31,7 @@ Picture referenceBlur(Picture p, std::int32_t rx, std::int32_t ry, Mode mode) {
 }
 
 Picture referenceLight(const Picture& p, std::int32_t rx, std::int32_t ry, Mode mode, float base) {
-  Picture e = p;
-  for (std::size_t i = 0; i < e.rgba.size(); ++i)
-    if (i % 4 != 3) e.rgba[i] = std::exp(std::clamp(e.rgba[i], 0.0f, 1.0f) * base + 1);
-  Picture b = referenceBlur(e, rx, ry, mode);
-  for (std::size_t i = 0; i < b.rgba.size(); ++i)
-    if (i % 4 != 3) b.rgba[i] = (std::log(b.rgba[i]) - 1) / base;
-  return b;
+  return logDecoded(referenceBlur(expEncoded(p, base), rx, ry, mode), base);
 }
 
 class BlurTest : public FilterTest {

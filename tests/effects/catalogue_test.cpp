@@ -172,29 +172,47 @@ TEST_F(CatalogueTest, TheDefaultEffectIsTheRegisteredPrototypeOfItsClass) {
             "Effect::EffectService::getDefaultEffect()");
 }
 
+// Classes of the built-in pattern whose drawing is not written.
+template <typename T, Effect::EffectKind kKind>
+class Unbuilt : public Effect::BuiltinEffectBase<T> {
+ public:
+  Unbuilt() : Effect::BuiltinEffectBase<T>(kKind, Effect::kVideo, 1, L"加工") {}
+};
+class UnbuiltFilter final : public Unbuilt<UnbuiltFilter, Effect::kFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"未完成フィルタ";
+};
+class UnbuiltInput final : public Unbuilt<UnbuiltInput, Effect::kInput> {
+ public:
+  static constexpr const wchar_t* kName = L"未完成入力";
+};
+class UnbuiltOutput final : public Unbuilt<UnbuiltOutput, Effect::kOutput> {
+ public:
+  static constexpr const wchar_t* kName = L"未完成出力";
+};
+
 TEST_F(CatalogueTest, AClassWithoutItsDrawingPassesItsInputThroughAndSaysSoOnce) {
-  EffectService& registry = build(Effect::builtinEffects());
+  static constexpr Effect::BuiltinEffect kRows[] = {TestSupport::builtinRow<UnbuiltFilter>(),
+                                                     TestSupport::builtinRow<UnbuiltInput>(),
+                                                     TestSupport::builtinRow<UnbuiltOutput>()};
+  EffectService& registry = build(kRows);
   TestSupport::LogCapture log;
   Render::RenderObject context;
-  const auto monochrome = registry.createEffect(Effect::MonochromeFilter::kName);
+  const auto filter = registry.createEffect(UnbuiltFilter::kName);
   for (int i = 0; i < 2; ++i) {
     auto image = std::make_unique<Media::ResourceBuffer>();
     Media::ResourceBuffer* const original = image.get();
-    EXPECT_EQ(monochrome->filterVideo(context, std::move(image)).get(), original);
+    EXPECT_EQ(filter->filterVideo(context, std::move(image)).get(), original);
   }
-  EXPECT_EQ(registry.createEffect(Effect::TextInput::kName)->inputVideo(context), nullptr);
-  {
-    auto image = std::make_unique<Media::ResourceBuffer>();
-    Media::ResourceBuffer* const original = image.get();
-    EXPECT_EQ(registry.createEffect(Effect::BokehFilter::kName)->filterVideo(context, std::move(image)).get(), original);
-  }
+  EXPECT_EQ(registry.createEffect(UnbuiltInput::kName)->inputVideo(context), nullptr);
   Media::RenderBuffer frame;
   Media::ResourceBuffer picture;
-  registry.createEffect(Effect::ParticleOutput::kName)->outputVideo(context, frame, picture);
+  registry.createEffect(UnbuiltOutput::kName)->outputVideo(context, frame, picture);
   const auto lines = log.ofType("WARN");
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0].message, "effect [単色化] is not built yet; it passes its input through.");
-  EXPECT_EQ(lines[1].message, "effect [テキスト] is not built yet; it passes its input through.");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].message, "effect [未完成フィルタ] is not built yet; it passes its input through.");
+  EXPECT_EQ(lines[1].message, "effect [未完成入力] is not built yet; it passes its input through.");
+  EXPECT_EQ(lines[2].message, "effect [未完成出力] is not built yet; it passes its input through.");
 }
 
 }  // namespace

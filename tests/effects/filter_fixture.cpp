@@ -5,6 +5,10 @@
 
 #include "effect/neighbours.h"
 #include "effects/builtin_effects.h"
+#include "media/direct2d_service.h"
+#include "media/image_service.h"
+#include "media/neighbours.h"
+#include "system/file_name.h"
 #include "support/stand_in_effect.h"
 
 namespace EffectsTesting {
@@ -18,8 +22,10 @@ constexpr Effect::BuiltinEffect kBlurRows[] = {
     builtinRow<Effect::FlashFilter>(),      builtinRow<Effect::BorderFilter>(), builtinRow<Effect::DropShadowFilter>(),
     builtinRow<Effect::MosaicFilter>(),    builtinRow<Effect::NoiseReductionFilter>(), builtinRow<Effect::BevelFilter>(),
     builtinRow<Effect::EdgeFilter>(),      builtinRow<Effect::ShapeFilter>(),          builtinRow<Effect::LightFilter>(),
-    builtinRow<Effect::DiffusionFilter>()};
+    builtinRow<Effect::DiffusionFilter>(),  builtinRow<Effect::BokehFilter>()};
 std::span<const Effect::BuiltinEffect> blurRows() { return kBlurRows; }
+
+std::optional<DrawingLists> g_drawing;
 
 }  // namespace
 
@@ -80,6 +86,20 @@ Picture boxPass(const Picture& in, bool vertical, std::int32_t r, std::int32_t f
   });
 }
 
+Picture expEncoded(const Picture& in, float base) {
+  Picture e = in;
+  for (std::size_t i = 0; i < e.rgba.size(); ++i)
+    if (i % 4 != 3) e.rgba[i] = std::exp(std::clamp(e.rgba[i], 0.0f, 1.0f) * base + 1);
+  return e;
+}
+
+Picture logDecoded(const Picture& in, float base) {
+  Picture d = in;
+  for (std::size_t i = 0; i < d.rgba.size(); ++i)
+    if (i % 4 != 3) d.rgba[i] = std::max((std::log(d.rgba[i]) - 1) / base, 0.0f);
+  return d;
+}
+
 FilterTest::Registry::Registry(Rows rows) : installed(Effect::neighbours().builtinEffects, rows) {
   registry.emplace();
 }
@@ -117,5 +137,29 @@ void FilterTest::expectPicture(const Picture& actual, const Picture& expected, f
       }
   EXPECT_EQ(misses, 0);
 }
+
+DrawingLists::DrawingLists() {
+  System::FileName::initializeVariableList();
+  figures.emplace(paths);
+  transitions.emplace(paths);
+  installed.install(Media::neighbours().drawing, Media::DrawingResources{&strokes, &paths, &*figures, &*transitions});
+}
+
+void DrawingFilterTest::SetUpTestSuite() {
+  // Start-up order: imaging, Direct2D, Direct3D.
+  System::acquire<Media::ImageService>();
+  System::acquire<Media::Direct2DService>();
+  MediaGpuTest::SetUpTestSuite();
+  g_drawing.emplace();
+}
+
+void DrawingFilterTest::TearDownTestSuite() {
+  g_drawing.reset();
+  MediaGpuTest::TearDownTestSuite();
+  System::release<Media::Direct2DService>();
+  System::release<Media::ImageService>();
+}
+
+DrawingLists& DrawingFilterTest::drawing() { return *g_drawing; }
 
 }  // namespace EffectsTesting

@@ -14,7 +14,12 @@
 
 #include "effect/effect_service.h"
 #include "frame_fixture.h"
+#include "media/figure_list.h"
+#include "media/path_data.h"
+#include "media/stroke_styles.h"
+#include "media/transition_list.h"
 #include "media_fixture.h"
+#include "support/test_support.h"
 #include "effect/render_context.h"
 #include "system/event_service.h"
 #include "system/installer.h"
@@ -41,6 +46,24 @@ Picture marginRectangle(std::int32_t width, std::int32_t height);
 // + 2r), the output `grow` pixels longer on that axis; edge: 0 transparent,
 // 1 clamped.
 Picture boxPass(const Picture& in, bool vertical, std::int32_t r, std::int32_t first, std::int32_t grow, int edge);
+
+// The figure and transition lists and what they draw with, installed as
+// the resource service installs them (the media fixture holds the pipeline
+// lists). Needs the Direct2D service.
+struct DrawingLists {
+  DrawingLists();
+  TestSupport::FolderVariables folders;
+  Resource::FigurePathList paths;
+  Resource::StrokeStyleList strokes;
+  std::optional<Resource::FigureList> figures;
+  std::optional<Resource::TransitionList> transitions;
+  System::Installer installed;
+};
+
+// The exponential light space of the blurs: colour clamped to 0 ... 1 and
+// encoded as e^(x × base + 1), and back (codes below black's give black).
+Picture expEncoded(const Picture& in, float base);
+Picture logDecoded(const Picture& in, float base);
 
 class FilterTest : public MediaTesting::MediaGpuTest {
  protected:
@@ -71,6 +94,17 @@ class FilterTest : public MediaTesting::MediaGpuTest {
     std::optional<System::ServiceReference<Effect::EffectService>> registry;
   };
   std::optional<Registry> registry_;
+};
+
+// Filters that draw figures or transition masks: the imaging and Direct2D
+// services and the drawing lists live for the suite.
+class DrawingFilterTest : public FilterTest {
+ public:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+
+ protected:
+  static DrawingLists& drawing();
 };
 
 }  // namespace EffectsTesting

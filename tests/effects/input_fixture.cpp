@@ -2,40 +2,15 @@
 
 #include <future>
 
+#include "filter_fixture.h"
+
 #include "edit/scene.h"
 #include "media/audio_buffer.h"
-#include "media/direct2d_service.h"
-#include "media/figure_list.h"
 #include "media/gpu_image.h"
-#include "media/image_service.h"
-#include "media/neighbours.h"
-#include "media/path_data.h"
-#include "media/stroke_styles.h"
-#include "media/transition_list.h"
-#include "system/file_name.h"
-#include "system/installer.h"
 
 namespace EffectsTesting {
 
 namespace {
-
-// The figure list and what it draws with, as the resource service holds
-// them (the media fixture holds the pipeline lists).
-struct Drawing {
-  TestSupport::FolderVariables folders;
-  Resource::FigurePathList paths;
-  Resource::StrokeStyleList strokes;
-  std::optional<Resource::FigureList> figures;
-  std::optional<Resource::TransitionList> transitions;
-  System::Installer installed;
-  Drawing() {
-    System::FileName::initializeVariableList();
-    figures.emplace(paths);
-    transitions.emplace(paths);
-    installed.install(Media::neighbours().drawing, Media::DrawingResources{&strokes, &paths, &*figures, &*transitions});
-  }
-};
-std::optional<Drawing> g_drawing;
 
 template <typename R>
 R waitFor(std::future<R>& result) {
@@ -53,20 +28,11 @@ void SoundMixOutput::outputAudio(Render::RenderAudioObject&, Media::AudioBuffer&
     for (std::uint32_t j = 0; j < n; ++j) target.getChannel(c)[j] += audio.getChannel(c)[j];
 }
 
-void InputSceneTest::SetUpTestSuite() {
-  // Start-up order: imaging (the PNG reader), Direct2D, Direct3D.
-  System::acquire<Media::ImageService>();
-  System::acquire<Media::Direct2DService>();
-  MediaGpuTest::SetUpTestSuite();
-  g_drawing.emplace();
-}
+// The PNG reader, figures and transitions as the filters that draw them
+// have them.
+void InputSceneTest::SetUpTestSuite() { DrawingFilterTest::SetUpTestSuite(); }
 
-void InputSceneTest::TearDownTestSuite() {
-  g_drawing.reset();
-  MediaGpuTest::TearDownTestSuite();
-  System::release<Media::Direct2DService>();
-  System::release<Media::ImageService>();
-}
+void InputSceneTest::TearDownTestSuite() { DrawingFilterTest::TearDownTestSuite(); }
 
 void InputSceneTest::SetUp() {
   services_.emplace(effects_);

@@ -1,6 +1,8 @@
 #pragma once
-// The test mode of the boxes and dialogs (message_box.h, dialog.h): scripted
-// answers taken in order per kind, and a record of what was shown.
+// The test mode of the boxes and dialogs (message_box.h, dialog.h), of
+// tracked pop-up menus (menu.h) and of file drags out of a window
+// (drag_drop.h): scripted answers taken in order per kind, and a record of
+// what was shown.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -32,6 +34,12 @@ struct ShownFileDialog {
   std::wstring stripText;
 };
 
+// Where a scripted drag ends: dropped on the window at the client point.
+struct DragDropAnswer {
+  HWND window = nullptr;
+  POINT point;
+};
+
 struct DialogScript {
   std::deque<int> boxAnswers;
   // A path chooses it; none cancels.
@@ -39,9 +47,21 @@ struct DialogScript {
   // Runs on a dialog whose controls exist, in place of the user; a dialog
   // still open afterwards is cancelled.
   std::deque<std::function<void(HDIALOG)>> dialogActions;
+  // A pop-up menu tracked while an answer waits takes it instead of the
+  // user: the item with the text (up to a tab; searched through the
+  // sub-menus) is chosen, none or a text without an item closes it. With
+  // no answer waiting the menu runs as usual.
+  std::deque<std::optional<std::wstring>> menuAnswers;
+  // Each drag drops where its answer says; none (or no answer) cancels.
+  std::deque<std::optional<DragDropAnswer>> dragAnswers;
   std::vector<ShownBox> boxes;
   std::vector<ShownFileDialog> fileDialogs;
   std::vector<std::wstring> dialogTitles;
+  // The item texts of each scripted menu, its sub-menus' items after their
+  // title indented by two spaces, separators as "-".
+  std::vector<std::vector<std::wstring>> menus;
+  // The files of each drag.
+  std::vector<std::vector<std::wstring>> drags;
 };
 
 // The script of the test mode (cleared by resetDialogScript).

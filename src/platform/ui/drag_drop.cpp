@@ -1,5 +1,7 @@
 #include "platform/ui/drag_drop.h"
 
+#include <QCoreApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -7,6 +9,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "platform/ui/dialog_test.h"
+#include "platform/ui/synthetic_input.h"
 #include "platform/ui/window_widget.h"
 
 namespace Platform::Ui {
@@ -61,7 +65,56 @@ void answer(QDropEvent* event, DWORD effect) {
   }
 }
 
+Qt::DropActions actionsOf(DWORD effects) {
+  Qt::DropActions actions;
+  if ((effects & DROPEFFECT_COPY) != 0) actions |= Qt::CopyAction;
+  if ((effects & DROPEFFECT_MOVE) != 0) actions |= Qt::MoveAction;
+  if ((effects & DROPEFFECT_LINK) != 0) actions |= Qt::LinkAction;
+  return actions;
+}
+
+DWORD effectOf(Qt::DropAction action) {
+  switch (action) {
+    case Qt::CopyAction: return DROPEFFECT_COPY;
+    case Qt::MoveAction: return DROPEFFECT_MOVE;
+    case Qt::LinkAction: return DROPEFFECT_LINK;
+    default: return DROPEFFECT_NONE;
+  }
+}
+
+// The script's drop: entered and dropped at its point, as a user would.
+HRESULT scriptedDrag(const std::vector<std::wstring>& files, DWORD* effect) {
+  DialogScript& script = dialogScript();
+  script.drags.push_back(files);
+  std::optional<DragDropAnswer> answer;
+  if (!script.dragAnswers.empty()) {
+    answer = script.dragAnswers.front();
+    script.dragAnswers.pop_front();
+  }
+  *effect = DROPEFFECT_NONE;
+  if (!answer || !isWindow(answer->window)) return DRAGDROP_S_CANCEL;
+  Synthetic::dragEnter(answer->window, files, answer->point.x, answer->point.y);
+  if (Synthetic::drop(answer->window, answer->point.x, answer->point.y)) *effect = DROPEFFECT_COPY;
+  return DRAGDROP_S_DROP;
+}
+
 }  // namespace
+
+HRESULT doDragDrop(HWND source, const std::vector<std::wstring>& files, DWORD allowedEffects, DWORD* effect) {
+  if (effect == nullptr) return E_POINTER;
+  *effect = DROPEFFECT_NONE;
+  if (files.empty() || actionsOf(allowedEffects) == Qt::DropActions()) return E_INVALIDARG;
+  if (isDialogTestMode()) return scriptedDrag(files, effect);
+  auto* mime = new QMimeData();
+  QList<QUrl> urls;
+  for (const std::wstring& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdWString(file)));
+  mime->setUrls(urls);
+  QDrag drag(isWindow(source) ? static_cast<QObject*>(source->widget) : QCoreApplication::instance());
+  drag.setMimeData(mime);
+  const Qt::DropAction done = drag.exec(actionsOf(allowedEffects), Qt::CopyAction);
+  *effect = effectOf(done);
+  return done == Qt::IgnoreAction ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
+}
 
 HRESULT registerDragDrop(HWND window, std::shared_ptr<DropTarget> target) {
   if (!isWindow(window)) return E_HANDLE;

@@ -3,7 +3,9 @@
 // target: a window registers one target, which hears the drag entering,
 // moving over it, leaving and dropping, with the dragged data, the key
 // state and the mouse position in screen pixels, and answers with the
-// effect the desktop shows (copy, or no drop).
+// effect the desktop shows (copy, or no drop). Files are also dragged out
+// of a window the way DoDragDrop does it, to the desktop or to any window
+// with a target (the program's own too).
 //
 // User-interface thread only.
 #include <cstdint>
@@ -25,6 +27,7 @@ constexpr DWORD DROPEFFECT_COPY = 1;
 constexpr DWORD DROPEFFECT_MOVE = 2;
 constexpr DWORD DROPEFFECT_LINK = 4;
 
+constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
 constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
 constexpr HRESULT DRAGDROP_E_NOTREGISTERED = static_cast<HRESULT>(0x80040100u);
 constexpr HRESULT DRAGDROP_E_ALREADYREGISTERED = static_cast<HRESULT>(0x80040101u);
@@ -55,5 +58,14 @@ class DropTarget {
 // The registration holds the target until revoked or the window goes.
 HRESULT registerDragDrop(HWND window, std::shared_ptr<DropTarget> target);
 HRESULT revokeDragDrop(HWND window);
+
+// Drags the files (full paths) from the window until they are dropped or
+// the drag is cancelled; *effect gets what the drop did (DROPEFFECT_NONE
+// when cancelled or refused). DRAGDROP_S_DROP or DRAGDROP_S_CANCEL;
+// E_INVALIDARG without files or allowed effects. Call it outside the
+// handling of a display event (post it), so that the program's own windows
+// can take the drop. In the test mode (dialog_test.h) the drop happens
+// where the script says.
+HRESULT doDragDrop(HWND source, const std::vector<std::wstring>& files, DWORD allowedEffects, DWORD* effect);
 
 }  // namespace Platform::Ui

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/os/error.h"
+#include "platform/ui/dialog_test.h"
 #include "platform/ui/window_internal.h"
 #include "platform/ui/window_widget.h"
 
@@ -145,6 +146,48 @@ void forget(Menu* menu) {
   }
   menus().erase(menu);
   delete menu;
+}
+
+// The items as the test script records them.
+void listItems(const Menu* menu, const QString& indent, std::vector<std::wstring>& out) {
+  for (QAction* action : menu->qmenu->actions()) {
+    if (action->isSeparator()) {
+      out.push_back((indent + u'-').toStdWString());
+      continue;
+    }
+    out.push_back((indent + action->text()).toStdWString());
+    if (QMenu* sub = action->menu())
+      if (Menu* child = menuOfQMenu(sub)) listItems(child, indent + QStringLiteral("  "), out);
+  }
+}
+
+// An item the user could choose: enabled, no separator, no sub-menu.
+QAction* findByText(const Menu* menu, const QString& text) {
+  for (QAction* action : menu->qmenu->actions()) {
+    if (QMenu* sub = action->menu()) {
+      if (Menu* child = menuOfQMenu(sub))
+        if (QAction* found = findByText(child, text)) return found;
+    } else if (!action->isSeparator() && action->isEnabled() && action->text().section(u'\t', 0, 0) == text) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+
+// The test script's answer in place of the user.
+UINT scriptedChoice(HMENU menu, UINT flags, HWND owner) {
+  DialogScript& script = dialogScript();
+  const std::optional<std::wstring> answer = script.menuAnswers.front();
+  script.menuAnswers.pop_front();
+  script.menus.emplace_back();
+  listItems(menu, QString(), script.menus.back());
+  if ((flags & TPM_NONOTIFY) == 0 && isWindow(owner)) deliver(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+  const QAction* chosen = answer ? findByText(menu, QString::fromStdWString(*answer)) : nullptr;
+  const UINT id = chosen != nullptr ? idOf(chosen) : kNoId;
+  if (id == kNoId) return 0;
+  if ((flags & TPM_RETURNCMD) != 0) return id;
+  if (isWindow(owner)) postMessage(owner, WM_COMMAND, id, 0);
+  return 1;
 }
 
 }  // namespace
@@ -322,6 +365,7 @@ void detachMenu(HWND window) {
 
 UINT trackPopupMenu(HMENU menu, UINT flags, std::int32_t x, std::int32_t y, HWND owner) {
   if (!valid(menu) || menu->bar) return 0;
+  if (isDialogTestMode() && !dialogScript().menuAnswers.empty()) return scriptedChoice(menu, flags, owner);
   // The menu takes the mouse: the window that held it hears so.
   if (getCapture() != nullptr) releaseCapture();
   menu->window = owner;
