@@ -87,19 +87,19 @@ void EditLayerHeaderControl::procLButtonUp(std::int32_t, std::int32_t) {
 void EditLayerHeaderControl::procMouseDrag(std::int32_t, std::int32_t y) {
   const std::int32_t target = owner.view().layerAt(std::max(y, 0));
   if (hoverLayer < 0 || target == hoverLayer) return;
-  Edit::Scene& s = owner.scene();
-  if (!reordering) {
-    reordering = true;
-    undoService->clearPendingItems();
-    undoService->beginUndo();
-    s.extendLayer(std::max(hoverLayer, target));
-    undoService->pushUndoItem(layerSnapshot<Edit::LayerUndoMove>(s.getLayerObjectList(hoverLayer).layer, false));
-  }
   {
     Edit::UpdateSection section = editService->beginUpdate();
     section.layersChanged = true;
-    section.getScene().extendLayer(std::max(hoverLayer, target));
-    if (section.getScene().moveLayer(hoverLayer, target)) hoverLayer = target;
+    Edit::Scene& s = section.getScene();
+    s.extendLayer(std::max(hoverLayer, target));
+    if (!reordering) {
+      // The first step opens the drag's one undo group.
+      reordering = true;
+      undoService->clearPendingItems();
+      undoService->beginUndo();
+      undoService->pushUndoItem(layerSnapshot<Edit::LayerUndoMove>(s.getLayerObjectList(hoverLayer).layer, false));
+    }
+    if (s.moveLayer(hoverLayer, target)) hoverLayer = target;
   }
   procPaint();
   owner.updateView(-1);

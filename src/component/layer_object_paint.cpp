@@ -69,6 +69,10 @@ bool hasAudioBand(const Edit::Object& object) {
 void EditLayerObjectControl::eraseOverlay() {
   if (!overlaySaved) return;
   overlaySaved = false;
+  if (!isDrawable()) return;
+  // The overlay puts its pixels back relative to the origin it was saved at.
+  DrawScope scope = visibleScope();
+  origin = {fullRect.x, fullRect.y};
   overlay.popImage();
 }
 

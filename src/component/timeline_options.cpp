@@ -23,7 +23,8 @@ void toggle(std::int32_t& option) { option = option == 0 ? 1 : 0; }
 // The scene button.
 
 EditComponent::SceneButtonControl::SceneButtonControl(Window::WindowControl& parent, EditComponent& owner)
-    : TextButtonControl(parent, 2, 2, owner.layerHeaderWidth - 5, owner.timeGaugeHeight - 6), owner(owner) {
+    : TextButtonControl(parent, 2, 2, owner.layerHeaderWidth - 5, owner.timeGaugeHeight - 6, Style::Trimmed),
+      owner(owner) {
   acceptsContextMenu = true;
   onClick = [this](Control::ButtonControl&) {
     Window::PopupMenu menu;

@@ -44,6 +44,22 @@ TEST_F(DrawingTest, SectionMarksFocusAndHiddenLayers) {
   EXPECT_EQ(pixel(xOf(5), yOf(1)), colorEntry("LayerDisable")) << "a hidden layer's row";
 }
 
+TEST_F(DrawingTest, ThePlayerCursorIsAnOverlayThatPutsThePixelsBack) {
+  place(EditTest::Figure::kName, 0, 0, 99);
+  timeline().procPaint();
+  const std::uint32_t before = pixel(xOf(5, 4), yOf(1));
+  scene().playingFrame = 5;
+  timeline().onPlaybackFrame(5);
+  const std::uint32_t cursor = pixel(xOf(5, 4), yOf(1));
+  EXPECT_NE(cursor, before);
+  scene().playingFrame = 6;
+  timeline().onPlaybackFrame(6);
+  EXPECT_EQ(pixel(xOf(5, 4), yOf(1)), before) << "the old cursor's pixels are back";
+  EXPECT_EQ(pixel(xOf(6, 4), yOf(1)), cursor);
+  area().eraseOverlay();
+  EXPECT_EQ(pixel(xOf(6, 4), yOf(1)), before);
+}
+
 TEST_F(DrawingTest, TheWaveformRowFollowsTheSoundAndTheHover) {
   auto waveform = std::make_shared<Media::WaveformBuffer>(40);
   for (std::uint32_t i = 0; i < waveform->pairs; ++i) {

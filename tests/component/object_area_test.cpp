@@ -229,4 +229,22 @@ TEST_F(ObjectAreaTest, ACtrlRubberBandAddsTheObjectsItTouches) {
   EXPECT_FALSE(a->selected);
 }
 
+TEST_F(ObjectAreaTest, DroppedFilesGoOnConsecutiveLayersUntilOneIsNotSupported) {
+  setZoom(10000);
+  place(EditTest::Figure::kName, 0, 0, 19);
+  Window::DropInfo info;
+  info.files = {L"/tmp/a.txt", L"/tmp/b.txt"};
+  // Frame 24 lies within the snap distance (9 frames) of the figure's end + 1.
+  EXPECT_TRUE(area().procDrop(localX(24), timeline().view().rowTop(1) + 3, info));
+  ASSERT_EQ(scene().getLayerObjectList(1).objects.size(), 1u);
+  ASSERT_EQ(scene().getLayerObjectList(2).objects.size(), 1u);
+  EXPECT_EQ(scene().getLayerObjectList(1).objects.front()->start, 20);
+  EXPECT_EQ(scene().getLayerObjectList(2).objects.front()->start, 20);
+  info.files = {L"/tmp/c.txt", L"/tmp/d.unknown", L"/tmp/e.txt"};
+  EXPECT_FALSE(area().procDrop(localX(80), timeline().view().rowTop(4) + 3, info));
+  EXPECT_EQ(scene().getLayerObjectList(4).objects.size(), 1u);
+  EXPECT_TRUE(scene().getLayerObjectList(5).objects.empty());
+  EXPECT_TRUE(scene().getLayerObjectList(6).objects.empty()) << "the file after the refused one is skipped";
+}
+
 }  // namespace

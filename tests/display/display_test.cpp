@@ -204,8 +204,32 @@ struct Area {
 };
 constexpr Area kDefaultAreas[] = {
     {"media explorer", 1, 0, 200, 471},  {"scene list", 1, 476, 200, 200},    {"preview", 206, 0, 611, 471},
-    {"layer editing", 206, 476, 611, 200}, {"object list", 822, 0, 201, 286}, {"object settings", 822, 291, 201, 385},
+    {"object list", 822, 0, 201, 286}, {"object settings", 822, 291, 201, 385},
 };
+constexpr Area kLayerEditing = {"layer editing", 206, 476, 611, 200};
+
+// Within a few steps per channel (gradients round).
+bool near(std::uint32_t a, std::uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 3) return false;
+  }
+  return true;
+}
+
+// The layer editing window shows the project's objects: with the shipped
+// layout the object area starts 80 pixels right of the window's edge and 28
+// below its top, rows are 26 high and the zoom is one pixel per frame. The
+// first layer holds frames 0 to 299, the second 50 to 149; names start 4
+// pixels into an object.
+void expectTimeline(const QImage& shot, int menuBar) {
+  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
+  const int x = kLayerEditing.x + 80, y = kLayerEditing.y + 28;
+  EXPECT_TRUE(near(at(x + 2, y + 16), shippedColor("ObjectVideo"))) << std::hex << at(x + 2, y + 16);
+  EXPECT_TRUE(near(at(x + 52, y + 26 + 16), shippedColor("ObjectVideo"))) << std::hex << at(x + 52, y + 42);
+  EXPECT_EQ(at(x + 200, y + 26 + 16), shippedColor("Layer")) << "between objects";
+  EXPECT_EQ(at(x + 400, y + 16), shippedColor("LayerDisable")) << "past the scene's end";
+  EXPECT_EQ(at(kLayerEditing.x + 76, y + 16), shippedColor("LayerHeader")) << "the header column";
+}
 
 // Each window is drawn: its body in the background colour, its title in the
 // middle, its frame around it; the separators fill the gaps.
@@ -243,7 +267,9 @@ TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   const fs::path project = folder / "display.tvp2";
   std::ofstream(project, std::ios::binary)
       << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=DisplayScene\r\nvideo.width=1280\r\n"
-         "video.height=720\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n";
+         "video.height=720\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+         "[0]\r\nlayer=0\r\nframe=0,299\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n"
+         "[1]\r\nlayer=1\r\nframe=50,149\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\neffect.name=標準描画\r\n";
 
   Display display;
   ASSERT_TRUE(display.ok());
@@ -271,6 +297,7 @@ TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
   ASSERT_TRUE(drawn) << "see " << screenshot;
   expectDefaultLayout(shot, menuBar);
+  expectTimeline(shot, menuBar);
   EXPECT_TRUE(program.running());
 
   display.requestClose(window);
