@@ -15,6 +15,7 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/text.h"
+#include "window/menu.h"
 #include "window/tooltip.h"
 #include "window/window_footer.h"
 #include "window/window_service.h"
@@ -52,6 +53,20 @@ class OutputWindowUi final : public Plugin::OutputUi {
   }
   bool editAviSetting(std::wstring& videoType, std::wstring& audioType) override {
     return Dialog::AviFileSaveDialog(Plugin::AviFileSave::kName).open(nullptr, videoType, audioType);
+  }
+  bool choosePopupItem(const std::vector<std::wstring>& items, std::int32_t& checked) override {
+    Window::PopupMenu popup;
+    std::int32_t chosen = -1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      Window::MenuBuilder::ItemState state;
+      state.checked = static_cast<std::int32_t>(i) == checked;
+      state.radio = true;
+      popup.insertItem(items[i], [&chosen, i] { chosen = static_cast<std::int32_t>(i); }, state);
+    }
+    popup.show();
+    if (chosen < 0) return false;
+    checked = chosen;
+    return true;
   }
   bool inputInteger(const std::wstring& title, const std::wstring& label, std::int32_t& value, std::int32_t minimum,
                     std::int32_t maximum) override {

@@ -53,10 +53,12 @@ void DialogItem::update() { throw System::makeException("Dialog::DialogItem::upd
 HCONTROL DialogItem::createControl(HDIALOG dialog, HCONTROL parent, const wchar_t* className, Ui::UINT style,
                                    const std::wstring& text, int id, std::int32_t x, std::int32_t y,
                                    std::int32_t w, std::int32_t h) {
-  HCONTROL made = Ui::createControl(dialog, parent, className, style, translateDialog(text.c_str()), id, x, y, w, h);
+  HCONTROL made = Ui::createControl(dialog, parent != nullptr ? parent : container, className, style, translateDialog(text.c_str()), id, x, y, w, h);
   if (made == nullptr) throw System::makeLastErrorException("CreateWindowExW", "Dialog::DialogItem::createControl");
   return made;
 }
+
+bool DialogItem::notify(Ui::NMHDR&) { return false; }
 
 bool DialogTemplate::procMessage(HDIALOG, Ui::UINT, Ui::WPARAM, Ui::LPARAM) { return false; }
 
@@ -116,6 +118,11 @@ bool DialogTemplate::dialogProc(HDIALOG dialog, Ui::UINT message, Ui::WPARAM wPa
         }
         break;
     }
+  }
+  if (message == Ui::WM_NOTIFY) {
+    auto* header = reinterpret_cast<Ui::NMHDR*>(lParam);
+    for (auto& row : rows)
+      if (row->control != nullptr && row->control == header->from) return row->notify(*header);
   }
   return procMessage(dialog, message, wParam, lParam);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/list_view.h"
 
 namespace Dialog {
 
@@ -56,11 +57,14 @@ class DialogItem {
   virtual bool submit();
   // Writes the stored value into the control.
   virtual void update();
+  // A notification from the row's control; the result goes back to it.
+  virtual bool notify(Platform::Ui::NMHDR& header);
   // Sets the width and height wishes.
   virtual void measure() {}
 
   // A child control with the text through the Dialog table and the hook
-  // installed when the row has one. Throws when it cannot be made.
+  // installed when the row has one; a null parent is the row's container.
+  // Throws when it cannot be made.
   HCONTROL createControl(HDIALOG dialog, HCONTROL parent, const wchar_t* className, Platform::Ui::UINT style,
                          const std::wstring& text, int id, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height);
@@ -73,6 +77,9 @@ class DialogItem {
   HCONTROL control = nullptr;
   // Sees the main control's messages first; true consumes them.
   Platform::Ui::ControlHook hook;
+  // The control the row's controls are made in (a list view for its cell
+  // editors); null for the dialog.
+  HCONTROL container = nullptr;
 };
 
 class DialogTemplate {

@@ -7,7 +7,10 @@
 #include "edit/scene.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/input.h"
 #include "system/text.h"
+#include "window/menu.h"
+#include "window/tooltip.h"
 #include "window/window_footer.h"
 #include "window/window_mouse.h"
 #include "window/window_service.h"
@@ -26,6 +29,21 @@ void showInformationBox(const std::wstring& text) { showBox(text, kProgramTitle,
 bool confirmTrustModule(const std::wstring& fileText) { return ConfirmTrustModule().open(fileText); }
 
 namespace {
+
+// The edit model's view of a context menu being filled.
+class PopupCommandMenu final : public Edit::CommandMenu {
+ public:
+  explicit PopupCommandMenu(Window::PopupMenu& menu) : menu_(menu) {}
+  void insertItem(const std::wstring& text, std::function<void()> command, bool enabled) override {
+    Window::MenuBuilder::ItemState state;
+    state.enabled = enabled;
+    menu_.insertItem(text, std::move(command), state);
+  }
+  void insertSeparator() override { menu_.insertSeparator(); }
+
+ private:
+  Window::PopupMenu& menu_;
+};
 
 class CommandDialogs : public Edit::CommandUi {
  public:
@@ -61,6 +79,19 @@ class CommandDialogs : public Edit::CommandUi {
     DialogItemNumber* row = dialog.addNumber(label.c_str(), value, minimum, maximum);
     if (!dialog.create(0)) return std::nullopt;
     return row->value;
+  }
+  bool isControlKeyDown() override { return Platform::Ui::isKeyDown(0x11); }
+  bool isMouseCaptured() override {
+    const Window::WindowMouseService* mouse = Window::WindowMouseService::Get();
+    return mouse != nullptr && mouse->captured != nullptr;
+  }
+  // Hidden at the next mouse move.
+  void showToolTipAtCursor(const std::wstring& text) override { Window::ToolTips::showAtCursor(text, -1); }
+  void showPopupMenu(const std::function<void(Edit::CommandMenu&)>& fill) override {
+    Window::PopupMenu popup;
+    PopupCommandMenu menu(popup);
+    fill(menu);
+    popup.show();
   }
 };
 

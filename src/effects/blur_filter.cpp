@@ -39,13 +39,7 @@ BokashiFilter::CommonResource::CommonResource()
     }
 }
 
-BokashiFilter& blurPrototype() {
-  EffectService* registry = EffectService::Get();
-  if (registry == nullptr)
-    throw System::makeException("Effect::EffectService::getDefaultEffect", "default effect not found",
-                                "class Effect::BokashiFilter");
-  return registry->getDefaultEffect<BokashiFilter>();
-}
+BokashiFilter& blurPrototype() { return prototypeOf<BokashiFilter>(); }
 
 BlurRadii blurRadii(std::int32_t range, float aspect) {
   BlurRadii radii{range, range};

@@ -26,6 +26,7 @@
 
 #include "effect/builtin_names.h"
 #include "effect/effect_base.h"
+#include "effect/effect_service.h"
 #include "media/audio_buffer.h"
 #include "media/gpu_image.h"
 
@@ -43,6 +44,18 @@ void logPassThrough(const wchar_t* name);
 // Loads the built-in pixel shader of src/shaders of that name; throws when
 // there is none.
 void loadBuiltinShader(Media::PixelShader& shader, const char* name);
+
+// The registered prototype of a built-in class, whose common resource the
+// shared routines run on; "default effect not found" when there is none
+// (or no registry).
+template <typename T>
+T& prototypeOf() {
+  EffectService* registry = EffectService::Get();
+  if (registry == nullptr)
+    throw System::makeException("Effect::EffectService::getDefaultEffect", "default effect not found",
+                                runtimeClassName(typeid(T)).c_str());
+  return registry->getDefaultEffect<T>();
+}
 
 template <typename T, typename Base = EffectBase>
 class BuiltinEffectBase : public Base {

@@ -3,8 +3,12 @@
 // each test scripts the answers and reads what was shown.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
+#include "dialog/dialog_template.h"
+#include "fixture.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/tooltip.h"
@@ -20,6 +24,14 @@ inline void dropToolTip() {
   Window::ToolTips::window = nullptr;
 }
 
+// Plays the user on the next dialog.
+inline void play(std::function<void(Platform::Ui::HDIALOG)> action) {
+  Platform::Ui::dialogScript().dialogActions.push_back(std::move(action));
+}
+inline void pressOk(Platform::Ui::HDIALOG dialog) {
+  Platform::Ui::clickControl(Platform::Ui::findControl(dialog, Dialog::kOkButtonId));
+}
+
 class DialogFixture : public ::testing::Test {
  protected:
   DialogFixture() : application_(std::make_unique<Platform::Ui::Application>()) {
@@ -33,6 +45,19 @@ class DialogFixture : public ::testing::Test {
 
  private:
   std::unique_ptr<Platform::Ui::Application> application_;
+};
+
+// The same over the edit model's services on a temporary installation.
+class EditDialogFixture : public EditTest::EditFixture {
+ protected:
+  EditDialogFixture() { Platform::Ui::resetDialogScript(); }
+  ~EditDialogFixture() override {
+    dropToolTip();
+    Platform::Ui::resetDialogScript();
+  }
+
+ private:
+  std::unique_ptr<Platform::Ui::Application> application_ = std::make_unique<Platform::Ui::Application>();
 };
 
 }  // namespace DialogTest

@@ -14,8 +14,6 @@ namespace {
 namespace Ui = Platform::Ui;
 using Dialog::DialogTemplate;
 
-// Plays the user on the next dialog.
-void play(std::function<void(Ui::HDIALOG)> action) { Ui::dialogScript().dialogActions.push_back(std::move(action)); }
 
 Ui::RECT rectOf(Ui::HCONTROL control) {
   Ui::RECT rect;

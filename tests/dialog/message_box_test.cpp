@@ -4,7 +4,10 @@
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "dialog_fixture.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/synthetic_input.h"
+#include "window/tooltip.h"
 
 namespace DialogTest {
 namespace {
@@ -86,6 +89,29 @@ TEST_F(MessageBoxTest, ProjectSaveDialogAsksOverwriteAndAddsTheExtension) {
   EXPECT_TRUE(script().fileDialogs[0].save);
   EXPECT_EQ(script().fileDialogs[0].flags, 0x80080Eu);
   EXPECT_EQ(script().fileDialogs[0].defaultExtension, L"tvp2");
+}
+
+TEST_F(MessageBoxTest, TheEditCommandsMenuRunsTheChosenItemAndTheirTooltipShowsAtThePointer) {
+  Edit::CommandUi& ui = *Dialog::commandDialogs();
+  std::vector<std::wstring> ran;
+  const auto fill = [&](Edit::CommandMenu& menu) {
+    menu.insertItem(L"標準", [&] { ran.push_back(L"標準"); }, true);
+    menu.insertSeparator();
+    menu.insertItem(L"無効", [&] { ran.push_back(L"無効"); }, false);
+  };
+  Platform::UiThread::post([&] {
+    // A greyed item does not run and leaves the menu open.
+    Ui::Synthetic::chooseMenuItemText(L"無効");
+    Ui::Synthetic::chooseMenuItemText(L"標準");
+  });
+  ui.showPopupMenu(fill);
+  EXPECT_EQ(ran, std::vector<std::wstring>{L"標準"});
+
+  ui.showToolTipAtCursor(L"Scene 1");
+  EXPECT_TRUE(Window::ToolTips::isShown());
+  EXPECT_EQ(Window::ToolTips::getText(), L"Scene 1");
+  // No mouse service: nothing holds the mouse.
+  EXPECT_FALSE(ui.isMouseCaptured());
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ namespace {
 
 namespace Ui = Platform::Ui;
 
-void play(std::function<void(Ui::HDIALOG)> action) { Ui::dialogScript().dialogActions.push_back(std::move(action)); }
 
 // The editable fields of a dialog, in creation order.
 std::vector<Ui::HCONTROL> fields(Ui::HDIALOG dialog) {
@@ -27,16 +26,9 @@ std::vector<Ui::HCONTROL> fields(Ui::HDIALOG dialog) {
   return list;
 }
 
-void pressOk(Ui::HDIALOG dialog) { Ui::clickControl(Ui::findControl(dialog, Dialog::kOkButtonId)); }
 
-class SettingsDialogTest : public EditTest::EditFixture {
+class SettingsDialogTest : public EditDialogFixture {
  protected:
-  SettingsDialogTest() { Ui::resetDialogScript(); }
-  ~SettingsDialogTest() override {
-    dropToolTip();
-    Ui::resetDialogScript();
-  }
-  std::unique_ptr<Ui::Application> application_ = std::make_unique<Ui::Application>();
 };
 
 TEST_F(SettingsDialogTest, FrameRatesMapThroughTheTableAndNeverToZero) {

@@ -15,11 +15,6 @@ namespace {
 
 using Weights = std::vector<float>;  // n x n, row by row
 
-Rgba4 edgeTexel(const Picture& in, std::int32_t x, std::int32_t y, bool clampEdge) {
-  if (clampEdge) return texelOf(in, std::clamp(x, 0, in.width - 1), std::clamp(y, 0, in.height - 1));
-  return texelOf(in, x, y);
-}
-
 // Tap (i, j) of output (X, Y) reads (x0 + i, y0 − j).
 Picture referenceDirect(const Picture& in, const Weights& m, std::int32_t r, bool keep) {
   const std::int32_t n = 2 * r + 1, grow = keep ? 0 : 2 * r;
@@ -51,21 +46,6 @@ Picture referenceDownscale(const Picture& in, std::int32_t t) {
     for (float& v : sum) v /= static_cast<float>(t * t);
     return sum;
   });
-}
-
-// A bilinear sample at normalised coordinates, border transparent or clamped.
-Rgba4 bilinear(const Picture& d, float u, float v, bool clampEdge) {
-  const float x = u * static_cast<float>(d.width) - 0.5f, y = v * static_cast<float>(d.height) - 0.5f;
-  const auto x0 = static_cast<std::int32_t>(std::floor(x)), y0 = static_cast<std::int32_t>(std::floor(y));
-  const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-  Rgba4 out{};
-  for (int k = 0; k < 4; ++k) {
-    const float top = edgeTexel(d, x0, y0, clampEdge)[k] * (1 - fx) + edgeTexel(d, x0 + 1, y0, clampEdge)[k] * fx;
-    const float bottom =
-        edgeTexel(d, x0, y0 + 1, clampEdge)[k] * (1 - fx) + edgeTexel(d, x0 + 1, y0 + 1, clampEdge)[k] * fx;
-    out[k] = top * (1 - fy) + bottom * fy;
-  }
-  return out;
 }
 
 Picture referenceSampled(const Picture& in, const Weights& m, std::int32_t r, bool keep) {

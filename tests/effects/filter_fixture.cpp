@@ -16,14 +16,16 @@ namespace EffectsTesting {
 namespace {
 
 using TestSupport::builtinRow;
-constexpr Effect::BuiltinEffect kBlurRows[] = {
+constexpr Effect::BuiltinEffect kFilterRows[] = {
     builtinRow<Effect::BokashiFilter>(),   builtinRow<Effect::BlurFilter>(), builtinRow<Effect::BlurDirectionFilter>(),
     builtinRow<Effect::BorderBlurFilter>(), builtinRow<Effect::GlowFilter>(), builtinRow<Effect::BloomFilter>(),
     builtinRow<Effect::FlashFilter>(),      builtinRow<Effect::BorderFilter>(), builtinRow<Effect::DropShadowFilter>(),
     builtinRow<Effect::MosaicFilter>(),    builtinRow<Effect::NoiseReductionFilter>(), builtinRow<Effect::BevelFilter>(),
     builtinRow<Effect::EdgeFilter>(),      builtinRow<Effect::ShapeFilter>(),          builtinRow<Effect::LightFilter>(),
-    builtinRow<Effect::DiffusionFilter>(),  builtinRow<Effect::BokehFilter>()};
-std::span<const Effect::BuiltinEffect> blurRows() { return kBlurRows; }
+    builtinRow<Effect::DiffusionFilter>(),  builtinRow<Effect::BokehFilter>(),
+    builtinRow<Effect::ClipFilter>(),      builtinRow<Effect::LineClipFilter>(),       builtinRow<Effect::AngleClipFilter>(),
+    builtinRow<Effect::MaskFilter>()};
+std::span<const Effect::BuiltinEffect> filterRows() { return kFilterRows; }
 
 std::optional<DrawingLists> g_drawing;
 
@@ -44,6 +46,25 @@ Rgba4 texelOf(const Picture& picture, std::int32_t x, std::int32_t y) {
   if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return {0, 0, 0, 0};
   const float* p = picture.at(x, y);
   return {p[0], p[1], p[2], p[3]};
+}
+
+Rgba4 edgeTexel(const Picture& picture, std::int32_t x, std::int32_t y, bool clampEdge) {
+  if (clampEdge) return texelOf(picture, std::clamp(x, 0, picture.width - 1), std::clamp(y, 0, picture.height - 1));
+  return texelOf(picture, x, y);
+}
+
+Rgba4 bilinear(const Picture& picture, float u, float v, bool clampEdge) {
+  const float x = u * static_cast<float>(picture.width) - 0.5f, y = v * static_cast<float>(picture.height) - 0.5f;
+  const auto x0 = static_cast<std::int32_t>(std::floor(x)), y0 = static_cast<std::int32_t>(std::floor(y));
+  const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+  Rgba4 out{};
+  for (int k = 0; k < 4; ++k) {
+    const float top = edgeTexel(picture, x0, y0, clampEdge)[k] * (1 - fx) + edgeTexel(picture, x0 + 1, y0, clampEdge)[k] * fx;
+    const float bottom =
+        edgeTexel(picture, x0, y0 + 1, clampEdge)[k] * (1 - fx) + edgeTexel(picture, x0 + 1, y0 + 1, clampEdge)[k] * fx;
+    out[k] = top * (1 - fy) + bottom * fy;
+  }
+  return out;
 }
 
 Picture onePixel(std::int32_t width, std::int32_t height) {
@@ -104,7 +125,7 @@ FilterTest::Registry::Registry(Rows rows) : installed(Effect::neighbours().built
   registry.emplace();
 }
 
-void FilterTest::SetUp() { useRegistry(&blurRows); }
+void FilterTest::SetUp() { useRegistry(&filterRows); }
 
 void FilterTest::TearDown() {
   registry_.reset();

@@ -34,6 +34,12 @@ using Rgba4 = std::array<float, 4>;
 Picture makePicture(std::int32_t width, std::int32_t height, const std::function<Rgba4(std::int32_t, std::int32_t)>& f);
 // The pixel, transparent black outside.
 Rgba4 texelOf(const Picture& picture, std::int32_t x, std::int32_t y);
+// The pixel, transparent black outside or (clampEdge) the nearest edge
+// pixel.
+Rgba4 edgeTexel(const Picture& picture, std::int32_t x, std::int32_t y, bool clampEdge);
+// A bilinear sample at normalised coordinates, the border transparent or
+// clamped.
+Rgba4 bilinear(const Picture& picture, float u, float v, bool clampEdge);
 // Test pictures with sharp features: one opaque pixel in the middle of a
 // transparent image, a vertical colour edge, a checkerboard, and an opaque
 // rectangle with transparent margins of two pixels.

@@ -1,7 +1,8 @@
 // The position filter's anchors on the preview canvas, with the anchor
 // services answered from plain fields: one anchor for a still position,
 // one per section point and the path for a moving one, and drags that
-// move the values by the pointer's offset.
+// move the values by the pointer's offset; and the crop's four edge
+// anchors, each dragging its own edge.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "effect/anchor_list.h"
 #include "effect/movement.h"
 #include "effect/neighbours.h"
+#include "effects/clip_filters.h"
 #include "effects/transforms.h"
 #include "media/gpu_image.h"
 #include <filesystem>
@@ -58,21 +60,17 @@ class Anchors : public Effect::AnchorServices {
   const Edit::Object* focus = nullptr;
 };
 
-class PositionAnchorTest : public ::testing::Test {
+class AnchorTest : public ::testing::Test {
  protected:
-  PositionAnchorTest() {
+  AnchorTest() {
     // The anchor shape takes its colour from the shipped style.
     std::filesystem::copy_file(std::filesystem::path(TAVREN_DATA_DIR) / "style.conf", folders_.install() / "style.conf");
     settings_.emplace();
     installed_.install(Effect::neighbours().anchors, &anchors_);
-    object_->effects.push_back(move_);
     anchors_.focus = object_.get();
     canvas_.frame = {0, 0, Anchors::kWidth, Anchors::kHeight};
   }
-
-  // The anchors of the filter at a frame, after it ran as in a render.
-  Anchor::AnchorList& draw(std::int32_t frame) {
-    list_.clear();
+  Render::RenderObject contextAt(std::int32_t frame) {
     Render::RenderObject context;
     context.scene = std::make_shared<Effect::SceneTiming>();
     context.currentObject = object_;
@@ -80,14 +78,9 @@ class PositionAnchorTest : public ::testing::Test {
     context.frame = frame;
     context.framePosition = frame;
     context.anchors = &list_;
-    context.ox = 5;  // what the object has without the filter
     Render::SectionTime::set(context.section, *object_, frame, frame);
-    move_->filterVideo(context, nullptr);
-    move_->drawAnchor(context, 0, 0);
-    EXPECT_FLOAT_EQ(context.ox, 5 + static_cast<float>(move_->x.getValue(context)));  // restored
-    return list_;
+    return context;
   }
-
   // The canvas pixel of an anchor item's point (origin at the frame centre).
   static std::array<float, 2> pixelOf(const Anchor::AnchorItem& item) {
     return {item.points.at(0)[0] * Anchors::kWidth / 2, -item.points.at(0)[1] * Anchors::kHeight / 2};
@@ -98,9 +91,96 @@ class PositionAnchorTest : public ::testing::Test {
   Anchors anchors_;
   System::Installer installed_;
   std::shared_ptr<Edit::Object> object_ = std::make_shared<Edit::Object>(0, 60, 0);
-  std::shared_ptr<Effect::BasicMove> move_ = std::make_shared<Effect::BasicMove>();
   Anchor::AnchorList list_;
   Anchor::AnchorCanvas canvas_;
+};
+
+class ClipAnchorTest : public AnchorTest {
+ protected:
+  ClipAnchorTest() { object_->effects.push_back(clip_); }
+  std::shared_ptr<Effect::ClipFilter> clip_ = std::make_shared<Effect::ClipFilter>();
+  Effect::LinearMove linear_;
+};
+
+TEST_F(ClipAnchorTest, EdgeAnchorsSitOnTheEdgesAndADragMovesTheirEdgeOnly) {
+  clip_->right.setValue(10, 0);
+  list_.clear();
+  Render::RenderObject context = contextAt(30);
+  clip_->drawAnchor(context, 40, 20);
+  ASSERT_EQ(list_.items.size(), 4u);
+  const std::uint32_t flags[] = {Effect::ClipFilter::kLeftEdge, Effect::ClipFilter::kTopEdge,
+                                 Effect::ClipFilter::kRightEdge, Effect::ClipFilter::kBottomEdge};
+  const std::array<float, 2> places[] = {{-20, 0}, {0, -10}, {20, 0}, {0, 10}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const Anchor::AnchorItem& item = *list_.items[i];
+    EXPECT_EQ(item.shape, Anchor::AnchorShape::CircleSmall);
+    EXPECT_EQ(item.id, Anchor::kWholeObjectId);
+    EXPECT_EQ(item.flags & flags[i], flags[i]);
+    EXPECT_NEAR(pixelOf(item)[0], places[i][0], 1e-3);
+    EXPECT_NEAR(pixelOf(item)[1], places[i][1], 1e-3);
+  }
+  // Left 6 right, right 4 right, bottom 3 up: each edge moves inwards or
+  // out by the pointer, the others stay.
+  const struct {
+    std::size_t anchor;
+    std::int32_t x, y;
+  } drags[] = {{0, 6, 0}, {2, 4, 0}, {3, 0, -3}};
+  for (const auto& drag : drags) {
+    Anchor::AnchorEvent event(*list_.items[drag.anchor], Anchor::AnchorEventKind::Drag, &canvas_);
+    event.x = drag.x, event.y = drag.y;
+    EXPECT_TRUE(clip_->anchorEvent(event, 0));
+  }
+  EXPECT_NEAR(clip_->left.getPointValue(0), 6, 0.011);
+  EXPECT_NEAR(clip_->right.getPointValue(0), 6, 0.011);
+  EXPECT_NEAR(clip_->top.getPointValue(0), 0, 0.011);
+  EXPECT_NEAR(clip_->bottom.getPointValue(0), 3, 0.011);
+  Anchor::AnchorEvent click(*list_.items[0], Anchor::AnchorEventKind::Click, &canvas_);
+  EXPECT_FALSE(clip_->anchorEvent(click, 0));
+
+  // A value that cannot go below 0 keeps its anchor where it was.
+  Anchor::AnchorEvent out(*list_.items[1], Anchor::AnchorEventKind::Drag, &canvas_);
+  out.y = -5;
+  clip_->anchorEvent(out, 0);
+  EXPECT_EQ(clip_->top.getPointValue(0), 0);
+  EXPECT_EQ(out.position, out.startPosition);
+
+  // A moving edge shows its anchor only on a section point; other objects
+  // show none.
+  clip_->top.setMovement(&linear_);
+  clip_->top.values.assign(2, 0);
+  list_.clear();
+  context = contextAt(30);
+  clip_->drawAnchor(context, 40, 20);
+  EXPECT_EQ(list_.items.size(), 3u);
+  list_.clear();
+  context = contextAt(60);
+  clip_->drawAnchor(context, 40, 20);
+  ASSERT_EQ(list_.items.size(), 4u);
+  EXPECT_EQ(list_.items[0]->id, 1);  // the end point
+  anchors_.focus = nullptr;
+  list_.clear();
+  context = contextAt(30);
+  clip_->drawAnchor(context, 40, 20);
+  EXPECT_TRUE(list_.items.empty());
+}
+
+class PositionAnchorTest : public AnchorTest {
+ protected:
+  PositionAnchorTest() { object_->effects.push_back(move_); }
+
+  // The anchors of the filter at a frame, after it ran as in a render.
+  Anchor::AnchorList& draw(std::int32_t frame) {
+    list_.clear();
+    Render::RenderObject context = contextAt(frame);
+    context.ox = 5;  // what the object has without the filter
+    move_->filterVideo(context, nullptr);
+    move_->drawAnchor(context, 0, 0);
+    EXPECT_FLOAT_EQ(context.ox, 5 + static_cast<float>(move_->x.getValue(context)));  // restored
+    return list_;
+  }
+
+  std::shared_ptr<Effect::BasicMove> move_ = std::make_shared<Effect::BasicMove>();
   Effect::LinearMove linear_;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/os/error.h"
 #include "platform/ui/key_codes.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/dialog_widget.h"
 #include "platform/ui/window_widget.h"
 
 namespace Platform::Ui {
@@ -26,37 +27,6 @@ namespace {
 // The frame dialogs get around their client area.
 constexpr RECT kFrame{3, 26, 3, 3};
 
-class DialogWidget;
-
-}  // namespace
-
-struct ControlWindow {
-  DialogWindow* dialog = nullptr;
-  QWidget* widget = nullptr;
-  std::wstring className;
-  UINT style = 0;
-  int id = 0;
-  ControlHook hook;
-};
-
-struct DialogWindow {
-  DialogWidget* widget = nullptr;
-  DialogProc procedure;
-  HWND owner = nullptr;
-  std::intptr_t result = 0;
-  bool ended = false;
-  bool running = false;
-  std::vector<std::unique_ptr<ControlWindow>> controls;
-};
-
-namespace {
-
-void command(DialogWindow* dialog, int id, UINT notification, HCONTROL control) {
-  if (dialog->ended) return;
-  dialog->procedure(dialog, WM_COMMAND, static_cast<WPARAM>(id & 0xFFFF) | (static_cast<WPARAM>(notification) << 16),
-                    reinterpret_cast<LPARAM>(control));
-}
-
 class DialogWidget final : public QDialog {
  public:
   DialogWidget(DialogWindow* dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {}
@@ -65,16 +35,16 @@ class DialogWidget final : public QDialog {
   void keyPressEvent(QKeyEvent* event) override {
     switch (event->key()) {
       case Qt::Key_Return:
-      case Qt::Key_Enter: command(dialog_, IDOK, BN_CLICKED, nullptr); return;
-      case Qt::Key_Escape: command(dialog_, IDCANCEL, BN_CLICKED, nullptr); return;
+      case Qt::Key_Enter: controlCommand(dialog_, IDOK, BN_CLICKED, nullptr); return;
+      case Qt::Key_Escape: controlCommand(dialog_, IDCANCEL, BN_CLICKED, nullptr); return;
       default: QDialog::keyPressEvent(event);
     }
   }
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
-    command(dialog_, IDCANCEL, BN_CLICKED, nullptr);
+    controlCommand(dialog_, IDCANCEL, BN_CLICKED, nullptr);
   }
-  void reject() override { command(dialog_, IDCANCEL, BN_CLICKED, nullptr); }
+  void reject() override { controlCommand(dialog_, IDCANCEL, BN_CLICKED, nullptr); }
 
  private:
   DialogWindow* dialog_;
@@ -103,8 +73,10 @@ class HookFilter final : public QObject {
         if (c->hook) c->hook(c, WM_SETFOCUS, 0, 0);
         return false;
       case QEvent::FocusOut:
+        // A combo box's own list takes the focus only while it is open.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return false;
         if (c->hook) c->hook(c, WM_KILLFOCUS, 0, 0);
-        command(c->dialog, c->id, c->className == L"ComboBox" ? CBN_KILLFOCUS : EN_KILLFOCUS, c);
+        controlCommand(c->dialog, c->id, c->className == L"ComboBox" ? CBN_KILLFOCUS : EN_KILLFOCUS, c);
         return false;
       default: return false;
     }
@@ -138,7 +110,7 @@ QWidget* makeWidget(ControlWindow* c, QWidget* parent, const std::wstring& text)
     auto* edit = new QLineEdit(qtext, parent);
     if ((c->style & ES_NUMBER) != 0)
       edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [c] { command(c->dialog, c->id, EN_UPDATE, c); });
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [c] { controlCommand(c->dialog, c->id, EN_UPDATE, c); });
     return edit;
   }
   if (c->className == L"ComboBox") {
@@ -150,17 +122,35 @@ QWidget* makeWidget(ControlWindow* c, QWidget* parent, const std::wstring& text)
     }
     return combo;
   }
+  if (c->className == L"SysListView32") return makeListView(c, parent);
   if (c->className == L"Button") {
     auto* button = new QPushButton(qtext, parent);
     button->setAutoDefault(false);
     if ((c->style & WS_TABSTOP) == 0) button->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(button, &QPushButton::clicked, button, [c] { command(c->dialog, c->id, BN_CLICKED, c); });
+    QObject::connect(button, &QPushButton::clicked, button, [c] { controlCommand(c->dialog, c->id, BN_CLICKED, c); });
     return button;
   }
   return nullptr;
 }
 
 }  // namespace
+
+void controlCommand(DialogWindow* dialog, int id, UINT notification, HCONTROL control) {
+  if (dialog->ended) return;
+  const WPARAM wParam = static_cast<WPARAM>(id & 0xFFFF) | (static_cast<WPARAM>(notification) << 16);
+  if (control != nullptr && control->parent != nullptr) {
+    if (control->parent->hook)
+      control->parent->hook(control->parent, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(control));
+    return;
+  }
+  dialog->procedure(dialog, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(control));
+}
+
+bool notifyDialog(HCONTROL control, NMHDR* header) {
+  DialogWindow* dialog = control->dialog;
+  if (dialog->ended) return false;
+  return dialog->procedure(dialog, WM_NOTIFY, static_cast<WPARAM>(control->id), reinterpret_cast<LPARAM>(header));
+}
 
 std::intptr_t dialogBox(HWND owner, const std::wstring& caption, DialogProc procedure) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
@@ -189,9 +179,12 @@ std::intptr_t dialogBox(HWND owner, const std::wstring& caption, DialogProc proc
     widget->exec();
     dialog.running = false;
   }
+  dialog.ended = true;
+  dialog.capture = nullptr;
+  for (auto& control : dialog.controls)
+    if (control->hook) control->hook(control.get(), WM_DESTROY, 0, 0);
   // Hooks and notifications end with the dialog.
   for (auto& control : dialog.controls) control->hook = nullptr;
-  dialog.ended = true;
   widget.reset();
   return dialog.result;
 }
@@ -254,7 +247,8 @@ HCONTROL createControl(HDIALOG dialog, HCONTROL parent, const std::wstring& clas
   control->className = className;
   control->style = style;
   control->id = id;
-  QWidget* parentWidget = parent != nullptr ? parent->widget : dialog->widget;
+  control->parent = parent;
+  QWidget* parentWidget = parent != nullptr ? childParentOf(parent) : dialog->widget;
   control->widget = makeWidget(control.get(), parentWidget, text);
   if (control->widget == nullptr) {
     setLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -450,13 +444,13 @@ bool pressKey(HCONTROL control, std::uint32_t codeWithModifiers) {
 
 bool pressEnter(HDIALOG dialog) {
   if (dialog == nullptr) return false;
-  command(dialog, IDOK, BN_CLICKED, nullptr);
+  controlCommand(dialog, IDOK, BN_CLICKED, nullptr);
   return true;
 }
 
 bool pressEscape(HDIALOG dialog) {
   if (dialog == nullptr) return false;
-  command(dialog, IDCANCEL, BN_CLICKED, nullptr);
+  controlCommand(dialog, IDCANCEL, BN_CLICKED, nullptr);
   return true;
 }
 

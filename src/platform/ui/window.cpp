@@ -56,24 +56,6 @@ struct ApiCall {
   std::exception_ptr error;
 };
 
-Qt::CursorShape cursorShape(std::uint32_t id) {
-  switch (id) {
-    case 0: return Qt::BlankCursor;
-    case IDC_IBEAM: return Qt::IBeamCursor;
-    case IDC_WAIT: return Qt::WaitCursor;
-    case IDC_CROSS: return Qt::CrossCursor;
-    case IDC_SIZEWE: return Qt::SizeHorCursor;
-    case IDC_SIZENS: return Qt::SizeVerCursor;
-    case IDC_SIZEALL: return Qt::SizeAllCursor;
-    case IDC_NO: return Qt::ForbiddenCursor;
-    case IDC_HAND: return Qt::PointingHandCursor;
-    case IDC_APPSTARTING: return Qt::BusyCursor;
-    // The two scroll cursors: a line that can be pushed past.
-    case 0x7F8C: return Qt::SplitVCursor;
-    case 0x7F8D: return Qt::SplitHCursor;
-    default: return Qt::ArrowCursor;
-  }
-}
 
 void queuePaint(HWND window);
 void reportPlacement(HWND window);
@@ -96,6 +78,25 @@ UINT buttonMessage(Qt::MouseButton button, bool down) {
 }
 
 }  // namespace
+
+Qt::CursorShape cursorShape(std::uint32_t id) {
+  switch (id) {
+    case 0: return Qt::BlankCursor;
+    case IDC_IBEAM: return Qt::IBeamCursor;
+    case IDC_WAIT: return Qt::WaitCursor;
+    case IDC_CROSS: return Qt::CrossCursor;
+    case IDC_SIZEWE: return Qt::SizeHorCursor;
+    case IDC_SIZENS: return Qt::SizeVerCursor;
+    case IDC_SIZEALL: return Qt::SizeAllCursor;
+    case IDC_NO: return Qt::ForbiddenCursor;
+    case IDC_HAND: return Qt::PointingHandCursor;
+    case IDC_APPSTARTING: return Qt::BusyCursor;
+    // The two scroll cursors: a line that can be pushed past.
+    case 0x7F8C: return Qt::SplitVCursor;
+    case 0x7F8D: return Qt::SplitHCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
 
 LRESULT deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!isWindow(window)) return 0;

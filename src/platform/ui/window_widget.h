@@ -27,6 +27,9 @@ class DropTarget;
 class WindowWidget;
 struct Menu;
 
+// The Qt shape of a system cursor id (0: none).
+Qt::CursorShape cursorShape(std::uint32_t id);
+
 struct Window {
   WindowClass windowClass;
   WindowWidget* widget = nullptr;
