@@ -5,7 +5,6 @@
 #include "dialog/message_box.h"
 #include "dialog/settings_dialogs.h"
 #include "edit/scene.h"
-#include "platform/ui/input.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/input.h"
 #include "system/text.h"
@@ -48,11 +47,6 @@ class PopupCommandMenu final : public Edit::CommandMenu {
 class CommandDialogs : public Edit::CommandUi {
  public:
   bool showConfirm(const std::wstring& text) override { return Dialog::showConfirm(text); }
-  bool isControlKeyDown() override { return Platform::Ui::isKeyDown(Platform::Ui::VK_CONTROL); }
-  bool isMouseCaptured() override {
-    const Window::WindowMouseService* mouse = Window::WindowMouseService::Get();
-    return mouse != nullptr && mouse->captured != nullptr;
-  }
   std::optional<std::wstring> inputString(const std::wstring& title, const std::wstring& text) override {
     InputStringDialog dialog(title.c_str());
     DialogItemText* row = dialog.addNameField(text, false);
