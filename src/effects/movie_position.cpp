@@ -6,6 +6,7 @@
 #include "effect/effect_service.h"
 #include "effect/movement.h"
 #include "effects/effect_mixins.h"
+#include "effects/object_time.h"
 #include "plugin/input_service.h"
 
 namespace Effect {
@@ -13,11 +14,6 @@ namespace Effect {
 namespace {
 
 std::atomic<std::uint32_t> g_generation{1};
-
-double secondsPerFrame(const Render::RenderObject& context) {
-  const auto& scene = *context.scene;
-  return scene.rate > 0 ? static_cast<double>(scene.scale) / scene.rate : 0.0;
-}
 
 }  // namespace
 

@@ -24,7 +24,8 @@ constexpr Effect::BuiltinEffect kFilterRows[] = {
     builtinRow<Effect::EdgeFilter>(),      builtinRow<Effect::ShapeFilter>(),          builtinRow<Effect::LightFilter>(),
     builtinRow<Effect::DiffusionFilter>(),  builtinRow<Effect::BokehFilter>(),
     builtinRow<Effect::ClipFilter>(),      builtinRow<Effect::LineClipFilter>(),       builtinRow<Effect::AngleClipFilter>(),
-    builtinRow<Effect::MaskFilter>()};
+    builtinRow<Effect::MaskFilter>(),      builtinRow<Effect::FadeFilter>(),           builtinRow<Effect::WipeFilter>(),
+    builtinRow<Effect::DeinterlaceFilter>()};
 std::span<const Effect::BuiltinEffect> filterRows() { return kFilterRows; }
 
 std::optional<DrawingLists> g_drawing;
