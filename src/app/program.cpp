@@ -4,6 +4,7 @@
 #include "app/output_ui.h"
 #include "app/player_window.h"
 #include "app/startup.h"
+#include "component/preview_component.h"
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "cache/cache_service.h"
@@ -44,19 +45,6 @@
 #include "window/window_service.h"
 
 namespace App {
-
-namespace {
-
-// A docked window, built once after the services and released at shutdown.
-template <typename T>
-Step window(const char* name) {
-  return {name, [] {
-            auto built = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
-            return Undo([built] { built->reset(); });
-          }};
-}
-
-}  // namespace
 
 std::vector<Step> startupSteps(std::int32_t applicationStatus) {
   return {
@@ -104,7 +92,9 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       window<Component::EditComponent>("Component::EditComponent"),
       // (later) Component::StatusComponent
       // (later) Component::SettingComponent
-      // (later) Component::PreviewEditComponent
+      // Windows not written yet stand as empty panels at their places.
+      emptyPanels("Window.setting", "Window.preview"),
+      window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),
       // (later) Component::EffectColorSettingComponent
       // (later) Component::EffectTimeSettingComponent
       // (later) Component::EffectTextSettingComponent
@@ -112,8 +102,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Component::ObjectListComponent
       // (later) the "ExplorerWindowNum" explorer windows, released first to last
       // (later) Component::LogComponent
-      // Until then the windows stand as empty panels at their places.
-      emptyPanels(),
+      emptyPanels("Window.setting.color", nullptr),
       // (later) Menu::MainMenus
       action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
       action("lay out the windows", [] {

@@ -2,13 +2,13 @@
 // zoom and ranges, and the context menus read as built and run.
 #include "platform/ui/input.h"
 #include "platform/ui/synthetic_input.h"
+#include "recording_menu.h"
 #include "timeline_fixture.h"
 
 namespace {
 
 namespace S = Platform::Ui::Synthetic;
 using Component::TimeGaugeControl;
-using TimelineTest::MenuRecord;
 using TimelineTest::TimelineFixture;
 
 class HeaderTest : public TimelineFixture {
@@ -79,7 +79,7 @@ TEST_F(HeaderTest, LayerCommandsInsertDeleteAndSolo) {
 TEST_F(HeaderTest, TheHeaderMenuChecksTheLayersState) {
   scene().extendLayer(3);
   scene().getLayerObjectList(3).layer->lock = true;
-  MenuRecord menu;
+  RecordingMenu menu;
   timeline().layerHeader->fillContextMenu(menu, 3);
   EXPECT_TRUE(menu.find(L"レイヤーをロック")->state.checked);
   EXPECT_TRUE(menu.find(L"レイヤーの表示")->state.checked);
@@ -141,7 +141,7 @@ TEST_F(GaugeTest, PressesMoveTheCurrentFrameAndShiftSelectsARange) {
   press(xOf(30, 3), gaugeY());
   release(xOf(30, 3), gaugeY());
   EXPECT_EQ(scene().selectStartFrame, -1);
-  MenuRecord menu;
+  RecordingMenu menu;
   timeline().timeGauge->fillContextMenu(menu);
   EXPECT_FALSE(menu.find(L"フレーム範囲選択を解除")->state.enabled);
 }
@@ -165,13 +165,13 @@ TEST_F(GaugeTest, TheViewClampsZoomsAndGrowsItsRanges) {
 class MenuTest : public TimelineFixture {};
 
 TEST_F(MenuTest, TheEmptySpaceMenuCreatesAndPastes) {
-  MenuRecord menu;
+  RecordingMenu menu;
   area().fillContextMenu(menu, timeline().view().left(5), 3);
   const auto texts = menu.texts();
   EXPECT_EQ(texts.front(), L"オブジェクトを追加");
   EXPECT_FALSE(menu.find(L"貼り付け")->state.enabled);
   EXPECT_FALSE(menu.find(L"全てのオブジェクトを選択")->state.enabled) << "only with Ctrl";
-  const MenuRecord::Item* figure = menu.items.front().sub->find(L"図形");
+  const RecordingMenu::Entry* figure = menu.entries.front().sub->find(L"図形");
   ASSERT_NE(figure, nullptr);
   figure->command();
   ASSERT_FALSE(scene().getLayerObjectList(0).objects.empty());
@@ -183,7 +183,7 @@ TEST_F(MenuTest, TheObjectMenuGreysWhatDoesNotApply) {
   a->boundaries = {10};
   const auto v = timeline().view();
   {
-    MenuRecord menu;
+    RecordingMenu menu;
     area().fillContextMenu(menu, v.left(10) + 3, 10);  // on the start frame
     EXPECT_TRUE(a->selected);
     EXPECT_FALSE(menu.find(L"分割")->state.enabled);
@@ -191,7 +191,7 @@ TEST_F(MenuTest, TheObjectMenuGreysWhatDoesNotApply) {
     EXPECT_FALSE(menu.find(L"切り出し")->state.enabled);
     EXPECT_EQ(menu.find(L"音声を分離"), nullptr);
   }
-  MenuRecord menu;
+  RecordingMenu menu;
   area().fillContextMenu(menu, v.left(20) + 3, 10);  // on the boundary
   EXPECT_TRUE(menu.find(L"中間点を削除")->state.enabled);
   ASSERT_TRUE(menu.find(L"分割")->state.enabled);
@@ -201,7 +201,7 @@ TEST_F(MenuTest, TheObjectMenuGreysWhatDoesNotApply) {
 }
 
 TEST_F(MenuTest, TheOptionItemsToggleTheirKeys) {
-  MenuRecord menu;
+  RecordingMenu menu;
   timeline().addMenuItems(menu);
   const std::int32_t snap = edit().layerObjectMoveSnap;
   menu.find(L"オブジェクトのスナップ(レイヤー)")->command();

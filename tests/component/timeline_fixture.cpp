@@ -26,22 +26,6 @@ std::span<const Effect::BuiltinEffect> standIns() { return kStandIns; }
 
 }  // namespace
 
-const MenuRecord::Item* MenuRecord::find(const std::wstring& text) const {
-  for (const Item& item : items) {
-    if (item.text == text) return &item;
-    if (item.sub) {
-      if (const Item* found = item.sub->find(text)) return found;
-    }
-  }
-  return nullptr;
-}
-
-std::vector<std::wstring> MenuRecord::texts() const {
-  std::vector<std::wstring> result;
-  for (const Item& item : items) result.push_back(item.text);
-  return result;
-}
-
 TimelineFixture::TimelineFixture() {
   services_.emplace(&standIns);
   installed_.install(Edit::neighbours().ui, Dialog::commandDialogs());

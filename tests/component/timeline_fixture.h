@@ -19,34 +19,8 @@
 #include "input_fixture.h"
 #include "support/edit_services.h"
 #include "system/installer.h"
-#include "window/menu_builder.h"
 
 namespace TimelineTest {
-
-// A menu that keeps what was inserted, for reading and choosing.
-class MenuRecord : public Window::MenuBuilder {
- public:
-  struct Item {
-    std::wstring text;
-    std::function<void()> command;
-    ItemState state;
-    std::unique_ptr<MenuRecord> sub;
-  };
-  void insertItem(const std::wstring& text, std::function<void()> command, ItemState state) override {
-    items.push_back({text, std::move(command), state, nullptr});
-  }
-  void insertSeparator() override { items.push_back({L"-", {}, {}, nullptr}); }
-  MenuBuilder& insertSubMenu(const std::wstring& text) override {
-    items.push_back({text, {}, {}, std::make_unique<MenuRecord>()});
-    return *items.back().sub;
-  }
-  // The first item with the text, in this menu or its sub-menus.
-  const Item* find(const std::wstring& text) const;
-  // The texts of this menu's own items.
-  std::vector<std::wstring> texts() const;
-
-  std::vector<Item> items;
-};
 
 class TimelineFixture : public WindowTest::InputFixture {
  protected:
