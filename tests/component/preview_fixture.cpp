@@ -1,13 +1,20 @@
 #include "preview_fixture.h"
 
+#include "dialog/installed_ui.h"
+#include "edit/neighbours.h"
 #include "effects/builtin_list.h"
 #include "effects/simple_inputs.h"
+#include "platform/ui/dialog_test.h"
+#include "platform/ui/tooltip.h"
+#include "window/tooltip.h"
 #include "system/event_service.h"
 
 namespace ComponentTest {
 
 PreviewFixture::PreviewFixture(const std::string& windowSection) : WindowFixture(windowSection) {
+  Platform::Ui::resetDialogScript();
   startWindows();
+  commandUi_.install(Edit::neighbours().ui, Dialog::commandDialogs());
   services_.emplace(&Effect::builtinEffects);
   trust_.emplace();
   input_.emplace();
@@ -29,6 +36,13 @@ PreviewFixture::~PreviewFixture() {
   input_.reset();
   trust_.reset();
   services_.reset();
+  commandUi_.remove();
+  // The tooltip belongs to this test's application: it goes with it.
+  Window::ToolTips::hide();
+  Window::ToolTips::timer.clear();
+  if (Window::ToolTips::window != nullptr) Platform::Ui::destroyToolTip(Window::ToolTips::window);
+  Window::ToolTips::window = nullptr;
+  Platform::Ui::resetDialogScript();
 }
 
 void PreviewFixture::resetScene(std::int32_t width, std::int32_t height) {

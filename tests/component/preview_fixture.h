@@ -17,6 +17,7 @@
 #include "plugin/trust_module_service.h"
 #include "render/render_service.h"
 #include "support/edit_services.h"
+#include "system/installer.h"
 #include "system/service.h"
 #include "window_fixture.h"
 
@@ -41,6 +42,7 @@ class PreviewFixture : public WindowTest::WindowFixture {
   // Client pixel of the frame area's point (x, y).
   std::uint32_t areaPixel(std::int32_t x, std::int32_t y);
 
+  System::Installer commandUi_;
   std::optional<TestSupport::EditServices> services_;
   std::optional<System::ServiceReference<Plugin::TrustModuleService>> trust_;
   std::optional<System::ServiceReference<Plugin::InputService>> input_;
