@@ -64,10 +64,18 @@ std::int32_t explorerCount() {
 
 }  // namespace
 
-Step emptyPanels() {
-  return {"empty panels", [] {
+Step emptyPanels(const char* from, const char* to) {
+  return {"empty panels", [from, to] {
             auto panels = std::make_shared<std::vector<std::unique_ptr<EmptyPanel>>>();
-            for (const DockedWindow& w : kWindows) panels->push_back(std::make_unique<EmptyPanel>(w.id, w.title, w.placement));
+            bool inRange = false;
+            for (const DockedWindow& w : kWindows) {
+              if (to != nullptr && std::string(w.id) == to) break;
+              inRange = inRange || std::string(w.id) == from;
+              if (inRange) panels->push_back(std::make_unique<EmptyPanel>(w.id, w.title, w.placement));
+            }
+            if (to != nullptr) return Undo([panels] {
+              while (!panels->empty()) panels->pop_back();
+            });
             // Only the first explorer shows by default.
             for (std::int32_t n = 1; n <= explorerCount(); ++n) {
               panels->push_back(std::make_unique<EmptyPanel>("Window.explorer:" + std::to_string(n),

@@ -12,7 +12,9 @@
 
 namespace App {
 
-// Builds the empty panels; undoing the step releases them, last first.
-Step emptyPanels();
+// Builds the empty panels from the window `from` up to the window `to`
+// (not included), or to the end with the explorers and the log when `to` is
+// null; undoing the step releases them, last first.
+Step emptyPanels(const char* from, const char* to);
 
 }  // namespace App

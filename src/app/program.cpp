@@ -4,6 +4,7 @@
 #include "app/output_ui.h"
 #include "app/player_window.h"
 #include "app/startup.h"
+#include "component/preview_component.h"
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "cache/cache_service.h"
@@ -92,7 +93,9 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Component::EditComponent
       // (later) Component::StatusComponent
       // (later) Component::SettingComponent
-      // (later) Component::PreviewEditComponent
+      // Windows not written yet stand as empty panels at their places.
+      emptyPanels("Window.edit", "Window.preview"),
+      window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),
       // (later) Component::EffectColorSettingComponent
       // (later) Component::EffectTimeSettingComponent
       // (later) Component::EffectTextSettingComponent
@@ -100,8 +103,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       // (later) Component::ObjectListComponent
       // (later) the "ExplorerWindowNum" explorer windows, released first to last
       // (later) Component::LogComponent
-      // Until then the windows stand as empty panels at their places.
-      emptyPanels(),
+      emptyPanels("Window.setting.color", nullptr),
       // (later) Menu::MainMenus
       action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
       action("lay out the windows", [] {

@@ -32,6 +32,15 @@ Step service(const char* name) {
           }};
 }
 
+// A window built once that lives until shutdown.
+template <typename T>
+Step window(const char* name) {
+  return {name, [] {
+            auto built = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
+            return Undo([built] { built->reset(); });
+          }};
+}
+
 // A step with nothing to undo.
 Step action(const char* name, std::function<void()> run);
 

@@ -312,7 +312,9 @@ void EditService::updatePresetColors(const std::function<void()>& reload) {
 bool RenderClipboardCallback::operator()(const FrameReader& readImageAs) const {
   const std::shared_ptr<System::Clipboard::Image> image = readImageAs(format);
   if (!image) return false;
-  return Event::EventService::sendClipboardImage(*image);
+  // Posted: a render thread that waited for the user-interface thread
+  // could deadlock with it.
+  return Event::EventService::postClipboardImage(image);
 }
 
 }  // namespace Edit

@@ -298,8 +298,8 @@ class EditInstance {
 
 // Copies a frame that the render service composed to the clipboard. Called
 // on the render worker with a reader of the composed frame, it reads the
-// frame as a CPU image of `format` (87 with alpha, 88 without) and returns
-// once the user-interface thread has put it on the clipboard.
+// frame as a CPU image of `format` (87 with alpha, 88 without) and posts it
+// to the user-interface thread, which puts it on the clipboard.
 class RenderClipboardCallback {
  public:
   // Reads the composed frame into a new CPU image of a format code; null

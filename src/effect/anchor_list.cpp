@@ -44,8 +44,14 @@ Effect::Matrix4 inverse(const Effect::Matrix4& matrix) {
 namespace {
 
 // How far a projected point lies in front of the near limit; above 0 is
-// usable.
-float margin(const Vector4& p) { return p[3] / p[2] - 1.0f; }
+// usable. At depth 0 the ratio is unbounded: a point with positive w lies
+// far in front (kept finite, so that clipping against a point behind the
+// viewer still finds a crossing), any other is unusable.
+constexpr float kFarMargin = 1.0e30f;
+float margin(const Vector4& p) {
+  if (p[2] == 0) return p[3] > 0 ? kFarMargin : -1.0f;
+  return std::min(p[3] / p[2] - 1.0f, kFarMargin);
+}
 bool usable(const Vector4& p) { return margin(p) > 0; }
 Point2 normalised(const Vector4& p) { return {p[0] / p[3], p[1] / p[3]}; }
 
@@ -84,7 +90,8 @@ AnchorItem& AnchorList::addRectangleAnchor(const ObjectPtr& object, const Effect
     const float mp = margin(p), mq = margin(q);
     if (mp > 0) points.push_back(normalised(p));
     if ((mp > 0) != (mq > 0)) {
-      const float t = mp / (mp - mq);
+      // In double: a far corner's margin would overflow the difference.
+      const float t = static_cast<float>(double{mp} / (double{mp} - double{mq}));
       Vector4 crossing;
       for (int k = 0; k < 4; ++k) crossing[k] = p[k] - (p[k] - q[k]) * t;
       points.push_back(normalised(crossing));

@@ -39,8 +39,10 @@ Vector4 difference(const Vector4& a, const Vector4& b);
 // The general inverse; a singular matrix gives the identity.
 Effect::Matrix4 inverse(const Effect::Matrix4& matrix);
 
-// A picture of the window's bitmap set, drawn by the canvas.
-class AnchorIcon;
+// A picture of the window's bitmap set, drawn by the canvas: its entry.
+struct AnchorIcon {
+  std::size_t bitmap = 0;
+};
 
 enum class AnchorShape : std::int32_t {
   Icon = 1,          // 32 x 32 button in the frame's icon column
@@ -125,6 +127,11 @@ class AnchorItem : public AnchorPayload {
   // Normalised frame coordinates: x and y in -1..1, y up.
   std::vector<Point2> points;
   std::vector<Point2> snapPoints;
+  // Where the canvas placed the points, in its pixels; their mean, and for
+  // outlines the largest distance of a point from it.
+  std::vector<Point2> screenPoints;
+  Point2 center{};
+  float radius = 0;
 };
 
 class AnchorList {

@@ -84,6 +84,18 @@ void LevelMeter::update(std::int32_t frame, const Media::AudioBuffer& buffer) {
   queue_.push_back(record);
 }
 
+LevelRecord measureFrame(std::int32_t frame, const Media::AudioBuffer& buffer) {
+  LevelRecord record;
+  record.frame = frame;
+  if (buffer.getSamples() == 0) return record;
+  for (std::uint32_t c = 0; c < 2; ++c) {
+    const Measure m = measure(buffer.getChannel(c), buffer.getSamples());
+    const float peak = Media::amplitudeToDecibel(m.peak), rms = Media::amplitudeToDecibel(m.rms);
+    record.channels[c] = {peak, rms, peak, rms};
+  }
+  return record;
+}
+
 LevelRecord LevelMeter::advanceTo(std::int32_t frame) {
   std::lock_guard lock(mutex_);
   while (!queue_.empty() && queue_.front().frame <= frame) {

@@ -68,6 +68,10 @@ class LevelMeter {
   Media::RmsMeter rms_[2];
 };
 
+// One frame's levels without fall-back or hold, for the preview of a
+// single frame: each channel's peak and RMS in dB, held values equal.
+LevelRecord measureFrame(std::int32_t frame, const Media::AudioBuffer& buffer);
+
 // The zone of a level: red from the red threshold up, yellow from the
 // yellow one, else green.
 LevelZone levelZone(float decibel, std::int32_t thresholdRed, std::int32_t thresholdYellow);

@@ -90,4 +90,12 @@ bool EventService::sendClipboardImage(const System::Clipboard::Image& image) {
   });
 }
 
+bool EventService::postClipboardImage(std::shared_ptr<const System::Clipboard::Image> image) {
+  if (!image) return false;
+  return Platform::UiThread::post([image] {
+    if (EventService* service = EventService::Get())
+      service->processEventCommandMessage(EventCommandType::SetClipboardImage, reinterpret_cast<std::int64_t>(image.get()));
+  });
+}
+
 }  // namespace Event

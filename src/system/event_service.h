@@ -93,7 +93,10 @@ class EventService : public System::Service<EventService> {
   static bool postException(EventCommandType command, const std::exception& e);
   static bool postError(const std::wstring& text);
   // Command 6, synchronous: returns once the clipboard holds the image.
+  // Never from a thread the user-interface thread may wait for.
   static bool sendClipboardImage(const System::Clipboard::Image& image);
+  // Command 6, posted: the command keeps the image until it has run.
+  static bool postClipboardImage(std::shared_ptr<const System::Clipboard::Image> image);
 };
 
 // Mix-in of the windows and controls that fire or join lists.

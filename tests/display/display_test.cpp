@@ -51,12 +51,14 @@ bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds bou
   return true;
 }
 
-// A colour of the style file shipped beside the program, as 0xRRGGBB.
-std::uint32_t shippedColor(const std::string& key) {
+// Colour n of a key of the style file shipped beside the program, as
+// 0xRRGGBB.
+std::uint32_t shippedColor(const std::string& key, std::size_t n = 0) {
   std::ifstream in(fs::path(g_program).parent_path() / "style.conf");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind(key + "=", 0) == 0) return static_cast<std::uint32_t>(std::stoul(line.substr(key.size() + 1, 6), nullptr, 16));
+    if (line.rfind(key + "=", 0) == 0)
+      return static_cast<std::uint32_t>(std::stoul(line.substr(key.size() + 1 + 7 * n, 6), nullptr, 16));
   }
   ADD_FAILURE() << "no colour " << key;
   return 0;
@@ -203,9 +205,13 @@ struct Area {
   int x, y, width, height;
 };
 constexpr Area kDefaultAreas[] = {
-    {"media explorer", 1, 0, 200, 471},  {"scene list", 1, 476, 200, 200},    {"preview", 206, 0, 611, 471},
+    {"media explorer", 1, 0, 200, 471},  {"scene list", 1, 476, 200, 200},
     {"layer editing", 206, 476, 611, 200}, {"object list", 822, 0, 201, 286}, {"object settings", 822, 291, 201, 385},
 };
+constexpr Area kPreview = {"preview", 206, 0, 611, 471};
+// The shipped "PlayerControlHeight" and "LevelMeterWidth".
+constexpr int kPlayerHeight = 40;
+constexpr int kMeterWidth = 32;
 
 // Each window is drawn: its body in the background colour, its title in the
 // middle, its frame around it; the separators fill the gaps.
@@ -228,6 +234,10 @@ void expectDefaultLayout(const QImage& shot, int menuBar) {
     EXPECT_EQ(at(a.x - 1, a.y + a.height / 3), frame);
     EXPECT_EQ(at(a.x + a.width, a.y + a.height / 3), frame);
   }
+  // The preview: the canvas above the player bar and left of the meter.
+  EXPECT_EQ(at(kPreview.x - 1, kPreview.y + kPreview.height / 3), frame);
+  EXPECT_EQ(at(kPreview.x + kPreview.width - kMeterWidth + 8, kPreview.y + 5), shippedColor("LevelMeterRed", 1));
+  EXPECT_EQ(at(kPreview.x + kPreview.width / 2, kPreview.y + kPreview.height - 3), body);
   // Between the left column and the preview, and below the preview.
   EXPECT_EQ(at(203, 300), shippedColor("WindowSeparator"));
   EXPECT_EQ(at(500, 473), shippedColor("WindowSeparator"));
@@ -264,7 +274,7 @@ TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
         shot = display.capture(window);
         menuBar = shot.height() - kHeight;
         return shot.width() == kWidth && menuBar > 0 && at(kWidth / 2, kHeight - 4) == footer &&
-               at(kWidth / 2, 100) == shippedColor("Background");
+               at(kWidth - 60, 100) == shippedColor("Background");
       },
       30s);
   const fs::path screenshot = fs::path(g_artifacts) / "main_window.png";
@@ -286,7 +296,7 @@ TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   std::ifstream iniFile(appData / "tavren2.ini", std::ios::binary);
   std::stringstream ini;
   ini << iniFile.rdbuf();
-  for (const char* line : {"[Window]\r\nx=0\r\ny=0\r\nw=1024\r\n", "[Window.preview]\r\nleft=0.2", "[Window.log]"})
+  for (const char* line : {"[Window]\r\nx=0\r\ny=0\r\nw=1024\r\n", "[Window.preview]\r\nDisplayZoom=0\r\nleft=0.2", "[Window.log]"})
     EXPECT_NE(ini.str().find(line), std::string::npos) << line << "\n" << ini.str();
 }
 
