@@ -8,6 +8,16 @@
 # flags, and warns. Off because they did not pay here: code generation, not
 # parsing, dominates our translation units, and mapping a 100 MB header into
 # each compiler costs about what it saves in parsing.
+# The leak checker's options for the tests of the address build: leaks from
+# inside third-party libraries are suppressed by library name. Its tracking
+# of dynamic thread-local blocks guesses their bounds from the bytes in front
+# of them and, for a block that the allocator placed 16 bytes into a page
+# (that of the LuaJIT library, now and then), scans a made-up range and
+# dies; those blocks are allocated by the dynamic linker and scanned as such
+# anyway, so the tracking is off.
+set(TAVREN_LSAN_OPTIONS
+    "suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt:intercept_tls_get_addr=0")
+
 option(TAVREN_PCH "Use precompiled headers (GCC)" OFF)
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(TAVREN_PCH OFF)
@@ -90,8 +100,7 @@ function(tavren_tests area)
   if(TAVREN_SANITIZE STREQUAL "address")
     # The Vulkan driver's own leaks are not ours to report.
     target_link_libraries(test_${area} PRIVATE tv_sanitizer_setup)
-    list(APPEND properties ENVIRONMENT
-         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt")
+    list(APPEND properties ENVIRONMENT "LSAN_OPTIONS=${TAVREN_LSAN_OPTIONS}")
   endif()
   gtest_discover_tests(test_${area} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()

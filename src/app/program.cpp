@@ -1,10 +1,20 @@
 // The program's start-up order. Every service is one line at its place; the
 // places marked "(later)" belong to services that do not exist yet.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "app/empty_panels.h"
 #include "app/output_ui.h"
 #include "app/player_window.h"
 #include "app/startup.h"
+#include "component/color_setting_component.h"
+#include "component/explorer_component.h"
+#include "component/log_component.h"
+#include "component/object_list_component.h"
 #include "component/preview_component.h"
+#include "component/scene_list_component.h"
+#include "component/status_component.h"
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "cache/cache_service.h"
@@ -45,6 +55,24 @@
 #include "window/window_service.h"
 
 namespace App {
+namespace {
+
+// The "ExplorerWindowNum" media explorers, released first to last, so that
+// window 0 saves the bookmarks before the others go.
+Step explorerWindows() {
+  return {"Component::ExplorerComponent", [] {
+            using Explorers = std::vector<std::unique_ptr<Component::ExplorerComponent>>;
+            auto windows = std::make_shared<Explorers>();
+            const std::int32_t count =
+                Setting::SettingService::Get()->layoutSection.getValue("ExplorerWindowNum").toInt(1);
+            for (std::int32_t n = 0; n < count; ++n) windows->push_back(std::make_unique<Component::ExplorerComponent>(n));
+            return Undo([windows] {
+              for (std::unique_ptr<Component::ExplorerComponent>& window : *windows) window.reset();
+            });
+          }};
+}
+
+}  // namespace
 
 std::vector<Step> startupSteps(std::int32_t applicationStatus) {
   return {
@@ -90,20 +118,17 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       service<Edit::EditService>("Edit::EditService"),
       install("player window", Render::neighbours().window, playerWindow()),
       service<Render::RenderService>("Render::RenderService"),
-      // (later) Component::EditComponent
-      // (later) Component::StatusComponent
-      // (later) Component::SettingComponent
       // Windows not written yet stand as empty panels at their places.
-      emptyPanels("Window.edit", "Window.preview"),
+      emptyPanels({"Window.edit"}),
+      window<Component::StatusComponent>("Component::StatusComponent"),
+      emptyPanels({"Window.setting"}),
       window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),
-      // (later) Component::EffectColorSettingComponent
-      // (later) Component::EffectTimeSettingComponent
-      // (later) Component::EffectTextSettingComponent
-      // (later) Component::SceneListComponent
-      // (later) Component::ObjectListComponent
-      // (later) the "ExplorerWindowNum" explorer windows, released first to last
-      // (later) Component::LogComponent
-      emptyPanels("Window.setting.color", nullptr),
+      window<Component::EffectColorSettingComponent>("Component::EffectColorSettingComponent"),
+      emptyPanels({"Window.setting.time", "Window.setting.text"}),
+      window<Component::SceneListComponent>("Component::SceneListComponent"),
+      window<Component::ObjectListComponent>("Component::ObjectListComponent"),
+      explorerWindows(),
+      window<Component::LogComponent>("Component::LogComponent"),
       // (later) Menu::MainMenus
       action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
       action("lay out the windows", [] {

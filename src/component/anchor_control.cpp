@@ -97,7 +97,8 @@ bool AnchorControl::setHoverAnchor(AnchorItem* item) {
 }
 
 bool AnchorControl::isSelectedObjectAnchor(const AnchorItem& item) const {
-  if (item.id != kWholeObjectId || (item.flags & Flag::kObject) == 0 || !item.object) return false;
+  if (item.id != kWholeObjectId || (item.flags & Flag::kObject) == 0 || !item.object || editService == nullptr)
+    return false;
   const std::shared_ptr<Edit::Scene>& scene = editService->getCurrentScene();
   return scene && scene->selection.contains(item.object.get());
 }
@@ -137,7 +138,7 @@ void AnchorControl::beginAnchorDrag(std::int32_t x, std::int32_t y, Button butto
   if (dragState_ != DragState::None) return;
   dragX_ = dragY_ = 0;
   if (item == nullptr) {
-    mouseService->beginDrag(x, y, nullptr);
+    mouseService->beginDrag(x, y, Mouse::cursor(Mouse::CursorArrow));
     return;
   }
   const Mouse::MouseCursor* move = Mouse::cursor(Mouse::CursorSizeAll);

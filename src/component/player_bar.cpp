@@ -100,17 +100,23 @@ void popup(Fill&& fill) {
 
 // Time counter.
 
+std::wstring TimeCounterControl::getText() {
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (edit == nullptr || !edit->getCurrentScene()) return {};
+  const Edit::Scene& scene = *edit->getCurrentScene();
+  const std::int32_t frame = scene.playing ? scene.playingFrame.load() : scene.currentFrame;
+  const double seconds = scene.rate > 0 ? static_cast<double>(frame) * scene.scale / scene.rate : 0.0;
+  wchar_t text[System::kTimeBufferSize];
+  System::formatTimeCentiseconds(text, seconds);
+  return text;
+}
+
 void TimeCounterControl::procPaint() {
   Control::paintFrame(*this, [this] {
     fill(Control::brush(Brushes::Background));
-    Edit::EditService* edit = Edit::EditService::Get();
     Resource::ResourceService* resources = Resource::ResourceService::Get();
-    if (edit == nullptr || resources == nullptr || !edit->getCurrentScene()) return;
-    const Edit::Scene& scene = *edit->getCurrentScene();
-    const std::int32_t frame = scene.playing ? scene.playingFrame.load() : scene.currentFrame;
-    const double seconds = scene.rate > 0 ? static_cast<double>(frame) * scene.scale / scene.rate : 0.0;
-    wchar_t text[System::kTimeBufferSize];
-    System::formatTimeCentiseconds(text, seconds);
+    const std::wstring text = getText();
+    if (resources == nullptr || text.empty()) return;
     const Control::MeasuredText measured =
         Control::measureText(resources->textFormats[Resource::TextFormatList::PreviewTime], text);
     Control::drawText(*this, measured, static_cast<float>((fullRect.width - measured.width) / 2),

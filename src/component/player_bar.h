@@ -28,6 +28,9 @@ class TimeCounterControl : public Window::WindowControlRenderTarget {
  public:
   using WindowControlRenderTarget::WindowControlRenderTarget;
   void procPaint() override;
+  // The playing frame's time while the scene plays, else the current
+  // frame's, in hours, minutes, seconds and hundredths.
+  static std::wstring getText();
 };
 
 // Drags the playback volume (0 ... 100 %), or picks it from a menu.

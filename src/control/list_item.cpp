@@ -34,6 +34,10 @@ ListItemControl::ListItemControl(Window::WindowControlContainer& container, std:
   };
 }
 
+// The rows' controls sit in rowContainer_, a member declared after the rows:
+// they leave it before it goes.
+ListItemControl::~ListItemControl() { rows.clear(); }
+
 void ListItemControl::addItem(std::unique_ptr<ListItemBase> row) {
   row->owner = this;
   rows.push_back(std::move(row));

@@ -36,6 +36,7 @@ class ListItemControl : public Window::WindowControlRenderTarget {
  public:
   // Fills the container's width from top to its bottom.
   ListItemControl(Window::WindowControlContainer& container, std::int32_t top);
+  ~ListItemControl() override;
 
   Window::WindowControlContainer& rowContainer() { return rowContainer_; }
   void addItem(std::unique_ptr<ListItemBase> row);

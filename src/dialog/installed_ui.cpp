@@ -7,6 +7,7 @@
 #include "edit/scene.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/input.h"
+#include "render/render_service.h"
 #include "system/text.h"
 #include "window/menu.h"
 #include "window/tooltip.h"
@@ -86,6 +87,17 @@ class CommandDialogs : public Edit::CommandUi {
     PopupCommandMenu menu(popup);
     fill(menu);
     popup.show();
+  }
+  // The video worker's render options.
+  void setDisplayAid(Edit::DisplayAid aid, bool enable) override {
+    Render::RenderService* render = Render::RenderService::Get();
+    if (render == nullptr) return;
+    Render::RenderVideoWorker& video = render->videoWorker;
+    std::int32_t* option = aid == Edit::DisplayAid::GridXY           ? &video.gridXY
+                           : aid == Edit::DisplayAid::CameraGrid     ? &video.cameraGrid
+                           : aid == Edit::DisplayAid::CameraFreeView ? &video.cameraFreeView
+                                                                     : &video.visibleClippingObject;
+    *option = enable ? 1 : 0;
   }
 };
 

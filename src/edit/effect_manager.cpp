@@ -21,14 +21,6 @@ bool isOutputAt(const EffectManager::EffectList& effects, std::size_t index) {
 
 }  // namespace
 
-bool fitsAdd(std::uint8_t m, std::uint8_t t) {
-  return m == t || m == 0 || ((t == 1 || t == 2) && m == 3) || (t == 3 && m != 4);
-}
-
-bool fitsKeep(std::uint8_t m, std::uint8_t t) {
-  return m == t || t == 0 || ((m == 1 || m == 2) && t == 3) || (m == 3 && t != 4);
-}
-
 EffectManager::EffectManager() : registry(Effect::EffectService::Get()) {}
 
 Effect::EffectService& EffectManager::getRegistry() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effect/effect_base.h"
+#include "effect/media_fit.h"
 #include "effect/number_item.h"
 #include "effect/object_timing.h"
 
@@ -54,10 +55,8 @@ class GroupNumberMap {
   std::int32_t next_ = 1;
 };
 
-// Media byte m fits class t when adding an output or a filter.
-bool fitsAdd(std::uint8_t media, std::uint8_t objectType);
-// Media byte m may stay in a chain of class t.
-bool fitsKeep(std::uint8_t media, std::uint8_t objectType);
+using Effect::fitsAdd;
+using Effect::fitsKeep;
 
 // The effect chain of an object: [input, output, filters...],
 // [filters...] or [control, filters...].

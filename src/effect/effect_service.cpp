@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <span>
 
+#include "effect/media_fit.h"
 #include "effect/neighbours.h"
 #include "effect/script_effect.h"
 #include "effect/script_file.h"
@@ -27,11 +28,8 @@ namespace {
 EffectService* g_current = nullptr;
 
 // The media and object-type rule of the menu lists.
-bool passesTypeRequest(std::uint8_t request, std::uint8_t value) {
-  if (request == 0 || request == value) return true;
-  if ((value == kVideo || value == kAudio) && request == kVideoAudio) return true;
-  return value == kVideoAudio && request != kCameraLight;
-}
+// A request of 0 asks for every define.
+bool passesTypeRequest(std::uint8_t request, std::uint8_t value) { return fitsKeep(value, request); }
 
 template <typename Define>
 void sortByOrder(std::vector<Define*>& defines) {

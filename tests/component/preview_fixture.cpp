@@ -1,13 +1,20 @@
 #include "preview_fixture.h"
 
+#include "dialog/installed_ui.h"
+#include "edit/neighbours.h"
 #include "effects/builtin_list.h"
 #include "effects/simple_inputs.h"
+#include "platform/ui/dialog_test.h"
+#include "platform/ui/tooltip.h"
+#include "window/tooltip.h"
 #include "system/event_service.h"
 
 namespace ComponentTest {
 
 PreviewFixture::PreviewFixture(const std::string& windowSection) : WindowFixture(windowSection) {
+  Platform::Ui::resetDialogScript();
   startWindows();
+  commandUi_.install(Edit::neighbours().ui, Dialog::commandDialogs());
   services_.emplace(&Effect::builtinEffects);
   trust_.emplace();
   input_.emplace();
@@ -16,6 +23,8 @@ PreviewFixture::PreviewFixture(const std::string& windowSection) : WindowFixture
   resetScene(320, 180);
   preview_ = std::make_unique<Component::PreviewEditComponent>();
   service().updateLayout();
+  // The display activates the shown window once its events are served.
+  pumpUntil([this] { return Platform::Ui::getActiveWindow() == service().getWindow(); });
   Event::EventService::Get()->onRenderVideo.add([this](Render::RenderTaskType, int) { ++shownFrames_; });
 }
 
@@ -27,6 +36,13 @@ PreviewFixture::~PreviewFixture() {
   input_.reset();
   trust_.reset();
   services_.reset();
+  commandUi_.remove();
+  // The tooltip belongs to this test's application: it goes with it.
+  Window::ToolTips::hide();
+  Window::ToolTips::timer.clear();
+  if (Window::ToolTips::window != nullptr) Platform::Ui::destroyToolTip(Window::ToolTips::window);
+  Window::ToolTips::window = nullptr;
+  Platform::Ui::resetDialogScript();
 }
 
 void PreviewFixture::resetScene(std::int32_t width, std::int32_t height) {
@@ -37,7 +53,6 @@ void PreviewFixture::resetScene(std::int32_t width, std::int32_t height) {
   s.width = width;
   s.height = height;
   s.rate = 30, s.scale = 1, s.audioRate = 48000;
-  s.lastFrame = 99;
 }
 
 std::shared_ptr<Edit::Object> PreviewFixture::placeFigure(std::int32_t layer, double size, std::uint32_t rgb) {

@@ -17,6 +17,7 @@
 #include "plugin/trust_module_service.h"
 #include "render/render_service.h"
 #include "support/edit_services.h"
+#include "system/installer.h"
 #include "system/service.h"
 #include "window_fixture.h"
 
@@ -32,7 +33,7 @@ class PreviewFixture : public WindowTest::WindowFixture {
   Edit::Scene& scene() { return *edit().getCurrentScene(); }
   Component::PreviewEditComponent& preview() { return *preview_; }
 
-  // An empty scene of the size, 30 frames per second, 100 frames long.
+  // An empty scene of the size, 30 frames per second.
   void resetScene(std::int32_t width, std::int32_t height);
   // A figure of a size and an RGB colour over frames 0 ... 99 on the layer.
   std::shared_ptr<Edit::Object> placeFigure(std::int32_t layer, double size, std::uint32_t rgb);
@@ -41,6 +42,7 @@ class PreviewFixture : public WindowTest::WindowFixture {
   // Client pixel of the frame area's point (x, y).
   std::uint32_t areaPixel(std::int32_t x, std::int32_t y);
 
+  System::Installer commandUi_;
   std::optional<TestSupport::EditServices> services_;
   std::optional<System::ServiceReference<Plugin::TrustModuleService>> trust_;
   std::optional<System::ServiceReference<Plugin::InputService>> input_;

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 
 #include "component/anchor_layout.h"
+#include "media/audio_buffer.h"
+#include "system/event_service.h"
 #include "preview_fixture.h"
 
 namespace ComponentTest {
@@ -28,6 +31,42 @@ TEST_F(PreviewTest, TheCurrentFrameShowsOnTheCanvasWithItsAnchors) {
   bool outline = false;
   for (const auto& item : preview().canvas.frameArea.anchors.items) outline |= item->shape == Anchor::AnchorShape::Outline;
   EXPECT_TRUE(outline);
+}
+
+TEST_F(PreviewTest, TheFramesSoundReachesTheMeterWithTheLeftChannelOnTheLeft) {
+  // A block as the audio worker hands it: left at half scale, right a
+  // signal below zero only, peaking at a tenth.
+  Media::AudioBuffer block;
+  block.resize(1600, 2);
+  for (std::uint32_t i = 0; i < 1600; ++i) {
+    block.getChannel(0)[i] = (i % 2 == 0 ? 0.5f : -0.5f);
+    block.getChannel(1)[i] = (i % 2 == 0 ? -0.1f : 0.0f);
+  }
+  std::thread worker([&] { preview().onPreviewAudio(0, block); });
+  worker.join();
+  ASSERT_TRUE(pumpUntil([&] { return preview().levelMeter.levels.channels[0].level > -60; }));
+  EXPECT_NEAR(preview().levelMeter.levels.channels[0].level, -6.02, 0.01);
+  EXPECT_NEAR(preview().levelMeter.levels.channels[1].level, -20, 0.01);
+  // Stopping playback resets the meter.
+  Event::EventService::Get()->onChangePlayState(false);
+  EXPECT_EQ(preview().levelMeter.levels.channels[0].level, -60);
+  // With the meter kept for playback, a preview's levels are not shown.
+  render().moviePlayer.levelMeterOnlyPlayback = 1;
+  std::thread again([&] { preview().onPreviewAudio(0, block); });
+  again.join();
+  const int before = shownFrames_;
+  ASSERT_TRUE(showFrame(0));
+  EXPECT_GT(shownFrames_, before);
+  EXPECT_EQ(preview().levelMeter.levels.channels[0].level, -60);
+}
+
+TEST_F(PreviewTest, TheWheelStepsTheCurrentFrame) {
+  placeFigure(0, 10, 0xFFFFFF);
+  edit().setCurrentFrame(5);
+  preview().procMouseWheel(0, 0, 120);
+  EXPECT_EQ(scene().currentFrame, 4);
+  preview().procMouseWheel(0, 0, -240);
+  EXPECT_EQ(scene().currentFrame, 5);
 }
 
 }  // namespace

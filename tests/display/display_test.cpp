@@ -64,6 +64,25 @@ std::uint32_t shippedColor(const std::string& key, std::size_t n = 0) {
   return 0;
 }
 
+// A translucent colour of the style file ("RRGGBBAA") drawn over an opaque one.
+std::uint32_t shippedBlend(const std::string& key, std::uint32_t under) {
+  std::ifstream in(fs::path(g_program).parent_path() / "style.conf");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + "=", 0) != 0) continue;
+    const std::uint32_t value = static_cast<std::uint32_t>(std::stoul(line.substr(key.size() + 1, 8), nullptr, 16));
+    const std::uint32_t alpha = value & 0xFF;
+    std::uint32_t result = 0;
+    for (int shift : {8, 16, 24}) {
+      const std::uint32_t top = (value >> shift) & 0xFF, bottom = (under >> (shift - 8)) & 0xFF;
+      result |= ((top * alpha + bottom * (255 - alpha) + 127) / 255) << (shift - 8);
+    }
+    return result;
+  }
+  ADD_FAILURE() << "no colour " << key;
+  return 0;
+}
+
 class Display {
  public:
   Display() : connection_(xcb_connect(nullptr, nullptr)) {}
@@ -205,17 +224,67 @@ struct Area {
   int x, y, width, height;
 };
 constexpr Area kDefaultAreas[] = {
-    {"media explorer", 1, 0, 200, 471},  {"scene list", 1, 476, 200, 200},
-    {"layer editing", 206, 476, 611, 200}, {"object list", 822, 0, 201, 286}, {"object settings", 822, 291, 201, 385},
+    {"layer editing", 206, 476, 611, 200},
+    {"object settings", 822, 291, 201, 385},
 };
+constexpr Area kExplorer = {"media explorer", 1, 0, 200, 471};
+constexpr Area kSceneList = {"scene list", 1, 476, 200, 200};
+constexpr Area kObjectList = {"object list", 822, 0, 201, 286};
+
+// A side panel's list: the title strip, then rows of "ListItemHeight" 20
+// and a gap of 2 in the given colours (checked right of the names and left
+// of a row's buttons), with ink where the names are; then the background.
+void expectList(const QImage& shot, int menuBar, const Area& a, const std::vector<const char*>& rows) {
+  SCOPED_TRACE(a.name);
+  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
+  EXPECT_EQ(at(a.x + a.width - 5, a.y + 5), shippedColor("TitleHeader"));
+  int top = a.y + 24;
+  for (const char* colour : rows) {
+    SCOPED_TRACE(colour);
+    const std::uint32_t body = shippedColor(colour);
+    EXPECT_EQ(at(a.x + a.width - 45, top + 10), body);
+    EXPECT_NEAR(static_cast<int>(at(a.x + a.width - 45, top + 21)),
+                static_cast<int>(shippedBlend("Grouping", shippedColor("Background"))), 0x010101);
+    int ink = 0;
+    for (int x = a.x + 20; x < a.x + 80; ++x)
+      for (int y = top + 3; y < top + 17; ++y) ink += at(x, y) != body ? 1 : 0;
+    EXPECT_GT(ink, 20) << "no name";
+    top += 22;
+  }
+  EXPECT_EQ(at(a.x + a.width / 2, top + 30), shippedColor("Background"));
+  EXPECT_EQ(at(a.x - 1, a.y + a.height / 3), shippedColor("WindowBorder"));
+}
+
+// The media explorer shows the folder its settings name: the path in the
+// box right of the three buttons, and the folder's file below.
+void expectExplorer(const QImage& shot, int menuBar) {
+  const Area& a = kExplorer;
+  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
+  const int header = 24;
+  const std::uint32_t box = at(a.x + 3 * header + 2, a.y + header / 2);
+  int ink = 0;
+  for (int x = a.x + 3 * header + 4; x < a.x + a.width - header - 4; ++x)
+    for (int y = a.y + 4; y < a.y + header - 4; ++y) ink += at(x, y) != box ? 1 : 0;
+  EXPECT_GT(ink, 20) << "no path";
+  ink = 0;
+  for (int x = a.x; x < a.x + a.width; ++x)
+    for (int y = a.y + header; y < a.y + a.height; ++y) ink += at(x, y) != shippedColor("Background") ? 1 : 0;
+  EXPECT_GT(ink, 50) << "no entries";
+}
+
 constexpr Area kPreview = {"preview", 206, 0, 611, 471};
 // The shipped "PlayerControlHeight" and "LevelMeterWidth".
 constexpr int kPlayerHeight = 40;
 constexpr int kMeterWidth = 32;
 
 // Each window is drawn: its body in the background colour, its title in the
-// middle, its frame around it; the separators fill the gaps.
+// middle, its frame around it; the separators fill the gaps. The scene list
+// shows the project's two scenes, the current one marked, and the object
+// list the object under the cursor.
 void expectDefaultLayout(const QImage& shot, int menuBar) {
+  expectList(shot, menuBar, kSceneList, {"ButtonBodySelect", "ButtonBody"});
+  expectList(shot, menuBar, kObjectList, {"ButtonBody"});
+  expectExplorer(shot, menuBar);
   const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
   const std::uint32_t body = shippedColor("Background");
   const std::uint32_t frame = shippedColor("WindowBorder");
@@ -243,24 +312,43 @@ void expectDefaultLayout(const QImage& shot, int menuBar) {
   EXPECT_EQ(at(500, 473), shippedColor("WindowSeparator"));
 }
 
-TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  TestSupport::TempDir folder;
+// A data folder whose ini file places the main window at the test's size
+// and keeps the resume file, and a project of one 1280 x 720 scene with
+// the objects' sections given; returns the project's path.
+fs::path writeProject(const TestSupport::TempDir& folder, const std::string& name, const std::string& objects) {
   const fs::path appData = folder / "share" / "tavren2";
   fs::create_directories(appData);
   std::ofstream(appData / "tavren2.ini", std::ios::binary)
-      << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n[Edit]\r\nEditResume=1\r\n";
-  const fs::path project = folder / "display.tvp2";
+      << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n[Edit]\r\nEditResume=1\r\n"
+      << "[Window.explorer:1]\r\nFolderPath=" << (folder / "media").string() << "\r\n";
+  // The media explorer shows a folder of one file.
+  fs::create_directories(folder / "media");
+  std::ofstream(folder / "media" / "clip.avi", std::ios::binary) << "RIFF";
+  const fs::path project = folder / (name + ".tvp2");
   std::ofstream(project, std::ios::binary)
-      << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=DisplayScene\r\nvideo.width=1280\r\n"
-         "video.height=720\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n";
+      << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=" << name << "\r\nvideo.width=1280\r\n"
+      << "video.height=720\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n" << objects;
+  return project;
+}
+
+TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TestSupport::TempDir folder;
+  // A second scene for the scene list, a figure for the object list.
+  const fs::path project = writeProject(
+      folder, "DisplayScene",
+      "[scene.1]\r\nscene=1\r\nname=SecondScene\r\nvideo.width=640\r\nvideo.height=480\r\nvideo.rate=30\r\n"
+      "video.scale=1\r\naudio.rate=48000\r\n"
+      "[0]\r\nlayer=0\r\nframe=0,99\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n");
+  const fs::path appData = folder / "share" / "tavren2";
 
   Display display;
   ASSERT_TRUE(display.ok());
   Program program({project.string()}, folder / "share");
 
+  // The title is the project file's name.
   xcb_window_t window = XCB_WINDOW_NONE;
-  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Tavren Montax2")) != XCB_WINDOW_NONE; }, 30s))
+  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("DisplayScene.tvp2")) != XCB_WINDOW_NONE; }, 30s))
       << "no main window";
 
   // The client area, at its stored size below the menu bar, drawn: the
@@ -389,6 +477,72 @@ TEST(Display, ASettingsDialogAndAFileDialogOpenAndCancel) {
 }
 
 }  // namespace
+
+// The preview of a loaded project: the frame of a white circle of 100
+// pixels on a 1280 x 720 scene, fitted into the canvas, then one second of
+// the scene played from the player bar's play button.
+TEST(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TestSupport::TempDir folder;
+  const fs::path project = writeProject(
+      folder, "Circle", "[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n");
+  const fs::path appData = folder / "share" / "tavren2";
+  Display display;
+  ASSERT_TRUE(display.ok());
+  Program program({project.string()}, folder / "share");
+  xcb_window_t window = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Circle.tvp2")) != XCB_WINDOW_NONE; }, 30s));
+
+  // The canvas: the preview less the meter at its right and the bar below.
+  const int canvasX = kPreview.x, canvasY = kPreview.y;
+  const int canvasWidth = kPreview.width - kMeterWidth, canvasHeight = kPreview.height - kPlayerHeight;
+  // Fitted: the relatively wider frame takes the full width, centred.
+  const double frameHeight = 720.0 * canvasWidth / 1280.0;
+  const double frameTop = (canvasHeight - frameHeight) * 0.5;
+  const int cx = canvasX + canvasWidth / 2, cy = canvasY + static_cast<int>(frameTop + frameHeight / 2);
+  const double scale = canvasWidth / 1280.0;
+  QImage shot;
+  int menuBar = 0;
+  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
+  const bool shown = eventually(
+      [&] {
+        shot = display.capture(window);
+        menuBar = shot.height() - kHeight;
+        return menuBar > 0 && at(cx, cy) == 0xFFFFFF;
+      },
+      60s);
+  const fs::path screenshot = fs::path(g_artifacts) / "preview.png";
+  ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
+  ASSERT_TRUE(shown) << "no frame in the preview, see " << screenshot;
+  // The circle's radius is 50 frame pixels: white inside, the frame's
+  // transparent black outside it, the outside colour above the frame.
+  for (const int r : {0, 40}) {
+    const int d = static_cast<int>(r * scale);
+    for (const auto& [dx, dy] : {std::pair{d, 0}, {-d, 0}, {0, d}, {0, -d}}) EXPECT_EQ(at(cx + dx, cy + dy), 0xFFFFFFu);
+  }
+  for (const int r : {60, 200}) {
+    const int d = static_cast<int>(r * scale);
+    for (const auto& [dx, dy] : {std::pair{d, 0}, {-d, 0}, {0, d}, {0, -d}}) EXPECT_EQ(at(cx + dx, cy + dy), 0u);
+  }
+  EXPECT_EQ(at(cx, canvasY + static_cast<int>(frameTop) - 3), shippedColor("OutsideDisplay"));
+
+  // The play button, first of the bar's strip: the scene's 30 frames play
+  // through and playback stops on the last one.
+  const int H = kPlayerHeight;
+  const int playX = kPreview.x + 6 + (kPreview.width - 12) - (10 * H - 82) + (H - 12) / 2;
+  const int playY = kPreview.y + kPreview.height - H + H / 2;
+  const std::string id = std::to_string(window);
+  ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(playX) + " " +
+                      std::to_string(menuBar + playY) + " click 1"));
+  std::this_thread::sleep_for(5s);
+  display.requestClose(window);
+  ASSERT_TRUE(eventually([&] { return !program.running(); }, 30s)) << "still running after the close";
+  EXPECT_EQ(program.exitCode(), 0);
+  std::ifstream resume(appData / "resume.tvp2", std::ios::binary);
+  std::stringstream text;
+  text << resume.rdbuf();
+  EXPECT_NE(text.str().find("cursor.frame=29\r\n"), std::string::npos) << text.str();
+}
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -34,7 +34,10 @@ int main() {
   Platform::Ui::Application application;
   std::vector<App::Step> steps = App::startupSteps(application.status());
   // The test panel alone fills the docking area.
-  std::erase_if(steps, [](const App::Step& s) { return std::string(s.name) == "empty panels"; });
+  std::erase_if(steps, [](const App::Step& s) {
+    const std::string name = s.name;
+    return name == "empty panels" || name.rfind("Component::", 0) == 0;
+  });
   const auto layout =
       std::find_if(steps.begin(), steps.end(), [](const App::Step& s) { return std::string(s.name) == "lay out the windows"; });
   steps.insert(layout, {"test panel", [] {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effect/effect_service.h"
+#include "effect/media_fit.h"
 #include "effect/neighbours.h"
 #include "registry/fixture.h"
 #include "support/test_support.h"
@@ -91,6 +92,23 @@ TEST_F(MenuTest, MediaAndObjectTypeRequestsFollowTheirRule) {
   EXPECT_TRUE(contains(namesOf(registry.getEffectMenuList(0, 0, 4)), L"カメラ制御"));
   EXPECT_TRUE(contains(namesOf(registry.getEffectMenuList(0, 0, 1)), L"時間制御(オブジェクト)") == false);
   EXPECT_TRUE(contains(namesOf(registry.getEffectMenuList(4, 0, 5)), L"時間制御(オブジェクト)"));
+}
+
+TEST_F(MenuTest, AnEffectOfUnknownMediaIsOfferedWhereverItCanBeAddedOrPasted) {
+  // An effect alias whose file names no registered effect has media 0.
+  writeAlias("謎.effect", "");
+  writeAlias("霞.effect", "ぼかし");
+  EffectService& registry = build();
+  for (std::uint8_t media = 1; media <= 4; ++media) {
+    SCOPED_TRACE(media);
+    const auto names = namesOf(registry.getEffectMenuList(201, media, media));
+    EXPECT_TRUE(contains(names, L"謎"));
+    // The menu lists what adding and pasting accept, and no more.
+    EXPECT_EQ(contains(names, L"霞"), Effect::fitsAdd(Effect::kVideo, media));
+    EXPECT_TRUE(Effect::fitsAdd(0, media));
+    EXPECT_TRUE(Effect::fitsKeep(0, media));
+  }
+  EXPECT_FALSE(Effect::fitsAdd(Effect::kAudio, Effect::kVideo)) << "an audio filter is not pasted on a video object";
 }
 
 TEST_F(MenuTest, LabelListsAndMovementMenu) {

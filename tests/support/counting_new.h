@@ -12,15 +12,33 @@ inline thread_local long heapBlocks = 0;
 inline long heapBlockCount() { return heapBlocks; }
 }  // namespace TestSupport
 
-// The replacements pair malloc with free on purpose.
+namespace TestSupport {
+inline void* countedBlock(std::size_t size) noexcept {
+  ++heapBlocks;
+  return std::malloc(size == 0 ? 1 : size);
+}
+}  // namespace TestSupport
+
+// Every plain form is replaced, so no block from another allocator (the
+// sanitizers' own) reaches the free below. The replacements pair malloc
+// with free on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
-  ++TestSupport::heapBlocks;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  if (void* p = TestSupport::countedBlock(size)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) {
+  if (void* p = TestSupport::countedBlock(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return TestSupport::countedBlock(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return TestSupport::countedBlock(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop

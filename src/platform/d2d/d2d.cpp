@@ -578,6 +578,14 @@ HRESULT RenderTarget::createBitmap(SizeU size, const void* pixels, std::uint32_t
   } else if (!image.isNull()) {
     std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
   }
+  // Qt's formats without alpha expect their unused byte opaque: an ignored
+  // alpha of 0 would still let the pixel through transparent.
+  if (chosen.pixelFormat.alphaMode == AlphaMode::Ignore && image.depth() == 32) {
+    for (int y = 0; y < image.height(); ++y) {
+      std::uint8_t* row = image.scanLine(y);
+      for (int x = 0; x < image.width(); ++x) row[x * 4 + 3] = 0xFF;
+    }
+  }
   *bitmap = std::move(made);
   return S_OK;
 }

@@ -8,7 +8,7 @@
 // fault, "abort" makes it stop when the user cancels.
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 #include "platform/module/output_plugin.h"
 
@@ -27,15 +27,19 @@ std::uint32_t dibSize(std::int32_t width, std::int32_t height, std::int32_t byte
 int g_configCalls = 0;
 
 bool output(OUTPUT_INFO* info) {
-  std::string path;
-  for (const char16_t* c = info->savefile; *c != 0; ++c) path.push_back(static_cast<char>(*c));
-  if (path.find("fail") != std::string::npos) return false;
-  if (path.find("crash") != std::string::npos) {
+  // On the stack: the fault below skips every destructor, so heap memory
+  // held here would leak.
+  char path[4096] = {};
+  for (std::size_t i = 0; info->savefile[i] != 0 && i + 1 < sizeof(path); ++i) {
+    path[i] = static_cast<char>(info->savefile[i]);
+  }
+  if (std::strstr(path, "fail") != nullptr) return false;
+  if (std::strstr(path, "crash") != nullptr) {
     volatile int* nothing = nullptr;
     return *nothing != 0;
   }
-  const bool abortable = path.find("abort") != std::string::npos;
-  FILE* out = std::fopen(path.c_str(), "w");
+  const bool abortable = std::strstr(path, "abort") != nullptr;
+  FILE* out = std::fopen(path, "w");
   if (out == nullptr) return false;
   info->func_set_buffer_size(8, 8);
   for (std::int32_t i = 0; i < info->n; ++i) {
