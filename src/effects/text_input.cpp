@@ -1,5 +1,10 @@
 #include "effects/text_input.h"
 
+#include "edit/edit_service.h"
+#include "edit/project_dialogs.h"
+#include "system/file.h"
+#include "system/file_name.h"
+
 namespace Effect {
 
 TextInput::TextInput() : BuiltinEffectBase(kInput, kVideo, kVideo, L"") {
@@ -28,6 +33,57 @@ std::shared_ptr<SharedList> TextInput::alignmentList() {
     return made;
   }();
   return list;
+}
+
+std::wstring TextInput::getDisplayName() {
+  const std::wstring& shown = text.value;
+  if (shown.empty()) return EffectBase::getDisplayName();
+  // The label counts UTF-16 units, as the text's users see its length.
+  std::wstring label;
+  std::size_t units = 0;
+  bool cut = false;
+  for (wchar_t c : shown) {
+    const std::size_t width = static_cast<std::uint32_t>(c) > 0xFFFF ? 2 : 1;
+    if (units + width > kLabelUnits) {
+      cut = true;
+      break;
+    }
+    units += width;
+    if (c == L'\n') label += L'\u23CE';
+    else if (static_cast<std::uint32_t>(c) < 32) label += L' ';
+    else label += c;
+  }
+  if (cut) label += L"...";
+  return label;
+}
+
+bool TextInput::isSupportedFile(const std::wstring& path) {
+  return System::FileName::getExtension(path) == L"txt";
+}
+
+bool TextInput::notifyEvent(NotifyEvent& event) {
+  switch (event.code) {
+    case kNotifyItemChanged:
+      if (event.item == &perCharacter) {
+        if (event.section != nullptr) {
+          event.section->settingsRebuild = true;
+          event.section->timeWindow = event.section->colorWindow = event.section->textWindow = true;
+        }
+        return true;
+      }
+      return false;
+    case kNotifyFileDropped: {
+      std::wstring content;
+      if (event.path == nullptr || !System::File::read(event.path, content)) {
+        Edit::postError(L"ファイルの読み込みに失敗しました");
+        return false;
+      }
+      text.value = std::move(content);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace Effect

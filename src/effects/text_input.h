@@ -1,5 +1,8 @@
 #pragma once
-// The text object.
+// The text object: its items, its label (the text's first 100 UTF-16
+// units) and dropped text files.
+#include <string>
+
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
 #include "effect/script_effect.h"
@@ -12,6 +15,12 @@ class TextInput final : public BuiltinEffectBase<TextInput, ScriptEffect> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kTextInput;
   TextInput();
+
+  // The text, its first 100 UTF-16 units and "..." when longer; a line
+  // break shows as U+23CE and other control characters as spaces.
+  std::wstring getDisplayName() override;
+  bool isSupportedFile(const std::wstring& path) override;
+  bool notifyEvent(NotifyEvent& event) override;
 
   // Decoration and alignment choices, by value.
   static std::shared_ptr<SharedList> decorationList();
@@ -32,6 +41,9 @@ class TextInput final : public BuiltinEffectBase<TextInput, ScriptEffect> {
   EffectItemCheck perCharacter{items, L"文字毎に個別オブジェクト", false};
   EffectItemCheck alongPath{items, L"移動座標上に表示", false};
   EffectItemCheck autoLength{items, L"オブジェクトの長さを自動調節", false};
+
+ private:
+  static constexpr std::size_t kLabelUnits = 100;
 };
 
 }  // namespace Effect
