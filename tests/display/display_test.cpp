@@ -548,6 +548,61 @@ TEST(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
   EXPECT_NE(text.str().find("cursor.frame=29\r\n"), std::string::npos) << text.str();
 }
 
+// The object settings window of the focus object: a drag on the slider of
+// its output's X moves the circle out of the preview's centre, and the
+// moved value is what the program saves.
+TEST(Display, ASettingsRowDragMovesTheObjectInThePreview) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TestSupport::TempDir folder;
+  const fs::path project = writeProject(folder, "Moved",
+                                        "[0]\r\nlayer=0\r\nfocus=1\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
+                                        "[0.1]\r\neffect.name=標準描画\r\n");
+  Display display;
+  ASSERT_TRUE(display.ok());
+  Program program({project.string()}, folder / "share");
+  xcb_window_t window = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Moved.tvp2")) != XCB_WINDOW_NONE; }, 30s));
+  const int canvasWidth = kPreview.width - kMeterWidth, canvasHeight = kPreview.height - kPlayerHeight;
+  const double frameHeight = 720.0 * canvasWidth / 1280.0;
+  // Inside the circle, clear of the focus object's anchors at its centre.
+  const int cx = kPreview.x + canvasWidth / 2 + 10;
+  const int cy = kPreview.y + static_cast<int>((canvasHeight - frameHeight) * 0.5 + frameHeight / 2) + 12;
+  QImage shot;
+  int menuBar = 0;
+  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
+  const fs::path screenshot = fs::path(g_artifacts) / "settings.png";
+  const bool drawn = eventually(
+      [&] {
+        shot = display.capture(window);
+        menuBar = shot.height() - kHeight;
+        return menuBar > 0 && at(cx, cy) == 0xFFFFFF;
+      },
+      60s);
+  ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
+  ASSERT_TRUE(drawn) << "no circle in the preview, see " << screenshot;
+  // The first row under the panel's header (header 40, panel title 24) is
+  // the output's X; its slider starts after the name button.
+  const int rowY = kSettings.y + 40 + 24 + 10;
+  const int sliderX = kSettings.x + 4 + 96 + 4 + 30;
+  const std::string id = std::to_string(window);
+  std::string drag = "mousemove --window " + id + " " + std::to_string(sliderX) + " " +
+                     std::to_string(menuBar + rowY) + " mousedown 1";
+  for (int step = 0; step < 6; ++step) drag += " mousemove_relative -- 5 0";
+  ASSERT_TRUE(xdotool(drag + " mouseup 1"));
+  const bool moved = eventually(
+      [&] {
+        shot = display.capture(window);
+        return at(cx, cy) != 0xFFFFFF;
+      },
+      30s);
+  ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
+  EXPECT_TRUE(moved) << "the circle stayed, see " << screenshot;
+  // The circle stands right of where it was, moved by the new X.
+  int white = 0;
+  for (int x = cx + 30; x < kPreview.x + canvasWidth; ++x) white += at(x, cy) == 0xFFFFFF ? 1 : 0;
+  EXPECT_GT(white, 5) << "see " << screenshot;
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (argc < 3) {
