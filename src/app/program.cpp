@@ -27,6 +27,7 @@
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
 #include "effects/builtin_list.h"
+#include "effects/color_filters.h"
 #include "effects/transition_services.h"
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
@@ -114,6 +115,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       install("built-in effects", Effect::neighbours().builtinEffects, &Effect::builtinEffects),
       service<Effect::EffectService>("Effect::EffectService"),
       install("transition masks", Media::neighbours().transitions, Effect::transitionServices()),
+      install("extended colours", Effect::neighbours().colors, Effect::extendedColorServices()),
       service<::Undo::UndoService>("Undo::UndoService"),
       install("edit command dialogs", Edit::neighbours().ui, Dialog::commandDialogs()),
       install("project dialogs", Edit::neighbours().dialogs, Dialog::projectDialogs()),
