@@ -9,41 +9,19 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include "cache/cache_service.h"
-#include "edit/edit_service.h"
-#include "effect/effect_service.h"
-#include "effect/neighbours.h"
-#include "effects/builtin_effects.h"
-#include "media/neighbours.h"
-#include "media/shader_list.h"
-#include "media/state_list.h"
-#include "media_setup.h"
+#include "edit_setup.h"
 #include "platform/os/ui_thread.h"
-#include "plugin/input_service.h"
-#include "plugin/neighbours.h"
-#include "plugin/output_service.h"
-#include "plugin/trust_module_service.h"
 #include "render/render_service.h"
-#include "system/event_service.h"
-#include "system/installer.h"
-#include "system/service.h"
-#include "system/translate_service.h"
-#include "undo/undo_service.h"
 
 namespace {
 
 constexpr int kFrames = 60;
 constexpr double kFrameBytes = 1920.0 * 1080 * 3 + 1600 * 4;
 
-template <typename T>
-constexpr Effect::BuiltinEffect row() {
-  return {T::kName, &Effect::registerBuiltin<T>};
-}
 constexpr Effect::BuiltinEffect kEffects[] = {row<Effect::MovieLoad>(), row<Effect::AudioLoad>(),
                                               row<Effect::VideoOutput>(), row<Effect::AudioOutput>(),
                                               row<Effect::MovieOutput>()};
@@ -62,34 +40,20 @@ struct SaveTo : Plugin::OutputUi {
 struct Output {
   Output() {
     Platform::UiThread::bind();
-    installed.install(Media::neighbours().shared, Media::SharedResources{&shaders, &samplers, &blends, &rasterizers});
-    installed.install(Effect::neighbours().builtinEffects, &effects);
-    installed.install(Plugin::neighbours().outputUi, static_cast<Plugin::OutputUi*>(&ui));
-    registry.emplace();
-    undo.emplace();
-    edit.emplace();
-    trust.emplace();
-    input.emplace();
-    output.emplace();
-    caches.emplace();
-    const auto movie = dir.path() / "movie.avi";
-    const auto tone = dir.path() / "tone.wav";
-    TestSupport::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=2", "-c:v", "mjpeg", "-q:v", "3",
-                            "-pix_fmt", "yuvj420p", movie.string()});
+    setup.startFileServices(&ui);
+    const auto movie = setup.makeMovie("movie.avi", 2);
+    const auto tone = setup.dir.path() / "tone.wav";
     TestSupport::runFfmpeg({"-f", "lavfi", "-i", "sine=f=440:r=48000:d=2", "-c:a", "pcm_s16le", tone.string()});
     {
       Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
       section.layersChanged = 1;
       Edit::Scene& scene = section.getScene();
-      scene.width = 1920;
-      scene.height = 1080;
-      auto object = scene.createObject(Effect::MovieLoad::kName, 0, 0, kFrames - 1);
-      dynamic_cast<Effect::MovieLoad&>(*object->effects.at(0)).file.path = movie.wstring();
+      EditSetup::placeMovie(scene, movie, kFrames);
       auto sound = scene.createObject(Effect::AudioLoad::kName, 1, 0, kFrames - 1);
       dynamic_cast<Effect::AudioLoad&>(*sound->effects.at(0)).file.path = tone.wstring();
     }
     render.emplace();
-    ui.path = (dir.path() / "out.avi").wstring();
+    ui.path = (setup.dir.path() / "out.avi").wstring();
   }
 
   // One whole export; false when it did not end in time.
@@ -105,23 +69,8 @@ struct Output {
     return service.getLastResult() == Plugin::OutputService::Result::Completed;
   }
 
-  MediaSetup media;
-  TestSupport::TempDir dir;
   SaveTo ui;
-  System::ServiceReference<Translate::TranslateService> translate;
-  System::ServiceReference<Event::EventService> events;
-  Shader::SamplerStateList samplers;
-  Shader::BlendStateList blends;
-  Shader::RasterizerStateList rasterizers;
-  Resource::ShaderList shaders;
-  System::Installer installed;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo;
-  std::optional<System::ServiceReference<Edit::EditService>> edit;
-  std::optional<System::ServiceReference<Plugin::TrustModuleService>> trust;
-  std::optional<System::ServiceReference<Plugin::InputService>> input;
-  std::optional<System::ServiceReference<Plugin::OutputService>> output;
-  std::optional<System::ServiceReference<Cache::CacheService>> caches;
+  EditSetup setup{&effects};
   std::optional<System::ServiceReference<Render::RenderService>> render;
 };
 
@@ -146,7 +95,7 @@ BENCHMARK(BM_AviOutput1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 void BM_DiskWriteSameBytes(benchmark::State& state) {
   Output& o = bench();
-  const auto path = o.dir.path() / "disk.raw";
+  const auto path = o.setup.dir.path() / "disk.raw";
   std::vector<char> frame(static_cast<std::size_t>(kFrameBytes), 7);
   double seconds = 0;
   for (auto _ : state) {

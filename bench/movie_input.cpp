@@ -6,62 +6,29 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
-#include <memory>
 #include <optional>
 
-#include "cache/cache_service.h"
-#include "edit/edit_service.h"
-#include "effect/effect_service.h"
-#include "effect/neighbours.h"
-#include "effects/builtin_effects.h"
-#include "media/neighbours.h"
-#include "media/shader_list.h"
-#include "media/state_list.h"
-#include "media_setup.h"
-#include "plugin/input_service.h"
-#include "plugin/trust_module_service.h"
+#include "edit_setup.h"
 #include "render/render_worker.h"
-#include "system/event_service.h"
-#include "system/installer.h"
 #include "system/render_task_type.h"
-#include "system/service.h"
-#include "system/translate_service.h"
-#include "undo/undo_service.h"
 
 namespace {
 
 constexpr int kFrames = 120;
 
-template <typename T>
-constexpr Effect::BuiltinEffect row() {
-  return {T::kName, &Effect::registerBuiltin<T>};
-}
 constexpr Effect::BuiltinEffect kEffects[] = {row<Effect::MovieLoad>(), row<Effect::MovieOutput>(),
                                               row<Effect::VideoOutput>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 struct Movie {
   Movie() {
-    installed.install(Media::neighbours().shared,
-                      Media::SharedResources{&shaders, &samplers, &blends, &rasterizers});
-    builtins.install(Effect::neighbours().builtinEffects, &effects);
-    registry.emplace();
-    undo.emplace();
-    edit.emplace();
-    trust.emplace();
-    input.emplace();
-    caches.emplace();
-    path = dir.path() / "movie.avi";
-    TestSupport::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=4", "-c:v", "mjpeg", "-q:v", "3",
-                            "-pix_fmt", "yuvj420p", path.string()});
+    setup.startFileServices();
+    path = setup.makeMovie("movie.avi", 4);
     Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
     section.layersChanged = 1;
-    Edit::Scene& scene = section.getScene();
-    scene.width = 1920;
-    scene.height = 1080;
-    auto object = scene.createObject(Effect::MovieLoad::kName, 0, 0, kFrames - 1);
-    dynamic_cast<Effect::MovieLoad&>(*object->effects.at(0)).file.path = path.wstring();
+    EditSetup::placeMovie(section.getScene(), path, kFrames);
     worker.emplace();
   }
 
@@ -72,23 +39,8 @@ struct Movie {
     done.get_future().wait();
   }
 
-  MediaSetup service;
-  TestSupport::TempDir dir;
+  EditSetup setup{&effects};
   std::filesystem::path path;
-  System::ServiceReference<Translate::TranslateService> translate;
-  System::ServiceReference<Event::EventService> events;
-  Shader::SamplerStateList samplers;
-  Shader::BlendStateList blends;
-  Shader::RasterizerStateList rasterizers;
-  Resource::ShaderList shaders;
-  System::Installer installed;
-  System::Installer builtins;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo;
-  std::optional<System::ServiceReference<Edit::EditService>> edit;
-  std::optional<System::ServiceReference<Plugin::TrustModuleService>> trust;
-  std::optional<System::ServiceReference<Plugin::InputService>> input;
-  std::optional<System::ServiceReference<Cache::CacheService>> caches;
   std::optional<Render::RenderVideoWorker> worker;
 };
 

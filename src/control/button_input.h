@@ -32,6 +32,8 @@ class ButtonInputControl : public Window::WindowControlRenderTarget {
   bool setText(const std::wstring& text, bool copyToEdit, bool notify);
   void setPattern(const std::wstring& source) { pattern.emplace(source); }
   bool isEditing() const { return edit_.visible; }
+  // The edit box, for a Tab order of its owner.
+  EditFocusGroup& editBox() { return edit_; }
 
   void procMove() override { children_.updateLayout(); }
   void procPaint() override;

@@ -56,6 +56,8 @@ class SliderInputControl : public Window::WindowControlRenderTarget, public Reso
   void procPaint() override;
   void procMove() override;
   bool buttonsShown() const { return minus_.visible; }
+  // The edit box, for a Tab order of its owner.
+  EditFocusGroup& editBox() { return edit_; }
 
   std::int32_t minimumTextWidth = 0;
   std::int32_t value = std::numeric_limits<std::int32_t>::max();

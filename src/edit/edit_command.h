@@ -85,6 +85,8 @@ void removeObjectLeftGap();
 void insertNullFrame(std::int32_t frame);
 void changeObjectLength();
 void changeSectionLength(const std::shared_ptr<Object>& object, std::int32_t section);
+// Spreads the boundaries evenly over the object's frames.
+void changeSectionSpaceEvenly(const std::shared_ptr<Object>& object);
 
 // Groups.
 void setGroup();

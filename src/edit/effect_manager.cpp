@@ -215,4 +215,12 @@ void EffectManager::copyEffectList(EffectManager& target) const {
   target.control = control;
 }
 
+std::int32_t EffectManager::findEffectIndex(
+    const EffectList& chain, const std::function<bool(const std::shared_ptr<Effect::EffectBase>&)>& predicate) {
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (predicate(chain[i])) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
 }  // namespace Edit

@@ -43,9 +43,13 @@ std::optional<TimelinePointer> CommandUi::getTimelinePointer() { return std::nul
 
 void CommandUi::repaintObjectArea() {}
 
-bool CommandUi::isTimeWindowFollowingMovement() { return false; }
+bool CommandUi::isTimeWindowFollowingMovement() {
+  return neighbours().time != nullptr && neighbours().time->followsMovement();
+}
 
-void CommandUi::setTimeWindowTarget(const std::shared_ptr<Object>&, Effect::EffectItemNumber&) {}
+void CommandUi::setTimeWindowTarget(const std::shared_ptr<Object>& object, Effect::EffectItemNumber& item) {
+  if (neighbours().time != nullptr) neighbours().time->showTarget(object, item);
+}
 
 void CommandUi::setDisplayAid(DisplayAid, bool) {}
 

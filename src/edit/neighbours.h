@@ -76,6 +76,11 @@ class TimeSettingWindow {
   virtual void loadControlAnchors(const std::vector<double>& curve) = 0;
   virtual void relayout() = 0;
   virtual void updateHeader() = 0;
+  // "ShowWindowTargetMovement": a time-control movement makes its item the
+  // target.
+  virtual bool followsMovement() { return false; }
+  // Makes the item of the object the target and shows the window.
+  virtual void showTarget(const std::shared_ptr<Object>&, Effect::EffectItemNumber&) {}
 };
 
 // The colour setting window.
@@ -190,7 +195,8 @@ class CommandUi {
   virtual void repaintObjectArea();
 
   // Time-control window: whether a time-control movement makes its item
-  // the window's target ("ShowWindowTargetMovement"), and doing so.
+  // the window's target ("ShowWindowTargetMovement"), and doing so; both
+  // ask the installed time-control window.
   virtual bool isTimeWindowFollowingMovement();
   virtual void setTimeWindowTarget(const std::shared_ptr<Object>& object, Effect::EffectItemNumber& item);
 

@@ -3,6 +3,7 @@
 // divided into sections, placed on a layer, optionally in a group.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -93,6 +94,10 @@ class EffectManager {
                                              const Effect::EffectBase* reference);
   // The target's chain becomes fresh copies of this chain.
   void copyEffectList(EffectManager& target) const;
+  // The index of the first entry of a chain that satisfies the predicate,
+  // -1 for none.
+  static std::int32_t findEffectIndex(const EffectList& chain,
+                                      const std::function<bool(const std::shared_ptr<Effect::EffectBase>&)>& predicate);
 
   // True when the effect heads a group, camera, audio group or time scope.
   static bool isScopeControl(const Effect::EffectBase& effect);

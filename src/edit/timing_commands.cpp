@@ -207,6 +207,17 @@ void changeSectionLength(const std::shared_ptr<Object>& object, std::int32_t sec
   section.getScene().changeSectionLength(*object, sectionIndex, n);
 }
 
+void changeSectionSpaceEvenly(const std::shared_ptr<Object>& object) {
+  System::Log::info("Edit::EditCommand::changeSectionSpaceEvenly", "change section space evenly");
+  UpdateSection section = beginTimingUpdate();
+  undoService().pushObjectUndoUpdate(object);
+  const auto n = static_cast<std::int64_t>(object->boundaries.size()) + 1;
+  const std::int64_t frames = object->end - object->start + 1;
+  for (std::size_t i = 0; i < object->boundaries.size(); ++i) {
+    object->boundaries[i] = static_cast<std::int32_t>(frames * static_cast<std::int64_t>(i + 1) / n);
+  }
+}
+
 // Groups.
 
 void setGroup() {

@@ -1,5 +1,7 @@
 #include "effect/effect_base.h"
 
+#include "effect/neighbours.h"
+
 #include "effect/system_access.h"
 #include "system/exception.h"
 #include "system/file.h"
@@ -82,6 +84,10 @@ void EffectBase::onRegister() {}
 void EffectBase::updateItemState() {}
 
 void EffectBase::initSettingControl(Component::EffectSetting&) {}
+
+void enablePathTooltip(Component::EffectSetting& panel, const EffectItem& item) {
+  if (auto enable = neighbours().enablePathTooltip) enable(panel, item);
+}
 
 void EffectBase::createResource() {}
 

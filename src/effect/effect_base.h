@@ -128,4 +128,8 @@ class EffectBase {
   bool lock = false;
 };
 
+// The panel's row of the item shows the effect's file information (event
+// 100) while hovered; nothing while no settings window is installed.
+void enablePathTooltip(Component::EffectSetting& panel, const EffectItem& item);
+
 }  // namespace Effect

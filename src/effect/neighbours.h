@@ -34,6 +34,7 @@ class WindowControlContainer;
 }
 namespace Component {
 class EffectItemBaseControl;
+class EffectSetting;
 }
 
 namespace Effect {
@@ -371,6 +372,9 @@ struct Neighbours {
   // Shows a path as the tooltip at the cursor until the mouse moves; without
   // it nothing is shown.
   void (*showPathTooltip)(const std::wstring& path) = nullptr;
+  // Gives the settings window's row of an item on a panel the path tooltip
+  // (hovering it sends the effect event 100); without it no row has one.
+  void (*enablePathTooltip)(Component::EffectSetting& panel, const EffectItem& item) = nullptr;
 };
 
 // The installed services.

@@ -317,6 +317,14 @@ double EffectItemNumber::getPointPosition(const Render::RenderObject& context, d
   return section.index + section.offset / section.length;
 }
 
+void EffectItemNumber::setTimeCurve(const std::vector<double>& values) {
+  if (group != nullptr && group->linked) {
+    for (EffectItemNumber* member : group->members) member->curve = values;
+  } else {
+    curve = values;
+  }
+}
+
 double EffectItemNumber::applyTimeCurve(double x) const {
   if (movement == nullptr || !movement->timeControl || curve.size() < 4 || curve.size() % 4 != 0) return x;
   if (curve.size() == 4) {

@@ -80,6 +80,8 @@ class EffectItemNumber : public ItemKindWithRow<EffectItemNumber, ItemControlKin
   double getValueAtTime(const Render::RenderObject& context, double position) const;
   double getPointPosition(const Render::RenderObject& context, double position) const;
   double applyTimeCurve(double progress) const;
+  // Stores a time-control curve; a group sharing one movement shares it.
+  void setTimeCurve(const std::vector<double>& values);
   std::uint32_t getRandomSeed() const;
 
   // Stored integer to fixed-point text with log10(denominator) decimals.

@@ -167,6 +167,9 @@ class ScriptEffectDropFile : public ScriptEffect {
   using ScriptEffect::ScriptEffect;
   bool notifyEvent(NotifyEvent& event) override;
   bool isSupportedFile(const std::wstring& path) override;
+  void initSettingControl(Component::EffectSetting& panel) override {
+    if (const EffectItem* file = getFileItem()) enablePathTooltip(panel, *file);
+  }
 
   // The first declared item that holds a file path, or null.
   EffectItem* getFileItem() const;

@@ -36,6 +36,8 @@ class FileInputEffect : public BuiltinEffectBase<T>,
   bool isSupportedFile(const std::wstring& path) override;
   void updateItemState() override { updateTrackState(); }
   std::wstring getDisplayName() override;
+  // The file row shows the media information while hovered.
+  void initSettingControl(Component::EffectSetting& panel) override { enablePathTooltip(panel, file); }
 
   EffectItemNumber position;
   EffectItemNumber speed{this->items, L"再生速度", 100, -2000, 2000, 0.01};

@@ -25,6 +25,7 @@ class SceneLoad final : public BuiltinEffectBase<SceneLoad>, public Cache::Cache
   std::int32_t getTrackCount(std::int32_t mediaKind) override;
   bool notifyEvent(NotifyEvent& event) override;
   std::wstring getDisplayName() override;
+  void initSettingControl(Component::EffectSetting& panel) override { enablePathTooltip(panel, scene); }
 
   // Read from the project on every call; the root scene (0) is no media.
   bool updateMediaInfo() override;
@@ -47,6 +48,7 @@ class ModelLoad final : public BuiltinEffectBase<ModelLoad>, public Cache::Cache
   bool isSupportedFile(const std::wstring& path) override;
   bool notifyEvent(NotifyEvent& event) override;
   std::wstring getDisplayName() override { return fileDisplayName(*this, file.path); }
+  void initSettingControl(Component::EffectSetting& panel) override { enablePathTooltip(panel, file); }
 
   // The model cache's key: the path, after a "*" for adjusted axes.
   std::wstring getModelKey() const { return adjustAxes.value ? L"*" + file.path : file.path; }

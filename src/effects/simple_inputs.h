@@ -26,6 +26,7 @@ class ImageLoad final : public BuiltinEffectBase<ImageLoad>, public Cache::Cache
   void prepareVideo(Render::RenderObject& context) override;
   bool notifyEvent(NotifyEvent& event) override;
   bool isSupportedFile(const std::wstring& path) override;
+  void initSettingControl(Component::EffectSetting& panel) override { enablePathTooltip(panel, file); }
   void updateItemState() override;
   std::wstring getDisplayName() override;
 

@@ -225,7 +225,6 @@ struct Area {
 };
 constexpr Area kDefaultAreas[] = {
     {"layer editing", 206, 476, 611, 200},
-    {"object settings", 822, 291, 201, 385},
 };
 constexpr Area kExplorer = {"media explorer", 1, 0, 200, 471};
 constexpr Area kSceneList = {"scene list", 1, 476, 200, 200};
@@ -273,6 +272,7 @@ void expectExplorer(const QImage& shot, int menuBar) {
 }
 
 constexpr Area kPreview = {"preview", 206, 0, 611, 471};
+constexpr Area kSettings = {"object settings", 822, 291, 201, 385};
 // The shipped "PlayerControlHeight" and "LevelMeterWidth".
 constexpr int kPlayerHeight = 40;
 constexpr int kMeterWidth = 32;
@@ -307,6 +307,10 @@ void expectDefaultLayout(const QImage& shot, int menuBar) {
   EXPECT_EQ(at(kPreview.x - 1, kPreview.y + kPreview.height / 3), frame);
   EXPECT_EQ(at(kPreview.x + kPreview.width - kMeterWidth + 8, kPreview.y + 5), shippedColor("LevelMeterRed", 1));
   EXPECT_EQ(at(kPreview.x + kPreview.width / 2, kPreview.y + kPreview.height - 3), body);
+  // The object settings: nothing shown below its header.
+  EXPECT_EQ(at(kSettings.x - 1, kSettings.y + kSettings.height / 3), frame);
+  EXPECT_EQ(at(kSettings.x + kSettings.width, kSettings.y + kSettings.height / 3), frame);
+  EXPECT_EQ(at(kSettings.x + kSettings.width / 2, kSettings.y + kSettings.height * 4 / 5), body);
   // Between the left column and the preview, and below the preview.
   EXPECT_EQ(at(203, 300), shippedColor("WindowSeparator"));
   EXPECT_EQ(at(500, 473), shippedColor("WindowSeparator"));

@@ -1,0 +1,211 @@
+// The object settings window: section positions, panels and rows of the
+// focus object, the number row's write-back with undo, linked edits of the
+// other selected objects, scrolling and the reorder of filters by drag.
+#include <gtest/gtest.h>
+
+#include "component/number_row.h"
+#include "edit/edit_command.h"
+#include "platform/ui/synthetic_input.h"
+#include "setting_fixture.h"
+#include "window/window_service.h"
+
+namespace ComponentTest {
+namespace {
+
+namespace S = Platform::Ui::Synthetic;
+
+TEST(SectionPosition, IndexTableFollowsTheViewMode) {
+  Effect::ObjectTiming three;
+  three.start = 0;
+  three.end = 29;
+  three.boundaries = {10, 20};
+  Effect::ObjectTiming plain;
+  plain.start = 0;
+  plain.end = 99;
+  struct Case {
+    const Effect::ObjectTiming* object;
+    std::int32_t frame, mode, section, point;
+  };
+  const Case cases[] = {
+      {&three, 4, 0, 0, 0},  {&three, 6, 0, 1, 1},  {&three, 6, 1, 1, 1},  {&three, 6, 2, 0, 1},
+      {&three, 10, 0, 1, 1}, {&three, 10, 2, 1, 1}, {&three, 26, 0, 3, 3}, {&three, 26, 2, 2, 3},
+      {&plain, 0, 0, 0, 0},  {&plain, 49, 0, 0, 0}, {&plain, 50, 0, 1, 1}, {&plain, 50, 1, 1, 1},
+      {&plain, 50, 2, 0, 1}, {&plain, 99, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "frame " << c.frame << " mode " << c.mode);
+    const Component::SectionPosition p = Component::findSectionPosition(*c.object, c.frame, c.mode);
+    EXPECT_EQ(p.count, static_cast<std::int32_t>(c.object->boundaries.size()) + 1);
+    EXPECT_EQ(p.section, c.section);
+    EXPECT_EQ(p.point, c.point);
+  }
+}
+
+using SettingWindowTest = SettingFixture;
+
+// A translucent style colour drawn over an opaque one.
+std::uint32_t over(const char* top, const char* bottom) {
+  const std::uint32_t a = WindowTest::styleColor(top), b = WindowTest::styleColor(bottom);
+  const double alpha = (a >> 24) / 255.0;
+  std::uint32_t result = 0xff000000;
+  for (int shift : {16, 8, 0}) {
+    const double value = (a >> shift & 0xff) + (b >> shift & 0xff) * (1 - alpha);
+    result |= static_cast<std::uint32_t>(value + 0.5) << shift;
+  }
+  return result;
+}
+
+TEST_F(SettingWindowTest, OnePanelPerEffectAndOneRowPerItem) {
+  const auto object = place(0, 0, 99, {Blur::kName, Glow::kName});
+  focus(object);
+  ASSERT_EQ(window().object, object);
+  ASSERT_EQ(window().panels.size(), 3u);
+  // The input shares its panel with its output, whose rows come first.
+  const auto& first = *window().panels[0];
+  EXPECT_EQ(first.effect, object->effects[0]);
+  EXPECT_EQ(first.second, object->effects[1]);
+  EXPECT_EQ(first.rows.front()->getItem(), &effectAt<Output>(*object, 1).zoom);
+  EXPECT_EQ(window().panels[1]->effect, object->effects[2]);
+  EXPECT_EQ(window().panels[2]->effect, object->effects[3]);
+  auto& input = effectAt<Everything>(*object, 0);
+  EXPECT_NE(dynamic_cast<Component::EffectItemNumberControl*>(row(input.x)), nullptr);
+  // Panels stack without gaps; the window's total is their sum.
+  std::int32_t y = window().panels[0]->fullRect.y, total = 0;
+  for (const auto& panel : window().panels) {
+    EXPECT_EQ(panel->fullRect.y, y);
+    y += panel->fullRect.height;
+    total += panel->fullRect.height;
+  }
+  EXPECT_EQ(window().totalHeight, total);
+  // The panel draws the translucent "Grouping" over "Background", under
+  // its 2-pixel separator in "Background".
+  const auto& blur = *window().panels[1];
+  const std::int32_t x = blur.fullRect.x + blur.fullRect.width / 2;
+  EXPECT_EQ(pixel(x, blur.fullRect.y + blur.fullRect.height - 1), over("Grouping", "Background"));
+  EXPECT_EQ(pixel(x, blur.fullRect.y), WindowTest::styleColor("Background"));
+  // Painting again gives the same colour.
+  window().procPaint();
+  EXPECT_EQ(pixel(x, blur.fullRect.y + blur.fullRect.height - 1), over("Grouping", "Background"));
+  // Focusing nothing empties the window.
+  focus(nullptr);
+  EXPECT_TRUE(window().panels.empty());
+  EXPECT_FALSE(window().header->addButton.enabled);
+}
+
+TEST_F(SettingWindowTest, SliderDragIsOneUndoStepOnEveryLinkedObject) {
+  const auto shown = place(0, 0, 99);
+  const auto other = place(1, 0, 99);
+  const auto stranger = place(2, 0, 99, {Blur::kName});
+  focus(shown);
+  for (const auto& object : {shown, other, stranger}) scene().selection.add(object, scene());
+  auto& row = rowAs<Component::EffectItemNumberControl>(effectAt<Everything>(*shown, 0).x);
+  const std::size_t before = undoCount();
+  row.startSlider.onBegin(row.startSlider);
+  for (double value : {1.0, 2.5, 12.34}) {
+    row.startSlider.setValue(value);
+    row.startSlider.onChange(row.startSlider);
+  }
+  row.startSlider.onEnd(row.startSlider);
+  // A step of 0.1 stores tenths: 12.34 rounds to 123.
+  EXPECT_EQ(effectAt<Everything>(*shown, 0).x.values[0], 123);
+  EXPECT_EQ(effectAt<Everything>(*other, 0).x.values[0], 123);
+  EXPECT_EQ(undoCount(), before + 1);
+  undo().undo();
+  EXPECT_EQ(effectAt<Everything>(*shown, 0).x.values[0], 0);
+  EXPECT_EQ(effectAt<Everything>(*other, 0).x.values[0], 0);
+  auto& rebuilt = rowAs<Component::EffectItemNumberControl>(effectAt<Everything>(*shown, 0).x);
+  EXPECT_EQ(rebuilt.startSlider.getValue(), 0.0);
+}
+
+TEST_F(SettingWindowTest, PairModeShowsSectionStartAndEnd) {
+  const auto object = place(0, 0, 29);
+  object->boundaries = {10};
+  auto& x = effectAt<Everything>(*object, 0).x;
+  x.setMovement(&Effect::findMovement(L"直線移動"));
+  x.resizeValues(3);
+  x.values = {10, 20, 30};
+  window().options.sectionViewMode = 2;
+  edit().setCurrentFrame(15);
+  focus(object);
+  auto& row = rowAs<Component::EffectItemNumberControl>(x);
+  EXPECT_TRUE(row.isPairMode());
+  EXPECT_EQ(row.sectionIndex, 1);
+  EXPECT_DOUBLE_EQ(row.startSlider.getValue(), 2.0);
+  EXPECT_DOUBLE_EQ(row.endSlider.getValue(), 3.0);
+  EXPECT_TRUE(row.endSlider.visible);
+  // The end slider writes the next point, never past the last.
+  row.endSlider.onBegin(row.endSlider);
+  row.endSlider.setValue(7.5);
+  row.endSlider.onChange(row.endSlider);
+  row.endSlider.onEnd(row.endSlider);
+  EXPECT_EQ(x.values, (std::vector<std::int32_t>{10, 20, 75}));
+  // Mode 0 shows the nearest point alone.
+  window().options.sectionViewMode = 0;
+  window().applyOptions(true);
+  auto& single = rowAs<Component::EffectItemNumberControl>(x);
+  EXPECT_FALSE(single.isPairMode());
+  EXPECT_FALSE(single.endSlider.visible);
+}
+
+TEST_F(SettingWindowTest, TallContentScrollsToItsEndPlusTheBlankSpace) {
+  const auto object = place(0, 0, 99, {Blur::kName, Glow::kName, Blur::kName, Glow::kName, Blur::kName});
+  focus(object);
+  const std::int32_t height = window().bounds.height;
+  window().setScroll(100000);
+  const std::int32_t h = Component::rowHeight();
+  const std::int32_t extra = 4 * h < height / 8 ? 4 * h : (height / 8 < h ? h : height / 8);
+  EXPECT_EQ(window().scrollPosition,
+            std::max(0, window().totalHeight + window().headerHeight + extra - height));
+  window().setScroll(-5);
+  EXPECT_EQ(window().scrollPosition, 0);
+}
+
+// Drags the panel of a filter by its title, dy pixels.
+void dragPanel(Window::WindowService& service, const Component::EffectSetting& panel, std::int32_t dy) {
+  const std::int32_t x = panel.header.title.fullRect.x + 10;
+  const std::int32_t y = panel.header.fullRect.y + panel.header.fullRect.height / 2;
+  S::mouseMove(service.getWindow(), x, y);
+  S::mousePress(service.getWindow(), Platform::Ui::WM_LBUTTONDOWN, x, y);
+  for (std::int32_t step = 1; step <= 4; ++step) S::mouseMove(service.getWindow(), x, y + dy * step / 4, S::None, true);
+  S::mouseRelease(service.getWindow(), Platform::Ui::WM_LBUTTONDOWN, x, y + dy);
+}
+
+TEST_F(SettingWindowTest, FiltersSwapPastHalfTheNeighbourPlusFourInBothDirections) {
+  const auto object = place(0, 0, 99, {Blur::kName, Glow::kName});
+  focus(object);
+  const auto blur = object->effects[2], glow = object->effects[3];
+  const std::int32_t glowHeight = window().panels[2]->fullRect.height;
+  const std::int32_t blurHeight = window().panels[1]->fullRect.height;
+  const std::size_t before = undoCount();
+  // Not far enough: nothing moves.
+  dragPanel(service(), *window().panels[1], glowHeight / 2 + 3);
+  EXPECT_EQ(object->effects[2], blur);
+  // Down past half the neighbour plus 4: the filters swap, one undo step.
+  dragPanel(service(), *window().panels[1], glowHeight / 2 + 6);
+  EXPECT_EQ(object->effects[2], glow);
+  EXPECT_EQ(window().panels[2]->effect, blur);
+  EXPECT_EQ(undoCount(), before + 1);
+  // Up by the same rule measured against the neighbour above.
+  dragPanel(service(), *window().panels[2], -(glowHeight / 2 + 6));
+  EXPECT_EQ(object->effects[2], blur);
+  EXPECT_EQ(undoCount(), before + 2);
+  undo().undo();
+  EXPECT_EQ(object->effects[2], glow);
+  (void)blurHeight;
+  EXPECT_EQ(Component::EffectSettingSelect::selected, nullptr);
+}
+
+TEST_F(SettingWindowTest, DeletedObjectEmptiesTheWindowAndOthersAreIgnored) {
+  const auto object = place(0, 0, 99, {Blur::kName});
+  const auto other = place(1, 0, 99);
+  focus(object);
+  ASSERT_EQ(window().panels.size(), 2u);
+  Event::EventService::Get()->onUpdateObject(other);
+  EXPECT_EQ(window().panels.size(), 2u);
+  Edit::EditCommand::deleteObject();
+  EXPECT_EQ(window().object, nullptr);
+  EXPECT_TRUE(window().panels.empty());
+}
+
+}  // namespace
+}  // namespace ComponentTest
