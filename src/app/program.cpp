@@ -16,15 +16,18 @@
 #include "component/scene_list_component.h"
 #include "component/setting_component.h"
 #include "component/status_component.h"
+#include "component/text_setting_component.h"
 #include "component/time_setting.h"
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "cache/cache_service.h"
+#include "component/edit_component.h"
 #include "edit/edit_service.h"
 #include "edit/neighbours.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
 #include "effects/builtin_list.h"
+#include "effects/color_filters.h"
 #include "effects/transition_services.h"
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
@@ -112,20 +115,20 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       install("built-in effects", Effect::neighbours().builtinEffects, &Effect::builtinEffects),
       service<Effect::EffectService>("Effect::EffectService"),
       install("transition masks", Media::neighbours().transitions, Effect::transitionServices()),
+      install("extended colours", Effect::neighbours().colors, Effect::extendedColorServices()),
       service<::Undo::UndoService>("Undo::UndoService"),
       install("edit command dialogs", Edit::neighbours().ui, Dialog::commandDialogs()),
       install("project dialogs", Edit::neighbours().dialogs, Dialog::projectDialogs()),
       service<Edit::EditService>("Edit::EditService"),
       install("player window", Render::neighbours().window, playerWindow()),
       service<Render::RenderService>("Render::RenderService"),
-      // Windows not written yet stand as empty panels at their places.
-      emptyPanels({"Window.edit"}),
+      window<Component::EditComponent>("Component::EditComponent"),
       window<Component::StatusComponent>("Component::StatusComponent"),
       window<Component::SettingComponent>("Component::SettingComponent"),
       window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),
       window<Component::EffectColorSettingComponent>("Component::EffectColorSettingComponent"),
       window<Component::EffectTimeSettingComponent>("Component::EffectTimeSettingComponent"),
-      emptyPanels({"Window.setting.text"}),
+      window<Component::EffectTextSettingComponent>("Component::EffectTextSettingComponent"),
       window<Component::SceneListComponent>("Component::SceneListComponent"),
       window<Component::ObjectListComponent>("Component::ObjectListComponent"),
       explorerWindows(),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "component/color_setting_component.h"
 #include "component/setting_component.h"
 #include "control/widget_paint.h"
 #include "edit/layer.h"
@@ -70,6 +71,7 @@ EffectItemCheckButtonControl::EffectItemCheckButtonControl(Window::WindowControl
   placeOnSpan(*this, item->startFraction, item->endFraction);
   if (item->startFraction > 0) button.anchorLeft = 0;
   button.text = translateEffect(item->name);
+  button.textFormat = &Resource::FontResource().textFormat(Resource::TextFormatList::Control);
   button.checked = item->value;
   button.setCallback([this](Control::CheckButtonControl& box) { write(box.checked); });
   pressHandler = [this] { button.onClick(button); };
@@ -110,6 +112,11 @@ EffectItemColorControl::EffectItemColorControl(Window::WindowControlContainer& c
            Control::TextControl::Alignment::Left) {
   nameButton.text = translateEffect(item->name);
   nameButton.onClick = [this](Control::ButtonControl&) { showPresetMenu(); };
+  setIconAction(nameButton, &Control::bitmap(Window::WindowBitmapSet::ColorCircles), L"色を編集", [this] {
+    if (auto* colors = dynamic_cast<EffectColorSettingComponent*>(Edit::neighbours().color)) {
+      colors->setTarget(window->object, item);
+    }
+  });
   hexField.setPattern(L"^([0-9a-zA-Z]{6}|)$");
   if (item->type == Effect::kItemColorOptional) {
     hexField.placeholder = Translate::translate(Translate::Table::Dialog, L"未指定");
@@ -165,6 +172,7 @@ void EffectItemColorControl::applyColor(std::uint8_t red, std::uint8_t green, st
 
 void EffectItemColorControl::typed(const std::wstring& text) {
   Edit::UpdateSection section = openChange(false);
+  section.colorWindow = true;
   std::uint8_t rgb[3];
   const bool unset = item->type == Effect::kItemColorOptional && text.empty();
   if (!unset && !parseHexColor(text, rgb)) return;

@@ -41,7 +41,7 @@ EffectSettingHeader::EffectSettingHeader(EffectSetting& owner, Window::WindowCon
       children(&fullRect, &visibleRect, depth),
       foldButton(children, 0, 0, Setting::settingItemHeight, 0),
       switchArea(children, 0, 4, 0, -2),
-      title(switchArea, Setting::settingItemHeight, 0, 0, 0, L"", Control::TextControl::Alignment::Left) {
+      title(switchArea, Setting::settingItemHeight, 0, 0, 0, L"", Control::TextControl::Alignment::Trimmed) {
   acceptsContextMenu = true;
   foldButton.onClick = [this](Control::ButtonControl&) { panel.toggleFold(); };
 }

@@ -63,6 +63,11 @@ class PreviewEditComponent : public Window::WindowClientRenderTarget {
   void procContextMenu(std::int32_t x, std::int32_t y) override;
   void procPaint() override;
   void procMove() override;
+  bool procDragOver(std::int32_t x, std::int32_t y, Window::DropInfo& info) override;
+  bool procDrop(std::int32_t x, std::int32_t y, Window::DropInfo& info) override;
+  // The first layer from the timeline's top one that is free at the
+  // current frame.
+  std::int32_t firstFreeLayer() const;
   // The context menu's items.
   void addContextItems(Window::MenuBuilder& menu);
 

@@ -8,6 +8,8 @@
 
 #include "component/anchor_layout.h"
 #include "media/audio_buffer.h"
+#include "platform/ui/synthetic_input.h"
+#include "support/test_support.h"
 #include "system/event_service.h"
 #include "preview_fixture.h"
 
@@ -67,6 +69,40 @@ TEST_F(PreviewTest, TheWheelStepsTheCurrentFrame) {
   EXPECT_EQ(scene().currentFrame, 4);
   preview().procMouseWheel(0, 0, -240);
   EXPECT_EQ(scene().currentFrame, 5);
+}
+
+}  // namespace
+}  // namespace ComponentTest
+
+namespace ComponentTest {
+namespace {
+
+TEST_F(PreviewTest, DroppedMediaFilesGoOnTheFirstFreeLayersAtTheCurrentFrame) {
+  TestSupport::TempDir dir;
+  std::vector<std::wstring> files;
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    const std::string path = (dir.path() / name).string();
+    TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:d=1", "-frames:v", "1", path});
+    files.push_back(std::wstring(path.begin(), path.end()));
+  }
+  placeFigure(2, 10, 0xFFFFFF);  // layer 2 covers frame 0
+  scene().displayLayer = 2;
+  const Window::Rect& area = preview().canvas.frameArea.visibleRect;
+  const Platform::Ui::HWND window = service().getWindow();
+  // A file no input reads is refused; pictures are taken.
+  Platform::Ui::Synthetic::dragEnter(window, {(dir.path() / "data.xyz").wstring()}, area.x + 20, area.y + 20);
+  EXPECT_FALSE(Platform::Ui::Synthetic::dragMove(window, area.x + 30, area.y + 30));
+  Platform::Ui::Synthetic::dragLeave(window);
+  Platform::Ui::Synthetic::dragEnter(window, files, area.x + 20, area.y + 20);
+  ASSERT_TRUE(Platform::Ui::Synthetic::dragMove(window, area.x + 30, area.y + 30));
+  EXPECT_TRUE(Platform::Ui::Synthetic::drop(window, area.x + 30, area.y + 30));
+  for (const std::int32_t layer : {3, 4, 5}) {
+    SCOPED_TRACE(layer);
+    const auto& objects = scene().getLayerObjectList(layer).objects;
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects.front()->start, 0);
+  }
+  EXPECT_TRUE(scene().getLayerObjectList(6).objects.empty());
 }
 
 }  // namespace

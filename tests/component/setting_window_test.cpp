@@ -77,6 +77,7 @@ TEST_F(SettingWindowTest, OnePanelPerEffectAndOneRowPerItem) {
     total += panel->fullRect.height;
   }
   EXPECT_EQ(window().totalHeight, total);
+  if (std::getenv("TAVREN_SHOT") != nullptr) dump(std::getenv("TAVREN_SHOT"));
   // The panel draws the translucent "Grouping" over "Background", under
   // its 2-pixel separator in "Background".
   const auto& blur = *window().panels[1];

@@ -1,0 +1,87 @@
+// Files dragged over the preview and dropped on it: a language file sets
+// the language, a project opens, anything else becomes objects at the
+// current frame on the first free layers from the timeline's top layer.
+#include <algorithm>
+#include <cwctype>
+#include <string>
+
+#include "component/preview_component.h"
+#include "dialog/message_box.h"
+#include "edit/edit_command.h"
+#include "edit/scene.h"
+#include "effect/effect_service.h"
+#include "system/log.h"
+#include "system/translate_service.h"
+#include "window/tooltip.h"
+
+namespace Component {
+
+namespace {
+
+// The lower-cased extension, without its dot.
+std::wstring extensionOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"/\\");
+  const std::size_t dot = path.find_last_of(L'.');
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+  std::wstring extension = path.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+  return extension;
+}
+
+// What a drop of these files does, as its tooltip; empty when refused.
+std::wstring dropHint(const std::wstring& first) {
+  const std::wstring extension = extensionOf(first);
+  if (extension == L"tvl2") return L"言語ファイルを設定";
+  if (extension == L"tvp2") return L"プロジェクトを開く";
+  if (extension == L"object") return L"レイヤーに追加";
+  Effect::EffectService* effects = Effect::EffectService::Get();
+  if (effects != nullptr && effects->isSupportedFile(first)) return L"レイヤーに追加";
+  return {};
+}
+
+}  // namespace
+
+bool PreviewEditComponent::procDragOver(std::int32_t, std::int32_t, Window::DropInfo& info) {
+  if (info.files.empty()) return false;
+  const std::wstring hint = dropHint(info.files.front());
+  if (hint.empty()) return false;
+  Window::ToolTips::showAtCursor(hint, -1);
+  return true;
+}
+
+std::int32_t PreviewEditComponent::firstFreeLayer() const {
+  const Edit::Scene& scene = *editService_->getCurrentScene();
+  std::int32_t layer = std::max(scene.displayLayer, 0);
+  while (layer < Edit::kFileLayerLimit && scene.getLayerObjectList(layer).findObjectAtFrame(scene.currentFrame)) ++layer;
+  return layer;
+}
+
+bool PreviewEditComponent::procDrop(std::int32_t, std::int32_t, Window::DropInfo& info) {
+  if (info.files.empty() || !editService_->getCurrentScene()) return false;
+  const std::wstring& first = info.files.front();
+  const std::wstring extension = extensionOf(first);
+  if (extension == L"tvl2") {
+    if (Translate::TranslateService* translate = Translate::TranslateService::Get()) translate->registerLanguageFile(first);
+    return true;
+  }
+  if (extension == L"tvp2") return editService_->loadProject(first, true, true);
+  const std::int32_t frame = editService_->getCurrentScene()->currentFrame;
+  std::int32_t layer = firstFreeLayer();
+  Effect::EffectService* effects = Effect::EffectService::Get();
+  for (const std::wstring& path : info.files) {
+    if (extensionOf(path) == L"object") {
+      editService_->loadObjectAlias(path, layer++, frame);
+      continue;
+    }
+    const wchar_t* input = effects != nullptr ? effects->getInputEffectName(path) : nullptr;
+    if (input == nullptr) {
+      Dialog::postError(L"このファイルには対応していません");
+      return false;
+    }
+    Edit::EditCommand::createObject(input, layer++, frame, Edit::EditCommand::makeFileDropInitializer(path));
+  }
+  return true;
+}
+
+}  // namespace Component
