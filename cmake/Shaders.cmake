@@ -21,6 +21,11 @@ set(TAVREN_SHADER_FLAGS
   -fuav-binding-base 160 -fimage-binding-base 160
   -fentry-point=main -Werror)
 set(TAVREN_SHADERS_DIR ${CMAKE_CURRENT_LIST_DIR})
+# glslc knows no rasterizer-ordered views: the code is compiled with the
+# unordered types, and the signature tool reads the ordered ones from the
+# text preprocessed without these (src/platform/gpu/signature.h).
+set(TAVREN_ORDERED_VIEW_DEFINES
+  -DRasterizerOrderedTexture2D=RWTexture2D -DRasterizerOrderedBuffer=RWBuffer)
 
 function(tavren_shaders target)
   cmake_parse_arguments(ARG "" "TABLE" "FILES" ${ARGN})
@@ -48,7 +53,7 @@ function(tavren_shaders target)
     set(glslc ${TAVREN_GLSLC} ${TAVREN_SHADER_FLAGS} -fshader-stage=${glslc_stage})
     if(stage STREQUAL "cs")
       add_custom_command(OUTPUT ${spv}
-        COMMAND ${glslc} -MD -MF ${spv}.d -o ${spv} ${path}
+        COMMAND ${glslc} ${TAVREN_ORDERED_VIEW_DEFINES} -MD -MF ${spv}.d -o ${spv} ${path}
         DEPENDS ${path}
         DEPFILE ${spv}.d
         COMMENT "Compiling shader ${leaf}"
@@ -57,7 +62,7 @@ function(tavren_shaders target)
       # The compiler keeps only the inputs the code reads; the signature of
       # every declared one is added from the preprocessed source.
       add_custom_command(OUTPUT ${spv}
-        COMMAND ${glslc} -MD -MF ${spv}.d -o ${spv}.code ${path}
+        COMMAND ${glslc} ${TAVREN_ORDERED_VIEW_DEFINES} -MD -MF ${spv}.d -o ${spv}.code ${path}
         COMMAND ${glslc} -E -o ${spv}.hlsl ${path}
         COMMAND tavren_shader_signature ${spv}.hlsl main ${spv}.code ${spv}
         DEPENDS ${path} tavren_shader_signature

@@ -315,6 +315,13 @@ class RenderServices {
       Render::RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image) = 0;
   virtual void outputVideo(Render::RenderObject& context, Media::ResourceBuffer* image) = 0;
   virtual void drawOutputAnchors(Render::RenderObject& context, std::int32_t width, std::int32_t height) = 0;
+  // A camera's scope (the context's current object is the camera): at its
+  // start the camera and the camera-light filter objects on the layers
+  // after it prepare (the lights add themselves to the frame's list); at
+  // its end they run their control operation (post-process filters). On
+  // the video object thread.
+  virtual void prepareCameraScope(Render::RenderObject& context) = 0;
+  virtual void controlCameraScope(Render::RenderObject& context) = 0;
 };
 
 // Builds the editor rows of the object settings window.

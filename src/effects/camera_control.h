@@ -1,7 +1,20 @@
 #pragma once
-// The camera control.
+// The camera control: the control object that turns the layers after it
+// into a 3-D scene seen through a perspective camera. The scene walk calls
+// controlVideo twice per frame: at the scope's start (the context names no
+// camera yet), which fixes the eye, the target, the roll and the focal
+// distance, lets the camera lights of the scope add themselves and computes
+// the matrices the scope's objects are drawn with; and at its end (the
+// context names the camera), which lights the frame, resolves the
+// transparent layer and runs the scope's post-process filters.
+//
+// The matrices are recomputed by every scope start on the object thread and
+// read there by the scope's drawing. The walk, which orders the scope's
+// objects on the request thread, computes its own copy by value with
+// getCameraView, so the two threads share no mutable state.
 #include <array>
 
+#include "edit/scene.h"
 #include "effect/anchor_effect.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
@@ -9,13 +22,40 @@
 
 namespace Effect {
 
+// A camera as 14 floats: eye, target and up (with w), roll ("tilt") in
+// degrees and the focal distance in pixels (the distance drawn 1:1); the
+// scene's display camera has the same form.
+using CameraRecord = Edit::SceneDisplayCamera;
+static_assert(sizeof(CameraRecord) == 14 * sizeof(float));
+
+// What a camera record gives for a frame of w x h pixels.
+struct CameraView {
+  Matrix4 view;            // look-to, then the roll
+  Matrix4 viewProjection;  // view times the projection
+  std::array<float, 3> eye{0, 0, -1024};
+  std::array<float, 3> direction{0, 0, 1};  // target - eye
+  float focal = 1024;
+};
+CameraView computeCameraView(const CameraRecord& record, float width, float height);
+// The four view rays of the picture's corners (top-left, top-right,
+// bottom-right, bottom-left) in world space, normalised.
+std::array<std::array<float, 3>, 4> cornerRays(const CameraView& camera, float width, float height);
+
 class CameraControl final : public BuiltinEffectBase<CameraControl, MoveEffect> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kCameraControl;
   CameraControl();
+  // Scope start or scope end, by whether the context names a camera.
+  void controlVideo(Render::RenderObject& context) override;
   EffectItemLayerRange* getLayerRange() override { return &layerRange; }
   // The context's placement moved by X, Y and Z; its anchors are drawn there.
   OutputView getOutputView(Render::RenderObject& context) override { return getControlOutputView(context); }
+
+  // The camera's own record at the context's frame (the context's current
+  // object is the camera) for a frame of that height.
+  CameraRecord getOwnRecord(Render::RenderObject& context, float frameHeight) const;
+  // The view it renders the context's frame with, for a frame of that size.
+  CameraView getCameraView(Render::RenderObject& context, float width, float height) const;
 
   EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
   EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.01};
@@ -30,11 +70,21 @@ class CameraControl final : public BuiltinEffectBase<CameraControl, MoveEffect> 
   EffectItemNumber fieldOfView{items, L"視野角", 0, 0, 120, 0.01};
   EffectItemLayerRange layerRange{items, L"対象レイヤー数", 0, 0, 1000};
 
+  // Written by the scope start, read by the scope's drawing (object thread).
+  CameraRecord record;
+  Matrix4 view;
   Matrix4 viewProjection;
+  float focal = 1024;
+  std::array<float, 3> eye{0, 0, -1024};
   // Where the camera looks, for objects that face it.
   std::array<float, 3> look{0, 0, 1};
   // Where the focus object lies, set while its anchors are drawn.
   std::array<float, 3> target{};
+
+ private:
+  void startScope(Render::RenderObject& context);
+  void endScope(Render::RenderObject& context);
+  std::array<float, 3> getTargetPoint(Render::RenderObject& context) const;
 };
 
 }  // namespace Effect

@@ -1,7 +1,9 @@
 #include "effects/object_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "edit/object.h"
 #include "effects/camera_control.h"
@@ -22,6 +24,7 @@ constexpr std::size_t kSamplerBorder = 0;
 constexpr std::size_t kSamplerClamp = 1;
 constexpr std::size_t kBlendOver = 0;
 constexpr std::size_t kBlendReplace = 3;
+constexpr std::size_t kBlendMultiply = 10;
 constexpr std::size_t kRasterizerSolid = 0;
 constexpr std::size_t kRasterizerCullBack = 1;
 
@@ -42,12 +45,28 @@ void transposeInto(float out[4][4], const Matrix4& m) {
     for (int j = 0; j < 4; ++j) out[i][j] = m.m[j][i];
 }
 
+// What a draw puts into the object constants.
+struct DrawConstants {
+  DrawConstants(const Matrix4& projection, float alpha, std::int32_t blend)
+      : projection(projection), alpha(alpha), blend(blend) {}
+  Matrix4 projection;
+  float alpha;
+  std::int32_t blend;
+  float depthScale = 1;
+  Matrix4 normalWorld;  // lit camera only
+  float shine = 0;
+};
+
 // Fills and binds the object constants at b0 of both stages.
-void updateDrawConstants(const Pipeline& p, const Matrix4& projection, float alpha, std::int32_t blend) {
+void updateDrawConstants(const Pipeline& p, const DrawConstants& c) {
   Resource::ObjectConstant constant{};
-  transposeInto(constant.projection, projection);
-  constant.alpha = alpha;
-  constant.blend = blend;
+  transposeInto(constant.projection, c.projection);
+  constant.alpha = c.alpha;
+  constant.blend = c.blend;
+  constant.depthScale = c.depthScale;
+  // Untransposed: the shaders take it as the normal matrix.
+  std::memcpy(constant.normalWorld, c.normalWorld.m, sizeof constant.normalWorld);
+  constant.shine = c.shine;
   Resource::ShaderList& list = p.shaders();
   p.context().updateSubresource(*list.objectConstant, nullptr, &constant, 0, 0);
   p.context().vsSetConstantBuffers(0, 1, &list.objectConstant);
@@ -86,14 +105,55 @@ void bindFrameCopy(const Pipeline& p, Media::ResourceBuffer& copy) {
 }
 
 // Image at t0, draw, then neither input nor the target stays bound.
-void drawVertexList(const Pipeline& p, Media::ResourceBuffer* image, Media::VertexList& vertices) {
+void drawVertexList(const Pipeline& p, Media::ResourceBuffer* image, Media::VertexList& vertices,
+                    bool withNormal = false) {
   if (image != nullptr && image->texture) {
     if (!image->shaderResourceView) image->createShaderResourceView();
     p.context().psSetShaderResources(0, 1, &image->shaderResourceView);
   }
-  vertices.draw();
+  if (withNormal) {
+    vertices.drawWithNormal();
+  } else {
+    vertices.draw();
+  }
   p.context().psSetShaderResources(0, 2, nullptr);
   p.context().omSetRenderTargets(0, nullptr);
+}
+
+// The frame as render target with its depth and transparency images (and
+// the normal images of the lit path) as unordered-access views 1 and up.
+void bindDepthTargets(const Pipeline& p, Media::RenderBuffer& target, bool withNormals) {
+  Media::ResourceBuffer* images[5] = {&target.getDepthBuffer(), &target.getTransparentBuffer(),
+                                      &target.getTransparentDepthBuffer(), nullptr, nullptr};
+  if (withNormals) images[3] = &target.getNormalBuffer(), images[4] = &target.getNormalTransparentBuffer();
+  std::shared_ptr<Gpu::UnorderedAccessView> views[5];
+  const std::uint32_t count = withNormals ? 5 : 3;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!images[i]->unorderedAccessView) images[i]->createUnorderedAccessView();
+    views[i] = images[i]->unorderedAccessView;
+  }
+  p.service.setRenderTargetAndUnorderedAccessView(target, count, views);
+}
+
+// The first 8 lights; the ambient term is the ambient lights' colours plus
+// the product of every light's factor.
+Resource::LightConstant lightConstantOf(const std::vector<Media::RenderBuffer::Light>& lights) {
+  Resource::LightConstant block{};
+  const std::size_t count = std::min<std::size_t>(lights.size(), 8);
+  float factor = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Media::RenderBuffer::Light& light = lights[i];
+    auto& source = block.source[i];
+    source.type = light.type;
+    std::memcpy(source.pos, light.pos, sizeof source.pos);
+    std::memcpy(source.col, light.col, sizeof source.col);
+    factor *= light.col[3];
+    if (light.type == 0)
+      for (int k = 0; k < 3; ++k) block.ambient[k] += light.col[k];
+  }
+  for (float& a : block.ambient) a += factor;
+  block.lightNum = static_cast<std::int32_t>(count);
+  return block;
 }
 
 bool isEmpty(const Media::ResourceBuffer& image) { return image.width == 0 || image.height == 0 || !image.texture; }
@@ -204,14 +264,24 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
   const Pipeline p = pipeline();
   Matrix4 world = getWorldMatrix(view);
   const CameraControl* camera = cameraControlOf(view);
-  if (camera != nullptr && context.billboard == kOrientationFaceCamera) {
-    const float eye[3] = {0, 0, 0}, up[3] = {0, 1, 0};
-    world = inverse(lookToMatrix(eye, camera->look.data(), up)) * world;
+  const bool lit = camera != nullptr && !target.lights.empty();
+  if (camera != nullptr && context.billboard != 0) {
+    if (context.billboard == kOrientationFaceCamera) {
+      const float eye[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+      world = inverse(lookToMatrix(eye, camera->look.data(), up)) * world;
+    }
+    context.cameraPlaced = true;
   }
   const Matrix4 projection =
       world * getViewProjectionMatrix(view, static_cast<float>(target.width), static_cast<float>(target.height));
   const std::int32_t blend = frameBlendMode(view.blend);
-  updateDrawConstants(p, projection, view.alpha, blend);
+  DrawConstants constants(projection, view.alpha, blend);
+  if (camera != nullptr) constants.depthScale = camera->focal / 1024;
+  if (lit) {
+    constants.normalWorld = inverse(world);
+    constants.shine = context.materialValue;
+  }
+  updateDrawConstants(p, constants);
   bindDrawStates(p, context.sampler, context.culling != 0 ? kRasterizerCullBack : kRasterizerSolid,
                  context.vertexList ? kSamplerClamp : kSamplerBorder);
   std::unique_ptr<Media::ResourceBuffer> copy;
@@ -220,9 +290,73 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
     bindFrameCopy(p, *copy);
   }
   Media::VertexList& vertices = context.vertexList ? *context.vertexList : quadOf(image);
+  if (camera != nullptr)
+    vertices.setOrderTransform(projection.m, static_cast<float>(target.width), static_cast<float>(target.height));
+  if (camera == nullptr) {
+    p.service.setRenderTarget(target);
+    vertices.bindPlainPipeline();
+    drawVertexList(p, &image, vertices);
+  } else if (!lit) {
+    bindDepthTargets(p, target, false);
+    vertices.bindDepthPipeline();
+    drawVertexList(p, &image, vertices);
+  } else {
+    bindDepthTargets(p, target, true);
+    vertices.bindLightingPipeline();
+    drawVertexList(p, &image, vertices, true);
+  }
+}
+
+void OutputShaderEffect::applyCameraLights(Media::RenderBuffer& target,
+                                           const std::array<std::array<float, 3>, 4>& rays) {
+  if (!target.texture || !target.normalBuffer) return;
+  const Pipeline p = pipeline();
+  Resource::ShaderList& list = p.shaders();
+  // Strip order (-1, 1), (1, 1), (-1, -1), (1, -1): top-left, top-right,
+  // bottom-left, bottom-right, each with its corner's ray as the normal.
+  static constexpr float kCorners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+  static constexpr int kRay[4] = {0, 1, 3, 2};
+  auto* quad = reinterpret_cast<Media::XYZ_UV_NORM*>(list.quadUvNormal.cpuCopy.data());
+  for (int i = 0; i < 4; ++i) {
+    const auto& ray = rays[kRay[i]];
+    quad[i] = {kCorners[i][0], kCorners[i][1], 0, ray[0], ray[1], ray[2], 0, 0, 1, 0};
+  }
+  list.quadUvNormal.topology = Gpu::PrimitiveTopology::TriangleStrip;
+  list.quadUvNormal.upload();
+  const Resource::LightConstant lights = lightConstantOf(target.lights);
+  p.context().updateSubresource(*list.lightConstant, nullptr, &lights, 0, 0);
+  p.context().psSetConstantBuffers(0, 1, &list.lightConstant);
+  p.service.bindVertexShader(list.lightingPassVertex);
+  p.service.bindPixelShader(list.lightingPass);
+  p.service.bindBlendState(p.shared.blendStates->get(kBlendMultiply));
+  p.service.bindRasterizerState(p.shared.rasterizerStates->get(kRasterizerSolid));
+  const auto pass = [&](Media::ResourceBuffer& normals) {
+    if (!normals.shaderResourceView) normals.createShaderResourceView();
+    p.context().psSetShaderResources(0, 1, &normals.shaderResourceView);
+    p.service.drawVertexBuffer(list.quadUvNormal);
+    p.context().psSetShaderResources(0, 1, nullptr);
+    p.context().omSetRenderTargets(0, nullptr);
+  };
   p.service.setRenderTarget(target);
-  vertices.bindPlainPipeline();
-  drawVertexList(p, &image, vertices);
+  pass(*target.normalBuffer);
+  if (target.transparentBuffer && target.normalTransparentBuffer) {
+    p.service.setResourceRenderTarget(*target.transparentBuffer);
+    pass(*target.normalTransparentBuffer);
+  }
+}
+
+void OutputShaderEffect::compositeTransparentLayer(Media::RenderBuffer& target) {
+  // Without a transparent layer nothing lies in front.
+  if (!target.texture || !target.transparentBuffer) return;
+  const Pipeline p = pipeline();
+  Resource::ShaderList& list = p.shaders();
+  bindDepthTargets(p, target, false);
+  p.service.bindVertexShader(list.quadPosVertexShader);
+  p.service.bindPixelShader(list.transparentComposite);
+  p.service.bindBlendState(p.shared.blendStates->get(kBlendOver));
+  p.service.bindRasterizerState(p.shared.rasterizerStates->get(kRasterizerSolid));
+  p.service.drawVertexBuffer(list.quadPos);
+  p.context().omSetRenderTargets(0, nullptr);
 }
 
 void OutputShaderEffect::drawObjectPlain(Render::RenderObject& context, Media::RenderBuffer& target,
@@ -263,7 +397,7 @@ void OutputShaderEffect::drawToBuffer(const OutputView& state, Media::ResourceBu
   const Pipeline p = pipeline();
   const Matrix4 projection =
       state.getLocalMatrix() * state.getScreenMatrix(static_cast<float>(target.width), static_cast<float>(target.height));
-  updateDrawConstants(p, projection, state.alpha, state.blend);
+  updateDrawConstants(p, DrawConstants(projection, state.alpha, state.blend));
   bindDrawStates(p, state.sampler, state.culling != 0 ? kRasterizerCullBack : kRasterizerSolid,
                  vertices != nullptr ? kSamplerClamp : kSamplerBorder);
   std::unique_ptr<Media::ResourceBuffer> copy;
@@ -288,7 +422,7 @@ void OutputShaderEffect::drawObjectToImage(Render::RenderObject& context, Media:
   const Matrix4 projection =
       getWorldMatrix(view) *
       getViewProjectionMatrix(view, static_cast<float>(target.width), static_cast<float>(target.height));
-  updateDrawConstants(p, projection, 1, 0);
+  updateDrawConstants(p, DrawConstants(projection, 1, 0));
   bindDrawStates(p, context.sampler, kRasterizerSolid, context.vertexList ? kSamplerClamp : kSamplerBorder);
   Media::VertexList& vertices = context.vertexList ? *context.vertexList : quadOf(image);
   p.service.setResourceRenderTarget(target);
@@ -302,7 +436,7 @@ void OutputShaderEffect::drawTransitionImage(const OutputView& state, Media::Ren
   const Pipeline p = pipeline();
   const Matrix4 projection =
       state.getLocalMatrix() * state.getScreenMatrix(static_cast<float>(target.width), static_cast<float>(target.height));
-  updateDrawConstants(p, projection, state.alpha, 0);
+  updateDrawConstants(p, DrawConstants(projection, state.alpha, 0));
   bindDrawStates(p, state.sampler, kRasterizerSolid, kSamplerBorder);
   if (!keepDestination) p.service.bindBlendState(p.shared.blendStates->get(kBlendReplace));
   Media::VertexList& vertices = quadOf(image);

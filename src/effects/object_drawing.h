@@ -9,6 +9,7 @@
 // Every call runs on the render object thread, one draw at a time: the
 // shared constant buffers of the shader list are filled immediately before
 // each draw. Images hold premultiplied colour; an empty image draws nothing.
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -71,6 +72,16 @@ class OutputShaderEffect {
   // keepDestination the image replaces the frame's pixels.
   void drawTransitionImage(const OutputView& state, Media::RenderBuffer& target, Media::ResourceBuffer& image,
                            bool keepDestination);
+
+  // The two passes that close a camera's scope. The lights of the frame's
+  // list (the first 8) multiply the colours of the frame and of its
+  // transparent layer by their lighting over the stored normals; the rays
+  // are the view rays of the picture's corners (top-left, top-right,
+  // bottom-right, bottom-left). Then the transparent layer goes over the
+  // frame wherever it lies in front of the opaque surfaces. Nothing where
+  // the scope drew nothing.
+  static void applyCameraLights(Media::RenderBuffer& target, const std::array<std::array<float, 3>, 4>& rays);
+  static void compositeTransparentLayer(Media::RenderBuffer& target);
 };
 
 }  // namespace Effect

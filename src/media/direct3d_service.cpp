@@ -86,6 +86,11 @@ Direct3DService::Direct3DService() {
   Platform::HRESULT checked = device->checkFeatureSupport(&features);
   System::checkHresult(checked, "device->CheckFeatureSupport", kPlace);
   System::Log::info(kPlace, "D3D ROVsSupported : %d", features.rasterizerOrderedViews ? 1 : 0);
+  System::Log::info(kPlace, "D3D ROVs ordered by : %s",
+                    features.orderedViewPath == Gpu::OrderedViewPath::Interlock         ? "fragment shader interlock"
+                    : features.orderedViewPath == Gpu::OrderedViewPath::SerialisedDraws ? "serialised draws"
+                                                                                        : "nothing");
+  orderedViewPath = features.orderedViewPath;
   if (!features.rasterizerOrderedViews) {
     // (later) stop playback first when the window service exists.
     System::Notice::showWarning(

@@ -47,6 +47,8 @@ class Direct3DService : public System::Service<Direct3DService> {
   std::shared_ptr<Platform::D2d::DeviceContext> d2dContext;
 
   Gpu::Format pixelFormat = Gpu::FORMAT_R16G16B16A16_FLOAT;
+  // How the device keeps the camera's ordered views in drawing order.
+  Gpu::OrderedViewPath orderedViewPath = Gpu::OrderedViewPath::None;
   Gpu::Format maskFormat = Gpu::FORMAT_A8_UNORM;
   SampleDesc frameSampleDesc;
 

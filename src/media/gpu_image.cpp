@@ -195,6 +195,7 @@ void RenderBuffer::createTexture2D(std::uint32_t newWidth, std::uint32_t newHeig
   if (texture && newWidth == width && newHeight == height) return;
   width = newWidth;
   height = newHeight;
+  startCameraScope();  // the auxiliary images keep the target's size
   unorderedAccessView.reset();
   renderTargetView.reset();
   shaderResourceView.reset();
@@ -254,6 +255,15 @@ constexpr float kTransparent[4] = {0, 0, 0, 0};
 constexpr float kNoNormal[4] = {0, 0, 0, -1};
 
 }  // namespace
+
+void RenderBuffer::startCameraScope() {
+  lights.clear();
+  depthBuffer.reset();
+  transparentBuffer.reset();
+  transparentDepthBuffer.reset();
+  normalBuffer.reset();
+  normalTransparentBuffer.reset();
+}
 
 ResourceBuffer& RenderBuffer::getDepthBuffer() {
   return auxiliary(*this, &RenderBuffer::depthBuffer, Gpu::FORMAT_R32_FLOAT, true, kFar);

@@ -75,9 +75,9 @@ class RenderBuffer {
  public:
   // A camera light as the lighting pass reads it.
   struct Light {
-    std::int32_t type = 0;
-    float pos[3] = {};  // position or direction
-    float col[4] = {};
+    std::int32_t type = 0;  // 0 ambient, 1 directional
+    float pos[3] = {};      // direction
+    float col[4] = {};      // colour times brightness; the factor in the fourth
   };
 
   RenderBuffer() = default;
@@ -95,6 +95,9 @@ class RenderBuffer {
   // A working-format image of the frame: copied whole, or drawn opaque.
   std::unique_ptr<ResourceBuffer> toResourceBuffer(bool copy);
 
+  // A camera scope starts: no lights, and the auxiliary images are made
+  // afresh (cleared) when next asked for.
+  void startCameraScope();
   // The auxiliary images, made on first request at the target's size.
   ResourceBuffer& getDepthBuffer();
   ResourceBuffer& getTransparentBuffer();

@@ -45,14 +45,23 @@ ShaderList::ShaderList() {
   quadUvNormal.cpuCopy.assign(4 * 40, 0);
   quadUvNormal.stride = 40;
   Media::ConstantBufferCommon::create(&objectConstant, nullptr, sizeof(ObjectConstant));
+  Media::ConstantBufferCommon::create(&lightConstant, nullptr, (sizeof(LightConstant) + 15) / 16 * 16);
 
   load(objectUvPlainVertex, "object_uv_plain_vertex");
   load(objectUvPlain, "object_uv_plain");
-  // (later) the depth and lighting pairs, the lighting pass and the
-  // transparent composite, written with the camera drawing of the built-in
-  // effects.
+  load(objectUvDepthVertex, "object_uv_depth_vertex");
+  load(objectUvDepth, "object_uv_depth");
+  load(objectUvLightingVertex, "object_uv_lighting_vertex");
+  load(objectUvLighting, "object_uv_lighting");
   load(objectColorPlainVertex, "object_color_plain_vertex");
   load(objectColorPlain, "object_color_plain");
+  load(objectColorDepthVertex, "object_color_depth_vertex");
+  load(objectColorDepth, "object_color_depth");
+  load(objectColorLightingVertex, "object_color_lighting_vertex");
+  load(objectColorLighting, "object_color_lighting");
+  load(lightingPassVertex, "lighting_pass_vertex");
+  load(lightingPass, "lighting_pass");
+  load(transparentComposite, "transparent_composite");
 
   load(yuvToRgb, "yuv_to_rgb");
   load(rgbToYuv, "rgb_to_yuv");

@@ -85,6 +85,7 @@ class ShaderList {
   Media::VertexBufferCommon quadUv;        // one quad of 28-byte vertices, with a CPU copy
   Media::VertexBufferCommon quadUvNormal;  // one quad of 40-byte vertices, with a CPU copy
   std::shared_ptr<Platform::Gpu::Buffer> objectConstant;  // 160 bytes at b0 of both stages
+  std::shared_ptr<Platform::Gpu::Buffer> lightConstant;   // LightConstant
 
   // Script pixel operations: one dispatch of (1, 1, 1) per pixel, 32 bytes
   // of constants at b0.
@@ -94,12 +95,25 @@ class ShaderList {
   std::shared_ptr<Platform::Gpu::Buffer> pixelConstant;  // PutPixelConstant or CopyPixelConstant
 };
 
+// The camera light block of the lighting pass (272 bytes at b0).
+struct LightConstant {
+  struct Source {
+    std::int32_t type;
+    float pos[3];
+    float col[4];
+  } source[8];
+  std::int32_t lightNum;
+  float ambient[3];
+};
+static_assert(sizeof(LightConstant) == 272);
+
 // The object drawing constants (objectConstant).
 struct ObjectConstant {
   float projection[4][4];  // transposed
   float alpha;
   std::int32_t blend;
-  float padding0[2];
+  float depthScale;  // distance per unit of the depth images: focal / 1024
+  float padding0;
   float normalWorld[4][4];
   float shine;
   float padding1[3];

@@ -3,9 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "media/neighbours.h"
+#include "media/ordered_batches.h"
 #include "media/shader_list.h"
 
 namespace Media {
@@ -73,11 +75,34 @@ void drawTemporary(const std::vector<float>& data, std::uint32_t count, std::uin
   Direct3DService::Get()->drawVertexBuffer(temporary);
 }
 
+// Clip positions of drawn vertices (position first in each record of
+// `floats` floats), three per triangle, for ordered batches: the batch
+// starts are set for the next draw.
+void setOrderedBatches(const VertexList::OrderTransform& order, const float* data, std::size_t vertexCount,
+                       std::size_t floats, bool strip) {
+  std::vector<std::array<float, 4>> clip;
+  const auto at = [&](std::size_t v) {
+    const float* f = data + v * floats;
+    std::array<float, 4> c{};
+    for (int j = 0; j < 4; ++j)
+      c[j] = f[0] * order.toClip[0][j] + f[1] * order.toClip[1][j] + f[2] * order.toClip[2][j] + order.toClip[3][j];
+    return c;
+  };
+  if (strip) {
+    for (std::size_t t = 0; t + 2 < vertexCount; ++t)
+      for (std::size_t k = 0; k < 3; ++k) clip.push_back(at(t + k));
+  } else {
+    for (std::size_t v = 0; v < vertexCount; ++v) clip.push_back(at(v));
+  }
+  const std::vector<std::uint32_t> starts = orderedBatchStarts(clip, order.width, order.height);
+  Direct3DService::Get()->context->setOrderedBatches(starts.data(), static_cast<std::uint32_t>(starts.size()));
+}
+
 // Quads: one through the shared strip buffer (corners 0, 1, 3, 2), more as
 // triangles 0-1-3 and 3-1-2. Face normals of lists without normals: one per
 // quad; a folded quad is split along its other diagonal.
 template <typename Vertex>
-void drawQuads(const std::vector<Vertex>& vertices, bool withNormal) {
+void drawQuads(const std::vector<Vertex>& vertices, bool withNormal, const std::optional<VertexList::OrderTransform>& order) {
   const std::uint32_t stride = withNormal ? 40 : 28;
   const std::size_t floats = stride / 4;
   const std::size_t quads = vertices.size() / 4;
@@ -109,15 +134,18 @@ void drawQuads(const std::vector<Vertex>& vertices, bool withNormal) {
     }
   }
   if (single) {
+    if (order) setOrderedBatches(*order, reinterpret_cast<const float*>(shared.cpuCopy.data()), 4, floats, true);
     shared.upload();
     Direct3DService::Get()->drawVertexBuffer(shared);
   } else {
+    if (order) setOrderedBatches(*order, data.data(), quads * 6, floats, false);
     drawTemporary(data, static_cast<std::uint32_t>(quads * 6), stride);
   }
 }
 
 template <typename Vertex>
-void drawTriangles(const std::vector<Vertex>& vertices, bool withNormal) {
+void drawTriangles(const std::vector<Vertex>& vertices, bool withNormal,
+                   const std::optional<VertexList::OrderTransform>& order) {
   const std::uint32_t stride = withNormal ? 40 : 28;
   const std::size_t floats = stride / 4;
   const std::size_t triangles = vertices.size() / 3;
@@ -132,6 +160,7 @@ void drawTriangles(const std::vector<Vertex>& vertices, bool withNormal) {
     }
     for (int i = 0; i < 3; ++i) write(&data[(t * 3 + i) * floats], corner[i], withNormal, computed ? &normal : nullptr);
   }
+  if (order) setOrderedBatches(*order, data.data(), triangles * 3, floats, false);
   drawTemporary(data, static_cast<std::uint32_t>(triangles * 3), stride);
 }
 
@@ -198,21 +227,36 @@ void VertexListTemplate<Vertex>::append(const VertexList& other, const Matrix4& 
   }
 }
 
+void VertexList::setOrderTransform(const Matrix4& toClip, float width, float height) {
+  OrderTransform order;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) order.toClip[i][j] = toClip[i][j];
+  order.width = width;
+  order.height = height;
+  order_ = order;
+}
+
+std::optional<VertexList::OrderTransform> VertexList::takeOrderTransform() {
+  std::optional<OrderTransform> order;
+  order.swap(order_);
+  return order;
+}
+
 template <typename Vertex, Primitive kind>
 void VertexListOf<Vertex, kind>::draw() {
   if constexpr (kind == Primitive::Quad) {
-    drawQuads(this->vertices, false);
+    drawQuads(this->vertices, false, this->takeOrderTransform());
   } else {
-    drawTriangles(this->vertices, false);
+    drawTriangles(this->vertices, false, this->takeOrderTransform());
   }
 }
 
 template <typename Vertex, Primitive kind>
 void VertexListOf<Vertex, kind>::drawWithNormal() {
   if constexpr (kind == Primitive::Quad) {
-    drawQuads(this->vertices, true);
+    drawQuads(this->vertices, true, this->takeOrderTransform());
   } else {
-    drawTriangles(this->vertices, true);
+    drawTriangles(this->vertices, true, this->takeOrderTransform());
   }
 }
 

@@ -2,7 +2,9 @@
 // Vertex lists: quads or triangles of one vertex record, drawn through the
 // plain, depth or lighting pipeline of the shader list, with or without
 // normals.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -32,7 +34,18 @@ using Matrix4 = float[4][4];
 
 class VertexList {
  public:
+  // Where the next draw lands: its matrix to clip space and the target's
+  // size.
+  struct OrderTransform {
+    std::array<std::array<float, 4>, 4> toClip;
+    float width = 0, height = 0;
+  };
+
   virtual ~VertexList() = default;
+  // For the next draw only: lets a draw with rasterizer-ordered views run
+  // in batches of primitives that share no pixel (ordered_batches.h);
+  // without it every primitive is a batch of its own.
+  void setOrderTransform(const Matrix4& toClip, float width, float height);
   // As 28-byte vertices (normals dropped) with the bound pipeline.
   virtual void draw() = 0;
   // As 40-byte vertices: stored normals, or one per primitive.
@@ -46,6 +59,13 @@ class VertexList {
   // perspective divide), alphas times the factor; nothing when it holds
   // another record.
   virtual void append(const VertexList& other, const Matrix4& matrix, float alphaFactor) = 0;
+
+ protected:
+  // The order transform, taken by the draw that uses it.
+  std::optional<OrderTransform> takeOrderTransform();
+
+ private:
+  std::optional<OrderTransform> order_;
 };
 
 template <typename Vertex>

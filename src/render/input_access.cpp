@@ -44,4 +44,14 @@ void InputAccess::drawOutputAnchors(RenderObject& context, std::int32_t width, s
   Render::drawOutputAnchors(context, width, height);
 }
 
+void InputAccess::prepareCameraScope(RenderObject& context) {
+  collectScopeObjects(context, Effect::kCameraLight);
+  prepareEffects(context);
+}
+
+void InputAccess::controlCameraScope(RenderObject& context) {
+  collectScopeObjects(context, Effect::kCameraLight);
+  controlEffects(context);
+}
+
 }  // namespace Render

@@ -22,6 +22,8 @@ class InputAccess final : public Effect::RenderServices {
                                                                    std::unique_ptr<Media::ResourceBuffer> image) override;
   void outputVideo(RenderObject& context, Media::ResourceBuffer* image) override;
   void drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height) override;
+  void prepareCameraScope(RenderObject& context) override;
+  void controlCameraScope(RenderObject& context) override;
 
  private:
   RenderVideoWorker& video_;

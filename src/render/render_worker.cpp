@@ -180,7 +180,7 @@ bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
   if (!section.isRecursive()) {
     TimeScope time;
     GroupScopes groups;
-    std::vector<CameraEntry> cameraList;
+    CameraScope cameraScope;
     ClippingState clipping;
     const std::int32_t last = std::min(scene.lastLayer, lastLayer);
     for (std::int32_t i = 0; i <= last; ++i) {
@@ -194,7 +194,7 @@ bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
         s.framePosition = frame;
       }
       groups.advance(i, s.groupObject);
-      if (s.cameraObject && getEndLayer(*s.cameraObject) < i) flushCameraScope(s, cameraList);
+      if (s.cameraObject && getEndLayer(*s.cameraObject) < i) flushCameraScope(s, cameraScope);
       if (clipping.endLayer != 0 && clipping.endLayer < i) flushClippingScope(s, clipping);
       // The first object after the clipping objects decides how far the
       // clipping reaches.
@@ -211,9 +211,12 @@ bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
           queueControlObject(s, object);
           groups.open(object, s.groupObject);
         } else if (hasName(first, Effect::CameraControl::kName)) {
-          flushCameraScope(s, cameraList);
+          flushCameraScope(s, cameraScope);
           queueControlObject(s, object);
           s.cameraObject = object;
+          if (const auto* camera = dynamic_cast<const Effect::CameraControl*>(&first))
+            cameraScope.viewProjection =
+                camera->getCameraView(s, static_cast<float>(width), static_cast<float>(height)).viewProjection;
         } else if (hasName(first, Effect::TimeControl::kName)) {
           if (time.isActive()) s.frame = frame, s.framePosition = frame;
           setCurrentObject(s, object);
@@ -230,13 +233,13 @@ bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
         }
         closeClipping();
         if (s.cameraObject) {
-          cameraList.push_back({s, object, 1.0e9f});
+          cameraScope.entries.push_back({s, object, 1.0e9f});
         } else {
           queueObject(s, object);
         }
       }
     }
-    flushCameraScope(s, cameraList);
+    flushCameraScope(s, cameraScope);
     flushClippingScope(s, clipping);
   }
   pushObjectTask([this] { keptImage_.reset(); });
@@ -287,10 +290,10 @@ void RenderVideoWorker::controlTask(RenderObject& context) {
   }
 }
 
-void RenderVideoWorker::flushCameraScope(RenderObject& s, std::vector<CameraEntry>& cameraList) {
+void RenderVideoWorker::flushCameraScope(RenderObject& s, CameraScope& camera) {
   if (!s.cameraObject) return;
   std::vector<CameraEntry> depthList, plainList;
-  for (auto& entry : cameraList) {
+  for (auto& entry : camera.entries) {
     const auto& output = entry.object->effects.size() >= 2 ? entry.object->effects[1] : nullptr;
     if (entry.object->camera != 0 && entry.object->clipping == 0 && output &&
         !hasName(*output, Effect::SimpleOutput::kName)) {
@@ -300,12 +303,10 @@ void RenderVideoWorker::flushCameraScope(RenderObject& s, std::vector<CameraEntr
       plainList.push_back(std::move(entry));
     }
   }
-  const auto* camera = dynamic_cast<const Effect::CameraControl*>(s.cameraObject->effects.front().get());
   for (auto& entry : depthList) {
     setCurrentObject(entry.context, entry.object);
     const Effect::OutputView view = entry.object->effects[1]->getOutputView(entry.context);
-    Effect::Matrix4 m = Effect::getWorldMatrix(view);
-    if (camera != nullptr) m = m * camera->viewProjection;
+    const Effect::Matrix4 m = Effect::getWorldMatrix(view) * camera.viewProjection;
     const float origin[4] = {0, 0, 0, 1};
     float p[4];
     m.transform(origin, p);
@@ -320,7 +321,7 @@ void RenderVideoWorker::flushCameraScope(RenderObject& s, std::vector<CameraEntr
   s.cameraObject.reset();
   s.firstCameraScope = false;
   for (auto& entry : plainList) queueObject(entry.context, entry.object);
-  cameraList.clear();
+  camera.entries.clear();
 }
 
 void RenderVideoWorker::queueClippingObject(RenderObject& s, ClippingState& clipping,

@@ -154,6 +154,13 @@ class RenderVideoWorker : public RenderWorkerBase {
     std::shared_ptr<Edit::Object> object;
     float depth = 1.0e9f;
   };
+  // The open camera scope of a walk: its objects, and the camera's matrix
+  // for ordering them, computed by the walk itself (the object thread
+  // computes the camera's own copy when the scope starts).
+  struct CameraScope {
+    std::vector<CameraEntry> entries;
+    Effect::Matrix4 viewProjection;
+  };
   // Open while the mask exists: the clipping objects draw into the mask,
   // the snapshot holds the frame from before them.
   struct ClippingState {
@@ -163,7 +170,7 @@ class RenderVideoWorker : public RenderWorkerBase {
   };
   void renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback);
   void walkSceneImage(Edit::Scene& scene, std::int32_t frame, const std::shared_ptr<Delivery<Media::ImageBuffer>>& done);
-  void flushCameraScope(RenderObject& s, std::vector<CameraEntry>& cameraList);
+  void flushCameraScope(RenderObject& s, CameraScope& camera);
   void queueClippingObject(RenderObject& s, ClippingState& clipping, const std::shared_ptr<Edit::Object>& object);
   void flushClippingScope(RenderObject& s, ClippingState& clipping);
   static void clippingStartTask(RenderObject& context, Media::RenderBuffer& mask, Media::ResourceBuffer& snapshot);

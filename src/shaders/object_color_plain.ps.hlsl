@@ -1,15 +1,9 @@
-// A coloured object: the vertex colour (straight alpha) premultiplied, then
-// the blend mode against the frame copy.
-#include "blend_modes.hlsli"
-#include "object_constant.hlsli"
-
-Texture2D<float4> frameBuffer : register(t1);
+// A coloured object with the blend mode against the frame copy.
+#include "object_color_pixel.hlsli"
 
 float4 main(float4 position : SV_Position, float4 color : COLOR0) : SV_Target {
-  float4 s = float4(color.rgb * color.a, color.a);
-  float4 d = blend != 0 ? frameBuffer.Load(int3(position.xy, 0)) : float4(0, 0, 0, 0);
   bool keep;
-  float4 result = blendPixel(blend, s, d, alpha, keep);
+  float4 result = objectPixel(position, color, keep);
   if (!keep) discard;
   return result;
 }

@@ -22,7 +22,9 @@ constexpr Effect::BuiltinEffect row() {
 
 constexpr Effect::BuiltinEffect kEffects[] = {
     row<PictureInput>(),           row<Effect::VideoOutput>(),   row<Effect::SimpleOutput>(),
-    row<Effect::GroupControl>(),   row<Effect::CameraControl>(),
+    row<Effect::GroupControl>(),   row<Effect::CameraControl>(), row<Effect::CameraLight>(),
+    row<Effect::CameraLightAmbient>(), row<Effect::CameraLightBloom>(), row<Effect::CameraOption>(),
+    row<Effect::MaterialSetting>(),
 };
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }

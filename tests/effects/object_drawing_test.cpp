@@ -24,6 +24,7 @@ class ObjectDrawingTest : public MediaTesting::MediaGpuTest {
     frame_.createRenderTargetView();
     const float clear[4] = {0, 0, 0, 0};
     context().clearRenderTargetView(*frame_.renderTargetView, clear);
+    frame_.startCameraScope();  // each draw under the camera starts from an empty depth
     context_.frameTarget = &frame_;
   }
 

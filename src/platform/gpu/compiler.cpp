@@ -97,8 +97,15 @@ HRESULT compileShader(std::string_view source, const std::string& sourceName, co
   shaderc_compile_options_set_include_callbacks(o, resolveInclude, releaseInclude, nullptr);
 
   const std::string text(source);
+  // The preprocessed text keeps the ordered view types, which the signature
+  // records; the code is compiled with them defined away.
+  std::unique_ptr<shaderc_compile_options, OptionsDeleter> codeOptions(shaderc_compile_options_clone(o));
+  if (!codeOptions) return E_OUTOFMEMORY;
+  for (const auto& type : kOrderedViewTypes)
+    shaderc_compile_options_add_macro_definition(codeOptions.get(), type[0], std::strlen(type[0]), type[1],
+                                                 std::strlen(type[1]));
   ResultPtr result(shaderc_compile_into_spv(compiler.get(), text.data(), text.size(), kind, sourceName.c_str(),
-                                            entryPoint.c_str(), o));
+                                            entryPoint.c_str(), codeOptions.get()));
   if (!result) return E_OUTOFMEMORY;
   if (const char* message = shaderc_result_get_error_message(result.get())) *messages = message;
   if (shaderc_result_get_compilation_status(result.get()) != shaderc_compilation_status_success) return E_FAIL;

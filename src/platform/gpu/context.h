@@ -114,6 +114,15 @@ class Context {
   // Draws vertexCount vertices from vertex `start` with what is bound.
   virtual void draw(std::uint32_t vertexCount, std::uint32_t start) = 0;
 
+  // Rasterizer-ordered views without fragment interlock: a draw whose pixel
+  // shader declares them runs in batches of whole primitives with a barrier
+  // between batches, so no two primitives of a batch may cover one pixel.
+  // Names, for the next draw only, the first primitive of each batch after
+  // the first (ascending, relative to the draw's first primitive). Without
+  // a call every primitive is a batch of its own; with the serialised order
+  // forced (DeviceOptions) the call is ignored. Other draws ignore it.
+  virtual void setOrderedBatches(const std::uint32_t* firstPrimitives, std::uint32_t count) = 0;
+
   // What is bound now, for checks that a pass left nothing behind.
   virtual void omGetRenderTargets(std::uint32_t count, std::shared_ptr<RenderTargetView>* views) = 0;
   virtual void omGetUnorderedAccessViews(std::uint32_t startSlot, std::uint32_t count,

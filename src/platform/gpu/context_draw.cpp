@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/gpu/context_impl.h"
 #include "platform/gpu/spirv_patch.h"
@@ -25,6 +26,7 @@ struct ContextImpl::DrawSetup {
   std::vector<bool> alphaTargets;  // one-channel targets that hold alpha
   bool dualSource = false;
   std::string storageFormats;  // of the pixel shader's storage images
+  bool interlock = false;      // its ordered views in a critical section
   std::string key;
 };
 
@@ -345,6 +347,7 @@ VkPipeline ContextImpl::graphicsPipeline(const DrawSetup& setup) {
     vsPatches.decorations.push_back({b.variable, kDecorationBinding, kVertexConstantBase + b.slot});
   }
   SpirvPatches psPatches;
+  psPatches.interlock = setup.interlock;
   std::size_t nextStorage = 0;
   for (const ShaderBinding& b : ps.stage.bindings) {
     if (b.kind == ResourceKind::UavTexture && nextStorage < setup.storageFormats.size()) {
@@ -509,6 +512,9 @@ void ContextImpl::draw(std::uint32_t vertexCount, std::uint32_t start) {
     put(key, static_cast<bool>(setup.alphaTargets[i]));
   }
   key += setup.storageFormats;
+  const bool serialised = core_->serialisedOrder || core_->orderedViewPath == OrderedViewPath::SerialisedDraws;
+  setup.interlock = ps_->stage.orderedViews && !serialised && core_->orderedViewPath == OrderedViewPath::Interlock;
+  put(key, setup.interlock);
   VkPipeline pipeline = graphicsPipeline(setup);
   GraphicsProgram* program = pipeline ? graphicsProgram(*ps_, *vs_) : nullptr;
   if (!program) return;
@@ -601,26 +607,81 @@ void ContextImpl::draw(std::uint32_t vertexCount, std::uint32_t start) {
   if (rendering_ && (renderingTargets_ != targets || renderingWidth_ != width || renderingHeight_ != height)) {
     endRendering();
   }
-  prepare(uses.data(), uses.size());
-  if (!rendering_) beginRendering(targets, width, height);
-
-  vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-  if (!writes.empty()) {
-    core_->cmdPushDescriptorSet(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, program->layout, 0,
-                                static_cast<std::uint32_t>(writes.size()), writes.data());
-  }
   const VkViewport flipped{vp.topLeftX, vp.topLeftY + vp.height, vp.width, -vp.height, vp.minDepth, vp.maxDepth};
-  vkCmdSetViewport(commands, 0, 1, &flipped);
   const VkRect2D scissor{{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top)},
                          {static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top)}};
-  vkCmdSetScissor(commands, 0, 1, &scissor);
-  vkCmdSetBlendConstants(commands, blendFactor_);
-  // Bindings are numbered by slot; bind each used one.
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    vkCmdBindVertexBuffers2(commands, slots[i], 1, &vertexHandles[i], &vertexOffsets[i], nullptr, &vertexStrides[i]);
+  // One batch of vertices: the barriers its uses need, then the draw.
+  const auto drawBatch = [&](VkPipeline batchPipeline, std::uint32_t count, std::uint32_t first) {
+    prepare(uses.data(), uses.size());
+    if (!rendering_) beginRendering(targets, width, height);
+    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, batchPipeline);
+    if (!writes.empty()) {
+      core_->cmdPushDescriptorSet(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, program->layout, 0,
+                                  static_cast<std::uint32_t>(writes.size()), writes.data());
+    }
+    vkCmdSetViewport(commands, 0, 1, &flipped);
+    vkCmdSetScissor(commands, 0, 1, &scissor);
+    vkCmdSetBlendConstants(commands, blendFactor_);
+    // Bindings are numbered by slot; bind each used one.
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      vkCmdBindVertexBuffers2(commands, slots[i], 1, &vertexHandles[i], &vertexOffsets[i], nullptr,
+                              &vertexStrides[i]);
+    }
+    vkCmdDraw(commands, count, 1, first, 0);
+  };
+  std::optional<std::vector<std::uint32_t>> batches = std::move(orderedBatches_);
+  orderedBatches_.reset();
+  if (!ps_->stage.orderedViews || !serialised) {
+    drawBatch(pipeline, vertexCount, start);
+  } else {
+    drawSerialised(setup, pipeline, batches, vertexCount, start, drawBatch);
   }
-  vkCmdDraw(commands, vertexCount, 1, start, 0);
   ps_->lastUse = serial;
+}
+
+// Ordered views kept in order by drawing: each batch sees what the earlier
+// ones wrote (the uses of a batch meet those of the one before as a hazard,
+// so a barrier goes between them).
+template <typename DrawBatch>
+void ContextImpl::drawSerialised(DrawSetup& setup, VkPipeline pipeline,
+                                 const std::optional<std::vector<std::uint32_t>>& batches, std::uint32_t vertexCount,
+                                 std::uint32_t start, const DrawBatch& drawBatch) {
+  const bool strip = setup.topology == PrimitiveTopology::TriangleStrip;
+  const std::uint32_t primitives = strip ? (vertexCount >= 3 ? vertexCount - 2 : 0) : vertexCount / 3;
+  std::vector<std::uint32_t> firsts{0};
+  if (batches && !core_->serialisedOrder) {
+    for (std::uint32_t p : *batches)
+      if (p > firsts.back() && p < primitives) firsts.push_back(p);
+  } else {
+    for (std::uint32_t p = 1; p < primitives; ++p) firsts.push_back(p);
+  }
+  // A strip batch that starts on an odd triangle turns its winding round.
+  VkPipeline turned = VK_NULL_HANDLE;
+  for (std::size_t b = 0; b < firsts.size(); ++b) {
+    const std::uint32_t first = firsts[b];
+    const std::uint32_t end = b + 1 < firsts.size() ? firsts[b + 1] : primitives;
+    if (!strip) {
+      drawBatch(pipeline, (end - first) * 3, start + first * 3);
+      continue;
+    }
+    VkPipeline used = pipeline;
+    if (first % 2 == 1) {
+      if (!turned) {
+        DrawSetup other = setup;
+        other.rasterizer.frontCounterClockwise = !setup.rasterizer.frontCounterClockwise;
+        put(other.key, std::uint8_t{1});
+        turned = graphicsPipeline(other);
+      }
+      if (!turned) return;
+      used = turned;
+    }
+    drawBatch(used, end - first + 2, start + first);
+  }
+}
+
+void ContextImpl::setOrderedBatches(const std::uint32_t* firstPrimitives, std::uint32_t count) {
+  auto hold = lock();
+  orderedBatches_.emplace(firstPrimitives, firstPrimitives + count);
 }
 
 }  // namespace Platform::Gpu

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/gpu/context.h"
@@ -89,6 +90,7 @@ class ContextImpl final : public Context {
   void omSetBlendState(std::shared_ptr<BlendState> state, const float blendFactor[4],
                        std::uint32_t sampleMask) override;
   void draw(std::uint32_t vertexCount, std::uint32_t start) override;
+  void setOrderedBatches(const std::uint32_t* firstPrimitives, std::uint32_t count) override;
   void omGetRenderTargets(std::uint32_t count, std::shared_ptr<RenderTargetView>* views) override;
   void omGetUnorderedAccessViews(std::uint32_t startSlot, std::uint32_t count,
                                  std::shared_ptr<UnorderedAccessView>* views) override;
@@ -141,6 +143,9 @@ class ContextImpl final : public Context {
   void beginRendering(const std::vector<ImageAlloc*>& targets, std::uint32_t width, std::uint32_t height);
   GraphicsProgram* graphicsProgram(PixelShaderImpl& ps, VertexShaderImpl& vs);
   VkPipeline graphicsPipeline(const DrawSetup& setup);
+  template <typename DrawBatch>
+  void drawSerialised(DrawSetup& setup, VkPipeline pipeline, const std::optional<std::vector<std::uint32_t>>& batches,
+                      std::uint32_t vertexCount, std::uint32_t start, const DrawBatch& drawBatch);
   bool snapshotRange(BufferImpl* buffer, VkDeviceSize range, VkDeviceSize alignment, VkDescriptorBufferInfo* info);
   bool allocate(VkDeviceSize size, VkDeviceSize alignment, Slice* slice);
   void prepare(std::initializer_list<Use> uses) { prepare(uses.begin(), uses.size()); }
@@ -192,6 +197,8 @@ class ContextImpl final : public Context {
   std::array<std::shared_ptr<UnorderedAccessView>, kUnorderedAccessSlots> psUavs_;
   std::shared_ptr<BlendState> blend_;
   float blendFactor_[4] = {1, 1, 1, 1};
+  // For the next ordered draw; unset: one primitive per batch.
+  std::optional<std::vector<std::uint32_t>> orderedBatches_;
 
   // The open dynamic rendering, if any: its targets and size.
   bool rendering_ = false;

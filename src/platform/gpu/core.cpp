@@ -92,6 +92,12 @@ HRESULT Core::initialize(const DeviceOptions& options) {
   HRESULT hr = createInstance(options);
   if (succeeded(hr)) hr = chooseAdapter(options);
   if (succeeded(hr)) hr = createDevice();
+  serialisedOrder = options.serialisedOrder;
+  if (features.pixelInterlock && !options.serialisedOrder) {
+    orderedViewPath = OrderedViewPath::Interlock;
+  } else if (features.fragmentStores) {
+    orderedViewPath = OrderedViewPath::SerialisedDraws;
+  }
   return hr;
 }
 

@@ -108,6 +108,8 @@ class Core {
     bool fillModeNonSolid = false;
     bool pixelInterlock = false;  // fragments of a pixel in order
   } features;
+  OrderedViewPath orderedViewPath = OrderedViewPath::None;
+  std::atomic<bool> serialisedOrder{false};  // every primitive a batch of its own (tests)
   std::atomic<std::uint64_t> nextId{1};  // of shaders and layouts
   PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
   VkSemaphore timeline = VK_NULL_HANDLE;  // batch n signals n

@@ -9,6 +9,7 @@
 #include "platform/gpu/context_impl.h"
 #include "platform/gpu/objects.h"
 #include "platform/gpu/reflection.h"
+#include "platform/gpu/signature.h"
 #include "platform/gpu/spirv_patch.h"
 
 namespace Platform::Gpu {
@@ -60,9 +61,11 @@ class DeviceImpl final : public Device {
   HRESULT createBlendState(const BlendDesc& desc, std::shared_ptr<BlendState>* state) override;
   HRESULT createRasterizerState(const RasterizerDesc& desc, std::shared_ptr<RasterizerState>* state) override;
   HRESULT createSamplerState(const SamplerDesc& desc, std::shared_ptr<SamplerState>* state) override;
+  void setSerialisedOrder(bool serialised) override { core_->serialisedOrder = serialised; }
   HRESULT checkFeatureSupport(FeatureOptions* options) const override {
     if (!options) return E_INVALIDARG;
-    options->rasterizerOrderedViews = core_->features.pixelInterlock;
+    options->orderedViewPath = core_->orderedViewPath;
+    options->rasterizerOrderedViews = core_->orderedViewPath != OrderedViewPath::None;
     options->dualSourceBlend = core_->features.dualSourceBlend;
     options->wireframe = core_->features.fillModeNonSolid;
     return S_OK;
@@ -267,6 +270,7 @@ HRESULT DeviceImpl::drawingStage(const void* bytecode, std::size_t size, ShaderS
       failed(interfaceVariables(code->code.data(), code->code.size(), false, &code->outputs))) {
     return E_INVALIDARG;
   }
+  if (auto declared = embeddedSignature(code->code.data(), code->code.size())) code->orderedViews = declared->orderedViews;
   for (const ShaderBinding& b : code->bindings) {
     const bool fits = (b.kind == ResourceKind::ConstantBuffer && b.slot < Context::kConstantBufferSlots) ||
                       (stage == ShaderStage::Pixel &&

@@ -29,6 +29,9 @@ struct DeviceOptions {
   // errors to onValidationMessage (from any thread). For tests.
   bool validation = false;
   std::function<void(const std::string& message)> onValidationMessage;
+  // Keeps rasterizer-ordered views in order with serialised draws even on a
+  // device with fragment interlock, so that tests can compare the paths.
+  bool serialisedOrder = false;
 };
 
 struct AdapterInfo {
@@ -96,6 +99,10 @@ class Device {
   virtual HRESULT createSamplerState(const SamplerDesc& desc, std::shared_ptr<SamplerState>* state) = 0;
 
   virtual HRESULT checkFeatureSupport(FeatureOptions* options) const = 0;
+  // Tests: from now on rasterizer-ordered views keep their order by
+  // serialised draws, every primitive a batch of its own, even on a device
+  // with fragment interlock (as DeviceOptions::serialisedOrder at creation).
+  virtual void setSerialisedOrder(bool serialised) = 0;
 
   // S_OK while the device works; the failure that stopped it otherwise
   // (DXGI_ERROR_DEVICE_REMOVED, E_OUTOFMEMORY).

@@ -85,6 +85,7 @@ struct StageCode {
   std::vector<ShaderBinding> bindings;
   std::vector<InterfaceVariable> inputs;
   std::vector<InterfaceVariable> outputs;
+  bool orderedViews = false;  // its storage images are rasterizer-ordered
 };
 
 class VertexShaderImpl final : public VertexShader {

@@ -60,6 +60,7 @@ std::vector<std::uint32_t> embedSignature(const std::vector<std::uint32_t>& code
   if (code.size() < 5) return code;
   std::vector<std::uint32_t> strings;
   appendString(strings, kMarker);
+  if (signature.orderedViews) appendString(strings, std::string(kMarker) + " ordered");
   for (const auto* list : {&signature.inputs, &signature.outputs}) {
     for (const SignatureParameter& p : *list) {
       std::ostringstream line;
@@ -91,6 +92,7 @@ std::optional<DeclaredSignature> embeddedSignature(const std::uint32_t* code, st
       parts >> marker >> direction;
       if (marker == kMarker) {
         if (!signature) signature.emplace();
+        if (direction == "ordered") signature->orderedViews = true;
         SignatureParameter p;
         std::uint32_t type = 0;
         std::uint32_t mask = 0;

@@ -18,7 +18,22 @@ namespace Platform::Gpu {
 struct DeclaredSignature {
   std::vector<SignatureParameter> inputs;
   std::vector<SignatureParameter> outputs;
+  // The shader declares rasterizer-ordered views: fragments of one pixel
+  // must reach them in drawing order.
+  bool orderedViews = false;
 };
+
+// The HLSL names of the rasterizer-ordered view types, which the SPIR-V
+// compiler does not know: the code is compiled with each defined as the
+// unordered type of the same shape, and the order is kept by the layer.
+inline constexpr const char* kOrderedViewTypes[][2] = {
+    {"RasterizerOrderedTexture2D", "RWTexture2D"},
+    {"RasterizerOrderedBuffer", "RWBuffer"},
+};
+
+// True when preprocessed HLSL (without those definitions) declares an
+// ordered view.
+bool declaresOrderedViews(std::string_view source);
 
 // Reads the parameters (and the semantic of the return value) of the
 // function `entryPoint` in preprocessed HLSL, flattening structures in member

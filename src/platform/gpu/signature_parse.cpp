@@ -318,7 +318,15 @@ class Parser {
 }  // namespace
 
 std::optional<DeclaredSignature> parseSignature(std::string_view source, std::string_view entryPoint) {
-  return Parser(source, entryPoint).run();
+  auto signature = Parser(source, entryPoint).run();
+  if (signature) signature->orderedViews = declaresOrderedViews(source);
+  return signature;
+}
+
+bool declaresOrderedViews(std::string_view source) {
+  for (const auto& type : kOrderedViewTypes)
+    if (source.find(type[0]) != std::string_view::npos) return true;
+  return false;
 }
 
 }  // namespace Platform::Gpu

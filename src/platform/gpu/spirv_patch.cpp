@@ -12,20 +12,30 @@ namespace {
 
 enum Op : std::uint32_t {
   OpExtension = 10,
+  OpEntryPoint = 15,
   OpCapability = 17,
   OpTypeVector = 23,
   OpTypeImage = 25,
   OpTypePointer = 32,
   OpFunction = 54,
+  OpFunctionEnd = 56,
   OpVariable = 59,
   OpLoad = 61,
   OpStore = 62,
   OpDecorate = 71,
   OpVectorShuffle = 79,
+  OpLabel = 248,
+  OpReturn = 253,
+  OpReturnValue = 254,
+  OpBeginInvocationInterlockEXT = 5364,
+  OpEndInvocationInterlockEXT = 5365,
   OpDecorateString = 5632,
   OpMemberDecorateString = 5633,
 };
 constexpr std::uint32_t kCapabilityStorageImageExtendedFormats = 49;
+constexpr std::uint32_t kCapabilityFragmentShaderPixelInterlock = 5378;
+constexpr std::uint32_t kExecutionModePixelInterlockOrdered = 5366;
+constexpr const char* kInterlockExtension = "SPV_EXT_fragment_shader_interlock";
 constexpr std::uint32_t kStorageClassUniformConstant = 0;
 constexpr std::uint32_t kDecorationUserSemantic = 5635;
 constexpr std::uint32_t kDecorationUserType = 5636;
@@ -83,7 +93,12 @@ class Patcher {
         if (needExtendedFormats_ && !hasCapability(kCapabilityStorageImageExtendedFormats)) {
           emit({(2u << 16) | OpCapability, kCapabilityStorageImageExtendedFormats});
         }
+        if (all_.interlock) {
+          emit({(2u << 16) | OpCapability, kCapabilityFragmentShaderPixelInterlock});
+          emitString(OpExtension, kInterlockExtension);
+        }
       }
+      if (all_.interlock && interlockInstruction(in)) continue;
       if (!globalsDone && in.op() == OpFunction) {
         globalsDone = true;
         emitMovedVariables();
@@ -113,6 +128,10 @@ class Patcher {
         }
       }
       emit(words);
+      if (all_.interlock && in.op() == OpEntryPoint && in.count > 2) {
+        entryPoint_ = in.words[2];
+        emit({(3u << 16) | 16 /* OpExecutionMode */, entryPoint_, kExecutionModePixelInterlockOrdered});
+      }
     }
     out_[3] = bound_;
     return std::move(out_);
@@ -223,6 +242,39 @@ class Patcher {
 
   void emit(const std::vector<std::uint32_t>& words) { out_.insert(out_.end(), words.begin(), words.end()); }
 
+  void emitString(std::uint32_t op, const std::string_view text) {
+    std::vector<std::uint32_t> packed(text.size() / 4 + 1, 0);
+    std::memcpy(packed.data(), text.data(), text.size());
+    emit({static_cast<std::uint32_t>((packed.size() + 1) << 16) | op});
+    emit(packed);
+  }
+
+  // The critical section around the entry function's body: it begins after
+  // the variables of its first block and ends before each return. Discards
+  // are demotes, so every invocation leaves through a return. Emits what
+  // goes before the instruction; true when the instruction itself is
+  // dropped (an interlock the code already has).
+  bool interlockInstruction(const Instruction& in) {
+    if (in.op() == OpBeginInvocationInterlockEXT || in.op() == OpEndInvocationInterlockEXT) return true;
+    if (in.op() == OpFunction && in.count > 2 && in.words[2] == entryPoint_) {
+      inEntry_ = true;
+      beginPending_ = true;
+      return false;
+    }
+    if (!inEntry_) return false;
+    if (in.op() == OpFunctionEnd) {
+      inEntry_ = false;
+      return false;
+    }
+    if (beginPending_ && in.op() != OpLabel && in.op() != OpVariable && labelSeen_) {
+      emit({(1u << 16) | OpBeginInvocationInterlockEXT});
+      beginPending_ = false;
+    }
+    if (in.op() == OpLabel) labelSeen_ = true;
+    if (in.op() == OpReturn || in.op() == OpReturnValue) emit({(1u << 16) | OpEndInvocationInterlockEXT});
+    return false;
+  }
+
   const std::vector<std::uint32_t>& code_;
   const std::vector<StorageFormatPatch>& patches_;
   const SpirvPatches& all_;
@@ -234,6 +286,10 @@ class Patcher {
   std::vector<std::vector<std::uint32_t>> added_;
   std::vector<Move> moves_;
   bool needExtendedFormats_ = false;
+  std::uint32_t entryPoint_ = 0;
+  bool inEntry_ = false;
+  bool beginPending_ = false;
+  bool labelSeen_ = false;
   std::vector<std::uint32_t> out_;
 };
 

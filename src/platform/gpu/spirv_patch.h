@@ -26,6 +26,9 @@ struct SpirvPatches {
   // Four-component outputs whose every store writes (a, a, a, a): a target
   // of one channel that holds alpha gets the alpha.
   std::vector<std::uint32_t> alphaOutputs;
+  // Runs the whole entry point as one pixel-interlocked critical section:
+  // rasterizer-ordered views on a device with fragment interlock.
+  bool interlock = false;
 };
 
 std::vector<std::uint32_t> patchSpirv(const std::vector<std::uint32_t>& code, const SpirvPatches& patches);

@@ -225,10 +225,17 @@ struct Viewport {
   float maxDepth = 1;
 };
 
+// How fragments of one pixel reach rasterizer-ordered views in drawing
+// order: inside a critical section of the shader (fragment interlock), or
+// by drawing in batches of primitives that never share a pixel, with a
+// barrier between batches; None when the device can do neither.
+enum class OrderedViewPath { None, Interlock, SerialisedDraws };
+
 // What the device guarantees beyond the base set.
 struct FeatureOptions {
   // Fragments of one pixel reach rasterizer-ordered views in drawing order.
   bool rasterizerOrderedViews = false;
+  OrderedViewPath orderedViewPath = OrderedViewPath::None;
   bool dualSourceBlend = false;
   bool wireframe = false;
 };

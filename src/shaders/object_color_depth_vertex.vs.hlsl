@@ -1,0 +1,1 @@
+#include "object_color_vertex.hlsli"

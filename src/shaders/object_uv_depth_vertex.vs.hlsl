@@ -1,0 +1,1 @@
+#include "object_uv_vertex.hlsli"

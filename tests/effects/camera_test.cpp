@@ -1,0 +1,334 @@
+// Scenes under a camera control rendered by the real walk on the software
+// device, against a CPU ray cast of the same planes: depth order of two
+// intersecting planes, coplanar mixing at two focal lengths, a transparent
+// plane before an opaque one, the lights and the shine, back faces, and
+// the same bytes on repeated runs and with every primitive serialised.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+#include "edit/edit_service.h"
+#include "edit/scene.h"
+#include "effect/effect_service.h"
+#include "effects/builtin_effects.h"
+#include "frame_fixture.h"
+
+namespace {
+
+using EffectsTesting::Picture;
+using EffectsTesting::setNumber;
+using Vec3 = std::array<float, 3>;
+using Rgba = std::array<float, 4>;
+
+constexpr std::int32_t kWidth = 64, kHeight = 48;
+
+Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 scale(const Vec3& a, float k) { return {a[0] * k, a[1] * k, a[2] * k}; }
+Vec3 normalize(const Vec3& v) {
+  const float l = std::sqrt(dot(v, v));
+  return l > 0 ? scale(v, 1 / l) : v;
+}
+
+// A solid plane of w x h pixels at a position, turned about y.
+struct Plane {
+  Rgba color;  // premultiplied
+  float x = 0, y = 0, z = 0;
+  float rotationY = 0;
+  std::int32_t width = 40, height = 30;
+};
+
+// Where the ray of a frame pixel meets a plane: the distance along the view
+// axis and whether the hit is well inside the plane (a verdict for pixels
+// near an edge is left out).
+struct Hit {
+  bool inside = false;
+  bool nearEdge = false;
+  float distance = 0;
+  bool front = true;  // the side that faces the eye
+};
+
+// The default camera looks along +z from (0, 0, -1024 * focal / 1024 ...):
+// here the eye sits at (0, 0, -1024) looking at the origin, focal f.
+struct Camera {
+  float focal = 1024;
+  Vec3 eye{0, 0, -1024};
+  Vec3 rayOf(std::int32_t px, std::int32_t py) const {
+    return {px + 0.5f - kWidth / 2.0f, py + 0.5f - kHeight / 2.0f, focal};
+  }
+};
+
+Hit cast(const Camera& camera, const Plane& plane, std::int32_t px, std::int32_t py) {
+  const float a = plane.rotationY * 0.017453292f;
+  // The plane's axes in the world: rotation about y of the row-vector form.
+  const Vec3 u{std::cos(a), 0, -std::sin(a)}, v{0, 1, 0}, n{std::sin(a), 0, std::cos(a)};
+  const Vec3 centre{plane.x, plane.y, plane.z};
+  const Vec3 d = camera.rayOf(px, py);
+  const float denominator = dot(d, n);
+  Hit hit;
+  if (std::fabs(denominator) < 1e-6f) return hit;
+  const float t = dot(sub(centre, camera.eye), n) / denominator;
+  const Vec3 p = sub({camera.eye[0] + d[0] * t, camera.eye[1] + d[1] * t, camera.eye[2] + d[2] * t}, centre);
+  const float lx = dot(p, u), ly = dot(p, v);
+  const float mx = plane.width / 2.0f - std::fabs(lx), my = plane.height / 2.0f - std::fabs(ly);
+  hit.distance = t * camera.focal;
+  hit.inside = mx > 1.5f && my > 1.5f;
+  hit.nearEdge = !hit.inside && mx > -1.5f && my > -1.5f;
+  hit.front = denominator < 0 ? false : true;  // n points away from the eye on the front
+  return hit;
+}
+
+Rgba over(const Rgba& top, const Rgba& below) {
+  Rgba r;
+  for (int k = 0; k < 4; ++k) r[k] = top[k] + below[k] * (1 - top[3]);
+  return r;
+}
+
+class CameraTest : public EffectsTesting::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    resetScene(kWidth, kHeight);
+  }
+  void TearDown() override {
+    service().device->setSerialisedOrder(false);
+    FrameTest::TearDown();
+  }
+
+  std::shared_ptr<Edit::Object> addPlane(const Plane& plane, std::int32_t layer) {
+    const Rgba c = plane.color;
+    auto object = addPicture(EffectsTesting::solidPicture(plane.width, plane.height, c), layer);
+    Effect::EffectBase& output = *object->effects.at(1);
+    setNumber(output, L"X", plane.x);
+    setNumber(output, L"Y", plane.y);
+    setNumber(output, L"Z", plane.z);
+    setNumber(output, L"Y軸回転", plane.rotationY);
+    return object;
+  }
+  Effect::EffectBase& addFilter(const std::shared_ptr<Edit::Object>& object, const wchar_t* name) {
+    Edit::UpdateSection section = edit().beginUpdate();
+    object->effects.push_back(Effect::EffectService::Get()->createEffect(name));
+    return *object->effects.back();
+  }
+  // A filter object of the one effect.
+  Effect::EffectBase& addLight(const wchar_t* name, std::int32_t layer) {
+    auto light = addPicture(EffectsTesting::solidPicture(1, 1, {0, 0, 0, 0}), layer);
+    Edit::UpdateSection section = edit().beginUpdate();
+    light->effects.clear();
+    light->effects.push_back(Effect::EffectService::Get()->createEffect(name));
+    return *light->effects.front();
+  }
+  std::shared_ptr<Edit::Object> addCamera(float fieldOfView = 0) {
+    auto camera = addControl(Effect::CameraControl::kName, 0);
+    setNumber(*camera->effects.front(), L"視野角", fieldOfView);
+    return camera;
+  }
+
+  // The frame checked against the expected pixel, where there is one.
+  void expectPixels(const Picture& frame, const std::function<std::optional<Rgba>(std::int32_t, std::int32_t)>& expected,
+                    float tolerance = 0.01f) {
+    int checked = 0;
+    for (std::int32_t py = 0; py < kHeight; ++py)
+      for (std::int32_t px = 0; px < kWidth; ++px) {
+        const auto e = expected(px, py);
+        if (!e) continue;
+        ++checked;
+        for (int k = 0; k < 4; ++k)
+          ASSERT_NEAR(frame.at(px, py)[k], (*e)[k], tolerance)
+              << "pixel " << px << ", " << py << " channel " << k << ": " << frame.at(px, py)[0] << ' '
+              << frame.at(px, py)[1] << ' ' << frame.at(px, py)[2] << ' ' << frame.at(px, py)[3];
+      }
+    EXPECT_GT(checked, kWidth * kHeight / 4);
+  }
+
+  // Renders the frame twice and once more with every primitive a batch of
+  // its own: the three must agree to the byte.
+  Picture renderEverywhere() {
+    const Picture first = render();
+    const Picture again = render();
+    service().device->setSerialisedOrder(true);
+    const Picture serialised = render();
+    service().device->setSerialisedOrder(false);
+    EXPECT_EQ(first.rgba, again.rgba) << "repeated run";
+    EXPECT_EQ(first.rgba, serialised.rgba) << "serialised order";
+    return first;
+  }
+};
+
+constexpr Rgba kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1};
+
+TEST_F(CameraTest, IntersectingPlanesShowTheNearerSurfaceOnEachSide) {
+  addCamera();
+  const Plane flat{kRed, 0, 0, 0, 0, 50, 36};
+  const Plane turned{kGreen, 0, 0, 0, 50, 50, 36};
+  addPlane(flat, 1);
+  addPlane(turned, 2);
+  const Picture frame = renderEverywhere();
+  const Camera camera;
+  expectPixels(frame, [&](std::int32_t px, std::int32_t py) -> std::optional<Rgba> {
+    const Hit a = cast(camera, flat, px, py), b = cast(camera, turned, px, py);
+    if (a.nearEdge || b.nearEdge) return std::nullopt;
+    if (a.inside && b.inside) {
+      if (std::fabs(a.distance - b.distance) < 2) return std::nullopt;
+      return a.distance < b.distance ? kRed : kGreen;
+    }
+    if (a.inside) return kRed;
+    if (b.inside) return kGreen;
+    return Rgba{0, 0, 0, 0};
+  });
+}
+
+TEST_F(CameraTest, CoplanarSurfacesMixTheSameAtEveryFocalLength) {
+  // 2 * atan(24 / 512) gives a focal length of 512 on a 48-pixel frame.
+  for (const float fieldOfView : {0.0f, 2 * std::atan(24.0f / 512.0f) / 0.017453292f}) {
+    SCOPED_TRACE(fieldOfView);
+    resetScene(kWidth, kHeight);
+    addCamera(fieldOfView);
+    // The nearer is drawn first; the other, 0.3 farther, mixes in by 0.2.
+    const Plane nearer{kRed, 0, 0, 0, 0, 40, 30};
+    const Plane farther{kBlue, 0, 0, 0.3f, 0, 40, 30};
+    addPlane(nearer, 1);
+    addPlane(farther, 2);
+    const Picture frame = renderEverywhere();
+    Camera camera;
+    camera.focal = fieldOfView == 0 ? 1024 : 512;
+    expectPixels(frame, [&](std::int32_t px, std::int32_t py) -> std::optional<Rgba> {
+      const Hit a = cast(camera, nearer, px, py);
+      if (a.nearEdge) return std::nullopt;
+      if (!a.inside) return Rgba{0, 0, 0, 0};
+      const float w = 0.5f - 0.3f;
+      Rgba b = kBlue;
+      for (float& c : b) c *= w;
+      return over(b, kRed);
+    });
+  }
+}
+
+TEST_F(CameraTest, ATransparentPlaneShowsOverTheOpaqueOneBehindIt) {
+  addCamera();
+  const Plane opaque{kRed, 8, 0, 100, 0, 30, 30};
+  const Plane glass{{0, 0.4f, 0, 0.4f}, -6, 0, 0, 0, 30, 24};
+  const Plane hidden{{0, 0, 0.5f, 0.5f}, 8, 0, 200, 0, 10, 10};  // behind the opaque plane
+  addPlane(opaque, 1);
+  addPlane(glass, 2);
+  addPlane(hidden, 3);
+  const Picture frame = renderEverywhere();
+  const Camera camera;
+  expectPixels(frame, [&](std::int32_t px, std::int32_t py) -> std::optional<Rgba> {
+    const Hit o = cast(camera, opaque, px, py), g = cast(camera, glass, px, py), h = cast(camera, hidden, px, py);
+    if (o.nearEdge || g.nearEdge || h.nearEdge) return std::nullopt;
+    Rgba below = o.inside ? kRed : h.inside ? hidden.color : Rgba{0, 0, 0, 0};
+    return g.inside ? over(glass.color, below) : below;
+  });
+}
+
+TEST_F(CameraTest, BackFacesAreHiddenOnlyWhenTheOptionSaysSo) {
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide);
+    resetScene(kWidth, kHeight);
+    addCamera();
+    const Plane back{kGreen, 0, 0, 0, 180, 40, 30};
+    auto object = addPlane(back, 1);
+    Effect::EffectBase& option = addFilter(object, Effect::CameraOption::kName);
+    dynamic_cast<Effect::CameraOption&>(option).hideBackFaces.value = hide;
+    const Picture frame = renderEverywhere();
+    const Camera camera;
+    expectPixels(frame, [&](std::int32_t px, std::int32_t py) -> std::optional<Rgba> {
+      const Hit h = cast(camera, back, px, py);
+      if (h.nearEdge) return std::nullopt;
+      return h.inside && !hide ? kGreen : Rgba{0, 0, 0, 0};
+    });
+  }
+}
+
+// The lighting of the formulas for a plane facing the camera.
+Vec3 lit(const Vec3& albedo, const Vec3& N, const Vec3& V,
+         const std::vector<std::pair<Vec3, Vec3>>& directional, const Vec3& ambient, float shine) {
+  const float r = (1 - shine) * (1 - shine), a2 = r * r;
+  const float NdotV = std::clamp(dot(N, V), 0.0f, 1.0f);
+  Vec3 c = ambient;
+  for (const auto& [L, col] : directional) {
+    const Vec3 H = normalize({V[0] + L[0], V[1] + L[1], V[2] + L[2]});
+    const float NdotL = std::clamp(dot(N, L), 0.0f, 1.0f), NdotH = std::clamp(dot(N, H), 0.0f, 1.0f);
+    const float LdotH = std::clamp(dot(L, H), 0.0f, 1.0f);
+    const float F = 0.04f + 0.96f * std::pow(1 - LdotH, 5.0f);
+    const float k = NdotH * NdotH * (a2 - 1) + 1;
+    const float D = k * k > 0 ? a2 / (k * k) : 0;
+    const float Vis = 0.5f / (NdotL * std::sqrt(NdotV * NdotV * (1 - a2) + a2) +
+                              NdotV * std::sqrt(NdotL * NdotL * (1 - a2) + a2) + 0.00001f);
+    for (int i = 0; i < 3; ++i) c[i] += col[i] * NdotL * (F * D * Vis + (1 - F));
+  }
+  return {albedo[0] * c[0], albedo[1] * c[1], albedo[2] * c[2]};
+}
+
+// The view ray of a pixel as the lighting pass interpolates it: the corner
+// rays across the two triangles of the full-frame strip.
+Vec3 interpolatedView(const Camera& camera, std::int32_t px, std::int32_t py) {
+  const auto corner = [&](float x, float y) { return normalize({x - kWidth / 2.0f, y - kHeight / 2.0f, camera.focal}); };
+  const Vec3 tl = corner(0, 0), tr = corner(kWidth, 0), bl = corner(0, kHeight), br = corner(kWidth, kHeight);
+  const float s = (px + 0.5f) / kWidth, t = (py + 0.5f) / kHeight;
+  Vec3 r;
+  // Triangles (tl, tr, bl) and (tr, bl, br): split along tr-bl.
+  for (int k = 0; k < 3; ++k)
+    r[k] = s + t <= 1 ? tl[k] + (tr[k] - tl[k]) * s + (bl[k] - tl[k]) * t
+                      : br[k] + (bl[k] - br[k]) * (1 - s) + (tr[k] - br[k]) * (1 - t);
+  return scale(normalize(r), -1);
+}
+
+TEST_F(CameraTest, LightsAndShineLightAPlaneAsTheFormulasSay) {
+  struct Case {
+    const char* name;
+    bool directional;
+    bool ambient;
+    float shine;  // percent
+  };
+  const Case cases[] = {
+      {"directional light, default shine", true, false, 70},
+      {"ambient light only", false, true, 70},
+      {"both, rough", true, true, 0},
+      {"both, shine 100", true, true, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetScene(kWidth, kHeight);
+    addCamera();
+    std::int32_t layer = 1;
+    if (c.directional) {
+      Effect::EffectBase& light = addLight(Effect::CameraLight::kName, layer++);
+      setNumber(light, L"緯度", 20);
+      setNumber(light, L"明るさ", 80);
+    }
+    if (c.ambient) setNumber(addLight(Effect::CameraLightAmbient::kName, layer++), L"明るさ", 30);
+    const Plane plane{{0.5f, 0.25f, 1, 1}, 0, 0, 0, 0, 48, 36};
+    auto object = addPlane(plane, layer);
+    setNumber(addFilter(object, Effect::MaterialSetting::kName), L"光沢度", c.shine);
+    const Picture frame = renderEverywhere();
+
+    // The directional light at latitude 20: (0, 0, -1) turned about x by -20.
+    const float a = -20 * 0.017453292f;
+    const Vec3 L{0, std::sin(a), -std::cos(a)};
+    std::vector<std::pair<Vec3, Vec3>> directional;
+    Vec3 ambient{0, 0, 0};
+    float factor = 1;
+    if (c.directional) directional.push_back({normalize(L), {0.8f, 0.8f, 0.8f}}), factor *= 0.2f;
+    if (c.ambient) ambient = {0.3f, 0.3f, 0.3f}, factor *= 0;
+    for (float& v : ambient) v += factor;
+    const Camera camera;
+    expectPixels(
+        frame,
+        [&](std::int32_t px, std::int32_t py) -> std::optional<Rgba> {
+          const Hit h = cast(camera, plane, px, py);
+          if (h.nearEdge) return std::nullopt;
+          if (!h.inside) return Rgba{0, 0, 0, 0};
+          const Vec3 c3 = lit({0.5f, 0.25f, 1}, {0, 0, -1}, interpolatedView(camera, px, py), directional, ambient,
+                              c.shine * 0.01f);
+          return Rgba{c3[0], c3[1], c3[2], 1};
+        },
+        0.02f);
+  }
+}
+
+}  // namespace
