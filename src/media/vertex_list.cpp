@@ -83,6 +83,7 @@ void drawTemporary(const std::vector<float>& data, std::uint32_t count, std::uin
 // starts are set for the next draw.
 void setOrderedBatches(const VertexList::OrderTransform& order, const float* data, std::size_t vertexCount,
                        std::size_t floats, bool strip) {
+  if (vertexCount < 3) return;  // nothing is drawn to take them
   std::vector<std::array<float, 4>> clip;
   const auto at = [&](std::size_t v) {
     const float* f = data + v * floats;
