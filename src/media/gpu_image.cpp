@@ -195,7 +195,6 @@ void RenderBuffer::createTexture2D(std::uint32_t newWidth, std::uint32_t newHeig
   if (texture && newWidth == width && newHeight == height) return;
   width = newWidth;
   height = newHeight;
-  startCameraScope();  // the auxiliary images keep the target's size
   unorderedAccessView.reset();
   renderTargetView.reset();
   shaderResourceView.reset();

@@ -38,6 +38,10 @@ TEST(Direct3DService, ConstructionLogsFeaturesAndFormatsInOrder) {
   const std::vector<std::string> expected = {
       "INFO D3D feature level : 0x0000b100",
       "INFO D3D ROVsSupported : " + rov,
+      std::string("INFO D3D ROVs ordered by : ") +
+          (features.orderedViewPath == Gpu::OrderedViewPath::Interlock         ? "fragment shader interlock"
+           : features.orderedViewPath == Gpu::OrderedViewPath::SerialisedDraws ? "serialised draws"
+                                                                               : "nothing"),
       "INFO D3D DXGI_FORMAT_R8G8B8A8_UNORM Texture2D Supported : 1",
       "INFO D3D DXGI_FORMAT_B8G8R8A8_UNORM Texture2D Supported : 1",
       "INFO D3D DXGI_FORMAT_A8_UNORM Texture2D Supported : 1",
