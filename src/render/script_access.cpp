@@ -1,10 +1,14 @@
 #include "render/script_access.h"
 
+#include "cache/cache_service.h"
 #include "edit/object.h"
 #include "edit/scene.h"
+#include "effects/outputs.h"
+#include "media/audio_buffer.h"
 #include "media/gpu_image.h"
 #include "render/render_operations.h"
 #include "render/scene_lookup.h"
+#include "system/log.h"
 
 namespace Render {
 
@@ -40,6 +44,47 @@ std::unique_ptr<Media::ResourceBuffer> ScriptAccess::filterAfter(RenderObject& c
 
 std::unique_ptr<Media::ResourceBuffer> ScriptAccess::takeBeforeImage(RenderObject&) {
   return video_ != nullptr ? video_->takeKeptImage() : nullptr;
+}
+
+void ScriptAccess::drawOutputToBuffer(RenderObject& context, Media::ResourceBuffer& source,
+                                      Media::ResourceBuffer& target, const Effect::OutputView& placement,
+                                      Media::VertexList* vertices) {
+  if (context.scopeObjects == nullptr || context.scopeObjects->empty()) return;
+  const Edit::Object& owner = *context.scopeObjects->front();
+  if (owner.effects.size() < 2) return;
+  // Only the standard drawing output knows how to place into a buffer.
+  auto* output = dynamic_cast<Effect::BasicOutput*>(owner.effects[1].get());
+  if (output == nullptr) return;
+  output->drawToBuffer(placement, target, source, vertices);
+}
+
+std::shared_ptr<Media::AudioBuffer> ScriptAccess::getSceneAudio(const RenderObject& context) {
+  if (audio_ == nullptr) return nullptr;
+  if (audio_->isAudioThread()) {
+    // Waiting there for the audio worker would never end.
+    System::Log::warn("Render::ScriptAccess::getFrameAudio", "scene sound asked on an audio render thread.");
+    return nullptr;
+  }
+  const std::shared_ptr<RenderAudioWorker::RenderingBuffer> pending =
+      audio_->createPreInputBuffer(getScene(context), context.frame);
+  if (pending == nullptr) return nullptr;
+  pending->wait();
+  if (pending->samples.getSamples() == 0) return nullptr;
+  return pending->samples.clone();
+}
+
+std::shared_ptr<Media::AudioBuffer> ScriptAccess::getFrameAudio(const RenderObject& context, const std::wstring* path,
+                                                                std::int32_t& rate) {
+  rate = getScene(context).audioRate;
+  if (path == nullptr) return getSceneAudio(context);
+  Cache::CacheService* caches = Cache::CacheService::Get();
+  const FrameSampleRange range = Render::getFrameSampleRange(context);
+  if (caches == nullptr || range.rate <= 0 || range.count <= 0) return nullptr;
+  std::unique_ptr<Media::AudioBuffer> sound =
+      caches->audioCache.getAudio(*path, 0, range.offset, static_cast<std::uint32_t>(range.rate),
+                                  static_cast<std::uint32_t>(range.count), 0.0, 1.0);
+  if (sound == nullptr || sound->getSamples() == 0) return nullptr;
+  return sound;
 }
 
 }  // namespace Render
