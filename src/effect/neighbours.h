@@ -162,8 +162,8 @@ class ScriptServices {
   // language (null for the default) unless a "--script" line names one.
   virtual void makeScriptParams(ScriptEffect& effect, std::wstring* labelTarget, const char* language) = 0;
   // A new instance of the prototype's kind (a custom object, an animation
-  // effect) that runs its script in a render; none for other kinds or when
-  // the engine makes none.
+  // effect, a scene change) that runs its script in a render; none for
+  // other kinds or when the engine makes none.
   virtual std::shared_ptr<ScriptEffect> createScriptEffect(const ScriptEffect& prototype);
 };
 

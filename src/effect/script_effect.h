@@ -236,7 +236,9 @@ class CameraScript final : public ScriptEffectKind<CameraScript> {
   void prepareVideo(Render::RenderObject& context) override;
 };
 
-class SceneChangeScript final : public ScriptEffectKind<SceneChangeScript> {
+// A scene change: its instances come from the engine, which hands the
+// script the picture from before the object and the progress through it.
+class SceneChangeScript : public ScriptEffectKind<SceneChangeScript> {
  public:
   explicit SceneChangeScript(std::wstring name)
       : ScriptEffectKind(std::move(name), kControl, kVideo, L"シーンチェンジ") {

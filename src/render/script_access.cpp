@@ -3,6 +3,8 @@
 #include "cache/cache_service.h"
 #include "edit/object.h"
 #include "edit/scene.h"
+#include "effect/script_effect.h"
+#include "effects/object_drawing.h"
 #include "effects/outputs.h"
 #include "media/audio_buffer.h"
 #include "media/gpu_image.h"
@@ -34,7 +36,56 @@ void ScriptAccess::drawOutputAnchors(RenderObject& context, std::int32_t width, 
   Render::drawOutputAnchors(context, width, height);
 }
 
-void ScriptAccess::drawObject(RenderObject& context, Media::ResourceBuffer* image) { outputVideo(context, image); }
+namespace {
+// The scene-change script the context's current object begins with, or
+// null: it draws with an output of its own.
+Effect::SceneChangeScript* sceneChangeOf(const RenderObject& context) {
+  if (context.currentObject == nullptr || context.currentObject->effects.empty()) return nullptr;
+  return dynamic_cast<Effect::SceneChangeScript*>(context.currentObject->effects.front().get());
+}
+}  // namespace
+
+void ScriptAccess::drawObject(RenderObject& context, Media::ResourceBuffer* image) {
+  Effect::SceneChangeScript* sceneChange = sceneChangeOf(context);
+  if (sceneChange == nullptr) {
+    outputVideo(context, image);
+    return;
+  }
+  if (context.frameTarget == nullptr || (image == nullptr && !context.vertexList)) return;
+  Media::ResourceBuffer empty;
+  Effect::OutputShaderEffect().drawObject(context, *context.frameTarget, image != nullptr ? *image : empty,
+                                          sceneChange->getOutputView(context));
+}
+
+void ScriptAccess::orderBeforePicture(RenderObject& context) {
+  context.preInputBuffer.reset();
+  // The first layer has nothing above it.
+  if (video_ == nullptr || context.object == nullptr || context.layer < 1) return;
+  const std::int32_t before = context.object->start - 1;
+  context.preInputBuffer =
+      video_->createPreInputBuffer(getScene(context), before, context.frame - before, context.layer - 1);
+}
+
+std::unique_ptr<Media::ResourceBuffer> ScriptAccess::takeBeforePicture(RenderObject& context, const char*& problem) {
+  if (context.preInputBuffer == nullptr) {
+    problem = "no before frame buffer";
+    return nullptr;
+  }
+  auto* rendered = dynamic_cast<RenderVideoWorker::RenderingBuffer*>(context.preInputBuffer.get());
+  if (rendered == nullptr || rendered->target == nullptr) {
+    problem = "invalid before frame buffer";
+    return nullptr;
+  }
+  return rendered->target->toResourceBuffer(true);
+}
+
+bool ScriptAccess::drawSceneChangeToBuffer(const RenderObject& context, Media::ResourceBuffer& source,
+                                           Media::ResourceBuffer& target, const Effect::OutputView& placement,
+                                           Media::VertexList* vertices) {
+  if (sceneChangeOf(context) == nullptr) return false;
+  Effect::OutputShaderEffect().drawToBuffer(placement, target, source, vertices);
+  return true;
+}
 
 std::unique_ptr<Media::ResourceBuffer> ScriptAccess::filterAfter(RenderObject& context,
                                                                  std::unique_ptr<Media::ResourceBuffer> image,

@@ -22,6 +22,11 @@ class ScriptAccess final : public Plugin::ScriptRenderAccess {
   std::unique_ptr<Media::ResourceBuffer> filterAfter(RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image,
                                                      const Effect::EffectBase& after) override;
   std::unique_ptr<Media::ResourceBuffer> takeBeforeImage(RenderObject& context) override;
+  void orderBeforePicture(RenderObject& context) override;
+  std::unique_ptr<Media::ResourceBuffer> takeBeforePicture(RenderObject& context, const char*& problem) override;
+  bool drawSceneChangeToBuffer(const RenderObject& context, Media::ResourceBuffer& source,
+                               Media::ResourceBuffer& target, const Effect::OutputView& placement,
+                               Media::VertexList* vertices) override;
   void drawOutputToBuffer(RenderObject& context, Media::ResourceBuffer& source, Media::ResourceBuffer& target,
                           const Effect::OutputView& placement, Media::VertexList* vertices) override;
   std::shared_ptr<Media::AudioBuffer> getFrameAudio(const RenderObject& context, const std::wstring* path,

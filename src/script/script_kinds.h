@@ -1,8 +1,8 @@
 #pragma once
 // The script kinds that the engine runs in a render, as the registry makes
 // their instances: a custom object's script leaves the object's image, an
-// animation effect's script works on it. Each frame the script runs in a
-// new instance.
+// animation effect's script works on it, a scene change's script draws the
+// transition. Each frame the script runs in a new instance.
 #include <memory>
 #include <string>
 
@@ -25,6 +25,19 @@ class ScriptFilterEffect final : public Effect::ScriptFilter {
   // WARN): the object is missing from that frame only.
   std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
                                                      std::unique_ptr<Media::ResourceBuffer> image) override;
+};
+
+class SceneChangeScriptEffect final : public Effect::SceneChangeScript {
+ public:
+  using SceneChangeScript::SceneChangeScript;
+  // Asks for the picture from before the object.
+  void prepareVideo(Render::RenderObject& context) override;
+  // The script gets a copy of that picture and the progress through the
+  // object, and draws the transition into the frame; without the picture,
+  // or when the script fails, a WARN line and the frame stays as it is.
+  void controlVideo(Render::RenderObject& context) override;
+  // The context's placement as it is.
+  Effect::OutputView getOutputView(Render::RenderObject& context) override { return context.getPlacementView(); }
 };
 
 // The engine's instance of the prototype's kind; none for kinds that need

@@ -163,6 +163,30 @@ TEST_P(FrameTest, AnErrorRaisedInsideAFunctionLeavesThePluginFreeForTheNextRun) 
   EXPECT_EQ(lua.getDepth(), 0);
 }
 
+TEST_P(FrameTest, ASceneChangeScriptDrawsThePictureFromBeforeWithItsProgress) {
+  start({{"red.obj2", "obj.load('plane', obj.screen_w, obj.screen_h, 0xff0000)\n"},
+         {"green.obj2", "obj.load('plane', obj.screen_w, obj.screen_h, 0x00ff00)\n"},
+         {"fade.scn2",
+          "debug_print(obj.w .. ',' .. obj.getvalue('scenechange'))\n"
+          "obj.alpha = 1 - obj.getvalue('scenechange')\nobj.draw()\n"}});
+  addObject(L"red", 0, 0, 9);
+  addObject(L"green", 0, 10, 99);
+  addObject(L"fade", 1, 10, 19);
+  expectColor(at(renderFrame(10), 5, 5), {0.9f, 0.1f, 0, 1}, "nine tenths of the red picture left");
+  expectColor(at(renderFrame(14), 5, 5), {0.5f, 0.5f, 0, 1});
+  expectColor(at(renderFrame(19), 5, 5), kGreen, "only the current picture on the last frame");
+  EXPECT_EQ(printed(), (std::vector<std::string>{"32,0.1", "32,0.5", "32,1"}));
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    section.getScene().clearAll();
+  }
+  addObject(L"fade", 0, 0, 9);
+  renderFrame(3);
+  EXPECT_EQ(warnings("Effect::SceneChangeScript::controlVideo"), std::vector<std::string>{"no before frame buffer"})
+      << "nothing above the first layer";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLibraries, FrameTest, ::testing::Values("lua", "luaJIT"));
 
 // Every script here names its own language.

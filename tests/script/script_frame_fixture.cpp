@@ -67,10 +67,11 @@ void ScriptFrameTest::TearDown() {
   MediaGpuTest::TearDown();
 }
 
-std::shared_ptr<Edit::Object> ScriptFrameTest::addObject(const std::wstring& name, std::int32_t layer) {
+std::shared_ptr<Edit::Object> ScriptFrameTest::addObject(const std::wstring& name, std::int32_t layer,
+                                                         std::int32_t start, std::int32_t end) {
   Edit::UpdateSection section = edit().beginUpdate();
   section.layersChanged = 1;
-  return section.getScene().createObject(name, layer, 0, 99);
+  return section.getScene().createObject(name, layer, start, end);
 }
 
 Effect::EffectBase& ScriptFrameTest::addFilter(Edit::Object& object, const std::wstring& name) {

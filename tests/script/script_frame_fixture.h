@@ -37,9 +37,10 @@ class ScriptFrameTest : public MediaTesting::MediaGpuTest, public ::testing::Wit
   static Render::RenderService& render() { return *Render::RenderService::Get(); }
   const std::filesystem::path& scriptFolder() const { return scriptFolder_; }
 
-  // An object of the registered effect on frames 0 to 99 of the layer, with
-  // its default output.
-  std::shared_ptr<Edit::Object> addObject(const std::wstring& name, std::int32_t layer);
+  // An object of the registered effect on the frames of the layer, with its
+  // default output.
+  std::shared_ptr<Edit::Object> addObject(const std::wstring& name, std::int32_t layer, std::int32_t start = 0,
+                                          std::int32_t end = 99);
   // Appends a registered filter to the object's chain.
   Effect::EffectBase& addFilter(Edit::Object& object, const std::wstring& name);
 
