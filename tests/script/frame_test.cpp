@@ -167,7 +167,7 @@ TEST_P(FrameTest, ASceneChangeScriptDrawsThePictureFromBeforeWithItsProgress) {
   start({{"red.obj2", "obj.load('plane', obj.screen_w, obj.screen_h, 0xff0000)\n"},
          {"green.obj2", "obj.load('plane', obj.screen_w, obj.screen_h, 0x00ff00)\n"},
          {"fade.scn2",
-          "debug_print(obj.w .. ',' .. obj.getvalue('scenechange'))\n"
+          "debug_print(obj.w .. ',' .. string.format('%.3f', obj.getvalue('scenechange')))\n"
           "obj.alpha = 1 - obj.getvalue('scenechange')\nobj.draw()\n"}});
   addObject(L"red", 0, 0, 9);
   addObject(L"green", 0, 10, 99);
@@ -175,7 +175,7 @@ TEST_P(FrameTest, ASceneChangeScriptDrawsThePictureFromBeforeWithItsProgress) {
   expectColor(at(renderFrame(10), 5, 5), {0.9f, 0.1f, 0, 1}, "nine tenths of the red picture left");
   expectColor(at(renderFrame(14), 5, 5), {0.5f, 0.5f, 0, 1});
   expectColor(at(renderFrame(19), 5, 5), kGreen, "only the current picture on the last frame");
-  EXPECT_EQ(printed(), (std::vector<std::string>{"32,0.1", "32,0.5", "32,1"}));
+  EXPECT_EQ(printed(), (std::vector<std::string>{"32,0.100", "32,0.500", "32,1.000"}));
   {
     Edit::UpdateSection section = edit().beginUpdate();
     section.layersChanged = 1;
