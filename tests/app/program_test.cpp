@@ -225,8 +225,12 @@ TEST_F(ProgramTest, TheWindowsStandAsEmptyPanelsInStartUpOrder) {
       "Window.explorer:2 hidden", "Window.log hidden"};
   EXPECT_EQ(windows, expected);
   // Each keeps its placement in its own section.
-  EXPECT_NE(mainIni().find("[Window.explorer:2]\r\nleft=0.000000\r\ntop=0.000000\r\nright=0.200000"), std::string::npos)
-      << mainIni();
+  // (An explorer's own keys may come first in its section.)
+  const std::string ini = mainIni();
+  const std::size_t section = ini.find("[Window.explorer:2]\r\n");
+  ASSERT_NE(section, std::string::npos) << ini;
+  const std::string body = ini.substr(section, ini.find("\r\n[", section + 1) - section);
+  EXPECT_NE(body.find("\r\nleft=0.000000\r\ntop=0.000000\r\nright=0.200000"), std::string::npos) << ini;
 }
 
 TEST_F(ProgramTest, AFileOutputGreysTheMenusAndPlaysItsSound) {
