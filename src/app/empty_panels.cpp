@@ -47,10 +47,6 @@ struct DockedWindow {
 // In start-up order.
 const DockedWindow kWindows[] = {
     {"Window.edit", L"レイヤー編集", {0.2f, 0.7f, 0.5f, 1, 3, true}},
-    {"Window.setting", L"オブジェクト設定", {0.8f, 0.3f, 1, 0.7f, 1, true}},
-    {"Window.preview", L"プレビュー編集", {0.2f, 0, 0.8f, 0.7f, 2, true}},
-    {"Window.setting.time", L"時間制御編集", {0.5f, 0.7f, 0.8f, 1, 3, false}},
-    {"Window.setting.text", L"テキスト編集", {0.5f, 0.7f, 0.8f, 1, 3, false}},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "component/scene_list_component.h"
 #include "component/setting_component.h"
 #include "component/status_component.h"
+#include "component/text_setting_component.h"
 #include "component/time_setting.h"
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
@@ -125,7 +126,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),
       window<Component::EffectColorSettingComponent>("Component::EffectColorSettingComponent"),
       window<Component::EffectTimeSettingComponent>("Component::EffectTimeSettingComponent"),
-      emptyPanels({"Window.setting.text"}),
+      window<Component::EffectTextSettingComponent>("Component::EffectTextSettingComponent"),
       window<Component::SceneListComponent>("Component::SceneListComponent"),
       window<Component::ObjectListComponent>("Component::ObjectListComponent"),
       explorerWindows(),

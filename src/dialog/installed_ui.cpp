@@ -9,7 +9,7 @@
 #include "platform/ui/input.h"
 #include "render/render_service.h"
 #include "system/text.h"
-#include "window/menu.h"
+#include "window/command_menu.h"
 #include "window/tooltip.h"
 #include "window/window_footer.h"
 #include "window/window_mouse.h"
@@ -29,21 +29,6 @@ void showInformationBox(const std::wstring& text) { showBox(text, kProgramTitle,
 bool confirmTrustModule(const std::wstring& fileText) { return ConfirmTrustModule().open(fileText); }
 
 namespace {
-
-// The edit model's view of a context menu being filled.
-class PopupCommandMenu final : public Edit::CommandMenu {
- public:
-  explicit PopupCommandMenu(Window::PopupMenu& menu) : menu_(menu) {}
-  void insertItem(const std::wstring& text, std::function<void()> command, bool enabled) override {
-    Window::MenuBuilder::ItemState state;
-    state.enabled = enabled;
-    menu_.insertItem(text, std::move(command), state);
-  }
-  void insertSeparator() override { menu_.insertSeparator(); }
-
- private:
-  Window::PopupMenu& menu_;
-};
 
 class CommandDialogs : public Edit::CommandUi {
  public:
@@ -83,10 +68,7 @@ class CommandDialogs : public Edit::CommandUi {
   // Hidden at the next mouse move.
   void showToolTipAtCursor(const std::wstring& text) override { Window::ToolTips::showAtCursor(text, -1); }
   void showPopupMenu(const std::function<void(Edit::CommandMenu&)>& fill) override {
-    Window::PopupMenu popup;
-    PopupCommandMenu menu(popup);
-    fill(menu);
-    popup.show();
+    Window::showCommandPopupMenu(fill);
   }
   // The video worker's render options.
   void setDisplayAid(Edit::DisplayAid aid, bool enable) override {

@@ -1,7 +1,8 @@
 #pragma once
 // The boxes and dialogs that the lower areas reach through their ports: the
 // system's notices, the edit commands' questions and input dialogs, the
-// project and alias dialogs and the trust prompt for new modules. Start-up
+// pop-up menus that commands and effects fill, the project and alias
+// dialogs and the trust prompt for new modules. Start-up
 // installs them (app/program.cpp), so no question answers Cancel unasked.
 #include <string>
 

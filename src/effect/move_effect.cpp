@@ -103,7 +103,7 @@ void MoveEffect::drawWholeObjectAnchor(Render::RenderObject& context, const Effe
   item.position = item.startPosition = {view.x, view.y, view.z, 1};
   if (!focus) return;
   // The rotation centre lands on the object's position.
-  drawAnchorShape(list, entry, {view.centerX, view.centerY, view.centerZ, 1}, m);
+  if (!context.cameraPlaced) drawAnchorShape(list, entry, {view.centerX, view.centerY, view.centerZ, 1}, m);
   if (scope.group) list.addPointAnchor(entry, scope.groupPosition, Access::styleColor("CenterGroup"));
   if (scope.camera) services()->setCameraTarget(context, {view.x, view.y, view.z});
 }

@@ -116,6 +116,9 @@ struct RenderObject {
   Anchor::AnchorList* anchors = nullptr;
   std::shared_ptr<PreInputBuffer> preInputBuffer;
   bool imagePlaced = false;
+  // The object was placed in the camera's space by its own drawing (a
+  // model): its output's anchors leave out the object's centre.
+  bool cameraPlaced = false;
   bool fixedSize = false;  // the preview's focus frame keeps a fixed size
   bool placementRestDone = false;
   bool placementPositionDone = false;

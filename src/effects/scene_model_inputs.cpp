@@ -117,6 +117,7 @@ std::unique_ptr<Media::ResourceBuffer> ModelLoad::inputVideo(Render::RenderObjec
   model->render(
       context, [&textures](const std::wstring& path) { return textures.getResource(path); },
       [render](Render::RenderObject& part, Media::ResourceBuffer* texture) { render->outputVideo(part, texture); });
+  context.cameraPlaced = true;
   render->drawOutputAnchors(context, 0, 0);
   return nullptr;
 }

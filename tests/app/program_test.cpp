@@ -224,13 +224,13 @@ TEST_F(ProgramTest, TheWindowsStandAsEmptyPanelsInStartUpOrder) {
       "Window.setting.text hidden", "Window.scene.list", "Window.object.list", "Window.explorer:1",
       "Window.explorer:2 hidden", "Window.log hidden"};
   EXPECT_EQ(windows, expected);
-  // Each keeps its placement in its own section.
-  // (An explorer's own keys may come first in its section.)
+  // Each keeps its placement in its own section (an explorer beside its
+  // view settings).
   const std::string ini = mainIni();
   const std::size_t section = ini.find("[Window.explorer:2]\r\n");
   ASSERT_NE(section, std::string::npos) << ini;
-  const std::string body = ini.substr(section, ini.find("\r\n[", section + 1) - section);
-  EXPECT_NE(body.find("\r\nleft=0.000000\r\ntop=0.000000\r\nright=0.200000"), std::string::npos) << ini;
+  const std::string keys = ini.substr(section, ini.find("\r\n[", section + 1) - section);
+  EXPECT_NE(keys.find("left=0.000000\r\ntop=0.000000\r\nright=0.200000"), std::string::npos) << keys;
 }
 
 TEST_F(ProgramTest, AFileOutputGreysTheMenusAndPlaysItsSound) {

@@ -29,6 +29,7 @@ struct Figure : StandIn<Figure> {
 struct Text : StandIn<Text> {
   static constexpr const wchar_t* kName = L"テキスト";
   Text() : StandInEffect(Effect::kInput, Effect::kVideo, 1) {}
+  Effect::EffectItemText text{items, L"テキスト", L"abc"};
 };
 struct Movie : StandIn<Movie> {
   static constexpr const wchar_t* kName = L"動画ファイル";

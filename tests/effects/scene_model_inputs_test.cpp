@@ -3,7 +3,9 @@
 // model's silhouette through the object's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <future>
 
 #include "effects/builtin_effects.h"
 #include "media_render_fixture.h"
@@ -81,6 +83,19 @@ class SceneModelInputsTest : public MediaRenderTest {
       made->speed.setValue(speed, 0);
     });
     return *made;
+  }
+
+  // The shapes of the anchors a preview of the frame shows.
+  static std::vector<Anchor::AnchorShape> previewAnchors(std::int32_t frame) {
+    auto done = std::make_shared<std::promise<std::vector<Anchor::AnchorShape>>>();
+    auto result = done->get_future();
+    render().videoWorker.requestRenderingFrame(
+        Render::RenderTaskType::Preview, frame, [done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList& list) {
+          std::vector<Anchor::AnchorShape> shapes;
+          for (const auto& item : list.items) shapes.push_back(item->shape);
+          done->set_value(shapes);
+        });
+    return wait(result);
   }
 
   static std::vector<float> at(const std::vector<float>& p, int x, int y) {
@@ -201,6 +216,28 @@ TEST_F(SceneModelInputsTest, AModelDrawsItsSilhouetteAndIsCachedPerAxisChoice) {
     model->file.path = (dir.path() / "broken.obj").wstring();
   }
   EXPECT_EQ(at(renderFrame(0), 16, 16)[3], 0.0f);
+}
+
+TEST_F(SceneModelInputsTest, AModelsAnchorsLeaveOutTheObjectsCentre) {
+  TestSupport::TempDir dir;
+  writeSquare(dir.path());
+  struct Case {
+    const char* name;
+    const wchar_t* input;
+    bool centre;
+  };
+  for (const Case& c : {Case{"a picture", FrameNumber::kName, true}, Case{"a model", Effect::ModelLoad::kName, false}}) {
+    SCOPED_TRACE(c.name);
+    build(0, 30, [&](Edit::Scene& scene) {
+      auto object = scene.createObject(c.input, 0, 0, 9);
+      if (auto* model = dynamic_cast<Effect::ModelLoad*>(object->effects.at(0).get()))
+        model->file.path = (dir.path() / "square.obj").wstring();
+      scene.focusObject = object;
+    });
+    const std::vector<Anchor::AnchorShape> shapes = previewAnchors(0);
+    EXPECT_FALSE(shapes.empty()) << "the whole object's anchor";
+    EXPECT_EQ(std::count(shapes.begin(), shapes.end(), Anchor::AnchorShape::Point), c.centre ? 1 : 0);
+  }
 }
 
 }  // namespace

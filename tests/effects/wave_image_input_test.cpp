@@ -9,12 +9,14 @@
 #include <future>
 #include <thread>
 
+#include "edit/neighbours.h"
 #include "edit/object.h"
 #include "effect/neighbours.h"
 #include "effects/builtin_effects.h"
 #include "input_fixture.h"
 #include "media/audio_buffer.h"
 #include "support/stand_in_effect.h"
+#include "system/installer.h"
 #include "undo/undo_service.h"
 
 namespace EffectsTesting {
@@ -201,9 +203,10 @@ TEST_F(WaveImageInputTest, PresetsSetTheGridInOneUndoStepAndSilentBarsKeepOnlyTh
             std::make_tuple(200, 100, 50, 50, false, false));
 }
 
-TEST_F(WaveImageInputTest, TheMenuListsTheFivePresets) {
+TEST_F(WaveImageInputTest, ThePresetMenuOfTheShownObjectListsTheFivePresets) {
   auto object = placeWave(0, tone_);
-  struct Menu : Edit::CommandMenu {
+  // The pop-up menu the user interface shows, answering with its third item.
+  struct Menu : Edit::CommandMenu, Edit::CommandUi {
     std::vector<std::wstring> labels;
     std::vector<std::function<void()>> commands;
     void insertItem(const std::wstring& text, std::function<void()> command, bool) override {
@@ -211,10 +214,31 @@ TEST_F(WaveImageInputTest, TheMenuListsTheFivePresets) {
       commands.push_back(std::move(command));
     }
     void insertSeparator() override {}
+    void showPopupMenu(const std::function<void(Edit::CommandMenu&)>& fill) override {
+      fill(*this);
+      commands.at(2)();
+    }
   } menu;
-  effect<WaveImageInput>(*object).insertPresetMenu(menu, object);
+  // The object settings window shows the object.
+  struct Shown : Edit::SettingWindow {
+    std::shared_ptr<Edit::Object> object;
+    bool hasObject() override { return object != nullptr; }
+    void resetSectionIndex() override {}
+    void rebuildPanels() override {}
+    void refreshRows() override {}
+    std::shared_ptr<Edit::Object> getObject() override { return object; }
+    std::int32_t getSectionIndex() override { return 0; }
+    void updateSectionIndex(std::int32_t) override {}
+    void notifySectionIndex(std::int32_t) override {}
+  } shown;
+  System::Installer ui(Edit::neighbours().ui, &menu);
+  System::Installer window(Edit::neighbours().setting, &shown);
+
+  effect<WaveImageInput>(*object).showPresetMenu();
+  EXPECT_TRUE(menu.labels.empty()) << "no menu while the window shows no object";
+  shown.object = object;
+  effect<WaveImageInput>(*object).showPresetMenu();
   EXPECT_EQ(menu.labels, (std::vector<std::wstring>{L"Type1", L"Type2", L"Type3", L"Type4", L"Type5"}));
-  menu.commands.at(2)();
   EXPECT_EQ(effect<WaveImageInput>(*object).columns.value, 32);
 }
 
