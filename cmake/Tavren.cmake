@@ -17,6 +17,9 @@
 # anyway, so the tracking is off.
 set(TAVREN_LSAN_OPTIONS
     "suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt:intercept_tls_get_addr=0")
+# The thread checker's: races inside third-party libraries that it cannot
+# follow are suppressed by library name.
+set(TAVREN_TSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan_suppressions.txt")
 
 option(TAVREN_PCH "Use precompiled headers (GCC)" OFF)
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -101,6 +104,8 @@ function(tavren_tests area)
     # The Vulkan driver's own leaks are not ours to report.
     target_link_libraries(test_${area} PRIVATE tv_sanitizer_setup)
     list(APPEND properties ENVIRONMENT "LSAN_OPTIONS=${TAVREN_LSAN_OPTIONS}")
+  elseif(TAVREN_SANITIZE STREQUAL "thread")
+    list(APPEND properties ENVIRONMENT "TSAN_OPTIONS=${TAVREN_TSAN_OPTIONS}")
   endif()
   gtest_discover_tests(test_${area} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -21,11 +21,13 @@
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
 #include "cache/cache_service.h"
+#include "component/edit_component.h"
 #include "edit/edit_service.h"
 #include "edit/neighbours.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
 #include "effects/builtin_list.h"
+#include "effects/color_filters.h"
 #include "effects/transition_services.h"
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
@@ -113,14 +115,14 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       install("built-in effects", Effect::neighbours().builtinEffects, &Effect::builtinEffects),
       service<Effect::EffectService>("Effect::EffectService"),
       install("transition masks", Media::neighbours().transitions, Effect::transitionServices()),
+      install("extended colours", Effect::neighbours().colors, Effect::extendedColorServices()),
       service<::Undo::UndoService>("Undo::UndoService"),
       install("edit command dialogs", Edit::neighbours().ui, Dialog::commandDialogs()),
       install("project dialogs", Edit::neighbours().dialogs, Dialog::projectDialogs()),
       service<Edit::EditService>("Edit::EditService"),
       install("player window", Render::neighbours().window, playerWindow()),
       service<Render::RenderService>("Render::RenderService"),
-      // Windows not written yet stand as empty panels at their places.
-      emptyPanels({"Window.edit"}),
+      window<Component::EditComponent>("Component::EditComponent"),
       window<Component::StatusComponent>("Component::StatusComponent"),
       window<Component::SettingComponent>("Component::SettingComponent"),
       window<Component::PreviewEditComponent>("Component::PreviewEditComponent"),

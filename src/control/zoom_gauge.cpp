@@ -7,11 +7,6 @@
 
 namespace Control {
 
-std::int32_t ZoomGaugeControl::levelIndex(std::int32_t value) {
-  const auto found = std::find(kLevels.begin(), kLevels.end(), value);
-  return found == kLevels.end() ? -1 : static_cast<std::int32_t>(found - kLevels.begin());
-}
-
 ZoomGaugeControl::ZoomGaugeControl(Window::WindowControlContainer& container, std::int32_t left, std::int32_t top,
                                    std::int32_t right, std::int32_t bottom)
     : WindowControlRenderTarget(container, left, top, right, bottom) {
@@ -47,11 +42,7 @@ void ZoomGaugeControl::procMouseMove(std::int32_t x, std::int32_t) {
 }
 
 void ZoomGaugeControl::procMouseWheel(std::int32_t, std::int32_t, std::int32_t delta) {
-  // A zoom that is no level counts as index -1, so a notch either way lands
-  // on a level inside the table.
-  std::int32_t k = levelIndex(zoom.value);
-  k = std::clamp(delta > 0 ? k + 1 : k - 1, 0, static_cast<std::int32_t>(kLevels.size()) - 1);
-  request(kLevels[static_cast<std::size_t>(k)]);
+  request(zoom.getSteppedZoom(delta > 0 ? 1 : -1).value);
 }
 
 void ZoomGaugeControl::procMouseHover() { Window::ToolTips::showAtCursor(L"レイヤー表示の拡大率を変更", -1); }

@@ -16,13 +16,10 @@ namespace Control {
 class ZoomGaugeControl : public Window::WindowControlRenderTarget {
  public:
   // The timeline's zoom levels; 10000 is one pixel per frame.
-  static constexpr std::array<std::int32_t, 27> kLevels{20,    30,    40,    50,    75,    100,   150,
-                                                         200,   300,   400,   500,   750,   1000,  1500,
-                                                         2000,  3000,  4000,  5000,  7500,  10000, 15000,
-                                                         20000, 30000, 40000, 50000, 75000, 100000};
+  static constexpr const std::array<std::int32_t, 27>& kLevels = Edit::FrameZoom::kSteps;
   // The index of a level, or -1 when the value is none.
-  static std::int32_t levelIndex(std::int32_t value);
-  static bool isLevel(std::int32_t value) { return levelIndex(value) >= 0; }
+  static std::int32_t levelIndex(std::int32_t value) { return Edit::FrameZoom::stepIndex(value); }
+  static bool isLevel(std::int32_t value) { return Edit::FrameZoom::isTableStep(value); }
 
   ZoomGaugeControl(Window::WindowControlContainer& container, std::int32_t left, std::int32_t top,
                    std::int32_t right, std::int32_t bottom);

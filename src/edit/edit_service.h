@@ -120,6 +120,8 @@ class EditService : public System::Service<EditService>,
   // already held." instead of waiting for itself.
   UpdateSection beginUpdate();
   ReadSection beginRead();
+  // True on the thread that holds the lock exclusively (inside a section).
+  bool isEditing() const { return writer_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
   // Makes a scene current, creating it when missing, and points undo at
   // its history; notifies nobody.

@@ -29,6 +29,24 @@ Effect::EffectService& EffectManager::getRegistry() const {
   return *service;
 }
 
+std::int32_t EffectManager::getObjectType() const {
+  if (effects.empty()) return 0;
+  const Effect::EffectBase& first = *effects.front();
+  const auto byMedia = [](Effect::EffectMedia media, std::int32_t base) {
+    return media == Effect::kAudio ? base + 1 : media == Effect::kVideoAudio ? base + 2 : base;
+  };
+  switch (first.kind) {
+    case Effect::kControl:
+      return 7;
+    case Effect::kFilter:
+      return byMedia(first.media, 4);
+    default: {
+      const bool output = effects.size() > 1 && effects[1]->kind == Effect::kOutput;
+      return byMedia(output ? effects[1]->media : first.media, 1);
+    }
+  }
+}
+
 bool EffectManager::isScopeControl(const Effect::EffectBase& effect) {
   namespace Name = Effect::BuiltinName;
   static constexpr std::wstring_view kScopes[] = {Name::kGroupControl, Name::kCameraControl, Name::kGroupAudioControl,

@@ -99,6 +99,11 @@ class EffectManager {
   static std::int32_t findEffectIndex(const EffectList& chain,
                                       const std::function<bool(const std::shared_ptr<Effect::EffectBase>&)>& predicate);
 
+  // What the timeline draws the chain as: 1, 2, 3 an input with a video,
+  // audio or both-media output; 4, 5, 6 a video, audio or both-media filter
+  // object; 7 a control object; 0 an empty chain.
+  std::int32_t getObjectType() const;
+
   // True when the effect heads a group, camera, audio group or time scope.
   static bool isScopeControl(const Effect::EffectBase& effect);
   // The registry the chain was made with (the running one when none was).

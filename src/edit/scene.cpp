@@ -57,6 +57,20 @@ void SceneDisplayCamera::fromString(const std::string& text) {
 
 FrameZoom::StepTest FrameZoom::getStepTest() { return neighbours().isZoomStep; }
 
+std::int32_t FrameZoom::stepIndex(std::int32_t value) {
+  const auto found = std::find(kSteps.begin(), kSteps.end(), value);
+  return found == kSteps.end() ? -1 : static_cast<std::int32_t>(found - kSteps.begin());
+}
+
+FrameZoom FrameZoom::getSteppedZoom(std::int32_t steps) const {
+  const std::int32_t last = static_cast<std::int32_t>(kSteps.size()) - 1;
+  const std::int32_t index = std::clamp(stepIndex(value) + steps, 0, last);
+  FrameZoom stepped;
+  stepped.isStep = &isTableStep;
+  stepped.set(kSteps[static_cast<std::size_t>(index)]);
+  return stepped;
+}
+
 // Selection.
 
 void SelectObjectList::clear() {

@@ -2,6 +2,7 @@
 // Scenes and the project: a project maps scene ids to scenes; a scene owns
 // its layers, its own undo history and the view state of the windows that
 // show it.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,17 @@ struct SceneDisplayCamera {
 // of the timeline's zoom steps becomes 10000.
 struct FrameZoom {
   using StepTest = bool (*)(std::int32_t value);
+  // The timeline's zoom steps, ascending.
+  static constexpr std::array<std::int32_t, 27> kSteps{20,    30,    40,    50,    75,    100,   150,
+                                                        200,   300,   400,   500,   750,   1000,  1500,
+                                                        2000,  3000,  4000,  5000,  7500,  10000, 15000,
+                                                        20000, 30000, 40000, 50000, 75000, 100000};
+  // The index of a step, or -1 when the value is none.
+  static std::int32_t stepIndex(std::int32_t value);
+  static bool isTableStep(std::int32_t value) { return stepIndex(value) >= 0; }
+  // The step that many places from this value (a value outside the table
+  // counts as index -1), kept inside the table, normalised onto it.
+  FrameZoom getSteppedZoom(std::int32_t steps) const;
   // The timeline's test from the edit model's port, taken when a zoom is
   // made; without one every value is refused.
   static StepTest getStepTest();

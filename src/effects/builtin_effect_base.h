@@ -29,15 +29,20 @@
 #include "effect/effect_service.h"
 #include "media/audio_buffer.h"
 #include "media/gpu_image.h"
-
-namespace Media {
-class PixelShader;
-}
+#include "media/shader.h"
 
 namespace Effect {
 
 // The tag of common resources made on the Direct3D device.
 struct DeviceResource {};
+
+// The common resource of a class that draws with one built-in pixel shader
+// and its own constant buffer of the given size.
+struct OnePassResource : DeviceResource {
+  OnePassResource(const char* shaderName, std::size_t constantBytes);
+  Media::PixelShader shader;
+  std::shared_ptr<Platform::Gpu::Buffer> constant0;
+};
 
 // Logs that the named effect passes its input through.
 void logPassThrough(const wchar_t* name);

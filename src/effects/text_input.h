@@ -1,6 +1,8 @@
 #pragma once
-// The text object: its items, its label (the text's first 100 UTF-16
-// units) and dropped text files.
+// The text object: its items, the whole text drawn as one image with its
+// font, size, colours, decoration and alignment, its label (the text's
+// first 100 UTF-16 units) and dropped text files.
+#include <memory>
 #include <string>
 
 #include "effect/effect_items.h"
@@ -9,12 +11,19 @@
 #include "effects/builtin_effect_base.h"
 #include "effects/item_lists.h"
 
+namespace Media {
+class TextDraw;
+}
+
 namespace Effect {
 
 class TextInput final : public BuiltinEffectBase<TextInput, ScriptEffect> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kTextInput;
   TextInput();
+
+  // The text as one image whose anchor point lies on the object's position.
+  std::unique_ptr<Media::ResourceBuffer> inputVideo(Render::RenderObject& context) override;
 
   // The text, its first 100 UTF-16 units and "..." when longer; a line
   // break shows as U+23CE and other control characters as spaces.
@@ -44,6 +53,17 @@ class TextInput final : public BuiltinEffectBase<TextInput, ScriptEffect> {
 
  private:
   static constexpr std::size_t kLabelUnits = 100;
+
+  // The anchor of an alignment choice: the point of the block on the
+  // object's position, as a fraction of its size from its centre.
+  struct Alignment {
+    float anchorX, anchorY, lineAlignment;
+    bool vertical;
+  };
+  Alignment currentAlignment() const;
+  // A drawer of the laid-out text: the items at the context's frame, or
+  // their first values without a context. The text must outlive it.
+  std::unique_ptr<Media::TextDraw> prepareDrawer(const Render::RenderObject* context, const std::wstring& laidOut);
 };
 
 }  // namespace Effect

@@ -4,15 +4,7 @@
 // the finished pixel; 0 and every other number s * v. keep is false where
 // the pixel is to be discarded.
 
-static const float3 kLuma = float3(0.299, 0.587, 0.114);
-
-float3 toYCbCr(float3 c) {
-  return float3(dot(c, kLuma), dot(c, float3(-0.169, -0.331, 0.5)), dot(c, float3(0.5, -0.419, -0.081)));
-}
-
-float3 fromYCbCr(float3 y) {
-  return float3(y.x + 1.402 * y.z, y.x - 0.344 * y.y - 0.714 * y.z, y.x + 1.772 * y.y);
-}
+#include "bt601.hlsli"
 
 // Colour over its alpha; nothing where there is no alpha.
 float3 straight(float4 c) { return c.a != 0 ? c.rgb / c.a : float3(0, 0, 0); }

@@ -223,9 +223,6 @@ struct Area {
   const char* name;
   int x, y, width, height;
 };
-constexpr Area kDefaultAreas[] = {
-    {"layer editing", 206, 476, 611, 200},
-};
 constexpr Area kExplorer = {"media explorer", 1, 0, 200, 471};
 constexpr Area kSceneList = {"scene list", 1, 476, 200, 200};
 constexpr Area kObjectList = {"object list", 822, 0, 201, 286};
@@ -276,9 +273,33 @@ constexpr Area kSettings = {"object settings", 822, 291, 201, 385};
 // The shipped "PlayerControlHeight" and "LevelMeterWidth".
 constexpr int kPlayerHeight = 40;
 constexpr int kMeterWidth = 32;
+constexpr Area kLayerEditing = {"layer editing", 206, 476, 611, 200};
 
-// Each window is drawn: its body in the background colour, its title in the
-// middle, its frame around it; the separators fill the gaps. The scene list
+// Within a few steps per channel (gradients round).
+bool near(std::uint32_t a, std::uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 3) return false;
+  }
+  return true;
+}
+
+// The layer editing window shows the project's objects: with the shipped
+// layout the object area starts 80 pixels right of the window's edge and 28
+// below its top, rows are 26 high and the zoom is one pixel per frame. The
+// first layer holds frames 0 to 299, the second 50 to 149; names start 4
+// pixels into an object.
+void expectTimeline(const QImage& shot, int menuBar) {
+  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
+  const int x = kLayerEditing.x + 80, y = kLayerEditing.y + 28;
+  EXPECT_TRUE(near(at(x + 2, y + 16), shippedColor("ObjectVideo"))) << std::hex << at(x + 2, y + 16);
+  EXPECT_TRUE(near(at(x + 52, y + 26 + 16), shippedColor("ObjectVideo"))) << std::hex << at(x + 52, y + 42);
+  EXPECT_EQ(at(x + 200, y + 26 + 16), shippedColor("Layer")) << "between objects";
+  EXPECT_EQ(at(x + 400, y + 16), shippedColor("LayerDisable")) << "past the scene's end";
+  EXPECT_EQ(at(kLayerEditing.x + 76, y + 16), shippedColor("LayerHeader")) << "the header column";
+}
+
+// Each window is drawn with its frame around it; the separators fill the
+// gaps. The scene list
 // shows the project's two scenes, the current one marked, and the object
 // list the object under the cursor.
 void expectDefaultLayout(const QImage& shot, int menuBar) {
@@ -288,21 +309,6 @@ void expectDefaultLayout(const QImage& shot, int menuBar) {
   const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
   const std::uint32_t body = shippedColor("Background");
   const std::uint32_t frame = shippedColor("WindowBorder");
-  for (const Area& a : kDefaultAreas) {
-    SCOPED_TRACE(a.name);
-    // The body away from the title.
-    for (const auto& [fx, fy] : {std::pair{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}, {0.5, 0.2}, {0.5, 0.8}}) {
-      const int x = a.x + static_cast<int>(a.width * fx), y = a.y + static_cast<int>(a.height * fy);
-      EXPECT_EQ(at(x, y), body) << x << "," << y;
-    }
-    int ink = 0;
-    for (int x = a.x + a.width / 4; x < a.x + a.width * 3 / 4; ++x) {
-      for (int y = a.y + a.height / 2 - 6; y <= a.y + a.height / 2 + 6; ++y) ink += at(x, y) != body ? 1 : 0;
-    }
-    EXPECT_GT(ink, 20) << "no title";
-    EXPECT_EQ(at(a.x - 1, a.y + a.height / 3), frame);
-    EXPECT_EQ(at(a.x + a.width, a.y + a.height / 3), frame);
-  }
   // The preview: the canvas above the player bar and left of the meter.
   EXPECT_EQ(at(kPreview.x - 1, kPreview.y + kPreview.height / 3), frame);
   EXPECT_EQ(at(kPreview.x + kPreview.width - kMeterWidth + 8, kPreview.y + 5), shippedColor("LevelMeterRed", 1));
@@ -338,12 +344,14 @@ fs::path writeProject(const TestSupport::TempDir& folder, const std::string& nam
 TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   TestSupport::TempDir folder;
-  // A second scene for the scene list, a figure for the object list.
+  // A second scene for the scene list, figures for the timeline; the one
+  // under the current frame for the object list.
   const fs::path project = writeProject(
       folder, "DisplayScene",
       "[scene.1]\r\nscene=1\r\nname=SecondScene\r\nvideo.width=640\r\nvideo.height=480\r\nvideo.rate=30\r\n"
       "video.scale=1\r\naudio.rate=48000\r\n"
-      "[0]\r\nlayer=0\r\nframe=0,99\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n");
+      "[0]\r\nlayer=0\r\nframe=0,299\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n"
+      "[1]\r\nlayer=1\r\nframe=50,149\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\neffect.name=標準描画\r\n");
   const fs::path appData = folder / "share" / "tavren2";
 
   Display display;
@@ -373,6 +381,7 @@ TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
   ASSERT_TRUE(drawn) << "see " << screenshot;
   expectDefaultLayout(shot, menuBar);
+  expectTimeline(shot, menuBar);
   EXPECT_TRUE(program.running());
 
   display.requestClose(window);

@@ -86,16 +86,18 @@ Frame InputSceneTest::shown(std::int32_t frame) {
   return waitFor(result);
 }
 
-std::vector<float> InputSceneTest::heard(std::int32_t frame) {
+std::vector<float> leftChannelHeard(std::int32_t frame) {
   auto done = std::make_shared<std::promise<std::vector<float>>>();
   auto result = done->get_future();
-  render().audioWorker.requestRenderingAudio(Render::RenderTaskType::Other, frame,
-                                             [done](std::int32_t, Media::AudioBuffer& samples) {
-                                               const float* left = samples.getChannel(0);
-                                               done->set_value(std::vector<float>(left, left + samples.getSamples()));
-                                             });
+  Render::RenderService::Get()->audioWorker.requestRenderingAudio(
+      Render::RenderTaskType::Other, frame, [done](std::int32_t, Media::AudioBuffer& samples) {
+        const float* left = samples.getChannel(0);
+        done->set_value(std::vector<float>(left, left + samples.getSamples()));
+      });
   return waitFor(result);
 }
+
+std::vector<float> InputSceneTest::heard(std::int32_t frame) { return leftChannelHeard(frame); }
 
 Effect::NotifyEvent InputSceneTest::itemChanged(Edit::UpdateSection& section, Edit::Object& object,
                                                 Effect::EffectItem& item) {

@@ -23,6 +23,9 @@
 
 namespace EffectsTesting {
 
+// The left channel of a frame's sound, rendered by the running render service.
+std::vector<float> leftChannelHeard(std::int32_t frame);
+
 // Mixes the object's sound into the frame as it is.
 class SoundMixOutput : public Effect::EffectBase {
  public:

@@ -50,15 +50,6 @@ int MediaRenderTest::shownNumber(std::int32_t frame) {
   return static_cast<int>(std::lround(p[centre] * 255));
 }
 
-std::vector<float> MediaRenderTest::heard(std::int32_t frame) {
-  auto done = std::make_shared<std::promise<std::vector<float>>>();
-  auto result = done->get_future();
-  render().audioWorker.requestRenderingAudio(Render::RenderTaskType::Other, frame,
-                                             [done](std::int32_t, Media::AudioBuffer& samples) {
-                                               const float* left = samples.getChannel(0);
-                                               done->set_value(std::vector<float>(left, left + samples.getSamples()));
-                                             });
-  return wait(result);
-}
+std::vector<float> MediaRenderTest::heard(std::int32_t frame) { return leftChannelHeard(frame); }
 
 }  // namespace EffectsTesting

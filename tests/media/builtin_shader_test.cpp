@@ -172,16 +172,16 @@ TEST_F(BuiltinShaders, LightAndExponentialPassesFollowTheirFormulas) {
     for (int c = 0; c < 3; ++c) p[c] = std::exp(std::clamp(p[c], 0.0f, 1.0f) * base + 1);
     return p;
   });
-  // Positive colours for the logarithm.
+  // Positive colours for the logarithm, either side of e, the code of black.
   Picture positive = in;
   for (std::size_t i = 0; i < positive.size(); ++i) {
-    if (i % 4 != 3) positive[i] = std::fabs(positive[i]) + 0.5f;
+    if (i % 4 != 3) positive[i] = std::fabs(positive[i]) * 4 + 2;
   }
   auto positiveInput = image(kW, kH, positive);
   const float inverse = 0.25f;
   expectPicture(run(list().logDecode, kW, kH, positiveInput.get(), nullptr, &inverse), kW, kH, [&](auto x, auto y) {
     Pixel p = at(positive, kW, x, y);
-    for (int c = 0; c < 3; ++c) p[c] = (std::log(p[c]) - 1) * inverse;
+    for (int c = 0; c < 3; ++c) p[c] = std::max((std::log(p[c]) - 1) * inverse, 0.0f);
     return p;
   });
 }

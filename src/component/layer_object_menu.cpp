@@ -1,0 +1,132 @@
+// The object area's context menu: the empty-space form (create, paste,
+// insert frames, select) when nothing is selected, the object form (the
+// edit commands on the targets) otherwise. Built anew at every opening
+// from the click's layer, snapped frame, hit object and section boundary.
+#include <algorithm>
+#include <map>
+
+#include "component/command_menu.h"
+#include "component/edit_component.h"
+#include "component/layer_object.h"
+#include "edit/alias_file.h"
+#include "edit/edit_command.h"
+#include "effect/effect_define.h"
+#include "effect/effect_service.h"
+#include "platform/ui/input.h"
+
+namespace Component {
+
+namespace {
+
+namespace Ui = Platform::Ui;
+
+}  // namespace
+
+// The entries of an effect menu list (200 objects, 201 filter objects) that
+// are not hidden, in their order, each under the sub-menus its label names
+// ("\" between titles); an entry creates its object at the layer and frame.
+void addEffectMenuItems(Window::MenuBuilder& menu, std::int32_t layer, std::int32_t frame, std::uint8_t kind) {
+  Effect::EffectService* registry = Effect::EffectService::Get();
+  if (registry == nullptr) return;
+  std::vector<Effect::EffectMenuDefine*> defines = registry->getEffectMenuList(kind, 0, 0);
+  std::stable_sort(defines.begin(), defines.end(), Menu::menuOrderLess);
+  std::map<std::wstring, Window::MenuBuilder*> subMenus;
+  for (Effect::EffectMenuDefine* define : defines) {
+    if (define->hide != 0) continue;
+    Window::MenuBuilder* target = &menu;
+    std::wstring path;
+    std::size_t begin = 0;
+    while (begin < define->label.size()) {
+      const std::size_t end = std::min(define->label.find(L'\\', begin), define->label.size());
+      const std::wstring title = define->label.substr(begin, end - begin);
+      begin = end + 1;
+      if (title.empty()) continue;
+      path += L'\\' + title;
+      auto [entry, added] = subMenus.try_emplace(path, nullptr);
+      if (added) entry->second = &target->insertSubMenu(title);
+      target = entry->second;
+    }
+    target->insertItem(define->getDisplayName(), [define, layer, frame] { define->createObject(layer, frame); }, {});
+  }
+}
+
+void EditLayerObjectControl::fillContextMenu(Window::MenuBuilder& menu, std::int32_t x, std::int32_t y) {
+  Edit::Scene& s = scene();
+  const TimelineView v = view();
+  const std::int32_t layer = v.layerAt(std::max(y, 0));
+  std::int32_t frame = v.frameAt(x);
+  std::int32_t distance = v.snapDistance();
+  if (findSnapFrame(frame, distance)) frame += distance;
+  const std::int32_t split = editService->addSectionSplitByCursorFrame != 0 ? s.currentFrame : frame;
+  std::shared_ptr<Edit::Object> hit;
+  std::int32_t boundary = -1;
+  if (!Ui::isKeyDown(Ui::VK_CONTROL)) {
+    hit = findObjectAt(x, y);
+    if (hit) {
+      boundary = findSectionBoundary(*hit, x);
+      editService->selectObject(*this, hit, editService->clickLayerObjectSelectGroup != 0);
+    }
+  }
+  drawGuideLine(frame);
+  if (s.selection.objects.empty()) {
+    fillSpaceMenu(menu, layer, frame);
+  } else {
+    fillObjectMenu(menu, layer, frame, split, hit, boundary);
+  }
+}
+
+void EditLayerObjectControl::fillSpaceMenu(Window::MenuBuilder& menu, std::int32_t layer, std::int32_t frame) {
+  addEffectMenuItems(menu.insertSubMenu(L"オブジェクトを追加"), layer, frame, 200);
+  addEffectMenuItems(menu.insertSubMenu(L"フィルタ効果を追加"), layer, frame, 201);
+  menu.insertSeparator();
+  menu.insertItem(L"貼り付け", [layer, frame] { Edit::EditCommand::pasteObject(layer, frame); },
+                  {!editService->clipboard.empty()});
+  menu.insertItem(L"空のフレームを挿入", [frame] { Edit::EditCommand::insertNullFrame(frame); }, {});
+  const bool ctrl = Ui::isKeyDown(Ui::VK_CONTROL);
+  Window::MenuBuilder& select = menu.insertSubMenu(L"オブジェクト選択");
+  select.insertItem(L"全てのオブジェクトを選択", [this] { selectAllObjects(); }, {ctrl});
+  select.insertItem(L"現在のフレーム以降に開始するオブジェクトを選択", [this] { selectObjectsAfterCurrentFrame(); },
+                    {ctrl});
+  select.insertItem(L"現在のフレーム以前に終了するオブジェクトを選択", [this] { selectObjectsBeforeCurrentFrame(); },
+                    {ctrl});
+  owner.addMenuItems(menu);
+}
+
+void EditLayerObjectControl::fillObjectMenu(Window::MenuBuilder& menu, std::int32_t layer, std::int32_t frame,
+                                            std::int32_t split, const std::shared_ptr<Edit::Object>& hit,
+                                            std::int32_t boundary) {
+  using namespace Edit::EditCommand;
+  Edit::Scene& s = scene();
+  menu.insertItem(L"切り取り", [] { cutObject(false); }, {});
+  menu.insertItem(L"コピー", [] { copyObject(); }, {});
+  menu.insertItem(L"貼り付け", [layer, frame] { pasteObject(layer, frame); }, {!editService->clipboard.empty()});
+  menu.insertItem(L"削除", [] { deleteObject(); }, {});
+  menu.insertItem(L"複製", [] { duplicateObject(); }, {});
+  const bool splittable =
+      s.anyOfTargetObject([split](const Edit::Object& o) { return o.start < split && split <= o.end; });
+  menu.insertItem(L"分割", [split] { splitObject(split); }, {splittable});
+  menu.insertSeparator();
+  menu.insertItem(L"左側に詰める", [] { removeObjectLeftGap(); }, {});
+  menu.insertItem(L"切り取りして詰める", [] { cutObject(true); }, {});
+  menu.insertItem(L"切り出し", [] { trimObject(); }, {s.selectStartFrame >= 0 && s.selectEndFrame >= 0});
+  menu.insertItem(L"長さを変更", [] { changeObjectLength(); }, {});
+  menu.insertSeparator();
+  if (canSeparateAudioObject()) {
+    menu.insertItem(L"音声を分離", [] { separateAudioObject(); }, {hit != nullptr});
+    menu.insertSeparator();
+  }
+  if (s.selection.controlSelected && s.selection.objects.size() >= 2) {
+    menu.insertItem(L"対象レイヤー範囲を調整", [] { adjustTargetLayerRange(); }, {});
+    menu.insertSeparator();
+  }
+  menu.insertItem(L"中間点を追加", [hit, split] { createSection(hit, split); }, {hit && hit->canAddSection(split)});
+  const bool onBoundary = hit && boundary > 0 && boundary <= static_cast<std::int32_t>(hit->boundaries.size());
+  menu.insertItem(L"中間点を削除", [hit, boundary] { deleteSection(hit, boundary); }, {onBoundary});
+  menu.insertSeparator();
+  CommandMenuBuilder groups(menu);
+  editService->insertObjectGroupMenu(groups);
+  menu.insertSeparator();
+  menu.insertItem(L"エイリアスを作成", [] { Edit::EditCommand::saveObjectAlias(); }, {});
+}
+
+}  // namespace Component
