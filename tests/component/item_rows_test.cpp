@@ -3,8 +3,18 @@
 // exactly one undo step; and the panels' clipboard with its media rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cwctype>
+
 #include "component/basic_rows.h"
+#include "component/define_menus.h"
 #include "component/select_rows.h"
+#include "effect/effect_service.h"
+#include "media/direct2d_service.h"
+#include "panel_fixture.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_test.h"
 #include "setting_fixture.h"
 
 namespace ComponentTest {
@@ -132,6 +142,56 @@ TEST_F(ItemRowsTest, ChoicesAndFilesAreOneStepOnTheShownObject) {
   EXPECT_EQ(undoCount(), before + 4);
   undo().undo();
   EXPECT_EQ(input(shown).file.path, L"/media/clip.mp4");
+}
+
+TEST_F(ItemRowsTest, PresetColoursAreTheNamedPaletteCells) {
+  Effect::PaletteManager& palettes = Effect::EffectService::Get()->palettes;
+  palettes.loadPalettes();
+  Effect::Palette& palette = *palettes.getPaletteList().front()->palette;
+  palette.entries[9].color = {0.2f, 0.4f, 0.6f, 1};
+  const std::wstring name = L"空色";
+  palettes.setEntryName(palette, 9, &name);
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().menuAnswers.push_back(name);
+  const std::size_t before = undoCount();
+  rowAs<Component::EffectItemColorControl>(input(shown).color).showPresetMenu();
+  ASSERT_FALSE(Platform::Ui::dialogScript().menus.empty());
+  const std::vector<std::wstring>& listed = Platform::Ui::dialogScript().menus.back();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end());
+  EXPECT_EQ((std::array{input(shown).color.red, input(shown).color.green, input(shown).color.blue}),
+            (std::array<std::uint8_t, 3>{51, 102, 153}));
+  EXPECT_EQ(undoCount(), before + 1);
+  Platform::Ui::resetDialogScript();
+}
+
+TEST_F(ItemRowsTest, TheFontMenuMarksExactlyTheCurrentFamily) {
+  const std::vector<Media::FontDefine*> fonts = Media::Direct2DService::Get()->fontManager.getSortedFontList();
+  ASSERT_GE(fonts.size(), 2u);
+  const std::wstring family = fonts[1]->name;
+  std::wstring chosen;
+  PanelTest::MenuRecorder menu;
+  Component::fillFontMenu(menu, family, [&](const Media::FontDefine& font) { chosen = font.name; });
+  ASSERT_NE(menu.state(fonts[1]->getDisplayName()), nullptr);
+  EXPECT_TRUE(menu.state(fonts[1]->getDisplayName())->checked);
+  EXPECT_FALSE(menu.state(fonts[0]->getDisplayName())->checked);
+  EXPECT_TRUE(menu.run(fonts[0]->getDisplayName()));
+  EXPECT_EQ(chosen, fonts[0]->name);
+  // Letter case counts: nothing is marked.
+  std::wstring upper = family;
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  if (upper != family) {
+    PanelTest::MenuRecorder other;
+    Component::fillFontMenu(other, upper, [](const Media::FontDefine&) {});
+    for (const auto& entry : other.entries) EXPECT_FALSE(entry.state.checked) << entry.text;
+  }
+}
+
+TEST_F(ItemRowsTest, HoveringTheFileRowsPathShowsTheRowsTooltip) {
+  auto& file = rowAs<Component::EffectItemFileControl>(input(shown).file);
+  int hovered = 0;
+  file.hoverHandler = [&hovered] { ++hovered; };
+  file.pathField.procMouseHover();
+  EXPECT_EQ(hovered, 1);
 }
 
 TEST_F(ItemRowsTest, PasteKeepsTheMediaRuleAndCopyTakesTheValuesOfItsMoment) {
