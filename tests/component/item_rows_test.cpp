@@ -9,6 +9,7 @@
 
 #include "component/basic_rows.h"
 #include "component/define_menus.h"
+#include "component/number_row.h"
 #include "component/select_rows.h"
 #include "effect/effect_service.h"
 #include "media/direct2d_service.h"
@@ -192,6 +193,38 @@ TEST_F(ItemRowsTest, HoveringTheFileRowsPathShowsTheRowsTooltip) {
   file.hoverHandler = [&hovered] { ++hovered; };
   file.pathField.procMouseHover();
   EXPECT_EQ(hovered, 1);
+}
+
+TEST_F(ItemRowsTest, AnEffectShowsItsNumbersItsOwnWayAndAddsAnIconAndAMenuToItsFileRow) {
+  Component::EffectSetting& panel = *window().panels[0];
+  // Shown and typed in tenths of the stored unit.
+  window().setNumberDisplay(
+      panel, input(shown).x, [](const double& v, const bool&) { return v * 10; },
+      [](const double& v, const bool&) { return v / 10; }, 1);
+  auto& x = rowAs<Component::EffectItemNumberControl>(input(shown).x);
+  input(shown).x.values[0] = 15;  // 1.5
+  x.updateValue();
+  EXPECT_EQ(x.startSlider.text, L"15");
+  x.startSlider.applyEditText(L"20", 0);
+  EXPECT_EQ(input(shown).x.values[0], 20) << "20 shown is 2.0 stored";
+  // The file row's name gets the effect's icon and command.
+  int ran = 0;
+  window().addFileRowIcon(panel, input(shown).file, L"YUVの設定", [&ran] { ++ran; });
+  auto& file = rowAs<Component::EffectItemFileControl>(input(shown).file);
+  ASSERT_NE(file.nameButton.iconControl, nullptr);
+  file.nameButton.iconControl->procLButtonDown(0, 0);
+  EXPECT_EQ(ran, 1);
+  // The effect's menu: sub-menus, marks, a greyed sub-menu.
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().menuAnswers.push_back(L"Full");
+  int full = 0;
+  window().showPopupMenu({{L"YUV色空間", {}, false, true, {{L"自動", [] {}, true}}},
+                          {L"YUVレンジ", {}, false, true, {{L"Limited", [] {}, true}, {L"Full", [&full] { ++full; }}}}});
+  ASSERT_FALSE(Platform::Ui::dialogScript().menus.empty());
+  EXPECT_EQ(Platform::Ui::dialogScript().menus.back(),
+            (std::vector<std::wstring>{L"YUV色空間", L"  自動", L"YUVレンジ", L"  Limited", L"  Full"}));
+  EXPECT_EQ(full, 1);
+  Platform::Ui::resetDialogScript();
 }
 
 TEST_F(ItemRowsTest, PasteKeepsTheMediaRuleAndCopyTakesTheValuesOfItsMoment) {
