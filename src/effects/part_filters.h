@@ -28,6 +28,10 @@ class ObjectDivide final : public BuiltinEffectBase<ObjectDivide> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kObjectDivide;
   ObjectDivide() : BuiltinEffectBase(kFilter, kVideo, 1, L"配置") {}
+  // Every tile of the grid drawn through the rest of the chain where it
+  // lay in the image; no image is left.
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
 
   EffectItemNumber columns{items, L"横分割数", 10, 1, 100, 1};
   EffectItemNumber rows{items, L"縦分割数", 10, 1, 100, 1};

@@ -23,6 +23,9 @@ constexpr Effect::BuiltinEffect row() {
 constexpr Effect::BuiltinEffect kEffects[] = {
     row<PictureInput>(),           row<Effect::VideoOutput>(),   row<Effect::SimpleOutput>(),
     row<Effect::GroupControl>(),   row<Effect::CameraControl>(), row<Effect::ParticleOutput>(),
+    row<Effect::ImageLoop>(),      row<Effect::TempDraw>(),      row<Effect::ObjectDivide>(),
+    row<Effect::PartEffect>(),     row<Effect::SceneChange>(),   row<Effect::BokashiFilter>(),
+    row<Effect::BlurFilter>(),
 };
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
