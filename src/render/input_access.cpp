@@ -58,7 +58,8 @@ std::unique_ptr<Media::ResourceBuffer> InputAccess::filterVideo(RenderObject& co
 }
 
 std::shared_ptr<PreInputBuffer> InputAccess::createBeforePicture(RenderObject& context) {
-  if (!context.object) return nullptr;
+  // On the first layer nothing lies above.
+  if (!context.object || context.layer <= 0) return nullptr;
   const std::int32_t start = context.object->start;
   return video_.createPreInputBuffer(getScene(context), start - 1, context.frame - (start - 1), context.layer - 1);
 }
