@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "component/command_menu.h"
+#include "window/command_menu.h"
 #include "component/edit_component.h"
 #include "component/layer_object.h"
 #include "edit/alias_file.h"
@@ -123,7 +123,7 @@ void EditLayerObjectControl::fillObjectMenu(Window::MenuBuilder& menu, std::int3
   const bool onBoundary = hit && boundary > 0 && boundary <= static_cast<std::int32_t>(hit->boundaries.size());
   menu.insertItem(L"中間点を削除", [hit, boundary] { deleteSection(hit, boundary); }, {onBoundary});
   menu.insertSeparator();
-  CommandMenuBuilder groups(menu);
+  Window::CommandMenuAdapter groups(menu);
   editService->insertObjectGroupMenu(groups);
   menu.insertSeparator();
   menu.insertItem(L"エイリアスを作成", [] { Edit::EditCommand::saveObjectAlias(); }, {});
