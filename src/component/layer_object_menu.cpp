@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <map>
 
-#include "window/command_menu.h"
 #include "component/edit_component.h"
 #include "component/layer_object.h"
 #include "edit/alias_file.h"
 #include "edit/edit_command.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
+#include "menu/effect_menu.h"
 #include "platform/ui/input.h"
+#include "window/command_menu.h"
 
 namespace Component {
 
@@ -21,34 +22,6 @@ namespace {
 namespace Ui = Platform::Ui;
 
 }  // namespace
-
-// The entries of an effect menu list (200 objects, 201 filter objects) that
-// are not hidden, in their order, each under the sub-menus its label names
-// ("\" between titles); an entry creates its object at the layer and frame.
-void addEffectMenuItems(Window::MenuBuilder& menu, std::int32_t layer, std::int32_t frame, std::uint8_t kind) {
-  Effect::EffectService* registry = Effect::EffectService::Get();
-  if (registry == nullptr) return;
-  std::vector<Effect::EffectMenuDefine*> defines = registry->getEffectMenuList(kind, 0, 0);
-  std::stable_sort(defines.begin(), defines.end(), Menu::menuOrderLess);
-  std::map<std::wstring, Window::MenuBuilder*> subMenus;
-  for (Effect::EffectMenuDefine* define : defines) {
-    if (define->hide != 0) continue;
-    Window::MenuBuilder* target = &menu;
-    std::wstring path;
-    std::size_t begin = 0;
-    while (begin < define->label.size()) {
-      const std::size_t end = std::min(define->label.find(L'\\', begin), define->label.size());
-      const std::wstring title = define->label.substr(begin, end - begin);
-      begin = end + 1;
-      if (title.empty()) continue;
-      path += L'\\' + title;
-      auto [entry, added] = subMenus.try_emplace(path, nullptr);
-      if (added) entry->second = &target->insertSubMenu(title);
-      target = entry->second;
-    }
-    target->insertItem(define->getDisplayName(), [define, layer, frame] { define->createObject(layer, frame); }, {});
-  }
-}
 
 void EditLayerObjectControl::fillContextMenu(Window::MenuBuilder& menu, std::int32_t x, std::int32_t y) {
   Edit::Scene& s = scene();
@@ -76,8 +49,8 @@ void EditLayerObjectControl::fillContextMenu(Window::MenuBuilder& menu, std::int
 }
 
 void EditLayerObjectControl::fillSpaceMenu(Window::MenuBuilder& menu, std::int32_t layer, std::int32_t frame) {
-  addEffectMenuItems(menu.insertSubMenu(L"オブジェクトを追加"), layer, frame, 200);
-  addEffectMenuItems(menu.insertSubMenu(L"フィルタ効果を追加"), layer, frame, 201);
+  Menu::addEffectMenuItems(menu.insertSubMenu(L"オブジェクトを追加"), layer, frame, 200);
+  Menu::addEffectMenuItems(menu.insertSubMenu(L"フィルタ効果を追加"), layer, frame, 201);
   menu.insertSeparator();
   menu.insertItem(L"貼り付け", [layer, frame] { Edit::EditCommand::pasteObject(layer, frame); },
                   {!editService->clipboard.empty()});

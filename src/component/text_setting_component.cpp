@@ -9,6 +9,8 @@
 #include "effect/builtin_names.h"
 #include "effect/effect_service.h"
 #include "media/direct2d_service.h"
+#include "menu/effect_menu.h"
+#include "menu/main_menus.h"
 #include "platform/ui/input.h"
 #include "system/color.h"
 #include "system/file.h"
@@ -28,43 +30,11 @@ namespace {
 
 using Brushes = Window::WindowBrushSet;
 const Window::WindowClient::DefaultPlacement kPlacement{0.5f, 0.7f, 0.8f, 1, 3, false};
-constexpr std::int32_t kUndoCode = 0x405A;
-constexpr std::int32_t kRedoCode = 0x605A;
 
 float f(std::int32_t v) { return static_cast<float>(v); }
 
 bool isTextFile(const Window::DropInfo& info) {
   return !info.files.empty() && System::FileName::getExtension(info.files.front()) == L"txt";
-}
-
-// Menu defines by the one rule: hidden ones left out, in their order, the
-// label a path of sub-menus separated by "\".
-template <typename Define>
-void fillDefineMenu(Window::MenuBuilder& menu, const std::vector<Define*>& defines,
-                    const std::function<void(const Define&)>& choose) {
-  std::vector<std::pair<std::wstring, std::unique_ptr<Window::MenuBuilder*>>> subMenus;
-  std::vector<std::pair<std::wstring, Window::MenuBuilder*>> opened;
-  for (const Define* define : defines) {
-    if (define->hide != 0) continue;
-    Window::MenuBuilder* target = &menu;
-    std::wstring path;
-    std::size_t from = 0;
-    while (from < define->label.size()) {
-      const std::size_t cut = std::min(define->label.find(L'\\', from), define->label.size());
-      const std::wstring part = define->label.substr(from, cut - from);
-      from = cut + 1;
-      if (part.empty()) continue;
-      path += L"\\" + part;
-      const auto found = std::find_if(opened.begin(), opened.end(), [&](const auto& e) { return e.first == path; });
-      if (found != opened.end()) {
-        target = found->second;
-      } else {
-        target = &target->insertSubMenu(part);
-        opened.emplace_back(path, target);
-      }
-    }
-    target->insertItem(define->getDisplayName(), [define, choose] { choose(*define); }, {});
-  }
 }
 
 }  // namespace
@@ -217,22 +187,16 @@ void EffectTextSettingControl::replaceSelection(const std::wstring& chosen) {
 
 void EffectTextSettingControl::fillFontMenu(Window::MenuBuilder& menu,
                                             const std::function<void(const std::wstring&)>& choose) {
-  Media::Direct2DService* d2d = Media::Direct2DService::Get();
-  if (d2d == nullptr) return;
-  fillDefineMenu<Media::FontDefine>(menu, d2d->fontManager.getSortedFontList(),
-                                    [choose](const Media::FontDefine& font) { choose(font.getName()); });
+  Menu::addFontMenuItems(menu, [choose](Media::FontDefine* font) { choose(font->getName()); }, L"");
 }
 
 void EffectTextSettingControl::fillColorMenu(Window::MenuBuilder& menu,
                                              const std::function<void(const std::wstring&)>& choose) {
-  Effect::EffectService* registry = Effect::EffectService::Get();
-  if (registry == nullptr) return;
-  fillDefineMenu<Effect::PresetColorDefine>(menu, registry->palettes.getPresetColorList(),
-                                            [choose](const Effect::PresetColorDefine& preset) {
-                                              const System::Bytes3 b = System::colorToBytes(
-                                                  preset.entry.color.r, preset.entry.color.g, preset.entry.color.b);
-                                              choose(System::colorToHexWide(b.r, b.g, b.b));
-                                            });
+  Menu::addPresetColorMenuItems(menu, [choose](Effect::PresetColorDefine* preset) {
+    const System::Bytes3 b =
+        System::colorToBytes(preset->entry.color.r, preset->entry.color.g, preset->entry.color.b);
+    choose(System::colorToHexWide(b.r, b.g, b.b));
+  });
 }
 
 bool EffectTextSettingControl::showTagFontMenu(std::int32_t start, std::int32_t end, std::int32_t wanted) {
@@ -275,11 +239,11 @@ bool EffectTextSettingControl::procKeyHook(std::uint32_t key) {
   }
   Window::ShortcutManager* shortcuts = Window::ShortcutManager::Get();
   const std::int32_t code = shortcuts != nullptr ? shortcuts->getDefaultCode(key) : 0;
-  if (code == kUndoCode) {
+  if (code == Menu::kUndoKey) {
     Undo::UndoService::Get()->undoText(*item);
     return true;
   }
-  if (code == kRedoCode) {
+  if (code == Menu::kRedoKey) {
     Undo::UndoService::Get()->redoText(*item);
     return true;
   }

@@ -12,6 +12,7 @@
 #include "effect/effect_service.h"
 #include "effect/movement.h"
 #include "effect/movement_params.h"
+#include "menu/effect_menu.h"
 #include "system/file_name.h"
 #include "system/setting_service.h"
 #include "system/setting_values.h"
@@ -230,20 +231,12 @@ void EffectTimeSettingComponent::showPresetMenu() {
     return;
   }
   Window::PopupMenu menu;
-  std::map<std::wstring, Window::MenuBuilder*> folders;
+  Menu::SubMenuCache folders;
   for (Effect::MovementParamsDefine* preset : registry->movementParams.getMovementParamsList()) {
     if (preset->hide != 0) continue;
-    Window::MenuBuilder* place = &menu;
-    std::wstring path;
-    for (const std::wstring& part : System::splitWide(preset->label, L'\\')) {
-      if (part.empty()) continue;
-      path += L'\\' + part;
-      auto [at, added] = folders.emplace(path, nullptr);
-      if (added) at->second = &place->insertSubMenu(part);
-      place = at->second;
-    }
     const std::vector<double> values = preset->values;
-    place->insertItem(preset->getDisplayName(), [this, values] { curve.setControlPoints(values); }, {});
+    Menu::getLabelSubMenu(Menu::getDefineLabel(*preset), menu, folders)
+        .insertItem(preset->getDisplayName(), [this, values] { curve.setControlPoints(values); }, {});
   }
   menu.insertSeparator();
   menu.insertItem(L"現在の設定でプリセットを作成", [this] { createPreset(); }, {});

@@ -226,11 +226,11 @@ void EditMenu::addSelectionItems() {
   addCommand(m, L"次のオブジェクトを選択", 0xBE, [] { focusNeighbour(true); });
   addCommand(m, L"前のオブジェクトを選択", 0xBC, [] { focusNeighbour(false); });
   m.insertSeparator();
-  addCommand(m, L"元に戻す", kCtrl | 'Z', [] { ::Undo::UndoService::Get()->undo(); }, [] {
+  addCommand(m, L"元に戻す", kUndoKey, [] { ::Undo::UndoService::Get()->undo(); }, [] {
     const ::Undo::UndoHistory* history = ::Undo::UndoService::Get()->history;
     return history != nullptr && history->undoneCount < history->groups.size();
   });
-  addCommand(m, L"やり直し", kCtrl | kShift | 'Z', [] { ::Undo::UndoService::Get()->redo(); }, [] {
+  addCommand(m, L"やり直し", kRedoKey, [] { ::Undo::UndoService::Get()->redo(); }, [] {
     const ::Undo::UndoHistory* history = ::Undo::UndoService::Get()->history;
     return history != nullptr && history->undoneCount != 0;
   });

@@ -25,6 +25,10 @@ namespace Menu {
 
 constexpr std::int32_t kCtrl = 0x4000;
 constexpr std::int32_t kShift = 0x2000;
+// The keys of "元に戻す" and "やり直し", which text editors take over for
+// their own steps.
+constexpr std::int32_t kUndoKey = kCtrl | 'Z';
+constexpr std::int32_t kRedoKey = kCtrl | kShift | 'Z';
 
 class MenuBase {
  public:

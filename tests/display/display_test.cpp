@@ -415,6 +415,15 @@ fs::path panelData(const TestSupport::TempDir& folder) {
 
 std::string panelProgram() { return (fs::path(g_program).parent_path() / "tavren2_panel").string(); }
 
+// A click of the button at the window's point opens a menu; Escape closes it.
+void expectMenuOpensAndCloses(Display& display, const std::string& id, const std::string& point, int button,
+                              const char* what) {
+  ASSERT_TRUE(xdotool("mousemove --window " + id + " " + point + " click " + std::to_string(button)));
+  EXPECT_TRUE(eventually([&] { return display.menuShown(); }, 10s)) << what << " did not open";
+  ASSERT_TRUE(xdotool("key Escape"));
+  EXPECT_TRUE(eventually([&] { return !display.menuShown(); }, 10s)) << what << " did not close";
+}
+
 TEST(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   TestSupport::TempDir folder;
@@ -438,19 +447,32 @@ TEST(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
   const std::string id = std::to_string(window);
   EXPECT_FALSE(display.menuShown());
 
-  // The first menu of the bar: a click on its title opens it, Escape closes it.
-  ASSERT_TRUE(xdotool("mousemove --window " + id + " 24 " + std::to_string(menuBar / 2) + " click 1"));
-  EXPECT_TRUE(eventually([&] { return display.menuShown(); }, 10s)) << "the file menu did not open";
-  ASSERT_TRUE(xdotool("key Escape"));
-  EXPECT_TRUE(eventually([&] { return !display.menuShown(); }, 10s)) << "the file menu did not close";
+  // The first menu of the bar opens at a click on its title, the panel's
+  // context menu at a right click.
+  expectMenuOpensAndCloses(display, id, "24 " + std::to_string(menuBar / 2), 1, "the file menu");
+  expectMenuOpensAndCloses(display, id, std::to_string(kWidth / 2) + " " + std::to_string(menuBar + kHeight / 2), 3,
+                           "the context menu");
 
-  // The panel's context menu opens at a right click and closes on Escape.
-  const std::string centre = std::to_string(kWidth / 2) + " " + std::to_string(menuBar + kHeight / 2);
-  ASSERT_TRUE(xdotool("mousemove --window " + id + " " + centre + " click 3"));
-  EXPECT_TRUE(eventually([&] { return display.menuShown(); }, 10s)) << "the context menu did not open";
-  ASSERT_TRUE(xdotool("key Escape"));
-  EXPECT_TRUE(eventually([&] { return !display.menuShown(); }, 10s)) << "the context menu did not close";
+  EXPECT_TRUE(program.running());
+  display.requestClose(window);
+  ASSERT_TRUE(eventually([&] { return !program.running(); }, 30s)) << "still running after the close";
+  EXPECT_EQ(program.exitCode(), 0);
+}
 
+// The program's own menu bar: its file menu opens under a click on the
+// title and closes on Escape.
+TEST(Display, TheProgramsMenuBarOpensItsFileMenu) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  TestSupport::TempDir folder;
+  Display display;
+  ASSERT_TRUE(display.ok());
+  Program program({}, panelData(folder));
+  xcb_window_t window = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Tavren Montax2")) != XCB_WINDOW_NONE; }, 30s));
+  QImage shot;
+  ASSERT_TRUE(eventually([&] { return (shot = display.capture(window)).height() > kHeight; }, 30s));
+  const int menuBar = shot.height() - kHeight;
+  expectMenuOpensAndCloses(display, std::to_string(window), "24 " + std::to_string(menuBar / 2), 1, "the file menu");
   EXPECT_TRUE(program.running());
   display.requestClose(window);
   ASSERT_TRUE(eventually([&] { return !program.running(); }, 30s)) << "still running after the close";
