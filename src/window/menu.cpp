@@ -250,8 +250,6 @@ void WindowMenuManager::clearMenus() {
     deleteAllItems(top->menu);
     top->subMenus_.clear();
   }
-  // The ids start again: every item that held one is gone.
-  commands.clear();
   enableTable.clear();
   checkTable.clear();
   textTable.clear();
