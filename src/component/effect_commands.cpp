@@ -237,6 +237,12 @@ void EffectSetting::addMenuItems(Window::MenuBuilder& menu) {
   menu.insertSeparator();
   menu.insertItem(L"以降を切り取り", [this] { cutAfterEffect(); }, {!first});
   menu.insertItem(L"以降をコピー", [this] { copyAfterEffect(); }, {filter});
+  if (second) {
+    menu.insertSeparator();
+    const std::uint8_t media = object->effects.front()->media;
+    Menu::addEffectSelectMenuItems(menu.insertSubMenu(L"オブジェクトの入力切替"), object, Effect::kInput, media, nullptr);
+    Menu::addEffectSelectMenuItems(menu.insertSubMenu(L"オブジェクトの出力切替"), object, Effect::kOutput, media, nullptr);
+  }
   menu.insertSeparator();
   menu.insertItem(L"設定を初期化", [this] { setDefaultSetting(); }, {});
   Window::MenuBuilder& save = menu.insertSubMenu(L"設定を保存");
