@@ -5,6 +5,7 @@
 #include "control/widget_paint.h"
 #include "dialog/message_box.h"
 #include "edit/scene.h"
+#include "menu/effect_menu.h"
 #include "plugin/input_service.h"
 #include "system/file_name.h"
 #include "system/setting_values.h"
@@ -105,7 +106,7 @@ EffectItemFontSelectControl::EffectItemFontSelectControl(Window::WindowControlCo
                                                          Effect::EffectItem& base)
     : EffectItemSelectBase(container, owner, base), nameButton(children, marginWidth, 0, headerWidth, -2) {
   nameButton.text = translateEffect(item->name);
-  nameButton.onClick = [this](Control::ButtonControl&) { showChoiceList(*item->list, item->value); };
+  nameButton.onClick = [this](Control::ButtonControl&) { showFontMenu(); };
   choiceButton.onClick = [this](Control::ButtonControl&) { showChoiceList(*item->list, item->value); };
   updateValue();
 }
@@ -116,6 +117,21 @@ void EffectItemFontSelectControl::selectItem(std::int32_t id) {
   item->missingFamily.clear();
   notifyChanged(section, *item);
   updateValue();
+}
+
+void EffectItemFontSelectControl::showFontMenu() {
+  const std::wstring current = item->list->hasValue(item->value) ? item->list->getName(item->value) : L"";
+  Window::PopupMenu menu;
+  Menu::addFontMenuItems(
+      menu,
+      [this](Media::FontDefine* font) {
+        const auto& list = *item->list;
+        selectItem(!font->name.empty() && list.contains(font->name)
+                       ? list.getValue(font->name)
+                       : Effect::EffectItemFontSelect::getDefaultFontValue());
+      },
+      current);
+  menu.show();
 }
 
 void EffectItemFontSelectControl::updateValue() {
@@ -313,6 +329,8 @@ EffectItemFileControl::EffectItemFileControl(Window::WindowControlContainer& con
   };
   pathField.armPredicate = [this] { return !item->path.empty(); };
   pathField.onClear = [this] { updateFile(L""); };
+  // A path tooltip on the row works over the field too.
+  pathField.onHover = [this] { procMouseHover(); };
   pathField.backgroundProvider = [this]() -> Platform::D2d::Brush& {
     return Control::brush(EffectSettingSelect::selected == effect.get() ? WindowBrushSet::GroupingSelect
                                                                         : WindowBrushSet::Grouping);

@@ -155,24 +155,21 @@ void EffectTimeSettingComponent::retargetFromFocus(const std::shared_ptr<Edit::O
 }
 
 std::wstring EffectTimeSettingComponent::getTargetLabel(const EffectItemTarget& target) {
-  const Effect::EffectBase* named = target.effect.get();
-  if (named->kind == Effect::kOutput && target.object && !target.object->effects.empty()) {
-    named = target.object->effects.front().get();
-  }
+  const auto* number = target.get<Effect::EffectItemNumber>();
   std::wstring names;
-  const Effect::EffectItemNumberGroup* group = target.item->group;
+  const Effect::EffectItemNumberGroup* group = number->group;
   if (group != nullptr && group->linked) {
     const auto& members = group->members;
-    const auto start = std::find(members.begin(), members.end(), target.item);
+    const auto start = std::find(members.begin(), members.end(), number);
     const std::size_t first = start == members.end() ? 0 : static_cast<std::size_t>(start - members.begin());
     for (std::size_t k = 0; k < members.size(); ++k) {
       if (k > 0) names += L",";
       names += translateEffect(members[(first + k) % members.size()]->name);
     }
   } else {
-    names = translateEffect(target.item->name);
+    names = translateEffect(number->name);
   }
-  return translateEffect(named->name) + L" [" + names + L"]";
+  return EffectItemTarget::getEffectLabel(target.object.get(), *target.effect) + L" [" + names + L"]";
 }
 
 void EffectTimeSettingComponent::updateHeader() {
@@ -217,7 +214,7 @@ void EffectTimeSettingComponent::showTargetMenu() {
   Window::PopupMenu menu;
   for (const EffectItemTarget& target : targets) {
     menu.insertItem(getTargetLabel(target), [this, target] {
-      curve.setTarget(target.object, target.effect, target.item);
+      curve.setTarget(target.object, target.effect, target.get<Effect::EffectItemNumber>());
       updateHeader();
     }, {true, target.item == curve.item, true});
   }
