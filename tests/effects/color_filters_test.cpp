@@ -15,15 +15,6 @@
 namespace EffectsTesting {
 namespace {
 
-using Rgb = std::array<float, 3>;
-
-Rgb toYuv(const Rgb& c) {
-  return {0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2], -0.169f * c[0] - 0.331f * c[1] + 0.5f * c[2],
-          0.5f * c[0] - 0.419f * c[1] - 0.081f * c[2]};
-}
-Rgb fromYuv(const Rgb& y) {
-  return {y[0] + 1.402f * y[2], y[0] - 0.344f * y[1] - 0.714f * y[2], y[0] + 1.772f * y[1]};
-}
 float smooth(float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   return t * t * (3 - 2 * t);
@@ -59,20 +50,8 @@ Picture referenceCorrection(const Picture& in, float bright, float contrast, flo
   });
 }
 
-class ColorFiltersTest : public FilterTest {
- protected:
-  void SetUp() override {
-    FilterTest::SetUp();
-    useRegistry(&rows);
-  }
-  static std::span<const Effect::BuiltinEffect> rows() {
-    static constexpr Effect::BuiltinEffect kRows[] = {
-        TestSupport::builtinRow<Effect::ColorFilter>(), TestSupport::builtinRow<Effect::MonochromeFilter>(),
-        TestSupport::builtinRow<Effect::ColorShiftFilter>(), TestSupport::builtinRow<Effect::GradationFilter>(),
-        TestSupport::builtinRow<Effect::ExpandedColorFilter>()};
-    return kRows;
-  }
-};
+using ColorFiltersTest = FilterTestOf<Effect::ColorFilter, Effect::MonochromeFilter, Effect::ColorShiftFilter,
+                                      Effect::GradationFilter, Effect::ExpandedColorFilter>;
 
 TEST_F(ColorFiltersTest, ColourCorrectionFollowsItsFormula) {
   auto filter = make<Effect::ColorFilter>();

@@ -32,6 +32,13 @@ std::optional<DrawingLists> g_drawing;
 
 }  // namespace
 
+Rgb toYuv(const Rgb& c) {
+  return {0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2], -0.169f * c[0] - 0.331f * c[1] + 0.5f * c[2],
+          0.5f * c[0] - 0.419f * c[1] - 0.081f * c[2]};
+}
+
+Rgb fromYuv(const Rgb& y) { return {y[0] + 1.402f * y[2], y[0] - 0.344f * y[1] - 0.714f * y[2], y[0] + 1.772f * y[1]}; }
+
 Picture makePicture(std::int32_t width, std::int32_t height,
                     const std::function<Rgba4(std::int32_t, std::int32_t)>& f) {
   Picture p{width, height, std::vector<float>(static_cast<std::size_t>(width) * height * 4)};

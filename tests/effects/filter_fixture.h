@@ -19,6 +19,7 @@
 #include "media/stroke_styles.h"
 #include "media/transition_list.h"
 #include "media_fixture.h"
+#include "support/stand_in_effect.h"
 #include "support/test_support.h"
 #include "effect/render_context.h"
 #include "system/event_service.h"
@@ -29,6 +30,14 @@
 namespace EffectsTesting {
 
 using Rgba4 = std::array<float, 4>;
+using Rgb = std::array<float, 3>;
+
+// The fixed BT.601 sets of the colour and keying filters: (Y, U, V) from
+// straight RGB and back.
+Rgb toYuv(const Rgb& c);
+Rgb fromYuv(const Rgb& y);
+// The value as the working format (half floats) stores it.
+inline float half(float v) { return static_cast<float>(static_cast<_Float16>(v)); }
 
 // w x h pixels of f(x, y).
 Picture makePicture(std::int32_t width, std::int32_t height, const std::function<Rgba4(std::int32_t, std::int32_t)>& f);
@@ -100,6 +109,20 @@ class FilterTest : public MediaTesting::MediaGpuTest {
     std::optional<System::ServiceReference<Effect::EffectService>> registry;
   };
   std::optional<Registry> registry_;
+};
+
+// Filters run with a registry of exactly these classes.
+template <typename... Effects>
+class FilterTestOf : public FilterTest {
+ protected:
+  void SetUp() override {
+    FilterTest::SetUp();
+    useRegistry(&rows);
+  }
+  static std::span<const Effect::BuiltinEffect> rows() {
+    static constexpr Effect::BuiltinEffect kRows[] = {TestSupport::builtinRow<Effects>()...};
+    return kRows;
+  }
 };
 
 // Filters that draw figures or transition masks: the imaging and Direct2D
