@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "edit/object.h"
@@ -303,6 +304,33 @@ LaidOut layOut(const std::wstring& content, float lineAlignment, double speed) {
         {index, 0, static_cast<std::int32_t>(std::lround(30 * time)), x, y, z, 0, image->width, image->height});
   });
   return laid;
+}
+
+TEST_F(TextSceneTest, ControlTagsChangeColourSizeAndPosition) {
+  auto& text = placeText(L"");
+  // A white square, then a red one after the tags, centred in the scene.
+  change([&] { text.alignment.value = 4; });
+  const auto squares = [&](const std::wstring& tags) {
+    change([&] { text.text.value = std::wstring(kSquare) + L"<#ff0000>" + tags + kSquare; });
+    const Frame frame = shown(0);
+    return std::make_pair(inkOf(frame, 1, 1, 1, 1), inkOf(frame, 1, 0, 0, 1));
+  };
+  auto [white, red] = squares(L"");
+  ASSERT_GT(white.count, 0);
+  ASSERT_GT(red.count, 0);
+  EXPECT_GT(red.minX, white.maxX);
+  EXPECT_NEAR(red.height(), white.height(), 1);
+  // "<s*2>" doubles the size.
+  std::tie(white, red) = squares(L"<s*2>");
+  EXPECT_NEAR(red.height(), 2 * white.height(), 2);
+  EXPECT_NEAR(red.width(), 2 * white.width(), 2);
+  // "<p0,60>" moves the pen to the start, 60 pixels down.
+  std::tie(white, red) = squares(L"<p0,60>");
+  EXPECT_NEAR(red.minX, white.minX, 1);
+  EXPECT_NEAR(red.minY - white.minY, 60, 1);
+  // "<#>" returns to the base colour.
+  std::tie(white, red) = squares(L"<#>");
+  EXPECT_EQ(red.count, 0);
 }
 
 TEST_F(TextSceneTest, ScriptBlocksAreReplacedByWhatTheirScriptsShow) {
