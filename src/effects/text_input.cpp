@@ -234,7 +234,7 @@ Render::RenderObject characterContext(const Render::RenderObject& context, std::
 
 void filterAndOutput(Render::RenderObject& character, std::unique_ptr<Media::ResourceBuffer> image) {
   RenderServices* render = neighbours().render;
-  image = render->filterVideoWithoutAnchors(character, std::move(image));
+  image = render->filterVideoWithoutAnchors(character, std::move(image), nullptr);
   if (image) render->outputVideo(character, image.get());
 }
 
