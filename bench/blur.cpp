@@ -60,12 +60,7 @@ struct Composition {
     }
   }
 
-  void render(std::int32_t frame) {
-    std::promise<void> done;
-    worker->requestRenderingFrame(Render::RenderTaskType::Other, frame,
-                                  [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
-    done.get_future().wait();
-  }
+  void render(std::int32_t frame) { renderFrame(*worker, frame); }
 
   // First: the members below need the services.
   EditSetup setup{&effects};

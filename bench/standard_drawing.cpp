@@ -52,12 +52,7 @@ struct Frame {
     memcpySeconds = timeMemcpy(kBandwidthBytes);
   }
 
-  void render() {
-    std::promise<void> done;
-    worker->requestRenderingFrame(Render::RenderTaskType::Other, 0,
-                                  [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
-    done.get_future().wait();
-  }
+  void render() { renderFrame(*worker, 0); }
 
   // First: the members below need the services.
   EditSetup setup{&effects};

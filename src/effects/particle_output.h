@@ -1,6 +1,12 @@
 #pragma once
-// The particle output. Its emitter is placed and dragged on the preview
-// like the standard drawing's object.
+// The particle output: the object's image drawn as a stream of copies
+// emitted at a steady rate from the emitter. Every particle is a closed
+// form of its index and age (no state between frames), so any frame
+// renders alone with the same particles; at most kMaxParticles, the newest
+// first, all drawn in one call through one vertex list. Its emitter is
+// placed and dragged on the preview like the standard drawing's object.
+#include <cstdint>
+
 #include "effect/anchor_effect.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
@@ -8,11 +14,16 @@
 #include "effects/item_lists.h"
 #include "effects/object_drawing.h"
 
+namespace Media {
+class VertexList;
+}
+
 namespace Effect {
 
-class ParticleOutput final : public BuiltinEffectBase<ParticleOutput, MoveEffect> {
+class ParticleOutput final : public BuiltinEffectBase<ParticleOutput, MoveEffect>, public OutputShaderEffect {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kParticleOutput;
+  static constexpr std::int32_t kMaxParticles = 10000;
   // Its own zoom scales each particle, not the object's outline, so only
   // an input's "サイズ" takes the size handles.
   ParticleOutput() : BuiltinEffectBase(kOutput, kVideo, 1, L"") { anchorGroup = &group; }
@@ -21,6 +32,16 @@ class ParticleOutput final : public BuiltinEffectBase<ParticleOutput, MoveEffect
   OutputView getOutputView(Render::RenderObject& context) override;
   // Its objects start with a figure, so the object menu lists it.
   const EffectDefine* getDefaultInputEffect() override;
+  // The particles of the context's frame, each a copy of the context's
+  // vertex list (else of the image's quad), drawn in one call.
+  void outputVideo(Render::RenderObject& context, Media::RenderBuffer& target, Media::ResourceBuffer& image) override;
+
+  // Appends the particles alive at the context's frame to out, each the
+  // shape's whole primitives moved into place; returns how many.
+  std::int32_t gatherParticles(const Render::RenderObject& context, const Media::VertexList& shape,
+                               Media::VertexList& out) const;
+  // The random seed of the context's object: its layer and start frame.
+  static std::int32_t seedOf(const Render::RenderObject& context);
 
   EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
   EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.01};
@@ -44,6 +65,11 @@ class ParticleOutput final : public BuiltinEffectBase<ParticleOutput, MoveEffect
   EffectItemCheck angleAlongPath{items, L"回転角の基準を移動方向にする", false};
   EffectItemCheck randomRotation{items, L"3Dランダム回転", false};
   EffectItemSelect blend{items, L"合成モード", 0, blendSelectList()};
+
+ private:
+  struct Emission;
+  void emit(const Render::RenderObject& context, const Emission& particle, const Media::VertexList& shape,
+            Media::VertexList& out, std::int32_t& count) const;
 };
 
 }  // namespace Effect

@@ -67,6 +67,9 @@ void write(float* out, const Vertex& v, bool withNormal, const Vec3* normal) {
 
 // Draws count vertices of a temporary list buffer.
 void drawTemporary(const std::vector<float>& data, std::uint32_t count, std::uint32_t stride) {
+  // Leftover vertices of an unfinished primitive are not a primitive: with
+  // none whole there is nothing to draw (and an empty buffer is refused).
+  if (count == 0) return;
   VertexBufferCommon temporary;
   VertexBufferCommon::create(temporary, count ? data.data() : nullptr, count, stride);
   temporary.topology = Gpu::PrimitiveTopology::TriangleList;

@@ -41,7 +41,12 @@ class VertexList {
   virtual void bindDepthPipeline() = 0;
   virtual void bindLightingPipeline() = 0;
   virtual std::shared_ptr<VertexList> createEmpty() const = 0;
+  // No vertex at all; a list holding only an unfinished primitive is not
+  // empty, though it draws nothing (draws leave out a trailing unfinished
+  // primitive).
   virtual bool isEmpty() const = 0;
+  // Removes the vertices of a trailing unfinished primitive.
+  virtual void dropUnfinished() = 0;
   // Appends the other list's vertices moved by the matrix (with the
   // perspective divide), alphas times the factor; nothing when it holds
   // another record.
@@ -65,8 +70,10 @@ enum class Primitive { Quad, Triangle };
 template <typename Vertex, Primitive kind>
 class VertexListOf : public VertexListTemplate<Vertex> {
  public:
+  static constexpr std::size_t kSize = kind == Primitive::Quad ? 4 : 3;  // vertices per primitive
   void draw() override;
   void drawWithNormal() override;
+  void dropUnfinished() override { this->vertices.resize(this->vertices.size() - this->vertices.size() % kSize); }
   std::shared_ptr<VertexList> createEmpty() const override { return std::make_shared<VertexListOf>(); }
 };
 

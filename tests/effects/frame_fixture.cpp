@@ -22,7 +22,7 @@ constexpr Effect::BuiltinEffect row() {
 
 constexpr Effect::BuiltinEffect kEffects[] = {
     row<PictureInput>(),           row<Effect::VideoOutput>(),   row<Effect::SimpleOutput>(),
-    row<Effect::GroupControl>(),   row<Effect::CameraControl>(),
+    row<Effect::GroupControl>(),   row<Effect::CameraControl>(), row<Effect::ParticleOutput>(),
 };
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
@@ -86,10 +86,10 @@ std::shared_ptr<Edit::Object> FrameTest::addControl(const wchar_t* name, std::in
   return section.getScene().createObject(name, layer, 0, 99);
 }
 
-Picture FrameTest::render(Render::RenderTaskType type) {
+Picture FrameTest::render(Render::RenderTaskType type, std::int32_t frame) {
   auto done = std::make_shared<std::promise<std::vector<float>>>();
   auto result = done->get_future();
-  worker().requestRenderingFrame(type, 0, [done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
+  worker().requestRenderingFrame(type, frame, [done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
     done->set_value(pixels(*target.texture));
   });
   if (result.wait_for(kBound) != std::future_status::ready) {

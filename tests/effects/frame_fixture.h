@@ -52,8 +52,8 @@ class FrameTest : public MediaTesting::MediaGpuTest {
   std::shared_ptr<Edit::Object> addPicture(const Picture& picture, std::int32_t layer,
                                            const wchar_t* output = nullptr);
   std::shared_ptr<Edit::Object> addControl(const wchar_t* name, std::int32_t layer);
-  // Frame 0 through a request of the type.
-  Picture render(Render::RenderTaskType type = Render::RenderTaskType::Other);
+  // A frame (0 unless given) through a request of the type.
+  Picture render(Render::RenderTaskType type = Render::RenderTaskType::Other, std::int32_t frame = 0);
 
   std::int32_t width_ = 0, height_ = 0;
   TestSupport::LogCapture log_;

@@ -127,12 +127,15 @@ TEST_F(VertexLists, OnlyWholePrimitivesAreDrawn) {
   const auto p = drawPlain(one, 8, 4);
   EXPECT_EQ(std::vector<float>(p.begin(), p.begin() + 4), (std::vector<float>{0.5f, 0.25f, 0, 0.5f}));
 
-  // Without a whole primitive the buffer would be empty: the device refuses.
-  Media::VertexListTrianglePosUv short_;
-  short_.vertices.resize(2);
-  const std::string error = TestSupport::exceptionText([&] { short_.draw(); });
-  EXPECT_EQ(error.rfind("Direct3DService::Get().device->CreateBuffer() failed.", 0), 0u) << error;
-  EXPECT_NE(error.find("Media::VertexBufferCommon::create()"), std::string::npos);
+  // Without a whole primitive nothing is drawn; the leftover can be dropped.
+  Media::VertexListTrianglePosColor short_;
+  short_.vertices = {colour(-4, -2, 1, 0, 0), colour(4, -2, 1, 0, 0)};
+  EXPECT_FALSE(short_.isEmpty());
+  EXPECT_EQ(coverage(drawPlain(short_, 8, 4)), std::string(32, '.'));
+  short_.dropUnfinished();
+  EXPECT_TRUE(short_.isEmpty());
+  triangles.dropUnfinished();
+  EXPECT_EQ(triangles.vertices.size(), 6u);
 }
 
 struct Normal {
