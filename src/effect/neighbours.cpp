@@ -14,6 +14,6 @@ std::unique_ptr<EffectScriptInstance> MovementScriptPlugin::createEffectInstance
   throw System::makeException("Effect::MovementScriptPlugin::createEffectInstance", "not implement.");
 }
 
-std::shared_ptr<ScriptEffect> ScriptServices::createScriptInput(const std::wstring&) { return nullptr; }
+std::shared_ptr<ScriptEffect> ScriptServices::createScriptEffect(const ScriptEffect&) { return nullptr; }
 
 }  // namespace Effect

@@ -161,9 +161,10 @@ class ScriptServices {
   // "--label" line into labelTarget (when given) and chooses the plugin,
   // language (null for the default) unless a "--script" line names one.
   virtual void makeScriptParams(ScriptEffect& effect, std::wstring* labelTarget, const char* language) = 0;
-  // A new custom object of the script's name that runs its script in a
-  // render; none when the engine makes none.
-  virtual std::shared_ptr<ScriptEffect> createScriptInput(const std::wstring& name);
+  // A new instance of the prototype's kind (a custom object, an animation
+  // effect, a scene change) that runs its script in a render; none for
+  // other kinds or when the engine makes none.
+  virtual std::shared_ptr<ScriptEffect> createScriptEffect(const ScriptEffect& prototype);
 };
 
 // The edit commands that menu entries run.

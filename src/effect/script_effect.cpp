@@ -173,10 +173,15 @@ bool ScriptEffectDropFile::notifyEvent(NotifyEvent& event) {
 
 bool ScriptEffectDropFile::isSupportedFile(const std::wstring&) { return getFileItem() != nullptr; }
 
-std::shared_ptr<EffectBase> ScriptInput::create() {
-  if (ScriptServices* scripts = neighbours().scripts)
-    if (std::shared_ptr<ScriptEffect> made = scripts->createScriptInput(name)) return made;
-  return std::make_shared<ScriptInput>(name);
+void CameraScript::prepareVideo(Render::RenderObject& context) {
+  const ScriptSource* script = getScriptSource();
+  if (script == nullptr || !script->plugin) return;
+  // The instance releases whatever image the script made.
+  try {
+    script->plugin->createEffectInstance(*this, &context)->executeEffect(script->getSource());
+  } catch (const std::exception& e) {
+    System::Log::warn("Effect::CameraScript::preInputVideo", "script exception: %s", e.what());
+  }
 }
 
 }  // namespace Effect

@@ -11,7 +11,9 @@
 #include "effect/effect_base.h"
 #include "effect/effect_items.h"
 #include "effect/movement.h"
+#include "effect/neighbours.h"
 #include "effect/script_file.h"
+#include "system/log.h"
 
 namespace Media {
 class ShaderBase;
@@ -82,6 +84,27 @@ class ScriptEffect : public EffectBase {
   void replaceScriptSource(ScriptRecord record);
 
   const ScriptSource* getScriptSource() const { return resource_ ? &resource_->script : nullptr; }
+
+  // One run of the script in a render: it starts with the image (may be
+  // none) and what it leaves is returned. Without a plugin the image stays
+  // as it is. A standard exception is logged at WARN under the tag as
+  // "script exception: %s" and gives no image. A template, so that only
+  // code that knows images (the engine, the built-in effects) builds it.
+  template <typename Image>
+  std::unique_ptr<Image> runScript(Render::RenderObject& context, std::unique_ptr<Image> image,
+                                   const std::string& source, const char* tag) {
+    const ScriptSource* script = getScriptSource();
+    if (script == nullptr || !script->plugin) return image;
+    try {
+      std::unique_ptr<EffectScriptInstance> run = script->plugin->createEffectInstance(*this, &context);
+      run->setImage(std::move(image));
+      run->executeEffect(source);
+      return run->takeImage();
+    } catch (const std::exception& e) {
+      System::Log::warn(tag, "script exception: %s", e.what());
+      return nullptr;
+    }
+  }
   const std::shared_ptr<CommonResource>& getResource() const { return resource_; }
 
   // Items the script declares, appended to the items and found by their
@@ -183,31 +206,39 @@ class ScriptEffectKind : public ScriptEffectDropFile {
       : ScriptEffectDropFile(std::move(name), kind, media) {
     this->category = category;
   }
-  std::shared_ptr<EffectBase> create() override { return std::make_shared<T>(name); }
+  // The engine's instance of the kind when it runs the kind in a render.
+  std::shared_ptr<EffectBase> create() override {
+    if (ScriptServices* scripts = neighbours().scripts)
+      if (std::shared_ptr<ScriptEffect> made = scripts->createScriptEffect(*this)) return made;
+    return std::make_shared<T>(name);
+  }
 };
 
-// A custom object. Its instances come from the script engine, which runs
-// the script in a render; without the engine they are plain and give no
-// image.
+// A custom object and an animation effect. Their instances come from the
+// script engine, which runs the script in a render on the object's image;
+// without the engine they are plain and give no image.
 class ScriptInput : public ScriptEffectKind<ScriptInput> {
  public:
   explicit ScriptInput(std::wstring name)
       : ScriptEffectKind(std::move(name), kInput, kVideo, L"カスタムオブジェクト") {}
-  std::shared_ptr<EffectBase> create() override;
 };
 
-class ScriptFilter final : public ScriptEffectKind<ScriptFilter> {
+class ScriptFilter : public ScriptEffectKind<ScriptFilter> {
  public:
   explicit ScriptFilter(std::wstring name)
       : ScriptEffectKind(std::move(name), kFilter, kVideo, L"アニメーション効果") {}
 };
 
+// A camera effect: the script runs once as its camera scope begins.
 class CameraScript final : public ScriptEffectKind<CameraScript> {
  public:
   explicit CameraScript(std::wstring name) : ScriptEffectKind(std::move(name), kFilter, kCameraLight, L"カメラ効果") {}
+  void prepareVideo(Render::RenderObject& context) override;
 };
 
-class SceneChangeScript final : public ScriptEffectKind<SceneChangeScript> {
+// A scene change: its instances come from the engine, which hands the
+// script the picture from before the object and the progress through it.
+class SceneChangeScript : public ScriptEffectKind<SceneChangeScript> {
  public:
   explicit SceneChangeScript(std::wstring name)
       : ScriptEffectKind(std::move(name), kControl, kVideo, L"シーンチェンジ") {

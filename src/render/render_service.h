@@ -53,7 +53,7 @@ class RenderService : public System::Service<RenderService>,
 
  private:
   AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
-  ScriptAccess scriptAccess_{&videoWorker};
+  ScriptAccess scriptAccess_{&videoWorker, &audioWorker};
   InputAccess inputAccess_{videoWorker, audioWorker};
   System::Installer installed_;
 };

@@ -1,10 +1,16 @@
 #include "render/script_access.h"
 
+#include "cache/cache_service.h"
 #include "edit/object.h"
 #include "edit/scene.h"
+#include "effect/script_effect.h"
+#include "effects/object_drawing.h"
+#include "effects/outputs.h"
+#include "media/audio_buffer.h"
 #include "media/gpu_image.h"
 #include "render/render_operations.h"
 #include "render/scene_lookup.h"
+#include "system/log.h"
 
 namespace Render {
 
@@ -30,7 +36,56 @@ void ScriptAccess::drawOutputAnchors(RenderObject& context, std::int32_t width, 
   Render::drawOutputAnchors(context, width, height);
 }
 
-void ScriptAccess::drawObject(RenderObject& context, Media::ResourceBuffer* image) { outputVideo(context, image); }
+namespace {
+// The scene-change script the context's current object begins with, or
+// null: it draws with an output of its own.
+Effect::SceneChangeScript* sceneChangeOf(const RenderObject& context) {
+  if (context.currentObject == nullptr || context.currentObject->effects.empty()) return nullptr;
+  return dynamic_cast<Effect::SceneChangeScript*>(context.currentObject->effects.front().get());
+}
+}  // namespace
+
+void ScriptAccess::drawObject(RenderObject& context, Media::ResourceBuffer* image) {
+  Effect::SceneChangeScript* sceneChange = sceneChangeOf(context);
+  if (sceneChange == nullptr) {
+    outputVideo(context, image);
+    return;
+  }
+  if (context.frameTarget == nullptr || (image == nullptr && !context.vertexList)) return;
+  Media::ResourceBuffer empty;
+  Effect::OutputShaderEffect().drawObject(context, *context.frameTarget, image != nullptr ? *image : empty,
+                                          sceneChange->getOutputView(context));
+}
+
+void ScriptAccess::orderBeforePicture(RenderObject& context) {
+  context.preInputBuffer.reset();
+  // The first layer has nothing above it.
+  if (video_ == nullptr || context.object == nullptr || context.layer < 1) return;
+  const std::int32_t before = context.object->start - 1;
+  context.preInputBuffer =
+      video_->createPreInputBuffer(getScene(context), before, context.frame - before, context.layer - 1);
+}
+
+std::unique_ptr<Media::ResourceBuffer> ScriptAccess::takeBeforePicture(RenderObject& context, const char*& problem) {
+  if (context.preInputBuffer == nullptr) {
+    problem = "no before frame buffer";
+    return nullptr;
+  }
+  auto* rendered = dynamic_cast<RenderVideoWorker::RenderingBuffer*>(context.preInputBuffer.get());
+  if (rendered == nullptr || rendered->target == nullptr) {
+    problem = "invalid before frame buffer";
+    return nullptr;
+  }
+  return rendered->target->toResourceBuffer(true);
+}
+
+bool ScriptAccess::drawSceneChangeToBuffer(const RenderObject& context, Media::ResourceBuffer& source,
+                                           Media::ResourceBuffer& target, const Effect::OutputView& placement,
+                                           Media::VertexList* vertices) {
+  if (sceneChangeOf(context) == nullptr) return false;
+  Effect::OutputShaderEffect().drawToBuffer(placement, target, source, vertices);
+  return true;
+}
 
 std::unique_ptr<Media::ResourceBuffer> ScriptAccess::filterAfter(RenderObject& context,
                                                                  std::unique_ptr<Media::ResourceBuffer> image,
@@ -40,6 +95,47 @@ std::unique_ptr<Media::ResourceBuffer> ScriptAccess::filterAfter(RenderObject& c
 
 std::unique_ptr<Media::ResourceBuffer> ScriptAccess::takeBeforeImage(RenderObject&) {
   return video_ != nullptr ? video_->takeKeptImage() : nullptr;
+}
+
+void ScriptAccess::drawOutputToBuffer(RenderObject& context, Media::ResourceBuffer& source,
+                                      Media::ResourceBuffer& target, const Effect::OutputView& placement,
+                                      Media::VertexList* vertices) {
+  if (context.scopeObjects == nullptr || context.scopeObjects->empty()) return;
+  const Edit::Object& owner = *context.scopeObjects->front();
+  if (owner.effects.size() < 2) return;
+  // Only the standard drawing output knows how to place into a buffer.
+  auto* output = dynamic_cast<Effect::BasicOutput*>(owner.effects[1].get());
+  if (output == nullptr) return;
+  output->drawToBuffer(placement, target, source, vertices);
+}
+
+std::shared_ptr<Media::AudioBuffer> ScriptAccess::getSceneAudio(const RenderObject& context) {
+  if (audio_ == nullptr) return nullptr;
+  if (audio_->isAudioThread()) {
+    // Waiting there for the audio worker would never end.
+    System::Log::warn("Render::ScriptAccess::getFrameAudio", "scene sound asked on an audio render thread.");
+    return nullptr;
+  }
+  const std::shared_ptr<RenderAudioWorker::RenderingBuffer> pending =
+      audio_->createPreInputBuffer(getScene(context), context.frame);
+  if (pending == nullptr) return nullptr;
+  pending->wait();
+  if (pending->samples.getSamples() == 0) return nullptr;
+  return pending->samples.clone();
+}
+
+std::shared_ptr<Media::AudioBuffer> ScriptAccess::getFrameAudio(const RenderObject& context, const std::wstring* path,
+                                                                std::int32_t& rate) {
+  rate = getScene(context).audioRate;
+  if (path == nullptr) return getSceneAudio(context);
+  Cache::CacheService* caches = Cache::CacheService::Get();
+  const FrameSampleRange range = Render::getFrameSampleRange(context);
+  if (caches == nullptr || range.rate <= 0 || range.count <= 0) return nullptr;
+  std::unique_ptr<Media::AudioBuffer> sound =
+      caches->audioCache.getAudio(*path, 0, range.offset, static_cast<std::uint32_t>(range.rate),
+                                  static_cast<std::uint32_t>(range.count), 0.0, 1.0);
+  if (sound == nullptr || sound->getSamples() == 0) return nullptr;
+  return sound;
 }
 
 }  // namespace Render

@@ -54,6 +54,14 @@ std::unique_ptr<Media::ResourceBuffer> ScriptRenderAccess::filterAfter(Render::R
 
 std::unique_ptr<Media::ResourceBuffer> ScriptRenderAccess::takeBeforeImage(Render::RenderObject&) { return nullptr; }
 
+void ScriptRenderAccess::orderBeforePicture(Render::RenderObject&) {}
+
+std::unique_ptr<Media::ResourceBuffer> ScriptRenderAccess::takeBeforePicture(Render::RenderObject&,
+                                                                             const char*& problem) {
+  problem = "no before frame buffer";
+  return nullptr;
+}
+
 std::shared_ptr<Media::AudioBuffer> ScriptRenderAccess::getFrameAudio(const Render::RenderObject&,
                                                                       const std::wstring*, std::int32_t& rate) {
   rate = 0;

@@ -76,6 +76,14 @@ class ScriptRenderAccess {
   // The final image of the object drawn before the context's, which only
   // the first caller gets. Default: none.
   virtual std::unique_ptr<Media::ResourceBuffer> takeBeforeImage(Render::RenderObject& context);
+  // Asks for the picture that the layers above the context's object showed
+  // on the frame before the object began; the request is kept in the
+  // context. Default: nothing asked.
+  virtual void orderBeforePicture(Render::RenderObject& context);
+  // A copy of that picture; none, with the reason ("no before frame buffer",
+  // "invalid before frame buffer"), when there is none. Default: none.
+  virtual std::unique_ptr<Media::ResourceBuffer> takeBeforePicture(Render::RenderObject& context,
+                                                                   const char*& problem);
   // The sound of the context's frame: the scene's own (path null) or the
   // file's share for the current object, with the scene's audio rate.
   // Default: none.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "script/script_header.h"
-#include "script/script_input.h"
+#include "script/script_kinds.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/notice.h"
@@ -56,8 +56,9 @@ void ScriptService::Framework::makeScriptParams(Effect::ScriptEffect& effect, st
   ScriptHeaderParser::makeScriptParams(effect, labelTarget, language, service_);
 }
 
-std::shared_ptr<Effect::ScriptEffect> ScriptService::Framework::createScriptInput(const std::wstring& name) {
-  return std::make_shared<ScriptInputEffect>(name);
+std::shared_ptr<Effect::ScriptEffect> ScriptService::Framework::createScriptEffect(
+    const Effect::ScriptEffect& prototype) {
+  return Plugin::createScriptEffect(prototype);
 }
 
 }  // namespace Plugin

@@ -40,7 +40,7 @@ class ScriptService : public System::Service<ScriptService> {
     explicit Framework(ScriptService& service) : service_(service) {}
     std::shared_ptr<Effect::MovementScriptPlugin> findScriptPlugin(const char* language) override;
     void makeScriptParams(Effect::ScriptEffect& effect, std::wstring* labelTarget, const char* language) override;
-    std::shared_ptr<Effect::ScriptEffect> createScriptInput(const std::wstring& name) override;
+    std::shared_ptr<Effect::ScriptEffect> createScriptEffect(const Effect::ScriptEffect& prototype) override;
 
    private:
     ScriptService& service_;
