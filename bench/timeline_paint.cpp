@@ -1,14 +1,21 @@
 // The timeline's repaint and one drag step over a scene of 20 layers, with
-// 10 and with 10,000 objects on each layer (200,000 in all), on the
-// offscreen main window at 1920 x 1080 with the built-in effects. Painting
-// and the placement search look only at the objects in view, so the large
-// scene must cost about what the small one does: compare the two rows of
-// each benchmark (the limit is twice the small scene's time).
+// 200 and with 10,000 objects on each layer (200,000 in all), on the
+// offscreen main window at 1920 x 1080 with the built-in effects. Both
+// scenes fill the view at one pixel per frame, so the same objects are
+// drawn; painting and the placement search look only at the objects in
+// view, so the large scene must cost about what the small one does. Each
+// benchmark runs the small scene first and the large one reports its time
+// as a multiple of the small one's ("x_small"), an error past the limit of 2.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "component/edit_component.h"
 #include "component/layer_object.h"
@@ -35,6 +42,34 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int32_t kLayers = 20;
+constexpr std::int32_t kSmall = 200;  // 3,000 frames: wider than the view
+constexpr double kLimit = 2.0;
+
+// The small scene's seconds per iteration, by benchmark.
+std::map<std::string, double> g_small;
+
+// Times the loop; the small scene keeps its time, the large one is
+// compared with it.
+void timeAgainstSmall(benchmark::State& state, const std::string& name, const std::function<void()>& step) {
+  const auto begin = std::chrono::steady_clock::now();
+  for (auto _ : state) step();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() /
+                         static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["objects"] = static_cast<double>(state.range(0) * kLayers);
+  if (state.range(0) == kSmall) {
+    g_small[name] = seconds;
+    return;
+  }
+  const auto small = g_small.find(name);
+  if (small == g_small.end()) return;  // filtered out of this run
+  const double ratio = seconds / small->second;
+  state.counters["x_small"] = ratio;
+  if (ratio > kLimit) {
+    state.SkipWithError(("over the limit: " + std::to_string(seconds * 1e3) + " ms, " + std::to_string(ratio) +
+                         " x the small scene")
+                            .c_str());
+  }
+}
 
 // The program's services from settings to the edit model, and the timeline.
 class Timeline {
@@ -103,10 +138,9 @@ class Timeline {
 
 void BM_TimelineRepaint(benchmark::State& state) {
   Timeline t(static_cast<std::int32_t>(state.range(0)));
-  for (auto _ : state) t.timeline->procPaint();
-  state.counters["objects"] = static_cast<double>(state.range(0) * kLayers);
+  timeAgainstSmall(state, "repaint", [&] { t.timeline->procPaint(); });
 }
-BENCHMARK(BM_TimelineRepaint)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineRepaint)->Arg(kSmall)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // One step of a move: the first object of the middle layer goes one frame
 // right and back, through the placement search and the repaint of its row.
@@ -118,14 +152,13 @@ void BM_TimelineMoveStep(benchmark::State& state) {
   const Component::TimelineView v = t.timeline->view();
   area.procLButtonDown(v.left(object->start) + 5, v.rowTop(object->layer) + 10);
   std::int32_t direction = 1;
-  for (auto _ : state) {
+  timeAgainstSmall(state, "move step", [&] {
     area.procDragKey(direction > 0 ? 0x27 : 0x25);  // Right, Left
     direction = -direction;
-  }
+  });
   area.finishDrag(true);
-  state.counters["objects"] = static_cast<double>(state.range(0) * kLayers);
 }
-BENCHMARK(BM_TimelineMoveStep)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineMoveStep)->Arg(kSmall)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,6 +20,19 @@ set(TAVREN_LSAN_OPTIONS
 # The thread checker's: races inside third-party libraries that it cannot
 # follow are suppressed by library name.
 set(TAVREN_TSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan_suppressions.txt")
+# The environment of the test programs under a sanitizer, and the factor
+# its time limits grow by: the checkers slow a program down, the thread
+# checker most.
+if(TAVREN_SANITIZE STREQUAL "address")
+  set(TAVREN_SANITIZER_ENVIRONMENT "LSAN_OPTIONS=${TAVREN_LSAN_OPTIONS}")
+  set(TAVREN_TIMEOUT_SCALE 3)
+elseif(TAVREN_SANITIZE STREQUAL "thread")
+  set(TAVREN_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=${TAVREN_TSAN_OPTIONS}")
+  set(TAVREN_TIMEOUT_SCALE 5)
+else()
+  set(TAVREN_SANITIZER_ENVIRONMENT "")
+  set(TAVREN_TIMEOUT_SCALE 1)
+endif()
 
 option(TAVREN_PCH "Use precompiled headers (GCC)" OFF)
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -99,13 +112,14 @@ function(tavren_tests area)
   if(NOT ARG_NO_PCH)
     tavren_use_pch(test_${area} REUSE tv_pch_test)
   endif()
-  set(properties LABELS ${area} TIMEOUT 120)
+  math(EXPR timeout "120 * ${TAVREN_TIMEOUT_SCALE}")
+  set(properties LABELS ${area} TIMEOUT ${timeout})
   if(TAVREN_SANITIZE STREQUAL "address")
     # The Vulkan driver's own leaks are not ours to report.
     target_link_libraries(test_${area} PRIVATE tv_sanitizer_setup)
-    list(APPEND properties ENVIRONMENT "LSAN_OPTIONS=${TAVREN_LSAN_OPTIONS}")
-  elseif(TAVREN_SANITIZE STREQUAL "thread")
-    list(APPEND properties ENVIRONMENT "TSAN_OPTIONS=${TAVREN_TSAN_OPTIONS}")
+  endif()
+  if(TAVREN_SANITIZER_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${TAVREN_SANITIZER_ENVIRONMENT}")
   endif()
   gtest_discover_tests(test_${area} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -63,6 +63,7 @@ EditComponent::EditComponent()
     saver_.emplace(config_, *settings);
   }
   installed_.install(Edit::neighbours().isZoomStep, &Edit::FrameZoom::isTableStep);
+  installed_.install(Edit::neighbours().timeline, &port_);
   corner.fillBrush = &windowService->brushSet[Window::WindowBrushSet::Background];
   timeGauge = std::make_unique<TimeGaugeControl>(container_, *this);
   layerHeader = std::make_unique<EditLayerHeaderControl>(container_, *this);
@@ -97,6 +98,10 @@ EditComponent::EditComponent()
 }
 
 EditComponent::~EditComponent() = default;
+
+std::optional<Edit::TimelinePointer> EditComponent::Port::getPointer() { return owner_.objectArea->pointer; }
+
+void EditComponent::Port::repaintObjectArea() { owner_.redraw({.request = true}); }
 
 void EditComponent::computeTextOffsets() {
   headerTextOffset = (layerHeight - textHeight(Resource::TextFormatList::LayerObject)) / 2;

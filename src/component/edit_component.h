@@ -21,6 +21,7 @@
 #include "control/text_button.h"
 #include "control/zoom_gauge.h"
 #include "edit/edit_service.h"
+#include "edit/neighbours.h"
 #include "system/config.h"
 #include "system/event_service.h"
 #include "system/installer.h"
@@ -154,6 +155,17 @@ class EditComponent : public Edit::EditInstance, public Event::EventInstance, pu
   System::Config::Int displayWaveformKey_{config_, "DisplayWaveform", &displayWaveform};
   System::Config::Int hideObjectNameWaveformKey_{config_, "HideObjectNameWaveform", &hideObjectNameWaveform};
   std::optional<System::Config::Saver> saver_;
+  // What the edit commands ask of the timeline.
+  class Port : public Edit::TimelineWindow {
+   public:
+    explicit Port(EditComponent& owner) : owner_(owner) {}
+    std::optional<Edit::TimelinePointer> getPointer() override;
+    void repaintObjectArea() override;
+
+   private:
+    EditComponent& owner_;
+  };
+  Port port_{*this};
   System::Installer installed_;
 
   std::int32_t readDepth_ = 0;

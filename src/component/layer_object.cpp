@@ -149,6 +149,7 @@ void EditLayerObjectControl::setHover(const Hover& next) {
 }
 
 void EditLayerObjectControl::procMouseMove(std::int32_t x, std::int32_t y) {
+  pointer = Edit::TimelinePointer{x, y, 0, 0, owner.layerHeight};
   if (pressed) return;
   const std::shared_ptr<Edit::Object> object = findObjectAt(x, y);
   if (!object) {
@@ -161,7 +162,10 @@ void EditLayerObjectControl::procMouseMove(std::int32_t x, std::int32_t y) {
   }
 }
 
-void EditLayerObjectControl::procMouseLeave() { clearHover(); }
+void EditLayerObjectControl::procMouseLeave() {
+  pointer.reset();
+  clearHover();
+}
 
 void EditLayerObjectControl::procMouseHover() {
   if (!isPlaced(hover.object) || hover.object->effects.empty()) return;

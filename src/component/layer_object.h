@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "component/timeline_view.h"
@@ -97,6 +98,9 @@ class EditLayerObjectControl : public Edit::EditInstance,
   void clearHover();
 
   EditComponent& owner;
+  // Where the pointer is while it is over the area, for a paste that names
+  // no place.
+  std::optional<Edit::TimelinePointer> pointer;
   Hover hover;
   std::shared_ptr<Edit::Object> focus;
 

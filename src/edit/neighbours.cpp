@@ -39,9 +39,13 @@ void CommandUi::showToolTipAtCursor(const std::wstring&) {}
 
 void CommandUi::showPopupMenu(const std::function<void(CommandMenu&)>&) {}
 
-std::optional<TimelinePointer> CommandUi::getTimelinePointer() { return std::nullopt; }
+std::optional<TimelinePointer> CommandUi::getTimelinePointer() {
+  return neighbours().timeline != nullptr ? neighbours().timeline->getPointer() : std::nullopt;
+}
 
-void CommandUi::repaintObjectArea() {}
+void CommandUi::repaintObjectArea() {
+  if (neighbours().timeline != nullptr) neighbours().timeline->repaintObjectArea();
+}
 
 bool CommandUi::isTimeWindowFollowingMovement() {
   return neighbours().time != nullptr && neighbours().time->followsMovement();

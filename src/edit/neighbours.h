@@ -141,13 +141,22 @@ struct SceneSetting {
 };
 
 // The last pointer position the timeline saw inside its object area, with
-// the origin of its layer and frame grid, in window pixels.
+// the origin of its layer and frame grid, in the same pixels.
 struct TimelinePointer {
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::int32_t originX = 0;
   std::int32_t originY = 0;
   std::int32_t layerHeight = 1;
+};
+
+// The timeline window, as the edit commands reach it.
+class TimelineWindow {
+ public:
+  virtual ~TimelineWindow() = default;
+  // The pointer while it is over the object area; none once it left.
+  virtual std::optional<TimelinePointer> getPointer() = 0;
+  virtual void repaintObjectArea() = 0;
 };
 
 // The preview's display aids that the render service draws from.
@@ -190,7 +199,8 @@ class CommandUi {
   // command runs after the menu closes.
   virtual void showPopupMenu(const std::function<void(CommandMenu&)>& fill);
 
-  // Timeline: the pointer when it was last inside the object area.
+  // Timeline: the pointer while it is over the object area, and the
+  // area's repaint; both ask the installed timeline window.
   virtual std::optional<TimelinePointer> getTimelinePointer();
   virtual void repaintObjectArea();
 
@@ -232,6 +242,8 @@ struct Neighbours {
   TimeSettingWindow* time = nullptr;
   ColorWindow* color = nullptr;
   TextSettingWindow* text = nullptr;
+  // Without the timeline no pointer is over it: paste goes to the current frame.
+  TimelineWindow* timeline = nullptr;
   // Reached through commandUi(), which answers headless without it.
   CommandUi* ui = nullptr;
   ProjectDialogs* dialogs = nullptr;

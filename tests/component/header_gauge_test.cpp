@@ -1,5 +1,6 @@
 // The layer header column, the time gauge with its tick table, the view's
 // zoom and ranges, and the context menus read as built and run.
+#include "edit/edit_command.h"
 #include "platform/ui/input.h"
 #include "platform/ui/synthetic_input.h"
 #include "recording_menu.h"
@@ -176,6 +177,25 @@ TEST_F(MenuTest, TheEmptySpaceMenuCreatesAndPastes) {
   figure->command();
   ASSERT_FALSE(scene().getLayerObjectList(0).objects.empty());
   EXPECT_EQ(scene().getLayerObjectList(0).objects.front()->start, 5);
+}
+
+// The paste that names no place (the Edit menu's, Ctrl+V): under the
+// pointer while it is over the object area, else at the current frame.
+TEST_F(MenuTest, APasteWithoutAPlaceGoesUnderThePointerElseToTheCurrentFrame) {
+  const auto a = place(EditTest::Figure::kName, 0, 0, 9);
+  place(EditTest::Figure::kName, 5, 0, 99);
+  scene().focusObject = a;
+  Edit::EditCommand::copyObject();
+  moveTo(xOf(20, 2), yOf(2));
+  Edit::EditCommand::pasteObject();
+  ASSERT_EQ(scene().getLayerObjectList(2).objects.size(), 1u);
+  EXPECT_EQ(scene().getLayerObjectList(2).objects.front()->start, 20);
+
+  moveTo(area().fullRect.x - 10, yOf(2));  // onto the layer headers
+  scene().currentFrame = 50;
+  Edit::EditCommand::pasteObject();
+  ASSERT_EQ(scene().getLayerObjectList(0).objects.size(), 2u);
+  EXPECT_EQ(scene().getLayerObjectList(0).objects.back()->start, 50) << "the pointer left the area";
 }
 
 TEST_F(MenuTest, TheObjectMenuGreysWhatDoesNotApply) {

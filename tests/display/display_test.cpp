@@ -22,8 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,10 +82,10 @@ std::uint32_t shippedBlend(const std::string& key, std::uint32_t under) {
   return 0;
 }
 
-class Display {
+class XServer {
  public:
-  Display() : connection_(xcb_connect(nullptr, nullptr)) {}
-  ~Display() { xcb_disconnect(connection_); }
+  XServer() : connection_(xcb_connect(nullptr, nullptr)) {}
+  ~XServer() { xcb_disconnect(connection_); }
   bool ok() const { return xcb_connection_has_error(connection_) == 0; }
 
   xcb_atom_t atom(const char* name) {
@@ -341,66 +340,6 @@ fs::path writeProject(const TestSupport::TempDir& folder, const std::string& nam
   return project;
 }
 
-TEST(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  TestSupport::TempDir folder;
-  // A second scene for the scene list, figures for the timeline; the one
-  // under the current frame for the object list.
-  const fs::path project = writeProject(
-      folder, "DisplayScene",
-      "[scene.1]\r\nscene=1\r\nname=SecondScene\r\nvideo.width=640\r\nvideo.height=480\r\nvideo.rate=30\r\n"
-      "video.scale=1\r\naudio.rate=48000\r\n"
-      "[0]\r\nlayer=0\r\nframe=0,299\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n"
-      "[1]\r\nlayer=1\r\nframe=50,149\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\neffect.name=標準描画\r\n");
-  const fs::path appData = folder / "share" / "tavren2";
-
-  Display display;
-  ASSERT_TRUE(display.ok());
-  Program program({project.string()}, folder / "share");
-
-  // The title is the project file's name.
-  xcb_window_t window = XCB_WINDOW_NONE;
-  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("DisplayScene.tvp2")) != XCB_WINDOW_NONE; }, 30s))
-      << "no main window";
-
-  // The client area, at its stored size below the menu bar, drawn: the
-  // footer in its colour and every docked window at its default place.
-  const std::uint32_t footer = shippedColor("Footer");
-  QImage shot;
-  int menuBar = 0;
-  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
-  const bool drawn = eventually(
-      [&] {
-        shot = display.capture(window);
-        menuBar = shot.height() - kHeight;
-        return shot.width() == kWidth && menuBar > 0 && at(kWidth / 2, kHeight - 4) == footer &&
-               at(kWidth - 60, 100) == shippedColor("Background");
-      },
-      30s);
-  const fs::path screenshot = fs::path(g_artifacts) / "main_window.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
-  ASSERT_TRUE(drawn) << "see " << screenshot;
-  expectDefaultLayout(shot, menuBar);
-  expectTimeline(shot, menuBar);
-  EXPECT_TRUE(program.running());
-
-  display.requestClose(window);
-  ASSERT_TRUE(eventually([&] { return !program.running(); }, 30s)) << "still running after the close";
-  EXPECT_EQ(program.exitCode(), 0);
-  // The resume file is the project from the command line.
-  std::ifstream resume(appData / "resume.tvp2", std::ios::binary);
-  ASSERT_TRUE(resume.good());
-  std::stringstream text;
-  text << resume.rdbuf();
-  EXPECT_NE(text.str().find("name=DisplayScene"), std::string::npos) << text.str();
-  // The window's place and the docked windows' placements are kept.
-  std::ifstream iniFile(appData / "tavren2.ini", std::ios::binary);
-  std::stringstream ini;
-  ini << iniFile.rdbuf();
-  for (const char* line : {"[Window]\r\nx=0\r\ny=0\r\nw=1024\r\n", "[Window.preview]\r\nDisplayZoom=0\r\nleft=0.2", "[Window.log]"})
-    EXPECT_NE(ini.str().find(line), std::string::npos) << line << "\n" << ini.str();
-}
-
 // Runs xdotool with the arguments on this display.
 bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
 
@@ -413,98 +352,155 @@ fs::path panelData(const TestSupport::TempDir& folder) {
   return folder / "share";
 }
 
-std::string panelProgram() { return (fs::path(g_program).parent_path() / "tavren2_panel").string(); }
+// One run of a program on the display: a temporary data folder, the
+// program started in it, its main window, and the last capture of that
+// window with the height of the menu bar above the client area.
+class Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ASSERT_TRUE(x.ok());
+  }
 
-TEST(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  // Starts the executable with the arguments and the data folder and waits
+  // for its main window with the title (use with ASSERT_NO_FATAL_FAILURE).
+  void start(const std::vector<std::string>& arguments, const fs::path& dataHome, const std::string& title,
+             const std::string& executable = g_program) {
+    program.emplace(arguments, dataHome, executable);
+    ASSERT_TRUE(eventually([&] { return (window = x.findWindow(title)) != XCB_WINDOW_NONE; }, 30s))
+        << "no main window " << title;
+    id = std::to_string(window);
+  }
+
+  // The program with a project written by writeProject; returns its path.
+  fs::path startWithProject(const std::string& name, const std::string& objects) {
+    const fs::path project = writeProject(folder, name, objects);
+    start({project.string()}, folder / "share", name + ".tvp2");
+    return project;
+  }
+  // The test panel program (tavren2_panel beside the program).
+  void startPanel() {
+    start({}, panelData(folder), "Tavren Montax2", (fs::path(g_program).parent_path() / "tavren2_panel").string());
+  }
+  fs::path appData() const { return folder / "share" / "tavren2"; }
+
+  // Captures the window until ready holds (false when the bound passed
+  // first); the last capture is saved as the artifact when one is named.
+  bool captureUntil(const std::function<bool()>& ready, std::chrono::milliseconds bound,
+                    const char* artifact = nullptr) {
+    const bool held = eventually(
+        [&] {
+          shot = x.capture(window);
+          menuBar = shot.height() - kHeight;
+          return menuBar > 0 && ready();
+        },
+        bound);
+    if (artifact != nullptr) {
+      const fs::path path = fs::path(g_artifacts) / artifact;
+      EXPECT_TRUE(shot.save(QString::fromStdString(path.string()))) << path;
+    }
+    return held;
+  }
+
+  // A pixel of the client area in the last capture, as 0xRRGGBB.
+  std::uint32_t at(int px, int py) const { return shot.pixel(px, menuBar + py) & 0xFFFFFF; }
+
+  // Closes the window as the user does: the program must end with code 0.
+  void closeCleanly() {
+    EXPECT_TRUE(program->running());
+    x.requestClose(window);
+    ASSERT_TRUE(eventually([&] { return !program->running(); }, 30s)) << "still running after the close";
+    EXPECT_EQ(program->exitCode(), 0);
+  }
+
   TestSupport::TempDir folder;
-  Display display;
-  ASSERT_TRUE(display.ok());
-  Program program({}, panelData(folder), panelProgram());
-
+  XServer x;
+  std::optional<Program> program;
   xcb_window_t window = XCB_WINDOW_NONE;
-  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Tavren Montax2")) != XCB_WINDOW_NONE; }, 30s));
-  // The panel fills the docking area once the windows are laid out.
-  const std::uint32_t panel = shippedColor("TitleHeader");
+  std::string id;  // the window's id for xdotool
   QImage shot;
-  ASSERT_TRUE(eventually(
+  int menuBar = 0;
+};
+
+TEST_F(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
+  // A second scene for the scene list, figures for the timeline; the one
+  // under the current frame for the object list. The title is the project
+  // file's name.
+  ASSERT_NO_FATAL_FAILURE(startWithProject(
+      "DisplayScene",
+      "[scene.1]\r\nscene=1\r\nname=SecondScene\r\nvideo.width=640\r\nvideo.height=480\r\nvideo.rate=30\r\n"
+      "video.scale=1\r\naudio.rate=48000\r\n"
+      "[0]\r\nlayer=0\r\nframe=0,299\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n"
+      "[1]\r\nlayer=1\r\nframe=50,149\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\neffect.name=標準描画\r\n"));
+
+  // The client area, at its stored size below the menu bar, drawn: the
+  // footer in its colour and every docked window at its default place.
+  const bool drawn = captureUntil(
       [&] {
-        shot = display.capture(window);
-        return shot.height() > kHeight && (shot.pixel(kWidth / 2, shot.height() - kHeight / 2) & 0xFFFFFF) == panel;
+        return shot.width() == kWidth && at(kWidth / 2, kHeight - 4) == shippedColor("Footer") &&
+               at(kWidth - 60, 100) == shippedColor("Background");
       },
-      30s))
+      30s, "main_window.png");
+  ASSERT_TRUE(drawn) << "see main_window.png";
+  expectDefaultLayout(shot, menuBar);
+  expectTimeline(shot, menuBar);
+
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
+  // The resume file is the project from the command line.
+  const std::string resume = TestSupport::readFile(appData() / "resume.tvp2");
+  EXPECT_NE(resume.find("name=DisplayScene"), std::string::npos) << resume;
+  // The window's place and the docked windows' placements are kept.
+  const std::string ini = TestSupport::readFile(appData() / "tavren2.ini");
+  for (const char* line : {"[Window]\r\nx=0\r\ny=0\r\nw=1024\r\n", "[Window.preview]\r\nDisplayZoom=0\r\nleft=0.2", "[Window.log]"})
+    EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
+}
+
+TEST_F(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
+  ASSERT_NO_FATAL_FAILURE(startPanel());
+  // The panel fills the docking area once the windows are laid out.
+  ASSERT_TRUE(captureUntil([&] { return at(kWidth / 2, kHeight / 2) == shippedColor("TitleHeader"); }, 30s))
       << "the panel is not drawn";
-  const int menuBar = shot.height() - kHeight;
-  const std::string id = std::to_string(window);
-  EXPECT_FALSE(display.menuShown());
+  EXPECT_FALSE(x.menuShown());
 
   // The first menu of the bar: a click on its title opens it, Escape closes it.
   ASSERT_TRUE(xdotool("mousemove --window " + id + " 24 " + std::to_string(menuBar / 2) + " click 1"));
-  EXPECT_TRUE(eventually([&] { return display.menuShown(); }, 10s)) << "the file menu did not open";
+  EXPECT_TRUE(eventually([&] { return x.menuShown(); }, 10s)) << "the file menu did not open";
   ASSERT_TRUE(xdotool("key Escape"));
-  EXPECT_TRUE(eventually([&] { return !display.menuShown(); }, 10s)) << "the file menu did not close";
+  EXPECT_TRUE(eventually([&] { return !x.menuShown(); }, 10s)) << "the file menu did not close";
 
   // The panel's context menu opens at a right click and closes on Escape.
   const std::string centre = std::to_string(kWidth / 2) + " " + std::to_string(menuBar + kHeight / 2);
   ASSERT_TRUE(xdotool("mousemove --window " + id + " " + centre + " click 3"));
-  EXPECT_TRUE(eventually([&] { return display.menuShown(); }, 10s)) << "the context menu did not open";
+  EXPECT_TRUE(eventually([&] { return x.menuShown(); }, 10s)) << "the context menu did not open";
   ASSERT_TRUE(xdotool("key Escape"));
-  EXPECT_TRUE(eventually([&] { return !display.menuShown(); }, 10s)) << "the context menu did not close";
-
-  EXPECT_TRUE(program.running());
-  display.requestClose(window);
-  ASSERT_TRUE(eventually([&] { return !program.running(); }, 30s)) << "still running after the close";
-  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_TRUE(eventually([&] { return !x.menuShown(); }, 10s)) << "the context menu did not close";
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
 
 // The dialogs are chosen from the panel program's file menu with the keys.
-TEST(Display, ASettingsDialogAndAFileDialogOpenAndCancel) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  TestSupport::TempDir folder;
-  Display display;
-  ASSERT_TRUE(display.ok());
-  Program program({}, panelData(folder), panelProgram());
-  xcb_window_t window = XCB_WINDOW_NONE;
-  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Tavren Montax2")) != XCB_WINDOW_NONE; }, 30s));
-  QImage shot;
-  ASSERT_TRUE(eventually([&] { return (shot = display.capture(window)).height() > kHeight; }, 30s));
-  const int menuBar = shot.height() - kHeight;
-  const std::string id = std::to_string(window);
-
+TEST_F(Display, ASettingsDialogAndAFileDialogOpenAndCancel) {
+  ASSERT_NO_FATAL_FAILURE(startPanel());
+  ASSERT_TRUE(captureUntil([] { return true; }, 30s));
   for (const auto& [downs, title] : {std::pair{"Down Down", "共通操作の設定"}, std::pair{"Down Down Down", "ファイルを選ぶ"}}) {
     SCOPED_TRACE(title);
     ASSERT_TRUE(xdotool("mousemove --window " + id + " 24 " + std::to_string(menuBar / 2) + " click 1"));
-    ASSERT_TRUE(eventually([&] { return display.menuShown(); }, 10s)) << "the file menu did not open";
+    ASSERT_TRUE(eventually([&] { return x.menuShown(); }, 10s)) << "the file menu did not open";
     ASSERT_TRUE(xdotool(std::string("key ") + downs + " Return"));
     xcb_window_t dialog = XCB_WINDOW_NONE;
-    ASSERT_TRUE(eventually([&] { return (dialog = display.findWindow(title)) != XCB_WINDOW_NONE; }, 10s))
+    ASSERT_TRUE(eventually([&] { return (dialog = x.findWindow(title)) != XCB_WINDOW_NONE; }, 10s))
         << "the dialog did not open";
     ASSERT_TRUE(xdotool("mousemove --window " + std::to_string(dialog) + " 5 5 click 1 key Escape"));
-    EXPECT_TRUE(eventually([&] { return display.findWindow(title) == XCB_WINDOW_NONE; }, 10s)) << "still open";
+    EXPECT_TRUE(eventually([&] { return x.findWindow(title) == XCB_WINDOW_NONE; }, 10s)) << "still open";
   }
-
-  EXPECT_TRUE(program.running());
-  display.requestClose(window);
-  ASSERT_TRUE(eventually([&] { return !program.running(); }, 30s)) << "still running after the close";
-  EXPECT_EQ(program.exitCode(), 0);
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
-
-}  // namespace
 
 // The preview of a loaded project: the frame of a white circle of 100
 // pixels on a 1280 x 720 scene, fitted into the canvas, then one second of
 // the scene played from the player bar's play button.
-TEST(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  TestSupport::TempDir folder;
-  const fs::path project = writeProject(
-      folder, "Circle", "[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n");
-  const fs::path appData = folder / "share" / "tavren2";
-  Display display;
-  ASSERT_TRUE(display.ok());
-  Program program({project.string()}, folder / "share");
-  xcb_window_t window = XCB_WINDOW_NONE;
-  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Circle.tvp2")) != XCB_WINDOW_NONE; }, 30s));
+TEST_F(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
+  ASSERT_NO_FATAL_FAILURE(startWithProject(
+      "Circle", "[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n"));
 
   // The canvas: the preview less the meter at its right and the bar below.
   const int canvasX = kPreview.x, canvasY = kPreview.y;
@@ -514,19 +510,8 @@ TEST(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
   const double frameTop = (canvasHeight - frameHeight) * 0.5;
   const int cx = canvasX + canvasWidth / 2, cy = canvasY + static_cast<int>(frameTop + frameHeight / 2);
   const double scale = canvasWidth / 1280.0;
-  QImage shot;
-  int menuBar = 0;
-  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
-  const bool shown = eventually(
-      [&] {
-        shot = display.capture(window);
-        menuBar = shot.height() - kHeight;
-        return menuBar > 0 && at(cx, cy) == 0xFFFFFF;
-      },
-      60s);
-  const fs::path screenshot = fs::path(g_artifacts) / "preview.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
-  ASSERT_TRUE(shown) << "no frame in the preview, see " << screenshot;
+  ASSERT_TRUE(captureUntil([&] { return at(cx, cy) == 0xFFFFFF; }, 60s, "preview.png"))
+      << "no frame in the preview, see preview.png";
   // The circle's radius is 50 frame pixels: white inside, the frame's
   // transparent black outside it, the outside colour above the frame.
   for (const int r : {0, 40}) {
@@ -544,73 +529,45 @@ TEST(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
   const int H = kPlayerHeight;
   const int playX = kPreview.x + 6 + (kPreview.width - 12) - (10 * H - 82) + (H - 12) / 2;
   const int playY = kPreview.y + kPreview.height - H + H / 2;
-  const std::string id = std::to_string(window);
   ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(playX) + " " +
                       std::to_string(menuBar + playY) + " click 1"));
   std::this_thread::sleep_for(5s);
-  display.requestClose(window);
-  ASSERT_TRUE(eventually([&] { return !program.running(); }, 30s)) << "still running after the close";
-  EXPECT_EQ(program.exitCode(), 0);
-  std::ifstream resume(appData / "resume.tvp2", std::ios::binary);
-  std::stringstream text;
-  text << resume.rdbuf();
-  EXPECT_NE(text.str().find("cursor.frame=29\r\n"), std::string::npos) << text.str();
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
+  const std::string resume = TestSupport::readFile(appData() / "resume.tvp2");
+  EXPECT_NE(resume.find("cursor.frame=29\r\n"), std::string::npos) << resume;
 }
 
 // The object settings window of the focus object: a drag on the slider of
 // its output's X moves the circle out of the preview's centre, and the
 // moved value is what the program saves.
-TEST(Display, ASettingsRowDragMovesTheObjectInThePreview) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  TestSupport::TempDir folder;
-  const fs::path project = writeProject(folder, "Moved",
-                                        "[0]\r\nlayer=0\r\nfocus=1\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
-                                        "[0.1]\r\neffect.name=標準描画\r\n");
-  Display display;
-  ASSERT_TRUE(display.ok());
-  Program program({project.string()}, folder / "share");
-  xcb_window_t window = XCB_WINDOW_NONE;
-  ASSERT_TRUE(eventually([&] { return (window = display.findWindow("Moved.tvp2")) != XCB_WINDOW_NONE; }, 30s));
+TEST_F(Display, ASettingsRowDragMovesTheObjectInThePreview) {
+  ASSERT_NO_FATAL_FAILURE(startWithProject("Moved",
+                                           "[0]\r\nlayer=0\r\nfocus=1\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
+                                           "[0.1]\r\neffect.name=標準描画\r\n"));
   const int canvasWidth = kPreview.width - kMeterWidth, canvasHeight = kPreview.height - kPlayerHeight;
   const double frameHeight = 720.0 * canvasWidth / 1280.0;
   // Inside the circle, clear of the focus object's anchors at its centre.
   const int cx = kPreview.x + canvasWidth / 2 + 10;
   const int cy = kPreview.y + static_cast<int>((canvasHeight - frameHeight) * 0.5 + frameHeight / 2) + 12;
-  QImage shot;
-  int menuBar = 0;
-  const auto at = [&](int x, int y) { return shot.pixel(x, menuBar + y) & 0xFFFFFF; };
-  const fs::path screenshot = fs::path(g_artifacts) / "settings.png";
-  const bool drawn = eventually(
-      [&] {
-        shot = display.capture(window);
-        menuBar = shot.height() - kHeight;
-        return menuBar > 0 && at(cx, cy) == 0xFFFFFF;
-      },
-      60s);
-  ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
-  ASSERT_TRUE(drawn) << "no circle in the preview, see " << screenshot;
+  ASSERT_TRUE(captureUntil([&] { return at(cx, cy) == 0xFFFFFF; }, 60s, "settings.png"))
+      << "no circle in the preview, see settings.png";
   // The first row under the panel's header (header 40, panel title 24) is
   // the output's X; its slider starts after the name button.
   const int rowY = kSettings.y + 40 + 24 + 10;
   const int sliderX = kSettings.x + 4 + 96 + 4 + 30;
-  const std::string id = std::to_string(window);
   std::string drag = "mousemove --window " + id + " " + std::to_string(sliderX) + " " +
                      std::to_string(menuBar + rowY) + " mousedown 1";
   for (int step = 0; step < 6; ++step) drag += " mousemove_relative -- 5 0";
   ASSERT_TRUE(xdotool(drag + " mouseup 1"));
-  const bool moved = eventually(
-      [&] {
-        shot = display.capture(window);
-        return at(cx, cy) != 0xFFFFFF;
-      },
-      30s);
-  ASSERT_TRUE(shot.save(QString::fromStdString(screenshot.string())));
-  EXPECT_TRUE(moved) << "the circle stayed, see " << screenshot;
+  EXPECT_TRUE(captureUntil([&] { return at(cx, cy) != 0xFFFFFF; }, 30s, "settings.png"))
+      << "the circle stayed, see settings.png";
   // The circle stands right of where it was, moved by the new X.
   int white = 0;
-  for (int x = cx + 30; x < kPreview.x + canvasWidth; ++x) white += at(x, cy) == 0xFFFFFF ? 1 : 0;
-  EXPECT_GT(white, 5) << "see " << screenshot;
+  for (int px = cx + 30; px < kPreview.x + canvasWidth; ++px) white += at(px, cy) == 0xFFFFFF ? 1 : 0;
+  EXPECT_GT(white, 5) << "see settings.png";
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -10,6 +10,7 @@
 #include "edit/scene.h"
 #include "effect/effect_items.h"
 #include "media/gpu_image.h"
+#include "media_files.h"
 #include "render/render_operations.h"
 #include "script_frame_fixture.h"
 
@@ -143,12 +144,18 @@ TEST_P(FrameTest, LoadingAnotherLayersObjectRunsItsInputOnItsOwn) {
 
 TEST_P(FrameTest, TheFramesSoundIsReadAtTheScenesRate) {
   start({{"sound.obj2",
-          "local n, rate, values = obj.getaudio(nil, 'audiobuffer', 'pcm', 100)\n"
+          "local n, rate = obj.getaudio(nil, 'audiobuffer', 'pcm', 100)\n"
           "debug_print(tostring(n) .. ',' .. tostring(rate))\n"
+          "local m, _, t = obj.getaudio(nil, 'tone.wav', 'pcm')\n"
+          "debug_print(m .. ',' .. t[1] .. ',' .. t[m])\n"
           "debug_print(select('#', obj.getaudio(nil, 'missing.wav', 'pcm')))\n"}});
+  // A second of both channels at a quarter of full scale.
+  TestSupport::writeFile(scriptFolder() / "tone.wav",
+                         PluginTest::buildWav(PluginTest::waveFormat(1, 2, 48000, 16),
+                                              PluginTest::pcm16(std::vector<std::int16_t>(2 * 48000, 8192))));
   addObject(L"sound", 1);
-  renderFrame();
-  EXPECT_EQ(printed(), (std::vector<std::string>{"100,48000", "0"}));
+  renderFrame(3);
+  EXPECT_EQ(printed(), (std::vector<std::string>{"100,48000", "1600,16384,16384", "0"}));
 }
 
 TEST_P(FrameTest, AnErrorRaisedInsideAFunctionLeavesThePluginFreeForTheNextRun) {

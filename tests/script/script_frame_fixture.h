@@ -16,6 +16,7 @@
 #include "cache/cache_service.h"
 #include "edit/edit_service.h"
 #include "media_fixture.h"
+#include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
 #include "render/render_service.h"
 #include "script/script_service.h"
@@ -55,6 +56,7 @@ class ScriptFrameTest : public MediaTesting::MediaGpuTest, public ::testing::Wit
   std::optional<TestSupport::FolderVariables> folders_;
   std::filesystem::path scriptFolder_;
   std::optional<System::ServiceReference<Plugin::TrustModuleService>> trust_;
+  std::optional<System::ServiceReference<Plugin::InputService>> input_;
   std::optional<System::ServiceReference<Plugin::ScriptService>> scripts_;
   std::optional<TestSupport::EditServices> services_;
   std::optional<System::ServiceReference<Cache::CacheService>> caches_;

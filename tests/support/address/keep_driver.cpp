@@ -5,6 +5,9 @@
 // exit, and the frames of those allocations belong to no module any more,
 // so no suppression can name them. The test programs keep the driver
 // loaded; what it still leaks is suppressed by lsan_suppressions.txt.
+//
+// The undefined-behaviour checker reports and goes on by default, so a
+// report would pass unseen: here it ends the program, which fails the test.
 #include <dlfcn.h>
 
 namespace {
@@ -12,3 +15,5 @@ namespace {
 [[maybe_unused]] void* const kKeptDriver = dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NODELETE);
 
 }  // namespace
+
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
