@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "component/color_setting_component.h"
+#include "component/define_menus.h"
 #include "component/setting_component.h"
 #include "control/widget_paint.h"
 #include "edit/layer.h"
@@ -210,10 +211,11 @@ void EffectItemColorControl::procPickColor(const std::uint8_t* rgb) {
 
 void EffectItemColorControl::showPresetMenu() {
   Window::PopupMenu menu;
-  for (const System::PresetColor& preset : System::presetColors) {
-    const System::Bytes3 bytes = System::colorToBytes(preset.color.r, preset.color.g, preset.color.b);
-    menu.insertItem(preset.name, [this, bytes] { applyColor(bytes.r, bytes.g, bytes.b); }, {});
-  }
+  fillPresetColorMenu(menu, [this](const Effect::PresetColorDefine& preset) {
+    const System::RGBA& c = preset.entry.color;
+    const System::Bytes3 bytes = System::colorToBytes(c.r, c.g, c.b);
+    applyColor(bytes.r, bytes.g, bytes.b);
+  });
   menu.show();
 }
 

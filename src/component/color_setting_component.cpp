@@ -133,11 +133,11 @@ void EffectColorPreviewControl::procLButtonDown(std::int32_t x, std::int32_t y) 
   if (mouseService != nullptr) mouseService->markPressed();
   if (!overSwatch(x + visibleRect.x - fullRect.x, y + visibleRect.y - fullRect.y)) return;
   if (bytesOf(window.secondColor) == bytesOf(window.color)) return;
-  const bool undo = window.targetItem != nullptr;
+  const bool undo = !window.target.empty();
   if (undo) {
     window.undoService->beginUndo();
     window.undoService->pushColorSettingUndoUpdate(window);
-    window.undoService->pushEffectUndoUpdate(window.targetEffect);
+    window.undoService->pushEffectUndoUpdate(window.target.effect);
   }
   const Color4 old = window.secondColor;
   window.secondColor = window.color;
@@ -209,23 +209,16 @@ void EffectColorSettingComponent::setFocusObject(const std::shared_ptr<Edit::Obj
 }
 
 void EffectColorSettingComponent::clearTarget() {
-  if (targetItem == nullptr) return;
-  targetObject.reset();
-  targetEffect.reset();
-  targetItem = nullptr;
+  if (target.empty()) return;
+  target.clear();
   updateHeader();
 }
 
 void EffectColorSettingComponent::setTarget(const std::shared_ptr<Edit::Object>& object,
                                             Effect::EffectItemColor* item) {
-  if (!object || item == nullptr) return;
-  const auto holder = std::find_if(object->effects.begin(), object->effects.end(), [&](const auto& effect) {
-    return std::find(effect->items.begin(), effect->items.end(), item) != effect->items.end();
-  });
-  if (holder == object->effects.end()) return;
-  targetObject = object;
-  targetEffect = *holder;
-  targetItem = item;
+  EffectItemTarget found = EffectItemTarget::find(object, item);
+  if (found.empty()) return;
+  target = std::move(found);
   secondColor = itemColor(*item);
   setColor(secondColor);
   updateHeader();
@@ -256,17 +249,17 @@ void EffectColorSettingComponent::setHsv(float h, float s, float v) {
 }
 
 void EffectColorSettingComponent::applyColor() {
-  if (targetItem != nullptr) {
+  if (Effect::EffectItemColor* item = targetItem()) {
     Edit::UpdateSection section = editService->beginUpdate();
     section.objectListeners = section.timeWindow = section.rowsRefresh = section.colorWindow = true;
-    section.target = targetObject;
+    section.target = target.object;
     if (!undoService->recording) {
       section.recordUndo();
-      undoService->pushEffectUndoUpdate(targetEffect);
+      undoService->pushEffectUndoUpdate(target.effect);
     }
     const System::Bytes3 bytes = bytesOf(color);
-    targetItem->red = bytes.r, targetItem->green = bytes.g, targetItem->blue = bytes.b;
-    targetItem->unset = false;
+    item->red = bytes.r, item->green = bytes.g, item->blue = bytes.b;
+    item->unset = false;
   } else {
     reloadPanels();
     repaintControls();
@@ -274,7 +267,7 @@ void EffectColorSettingComponent::applyColor() {
 }
 
 void EffectColorSettingComponent::updateValue() {
-  if (targetItem != nullptr) setColor(itemColor(*targetItem));
+  if (!target.empty()) setColor(itemColor(*targetItem()));
   reloadPanels();
   repaintControls();
 }
@@ -285,27 +278,18 @@ void EffectColorSettingComponent::reloadPanels() {
 }
 
 void EffectColorSettingComponent::beginGesture() {
-  if (targetItem == nullptr) return;
+  if (target.empty()) return;
   undoService->beginUndo();
-  undoService->pushEffectUndoUpdate(targetEffect);
+  undoService->pushEffectUndoUpdate(target.effect);
 }
 
 void EffectColorSettingComponent::endGesture() {
-  if (targetItem != nullptr) undoService->commitUndo();
-}
-
-std::wstring EffectColorSettingComponent::getTargetLabel(const Edit::Object& object, const Effect::EffectBase& effect,
-                                                         const Effect::EffectItem& item) {
-  // An input and its output share one panel, named after the input.
-  const Effect::EffectBase& named =
-      effect.kind == Effect::kOutput && !object.effects.empty() ? *object.effects.front() : effect;
-  return Translate::translate(Translate::Table::Effect, named.name) + std::wstring(L" [") +
-         Translate::translate(Translate::Table::Effect, item.name.c_str()) + L"]";
+  if (!target.empty()) undoService->commitUndo();
 }
 
 void EffectColorSettingComponent::updateHeader() {
-  if (targetItem != nullptr) {
-    header.titleText.text = getTargetLabel(*targetObject, *targetEffect, *targetItem);
+  if (!target.empty()) {
+    header.titleText.text = target.getLabel();
     header.titleText.textBrush = &Control::brush(Brushes::Text);
   } else {
     header.titleText.text = Translate::translate(Translate::Table::Menu, L"色設定");
@@ -320,20 +304,19 @@ void EffectColorSettingComponent::showTargetMenu() {
     Window::ToolTips::showAtCursor(L"設定対象のオブジェクトをフォーカスすると表示されます", 3000);
     return;
   }
-  Window::PopupMenu menu;
-  bool any = false;
+  std::vector<EffectItemTarget> entries;
   for (const std::shared_ptr<Effect::EffectBase>& effect : object->effects) {
-    for (Effect::EffectItem* item : effect->items) {
-      if (!isColorItem(*item)) continue;
-      any = true;
-      auto* color = static_cast<Effect::EffectItemColor*>(item);
-      menu.insertItem(getTargetLabel(*object, *effect, *item), [this, object, color] {
-        setTarget(object, color);
-        updateHeader();
-      }, {.checked = item == targetItem});
-    }
+    for (Effect::EffectItem* item : effect->items)
+      if (isColorItem(*item)) entries.push_back({object, effect, item});
   }
-  if (!any) {
+  Window::PopupMenu menu;
+  for (const EffectItemTarget& entry : entries) {
+    menu.insertItem(entry.getLabel(), [this, entry] {
+      setTarget(entry.object, entry.get<Effect::EffectItemColor>());
+      updateHeader();
+    }, {.checked = entry.item == target.item});
+  }
+  if (entries.empty()) {
     Window::ToolTips::showAtCursor(L"色の設定対象項目がありません", 3000);
     return;
   }

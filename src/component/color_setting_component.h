@@ -16,6 +16,7 @@
 
 #include "component/color_controls.h"
 #include "component/color_palette_control.h"
+#include "component/item_target.h"
 #include "control/button_control.h"
 #include "control/simple_controls.h"
 #include "edit/edit_service.h"
@@ -98,9 +99,7 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   // Opens and closes the undo group of a gesture (with a target only).
   void beginGesture();
   void endGesture();
-  // "effect [item]" of a target.
-  static std::wstring getTargetLabel(const Edit::Object& object, const Effect::EffectBase& effect,
-                                     const Effect::EffectItem& item);
+  Effect::EffectItemColor* targetItem() const { return target.get<Effect::EffectItemColor>(); }
 
   void procPaint() override;
   void procMove() override;
@@ -114,9 +113,7 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   Undo::UndoService* undoService;
   std::int32_t colorCircleAngle = 60;
   std::wstring selectPalette;
-  std::shared_ptr<Edit::Object> targetObject;
-  std::shared_ptr<Effect::EffectBase> targetEffect;
-  Effect::EffectItemColor* targetItem = nullptr;
+  EffectItemTarget target;
   Color4 color{0, 0, 0, 1};
   Color4 secondColor{0, 0, 0, 1};
   Color4 copyColor{0, 0, 0, 1};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "component/effect_setting.h"
+#include "component/item_target.h"
 #include "component/setting_component.h"
 #include "control/widget_paint.h"
 #include "edit/object.h"
@@ -188,14 +189,7 @@ Edit::UpdateSection EffectItemBaseControl::openChange(bool record) {
 }
 
 void EffectItemBaseControl::notifyChanged(Edit::UpdateSection& section, Effect::EffectItem& item) {
-  if (!item.notify) return;
-  Effect::NotifyEvent event;
-  event.code = Effect::kNotifyItemChanged;
-  event.section = &section;
-  event.object = window->object.get();
-  event.effect = effect;
-  event.item = &item;
-  effect->notifyEvent(event);
+  EffectItemTarget{window->object, effect, &item}.notifyChanged(section);
 }
 
 void EffectItemBaseControl::pushUndo(const std::shared_ptr<Effect::EffectBase>& target) {

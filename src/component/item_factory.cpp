@@ -1,8 +1,13 @@
-// The rows that the items of effects ask the settings window for.
+// The rows that the items of effects ask the settings window for, and what
+// an effect may change of its panel's rows.
 #include "component/basic_rows.h"
+#include "component/effect_setting.h"
 #include "component/number_row.h"
 #include "component/select_rows.h"
 #include "component/setting_component.h"
+#include "control/widget_paint.h"
+#include "platform/ui/menu.h"
+#include "window/menu.h"
 
 namespace Component {
 
@@ -46,6 +51,46 @@ std::shared_ptr<EffectItemBaseControl> SettingComponent::createControl(Effect::I
       return std::make_shared<EffectItemSceneControl>(container, effect, item);
   }
   return nullptr;
+}
+
+void SettingComponent::setNumberDisplay(EffectSetting& panel, const Effect::EffectItem& item,
+                                        NumberConversion toDisplay, NumberConversion fromDisplay, double step) {
+  if (auto* row = dynamic_cast<EffectItemNumberControl*>(panel.findItemControl(&item)))
+    row->setDisplayConversion(std::move(toDisplay), std::move(fromDisplay), step);
+}
+
+void SettingComponent::addFileRowIcon(EffectSetting& panel, const Effect::EffectItem& item,
+                                      const std::wstring& tooltip, std::function<void()> command) {
+  if (auto* row = dynamic_cast<EffectItemFileControl*>(panel.findItemControl(&item)))
+    setIconAction(row->nameButton, &Control::bitmap(Window::WindowBitmapSet::Gear), tooltip, std::move(command));
+}
+
+namespace {
+
+void insertEntries(Window::BaseMenu& menu, const std::vector<Effect::MenuEntry>& entries) {
+  for (const Effect::MenuEntry& entry : entries) {
+    if (entry.text.empty()) {
+      menu.insertSeparator();
+    } else if (entry.subMenu.empty()) {
+      menu.insertItem(entry.text, entry.command, {.enabled = entry.enabled, .checked = entry.checked});
+    } else {
+      auto& sub = static_cast<Window::BaseMenu&>(menu.insertSubMenu(entry.text));
+      insertEntries(sub, entry.subMenu);
+      if (!entry.enabled) {
+        const int position = menu.getSubMenuPosition(sub.menu);
+        Platform::Ui::enableMenuItem(menu.menu, static_cast<Platform::Ui::UINT>(position),
+                                     Platform::Ui::MF_BYPOSITION | Platform::Ui::MF_GRAYED);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void SettingComponent::showPopupMenu(const std::vector<Effect::MenuEntry>& entries) {
+  Window::PopupMenu menu;
+  insertEntries(menu, entries);
+  menu.show();
 }
 
 }  // namespace Component

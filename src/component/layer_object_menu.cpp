@@ -6,6 +6,7 @@
 #include <map>
 
 #include "component/command_menu.h"
+#include "component/define_menus.h"
 #include "component/edit_component.h"
 #include "component/layer_object.h"
 #include "edit/alias_file.h"
@@ -30,24 +31,8 @@ void addEffectMenuItems(Window::MenuBuilder& menu, std::int32_t layer, std::int3
   if (registry == nullptr) return;
   std::vector<Effect::EffectMenuDefine*> defines = registry->getEffectMenuList(kind, 0, 0);
   std::stable_sort(defines.begin(), defines.end(), Menu::menuOrderLess);
-  std::map<std::wstring, Window::MenuBuilder*> subMenus;
-  for (Effect::EffectMenuDefine* define : defines) {
-    if (define->hide != 0) continue;
-    Window::MenuBuilder* target = &menu;
-    std::wstring path;
-    std::size_t begin = 0;
-    while (begin < define->label.size()) {
-      const std::size_t end = std::min(define->label.find(L'\\', begin), define->label.size());
-      const std::wstring title = define->label.substr(begin, end - begin);
-      begin = end + 1;
-      if (title.empty()) continue;
-      path += L'\\' + title;
-      auto [entry, added] = subMenus.try_emplace(path, nullptr);
-      if (added) entry->second = &target->insertSubMenu(title);
-      target = entry->second;
-    }
-    target->insertItem(define->getDisplayName(), [define, layer, frame] { define->createObject(layer, frame); }, {});
-  }
+  fillDefineMenu<Effect::EffectMenuDefine>(
+      menu, defines, [layer, frame](Effect::EffectMenuDefine& define) { define.createObject(layer, frame); });
 }
 
 void EditLayerObjectControl::fillContextMenu(Window::MenuBuilder& menu, std::int32_t x, std::int32_t y) {

@@ -1,5 +1,6 @@
 #include "component/select_rows.h"
 
+#include "component/define_menus.h"
 #include "component/effect_setting.h"
 #include "component/setting_component.h"
 #include "control/widget_paint.h"
@@ -105,7 +106,7 @@ EffectItemFontSelectControl::EffectItemFontSelectControl(Window::WindowControlCo
                                                          Effect::EffectItem& base)
     : EffectItemSelectBase(container, owner, base), nameButton(children, marginWidth, 0, headerWidth, -2) {
   nameButton.text = translateEffect(item->name);
-  nameButton.onClick = [this](Control::ButtonControl&) { showChoiceList(*item->list, item->value); };
+  nameButton.onClick = [this](Control::ButtonControl&) { showFontMenu(); };
   choiceButton.onClick = [this](Control::ButtonControl&) { showChoiceList(*item->list, item->value); };
   updateValue();
 }
@@ -116,6 +117,17 @@ void EffectItemFontSelectControl::selectItem(std::int32_t id) {
   item->missingFamily.clear();
   notifyChanged(section, *item);
   updateValue();
+}
+
+void EffectItemFontSelectControl::showFontMenu() {
+  const std::wstring current = item->list->hasValue(item->value) ? item->list->getName(item->value) : L"";
+  Window::PopupMenu menu;
+  fillFontMenu(menu, current, [this](const Media::FontDefine& font) {
+    const auto& list = *item->list;
+    selectItem(!font.name.empty() && list.contains(font.name) ? list.getValue(font.name)
+                                                                : Effect::EffectItemFontSelect::getDefaultFontValue());
+  });
+  menu.show();
 }
 
 void EffectItemFontSelectControl::updateValue() {
@@ -313,6 +325,8 @@ EffectItemFileControl::EffectItemFileControl(Window::WindowControlContainer& con
   };
   pathField.armPredicate = [this] { return !item->path.empty(); };
   pathField.onClear = [this] { updateFile(L""); };
+  // A path tooltip on the row works over the field too.
+  pathField.onHover = [this] { procMouseHover(); };
   pathField.backgroundProvider = [this]() -> Platform::D2d::Brush& {
     return Control::brush(EffectSettingSelect::selected == effect.get() ? WindowBrushSet::GroupingSelect
                                                                         : WindowBrushSet::Grouping);

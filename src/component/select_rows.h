@@ -42,6 +42,8 @@ class EffectItemFontSelectControl : public EffectItemSelectBase<Effect::EffectIt
                               Effect::EffectItem& item);
   void selectItem(std::int32_t id) override;
   void updateValue() override;
+  // The fonts as a menu with the current family marked.
+  void showFontMenu();
 
   Control::TextButtonControl nameButton;
 };

@@ -108,6 +108,12 @@ class SettingComponent : public Window::WindowClientRenderTarget,
                                                        Window::WindowControlContainer& container,
                                                        std::shared_ptr<Effect::EffectBase>& effect,
                                                        Effect::EffectItem& item) override;
+  bool displayPositionByFrame() override { return options.displayPositionByFrame != 0; }
+  void setNumberDisplay(EffectSetting& panel, const Effect::EffectItem& item, NumberConversion toDisplay,
+                        NumberConversion fromDisplay, double step) override;
+  void addFileRowIcon(EffectSetting& panel, const Effect::EffectItem& item, const std::wstring& tooltip,
+                      std::function<void()> command) override;
+  void showPopupMenu(const std::vector<Effect::MenuEntry>& entries) override;
 
   // The panel showing an effect (as its first or second effect), or null.
   EffectSetting* findPanel(const Effect::EffectBase* effect) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "component/define_menus.h"
 #include "component/side_panel.h"
 #include "control/widget_paint.h"
 #include "dialog/message_box.h"
@@ -37,36 +38,6 @@ bool isTextFile(const Window::DropInfo& info) {
   return !info.files.empty() && System::FileName::getExtension(info.files.front()) == L"txt";
 }
 
-// Menu defines by the one rule: hidden ones left out, in their order, the
-// label a path of sub-menus separated by "\".
-template <typename Define>
-void fillDefineMenu(Window::MenuBuilder& menu, const std::vector<Define*>& defines,
-                    const std::function<void(const Define&)>& choose) {
-  std::vector<std::pair<std::wstring, std::unique_ptr<Window::MenuBuilder*>>> subMenus;
-  std::vector<std::pair<std::wstring, Window::MenuBuilder*>> opened;
-  for (const Define* define : defines) {
-    if (define->hide != 0) continue;
-    Window::MenuBuilder* target = &menu;
-    std::wstring path;
-    std::size_t from = 0;
-    while (from < define->label.size()) {
-      const std::size_t cut = std::min(define->label.find(L'\\', from), define->label.size());
-      const std::wstring part = define->label.substr(from, cut - from);
-      from = cut + 1;
-      if (part.empty()) continue;
-      path += L"\\" + part;
-      const auto found = std::find_if(opened.begin(), opened.end(), [&](const auto& e) { return e.first == path; });
-      if (found != opened.end()) {
-        target = found->second;
-      } else {
-        target = &target->insertSubMenu(part);
-        opened.emplace_back(path, target);
-      }
-    }
-    target->insertItem(define->getDisplayName(), [define, choose] { choose(*define); }, {});
-  }
-}
-
 }  // namespace
 
 const EffectTextSettingControl::TagItem EffectTextSettingControl::kTagItems[7] = {
@@ -83,16 +54,15 @@ EffectTextSettingControl::EffectTextSettingControl(EffectTextSettingComponent& o
     : EditControl(container), window(owner) {
   enabled = false;
   acceptsDrop = true;
+  formatIndex = Resource::TextFormatList::TextEdit;
   filter.emplace(L"[^\\uFE00-\\uFE0F]");
   onChange = [this](Control::EditControl&) { applyText(); };
   keyHook = [this](std::uint32_t key) { return procKeyHook(key); };
 }
 
 bool EffectTextSettingControl::clearTarget() {
-  if (item == nullptr) return false;
-  object.reset();
-  effect.reset();
-  item = nullptr;
+  if (target.empty()) return false;
+  target.clear();
   setText(L"");
   updateLayout();
   updateScroll();
@@ -102,24 +72,16 @@ bool EffectTextSettingControl::clearTarget() {
 }
 
 void EffectTextSettingControl::applyText() {
-  if (item == nullptr) return;
+  if (target.empty()) return;
   Edit::EditService& edit = *window.editService;
   Undo::UndoService& undo = *Undo::UndoService::Get();
   Edit::UpdateSection section = edit.beginUpdate();
   section.objectListeners = section.timeWindow = true;
-  section.target = object;
+  section.target = target.object;
   if (!section.isRecordingUndo()) section.recordUndo();
-  undo.pushEffectUndoUpdate(effect);
-  item->value = System::fromUtf16(text);
-  if (item->notify) {
-    Effect::NotifyEvent event;
-    event.code = Effect::kNotifyItemChanged;
-    event.section = &section;
-    event.object = object.get();
-    event.effect = effect;
-    event.item = item;
-    effect->notifyEvent(event);
-  }
+  undo.pushEffectUndoUpdate(target.effect);
+  textItem()->value = System::fromUtf16(text);
+  target.notifyChanged(section);
 }
 
 void EffectTextSettingControl::insertTag(const std::wstring& inserted, const std::wstring& closing) {
@@ -162,7 +124,7 @@ void EffectTextSettingControl::fillTagMenu(Window::MenuBuilder& menu) {
 }
 
 void EffectTextSettingControl::showTagMenu() {
-  if (item == nullptr) return;
+  if (target.empty()) return;
   Window::PopupMenu menu;
   fillTagMenu(menu);
   menu.show();
@@ -215,26 +177,6 @@ void EffectTextSettingControl::replaceSelection(const std::wstring& chosen) {
   insertTag(chosen, L"");
 }
 
-void EffectTextSettingControl::fillFontMenu(Window::MenuBuilder& menu,
-                                            const std::function<void(const std::wstring&)>& choose) {
-  Media::Direct2DService* d2d = Media::Direct2DService::Get();
-  if (d2d == nullptr) return;
-  fillDefineMenu<Media::FontDefine>(menu, d2d->fontManager.getSortedFontList(),
-                                    [choose](const Media::FontDefine& font) { choose(font.getName()); });
-}
-
-void EffectTextSettingControl::fillColorMenu(Window::MenuBuilder& menu,
-                                             const std::function<void(const std::wstring&)>& choose) {
-  Effect::EffectService* registry = Effect::EffectService::Get();
-  if (registry == nullptr) return;
-  fillDefineMenu<Effect::PresetColorDefine>(menu, registry->palettes.getPresetColorList(),
-                                            [choose](const Effect::PresetColorDefine& preset) {
-                                              const System::Bytes3 b = System::colorToBytes(
-                                                  preset.entry.color.r, preset.entry.color.g, preset.entry.color.b);
-                                              choose(System::colorToHexWide(b.r, b.g, b.b));
-                                            });
-}
-
 bool EffectTextSettingControl::showTagFontMenu(std::int32_t start, std::int32_t end, std::int32_t wanted) {
   const Field field = tagField(start, end);
   if (field.commas != wanted) return false;
@@ -242,7 +184,8 @@ bool EffectTextSettingControl::showTagFontMenu(std::int32_t start, std::int32_t 
   updateScroll();
   procPaint();
   Window::PopupMenu menu;
-  fillFontMenu(menu, [this](const std::wstring& family) { replaceSelection(family); });
+  fillFontMenu(menu, Setting::defaultFontFamily,
+               [this](const Media::FontDefine& font) { replaceSelection(font.getName()); });
   menu.show();
   return true;
 }
@@ -253,13 +196,16 @@ bool EffectTextSettingControl::showTagColorMenu(std::int32_t start, std::int32_t
   selectStart = anchor = field.start, selectEnd = caret = field.end;
   procPaint();
   Window::PopupMenu menu;
-  fillColorMenu(menu, [this](const std::wstring& hex) { replaceSelection(hex); });
+  fillPresetColorMenu(menu, [this](const Effect::PresetColorDefine& preset) {
+    const System::Bytes3 b = System::colorToBytes(preset.entry.color.r, preset.entry.color.g, preset.entry.color.b);
+    replaceSelection(System::colorToHexWide(b.r, b.g, b.b));
+  });
   menu.show();
   return true;
 }
 
 bool EffectTextSettingControl::procKeyHook(std::uint32_t key) {
-  if (item == nullptr) return false;
+  if (target.empty()) return false;
   if (key == 0x20 && Platform::Ui::isKeyDown(Platform::Ui::VK_CONTROL)) {
     Window::ShortcutManager::discardCharMessages();
     if (const auto tag = findTagAtCaret()) {
@@ -276,24 +222,24 @@ bool EffectTextSettingControl::procKeyHook(std::uint32_t key) {
   Window::ShortcutManager* shortcuts = Window::ShortcutManager::Get();
   const std::int32_t code = shortcuts != nullptr ? shortcuts->getDefaultCode(key) : 0;
   if (code == kUndoCode) {
-    Undo::UndoService::Get()->undoText(*item);
+    Undo::UndoService::Get()->undoText(*textItem());
     return true;
   }
   if (code == kRedoCode) {
-    Undo::UndoService::Get()->redoText(*item);
+    Undo::UndoService::Get()->redoText(*textItem());
     return true;
   }
   return false;
 }
 
 bool EffectTextSettingControl::procDragOver(std::int32_t, std::int32_t, Window::DropInfo& info) {
-  if (item == nullptr || !isTextFile(info)) return false;
+  if (target.empty() || !isTextFile(info)) return false;
   Window::ToolTips::showAtCursor(L"テキストを追加", 0);
   return true;
 }
 
 bool EffectTextSettingControl::procDrop(std::int32_t, std::int32_t, Window::DropInfo& info) {
-  if (item == nullptr || !isTextFile(info)) return false;
+  if (target.empty() || !isTextFile(info)) return false;
   std::wstring content;
   if (!System::File::read(info.files.front(), content)) {
     Dialog::postError(L"ファイルの読み込みに失敗しました");
@@ -347,27 +293,25 @@ EffectTextSettingComponent::EffectTextSettingComponent()
 
 EffectTextSettingComponent::~EffectTextSettingComponent() { installed_.remove(); }
 
-Effect::EffectItemText* EffectTextSettingComponent::findTextTarget(const Edit::Object& object) {
-  if (object.effects.empty()) return nullptr;
-  Effect::EffectBase& first = *object.effects.front();
+EffectItemTarget EffectTextSettingComponent::findTextTarget(const std::shared_ptr<Edit::Object>& object) {
+  if (!object || object->effects.empty()) return {};
+  const std::shared_ptr<Effect::EffectBase>& first = object->effects.front();
   Effect::EffectService* registry = Effect::EffectService::Get();
-  if (registry == nullptr || !registry->findEffect(Effect::BuiltinName::kTextInput).isSameEffect(first)) return nullptr;
-  for (Effect::EffectItem* candidate : first.items)
-    if (candidate->type == Effect::kItemText) return static_cast<Effect::EffectItemText*>(candidate);
-  return nullptr;
+  if (registry == nullptr || !registry->findEffect(Effect::BuiltinName::kTextInput).isSameEffect(*first)) return {};
+  for (Effect::EffectItem* candidate : first->items)
+    if (candidate->type == Effect::kItemText) return {object, first, candidate};
+  return {};
 }
 
 void EffectTextSettingComponent::setFocusObject(const std::shared_ptr<Edit::Object>& object) {
-  Effect::EffectItemText* found = isVisible() && object ? findTextTarget(*object) : nullptr;
-  if (found == nullptr) {
+  EffectItemTarget found = isVisible() ? findTextTarget(object) : EffectItemTarget{};
+  if (found.empty()) {
     if (editor.clearTarget()) updateHeader();
     return;
   }
-  if (object != editor.object || found != editor.item) {
-    editor.object = object;
-    editor.effect = object->effects.front();
-    editor.item = found;
-    editor.setText(found->value);
+  if (found != editor.target) {
+    editor.target = std::move(found);
+    editor.setText(editor.textItem()->value);
     editor.updateLayout();
     editor.caret = editor.anchor = 0;
     editor.selectStart = editor.selectEnd = 0;
@@ -381,7 +325,7 @@ void EffectTextSettingComponent::setFocusObject(const std::shared_ptr<Edit::Obje
 void EffectTextSettingComponent::followFocus(const std::shared_ptr<Edit::Object>& object) {
   if (isVisible()) {
     setFocusObject(object);
-  } else if (showWindowFocusTextObject != 0 && object && findTextTarget(*object) != nullptr) {
+  } else if (showWindowFocusTextObject != 0 && !findTextTarget(object).empty()) {
     windowService->makeRoomForClient(*this);
     setVisible(true);
     windowService->updateLayout();

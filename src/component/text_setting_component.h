@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "component/item_target.h"
 #include "control/button_control.h"
 #include "control/edit_control.h"
 #include "control/scroll_bar.h"
@@ -42,7 +43,8 @@ class EffectTextSettingControl : public Control::EditControl {
   bool procDragOver(std::int32_t x, std::int32_t y, Window::DropInfo& info) override;
   bool procDrop(std::int32_t x, std::int32_t y, Window::DropInfo& info) override;
 
-  bool hasTarget() const { return item != nullptr; }
+  bool hasTarget() const { return !target.empty(); }
+  Effect::EffectItemText* textItem() const { return target.get<Effect::EffectItemText>(); }
   bool clearTarget();
   // The editor's text into the item, one undo step.
   void applyText();
@@ -62,14 +64,9 @@ class EffectTextSettingControl : public Control::EditControl {
   bool showTagFontMenu(std::int32_t start, std::int32_t end, std::int32_t wanted);
   bool showTagColorMenu(std::int32_t start, std::int32_t end);
   bool procKeyHook(std::uint32_t key);
-  // The menus of the tags' arguments, filled for a chosen text.
-  static void fillFontMenu(Window::MenuBuilder& menu, const std::function<void(const std::wstring&)>& choose);
-  static void fillColorMenu(Window::MenuBuilder& menu, const std::function<void(const std::wstring&)>& choose);
 
   EffectTextSettingComponent& window;
-  std::shared_ptr<Edit::Object> object;
-  std::shared_ptr<Effect::EffectBase> effect;
-  Effect::EffectItemText* item = nullptr;
+  EffectItemTarget target;
 
  private:
   // Replaces the selection by a chosen argument.
@@ -82,8 +79,9 @@ class EffectTextSettingComponent : public Window::WindowClientRenderTarget, publ
   ~EffectTextSettingComponent() override;
 
   void setFocusObject(const std::shared_ptr<Edit::Object>& object);
-  // The object's first effect when it is the text effect, with its first text item.
-  static Effect::EffectItemText* findTextTarget(const Edit::Object& object);
+  // The object's first effect when it is the text effect, with its first
+  // text item; else empty.
+  static EffectItemTarget findTextTarget(const std::shared_ptr<Edit::Object>& object);
   void setVisible(bool visible) override;
   void updateHeader();
 
@@ -93,9 +91,9 @@ class EffectTextSettingComponent : public Window::WindowClientRenderTarget, publ
   void addMenuItems(Window::MenuBuilder& menu) override;
 
   // Edit::TextSettingWindow.
-  std::shared_ptr<Edit::Object> getObject() override { return editor.object; }
-  Effect::EffectBase* getEffect() override { return editor.effect.get(); }
-  Effect::EffectItemText* getItem() override { return editor.item; }
+  std::shared_ptr<Edit::Object> getObject() override { return editor.target.object; }
+  Effect::EffectBase* getEffect() override { return editor.target.effect.get(); }
+  Effect::EffectItemText* getItem() override { return editor.textItem(); }
   void clearTarget() override;
   const std::wstring& getText() override;
   void setText(const std::wstring& text) override;

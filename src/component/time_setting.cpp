@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "component/define_menus.h"
 #include "component/item_control.h"
 #include "control/widget_paint.h"
 #include "dialog/input_dialogs.h"
@@ -154,24 +155,21 @@ void EffectTimeSettingComponent::retargetFromFocus(const std::shared_ptr<Edit::O
 }
 
 std::wstring EffectTimeSettingComponent::getTargetLabel(const EffectItemTarget& target) {
-  const Effect::EffectBase* named = target.effect.get();
-  if (named->kind == Effect::kOutput && target.object && !target.object->effects.empty()) {
-    named = target.object->effects.front().get();
-  }
+  const auto* number = target.get<Effect::EffectItemNumber>();
   std::wstring names;
-  const Effect::EffectItemNumberGroup* group = target.item->group;
+  const Effect::EffectItemNumberGroup* group = number->group;
   if (group != nullptr && group->linked) {
     const auto& members = group->members;
-    const auto start = std::find(members.begin(), members.end(), target.item);
+    const auto start = std::find(members.begin(), members.end(), number);
     const std::size_t first = start == members.end() ? 0 : static_cast<std::size_t>(start - members.begin());
     for (std::size_t k = 0; k < members.size(); ++k) {
       if (k > 0) names += L",";
       names += translateEffect(members[(first + k) % members.size()]->name);
     }
   } else {
-    names = translateEffect(target.item->name);
+    names = translateEffect(number->name);
   }
-  return translateEffect(named->name) + L" [" + names + L"]";
+  return EffectItemTarget::getEffectLabel(target.object.get(), *target.effect) + L" [" + names + L"]";
 }
 
 void EffectTimeSettingComponent::updateHeader() {
@@ -216,7 +214,7 @@ void EffectTimeSettingComponent::showTargetMenu() {
   Window::PopupMenu menu;
   for (const EffectItemTarget& target : targets) {
     menu.insertItem(getTargetLabel(target), [this, target] {
-      curve.setTarget(target.object, target.effect, target.item);
+      curve.setTarget(target.object, target.effect, target.get<Effect::EffectItemNumber>());
       updateHeader();
     }, {true, target.item == curve.item, true});
   }
@@ -230,21 +228,9 @@ void EffectTimeSettingComponent::showPresetMenu() {
     return;
   }
   Window::PopupMenu menu;
-  std::map<std::wstring, Window::MenuBuilder*> folders;
-  for (Effect::MovementParamsDefine* preset : registry->movementParams.getMovementParamsList()) {
-    if (preset->hide != 0) continue;
-    Window::MenuBuilder* place = &menu;
-    std::wstring path;
-    for (const std::wstring& part : System::splitWide(preset->label, L'\\')) {
-      if (part.empty()) continue;
-      path += L'\\' + part;
-      auto [at, added] = folders.emplace(path, nullptr);
-      if (added) at->second = &place->insertSubMenu(part);
-      place = at->second;
-    }
-    const std::vector<double> values = preset->values;
-    place->insertItem(preset->getDisplayName(), [this, values] { curve.setControlPoints(values); }, {});
-  }
+  fillDefineMenu<Effect::MovementParamsDefine>(
+      menu, registry->movementParams.getMovementParamsList(),
+      [this](Effect::MovementParamsDefine& preset) { curve.setControlPoints(preset.values); });
   menu.insertSeparator();
   menu.insertItem(L"現在の設定でプリセットを作成", [this] { createPreset(); }, {});
   menu.show();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "component/item_target.h"
 #include "component/time_curve.h"
 #include "control/button_control.h"
 #include "control/simple_controls.h"
@@ -21,13 +22,6 @@
 #include "window/window_client.h"
 
 namespace Component {
-
-// An object, an effect of its chain and an item of that effect.
-struct EffectItemTarget {
-  std::shared_ptr<Edit::Object> object;
-  std::shared_ptr<Effect::EffectBase> effect;
-  Effect::EffectItemNumber* item = nullptr;
-};
 
 class EffectTimeSettingHeader : public Window::WindowControlRenderTarget {
  public:

@@ -130,6 +130,8 @@ class EditControl : public Window::WindowControlRenderTarget, public EditFocusGr
   // The vertical scroll bar bound to the control (wheel turns go to it).
   Window::WindowControl* scrollBar = nullptr;
   Resource::TextLayout textLayout;
+  // The style's font the text is laid out in.
+  Resource::TextFormatList::Index formatIndex = Resource::TextFormatList::EditControl;
 
   std::function<void(EditControl&)> onChange;
   std::function<void(EditControl&)> onScroll;

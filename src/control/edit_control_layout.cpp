@@ -51,7 +51,7 @@ DWrite::TextLayout& EditControl::layout() {
 
 std::int32_t EditControl::innerWidth() const { return std::max(visibleRect.width - 2 * kInset, 0); }
 std::int32_t EditControl::innerHeight() const { return std::max(visibleRect.height - 2 * kInset, 0); }
-float EditControl::lineHeight() { return textFormat(Resource::TextFormatList::EditControl).getHeight(); }
+float EditControl::lineHeight() { return textFormat(formatIndex).getHeight(); }
 std::int32_t EditControl::marginX() {
   return std::min(visibleRect.width / 4, 2 * static_cast<std::int32_t>(std::ceil(lineHeight())));
 }
@@ -69,7 +69,7 @@ void EditControl::updateLayout() {
     selectStart = selectEnd = 0;
     anchor = caret;
   }
-  Resource::TextFormat& format = textFormat(Resource::TextFormatList::EditControl);
+  Resource::TextFormat& format = textFormat(formatIndex);
   const std::wstring wide = System::fromUtf16(text);
   textLayout.layout.reset(Resource::TextLayout::create(format.get(), wide, wide.size()));
   const DWrite::TextMetrics metrics = textLayout.getMetrics();
@@ -211,7 +211,7 @@ bool EditControl::procFocusIme(Window::ImeState& state) {
   const Ui::POINT at{fullRect.x + static_cast<std::int32_t>(std::lround(x)) - scrollX + kInset,
                      fullRect.y + static_cast<std::int32_t>(std::lround(y)) - scrollY + kInset + 1};
   Ui::immSetCompositionWindow(window, at, {fullRect.x, fullRect.y, fullRect.x + fullRect.width, fullRect.y + fullRect.height});
-  DWrite::TextFormat& format = textFormat(Resource::TextFormatList::EditControl).get();
+  DWrite::TextFormat& format = textFormat(formatIndex).get();
   std::wstring family;
   format.getFontFamilyName(&family);
   const auto height = -static_cast<std::int32_t>(std::ceil(format.getFontSize()));

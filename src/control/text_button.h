@@ -71,12 +71,17 @@ class TextClearButtonControl : public Window::WindowControlRenderTarget {
   void procMouseMove(std::int32_t x, std::int32_t y) override;
   void procMouseLeave() override;
   void procLButtonDown(std::int32_t x, std::int32_t y) override;
+  void procMouseHover() override {
+    if (onHover) onHover();
+  }
 
   Resource::TextFormat* textFormat;
   std::wstring text;
   bool armed = false;
   bool overBox = false;
   std::function<void()> onClear;
+  // The pointer rests over the field.
+  std::function<void()> onHover;
   std::function<bool()> armPredicate;
   std::function<Platform::D2d::Brush&()> backgroundProvider;
 };

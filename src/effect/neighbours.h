@@ -318,14 +318,42 @@ class RenderServices {
   virtual void drawOutputAnchors(Render::RenderObject& context, std::int32_t width, std::int32_t height) = 0;
 };
 
-// Builds the editor rows of the object settings window.
+// An entry of a pop-up menu that an effect opens from its settings: a
+// text with its command, a sub-menu (entries below it), or a separator
+// (no text).
+struct MenuEntry {
+  std::wstring text;
+  std::function<void()> command;
+  bool checked = false;
+  bool enabled = true;
+  std::vector<MenuEntry> subMenu;
+};
+
+// Builds the editor rows of the object settings window, and lets an effect
+// adjust the rows of its panel (Effect::EffectBase::initSettingControl).
 class ItemControlFactory {
  public:
+  // A value and whether the row shows an object's end point, to what the
+  // row shows; or back.
+  using NumberConversion = std::function<double(const double& value, const bool& isEnd)>;
+
   virtual ~ItemControlFactory() = default;
   virtual std::shared_ptr<Component::EffectItemBaseControl> createControl(ItemControlKind kind,
                                                                           Window::WindowControlContainer& container,
                                                                           std::shared_ptr<EffectBase>& effect,
                                                                           EffectItem& item) = 0;
+  // The settings window's option: playback positions as frame numbers.
+  virtual bool displayPositionByFrame() { return false; }
+  // The number item's row shows and takes values through the converters,
+  // stepping by the display step.
+  virtual void setNumberDisplay(Component::EffectSetting&, const EffectItem&, NumberConversion, NumberConversion,
+                                double) {}
+  // The file item's row gets an icon on its name, with the tooltip, that
+  // runs the command.
+  virtual void addFileRowIcon(Component::EffectSetting&, const EffectItem&, const std::wstring&,
+                              std::function<void()>) {}
+  // Shows the entries as a pop-up menu at the cursor.
+  virtual void showPopupMenu(const std::vector<MenuEntry>&) {}
 };
 
 // A row of the built-in effect list (effect_service.h).

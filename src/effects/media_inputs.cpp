@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "edit/edit_service.h"
+#include "edit/object.h"
+#include "edit/scene.h"
 #include "edit/neighbours.h"
 #include "edit/project_dialogs.h"
 #include "effect/movement.h"
@@ -366,6 +368,73 @@ bool MovieLoad::notifyEvent(NotifyEvent& event) {
   const bool result = notifyMediaEvent(event);
   if (fileChanged) withAudio.value = generation == currentMediaGeneration() && hasAudioMedia ? 1 : 0;
   return result;
+}
+
+namespace {
+
+// The focused object's first effect when it is a movie input.
+std::pair<std::shared_ptr<Edit::Object>, std::shared_ptr<EffectBase>> focusedMovie() {
+  Edit::EditService* edit = Edit::EditService::Get();
+  if (edit == nullptr) return {};
+  std::shared_ptr<Edit::Object> object = edit->getCurrentScene()->focusObject;
+  if (!object || object->effects.empty() || dynamic_cast<MovieLoad*>(object->effects.front().get()) == nullptr)
+    return {};
+  return {object, object->effects.front()};
+}
+
+// One undoable change of the focused movie input's YUV item.
+void changeFocusedYuv(const std::function<void(EffectItemYUV&)>& change) {
+  auto [object, effect] = focusedMovie();
+  if (!effect) return;
+  Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
+  section.recordUndo();
+  if (auto* undo = Undo::UndoService::Get()) undo->pushEffectUndoUpdate(effect);
+  change(static_cast<MovieLoad&>(*effect).yuv);
+  section.timeWindow = section.objectListeners = true;
+  section.target = object;
+}
+
+}  // namespace
+
+void MovieLoad::initSettingControl(Component::EffectSetting& panel) {
+  FileInputEffect::initSettingControl(panel);
+  ItemControlFactory* rows = neighbours().controls;
+  if (rows == nullptr) return;
+  if (rows->displayPositionByFrame()) {
+    rows->setNumberDisplay(
+        panel, position, [this](const double& seconds, const bool& end) { return secondsToFrameNumber(seconds, end); },
+        [this](const double& number, const bool& end) { return frameNumberToSeconds(number, end); }, 1);
+  }
+  if (!updateMediaInfo() || !hasVideoMedia || !(isYuy2 || isYc48)) return;
+  auto [object, effect] = focusedMovie();
+  if (effect.get() != this || object->effects.size() < 2) return;
+  const EffectMedia next = object->effects[1]->media;
+  if (next != kVideo && next != kVideoAudio) return;
+  rows->addFileRowIcon(panel, file, L"YUVの設定", [this] {
+    if (ItemControlFactory* shown = neighbours().controls) shown->showPopupMenu(getYuvMenu());
+  });
+}
+
+std::vector<MenuEntry> MovieLoad::getYuvMenu() {
+  MenuEntry spaces{L"YUV色空間"};
+  std::vector<std::wstring> names{L"自動"};
+  if (MediaServices* media = neighbours().media) {
+    const std::vector<std::wstring>& tables = media->getYuvTableNames();
+    names.insert(names.end(), tables.begin(), tables.end());
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto number = static_cast<std::int32_t>(i);
+    spaces.subMenu.push_back({names[i], [number] { changeFocusedYuv([number](EffectItemYUV& y) { y.colorSpace = number; }); },
+                              number == yuv.colorSpace});
+  }
+  MenuEntry ranges{L"YUVレンジ"};
+  ranges.enabled = !isYc48;
+  for (std::int32_t range : {0, 1}) {
+    ranges.subMenu.push_back({range == 0 ? L"Limited" : L"Full",
+                              [range] { changeFocusedYuv([range](EffectItemYUV& y) { y.range = range; }); },
+                              range == yuv.range});
+  }
+  return {spaces, ranges};
 }
 
 AudioLoad::AudioLoad() : FileInputEffect(kAudio, kAudio, kMediaAudio, kItemNumber, L"AudioFile") {}

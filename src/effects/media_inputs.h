@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cache/cache_service.h"
 #include "effect/effect_items.h"
+#include "effect/neighbours.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
 #include "effects/effect_mixins.h"
@@ -55,6 +57,11 @@ class MovieLoad final : public FileInputEffect<MovieLoad> {
   void prepareVideo(Render::RenderObject& context) override;
   std::int32_t getTrackCount(std::int32_t mediaKind) override;
   bool notifyEvent(NotifyEvent& event) override;
+  // Positions as frame numbers when the settings window asks for them, and
+  // the YUV button of a YUY2 or YC48 file whose next effect works on video.
+  void initSettingControl(Component::EffectSetting& panel) override;
+  // The YUV colour space and range of the focused object's movie input.
+  std::vector<MenuEntry> getYuvMenu();
 
   EffectItemInteger withAudio{items, L"音声付き", 0, 0, 1, kItemHiddenInteger};
   EffectItemYUV yuv{items, L"YUV"};

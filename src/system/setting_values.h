@@ -19,18 +19,3 @@ extern int titleHeaderHeight;           // "Layout" "TitleHeaderHeight"
 extern int listItemHeight;              // "Layout" "ListItemHeight", required
 
 }  // namespace Setting
-
-namespace System {
-
-struct PresetColor {
-  RGBA color;
-  const wchar_t* name;
-};
-
-// The built-in named colours, in menu order.
-inline constexpr PresetColor presetColors[8] = {
-    {{1, 1, 1, 1}, L"white"}, {{1, 0, 0, 1}, L"red"},  {{1, 1, 0, 1}, L"yellow"},  {{0, 1, 0, 1}, L"green"},
-    {{0, 1, 1, 1}, L"aqua"},  {{0, 0, 1, 1}, L"blue"}, {{1, 0, 1, 1}, L"magenta"}, {{0, 0, 0, 1}, L"black"},
-};
-
-}  // namespace System

@@ -4,6 +4,7 @@
 // palette's cells and files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -53,7 +54,7 @@ class ColorWindowTest : public PanelTest::PanelFixture {
 };
 
 TEST_F(ColorWindowTest, TheFocusedObjectsFirstColourItemIsTheTarget) {
-  EXPECT_EQ(window_->targetItem, &figureColor());
+  EXPECT_EQ(window_->target.item, &figureColor());
   EXPECT_EQ(window_->color, (Component::Color4{1, 1, 1, 1}));
   // A first effect without a colour item clears the target, though a later one has one.
   auto text = place(L"テキスト", 2, 0, 99);
@@ -62,14 +63,30 @@ TEST_F(ColorWindowTest, TheFocusedObjectsFirstColourItemIsTheTarget) {
     Edit::EffectManager::addEffectByName(*text, L"ぼかし", nullptr);
   }
   edit().setFocusObject(text);
-  EXPECT_EQ(window_->targetItem, nullptr);
+  EXPECT_EQ(window_->target.item, nullptr);
   EXPECT_EQ(window_->header.titleText.text, L"色設定");
   // The header's menu still reaches the later item.
   window_->setTarget(text, &dynamic_cast<PanelTest::Blur&>(*text->effects.back()).edge);
   EXPECT_EQ(window_->header.titleText.text, L"ぼかし [縁色]");
   // An item of another object's chain is refused.
   window_->setTarget(text, &figureColor());
-  EXPECT_EQ(window_->targetObject, text);
+  EXPECT_EQ(window_->target.object, text);
+}
+
+TEST_F(ColorWindowTest, ATargetIsFoundInItsChainAndNamedAfterItsPanel) {
+  using Component::EffectItemTarget;
+  Effect::EffectItem& edge = dynamic_cast<PanelTest::Blur&>(*object_->effects.back()).edge;
+  const EffectItemTarget found = EffectItemTarget::find(object_, &edge);
+  EXPECT_EQ(found.effect, object_->effects.back());
+  EXPECT_EQ(found.getLabel(), L"ぼかし [縁色]");
+  EXPECT_TRUE(EffectItemTarget::find(place(L"図形", 3, 0, 9), &edge).empty()) << "not in that chain";
+  EXPECT_TRUE(EffectItemTarget::find(object_, nullptr).empty());
+  // An output shares its panel with the input and goes by the input's name.
+  const auto output = std::find_if(object_->effects.begin(), object_->effects.end(),
+                                   [](const auto& effect) { return effect->kind == Effect::kOutput; });
+  ASSERT_NE(output, object_->effects.end());
+  EXPECT_EQ(EffectItemTarget::getEffectLabel(object_.get(), **output), L"図形");
+  EXPECT_EQ(EffectItemTarget::getEffectLabel(nullptr, **output), L"標準描画");
 }
 
 TEST_F(ColorWindowTest, BlackAndGreyKeepTheHueAndSaturation) {

@@ -3,8 +3,19 @@
 // exactly one undo step; and the panels' clipboard with its media rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cwctype>
+
 #include "component/basic_rows.h"
+#include "component/define_menus.h"
+#include "component/number_row.h"
 #include "component/select_rows.h"
+#include "effect/effect_service.h"
+#include "media/direct2d_service.h"
+#include "panel_fixture.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_test.h"
 #include "setting_fixture.h"
 
 namespace ComponentTest {
@@ -132,6 +143,88 @@ TEST_F(ItemRowsTest, ChoicesAndFilesAreOneStepOnTheShownObject) {
   EXPECT_EQ(undoCount(), before + 4);
   undo().undo();
   EXPECT_EQ(input(shown).file.path, L"/media/clip.mp4");
+}
+
+TEST_F(ItemRowsTest, PresetColoursAreTheNamedPaletteCells) {
+  Effect::PaletteManager& palettes = Effect::EffectService::Get()->palettes;
+  palettes.loadPalettes();
+  Effect::Palette& palette = *palettes.getPaletteList().front()->palette;
+  palette.entries[9].color = {0.2f, 0.4f, 0.6f, 1};
+  const std::wstring name = L"空色";
+  palettes.setEntryName(palette, 9, &name);
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().menuAnswers.push_back(name);
+  const std::size_t before = undoCount();
+  rowAs<Component::EffectItemColorControl>(input(shown).color).showPresetMenu();
+  ASSERT_FALSE(Platform::Ui::dialogScript().menus.empty());
+  const std::vector<std::wstring>& listed = Platform::Ui::dialogScript().menus.back();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end());
+  EXPECT_EQ((std::array{input(shown).color.red, input(shown).color.green, input(shown).color.blue}),
+            (std::array<std::uint8_t, 3>{51, 102, 153}));
+  EXPECT_EQ(undoCount(), before + 1);
+  Platform::Ui::resetDialogScript();
+}
+
+TEST_F(ItemRowsTest, TheFontMenuMarksExactlyTheCurrentFamily) {
+  const std::vector<Media::FontDefine*> fonts = Media::Direct2DService::Get()->fontManager.getSortedFontList();
+  ASSERT_GE(fonts.size(), 2u);
+  const std::wstring family = fonts[1]->name;
+  std::wstring chosen;
+  PanelTest::MenuRecorder menu;
+  Component::fillFontMenu(menu, family, [&](const Media::FontDefine& font) { chosen = font.name; });
+  ASSERT_NE(menu.state(fonts[1]->getDisplayName()), nullptr);
+  EXPECT_TRUE(menu.state(fonts[1]->getDisplayName())->checked);
+  EXPECT_FALSE(menu.state(fonts[0]->getDisplayName())->checked);
+  EXPECT_TRUE(menu.run(fonts[0]->getDisplayName()));
+  EXPECT_EQ(chosen, fonts[0]->name);
+  // Letter case counts: nothing is marked.
+  std::wstring upper = family;
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  if (upper != family) {
+    PanelTest::MenuRecorder other;
+    Component::fillFontMenu(other, upper, [](const Media::FontDefine&) {});
+    for (const auto& entry : other.entries) EXPECT_FALSE(entry.state.checked) << entry.text;
+  }
+}
+
+TEST_F(ItemRowsTest, HoveringTheFileRowsPathShowsTheRowsTooltip) {
+  auto& file = rowAs<Component::EffectItemFileControl>(input(shown).file);
+  int hovered = 0;
+  file.hoverHandler = [&hovered] { ++hovered; };
+  file.pathField.procMouseHover();
+  EXPECT_EQ(hovered, 1);
+}
+
+TEST_F(ItemRowsTest, AnEffectShowsItsNumbersItsOwnWayAndAddsAnIconAndAMenuToItsFileRow) {
+  Component::EffectSetting& panel = *window().panels[0];
+  // Shown and typed in tenths of the stored unit.
+  window().setNumberDisplay(
+      panel, input(shown).x, [](const double& v, const bool&) { return v * 10; },
+      [](const double& v, const bool&) { return v / 10; }, 1);
+  auto& x = rowAs<Component::EffectItemNumberControl>(input(shown).x);
+  input(shown).x.values[0] = 15;  // 1.5
+  x.updateValue();
+  EXPECT_EQ(x.startSlider.text, L"15");
+  x.startSlider.applyEditText(L"20", 0);
+  EXPECT_EQ(input(shown).x.values[0], 20) << "20 shown is 2.0 stored";
+  // The file row's name gets the effect's icon and command.
+  int ran = 0;
+  window().addFileRowIcon(panel, input(shown).file, L"YUVの設定", [&ran] { ++ran; });
+  auto& file = rowAs<Component::EffectItemFileControl>(input(shown).file);
+  ASSERT_NE(file.nameButton.iconControl, nullptr);
+  file.nameButton.iconControl->procLButtonDown(0, 0);
+  EXPECT_EQ(ran, 1);
+  // The effect's menu: sub-menus, marks, a greyed sub-menu.
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().menuAnswers.push_back(L"Full");
+  int full = 0;
+  window().showPopupMenu({{L"YUV色空間", {}, false, true, {{L"自動", [] {}, true}}},
+                          {L"YUVレンジ", {}, false, true, {{L"Limited", [] {}, true}, {L"Full", [&full] { ++full; }}}}});
+  ASSERT_FALSE(Platform::Ui::dialogScript().menus.empty());
+  EXPECT_EQ(Platform::Ui::dialogScript().menus.back(),
+            (std::vector<std::wstring>{L"YUV色空間", L"  自動", L"YUVレンジ", L"  Limited", L"  Full"}));
+  EXPECT_EQ(full, 1);
+  Platform::Ui::resetDialogScript();
 }
 
 TEST_F(ItemRowsTest, PasteKeepsTheMediaRuleAndCopyTakesTheValuesOfItsMoment) {

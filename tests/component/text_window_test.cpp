@@ -70,6 +70,13 @@ TEST_F(TextWindowTest, FollowsTheFocusedTextObject) {
   EXPECT_EQ(shown(), u"abc");
 }
 
+TEST_F(TextWindowTest, TheEditorWritesInTheStylesTextEditFont) {
+  using Resource::TextFormatList;
+  EXPECT_FLOAT_EQ(editor().lineHeight(), editor().textFormat(TextFormatList::TextEdit).getHeight());
+  EXPECT_GT(editor().lineHeight(), editor().textFormat(TextFormatList::EditControl).getHeight())
+      << "style.conf gives TextEdit 14 and EditControl 13";
+}
+
 TEST_F(TextWindowTest, EachChangeIsAnUndoStepOfTheEditorsOwnKeys) {
   Window::ShortcutManager& keys = *Window::ShortcutManager::Get();
   std::int32_t mainUndo = 0;

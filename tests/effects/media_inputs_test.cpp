@@ -9,6 +9,7 @@
 #include "effect/movement.h"
 #include "effects/builtin_effects.h"
 #include "media_render_fixture.h"
+#include "undo/undo_service.h"
 
 namespace EffectsTesting {
 namespace {
@@ -230,6 +231,37 @@ TEST_F(MediaInputsTest, TheInformationTooltipDescribesTheFile) {
   EXPECT_DOUBLE_EQ(movie.secondsToFrameNumber(1.0, false), 31);
   EXPECT_DOUBLE_EQ(movie.frameNumberToSeconds(31, false), 1.0);
   EXPECT_DOUBLE_EQ(movie.secondsToFrameNumber(1.0, true), 30);
+}
+
+TEST_F(MediaInputsTest, TheYuvMenuSetsTheFocusedMoviesColourSpaceAndRangeWithUndo) {
+  auto object = place<Effect::MovieLoad>(media_->movie, 0, 149);
+  auto& movie = input<Effect::MovieLoad>(*object);
+  edit().setFocusObject(object);
+  std::vector<Effect::MenuEntry> menu = movie.getYuvMenu();
+  ASSERT_EQ(menu.size(), 2u);
+  EXPECT_EQ(menu[0].text, L"YUV色空間");
+  ASSERT_FALSE(menu[0].subMenu.empty());
+  EXPECT_EQ(menu[0].subMenu[0].text, L"自動");
+  EXPECT_TRUE(menu[0].subMenu[0].checked);
+  EXPECT_EQ(menu[1].text, L"YUVレンジ");
+  ASSERT_EQ(menu[1].subMenu.size(), 2u);
+  EXPECT_EQ(menu[1].subMenu[1].text, L"Full");
+  EXPECT_TRUE(menu[1].enabled);
+  EXPECT_TRUE(menu[1].subMenu[0].checked);
+  menu[1].subMenu[1].command();
+  EXPECT_EQ(movie.yuv.range, 1);
+  EXPECT_TRUE(movie.getYuvMenu()[1].subMenu[1].checked);
+  if (menu[0].subMenu.size() > 1) {
+    menu[0].subMenu[1].command();
+    EXPECT_EQ(movie.yuv.colorSpace, 1);
+    Undo::UndoService::Get()->undo();
+  }
+  Undo::UndoService::Get()->undo();
+  EXPECT_EQ(movie.yuv.range, 0) << "each choice is one undo step";
+  EXPECT_EQ(movie.yuv.colorSpace, 0);
+  // A YC48 file has one range: the range menu is greyed.
+  movie.isYc48 = true;
+  EXPECT_FALSE(movie.getYuvMenu()[1].enabled);
 }
 
 }  // namespace
