@@ -1,9 +1,9 @@
-// The program's start-up order. Every service is one line at its place; the
-// places marked "(later)" belong to services that do not exist yet.
+// The program's start-up order. Every service is one line at its place.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "app/display_windows.h"
 #include "app/empty_panels.h"
 #include "app/output_ui.h"
 #include "app/player_window.h"
@@ -34,6 +34,8 @@
 #include "media/image_service.h"
 #include "media/neighbours.h"
 #include "media/xaudio2_service.h"
+#include "menu/main_menus.h"
+#include "menu/neighbours.h"
 #include "platform/os/error.h"
 #include "platform/os/neighbours.h"
 #include "platform/ui/desktop_metrics.h"
@@ -133,7 +135,9 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       window<Component::ObjectListComponent>("Component::ObjectListComponent"),
       explorerWindows(),
       window<Component::LogComponent>("Component::LogComponent"),
-      // (later) Menu::MainMenus
+      install("display menu windows", Menu::neighbours().windows, displayWindows()),
+      install("language rebuild", System::neighbours().rebuildUserInterface, &Menu::rebuildUserInterface),
+      service<Menu::MainMenus>("Menu::MainMenus"),
       action("Plugin::TrustModuleService::save", [] { Plugin::TrustModuleService::Get()->save(); }),
       action("lay out the windows", [] {
         Window::WindowService* windows = Window::WindowService::Get();

@@ -5,11 +5,11 @@
 #include <cwctype>
 
 #include "component/color_setting_component.h"
-#include "component/define_menus.h"
 #include "component/setting_component.h"
 #include "control/widget_paint.h"
 #include "edit/layer.h"
 #include "edit/scene.h"
+#include "menu/effect_menu.h"
 #include "system/color.h"
 #include "system/setting_values.h"
 #include "system/string_util.h"
@@ -211,8 +211,8 @@ void EffectItemColorControl::procPickColor(const std::uint8_t* rgb) {
 
 void EffectItemColorControl::showPresetMenu() {
   Window::PopupMenu menu;
-  fillPresetColorMenu(menu, [this](const Effect::PresetColorDefine& preset) {
-    const System::RGBA& c = preset.entry.color;
+  Menu::addPresetColorMenuItems(menu, [this](Effect::PresetColorDefine* preset) {
+    const System::RGBA& c = preset->entry.color;
     const System::Bytes3 bytes = System::colorToBytes(c.r, c.g, c.b);
     applyColor(bytes.r, bytes.g, bytes.b);
   });

@@ -2,7 +2,7 @@
 // removal, reset, switches, folding.
 #include <algorithm>
 
-#include "component/effect_menu.h"
+#include "menu/effect_menu.h"
 #include "component/effect_setting.h"
 #include "component/item_control.h"
 #include "component/setting_component.h"
@@ -227,7 +227,8 @@ void EffectSetting::addMenuItems(Window::MenuBuilder& menu) {
   const bool first = isFirstPanel();
   const bool filter = effect->kind == Effect::kFilter;
   const std::shared_ptr<Edit::Object> object = window.object;
-  addFilterMenuItems(menu.insertSubMenu(L"フィルタ効果を追加"), object, effect.get());
+  Menu::addEffectSelectMenuItems(menu.insertSubMenu(L"フィルタ効果を追加"), object, 201, Menu::getObjectMedia(*object),
+                                 effect.get());
   menu.insertItem(L"フィルタ効果を削除", [this] { removeEffect(); }, {!first});
   menu.insertSeparator();
   menu.insertItem(L"切り取り", [this] { cutEffect(); }, {!first});
@@ -236,6 +237,12 @@ void EffectSetting::addMenuItems(Window::MenuBuilder& menu) {
   menu.insertSeparator();
   menu.insertItem(L"以降を切り取り", [this] { cutAfterEffect(); }, {!first});
   menu.insertItem(L"以降をコピー", [this] { copyAfterEffect(); }, {filter});
+  if (second) {
+    menu.insertSeparator();
+    const std::uint8_t media = object->effects.front()->media;
+    Menu::addEffectSelectMenuItems(menu.insertSubMenu(L"オブジェクトの入力切替"), object, Effect::kInput, media, nullptr);
+    Menu::addEffectSelectMenuItems(menu.insertSubMenu(L"オブジェクトの出力切替"), object, Effect::kOutput, media, nullptr);
+  }
   menu.insertSeparator();
   menu.insertItem(L"設定を初期化", [this] { setDefaultSetting(); }, {});
   Window::MenuBuilder& save = menu.insertSubMenu(L"設定を保存");

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <map>
 
-#include "component/command_menu.h"
-#include "component/define_menus.h"
 #include "component/edit_component.h"
 #include "component/layer_object.h"
 #include "edit/alias_file.h"
 #include "edit/edit_command.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
+#include "menu/effect_menu.h"
 #include "platform/ui/input.h"
+#include "window/command_menu.h"
 
 namespace Component {
 
@@ -22,18 +22,6 @@ namespace {
 namespace Ui = Platform::Ui;
 
 }  // namespace
-
-// The entries of an effect menu list (200 objects, 201 filter objects) that
-// are not hidden, in their order, each under the sub-menus its label names
-// ("\" between titles); an entry creates its object at the layer and frame.
-void addEffectMenuItems(Window::MenuBuilder& menu, std::int32_t layer, std::int32_t frame, std::uint8_t kind) {
-  Effect::EffectService* registry = Effect::EffectService::Get();
-  if (registry == nullptr) return;
-  std::vector<Effect::EffectMenuDefine*> defines = registry->getEffectMenuList(kind, 0, 0);
-  std::stable_sort(defines.begin(), defines.end(), Menu::menuOrderLess);
-  fillDefineMenu<Effect::EffectMenuDefine>(
-      menu, defines, [layer, frame](Effect::EffectMenuDefine& define) { define.createObject(layer, frame); });
-}
 
 void EditLayerObjectControl::fillContextMenu(Window::MenuBuilder& menu, std::int32_t x, std::int32_t y) {
   Edit::Scene& s = scene();
@@ -61,8 +49,8 @@ void EditLayerObjectControl::fillContextMenu(Window::MenuBuilder& menu, std::int
 }
 
 void EditLayerObjectControl::fillSpaceMenu(Window::MenuBuilder& menu, std::int32_t layer, std::int32_t frame) {
-  addEffectMenuItems(menu.insertSubMenu(L"オブジェクトを追加"), layer, frame, 200);
-  addEffectMenuItems(menu.insertSubMenu(L"フィルタ効果を追加"), layer, frame, 201);
+  Menu::addEffectMenuItems(menu.insertSubMenu(L"オブジェクトを追加"), layer, frame, 200);
+  Menu::addEffectMenuItems(menu.insertSubMenu(L"フィルタ効果を追加"), layer, frame, 201);
   menu.insertSeparator();
   menu.insertItem(L"貼り付け", [layer, frame] { Edit::EditCommand::pasteObject(layer, frame); },
                   {!editService->clipboard.empty()});
@@ -108,7 +96,7 @@ void EditLayerObjectControl::fillObjectMenu(Window::MenuBuilder& menu, std::int3
   const bool onBoundary = hit && boundary > 0 && boundary <= static_cast<std::int32_t>(hit->boundaries.size());
   menu.insertItem(L"中間点を削除", [hit, boundary] { deleteSection(hit, boundary); }, {onBoundary});
   menu.insertSeparator();
-  CommandMenuBuilder groups(menu);
+  Window::CommandMenuAdapter groups(menu);
   editService->insertObjectGroupMenu(groups);
   menu.insertSeparator();
   menu.insertItem(L"エイリアスを作成", [] { Edit::EditCommand::saveObjectAlias(); }, {});

@@ -10,6 +10,7 @@
 #include "effect/effect_define.h"
 #include "effect/effect_items.h"
 #include "effect/effect_service.h"
+#include "menu/effect_menu.h"
 #include "effect/movement.h"
 #include "system/string_util.h"
 #include "system/text.h"
@@ -186,12 +187,7 @@ void EffectItemNumberControl::showSectionMenu() {
   if (!object || registry == nullptr) return;
   Effect::EffectItemNumber* target = item;
   Window::PopupMenu menu;
-  for (Effect::MovementDefine* define : registry->getMovementMenuList(target->movementListEditor)) {
-    if (define->hide != 0) continue;
-    const std::wstring name = define->getName();
-    menu.insertItem(define->getDisplayName(), [object, target, name] { Edit::EditCommand::setMovement(object, *target, name); },
-                    {true, define->movement.get() == target->movement, true});
-  }
+  Menu::addMovementMenuItems(menu, object, *target);
   const Effect::MovementBase* movement = target->movement;
   if (movement != nullptr) {
     bool separated = false;

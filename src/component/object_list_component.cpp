@@ -202,7 +202,7 @@ void ObjectListComponent::procContextMenu(std::int32_t, std::int32_t) {
 }
 
 void ObjectListComponent::fillContextMenu(Window::MenuBuilder& menu) {
-  CommandMenuBuilder commands(menu);
+  Window::CommandMenuAdapter commands(menu);
   const Edit::Scene& scene = *editService->getCurrentScene();
   if (scene.selection.objects.empty()) {
     menu.insertItem(L"貼り付け", [] { Edit::EditCommand::pasteObject(); },

@@ -7,6 +7,7 @@
 
 #include "control/widget_paint.h"
 #include "media/gpu_image.h"
+#include "menu/main_menus.h"
 #include "system/exception.h"
 #include "system/setting_service.h"
 #include "system/setting_values.h"
@@ -20,16 +21,6 @@ namespace {
 
 // Far below and right of any canvas: a hidden bar is never hit.
 constexpr std::int32_t kAway = 1 << 20;
-
-// A part of the zoom list; not a number counts as -1.
-std::int32_t parsePercent(const std::string& text) {
-  std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string::npos) return -1;
-  std::int32_t value = -1;
-  const char* end = text.data() + text.find_last_not_of(" \t") + 1;
-  const auto [at, error] = std::from_chars(text.data() + start, end, value);
-  return error == std::errc() && at == end ? value : -1;
-}
 
 }  // namespace
 
@@ -200,14 +191,8 @@ void PreviewControl::procPaint() {
 }
 
 void PreviewControl::addZoomMenu(Window::MenuBuilder& menu) {
-  Setting::SettingService* settings = Setting::SettingService::Get();
-  if (settings == nullptr) return;
-  for (const System::IniFile::VALUE& part : settings->configSection.getValue("PreviewZoom").split(',')) {
-    const std::int32_t n = parsePercent(part.text);
-    if (n < 0) continue;
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%d%%", n);
-    menu.insertItem(n == 0 ? std::wstring(L"WindowSize") : std::wstring(text),
+  for (const std::int32_t n : Menu::getPreviewZoomList()) {
+    menu.insertItem(Menu::getPreviewZoomText(n),
                     [this, n] {
                       *zoom = n;
                       frameArea.procPaint();

@@ -9,10 +9,11 @@
 #include "dialog/settings_dialogs.h"
 #include "edit/edit_command.h"
 #include "edit/object.h"
-#include "media/gpu_image.h"
+#include "menu/main_menus.h"
 #include "platform/ui/input.h"
 #include "render/render_service.h"
 #include "system/log.h"
+#include "window/command_menu.h"
 #include "window/menu.h"
 
 namespace Component {
@@ -20,19 +21,6 @@ namespace Component {
 namespace {
 
 using Item = Window::MenuBuilder::ItemState;
-
-// The object commands of the edit model write into a plain menu.
-class CommandMenuAdapter : public Edit::CommandMenu {
- public:
-  explicit CommandMenuAdapter(Window::MenuBuilder& menu) : menu_(menu) {}
-  void insertItem(const std::wstring& text, std::function<void()> command, bool enabled) override {
-    menu_.insertItem(text, std::move(command), {enabled, false, false});
-  }
-  void insertSeparator() override { menu_.insertSeparator(); }
-
- private:
-  Window::MenuBuilder& menu_;
-};
 
 std::int32_t invert(std::int32_t value) { return value == 0 ? 1 : 0; }
 
@@ -43,23 +31,6 @@ void toggleItem(Window::MenuBuilder& menu, const std::wstring& text, std::int32_
     option = invert(option);
     if (after) after();
   }, {true, option != 0, false});
-}
-
-// Copies the current frame to the clipboard: with the alpha kept (87) or
-// dropped (88).
-void copyFrame(std::int32_t format) {
-  Render::RenderService* render = Render::RenderService::Get();
-  Edit::EditService* edit = Edit::EditService::Get();
-  if (render == nullptr || edit == nullptr || !edit->getCurrentScene()) return;
-  render->videoWorker.requestRenderingFrame(
-      Render::RenderTaskType::Other, edit->getCurrentScene()->currentFrame,
-      [format](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
-        const Edit::RenderClipboardCallback copy{format};
-        copy([&target](std::int32_t wanted) {
-          return std::static_pointer_cast<System::Clipboard::Image>(
-              target.readImageAs(static_cast<Platform::Gpu::Format>(wanted), false));
-        });
-      });
 }
 
 }  // namespace
@@ -81,7 +52,7 @@ void PreviewEditComponent::selectAnchorObject(std::int32_t x, std::int32_t y) {
 void PreviewEditComponent::addContextItems(Window::MenuBuilder& menu) {
   const std::shared_ptr<Edit::Scene> scene = editService_->getCurrentScene();
   if (!scene) return;
-  CommandMenuAdapter commands(menu);
+  Window::CommandMenuAdapter commands(menu);
   if (scene->selection.objects.empty()) {
     menu.insertItem(L"貼り付け", [] { Edit::EditCommand::pasteObject(); }, {!editService_->clipboard.empty(), false, false});
     menu.insertSeparator();
@@ -91,15 +62,15 @@ void PreviewEditComponent::addContextItems(Window::MenuBuilder& menu) {
     menu.insertSeparator();
     const bool canAdd = scene->anyOfTargetObject([frame](const Edit::Object& o) { return o.canAddSection(frame); });
     const bool canDelete =
-        scene->anyOfTargetObject([frame](const Edit::Object& o) { return Edit::EditCommand::isSectionPoint(o, frame); });
+        scene->anyOfTargetObject([frame](const Edit::Object& o) { return Edit::EditCommand::isSectionBoundary(o, frame); });
     menu.insertItem(L"中間点を追加", [frame] { Edit::EditCommand::createSection(frame); }, {canAdd, false, false});
     menu.insertItem(L"中間点を削除", [frame] { Edit::EditCommand::deleteSection(frame); }, {canDelete, false, false});
     menu.insertSeparator();
     editService_->insertObjectGroupMenu(commands);
     menu.insertSeparator();
   }
-  menu.insertItem(L"クリップボードにイメージをコピー", [] { copyFrame(88); }, {});
-  menu.insertItem(L"クリップボードにイメージをコピー(背景透過)", [] { copyFrame(87); }, {});
+  menu.insertItem(L"クリップボードにイメージをコピー", [] { Menu::copyFrameToClipboard(88); }, {});
+  menu.insertItem(L"クリップボードにイメージをコピー(背景透過)", [] { Menu::copyFrameToClipboard(87); }, {});
   menu.insertSeparator();
   Render::RenderService* render = Render::RenderService::Get();
   if (render != nullptr) {

@@ -117,7 +117,7 @@ void SceneListComponent::rebuildList() {
 }
 
 void SceneListComponent::fillRowMenu(SceneButtonControl& row, Window::MenuBuilder& menu) {
-  CommandMenuBuilder commands(menu);
+  Window::CommandMenuAdapter commands(menu);
   Edit::Scene::insertSceneMenu(row.scene, commands);
   menu.insertSeparator();
   addMenuItems(menu);

@@ -1,11 +1,11 @@
 #include "component/select_rows.h"
 
-#include "component/define_menus.h"
 #include "component/effect_setting.h"
 #include "component/setting_component.h"
 #include "control/widget_paint.h"
 #include "dialog/message_box.h"
 #include "edit/scene.h"
+#include "menu/effect_menu.h"
 #include "plugin/input_service.h"
 #include "system/file_name.h"
 #include "system/setting_values.h"
@@ -122,11 +122,15 @@ void EffectItemFontSelectControl::selectItem(std::int32_t id) {
 void EffectItemFontSelectControl::showFontMenu() {
   const std::wstring current = item->list->hasValue(item->value) ? item->list->getName(item->value) : L"";
   Window::PopupMenu menu;
-  fillFontMenu(menu, current, [this](const Media::FontDefine& font) {
-    const auto& list = *item->list;
-    selectItem(!font.name.empty() && list.contains(font.name) ? list.getValue(font.name)
-                                                                : Effect::EffectItemFontSelect::getDefaultFontValue());
-  });
+  Menu::addFontMenuItems(
+      menu,
+      [this](Media::FontDefine* font) {
+        const auto& list = *item->list;
+        selectItem(!font->name.empty() && list.contains(font->name)
+                       ? list.getValue(font->name)
+                       : Effect::EffectItemFontSelect::getDefaultFontValue());
+      },
+      current);
   menu.show();
 }
 

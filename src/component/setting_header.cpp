@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "component/effect_menu.h"
+#include "menu/effect_menu.h"
 #include "component/setting_component.h"
 #include "control/widget_paint.h"
 #include "edit/edit_command.h"
@@ -333,7 +333,7 @@ void SettingHeader::procMouseWheel(std::int32_t x, std::int32_t y, std::int32_t 
 void SettingHeader::showFilterMenu() {
   if (!window.object) return;
   Window::PopupMenu menu;
-  addFilterMenuItems(menu, window.object, nullptr);
+  Menu::addEffectSelectMenuItems(menu, window.object, 201, Menu::getObjectMedia(*window.object), nullptr);
   menu.show();
 }
 

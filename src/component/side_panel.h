@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "component/command_menu.h"
+#include "window/command_menu.h"
 #include "control/widget_paint.h"
 #include "system/config.h"
 #include "window/menu_builder.h"

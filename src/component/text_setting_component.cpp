@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <regex>
 
-#include "component/define_menus.h"
 #include "component/side_panel.h"
 #include "control/widget_paint.h"
 #include "dialog/message_box.h"
 #include "effect/builtin_names.h"
 #include "effect/effect_service.h"
 #include "media/direct2d_service.h"
+#include "menu/effect_menu.h"
+#include "menu/main_menus.h"
 #include "platform/ui/input.h"
 #include "system/color.h"
 #include "system/file.h"
@@ -29,8 +30,6 @@ namespace {
 
 using Brushes = Window::WindowBrushSet;
 const Window::WindowClient::DefaultPlacement kPlacement{0.5f, 0.7f, 0.8f, 1, 3, false};
-constexpr std::int32_t kUndoCode = 0x405A;
-constexpr std::int32_t kRedoCode = 0x605A;
 
 float f(std::int32_t v) { return static_cast<float>(v); }
 
@@ -184,8 +183,8 @@ bool EffectTextSettingControl::showTagFontMenu(std::int32_t start, std::int32_t 
   updateScroll();
   procPaint();
   Window::PopupMenu menu;
-  fillFontMenu(menu, Setting::defaultFontFamily,
-               [this](const Media::FontDefine& font) { replaceSelection(font.getName()); });
+  Menu::addFontMenuItems(menu, [this](Media::FontDefine* font) { replaceSelection(font->getName()); },
+                         Setting::defaultFontFamily);
   menu.show();
   return true;
 }
@@ -196,8 +195,8 @@ bool EffectTextSettingControl::showTagColorMenu(std::int32_t start, std::int32_t
   selectStart = anchor = field.start, selectEnd = caret = field.end;
   procPaint();
   Window::PopupMenu menu;
-  fillPresetColorMenu(menu, [this](const Effect::PresetColorDefine& preset) {
-    const System::Bytes3 b = System::colorToBytes(preset.entry.color.r, preset.entry.color.g, preset.entry.color.b);
+  Menu::addPresetColorMenuItems(menu, [this](Effect::PresetColorDefine* preset) {
+    const System::Bytes3 b = System::colorToBytes(preset->entry.color.r, preset->entry.color.g, preset->entry.color.b);
     replaceSelection(System::colorToHexWide(b.r, b.g, b.b));
   });
   menu.show();
@@ -221,11 +220,11 @@ bool EffectTextSettingControl::procKeyHook(std::uint32_t key) {
   }
   Window::ShortcutManager* shortcuts = Window::ShortcutManager::Get();
   const std::int32_t code = shortcuts != nullptr ? shortcuts->getDefaultCode(key) : 0;
-  if (code == kUndoCode) {
+  if (code == Menu::kUndoKey) {
     Undo::UndoService::Get()->undoText(*textItem());
     return true;
   }
-  if (code == kRedoCode) {
+  if (code == Menu::kRedoKey) {
     Undo::UndoService::Get()->redoText(*textItem());
     return true;
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "component/define_menus.h"
 #include "component/item_control.h"
 #include "control/widget_paint.h"
 #include "dialog/input_dialogs.h"
@@ -13,6 +12,7 @@
 #include "effect/effect_service.h"
 #include "effect/movement.h"
 #include "effect/movement_params.h"
+#include "menu/effect_menu.h"
 #include "system/file_name.h"
 #include "system/setting_service.h"
 #include "system/setting_values.h"
@@ -228,9 +228,13 @@ void EffectTimeSettingComponent::showPresetMenu() {
     return;
   }
   Window::PopupMenu menu;
-  fillDefineMenu<Effect::MovementParamsDefine>(
-      menu, registry->movementParams.getMovementParamsList(),
-      [this](Effect::MovementParamsDefine& preset) { curve.setControlPoints(preset.values); });
+  Menu::SubMenuCache folders;
+  for (Effect::MovementParamsDefine* preset : registry->movementParams.getMovementParamsList()) {
+    if (preset->hide != 0) continue;
+    const std::vector<double> values = preset->values;
+    Menu::getLabelSubMenu(Menu::getDefineLabel(*preset), menu, folders)
+        .insertItem(preset->getDisplayName(), [this, values] { curve.setControlPoints(values); }, {});
+  }
   menu.insertSeparator();
   menu.insertItem(L"現在の設定でプリセットを作成", [this] { createPreset(); }, {});
   menu.show();

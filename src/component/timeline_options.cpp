@@ -3,7 +3,7 @@
 // ends with, and the BPM grid dialog.
 #include <utility>
 
-#include "component/command_menu.h"
+#include "window/command_menu.h"
 #include "component/edit_component.h"
 #include "component/layer_object.h"
 #include "dialog/grid_tempo_dialog.h"
@@ -43,7 +43,7 @@ void EditComponent::SceneButtonControl::fillSceneMenu(Window::MenuBuilder& menu)
 }
 
 void EditComponent::SceneButtonControl::fillContextMenu(Window::MenuBuilder& menu) {
-  CommandMenuBuilder commands(menu);
+  Window::CommandMenuAdapter commands(menu);
   Edit::Scene::insertSceneMenu(owner.editService->getCurrentScene(), commands);
 }
 

@@ -79,6 +79,9 @@ void deleteSection(const std::shared_ptr<Object>& object, std::int32_t boundary)
 void deleteSection(std::int32_t frame);
 // Menu predicates at a frame: a boundary lies exactly there.
 bool isSectionPoint(const Object& object, std::int32_t frame);
+// Whether a boundary between two sections of the object lies at the frame
+// (what deleteSection(frame) removes).
+bool isSectionBoundary(const Object& object, std::int32_t frame);
 
 // Timing.
 void removeObjectLeftGap();

@@ -121,9 +121,13 @@ void deleteSection(std::int32_t frame) {
   System::Log::info("Edit::EditCommand::deleteSection", "delete section frame=%d num=%d", frame, count(targets));
   UpdateSection section = beginEffectUpdate(nullptr);
   for (const auto& object : targets) {
-    const std::int32_t k = object->findSectionIndex(frame);
-    if (k > 0 && object->getPointFrame(k) == frame) deleteSectionRecorded(object, k);
+    if (isSectionBoundary(*object, frame)) deleteSectionRecorded(object, object->findSectionIndex(frame));
   }
+}
+
+bool isSectionBoundary(const Object& object, std::int32_t frame) {
+  const std::int32_t k = object.findSectionIndex(frame);
+  return k > 0 && object.getPointFrame(k) == frame;
 }
 
 bool isSectionPoint(const Object& object, std::int32_t frame) {

@@ -24,6 +24,7 @@
 namespace Media {
 class AudioBuffer;
 class ImageBuffer;
+class RenderBuffer;
 class ResourceBuffer;
 }  // namespace Media
 namespace Edit {
@@ -307,15 +308,33 @@ class RenderServices {
   // nothing was ordered, when the render gave no samples, and on the audio
   // threads.
   virtual std::unique_ptr<Media::AudioBuffer> takeSceneAudio(Render::RenderObject& context) = 0;
-  // For an input that draws for itself (the model input): the image through
-  // the filters of the context's scope with the anchor list detached (none
-  // when a filter dropped it); the image, or the context's vertex list when
-  // it has one, drawn into the frame through the object's output; the
-  // output's anchors for an image of that size.
+  // For effects that draw for themselves (the model input, the filters that
+  // split an object into sub-objects): the image through the filters of
+  // the context's scope that follow the effect `after` (all of them when
+  // null) with the anchor list detached (none when a filter dropped it);
+  // the image, or the context's vertex list when it has one, drawn into the
+  // frame through the object's output; the output's anchors for an image
+  // of that size.
   virtual std::unique_ptr<Media::ResourceBuffer> filterVideoWithoutAnchors(
-      Render::RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image) = 0;
+      Render::RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image, const EffectBase* after) = 0;
   virtual void outputVideo(Render::RenderObject& context, Media::ResourceBuffer* image) = 0;
   virtual void drawOutputAnchors(Render::RenderObject& context, std::int32_t width, std::int32_t height) = 0;
+  // The placement the object's output reports at the context's frame.
+  virtual OutputView getOutputView(Render::RenderObject& context) = 0;
+  // For a control object that filters the frame (the partial filter): its
+  // scope becomes itself and the video filter objects on the layers below
+  // it, and an image passes every enabled video filter of that scope.
+  virtual void collectScopeObjects(Render::RenderObject& context) = 0;
+  virtual std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                             std::unique_ptr<Media::ResourceBuffer> image) = 0;
+  // For a scene change, on the walking thread while it prepares: the
+  // context's scene up to the layer above the current object, rendered at
+  // the frame before the object's first one; the object's later control
+  // task reads it. None where no render walks.
+  virtual std::shared_ptr<Render::PreInputBuffer> createBeforePicture(Render::RenderObject& context) = 0;
+  // The frame a pre-input buffer holds; null when the buffer is not such a
+  // rendered frame.
+  virtual Media::RenderBuffer* getRenderedFrame(Render::PreInputBuffer& buffer) = 0;
 };
 
 // An entry of a pop-up menu that an effect opens from its settings: a

@@ -112,7 +112,7 @@ std::unique_ptr<Media::ResourceBuffer> ModelLoad::inputVideo(Render::RenderObjec
   if (!model) return nullptr;
   // The filters change the placement the model is drawn with; their image
   // is of no use.
-  if (hasEnabledFilter(context)) render->filterVideoWithoutAnchors(context, std::make_unique<Media::ResourceBuffer>(1, 1));
+  if (hasEnabledFilter(context)) render->filterVideoWithoutAnchors(context, std::make_unique<Media::ResourceBuffer>(1, 1), nullptr);
   Cache::VramCache& textures = getCacheService()->vramCache;
   model->render(
       context, [&textures](const std::wstring& path) { return textures.getResource(path); },

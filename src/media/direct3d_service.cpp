@@ -87,7 +87,7 @@ Direct3DService::Direct3DService() {
   System::checkHresult(checked, "device->CheckFeatureSupport", kPlace);
   System::Log::info(kPlace, "D3D ROVsSupported : %d", features.rasterizerOrderedViews ? 1 : 0);
   if (!features.rasterizerOrderedViews) {
-    // (later) stop playback first when the window service exists.
+    // The installed warning box stops playback itself before it shows.
     System::Notice::showWarning(
         Translate::translate(Translate::Table::Message, L"D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります"),
         L"Tavren Montax2");

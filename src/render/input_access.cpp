@@ -32,8 +32,8 @@ std::unique_ptr<Media::AudioBuffer> InputAccess::takeSceneAudio(RenderObject& co
 }
 
 std::unique_ptr<Media::ResourceBuffer> InputAccess::filterVideoWithoutAnchors(
-    RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image) {
-  return Render::filterVideoWithoutAnchors(context, std::move(image), nullptr, nullptr);
+    RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image, const Effect::EffectBase* after) {
+  return Render::filterVideoWithoutAnchors(context, std::move(image), after, nullptr);
 }
 
 void InputAccess::outputVideo(RenderObject& context, Media::ResourceBuffer* image) {
@@ -42,6 +42,31 @@ void InputAccess::outputVideo(RenderObject& context, Media::ResourceBuffer* imag
 
 void InputAccess::drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height) {
   Render::drawOutputAnchors(context, width, height);
+}
+
+}  // namespace Render
+
+namespace Render {
+
+Effect::OutputView InputAccess::getOutputView(RenderObject& context) { return Render::getOutputView(context); }
+
+void InputAccess::collectScopeObjects(RenderObject& context) { Render::collectScopeObjects(context, Effect::kVideo); }
+
+std::unique_ptr<Media::ResourceBuffer> InputAccess::filterVideo(RenderObject& context,
+                                                                std::unique_ptr<Media::ResourceBuffer> image) {
+  return Render::filterVideo(context, std::move(image));
+}
+
+std::shared_ptr<PreInputBuffer> InputAccess::createBeforePicture(RenderObject& context) {
+  // On the first layer nothing lies above.
+  if (!context.object || context.layer <= 0) return nullptr;
+  const std::int32_t start = context.object->start;
+  return video_.createPreInputBuffer(getScene(context), start - 1, context.frame - (start - 1), context.layer - 1);
+}
+
+Media::RenderBuffer* InputAccess::getRenderedFrame(PreInputBuffer& buffer) {
+  auto* rendered = dynamic_cast<RenderVideoWorker::RenderingBuffer*>(&buffer);
+  return rendered != nullptr ? rendered->target.get() : nullptr;
 }
 
 }  // namespace Render

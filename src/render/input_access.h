@@ -2,7 +2,8 @@
 // What input effects take of the render in progress: the image of the
 // object drawn before, the walked scene's sound of a frame, ordered on the
 // render thread and taken on the object thread, and the filters and output
-// of an object that draws itself. The render service
+// of an object that draws itself, the scope of a control that filters the
+// frame and the before picture of a scene change. The render service
 // installs it while its workers live.
 #include "effect/neighbours.h"
 #include "render/audio_worker.h"
@@ -19,9 +20,16 @@ class InputAccess final : public Effect::RenderServices {
   void orderSceneAudio(RenderObject& context) override;
   std::unique_ptr<Media::AudioBuffer> takeSceneAudio(RenderObject& context) override;
   std::unique_ptr<Media::ResourceBuffer> filterVideoWithoutAnchors(RenderObject& context,
-                                                                   std::unique_ptr<Media::ResourceBuffer> image) override;
+                                                                   std::unique_ptr<Media::ResourceBuffer> image,
+                                                                   const Effect::EffectBase* after) override;
   void outputVideo(RenderObject& context, Media::ResourceBuffer* image) override;
   void drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height) override;
+  Effect::OutputView getOutputView(RenderObject& context) override;
+  void collectScopeObjects(RenderObject& context) override;
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
+  std::shared_ptr<PreInputBuffer> createBeforePicture(RenderObject& context) override;
+  Media::RenderBuffer* getRenderedFrame(PreInputBuffer& buffer) override;
 
  private:
   RenderVideoWorker& video_;

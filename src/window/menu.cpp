@@ -108,9 +108,20 @@ void BaseMenu::insertItem(const std::wstring& text, std::function<void()> comman
   if (state.checked) Ui::checkMenuItem(menu, id, Ui::MF_BYCOMMAND | Ui::MF_CHECKED);
 }
 
-MenuBuilder& BaseMenu::insertSubMenu(const std::wstring& text) {
+MenuBuilder& BaseMenu::insertSubMenu(const std::wstring& text) { return addSubMenu(text); }
+
+BaseMenu& BaseMenu::addSubMenu(const std::wstring& text) {
   subMenus_.push_back(std::make_unique<BaseMenu>(*this, text));
   return *subMenus_.back();
+}
+
+void BaseMenu::checkSubMenuEntry(const MenuBuilder& subMenu) {
+  const auto* sub = dynamic_cast<const BaseMenu*>(&subMenu);
+  const int position = sub != nullptr ? getSubMenuPosition(sub->menu) : -1;
+  if (position < 0) return;
+  const auto at = static_cast<Ui::UINT>(position);
+  Ui::setMenuItemRadio(menu, at, Ui::MF_BYPOSITION);
+  Ui::checkMenuItem(menu, at, Ui::MF_BYPOSITION | Ui::MF_CHECKED);
 }
 
 std::int32_t RootMenu::addCommand(std::function<void()> callback) {
@@ -235,7 +246,10 @@ void WindowMenuManager::setWindowMenu(Ui::HWND window) {
 }
 
 void WindowMenuManager::clearMenus() {
-  for (const auto& top : topMenus) deleteAllItems(top->menu);
+  for (const auto& top : topMenus) {
+    deleteAllItems(top->menu);
+    top->subMenus_.clear();
+  }
   enableTable.clear();
   checkTable.clear();
   textTable.clear();

@@ -65,6 +65,9 @@ class BaseMenu : public MenuBuilder {
   // as this menu.
   void insertItem(const std::wstring& text, std::function<void()> command, ItemState state) override;
   MenuBuilder& insertSubMenu(const std::wstring& text) override;
+  void checkSubMenuEntry(const MenuBuilder& subMenu) override;
+  // A sub-menu appended under the text, living as long as this menu.
+  BaseMenu& addSubMenu(const std::wstring& text);
 
   RootMenu* root;
   HMENU menu = nullptr;
@@ -75,6 +78,7 @@ class BaseMenu : public MenuBuilder {
   BaseMenu();
 
  private:
+  friend class WindowMenuManager;
   std::vector<std::unique_ptr<BaseMenu>> subMenus_;
 };
 

@@ -21,6 +21,9 @@ class MenuBuilder {
   virtual void insertSeparator() = 0;
   // The new sub-menu, appended under the text; valid while this menu lives.
   virtual MenuBuilder& insertSubMenu(const std::wstring& text) = 0;
+  // Marks the entry that holds a sub-menu of this menu as the checked
+  // radio entry (the sub-menu holds the current choice).
+  virtual void checkSubMenuEntry(const MenuBuilder& subMenu) = 0;
 };
 
 }  // namespace Window

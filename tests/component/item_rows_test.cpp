@@ -8,7 +8,7 @@
 #include <cwctype>
 
 #include "component/basic_rows.h"
-#include "component/define_menus.h"
+#include "menu/effect_menu.h"
 #include "component/number_row.h"
 #include "component/select_rows.h"
 #include "effect/effect_service.h"
@@ -171,7 +171,7 @@ TEST_F(ItemRowsTest, TheFontMenuMarksExactlyTheCurrentFamily) {
   const std::wstring family = fonts[1]->name;
   std::wstring chosen;
   PanelTest::MenuRecorder menu;
-  Component::fillFontMenu(menu, family, [&](const Media::FontDefine& font) { chosen = font.name; });
+  Menu::addFontMenuItems(menu, [&](Media::FontDefine* font) { chosen = font->name; }, family);
   ASSERT_NE(menu.state(fonts[1]->getDisplayName()), nullptr);
   EXPECT_TRUE(menu.state(fonts[1]->getDisplayName())->checked);
   EXPECT_FALSE(menu.state(fonts[0]->getDisplayName())->checked);
@@ -182,7 +182,7 @@ TEST_F(ItemRowsTest, TheFontMenuMarksExactlyTheCurrentFamily) {
   for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
   if (upper != family) {
     PanelTest::MenuRecorder other;
-    Component::fillFontMenu(other, upper, [](const Media::FontDefine&) {});
+    Menu::addFontMenuItems(other, [](Media::FontDefine*) {}, upper);
     for (const auto& entry : other.entries) EXPECT_FALSE(entry.state.checked) << entry.text;
   }
 }

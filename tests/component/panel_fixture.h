@@ -116,6 +116,7 @@ class MenuRecorder : public Window::MenuBuilder {
     subMenus.push_back(std::make_unique<MenuRecorder>());
     return *subMenus.back();
   }
+  void checkSubMenuEntry(const MenuBuilder&) override {}
   std::vector<std::wstring> texts() const {
     std::vector<std::wstring> shown;
     for (const Entry& entry : entries) shown.push_back(entry.text);

@@ -25,6 +25,10 @@ class RecordingMenu : public Window::MenuBuilder {
     entries.push_back({text, nullptr, {}, std::make_unique<RecordingMenu>()});
     return *entries.back().sub;
   }
+  void checkSubMenuEntry(const Window::MenuBuilder& subMenu) override {
+    for (Entry& e : entries)
+      if (e.sub.get() == &subMenu) e.state = {true, true, true};
+  }
 
   // Item texts in order, separators as "-".
   std::vector<std::wstring> texts() const {

@@ -6,6 +6,7 @@
 #include "component/number_row.h"
 #include "edit/edit_command.h"
 #include "platform/ui/synthetic_input.h"
+#include "recording_menu.h"
 #include "setting_fixture.h"
 #include "window/window_service.h"
 
@@ -206,6 +207,23 @@ TEST_F(SettingWindowTest, DeletedObjectEmptiesTheWindowAndOthersAreIgnored) {
   Edit::EditCommand::deleteObject();
   EXPECT_EQ(window().object, nullptr);
   EXPECT_TRUE(window().panels.empty());
+}
+
+TEST_F(SettingWindowTest, ThePanelWithAnOutputOffersTheInputAndOutputSwitches) {
+  const auto object = place(0, 0, 99, {Blur::kName});
+  focus(object);
+  ASSERT_EQ(window().panels.size(), 2u);
+  RecordingMenu first, filter;
+  window().panels[0]->addMenuItems(first);
+  window().panels[1]->addMenuItems(filter);
+  const RecordingMenu::Entry* inputs = first.find(L"オブジェクトの入力切替");
+  ASSERT_NE(inputs, nullptr);
+  ASSERT_TRUE(inputs->sub);
+  const RecordingMenu::Entry* current = inputs->sub->find(object->effects[0]->name);
+  ASSERT_NE(current, nullptr);
+  EXPECT_TRUE(current->state.checked && current->state.radio);
+  EXPECT_NE(first.find(L"オブジェクトの出力切替"), nullptr);
+  EXPECT_EQ(filter.find(L"オブジェクトの入力切替"), nullptr);
 }
 
 }  // namespace

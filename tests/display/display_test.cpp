@@ -15,6 +15,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,13 +37,16 @@ namespace {
 
 std::string g_program;
 std::string g_artifacts;
+// The factor by which the test's waits grow ("TAVREN_TIMEOUT_SCALE"): a
+// program under a sanitizer runs several times slower.
+int g_timeScale = 1;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 700;
 
-// Polls pred every 20 ms up to the bound.
+// Polls pred every 20 ms up to the bound (times the scale).
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds bound) {
-  const auto end = std::chrono::steady_clock::now() + bound;
+  const auto end = std::chrono::steady_clock::now() + bound * g_timeScale;
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(20ms);
@@ -477,6 +481,18 @@ TEST_F(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
   ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
 
+// The program's own menu bar: its file menu opens under a click on the
+// title and closes on Escape.
+TEST_F(Display, TheProgramsMenuBarOpensItsFileMenu) {
+  ASSERT_NO_FATAL_FAILURE(start({}, panelData(folder), "Tavren Montax2"));
+  ASSERT_TRUE(captureUntil([] { return true; }, 30s));
+  ASSERT_TRUE(xdotool("mousemove --window " + id + " 24 " + std::to_string(menuBar / 2) + " click 1"));
+  EXPECT_TRUE(eventually([&] { return x.menuShown(); }, 10s)) << "the file menu did not open";
+  ASSERT_TRUE(xdotool("key Escape"));
+  EXPECT_TRUE(eventually([&] { return !x.menuShown(); }, 10s)) << "the file menu did not close";
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
+}
+
 // The dialogs are chosen from the panel program's file menu with the keys.
 TEST_F(Display, ASettingsDialogAndAFileDialogOpenAndCancel) {
   ASSERT_NO_FATAL_FAILURE(startPanel());
@@ -531,7 +547,7 @@ TEST_F(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
   const int playY = kPreview.y + kPreview.height - H + H / 2;
   ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(playX) + " " +
                       std::to_string(menuBar + playY) + " click 1"));
-  std::this_thread::sleep_for(5s);
+  std::this_thread::sleep_for(5s * g_timeScale);
   ASSERT_NO_FATAL_FAILURE(closeCleanly());
   const std::string resume = TestSupport::readFile(appData() / "resume.tvp2");
   EXPECT_NE(resume.find("cursor.frame=29\r\n"), std::string::npos) << resume;
@@ -577,5 +593,6 @@ int main(int argc, char** argv) {
   }
   g_program = argv[1];
   g_artifacts = argv[2];
+  if (const char* scale = std::getenv("TAVREN_TIMEOUT_SCALE")) g_timeScale = std::max(1, std::atoi(scale));
   return RUN_ALL_TESTS();
 }

@@ -1,8 +1,7 @@
-// The program with one docked panel in place of its empty ones and one
-// item in its file menu, and two more that open a settings dialog and a
-// file dialog: what the display test needs to open a menu of the menu bar,
-// a panel's context menu and the dialogs while the program's own panels
-// and menus do not exist yet.
+// The program with one docked panel in place of its windows and a file
+// menu of three items in place of its main menus: one hides the panel, the
+// others open a settings dialog and a file dialog, at fixed places for the
+// display test's keys.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -36,7 +35,7 @@ int main() {
   // The test panel alone fills the docking area.
   std::erase_if(steps, [](const App::Step& s) {
     const std::string name = s.name;
-    return name == "empty panels" || name.rfind("Component::", 0) == 0;
+    return name == "empty panels" || name.rfind("Component::", 0) == 0 || name == "Menu::MainMenus";
   });
   const auto layout =
       std::find_if(steps.begin(), steps.end(), [](const App::Step& s) { return std::string(s.name) == "lay out the windows"; });

@@ -23,6 +23,9 @@ constexpr Effect::BuiltinEffect row() {
 constexpr Effect::BuiltinEffect kEffects[] = {
     row<PictureInput>(),           row<Effect::VideoOutput>(),   row<Effect::SimpleOutput>(),
     row<Effect::GroupControl>(),   row<Effect::CameraControl>(), row<Effect::ParticleOutput>(),
+    row<Effect::ImageLoop>(),      row<Effect::TempDraw>(),      row<Effect::ObjectDivide>(),
+    row<Effect::PartEffect>(),     row<Effect::SceneChange>(),   row<Effect::BokashiFilter>(),
+    row<Effect::BlurFilter>(),     row<SolidFilter>(),
 };
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
@@ -46,6 +49,12 @@ PictureInput::PictureInput() : EffectBase(kName, Effect::kInput, Effect::kVideo)
 std::unique_ptr<Media::ResourceBuffer> PictureInput::inputVideo(Render::RenderObject&) {
   auto image = std::make_unique<Media::ResourceBuffer>(picture.width, picture.height);
   MediaTesting::MediaGpuTest::fill(*image->texture, picture.rgba);
+  return image;
+}
+
+std::unique_ptr<Media::ResourceBuffer> SolidFilter::filterVideo(Render::RenderObject&,
+                                                                std::unique_ptr<Media::ResourceBuffer> image) {
+  if (image && image->texture) image->clear(kColour.data());
   return image;
 }
 

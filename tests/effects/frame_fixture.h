@@ -37,6 +37,17 @@ class PictureInput : public Effect::EffectBase {
   Picture picture;
 };
 
+// A stand-in filter that paints its whole image one colour.
+class SolidFilter : public Effect::EffectBase {
+ public:
+  static constexpr const wchar_t* kName = L"solid filter";
+  static constexpr std::array<float, 4> kColour{0.75f, 0.125f, 0.25f, 1};
+  SolidFilter() : EffectBase(kName, Effect::kFilter, Effect::kVideo) {}
+  std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<SolidFilter>(); }
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
+};
+
 class FrameTest : public MediaTesting::MediaGpuTest {
  protected:
   void SetUp() override;

@@ -45,6 +45,7 @@ class RecordingMenu : public Window::MenuBuilder {
     subMenus_.push_back(std::make_unique<RecordingMenu>(lines_, indent_ + "  "));
     return *subMenus_.back();
   }
+  void checkSubMenuEntry(const MenuBuilder&) override {}
   // The command of an item, in this menu or its sub-menus.
   std::function<void()> command(const std::wstring& text) {
     if (commands.count(text) != 0) return commands[text];

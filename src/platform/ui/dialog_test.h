@@ -62,6 +62,8 @@ struct DialogScript {
   std::vector<std::vector<std::wstring>> menus;
   // The files of each drag.
   std::vector<std::vector<std::wstring>> drags;
+  // What shellOpen was asked to open.
+  std::vector<std::wstring> shellOpened;
 };
 
 // The script of the test mode (cleared by resetDialogScript).

@@ -1,0 +1,108 @@
+// The Display menu: window switches, zooms, display switches and playback.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "edit/edit_service.h"
+#include "menu/menu_fixture.h"
+#include "menu/neighbours.h"
+#include "render/render_service.h"
+#include "system/text.h"
+#include "window/window_service.h"
+
+namespace MenuTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDisplay = 2;
+
+class DisplayMenuTest : public ProgramFixture {
+ protected:
+  // Replaces the zoom list of the installed system.conf.
+  void setPreviewZoom(const std::string& list) {
+    const fs::path path = folders_.install() / "system.conf";
+    std::ifstream in(path);
+    std::stringstream out;
+    for (std::string line; std::getline(in, line);)
+      out << (line.rfind("PreviewZoom=", 0) == 0 ? "PreviewZoom=" + list : line) << "\n";
+    in.close();
+    std::ofstream(path, std::ios::trunc) << out.str();
+  }
+};
+
+TEST_F(DisplayMenuTest, ItemsZoomListAndKeys) {
+  setPreviewZoom("0,50,100,word,-5");
+  std::vector<std::wstring> items;
+  std::vector<int> keys;
+  runProgram([&] {
+    items = texts(topMenu(kDisplay));
+    for (const wchar_t* item : {L"ログ表示", L"ズームイン", L"ズームアウト", L"ズームイン(レイヤー)", L"ズームアウト(レイヤー)",
+                                L"音声波形の表示", L"プレビュー再生・一時停止", L"プレビュー再生・停止"})
+      keys.push_back(defaultKey(std::wstring(L"表示:") + item));
+  });
+  EXPECT_TRUE(shown.empty());
+  const std::vector<std::wstring> expected = {
+      L"レイヤー編集", L"オブジェクト設定", L"プレビュー編集", L"色設定", L"時間制御編集", L"テキスト編集", L"シーンリスト",
+      L"オブジェクトリスト", L"ログ表示", L"メディアエクスプローラー>", L"  メディアエクスプローラー:1", L"-",
+      L"プレビュー編集の拡大表示>", L"  WindowSize", L"  50%", L"  100%", L"  -", L"  ズームイン", L"  ズームアウト",
+      L"レイヤー編集の拡大表示>", L"  ズームイン(レイヤー)", L"  ズームアウト(レイヤー)", L"-", L"グリッド(BPM)の表示",
+      L"グリッド(XY軸)の表示", L"グリッド(カメラ制御)の表示", L"音声波形の表示", L"編集視点(カメラ制御)表示",
+      L"クリッピングオブジェクトの視覚化", L"音量レベルメーターの表示", L"-", L"プレビュー再生>", L"  プレビュー再生・停止",
+      L"  プレビュー再生・一時停止", L"  再生バッファの最大まで取得して再生"};
+  EXPECT_EQ(items, expected);
+  EXPECT_EQ(keys, (std::vector<int>{0, 0x6B, 0x6D, 0xDE, 0xDC, 0, 0x20, 0}));
+}
+
+TEST_F(DisplayMenuTest, ZoomStepsAreRoundedAndLimited) {
+  std::vector<std::int32_t> zooms;
+  std::int32_t fit = 0;
+  runProgram([&] {
+    Menu::DisplayWindows& windows = *Menu::neighbours().windows;
+    windows.setPreviewZoom(0);
+    fit = windows.getPreviewFitZoom();
+    choose(kDisplay, L"ズームイン");
+    zooms.push_back(windows.getPreviewZoom());
+    windows.setPreviewZoom(3800);
+    choose(kDisplay, L"ズームイン");
+    zooms.push_back(windows.getPreviewZoom());
+    windows.setPreviewZoom(11);
+    choose(kDisplay, L"ズームアウト");
+    zooms.push_back(windows.getPreviewZoom());
+    choose(kDisplay, L"50%");
+    zooms.push_back(windows.getPreviewZoom());
+  });
+  EXPECT_EQ(zooms, (std::vector<std::int32_t>{std::clamp(static_cast<std::int32_t>(std::lround(fit * 1.1)), 10, 4000),
+                                              4000, 10, 50}));
+}
+
+TEST_F(DisplayMenuTest, SwitchesFlipAndShowTheirState) {
+  std::vector<bool> states;
+  runProgram([&] {
+    for (const wchar_t* item : {L"ログ表示", L"グリッド(XY軸)の表示", L"音声波形の表示", L"音量レベルメーターの表示"}) {
+      const bool before = isChecked(kDisplay, item);
+      choose(kDisplay, item);
+      states.push_back(before != isChecked(kDisplay, item));
+    }
+    Edit::Scene& scene = *Edit::EditService::Get()->getCurrentScene();
+    choose(kDisplay, L"プレビュー再生・一時停止");
+    states.push_back(scene.playing.load());
+    choose(kDisplay, L"プレビュー再生・一時停止");
+    states.push_back(!scene.playing.load());
+  });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(states, std::vector<bool>(6, true));
+}
+
+TEST_F(DisplayMenuTest, ShowingAHiddenWindowMakesRoomForIt) {
+  bool visible = false;
+  runProgram([&] {
+    choose(kDisplay, L"ログ表示");
+    for (const Window::WindowClient* client : Window::WindowService::Get()->getClients())
+      if (client->windowId == "Window.log") visible = client->isVisible() && client->bounds.width > 0;
+  });
+  EXPECT_TRUE(visible);
+}
+
+}  // namespace
+}  // namespace MenuTest

@@ -1,0 +1,142 @@
+// The menu bar's titles and the File menu: its items, keys, histories,
+// outputs and the ways out.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "edit/edit_service.h"
+#include "menu/menu_fixture.h"
+#include "plugin/output_service.h"
+#include "system/text.h"
+#include "undo/undo_service.h"
+#include "window/window_service.h"
+
+namespace MenuTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+using FileMenuTest = ProgramFixture;
+
+TEST_F(FileMenuTest, TheBarHoldsFiveMenusAndTheFileMenuItsItemsAndKeys) {
+  std::vector<std::wstring> titles, items;
+  std::vector<int> keys;
+  runProgram([&] {
+    const Ui::HMENU bar = Ui::getMenu(Window::WindowService::Get()->getWindow());
+    for (int i = 0; i < Ui::getMenuItemCount(bar); ++i) {
+      std::wstring title;
+      Ui::getMenuString(bar, static_cast<Ui::UINT>(i), &title, Ui::MF_BYPOSITION);
+      titles.push_back(title);
+    }
+    items = texts(topMenu(0));
+    for (const wchar_t* name : {L"ファイル:プロジェクトを新規作成", L"ファイル:プロジェクトを開く", L"ファイル:プロジェクトを保存",
+                                L"ファイル:プロジェクトを別名で保存", L"ファイル:AVIファイル出力",
+                                L"ファイル:プロジェクトを保存して終了", L"ファイル:終了", L"ファイル:最近使ったプロジェクト"})
+      keys.push_back(defaultKey(name));
+  });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(titles, (std::vector<std::wstring>{L"ファイル", L"編集", L"表示", L"設定", L"その他"}));
+  const std::vector<std::wstring> expected = {
+      L"プロジェクトを新規作成", L"プロジェクトを開く", L"最近使ったプロジェクト>", L"バックアップしたプロジェクト>", L"-",
+      L"プロジェクトを保存", L"プロジェクトを別名で保存", L"-", L"ファイル出力>", L"  AVIファイル出力",
+      L"  PNGファイル出力", L"  JPEGファイル出力", L"  連番ファイル出力", L"-", L"プロジェクトを保存して終了", L"終了"};
+  EXPECT_EQ(items, expected);
+  // The outputs are commands without a key; the history submenu is none.
+  EXPECT_EQ(keys, (std::vector<int>{0x404E, 0x404F, 0x4053, 0x6053, 0, 0, 0, -1}));
+}
+
+TEST_F(FileMenuTest, TheHistoriesListNewestFirstWhenTheMenuOpensAndReopenAProject) {
+  std::vector<std::wstring> recent, backups;
+  std::wstring loaded;
+  const fs::path first = folders_.install() / "a.tvp2", second = folders_.install() / "b.tvp2";
+  runProgram([&] {
+    Edit::EditService* edit = Edit::EditService::Get();
+    ASSERT_TRUE(edit->saveProject(first.wstring(), true));
+    ASSERT_TRUE(edit->saveProject(second.wstring(), true));
+    edit->projectHistory.paths = {second.wstring(), first.wstring()};
+    backups = texts(topMenu(0));  // before the menu opens: empty lists
+    Window::WindowService::Get()->refreshMenus();
+    for (const std::wstring& line : texts(topMenu(0)))
+      if (line.rfind(L"  &", 0) == 0) recent.push_back(line);
+    choose(0, L"&2 " + first.wstring());
+    loaded = edit->project.path;
+  });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(recent, (std::vector<std::wstring>{L"  &1 " + second.wstring(), L"  &2 " + first.wstring()}));
+  EXPECT_EQ(loaded, first.wstring());
+}
+
+TEST_F(FileMenuTest, SaveAsksForANameOnceAndCancellingSavesNothing) {
+  std::size_t dialogs = 0;
+  bool savedAfterCancel = true;
+  std::wstring path;
+  const fs::path target = folders_.install() / "saved.tvp2";
+  runProgram([&] {
+    script().fileAnswers.push_back(std::nullopt);
+    choose(0, L"プロジェクトを保存");
+    dialogs = script().fileDialogs.size();
+    savedAfterCancel = !Edit::EditService::Get()->project.path.empty();
+    script().fileAnswers.push_back(target.wstring());
+    choose(0, L"プロジェクトを別名で保存");
+    path = Edit::EditService::Get()->project.path;
+  });
+  EXPECT_EQ(dialogs, 1u);
+  EXPECT_TRUE(script().fileDialogs.at(0).save);
+  EXPECT_FALSE(savedAfterCancel);
+  EXPECT_EQ(path, target.wstring());
+  EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(FileMenuTest, OpenAsksAboutUnsavedWorkThenLoadsTheChosenFile) {
+  const fs::path file = folders_.install() / "open.tvp2";
+  std::wstring filter, loaded, keptAfterNo;
+  runProgram([&] {
+    Edit::EditService* edit = Edit::EditService::Get();
+    ASSERT_TRUE(edit->saveProject(file.wstring(), true));
+    edit->project.path.clear();
+    ::Undo::UndoService::Get()->modified = true;
+    script().boxAnswers.push_back(2);  // cancel: keep the work, no dialog
+    choose(0, L"プロジェクトを開く");
+    keptAfterNo = edit->project.path;
+    EXPECT_TRUE(script().fileDialogs.empty());
+    script().boxAnswers.push_back(1);
+    script().fileAnswers.push_back(file.wstring());
+    choose(0, L"プロジェクトを開く");
+    ASSERT_EQ(script().fileDialogs.size(), 1u);
+    filter = script().fileDialogs[0].filter;
+    loaded = edit->project.path;
+  });
+  EXPECT_TRUE(keptAfterNo.empty());
+  EXPECT_NE(filter.find(L"ProjectFile (*.tvp2)"), std::wstring::npos) << System::toUtf8(filter);
+  EXPECT_EQ(loaded, file.wstring());
+}
+
+TEST_F(FileMenuTest, SaveAndQuitWithACancelledSaveStillClosesThroughTheQuestion) {
+  const auto begin = std::chrono::steady_clock::now();
+  runProgram([&] {
+    ::Undo::UndoService::Get()->modified = true;
+    script().fileAnswers.push_back(std::nullopt);  // the save dialog is cancelled
+    script().boxAnswers.push_back(1);              // the discard question: OK
+    choose(0, L"プロジェクトを保存して終了");
+  });
+  // The program ended through the menu's close, well before the watchdog.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(15));
+  std::size_t questions = 0;
+  for (const Ui::ShownBox& box : script().boxes) questions += box.text.find(L"破棄") != std::wstring::npos ? 1 : 0;
+  EXPECT_GE(questions, 1u);
+  EXPECT_EQ(script().fileDialogs.size(), 1u);
+}
+
+TEST_F(FileMenuTest, AnOutputItemStartsThatPluginsOutput) {
+  std::size_t dialogs = 0;
+  runProgram([&] {
+    script().fileAnswers.push_back(std::nullopt);  // the output's save dialog
+    choose(0, L"PNGファイル出力");
+    dialogs = script().fileDialogs.size();
+  });
+  EXPECT_EQ(dialogs, 1u);
+  EXPECT_TRUE(shown.empty());
+}
+
+}  // namespace
+}  // namespace MenuTest

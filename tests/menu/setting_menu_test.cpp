@@ -1,0 +1,143 @@
+// The Setting and Etc menus, the backup dialog, and the menus rebuilt in
+// another language.
+#include <filesystem>
+#include <fstream>
+
+#include "dialog/backup_dialog.h"
+#include "platform/ui/dialog.h"
+#include "dialog/dialog_template.h"
+#include "edit/edit_service.h"
+#include "menu/menu_fixture.h"
+#include "system/file_name.h"
+#include "system/text.h"
+#include "system/translate_service.h"
+#include "window/shortcut_manager.h"
+#include "window/window_service.h"
+
+namespace MenuTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSetting = 3;
+constexpr int kEtc = 4;
+
+using SettingMenuTest = ProgramFixture;
+
+TEST_F(SettingMenuTest, EveryItemOpensItsDialogUnderItsOwnTitle) {
+  std::vector<std::wstring> items, titles;
+  std::vector<int> keys;
+  runProgram([&] {
+    items = texts(topMenu(kSetting));
+    for (const std::wstring& item : items) {
+      keys.push_back(defaultKey(L"設定:" + item));
+      choose(kSetting, item);
+    }
+    titles = script().dialogTitles;
+  });
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(items.size(), 14u);
+  EXPECT_EQ(titles, items);
+  EXPECT_EQ(keys, std::vector<int>(14, 0));
+}
+
+TEST_F(SettingMenuTest, EtcItemsAreNoKeyboardCommands) {
+  std::vector<std::wstring> items, opened;
+  std::size_t commands = 0;
+  runProgram([&] {
+    items = texts(topMenu(kEtc));
+    for (const Window::Shortcut& shortcut : Window::ShortcutManager::Get()->commands)
+      commands += shortcut.name.rfind(L"その他:", 0) == 0 ? 1 : 0;
+    choose(kEtc, L"プラグイン情報");
+    choose(kEtc, L"スクリプト情報");
+    choose(kEtc, L"言語ファイルフォルダ");
+    choose(kEtc, L"バージョン情報");
+    opened = script().shellOpened;
+  });
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(items.size(), 18u);
+  EXPECT_EQ(items[3], L"アプリケーションデータ>");
+  EXPECT_EQ(commands, 0u);
+  EXPECT_EQ(script().dialogTitles, (std::vector<std::wstring>{L"プラグイン情報", L"スクリプト情報"}));
+  std::wstring language = L"%Language%\\";
+  System::FileName::expandVariable(language);
+  EXPECT_EQ(opened, std::vector<std::wstring>{language});
+}
+
+TEST_F(SettingMenuTest, LoweringTheBackupMaximumDropsTheOldestBackupsAtOnce) {
+  std::vector<std::wstring> kept;
+  std::size_t onDisk = 0;
+  bool timer = true;
+  runProgram([&] {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    const fs::path folder = folders_.appData() / "backups";
+    fs::create_directories(folder);
+    edit.backupHistory.paths.clear();
+    for (int i = 0; i < 10; ++i) {
+      const fs::path file = folder / ("AutoBackup" + std::to_string(i) + ".tvp2");
+      std::ofstream(file) << "x";
+      edit.backupHistory.paths.push_back(file.wstring());
+    }
+    script().dialogActions.push_back([](Ui::HDIALOG dialog) {
+      // The fields in order: resume, auto backup, interval, backup maximum,
+      // history maximum.
+      std::vector<Ui::HCONTROL> fields;
+      for (Ui::HCONTROL c : Ui::dialogControls(dialog))
+        if (Ui::getControlClass(c) == L"Edit" || Ui::getControlClass(c) == L"ComboBox") fields.push_back(c);
+      ASSERT_EQ(fields.size(), 5u);
+      Ui::chooseEntry(fields[1], 0);
+      Ui::typeText(fields[3], L"3");
+      Ui::clickControl(Ui::findControl(dialog, Dialog::kOkButtonId));
+    });
+    choose(kSetting, L"バックアップ履歴の設定");
+    kept = edit.backupHistory.paths;
+    for (const auto& entry : fs::directory_iterator(folder)) onDisk += entry.is_regular_file() ? 1 : 0;
+    timer = edit.backupHistory.isTimerRunning();
+  });
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_NE(kept[0].find(L"AutoBackup0"), std::wstring::npos);
+  EXPECT_EQ(onDisk, 3u);
+  EXPECT_FALSE(timer);
+}
+
+TEST_F(SettingMenuTest, ALanguageFileRebuildsTitlesItemsAndKeyNames) {
+  std::wstring folder = L"%Language%/";
+  System::FileName::expandVariable(folder);
+  fs::create_directories(fs::path(folder));
+  std::ofstream(fs::path(folder) / "English.tvl2") << "[Menu]\nファイル=File\nプロジェクトを保存=Save project\n";
+  const fs::path dropped = folders_.install() / "German.tvl2";
+  std::ofstream(dropped) << "[Menu]\nファイル=Datei\nプロジェクトを保存=Projekt speichern\n"
+                         << "[Message]\n言語ファイルを設定しました=Sprachdatei gesetzt\n";
+  std::vector<std::wstring> english, german;
+  std::vector<int> keys;
+  runProgram([&] {
+    const auto snapshot = [](std::vector<std::wstring>& into) {
+      std::wstring title;
+      Ui::getMenuString(Ui::getMenu(Window::WindowService::Get()->getWindow()), 0, &title, Ui::MF_BYPOSITION);
+      into.push_back(title);
+      into.push_back(texts(topMenu(0)).at(5));
+    };
+    Translate::TranslateService* translation = Translate::TranslateService::Get();
+    translation->language = L"English";
+    translation->reload();
+    snapshot(english);
+    keys.push_back(defaultKey(L"File:Save project"));
+    keys.push_back(defaultKey(L"ファイル:プロジェクトを保存"));
+    translation->registerLanguageFile(dropped.wstring());
+    snapshot(german);
+    keys.push_back(defaultKey(L"Datei:Projekt speichern"));
+    keys.push_back(defaultKey(L"File:Save project"));
+    translation->language.clear();
+    translation->reload();
+  });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(english, (std::vector<std::wstring>{L"File", L"Save project"}));
+  EXPECT_EQ(german, (std::vector<std::wstring>{L"Datei", L"Projekt speichern"}));
+  EXPECT_EQ(keys, (std::vector<int>{0x4053, -1, 0x4053, -1}));
+  bool noticed = false;
+  for (const Ui::ShownBox& box : script().boxes) noticed = noticed || box.text == L"Sprachdatei gesetzt";
+  EXPECT_TRUE(noticed);
+}
+
+}  // namespace
+}  // namespace MenuTest
