@@ -21,7 +21,8 @@ constexpr std::uint32_t kWidth = 1920;
 constexpr std::uint32_t kHeight = 1080;
 constexpr std::int32_t kFrame = 900;
 
-constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::ParticleOutput>()};
+constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>(),
+                                              row<Effect::ParticleOutput>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 void setNumber(Effect::EffectBase& effect, const wchar_t* name, double value) {

@@ -66,6 +66,8 @@ class EffectItemCheck : public ItemKindWithRow<EffectItemCheck, ItemControlKind:
 
   bool value;
   bool hasRow = true;
+  // The row takes input (an effect's updateItemState may turn it off).
+  bool enabled = true;
 };
 
 // A check drawn as a toggle button on part of a row.

@@ -99,8 +99,6 @@ class InputMovieEffect {
   bool isTimedPosition() const;
   bool isReversePlay() const;
   bool canFitLength() const;
-  // Sets the placed object's length; moveStart keeps its end in place.
-  void setLength(const NotifyEvent& event, std::int32_t frames, bool moveStart, bool undo, bool marks);
   double sourcePosition(const Render::RenderObject& context) const;
 };
 
@@ -110,6 +108,13 @@ class InputMultiTrackMovieEffect : public InputMovieEffect {
   // Range 0 .. count - 1 and enabled with several tracks, else fixed at 0.
   void updateTrackState();
 };
+
+// Sets the length in frames of the event's object as it is placed on its
+// layer (nothing when it is not found there); moveStart keeps its end in
+// place. undo records an object undo snapshot first; marks marks the update
+// section for the layers, the settings rows, the time-control and colour
+// windows and the object listeners.
+void setObjectLength(const NotifyEvent& event, std::int32_t frames, bool moveStart, bool undo, bool marks);
 
 // The file's name without its folder; the effect's own name while the path
 // is empty.

@@ -66,8 +66,7 @@ bool InputMovieEffect::canFitLength() const {
   return isTimedPosition() && speedItem->movement == defaultNoMove && !(loopItem != nullptr && loopItem->value);
 }
 
-void InputMovieEffect::setLength(const NotifyEvent& event, std::int32_t frames, bool fromStart, bool undo,
-                                 bool marks) {
+void setObjectLength(const NotifyEvent& event, std::int32_t frames, bool fromStart, bool undo, bool marks) {
   std::shared_ptr<Edit::Object> object = placedObject(event);
   if (!object) return;
   if (undo) {
@@ -100,7 +99,7 @@ bool InputMovieEffect::fitObjectLength(const NotifyEvent& event, bool newFile) {
   const bool dropped = event.code == kNotifyFileDropped;
   const bool edge = event.code == kNotifyStartMoved || event.code == kNotifyEndMoved;
   // After a start-edge drag the end stays and the start moves.
-  setLength(event, frames, event.code == kNotifyStartMoved, !dropped && !edge, !dropped);
+  setObjectLength(event, frames, event.code == kNotifyStartMoved, !dropped && !edge, !dropped);
   return true;
 }
 
@@ -114,7 +113,7 @@ bool InputMovieEffect::fitObjectLengthToSpeed(const NotifyEvent& event) {
   const auto& scene = event.section->getScene();
   const double perSecond = scene.scale > 0 ? static_cast<double>(scene.rate) / scene.scale : 0.0;
   const std::int32_t frames = std::max(1, roundToInt32(std::fabs((range.hi - range.lo) / s) * perSecond));
-  setLength(event, frames, false, true, true);
+  setObjectLength(event, frames, false, true, true);
   return true;
 }
 

@@ -6,11 +6,17 @@
 
 #include "edit/edit_service.h"
 #include "edit/project_dialogs.h"
+#include "effect/movement.h"
+#include "effect/neighbours.h"
+#include "effects/effect_mixins.h"
 #include "effects/object_time.h"
 #include "media/gpu_image.h"
 #include "media/text_draw.h"
 #include "system/file.h"
 #include "system/file_name.h"
+#include "system/log.h"
+#include "system/string_util.h"
+#include "system/text.h"
 
 namespace Effect {
 
@@ -30,6 +36,31 @@ constexpr Decoration kDecorations[] = {
 template <typename T, std::size_t N>
 const T& row(const T (&table)[N], std::int32_t value) {
   return table[value >= 0 && static_cast<std::size_t>(value) < N ? value : 0];
+}
+
+// A script block: "<?", its code, and the first "?>" after it, with no NUL
+// in between.
+struct Block {
+  std::size_t start = std::wstring::npos, length = 0;
+  std::wstring code;
+};
+Block findBlock(const std::wstring& text, std::size_t from) {
+  for (std::size_t open = text.find(L"<?", from); open != std::wstring::npos; open = text.find(L"<?", open + 1)) {
+    const std::size_t close = text.find(L"?>", open + 2);
+    if (close == std::wstring::npos) break;
+    if (text.find(L'\0', open) < close) continue;
+    return {open, close + 2 - open, text.substr(open + 2, close - open - 2)};
+  }
+  return {};
+}
+
+// The text's extent: the largest pen position and the margins around it.
+struct Extent {
+  float width, height;
+};
+Extent extentOf(const Media::TextDraw& drawer) {
+  return {std::ceil(drawer.maxX + drawer.marginLeft + drawer.marginRight),
+          std::ceil(drawer.maxY + drawer.marginTop + drawer.marginBottom)};
 }
 
 }  // namespace
@@ -73,6 +104,40 @@ TextInput::Alignment TextInput::currentAlignment() const {
   return row(kAlignments, alignment.value);
 }
 
+void TextInput::createResource() {
+  BuiltinEffectBase::createResource();
+  ScriptServices* scripts = neighbours().scripts;
+  if (scripts == nullptr || getResource() == nullptr) return;
+  try {
+    getResource()->script.plugin = scripts->findScriptPlugin(nullptr);
+  } catch (const std::exception& e) {
+    System::Log::warn("Effect::TextInput::createResource", "%s", e.what());
+  }
+}
+
+std::wstring TextInput::expandScript(Render::RenderObject* context) {
+  const std::wstring& source = text.value;
+  Block block = findBlock(source, 0);
+  if (block.start == std::wstring::npos) return source;
+  std::wstring expanded = source;
+  const ScriptSource* script = getScriptSource();
+  for (; block.start != std::wstring::npos; block = findBlock(source, block.start + block.length)) {
+    std::wstring code = block.code;
+    if (!code.empty() && code.front() == L'=') code = L"mes(" + code.substr(1) + L")";
+    std::wstring output;
+    try {
+      if (script == nullptr || !script->plugin) throw std::runtime_error("script plugin not found.");
+      const std::unique_ptr<EffectScriptInstance> run = script->plugin->createEffectInstance(*this, context);
+      run->executeEffect(System::toUtf8(code));
+      output = run->getMessageText();
+    } catch (const std::exception& e) {
+      System::Log::warn("Effect::TextInput::expandScript", "script exception: %s", e.what());
+    }
+    System::replaceAll(expanded, source.substr(block.start, block.length), output);
+  }
+  return expanded;
+}
+
 std::unique_ptr<Media::TextDraw> TextInput::prepareDrawer(const Render::RenderObject* context,
                                                           const std::wstring& laidOut) {
   if (!font.list->hasValue(font.value)) throw std::out_of_range("invalid map<K, T> key");
@@ -92,22 +157,135 @@ std::unique_ptr<Media::TextDraw> TextInput::prepareDrawer(const Render::RenderOb
 }
 
 std::unique_ptr<Media::ResourceBuffer> TextInput::inputVideo(Render::RenderObject& context) {
-  const std::wstring laidOut = text.value;
-  if (laidOut.empty()) return nullptr;
+  if (text.value.empty()) return nullptr;
+  const std::wstring laidOut = expandScript(&context);
   const std::unique_ptr<Media::TextDraw> drawer = prepareDrawer(&context, laidOut);
   drawer->drawLines(nullptr);
-  const double width = std::ceil(drawer->maxX + drawer->marginLeft + drawer->marginRight);
-  const double height = std::ceil(drawer->maxY + drawer->marginTop + drawer->marginBottom);
-  if (!(width >= 1 && height >= 1)) return nullptr;
-  auto image = std::make_unique<Media::ResourceBuffer>(static_cast<std::uint32_t>(std::min(width, 16384.0)),
-                                                       static_cast<std::uint32_t>(std::min(height, 16384.0)));
+  if (perCharacter.value) {
+    drawCharacters(context, *drawer);
+    return nullptr;
+  }
+  const Extent size = extentOf(*drawer);
+  if (!(size.width >= 1 && size.height >= 1)) return nullptr;
+  auto image = std::make_unique<Media::ResourceBuffer>(static_cast<std::uint32_t>(std::min(size.width, 16384.0f)),
+                                                       static_cast<std::uint32_t>(std::min(size.height, 16384.0f)));
   const float transparent[4] = {0, 0, 0, 0};
   image->clear(transparent);
   const Alignment place = currentAlignment();
-  context.cx = static_cast<float>(width) * place.anchorX;
-  context.cy = static_cast<float>(height) * place.anchorY;
+  context.cx = size.width * place.anchorX;
+  context.cy = size.height * place.anchorY;
   drawer->draw(*image);
   return image;
+}
+
+void TextInput::drawCharacters(Render::RenderObject& context, Media::TextDraw& drawer) {
+  RenderServices* render = neighbours().render;
+  context.num = drawer.characterCount;
+  const auto atlasWidth = static_cast<std::uint32_t>(std::min(std::ceil(drawer.atlasWidth), 16384.0f));
+  const auto atlasHeight = static_cast<std::uint32_t>(std::min(std::ceil(drawer.atlasHeight), 16384.0f));
+  if (render == nullptr || atlasWidth == 0 || atlasHeight == 0) return;
+  Media::ResourceBuffer atlas(atlasWidth, atlasHeight);
+  const float transparent[4] = {0, 0, 0, 0};
+  atlas.clear(transparent);
+  drawer.perCharacter = true;
+  drawer.characterRects.reserve(static_cast<std::size_t>(std::max(drawer.characterCount, 0)));
+  drawer.draw(atlas);
+  const Extent size = extentOf(drawer);
+  const Alignment place = currentAlignment();
+  if (!alongPath.value) {
+    context.ox = -(0.5f + place.anchorX) * size.width;
+    context.oy = -(0.5f + place.anchorY) * size.height;
+    drawer.splitCharacters(atlas, [&](std::unique_ptr<Media::ResourceBuffer> image, std::int32_t index, float time,
+                                      float x, float y, float z) {
+      drawCharacterObject(context, std::move(image), index, time, x, y, z);
+    });
+    context.ox = context.oy = 0;
+    context.cx = size.width * place.anchorX;
+    context.cy = size.height * place.anchorY;
+    context.placementRestDone = true;
+    render->drawOutputAnchors(context, static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height));
+    return;
+  }
+  const float length = place.vertical ? size.height : size.width;
+  const PathPlacement path{length <= 1 ? 1000000.0f : length,
+                           place.vertical ? -(0.5f + place.anchorX) * size.width : -(place.anchorY + 0.5f) * size.height,
+                           place.vertical};
+  drawer.splitCharacters(atlas, [&](std::unique_ptr<Media::ResourceBuffer> image, std::int32_t index, float time,
+                                    float x, float y, float z) {
+    drawCharacterOnPath(context, path, std::move(image), index, time, x, y, z);
+  });
+  context.cameraPlaced = true;
+  context.placementRestDone = true;
+  render->drawOutputAnchors(context, 0, 0);
+}
+
+namespace {
+
+// A character's context: its index, and its frames counted from its
+// appearance.
+Render::RenderObject characterContext(const Render::RenderObject& context, std::int32_t index, float time) {
+  Render::RenderObject character = context;
+  character.index = index;
+  if (context.scene && context.scene->scale > 0)
+    character.frameShift = static_cast<std::int32_t>(
+        std::lround(static_cast<double>(context.scene->rate) * time / context.scene->scale));
+  return character;
+}
+
+void filterAndOutput(Render::RenderObject& character, std::unique_ptr<Media::ResourceBuffer> image) {
+  RenderServices* render = neighbours().render;
+  image = render->filterVideoWithoutAnchors(character, std::move(image), nullptr);
+  if (image) render->outputVideo(character, image.get());
+}
+
+}  // namespace
+
+void TextInput::drawCharacterObject(const Render::RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image,
+                                    std::int32_t index, float time, float x, float y, float z) {
+  Render::RenderObject character = characterContext(context, index, time);
+  character.ox += x, character.oy += y, character.oz += z;
+  filterAndOutput(character, std::move(image));
+}
+
+void TextInput::drawCharacterOnPath(const Render::RenderObject& context, const PathPlacement& path,
+                                    std::unique_ptr<Media::ResourceBuffer> image, std::int32_t index, float time,
+                                    float x, float y, float z) {
+  AnchorServices* anchors = neighbours().anchors;
+  if (anchors == nullptr || !context.object) return;
+  const auto w = static_cast<float>(image->width), h = static_cast<float>(image->height);
+  const float along = path.vertical ? y : x;
+  const float fractions[2] = {std::clamp(along / path.length, 0.0f, 1.0f),
+                              std::clamp(((path.vertical ? h : w) + along) / path.length, 0.0f, 1.0f)};
+  OutputView at[2];
+  for (int k = 0; k < 2; ++k) {
+    const Effect::ObjectTiming& object = *context.object;
+    Render::RenderObject probe = context;
+    probe.framePosition = static_cast<double>(object.end - object.start) * fractions[k] + object.start;
+    probe.frame = static_cast<std::int32_t>(std::floor(probe.framePosition));
+    Render::SectionTime::set(probe.section, object, probe.frame, probe.framePosition);
+    at[k] = anchors->getOutputView(probe);
+  }
+  float sideX = path.vertical ? x + path.side : 0.0f;
+  float sideY = path.vertical ? 0.0f : y + path.side;
+  float angle = 0;
+  if (at[1].x != at[0].x || at[1].y != at[0].y) {
+    const float a = std::atan2(at[1].y - at[0].y, at[1].x - at[0].x);
+    const float s = path.vertical ? sideX : sideY;
+    if (path.vertical) {
+      sideX = std::sin(a) * s, sideY = -std::cos(a) * s;
+      angle = a - 1.5707964f;
+    } else {
+      sideX = -std::sin(a) * s, sideY = std::cos(a) * s;
+      angle = a;
+    }
+  }
+  Render::RenderObject character = characterContext(context, index, time);
+  character.ox += sideX + at[0].x;
+  character.oy += sideY + at[0].y;
+  character.oz += at[0].z + z;
+  character.rz += angle * 57.295776f;
+  character.placementPositionDone = true;
+  filterAndOutput(character, std::move(image));
 }
 
 std::wstring TextInput::getDisplayName() {
@@ -136,6 +314,30 @@ bool TextInput::isSupportedFile(const std::wstring& path) {
   return System::FileName::getExtension(path) == L"txt";
 }
 
+void TextInput::updateItemState() { alongPath.enabled = perCharacter.value; }
+
+bool TextInput::fitObjectLength(const NotifyEvent& event) {
+  if (!autoLength.value || speed.movement != defaultNoMove || event.object == nullptr || event.section == nullptr ||
+      !event.object->boundaries.empty())
+    return false;
+  double seconds = 0;
+  try {
+    // Scripts run without a render here.
+    const std::wstring laidOut = expandScript(nullptr);
+    const std::unique_ptr<Media::TextDraw> drawer = prepareDrawer(nullptr, laidOut);
+    drawer->drawLines(nullptr);
+    seconds = drawer->displayClock;
+  } catch (const std::exception& e) {
+    System::Log::warn("Effect::TextInput::fitObjectLength", "%s", e.what());
+    return false;
+  }
+  const auto& scene = event.section->getScene();
+  if (!(seconds > 0) || scene.scale <= 0) return false;
+  const std::int32_t frames = roundToInt32(static_cast<double>(scene.rate) * seconds / scene.scale);
+  setObjectLength(event, frames, event.code == kNotifyStartMoved, event.code == kNotifyItemChanged, true);
+  return true;
+}
+
 bool TextInput::notifyEvent(NotifyEvent& event) {
   switch (event.code) {
     case kNotifyItemChanged:
@@ -146,7 +348,10 @@ bool TextInput::notifyEvent(NotifyEvent& event) {
         }
         return true;
       }
-      return false;
+      return fitObjectLength(event);
+    case kNotifyStartMoved:
+    case kNotifyEndMoved:
+      return fitObjectLength(event);
     case kNotifyFileDropped: {
       std::wstring content;
       if (event.path == nullptr || !System::File::read(event.path, content)) {

@@ -1,7 +1,12 @@
 #pragma once
-// The text object: its items, the whole text drawn as one image with its
-// font, size, colours, decoration and alignment, its label (the text's
-// first 100 UTF-16 units) and dropped text files.
+// The text object: its items; the text with its script blocks replaced by
+// their output, drawn as one image with its font, size, colours,
+// decoration and alignment, or as one sub-object per character (placed
+// along the object's path on request) that the object's filters and output
+// draw one by one; the object's length fitted to the time the text needs
+// to appear; its label (the text's first 100 UTF-16 units) and dropped
+// text files. Rendering runs on the video object worker, events on the
+// user-interface thread inside update sections.
 #include <memory>
 #include <string>
 
@@ -22,7 +27,10 @@ class TextInput final : public BuiltinEffectBase<TextInput, ScriptEffect> {
   static constexpr const wchar_t* kName = BuiltinName::kTextInput;
   TextInput();
 
-  // The text as one image whose anchor point lies on the object's position.
+  // Takes the default script plugin for the text's script blocks.
+  void createResource() override;
+  // The text as one image whose anchor point lies on the object's position,
+  // or nothing when the characters were drawn as sub-objects.
   std::unique_ptr<Media::ResourceBuffer> inputVideo(Render::RenderObject& context) override;
 
   // The text, its first 100 UTF-16 units and "..." when longer; a line
@@ -30,6 +38,13 @@ class TextInput final : public BuiltinEffectBase<TextInput, ScriptEffect> {
   std::wstring getDisplayName() override;
   bool isSupportedFile(const std::wstring& path) override;
   bool notifyEvent(NotifyEvent& event) override;
+  // "移動座標上に表示" only applies to characters drawn one by one.
+  void updateItemState() override;
+
+  // The text with every "<?code?>" block replaced by what its script passed
+  // to mes ("<?=expr?>" shows the value); a failing block gives nothing.
+  // context is null outside a render.
+  std::wstring expandScript(Render::RenderObject* context);
 
   // Decoration and alignment choices, by value.
   static std::shared_ptr<SharedList> decorationList();
@@ -64,6 +79,24 @@ class TextInput final : public BuiltinEffectBase<TextInput, ScriptEffect> {
   // A drawer of the laid-out text: the items at the context's frame, or
   // their first values without a context. The text must outlive it.
   std::unique_ptr<Media::TextDraw> prepareDrawer(const Render::RenderObject* context, const std::wstring& laidOut);
+
+  // Every visible character through the object's filters and output, as
+  // the sub-object of its index.
+  void drawCharacters(Render::RenderObject& context, Media::TextDraw& drawer);
+  void drawCharacterObject(const Render::RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image,
+                           std::int32_t index, float time, float x, float y, float z);
+  // Along the path: where the object is when the character's span of the
+  // text is reached, turned with the path's direction there.
+  struct PathPlacement {
+    float length;  // of the text along the path
+    float side;    // offset of the block across the path
+    bool vertical;
+  };
+  void drawCharacterOnPath(const Render::RenderObject& context, const PathPlacement& path,
+                           std::unique_ptr<Media::ResourceBuffer> image, std::int32_t index, float time, float x,
+                           float y, float z);
+  // The object's length set to the time its whole text needs to appear.
+  bool fitObjectLength(const NotifyEvent& event);
 };
 
 }  // namespace Effect

@@ -1,27 +1,15 @@
 #pragma once
-// The text object's current font face with the metrics its layout needs,
-// and the metrics of one character in it.
+// The metrics of one character in the text object's current font face.
 #include <cstdint>
-#include <memory>
-#include <string>
 
-#include "media/font_metrics.h"
+#include "media/font_face.h"
 #include "platform/d2d/glyph_face.h"
 
 namespace Resource {
 
-class GlyphFontFace : public ScaledFontMetrics {
- public:
-  // Looks the font up by name (an unknown name falls back to the default
-  // family, then to any installed one) and reads its metrics at size pixels.
-  void setFont(const std::wstring& name, float size, bool bold, bool italic, bool strikeOut, bool vertical);
-
-  std::shared_ptr<Platform::Glyph::GlyphFace> face;
-};
-
 class FontGlyph {
  public:
-  explicit FontGlyph(const GlyphFontFace& font) : font_(font) {}
+  explicit FontGlyph(const FontFace& font) : font_(font) {}
 
   // Metrics of a character; a code point the face lacks takes its missing
   // glyph.
@@ -39,7 +27,7 @@ class FontGlyph {
 
  private:
   void readMetrics(const char* place);
-  const GlyphFontFace& font_;
+  const FontFace& font_;
 };
 
 }  // namespace Resource

@@ -133,7 +133,7 @@ class TextDraw {
   System::RGBA baseTextColor_, baseSecondaryColor_;
 
   // Drawing state.
-  Resource::GlyphFontFace font_;
+  Resource::FontFace font_;
   Resource::FontGlyph glyph_{font_};
   std::wstring currentFontName_;
   float currentSize_ = 0, borderWidth_ = 0, shadowOffset_ = 0, padding_ = 0, paddingShadow_ = 0;

@@ -28,18 +28,6 @@ DWrite::Factory& writeFactory() { return *Media::Direct2DService::Get()->writeFa
 
 }  // namespace
 
-void FontFace::setFont(const std::wstring& name, float newSize, bool bold, bool italic, bool strikeOut,
-                       bool newVertical) {
-  constexpr const char* kPlace = "Resource::FontFace::setFont";
-  const std::shared_ptr<DWrite::Font> font = Media::Direct2DService::Get()->fontManager.getFont(name, bold, italic);
-  std::shared_ptr<DWrite::FontFace> made;
-  System::checkHresult(font->createFontFace(&made), "font->CreateFontFace", kPlace);
-  face.reset(made);
-  Platform::FontMetrics metrics;
-  made->getMetrics(&metrics);
-  setMetrics(metrics, newSize, newVertical, strikeOut);
-}
-
 TextFormat::TextFormat(Media::ComResource<DWrite::TextFormat>::Generator generator) : format(std::move(generator)) {}
 
 TextFormat::~TextFormat() {
@@ -50,10 +38,9 @@ TextFormat::~TextFormat() {
 std::shared_ptr<DWrite::TextFormat> TextFormat::create(const std::wstring& family, float size) {
   constexpr const char* kPlace = "Resource::TextFormat::create";
   std::shared_ptr<DWrite::TextFormat> made;
-  System::checkHresult(
-      writeFactory().createTextFormat(family, nullptr, DWrite::FONT_WEIGHT_NORMAL, DWrite::FontStyle::Normal,
-                                      DWrite::FONT_STRETCH_NORMAL, size, L"", &made),
-      "Direct2DService::Get().writeFactory->CreateTextFormat", kPlace);
+  const std::shared_ptr<DWrite::Font> font = Media::Direct2DService::Get()->fontManager.getFont(family, false, false);
+  System::checkHresult(writeFactory().createTextFormat(family, *font, size, &made),
+                       "Direct2DService::Get().writeFactory->CreateTextFormat", kPlace);
   System::checkHresult(made->setWordWrapping(DWrite::WordWrapping::NoWrap), "format->SetWordWrapping", kPlace);
   return made;
 }

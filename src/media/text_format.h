@@ -1,6 +1,6 @@
 #pragma once
-// Fonts of the user interface and of the text object: the face with the
-// metrics the glyph engine needs, text formats and layouts, the ten named
+// Text of the user interface: text formats (made from the same font faces
+// as the text object's glyphs, font_face.h) and layouts, the ten named
 // formats of the resource service and the two fonts of native controls.
 #include <array>
 #include <cstdint>
@@ -8,20 +8,11 @@
 #include <string>
 
 #include "media/com_resource.h"
-#include "media/font_metrics.h"
 #include "platform/d2d/dwrite.h"
 
 namespace Resource {
 
 namespace DWrite = Platform::DWrite;
-
-class FontFace : public ScaledFontMetrics {
- public:
-  // The registered face of the name (the default family when unknown).
-  void setFont(const std::wstring& name, float size, bool bold, bool italic, bool strikeOut, bool vertical);
-
-  Media::ComResource<DWrite::FontFace> face;
-};
 
 class TextFormat {
  public:
@@ -31,7 +22,8 @@ class TextFormat {
   TextFormat(const TextFormat&) = delete;
   TextFormat& operator=(const TextFormat&) = delete;
 
-  // Regular, unwrapped text of the family at a size in pixels.
+  // Regular, unwrapped text of the family at a size in pixels, in the face
+  // that Resource::FontFace resolves for that name.
   static std::shared_ptr<DWrite::TextFormat> create(const std::wstring& family, float size);
   // A "Font" key of "style.conf": "size" or "size,family".
   static std::shared_ptr<DWrite::TextFormat> createFromStyle(const char* key);

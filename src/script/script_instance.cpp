@@ -273,13 +273,15 @@ void LuaInstance::executeEffect(const std::string& source) {
   scriptTextSetting().reset();
   setPackagePath();
   setScriptVariables();
-  pushObj();
+  // Outside a render (the text object's length) the script has no object
+  // fields to read or write.
+  if (renderObject != nullptr) pushObj();
   const std::string& chunk = variablesChunk();
   const std::string loaded = chunk.empty() ? source : chunk + source;
   if (lua.luaL_loadstring(state_, loaded.c_str()) != 0) throwScriptError(loaded);
   startCounter = counterNow();
   if (protectedCall(0, "Plugin::LuaInstance::executeEffect") != 0) throwScriptError(loaded);
-  pullObj();
+  if (renderObject != nullptr) pullObj();
   if (drawState != 0 && image != nullptr) {
     Render::RenderObject& context = getRenderVideoTarget();
     scriptRenderAccess().drawOutputAnchors(context, static_cast<std::int32_t>(image->width),

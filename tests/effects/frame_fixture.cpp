@@ -7,6 +7,10 @@
 #include "effect/neighbours.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effects.h"
+#include "filter_fixture.h"
+#include "media/direct2d_service.h"
+#include "media/image_service.h"
+#include "media/media_services.h"
 #include "media/gpu_image.h"
 
 namespace EffectsTesting {
@@ -106,6 +110,30 @@ Picture FrameTest::render(Render::RenderTaskType type, std::int32_t frame) {
     return {};
   }
   return {width_, height_, result.get()};
+}
+
+namespace {
+struct DrawingServices {
+  DrawingLists lists;
+  Media::MediaServiceEntry media;
+  System::Installer installed{Effect::neighbours().media, static_cast<Effect::MediaServices*>(&media)};
+};
+std::optional<DrawingServices> g_drawingServices;
+}  // namespace
+
+void DrawingFrameTest::SetUpTestSuite() {
+  // Start-up order: imaging, Direct2D, Direct3D.
+  System::acquire<Media::ImageService>();
+  System::acquire<Media::Direct2DService>();
+  MediaGpuTest::SetUpTestSuite();
+  g_drawingServices.emplace();
+}
+
+void DrawingFrameTest::TearDownTestSuite() {
+  g_drawingServices.reset();
+  MediaGpuTest::TearDownTestSuite();
+  System::release<Media::Direct2DService>();
+  System::release<Media::ImageService>();
 }
 
 void setNumber(Effect::EffectBase& effect, const wchar_t* name, double value) {

@@ -73,6 +73,15 @@ class FrameTest : public MediaTesting::MediaGpuTest {
   std::optional<RenderTesting::RenderServices> services_;
 };
 
+// Frames whose effects draw figures, masks and transition masks: the
+// imaging and Direct2D services, the drawing lists and the media services
+// live for the suite.
+class DrawingFrameTest : public FrameTest {
+ public:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+};
+
 // Sets a number item's value (one point) by the item's name.
 void setNumber(Effect::EffectBase& effect, const wchar_t* name, double value);
 void setSelect(Effect::EffectBase& effect, const wchar_t* name, std::int32_t value);

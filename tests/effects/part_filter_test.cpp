@@ -8,40 +8,11 @@
 #include "effects/builtin_effects.h"
 #include "filter_fixture.h"
 #include "frame_fixture.h"
-#include "media/direct2d_service.h"
-#include "media/image_service.h"
-#include "media/media_services.h"
 
 namespace EffectsTesting {
 namespace {
 
-class PartFilterFrames : public FrameTest {
- protected:
-  static void SetUpTestSuite() {
-    System::acquire<Media::ImageService>();
-    System::acquire<Media::Direct2DService>();
-    MediaGpuTest::SetUpTestSuite();
-    drawing_ = new DrawingLists();
-    media_ = new Media::MediaServiceEntry();
-    installed_ = new System::Installer(Effect::neighbours().media, static_cast<Effect::MediaServices*>(media_));
-  }
-  static void TearDownTestSuite() {
-    delete installed_;
-    delete media_;
-    delete drawing_;
-    MediaGpuTest::TearDownTestSuite();
-    System::release<Media::Direct2DService>();
-    System::release<Media::ImageService>();
-  }
-
-  static DrawingLists* drawing_;
-  static Media::MediaServiceEntry* media_;
-  static System::Installer* installed_;
-};
-
-DrawingLists* PartFilterFrames::drawing_ = nullptr;
-Media::MediaServiceEntry* PartFilterFrames::media_ = nullptr;
-System::Installer* PartFilterFrames::installed_ = nullptr;
+class PartFilterFrames : public DrawingFrameTest {};
 
 TEST_F(PartFilterFrames, OnlyTheMaskedRegionIsFiltered) {
   const Picture picture = makePicture(64, 48, [](std::int32_t x, std::int32_t y) {

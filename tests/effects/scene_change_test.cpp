@@ -1,7 +1,8 @@
 // The scene change: every built-in transition at the progress of its first
 // frame, its middle and its last, between two known pictures, against
 // pictures composed on the CPU (planes drawn in perspective are traced ray
-// by ray); the warnings of a missing before picture and mask.
+// by ray), the mask wipes; the warnings of a missing before picture and
+// mask.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include "effects/builtin_effects.h"
 #include "filter_fixture.h"
 #include "frame_fixture.h"
+#include "media/neighbours.h"
+#include "media/transition_list.h"
 
 namespace EffectsTesting {
 namespace {
@@ -89,7 +92,7 @@ Effect::OutputView at(float x, float y, float z) {
   return view;
 }
 
-class SceneChangeFrames : public FrameTest {
+class SceneChangeFrames : public DrawingFrameTest {
  protected:
   // The before picture on frames 0 ... 9 of layer 0, the current one from
   // 10 on, the scene change over frames 10 ... 13 on layer 1.
@@ -290,6 +293,29 @@ TEST_F(SceneChangeFrames, BlursTheNearerPicture) {
     for (std::int32_t y = 0; y < kH; ++y)
       for (std::int32_t x = 0; x < kW; ++x) spread += std::fabs(middle.at(x, y)[0] - before(x, y)[0]);
     EXPECT_GT(spread, 0.5f);
+  }
+}
+
+TEST_F(SceneChangeFrames, MaskWipesShowTheCurrentPictureWhereTheMaskIsSet) {
+  const Resource::TransitionList& masks = *Media::neighbours().drawing.transitions;
+  ASSERT_GT(masks.size(), 0u);
+  for (const bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse);
+    Effect::SceneChange& change = setUpChange();
+    setSelect(change, L"種類", Effect::SceneChange::kBuiltinCount);
+    setNumber(change, L"ぼかし", 0);
+    change.reverse.value = reverse;
+    for (const std::int32_t k : {1, 2, kLength}) {
+      const float p = static_cast<float>(k) / kLength;
+      // The first mask with a hard edge and a kept aspect.
+      const auto mask = masks.item(0).createImage(kW, kH, reverse ? 1 - p : p, 0, true);
+      ASSERT_TRUE(mask);
+      const std::vector<float> m = pixels(*mask->texture);
+      expectAt(k, [&](std::int32_t x, std::int32_t y) -> Pixel {
+        const float weight = m[(static_cast<std::size_t>(y) * kW + x) * 4 + 3];
+        return reverse ? mix(current(x, y), before(x, y), weight) : mix(before(x, y), current(x, y), weight);
+      });
+    }
   }
 }
 

@@ -6,7 +6,10 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "edit/object.h"
 #include "effect/neighbours.h"
@@ -15,8 +18,11 @@
 #include "input_fixture.h"
 #include "media/glyph_font.h"
 #include "media/media_services.h"
+#include "media/text_draw.h"
+#include "script/script_service.h"
 #include "support/stand_in_effect.h"
 #include "support/test_support.h"
+#include "system/text.h"
 
 namespace EffectsTesting {
 namespace {
@@ -57,9 +63,37 @@ TEST(TextInputTest, ADroppedTextFileBecomesTheTextAndOnlyTxtFilesAreTaken) {
 
 using TestSupport::builtinRow;
 
+// A filter that records the sub-object each call is for, and drops the
+// odd ones when asked.
+class RecordingFilter : public TestSupport::StandInEffect<RecordingFilter> {
+ public:
+  static constexpr const wchar_t* kName = L"recording";
+  struct Call {
+    std::int32_t index, count, frameShift;
+    float x, y, z, rotation;
+    std::uint32_t width, height;
+  };
+  RecordingFilter() : StandInEffect(Effect::kFilter, Effect::kVideo, 1) {}
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override {
+    std::lock_guard hold(mutex);
+    calls.push_back({context.index, context.num, context.frameShift, context.ox, context.oy, context.oz, context.rz,
+                     image->width, image->height});
+    if (dropOdd && context.index % 2 != 0) return nullptr;
+    return image;
+  }
+  static std::vector<Call> take() {
+    std::lock_guard hold(mutex);
+    return std::move(calls);
+  }
+  static inline std::mutex mutex;
+  static inline std::vector<Call> calls;
+  static inline bool dropOdd = false;
+};
+
 constexpr Effect::BuiltinEffect kEffects[] = {
     builtinRow<Effect::TextInput>(),    builtinRow<Effect::VideoOutput>(), builtinRow<Effect::AudioOutput>(),
-    builtinRow<Effect::SimpleOutput>(), builtinRow<SoundMixOutput>(),
+    builtinRow<Effect::SimpleOutput>(), builtinRow<SoundMixOutput>(),     builtinRow<RecordingFilter>(),
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
@@ -103,13 +137,25 @@ class TextSceneTest : public InputSceneTest {
     delete media_;
     InputSceneTest::TearDownTestSuite();
   }
+  // Script blocks run on the real Lua plugins; the text object takes the
+  // default one when the registry makes it.
+  void SetUp() override {
+    System::acquire<Plugin::ScriptService>();
+    InputSceneTest::SetUp();
+  }
+  void TearDown() override {
+    InputSceneTest::TearDown();
+    System::release<Plugin::ScriptService>();
+    RecordingFilter::take();
+    RecordingFilter::dropOdd = false;
+  }
 
   // A text object of the Japanese font over frames 0 ... 99, centred in a
   // 200 x 160 scene.
   Effect::TextInput& placeText(const std::wstring& content) {
     resetScene(200, 160);
-    auto object = place(Effect::TextInput::kName, 0, 0, 99);
-    auto& text = effect<Effect::TextInput>(*object);
+    object_ = place(Effect::TextInput::kName, 0, 0, 99);
+    auto& text = effect<Effect::TextInput>(*object_);
     Edit::UpdateSection section = edit().beginUpdate();
     section.layersChanged = 1;
     text.font.value = text.font.list->getValue(kFont);
@@ -123,6 +169,19 @@ class TextSceneTest : public InputSceneTest {
     apply();
   }
 
+  // The recording filter at the end of the text object's chain.
+  void addRecordingFilter() {
+    change([&] { object_->effects.push_back(Effect::EffectService::Get()->createEffect(RecordingFilter::kName)); });
+  }
+  // The item change as the settings window reports it.
+  bool notifyChanged(Effect::EffectItem& item) {
+    Edit::UpdateSection section = edit().beginUpdate();
+    Effect::NotifyEvent event = itemChanged(section, *object_, item);
+    return object_->effects.at(0)->notifyEvent(event);
+  }
+  std::int32_t objectLength() const { return object_->end - object_->start + 1; }
+
+  std::shared_ptr<Edit::Object> object_;
   static Media::MediaServiceEntry* media_;
   static System::Installer* fonts_;
 };
@@ -132,7 +191,7 @@ System::Installer* TextSceneTest::fonts_ = nullptr;
 
 TEST_F(TextSceneTest, TheGlyphsHaveTheFontSizeAndColourOfTheItems) {
   auto& text = placeText(kSquare);
-  Resource::GlyphFontFace face;
+  Resource::FontFace face;
   Resource::FontGlyph square(face);
   for (double size : {40.0, 80.0}) {
     SCOPED_TRACE(size);
@@ -219,6 +278,208 @@ TEST_F(TextSceneTest, DecorationsDrawInTheSecondaryColourAroundAndBelowTheGlyphs
   // Without a decoration the secondary colour is not used.
   change([&] { text.decoration.value = 0; });
   EXPECT_EQ(inkOf(shown(0), 0, 0, 1, 1, 0.5f).count, 0);
+}
+
+// The glyph engine's own cut of a text of the Japanese font at size 40:
+// every character with its centre from the block's top-left corner, and
+// the block's size.
+struct LaidOut {
+  std::vector<RecordingFilter::Call> characters;
+  float width = 0, height = 0;
+};
+LaidOut layOut(const std::wstring& content, float lineAlignment, double speed) {
+  Media::TextDraw layout(content.c_str(), kFont, 40, 0, 0, true, false, false, false, lineAlignment, 0, 0, 100, speed,
+                         {1, 1, 1, 1}, {1, 1, 1, 1});
+  layout.drawLines(nullptr);
+  LaidOut laid;
+  laid.width = std::ceil(layout.maxX + layout.marginLeft + layout.marginRight);
+  laid.height = std::ceil(layout.maxY + layout.marginTop + layout.marginBottom);
+  Media::ResourceBuffer atlas(static_cast<std::uint32_t>(std::ceil(layout.atlasWidth)),
+                              static_cast<std::uint32_t>(std::ceil(layout.atlasHeight)));
+  layout.perCharacter = true;
+  layout.draw(atlas);
+  layout.splitCharacters(atlas, [&](std::unique_ptr<Media::ResourceBuffer> image, std::int32_t index, float time,
+                                    float x, float y, float z) {
+    laid.characters.push_back(
+        {index, 0, static_cast<std::int32_t>(std::lround(30 * time)), x, y, z, 0, image->width, image->height});
+  });
+  return laid;
+}
+
+TEST_F(TextSceneTest, ControlTagsChangeColourSizeAndPosition) {
+  auto& text = placeText(L"");
+  // A white square, then a red one after the tags, centred in the scene.
+  change([&] { text.alignment.value = 4; });
+  const auto squares = [&](const std::wstring& tags) {
+    change([&] { text.text.value = std::wstring(kSquare) + L"<#ff0000>" + tags + kSquare; });
+    const Frame frame = shown(0);
+    return std::make_pair(inkOf(frame, 1, 1, 1, 1), inkOf(frame, 1, 0, 0, 1));
+  };
+  auto [white, red] = squares(L"");
+  ASSERT_GT(white.count, 0);
+  ASSERT_GT(red.count, 0);
+  EXPECT_GT(red.minX, white.maxX);
+  EXPECT_NEAR(red.height(), white.height(), 1);
+  // "<s*2>" doubles the size.
+  std::tie(white, red) = squares(L"<s*2>");
+  EXPECT_NEAR(red.height(), 2 * white.height(), 2);
+  EXPECT_NEAR(red.width(), 2 * white.width(), 2);
+  // "<p0,60>" moves the pen to the start, 60 pixels down.
+  std::tie(white, red) = squares(L"<p0,60>");
+  EXPECT_NEAR(red.minX, white.minX, 1);
+  EXPECT_NEAR(red.minY - white.minY, 60, 1);
+  // "<#>" returns to the base colour.
+  std::tie(white, red) = squares(L"<#>");
+  EXPECT_EQ(red.count, 0);
+}
+
+TEST_F(TextSceneTest, ScriptBlocksAreReplacedByWhatTheirScriptsShow) {
+  auto& text = placeText(L"");
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"Time:<?=1+2?>", L"Time:3"},
+      {L"a<?mes('b') mes('c')?>d", L"abcd"},
+      {L"<?n=(n or 0)+1 mes(n)?>,<?n=(n or 0)+1 mes(n)?>", L"1,1"},  // both take the first output
+      {L"x<?error('no')?>y", L"xy"},
+      {L"<?=1?", L"<?=1?"},
+      {L"no blocks", L"no blocks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << System::toUtf8(c.text));
+    change([&] { text.text.value = c.text; });
+    EXPECT_EQ(text.expandScript(nullptr), c.shown);
+  }
+  const auto warnings = log_.ofType("WARN");
+  ASSERT_EQ(warnings.size(), 1u) << warnings.at(0).message;
+  EXPECT_EQ(warnings.at(0).tag, "Effect::TextInput::expandScript");
+  // The output is what is drawn.
+  change([&] { text.text.value = L"A<?=1+2?>"; });
+  const Frame withBlock = shown(0);
+  change([&] { text.text.value = L"A3"; });
+  EXPECT_EQ(shown(0).rgba, withBlock.rgba);
+}
+
+TEST_F(TextSceneTest, CharactersBecomeSubObjectsWhereTheGlyphEngineLaidThemOut) {
+  const std::wstring content = L"■あ\nA■";
+  auto& text = placeText(content);
+  addRecordingFilter();
+  change([&] {
+    text.perCharacter.value = true;
+    text.speed.setValue(10, 0);
+    text.alignment.value = 4;
+  });
+  // Centred: the block's top-left corner lies half its size before the
+  // position.
+  LaidOut layout = layOut(content, 0.5f, 10);
+  std::vector<RecordingFilter::Call>& laid = layout.characters;
+  for (auto& c : laid) c.x -= layout.width / 2, c.y -= layout.height / 2;
+  ASSERT_EQ(laid.size(), 4u);
+
+  // At 1 s every character shows, at its place, delayed by its appearance.
+  const Frame all = shown(30);
+  std::vector<RecordingFilter::Call> calls = RecordingFilter::take();
+  ASSERT_EQ(calls.size(), laid.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(calls[i].index, laid[i].index);
+    EXPECT_EQ(calls[i].count, 4);
+    EXPECT_EQ(calls[i].frameShift, 3 * laid[i].index);
+    EXPECT_FLOAT_EQ(calls[i].x, laid[i].x);
+    EXPECT_FLOAT_EQ(calls[i].y, laid[i].y);
+    EXPECT_EQ(calls[i].width, laid[i].width);
+    EXPECT_EQ(calls[i].height, laid[i].height);
+  }
+  // Drawn one by one, the characters make the picture of the whole block.
+  change([&] { text.perCharacter.value = false; });
+  const Frame whole = shown(30);
+  RecordingFilter::take();
+  const Ink pieces = inkOf(all, 1, 1, 1, 1, 0.3f), block = inkOf(whole, 1, 1, 1, 1, 0.3f);
+  EXPECT_NEAR(pieces.count, block.count, block.count / 20);
+  EXPECT_NEAR(pieces.minX, block.minX, 1);
+  EXPECT_NEAR(pieces.maxX, block.maxX, 1);
+  EXPECT_NEAR(pieces.minY, block.minY, 1);
+  EXPECT_NEAR(pieces.maxY, block.maxY, 1);
+
+  // Characters not yet shown are not drawn; the filter sees each index.
+  change([&] { text.perCharacter.value = true; });
+  RecordingFilter::dropOdd = true;
+  const Frame early = shown(4);  // 0.133 s: the first two
+  calls = RecordingFilter::take();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].index, 0);
+  EXPECT_EQ(calls[1].index, 1);
+  const Ink shownInk = inkOf(early, 1, 1, 1, 1);
+  ASSERT_GT(shownInk.count, 0);
+  // Only the square at index 0 is left.
+  EXPECT_GE(shownInk.minX, 100 + laid[0].x - laid[0].width / 2.0 - 1);
+  EXPECT_LE(shownInk.maxX, 100 + laid[0].x + laid[0].width / 2.0 + 1);
+}
+
+TEST_F(TextSceneTest, CharactersAlongThePathFollowItsPositionAndDirection) {
+  const std::wstring content = L"■■■■";
+  auto& text = placeText(content);
+  addRecordingFilter();
+  change([&] {
+    text.perCharacter.value = true;
+    text.alongPath.value = true;
+    text.alignment.value = 0;
+    // The output moves from (-60, -60) to (60, 60) over the object.
+    auto& output = dynamic_cast<Effect::BasicOutput&>(*object_->effects.at(1));
+    for (Effect::EffectItemNumber* item : {&output.x, &output.y}) {
+      item->setMovement(Effect::defaultLinearSpeed);
+      item->values.assign(2, 0);
+      item->setValue(-60, 0);
+      item->setValue(60, 1);
+    }
+  });
+  text.updateItemState();
+  EXPECT_TRUE(text.alongPath.enabled);
+  const LaidOut layout = layOut(content, 0, 0);
+  shown(10);
+  const std::vector<RecordingFilter::Call> calls = RecordingFilter::take();
+  ASSERT_EQ(calls.size(), layout.characters.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(i);
+    const RecordingFilter::Call& call = calls[i];
+    const RecordingFilter::Call& laid = layout.characters[i];
+    // Where the path is when the character's start along the text is
+    // reached, turned with the path (45 degrees); the character's offset
+    // across the text turns with it.
+    const float along = -60 + 120 * std::clamp(laid.x / layout.width, 0.0f, 1.0f);
+    EXPECT_NEAR(call.rotation, 45, 0.01);
+    EXPECT_NEAR((call.x + call.y) / 2, along, 0.01);
+    EXPECT_NEAR((call.y - call.x) / std::sqrt(2.0f), laid.y, 0.01);
+  }
+  // Without "文字毎に個別オブジェクト" the path choice is off.
+  change([&] { text.perCharacter.value = false; });
+  text.updateItemState();
+  EXPECT_FALSE(text.alongPath.enabled);
+}
+
+TEST_F(TextSceneTest, TheLengthFollowsTheTimeTheTextNeedsToAppear) {
+  auto& text = placeText(L"0123456789");
+  change([&] { text.autoLength.value = true; });
+  // Speed 0 shows everything at once: the length stays.
+  EXPECT_FALSE(notifyChanged(text.autoLength));
+  EXPECT_EQ(objectLength(), 100);
+  change([&] { text.speed.setValue(10, 0); });
+  EXPECT_TRUE(notifyChanged(text.speed));
+  EXPECT_EQ(objectLength(), 30);
+  // Waits count; a script block's output is part of the text.
+  change([&] { text.text.value = L"01234<w1><?mes('56789')?>"; });
+  EXPECT_TRUE(notifyChanged(text.text));
+  EXPECT_EQ(objectLength(), 60);
+  // Off, or with a moving speed, the length is left alone.
+  change([&] { text.autoLength.value = false; });
+  EXPECT_FALSE(notifyChanged(text.text));
+  change([&] {
+    text.autoLength.value = true;
+    text.speed.setMovement(Effect::defaultLinearSpeed);
+  });
+  EXPECT_FALSE(notifyChanged(text.speed));
+  EXPECT_EQ(objectLength(), 60);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "media/direct2d_service.h"
+#include "media/font_face.h"
 #include "media/font_manager.h"
+#include "media/glyph_font.h"
 #include "media/text_format.h"
 #include "platform/ui/application.h"
 #include "support/test_support.h"
@@ -92,7 +94,7 @@ TEST_F(FontTest, FaceMetricsHorizontalAndVertical) {
   Resource::FontFace face;
   face.setFont(L"DejaVu Sans", 20, false, false, false, false);
   Platform::FontMetrics metrics;
-  face.face.get()->getMetrics(&metrics);
+  face.face->getMetrics(&metrics);
   EXPECT_FLOAT_EQ(face.scale, 20.0f / metrics.designUnitsPerEm);
   EXPECT_GT(face.ascent, 10);
   EXPECT_GT(face.lineHeight, face.ascent);
@@ -143,6 +145,45 @@ TEST_F(FontTest, TextFormatsFromStyleAndLayouts) {
     });
     const std::string text = TestSupport::exceptionText([&] { missing.get(); });
     EXPECT_NE(text.find("ini file parameter invalid format(float) or undefined."), std::string::npos) << text;
+  }
+}
+
+TEST_F(FontTest, UiTextAndTheGlyphEngineMeasureOneFaceAlike) {
+  Platform::Ui::Application application;
+  ASSERT_EQ(application.status(), Platform::S_OK);
+  struct Case {
+    const wchar_t* family;
+    float size;
+    std::u32string text;
+  } cases[] = {{L"Noto Sans CJK JP", 20, U"あA漢"},
+               {L"Noto Sans CJK JP", 13, U"テキスト"},
+               {L"DejaVu Sans", 15, U"Ag"},
+               {L"No Such Family", 16, U"あa"}};  // the default family
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size);
+    Resource::TextFormat format([&c](std::shared_ptr<DWrite::TextFormat>* out) {
+      *out = Resource::TextFormat::create(c.family, c.size);
+    });
+    Resource::FontFace face;
+    face.setFont(c.family, c.size, false, false, false, false);
+    Resource::FontGlyph glyph(face);
+    float advance = 0;
+    std::wstring text;
+    for (char32_t code : c.text) {
+      glyph.setGlyph(code);
+      advance += glyph.advanceX;
+      text += static_cast<wchar_t>(code);
+    }
+    Resource::TextLayout layout;
+    layout.layout.reset(Resource::TextLayout::create(format.get(), text));
+    EXPECT_NEAR(layout.getMetrics().width, advance, 0.05);
+    EXPECT_FLOAT_EQ(format.getHeight(), face.lineHeight);
+    DWrite::LineMetrics line;
+    std::uint32_t count = 0;
+    ASSERT_EQ(layout.layout.get()->getLineMetrics(&line, 1, &count), Platform::S_OK);
+    EXPECT_FLOAT_EQ(line.baseline, face.ascent);
+    EXPECT_FLOAT_EQ(line.descent, face.descent);
+    EXPECT_FLOAT_EQ(line.height, face.lineHeight);
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "media/direct2d_service.h"
 #include "media/glyph_font.h"
+#include "system/service.h"
 #include "platform/d2d/glyph_canvas.h"
 #include "platform/d2d/system_fonts.h"
 #include "support/test_support.h"
@@ -124,9 +126,17 @@ TEST(GlyphFaceTest, ColourGlyphs) {
   EXPECT_TRUE(runs.empty());
 }
 
-TEST(FontFaceTest, SetFontReadsLineMetrics) {
+// Faces resolve through the Direct2D service's font manager.
+class FontFaceTest : public ::testing::Test {
+ protected:
+  FontFaceTest() { System::acquire<Media::Direct2DService>(); }
+  ~FontFaceTest() override { System::release<Media::Direct2DService>(); }
+};
+using FontGlyphTest = FontFaceTest;
+
+TEST_F(FontFaceTest, SetFontReadsLineMetrics) {
   Setting::defaultFontFamily = L"Noto Sans CJK JP";
-  Resource::GlyphFontFace font;
+  Resource::FontFace font;
   font.setFont(L"DejaVu Sans", 20.48f, false, false, true, false);
   EXPECT_FLOAT_EQ(font.scale, 0.01f);
   EXPECT_GT(font.ascent, 15.0f);
@@ -141,7 +151,7 @@ TEST(FontFaceTest, SetFontReadsLineMetrics) {
   EXPECT_EQ(font.ascent, 15.0f);
 
   // An unknown name takes the default family; bold a heavier face of it.
-  Resource::GlyphFontFace unknown, cjk, bold;
+  Resource::FontFace unknown, cjk, bold;
   unknown.setFont(L"No Such Family", 20.0f, false, false, false, false);
   cjk.setFont(L"Noto Sans CJK JP", 20.0f, false, false, false, false);
   bold.setFont(L"No Such Family", 20.0f, true, false, false, false);
@@ -150,8 +160,8 @@ TEST(FontFaceTest, SetFontReadsLineMetrics) {
   Setting::defaultFontFamily.clear();
 }
 
-TEST(FontGlyphTest, HorizontalAndVerticalMetrics) {
-  Resource::GlyphFontFace font;
+TEST_F(FontGlyphTest, HorizontalAndVerticalMetrics) {
+  Resource::FontFace font;
   font.setFont(L"Noto Sans CJK JP", 100.0f, false, false, false, false);
   Resource::FontGlyph glyph(font);
   glyph.setGlyph(0x6F22);

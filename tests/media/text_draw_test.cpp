@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "media/direct2d_service.h"
 #include "media/gpu_image.h"
 #include "media/text_draw.h"
 #include "media_fixture.h"
+#include "system/service.h"
 #include "system/setting_values.h"
 
 namespace {
@@ -55,10 +57,21 @@ struct Options {
 const System::RGBA kWhite{1, 1, 1, 1};
 const System::RGBA kBlack{0, 0, 0, 1};
 
+// The default family, and the font manager that faces resolve through.
+struct Fonts {
+  Fonts() {
+    Setting::defaultFontFamily = L"Noto Sans CJK JP";
+    System::acquire<Media::Direct2DService>();
+  }
+  ~Fonts() {
+    System::release<Media::Direct2DService>();
+    Setting::defaultFontFamily.clear();
+  }
+};
+
 class TextDrawTest : public ::testing::Test {
  protected:
-  void SetUp() override { Setting::defaultFontFamily = L"Noto Sans CJK JP"; }
-  void TearDown() override { Setting::defaultFontFamily.clear(); }
+  Fonts fonts_;
 
   std::unique_ptr<Media::TextDraw> make(const std::wstring& text, const Options& o = {}) {
     texts_.push_back(std::make_unique<std::wstring>(text));
@@ -274,7 +287,7 @@ TEST_F(TextDrawTest, BordersShadowsAndMargins) {
   auto draw = make(L"a", o);
   draw->drawLines(nullptr);
   // padding = border / 2 + 1 = 2, plus the shadow offset 1 on the far side
-  Resource::GlyphFontFace font;
+  Resource::FontFace font;
   font.setFont(L"DejaVu Sans", 20, false, false, false, false);
   Resource::FontGlyph a(font);
   a.setGlyph('a');
@@ -288,11 +301,7 @@ TEST_F(TextDrawTest, BordersShadowsAndMargins) {
 
 class TextDrawGpuTest : public MediaTesting::MediaGpuTest {
  protected:
-  void SetUp() override { Setting::defaultFontFamily = L"Noto Sans CJK JP"; }
-  void TearDown() override {
-    Setting::defaultFontFamily.clear();
-    MediaGpuTest::TearDown();
-  }
+  Fonts fonts_;
   static std::unique_ptr<Media::ResourceBuffer> imageFor(const Media::TextDraw& draw) {
     const auto w = static_cast<std::uint32_t>(std::ceil(draw.maxX + draw.marginLeft + draw.marginRight));
     const auto h = static_cast<std::uint32_t>(std::ceil(draw.maxY + draw.marginTop + draw.marginBottom));

@@ -1,11 +1,9 @@
 #include "platform/d2d/dwrite.h"
 
 #include "platform/d2d/d2d_impl.h"
+#include "platform/d2d/glyph_face.h"
 
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -156,14 +154,15 @@ std::shared_ptr<FontCollection> buildCollection() {
 
 bool haveApplication() { return QGuiApplication::instance() != nullptr; }
 
-QFont makeFont(const std::wstring& family, float size, int weight, FontStyle style, int stretch) {
-  QFont font(QString::fromStdWString(family));
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
-  font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
-  font.setStyle(style == FontStyle::Italic ? QFont::StyleItalic
-                                           : style == FontStyle::Oblique ? QFont::StyleOblique : QFont::StyleNormal);
-  static const int stretches[] = {50, 62, 75, 87, 100, 112, 125, 150, 200};
-  font.setStretch(stretches[std::clamp(stretch, 1, 9) - 1]);
+// The face of the file by the names the file gives it, with unhinted
+// advances and no kerning, as the glyph engine places glyphs; Qt lays text
+// out at whole pixel sizes.
+QFont makeFont(const Glyph::GlyphFace& face, int pixelSize) {
+  QFont font(QString::fromStdString(face.getFamilyName()));
+  font.setStyleName(QString::fromStdString(face.getStyleName()));
+  font.setPixelSize(pixelSize);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setKerning(false);
   return font;
 }
 
@@ -213,53 +212,6 @@ HRESULT Font::getInformationalStrings(InformationalStringId id, std::shared_ptr<
     *strings = win32FamilyNames;
     *exists = true;
   }
-  return S_OK;
-}
-
-HRESULT Font::createFontFace(std::shared_ptr<FontFace>* face) const {
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return E_OUTOFMEMORY;
-  FT_Face ftFace = nullptr;
-  if (FT_New_Face(library, file.c_str(), static_cast<FT_Long>(faceIndex), &ftFace) != 0) {
-    FT_Done_FreeType(library);
-    return DWRITE_E_FILEFORMAT;
-  }
-  auto made = std::make_shared<FontFace>();
-  made->file = file;
-  made->faceIndex = faceIndex;
-  FontMetrics& m = made->metrics;
-  m.designUnitsPerEm = ftFace->units_per_EM;
-  m.ascent = static_cast<std::uint16_t>(std::max<FT_Short>(0, ftFace->ascender));
-  m.descent = static_cast<std::uint16_t>(std::max<FT_Short>(0, static_cast<FT_Short>(-ftFace->descender)));
-  m.lineGap = static_cast<std::int16_t>(std::max(0, ftFace->height - ftFace->ascender + ftFace->descender));
-  m.underlinePosition = ftFace->underline_position;
-  m.underlineThickness = static_cast<std::uint16_t>(std::max<FT_Short>(0, ftFace->underline_thickness));
-  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ftFace, FT_SFNT_OS2));
-      os2 != nullptr && os2->version != 0xFFFF) {
-    if ((os2->fsSelection & (1u << 7)) != 0) {  // the typographic metrics are the ones to use
-      m.ascent = static_cast<std::uint16_t>(std::max<FT_Short>(0, os2->sTypoAscender));
-      m.descent = static_cast<std::uint16_t>(std::max<FT_Short>(0, static_cast<FT_Short>(-os2->sTypoDescender)));
-      m.lineGap = os2->sTypoLineGap;
-    } else if (os2->usWinAscent != 0 || os2->usWinDescent != 0) {
-      m.ascent = os2->usWinAscent;
-      m.descent = os2->usWinDescent;
-      const int hheaHeight = ftFace->ascender - ftFace->descender + std::max(0, ftFace->height - ftFace->ascender + ftFace->descender);
-      m.lineGap = static_cast<std::int16_t>(std::max(0, hheaHeight - (m.ascent + m.descent)));
-    }
-    m.strikethroughPosition = os2->yStrikeoutPosition;
-    m.strikethroughThickness = static_cast<std::uint16_t>(std::max<FT_Short>(0, os2->yStrikeoutSize));
-    if (os2->version >= 2) {
-      m.capHeight = static_cast<std::uint16_t>(std::max<FT_Short>(0, os2->sCapHeight));
-      m.xHeight = static_cast<std::uint16_t>(std::max<FT_Short>(0, os2->sxHeight));
-    }
-  }
-  if (m.strikethroughThickness == 0) {
-    m.strikethroughThickness = m.underlineThickness;
-    m.strikethroughPosition = static_cast<std::int16_t>(m.ascent / 3);
-  }
-  FT_Done_Face(ftFace);
-  FT_Done_FreeType(library);
-  *face = std::move(made);
   return S_OK;
 }
 
@@ -313,16 +265,24 @@ HRESULT FontCollection::findFamilyName(const std::wstring& name, std::uint32_t* 
 
 // Text.
 
+// The face's vertical metrics in pixels: every line of a layout is one
+// line height tall with its baseline one ascent below its top.
+struct LineBox {
+  float ascent = 0, descent = 0, height = 0;
+};
+
 struct TextFormat::Impl {
   std::wstring family;
   float size = 0;
   QFont font;
+  LineBox box;
   WordWrapping wrapping = WordWrapping::Wrap;
 };
 
 struct TextLayout::Impl {
   QString text;
   QFont font;
+  LineBox box;
   float maxWidth = 0, maxHeight = 0;
   WordWrapping wrapping = WordWrapping::Wrap;
 };
@@ -357,16 +317,17 @@ LaidOut layOut(const TextLayout::Impl& impl, QTextLayout& layout) {
   QTextOption option;
   option.setWrapMode(impl.wrapping == WordWrapping::NoWrap ? QTextOption::NoWrap
                                                            : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setUseDesignMetrics(true);
   layout.setTextOption(option);
   LaidOut result;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLeadingIncluded(true);
     line.setLineWidth(impl.maxWidth);
-    line.setPosition(QPointF(0, result.height));
+    // Qt puts the baseline one of its own ascents below the line's position.
+    line.setPosition(QPointF(0, result.height + impl.box.ascent - line.ascent()));
     result.width = std::max(result.width, static_cast<float>(line.naturalTextWidth()));
     result.widthWithSpaces = std::max(result.widthWithSpaces, static_cast<float>(line.horizontalAdvance()));
-    result.height += static_cast<float>(line.height());
+    result.height += impl.box.height;
     ++result.lines;
   }
   layout.endLayout();
@@ -381,8 +342,7 @@ HRESULT TextLayout::getMetrics(TextMetrics* metrics) const {
   LaidOut laid = layOut(*impl, layout);
   if (laid.lines == 0) {
     // An empty text still takes one line.
-    const QFontMetricsF fm(impl->font);
-    laid.height = static_cast<float>(fm.ascent() + fm.descent() + std::max<qreal>(0, fm.leading()));
+    laid.height = impl->box.height;
     laid.lines = 1;
   }
   *metrics = TextMetrics{};
@@ -395,7 +355,32 @@ HRESULT TextLayout::getMetrics(TextMetrics* metrics) const {
   return S_OK;
 }
 
+HRESULT TextLayout::getLineMetrics(LineMetrics* metrics, std::uint32_t maxCount, std::uint32_t* actualCount) const {
+  if (actualCount == nullptr) return E_POINTER;
+  if (!haveApplication()) return E_UNEXPECTED;
+  QTextLayout layout(impl->text, impl->font);
+  layOut(*impl, layout);
+  const auto count = static_cast<std::uint32_t>(std::max(1, layout.lineCount()));
+  *actualCount = count;
+  if (count > maxCount || metrics == nullptr) return E_NOT_SUFFICIENT_BUFFER;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    LineMetrics& line = metrics[i];
+    line.length = i < static_cast<std::uint32_t>(layout.lineCount())
+                      ? static_cast<std::uint32_t>(layout.lineAt(static_cast<int>(i)).textLength())
+                      : 0;
+    line.height = impl->box.height;
+    line.baseline = impl->box.ascent;
+    line.descent = impl->box.descent;
+  }
+  return S_OK;
+}
+
 namespace {
+
+// The top of a line: every line is one line height tall.
+float lineTop(const TextLayout::Impl& impl, const QTextLine& line) {
+  return static_cast<float>(line.lineNumber()) * impl.box.height;
+}
 
 // The line that holds a position: the last line starting at or before it.
 QTextLine lineAt(const QTextLayout& layout, int position) {
@@ -420,15 +405,16 @@ int unitsAt(const QString& text, int position) {
   return position < text.size() ? 1 : 0;
 }
 
-HitTestMetrics characterBox(const QTextLayout& layout, const QTextLine& line, int position) {
+HitTestMetrics characterBox(const TextLayout::Impl& impl, const QTextLayout& layout, const QTextLine& line,
+                            int position) {
   const int units = unitsAt(layout.text(), position);
   HitTestMetrics box;
   box.textPosition = static_cast<std::uint32_t>(position);
   box.length = static_cast<std::uint32_t>(units);
   box.left = static_cast<float>(line.cursorToX(position));
   box.width = units == 0 ? 0.0f : static_cast<float>(line.cursorToX(position + units)) - box.left;
-  box.top = static_cast<float>(line.y());
-  box.height = static_cast<float>(line.height());
+  box.top = lineTop(impl, line);
+  box.height = impl.box.height;
   box.isText = units != 0;
   return box;
 }
@@ -443,7 +429,7 @@ HRESULT TextLayout::hitTestTextPosition(std::uint32_t position, bool isTrailingH
   layOut(*impl, layout);
   const int at = static_cast<int>(std::min<std::uint32_t>(position, static_cast<std::uint32_t>(impl->text.size())));
   const QTextLine line = lineAt(layout, at);
-  *metrics = characterBox(layout, line, at);
+  *metrics = characterBox(*impl, layout, line, at);
   *x = metrics->left + (isTrailingHit ? metrics->width : 0.0f);
   *y = metrics->top;
   return S_OK;
@@ -457,7 +443,7 @@ HRESULT TextLayout::hitTestPoint(float x, float y, bool* isTrailingHit, bool* is
   layOut(*impl, layout);
   QTextLine line = layout.lineAt(0);
   for (int i = 0; i < layout.lineCount(); ++i) {
-    if (layout.lineAt(i).y() <= y) line = layout.lineAt(i);
+    if (lineTop(*impl, layout.lineAt(i)) <= y) line = layout.lineAt(i);
   }
   const int start = line.textStart(), end = lineEnd(layout, line);
   const int boundary = std::clamp(line.xToCursor(x, QTextLine::CursorBetweenCharacters), start, end);
@@ -470,9 +456,10 @@ HRESULT TextLayout::hitTestPoint(float x, float y, bool* isTrailingHit, bool* is
     if (character > start && layout.text()[character].isLowSurrogate()) --character;
     trailing = true;
   }
-  *metrics = characterBox(layout, line, character);
+  *metrics = characterBox(*impl, layout, line, character);
   *isTrailingHit = trailing;
-  *isInside = y >= line.y() && y < line.y() + line.height() && x >= line.cursorToX(start) && x < line.cursorToX(end);
+  const float top = lineTop(*impl, line);
+  *isInside = y >= top && y < top + impl->box.height && x >= line.cursorToX(start) && x < line.cursorToX(end);
   return S_OK;
 }
 
@@ -500,8 +487,8 @@ HRESULT TextLayout::hitTestTextRange(std::uint32_t position, std::uint32_t lengt
                                                                        QFontMetricsF(impl->font).horizontalAdvance(u' '))
                                                   : static_cast<float>(line.cursorToX(b));
     box.width = right + originX - box.left;
-    box.top = originY + static_cast<float>(line.y());
-    box.height = static_cast<float>(line.height());
+    box.top = originY + lineTop(*impl, line);
+    box.height = impl->box.height;
     box.isText = true;
     boxes.push_back(box);
   }
@@ -543,16 +530,25 @@ HRESULT Factory::getSystemFontCollection(std::shared_ptr<FontCollection>* collec
   return S_OK;
 }
 
-HRESULT Factory::createTextFormat(const std::wstring& family, const FontCollection*, int weight, FontStyle style,
-                                  int stretch, float size, const std::wstring&, std::shared_ptr<TextFormat>* format) {
+HRESULT Factory::createTextFormat(const std::wstring& family, const Font& font, float size,
+                                  std::shared_ptr<TextFormat>* format) {
   if (format == nullptr) return E_POINTER;
   if (!(size > 0) || family.empty()) return E_INVALIDARG;
   if (!haveApplication()) return E_UNEXPECTED;
+  std::shared_ptr<Glyph::GlyphFace> face;
+  if (const HRESULT hr = Glyph::createGlyphFace(font.file, font.faceIndex, &face); failed(hr)) return hr;
+  FontMetrics metrics;
+  face->getMetrics(&metrics);
+  // The metrics at the size the text is laid out at.
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(size)));
+  const float scale = static_cast<float>(pixelSize) / static_cast<float>(metrics.designUnitsPerEm);
   auto made = std::make_shared<TextFormat>();
   made->impl = std::make_unique<TextFormat::Impl>();
   made->impl->family = family;
   made->impl->size = size;
-  made->impl->font = makeFont(family, size, weight, style, stretch);
+  made->impl->font = makeFont(*face, pixelSize);
+  made->impl->box = {static_cast<float>(metrics.ascent) * scale, static_cast<float>(metrics.descent) * scale,
+                     static_cast<float>(metrics.ascent + metrics.descent + metrics.lineGap) * scale};
   *format = std::move(made);
   return S_OK;
 }
@@ -571,6 +567,7 @@ HRESULT Factory::createTextLayout(const std::wstring& text, const TextFormat& fo
     if (c == u'\n' || c == u'\r') made->impl->text[i] = QChar(QChar::LineSeparator);
   }
   made->impl->font = format.impl->font;
+  made->impl->box = format.impl->box;
   made->impl->maxWidth = maxWidth;
   made->impl->maxHeight = maxHeight;
   made->impl->wrapping = format.impl->wrapping;

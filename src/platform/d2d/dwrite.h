@@ -1,9 +1,12 @@
 #pragma once
 // Fonts and user-interface text with the calls of DirectWrite: the installed
 // fonts as one collection (families with localized names, fonts with weight,
-// stretch and style, the Win32 family names), font faces with their design
-// metrics, and text formats and layouts measured as the user interface
-// draws them. Text formats and layouts need the application object.
+// stretch and style, the Win32 family names, each naming its font file),
+// and text formats and layouts measured as the user interface draws them.
+// A text format is made from a font of the collection: its text is shaped
+// with that font file's glyphs and laid out with the design metrics that
+// the glyph engine reads of the same face (glyph_face.h), so both measure
+// a font alike. Text formats and layouts need the application object.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,7 +29,6 @@ enum class InformationalStringId { Win32FamilyNames = 1 };
 enum class WordWrapping { Wrap = 0, NoWrap = 1 };
 
 class FontFamily;
-class FontFace;
 
 // Names by locale ("en-us", "ja-jp", ...).
 class LocalizedStrings {
@@ -49,7 +51,6 @@ class Font {
   HRESULT getFontFamily(std::shared_ptr<FontFamily>* family) const;
   HRESULT getInformationalStrings(InformationalStringId id, std::shared_ptr<LocalizedStrings>* strings,
                                   bool* exists) const;
-  HRESULT createFontFace(std::shared_ptr<FontFace>* face) const;
 
   std::string file;  // the font file, for glyph engines
   std::uint32_t faceIndex = 0;
@@ -82,15 +83,6 @@ class FontCollection {
   std::vector<std::shared_ptr<FontFamily>> families;
 };
 
-class FontFace {
- public:
-  void getMetrics(FontMetrics* metrics) const { *metrics = this->metrics; }
-
-  std::string file;
-  std::uint32_t faceIndex = 0;
-  FontMetrics metrics;
-};
-
 class TextFormat {
  public:
   ~TextFormat();
@@ -101,6 +93,13 @@ class TextFormat {
 
   struct Impl;
   std::unique_ptr<Impl> impl;
+};
+
+// One line of a layout: its height, and its baseline and descent measured
+// from its top.
+struct LineMetrics {
+  std::uint32_t length = 0;  // UTF-16 units, the line break included
+  float height = 0, baseline = 0, descent = 0;
 };
 
 struct TextMetrics {
@@ -124,6 +123,8 @@ class TextLayout {
  public:
   ~TextLayout();
   HRESULT getMetrics(TextMetrics* metrics) const;
+  // E_NOT_SUFFICIENT_BUFFER (with actualCount set) when maxCount is too small.
+  HRESULT getLineMetrics(LineMetrics* metrics, std::uint32_t maxCount, std::uint32_t* actualCount) const;
   // The caret point at the leading (or trailing) edge of the character at
   // the position, with that character's box; the position after the last
   // character gives the end of the text.
@@ -153,8 +154,9 @@ class Factory {
  public:
   // Built once per process from the installed fonts.
   HRESULT getSystemFontCollection(std::shared_ptr<FontCollection>* collection, bool checkForUpdates);
-  HRESULT createTextFormat(const std::wstring& family, const FontCollection* collection, int weight,
-                           FontStyle style, int stretch, float size, const std::wstring& locale,
+  // Text of the font at a size in pixels, laid out at the nearest whole
+  // pixel size; family is the name the format reports.
+  HRESULT createTextFormat(const std::wstring& family, const Font& font, float size,
                            std::shared_ptr<TextFormat>* format);
   HRESULT createTextLayout(const std::wstring& text, const TextFormat& format, float maxWidth, float maxHeight,
                            std::shared_ptr<TextLayout>* layout);

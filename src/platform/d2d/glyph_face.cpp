@@ -71,6 +71,8 @@ class FreeTypeFace final : public GlyphFace {
   }
 
   void getMetrics(FontMetrics* metrics) const override { *metrics = metrics_; }
+  std::string getFamilyName() const override { return face_->family_name != nullptr ? face_->family_name : ""; }
+  std::string getStyleName() const override { return face_->style_name != nullptr ? face_->style_name : ""; }
   std::uint16_t getGlyphCount() const override { return static_cast<std::uint16_t>(face_->num_glyphs); }
 
   HRESULT getGlyphIndices(const std::uint32_t* codePoints, std::uint32_t count,

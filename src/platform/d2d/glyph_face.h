@@ -71,6 +71,9 @@ class GlyphFace {
   virtual ~GlyphFace() = default;
 
   virtual void getMetrics(FontMetrics* metrics) const = 0;
+  // The names the face's file gives its family and style (UTF-8).
+  virtual std::string getFamilyName() const = 0;
+  virtual std::string getStyleName() const = 0;
   virtual std::uint16_t getGlyphCount() const = 0;
   // Glyph 0 for code points the face lacks.
   virtual HRESULT getGlyphIndices(const std::uint32_t* codePoints, std::uint32_t count,
