@@ -1,9 +1,16 @@
 #pragma once
-// The ripple, raster, polar transform, displacement map, resize and quake.
+// The ripple, raster, polar transform, displacement map, resize and quake:
+// pixels or the whole object moved. The image filters draw on the render
+// thread that drives the immediate context; the quake only moves the
+// object.
+#include <cstdint>
+#include <memory>
+
 #include "effect/anchor_effect.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
+#include "media/shader.h"
 
 namespace Effect {
 
@@ -11,6 +18,13 @@ class RippleFilter final : public BuiltinEffectBase<RippleFilter, MoveXYAnchorEf
  public:
   static constexpr const wchar_t* kName = BuiltinName::kRippleFilter;
   RippleFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"変形") { anchorGroup = &group; }
+
+  struct CommonResource : OnePassResource {
+    CommonResource();
+  };
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
+  std::shared_ptr<CommonResource> common;
 
   EffectItemNumber centerX{items, L"中心X", 0, -5000, 5000, 0.1};
   EffectItemNumber centerY{items, L"中心Y", 0, -5000, 5000, 0.1};
@@ -28,6 +42,20 @@ class RasterFilter final : public BuiltinEffectBase<RasterFilter> {
   static constexpr const wchar_t* kName = BuiltinName::kRasterFilter;
   RasterFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"変形") {}
 
+  struct CommonResource : DeviceResource {
+    CommonResource();
+    Media::PixelShader horizontal;
+    Media::PixelShader vertical;
+    Media::PixelShader horizontalRandom;
+    Media::PixelShader verticalRandom;
+    std::shared_ptr<Platform::Gpu::Buffer> constant0;
+  };
+  // Random amplitudes need the smoothed noise table (Media::LookupTables);
+  // without it the image passes.
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
+  std::shared_ptr<CommonResource> common;
+
   EffectItemNumber width{items, L"横幅", 100, 0, 2000, 1};
   EffectItemNumber height{items, L"高さ", 100, 0, 2000, 1};
   EffectItemNumber cycle{items, L"周期", 1, -40, 40, 0.01};
@@ -40,6 +68,14 @@ class PolarFilter final : public BuiltinEffectBase<PolarFilter> {
   static constexpr const wchar_t* kName = BuiltinName::kPolarFilter;
   PolarFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"変形") {}
 
+  struct CommonResource : OnePassResource {
+    CommonResource();
+  };
+  // A square image; the pivot moves to its centre.
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
+  std::shared_ptr<CommonResource> common;
+
   EffectItemNumber centerWidth{items, L"中心幅", 0, 0, 2000, 1};
   EffectItemNumber zoom{items, L"拡大率", 100, 100, 800, 0.01};
   EffectItemNumber rotation{items, L"回転", 0, -3600, 3600, 0.01};
@@ -50,6 +86,20 @@ class DisplacementFilter final : public BuiltinEffectBase<DisplacementFilter, Mo
  public:
   static constexpr const wchar_t* kName = BuiltinName::kDisplacementFilter;
   DisplacementFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"変形") { anchorGroup = &group; }
+
+  struct CommonResource : DeviceResource {
+    CommonResource();
+    Media::PixelShader move;
+    Media::PixelShader rotate;
+    std::shared_ptr<Platform::Gpu::Buffer> constant0;
+  };
+  void prepareVideo(Render::RenderObject& context) override;
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
+  // A changed item rebuilds the settings, whose rows follow the method.
+  bool notifyEvent(NotifyEvent& event) override;
+  void updateItemState() override;
+  std::shared_ptr<CommonResource> common;
 
   EffectItemNumber x{items, L"X", 0, -5000, 5000, 0.1};
   EffectItemNumber y{items, L"Y", 0, -5000, 5000, 0.1};
@@ -74,6 +124,10 @@ class ResizeFilter final : public BuiltinEffectBase<ResizeFilter> {
   static constexpr const wchar_t* kName = BuiltinName::kResizeFilter;
   ResizeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"変形") {}
 
+  // None when a side comes to less than one pixel.
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
+
   EffectItemNumber zoom{items, L"拡大率", 100, 0, 10000, 0.001};
   EffectItemNumber x{items, L"X", 100, 0, 10000, 0.001};
   EffectItemNumber y{items, L"Y", 100, 0, 10000, 0.001};
@@ -85,6 +139,10 @@ class QuakeFilter final : public BuiltinEffectBase<QuakeFilter> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kQuakeFilter;
   QuakeFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"アニメーション効果") {}
+
+  // The image passes; the object's offsets move.
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
 
   EffectItemNumber x{items, L"X", 10, -500, 500, 1};
   EffectItemNumber y{items, L"Y", 10, -500, 500, 1};

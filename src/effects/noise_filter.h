@@ -1,5 +1,10 @@
 #pragma once
-// The noise filter.
+// The noise filter: the object's alpha, or its brightness, multiplied by
+// an animated fractal value noise over the lookup tables of the device
+// layer's port (without them the image passes). It draws on the render
+// thread that drives the immediate context.
+#include <memory>
+
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
@@ -10,6 +15,14 @@ class NoiseFilter final : public BuiltinEffectBase<NoiseFilter> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kNoiseFilter;
   NoiseFilter() : BuiltinEffectBase(kFilter, kVideo, 1, L"加工") {}
+
+  struct CommonResource : OnePassResource {
+    CommonResource();
+  };
+  // In place: the image keeps its size.
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject& context,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override;
+  std::shared_ptr<CommonResource> common;
 
   EffectItemNumber strength{items, L"強さ", 100, 0, 200, 0.1};
   EffectItemNumber speedX{items, L"速度X", 0, -800, 800, 0.1};

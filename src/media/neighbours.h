@@ -75,10 +75,21 @@ struct TransitionServices {
       luminanceMask;
 };
 
+// The resource service's lookup tables: 256 x 256 single floats, each built
+// on its first request. Without them the noise filter and the random
+// raster have no pattern and pass their image through.
+struct LookupTables {
+  // k / 65535 for k = 0 ... 65535, each once, shuffled.
+  std::function<ResourceBuffer&()> shuffledRamp;
+  // Smoothed random values in [-0.5, 0.5].
+  std::function<ResourceBuffer&()> smoothNoise;
+};
+
 struct Neighbours {
   SharedResources shared;
   DrawingResources drawing;
   TransitionServices* transitions = nullptr;
+  LookupTables* lookupTables = nullptr;
   // Whether a model's texture file of that extension (lower case, without
   // the dot) can be read. Without it every extension is taken.
   bool (*isTextureExtension)(const std::wstring& extension) = nullptr;

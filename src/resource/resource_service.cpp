@@ -4,12 +4,15 @@
 
 namespace Resource {
 
-ResourceService::ResourceService() {
+ResourceService::ResourceService()
+    : lookupTables_{[this]() -> Media::ResourceBuffer& { return shuffledRampTable.get(); },
+                    [this]() -> Media::ResourceBuffer& { return smoothNoiseTable.get(); }} {
   installed_.install(Media::neighbours().shared,
                      Media::SharedResources{&shaderList, &samplerStates, &blendStates, &rasterizerStates});
   installed_.install(Media::neighbours().drawing,
                      Media::DrawingResources{&strokeStyles, &figurePaths, &figures, &transitions});
   installed_.install(Effect::neighbours().media, &mediaServices_);
+  installed_.install(Media::neighbours().lookupTables, &lookupTables_);
 }
 
 // Out of the ports before any list goes.

@@ -11,6 +11,7 @@
 #include "effect/neighbours.h"
 #include "media/figure_list.h"
 #include "media/media_services.h"
+#include "media/neighbours.h"
 #include "media/path_data.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
@@ -23,8 +24,8 @@
 
 namespace Resource {
 
-// Installs its lists in the device layer's port and its media services in
-// the effect framework's while it lives.
+// Installs its lists and lookup tables in the device layer's port and its
+// media services in the effect framework's while it lives.
 class ResourceService : public System::Service<ResourceService> {
  public:
   ResourceService();
@@ -48,6 +49,7 @@ class ResourceService : public System::Service<ResourceService> {
 
  private:
   Media::MediaServiceEntry mediaServices_;
+  Media::LookupTables lookupTables_;
   System::Installer installed_;
 };
 

@@ -172,20 +172,15 @@ class MaskFilterTest : public ClipFiltersTest {
  protected:
   void SetUp() override {
     ClipFiltersTest::SetUp();
-    installed_.install(Effect::neighbours().media, static_cast<Effect::MediaServices*>(&media_));
-    context_.tempBuffers = &buffers_;
+    masks_.emplace(context_);
   }
   void TearDown() override {
-    installed_.remove();
+    masks_.reset();
     ClipFiltersTest::TearDown();
   }
   // The mask "*m": a picture with the given luminance steps.
-  void useMask(const Picture& mask) {
-    buffers_.insert("m", upload(mask));
-  }
-  Media::MediaServiceEntry media_;
-  Effect::TempBufferMap buffers_;
-  System::Installer installed_;
+  void useMask(const Picture& mask) { masks_->use("m", upload(mask)); }
+  std::optional<BufferMasks> masks_;
 };
 
 // The image times the mask's luminance at the turned and scaled place.

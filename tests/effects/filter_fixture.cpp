@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "effect/neighbours.h"
 #include "effects/builtin_effects.h"
@@ -165,6 +166,25 @@ void FilterTest::expectPicture(const Picture& actual, const Picture& expected, f
         if (++misses <= 8) ADD_FAILURE() << "pixel " << x << "," << y << " component " << k << ": " << a << " vs " << e;
       }
   EXPECT_EQ(misses, 0);
+}
+
+LookupTablesInstalled::LookupTablesInstalled()
+    : port{[this]() -> Media::ResourceBuffer& { return ramp.get(); },
+           [this]() -> Media::ResourceBuffer& { return noise.get(); }} {
+  installed.install(Media::neighbours().lookupTables, &port);
+}
+
+std::vector<float> tableValues(Media::ResourceBuffer& table) {
+  const auto image = table.readImageAs(Platform::Gpu::FORMAT_R32_FLOAT, false);
+  std::vector<float> values(256 * 256);
+  for (std::uint32_t y = 0; y < 256; ++y)
+    std::memcpy(&values[y * 256], image->row(y), 256 * sizeof(float));
+  return values;
+}
+
+BufferMasks::BufferMasks(Render::RenderObject& context) {
+  installed.install(Effect::neighbours().media, static_cast<Effect::MediaServices*>(&media));
+  context.tempBuffers = &buffers;
 }
 
 DrawingLists::DrawingLists() {

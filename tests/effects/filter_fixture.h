@@ -13,12 +13,16 @@
 #include <string>
 
 #include "effect/effect_service.h"
+#include "effect/temp_buffer_map.h"
 #include "frame_fixture.h"
 #include "media/figure_list.h"
+#include "media/media_services.h"
+#include "media/neighbours.h"
 #include "media/path_data.h"
 #include "media/stroke_styles.h"
 #include "media/transition_list.h"
 #include "media_fixture.h"
+#include "resource/lookup_table.h"
 #include "support/stand_in_effect.h"
 #include "support/test_support.h"
 #include "effect/render_context.h"
@@ -109,6 +113,27 @@ class FilterTest : public MediaTesting::MediaGpuTest {
     std::optional<System::ServiceReference<Effect::EffectService>> registry;
   };
   std::optional<Registry> registry_;
+};
+
+// The resource service's lookup tables, installed as it installs them.
+struct LookupTablesInstalled {
+  LookupTablesInstalled();
+  Resource::LookupTable ramp{{}, &Resource::buildShuffledRampTable};
+  Resource::LookupTable noise{{}, &Resource::buildSmoothNoiseTable};
+  Media::LookupTables port;
+  System::Installer installed;
+};
+// The values of a table (256 x 256 floats, row by row).
+std::vector<float> tableValues(Media::ResourceBuffer& table);
+
+// Masks and maps named "*name", read from the context's temporary images
+// through the media services the resource service installs.
+struct BufferMasks {
+  explicit BufferMasks(Render::RenderObject& context);
+  void use(const char* name, std::unique_ptr<Media::ResourceBuffer> image) { buffers.insert(name, std::move(image)); }
+  Media::MediaServiceEntry media;
+  Effect::TempBufferMap buffers;
+  System::Installer installed;
 };
 
 // Filters run with a registry of exactly these classes.
