@@ -3,14 +3,12 @@
 // edit services: the stand-in image input that hands a decoded picture to
 // its chain.
 #include <cstdint>
-#include <future>
 #include <memory>
 
 #include "edit_setup.h"
 #include "effect/effect_base.h"
 #include "media/gpu_image.h"
-#include "render/render_worker.h"
-#include "system/render_task_type.h"
+#include "render_frame.h"
 
 // The decoded picture of an image object, copied for every frame as an
 // image input hands its cached picture to the chain.
@@ -22,14 +20,6 @@ class PictureInput : public Effect::EffectBase {
   std::unique_ptr<Media::ResourceBuffer> inputVideo(Render::RenderObject&) override { return picture->clone(); }
   std::shared_ptr<Media::ResourceBuffer> picture;
 };
-
-// Renders a frame on the worker and waits for it.
-inline void renderFrame(Render::RenderVideoWorker& worker, std::int32_t frame) {
-  std::promise<void> done;
-  worker.requestRenderingFrame(Render::RenderTaskType::Other, frame,
-                               [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
-  done.get_future().wait();
-}
 
 // A picture of one premultiplied colour.
 inline std::shared_ptr<Media::ResourceBuffer> solidPicture(std::uint32_t width, std::uint32_t height,

@@ -4,7 +4,6 @@
 // same object drawing its image once with obj.draw over the same area.
 #include <benchmark/benchmark.h>
 
-#include <future>
 #include <optional>
 #include <string>
 
@@ -18,12 +17,12 @@
 #include "media/shader_list.h"
 #include "media/state_list.h"
 #include "media_setup.h"
+#include "render_frame.h"
 #include "plugin/trust_module_service.h"
 #include "render/render_service.h"
 #include "script/script_service.h"
 #include "system/event_service.h"
 #include "system/installer.h"
-#include "system/render_task_type.h"
 #include "system/service.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
@@ -81,13 +80,7 @@ struct ScriptFrame {
     render.emplace();
   }
 
-  void renderFrame() {
-    std::promise<void> done;
-    Render::RenderService::Get()->videoWorker.requestRenderingFrame(
-        Render::RenderTaskType::Other, 0,
-        [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
-    done.get_future().wait();
-  }
+  void renderFrame() { ::renderFrame(Render::RenderService::Get()->videoWorker, 0); }
 
   // First: the members below need the device.
   MediaSetup service;

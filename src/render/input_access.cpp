@@ -68,15 +68,11 @@ std::unique_ptr<Media::ResourceBuffer> InputAccess::filterVideo(RenderObject& co
 }
 
 std::shared_ptr<PreInputBuffer> InputAccess::createBeforePicture(RenderObject& context) {
-  // On the first layer nothing lies above.
-  if (!context.object || context.layer <= 0) return nullptr;
-  const std::int32_t start = context.object->start;
-  return video_.createPreInputBuffer(getScene(context), start - 1, context.frame - (start - 1), context.layer - 1);
+  return video_.createBeforePicture(context);
 }
 
 Media::RenderBuffer* InputAccess::getRenderedFrame(PreInputBuffer& buffer) {
-  auto* rendered = dynamic_cast<RenderVideoWorker::RenderingBuffer*>(&buffer);
-  return rendered != nullptr ? rendered->target.get() : nullptr;
+  return RenderVideoWorker::renderedFrame(buffer);
 }
 
 }  // namespace Render

@@ -407,6 +407,17 @@ std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::createPre
   return buffer;
 }
 
+std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::createBeforePicture(RenderObject& context) {
+  if (context.object == nullptr || context.layer < 1) return nullptr;
+  const std::int32_t before = context.object->start - 1;
+  return createPreInputBuffer(getScene(context), before, context.frame - before, context.layer - 1);
+}
+
+Media::RenderBuffer* RenderVideoWorker::renderedFrame(PreInputBuffer& buffer) {
+  auto* rendered = dynamic_cast<RenderingBuffer*>(&buffer);
+  return rendered != nullptr ? rendered->target.get() : nullptr;
+}
+
 void RenderVideoWorker::renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
                                          ImageCallback callback) {
   auto done = std::make_shared<Delivery<Media::ImageBuffer>>(std::move(callback));

@@ -122,6 +122,11 @@ class RenderVideoWorker : public RenderWorkerBase {
   // later object task reads.
   std::shared_ptr<RenderingBuffer> createPreInputBuffer(Edit::Scene& scene, std::int32_t frame,
                                                         std::int32_t frameOffset, std::int32_t lastLayer);
+  // What a scene change starts from: the layers above the object's, at the
+  // frame before it starts (none on the first layer).
+  std::shared_ptr<RenderingBuffer> createBeforePicture(RenderObject& context);
+  // The frame target of a buffer this worker made (null for any other).
+  static Media::RenderBuffer* renderedFrame(PreInputBuffer& buffer);
   // A frame of a scene read back into a CPU image; the callback runs once,
   // on the object thread, with the image (none when the render failed or
   // was dropped). On the request thread inside a render the walk runs there

@@ -59,11 +59,7 @@ void ScriptAccess::drawObject(RenderObject& context, Media::ResourceBuffer* imag
 
 void ScriptAccess::orderBeforePicture(RenderObject& context) {
   context.preInputBuffer.reset();
-  // The first layer has nothing above it.
-  if (video_ == nullptr || context.object == nullptr || context.layer < 1) return;
-  const std::int32_t before = context.object->start - 1;
-  context.preInputBuffer =
-      video_->createPreInputBuffer(getScene(context), before, context.frame - before, context.layer - 1);
+  if (video_ != nullptr) context.preInputBuffer = video_->createBeforePicture(context);
 }
 
 std::unique_ptr<Media::ResourceBuffer> ScriptAccess::takeBeforePicture(RenderObject& context, const char*& problem) {
@@ -71,12 +67,12 @@ std::unique_ptr<Media::ResourceBuffer> ScriptAccess::takeBeforePicture(RenderObj
     problem = "no before frame buffer";
     return nullptr;
   }
-  auto* rendered = dynamic_cast<RenderVideoWorker::RenderingBuffer*>(context.preInputBuffer.get());
-  if (rendered == nullptr || rendered->target == nullptr) {
+  Media::RenderBuffer* rendered = RenderVideoWorker::renderedFrame(*context.preInputBuffer);
+  if (rendered == nullptr) {
     problem = "invalid before frame buffer";
     return nullptr;
   }
-  return rendered->target->toResourceBuffer(true);
+  return rendered->toResourceBuffer(true);
 }
 
 bool ScriptAccess::drawSceneChangeToBuffer(const RenderObject& context, Media::ResourceBuffer& source,
