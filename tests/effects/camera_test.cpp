@@ -587,4 +587,80 @@ TEST_F(CameraTest, GuidesAreDrawnInThePreviewUnderTheDepthMerge) {
   }
 }
 
+// The light bloom of the formulas on a frame: the over-bright part
+// extracted at threshold 1, blurred by box sums of shrinking reach (zero
+// outside the frame) and added with the weight spread × strength ÷ 800.
+Picture bloom(const Picture& frame, float strength, std::int32_t spread) {
+  const std::int32_t w = frame.width, h = frame.height;
+  Picture bright = frame, across = frame;
+  for (std::int32_t i = 0; i < w * h; ++i) {
+    const float* c = &frame.rgba[i * 4];
+    const float k = std::max(0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2] - 1, 0.0f);
+    for (int j = 0; j < 3; ++j) bright.rgba[i * 4 + j] = std::min(c[j] * k, 1.0f);
+    bright.rgba[i * 4 + 3] = std::min(k, 1.0f);
+  }
+  const auto box = [&](const Picture& from, Picture& to, std::int32_t r, bool vertical) {
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x)
+        for (int k = 0; k < 4; ++k) {
+          float sum = 0;
+          for (std::int32_t i = -r; i <= r; ++i) {
+            const std::int32_t qx = vertical ? x : x + i, qy = vertical ? y + i : y;
+            if (qx >= 0 && qx < w && qy >= 0 && qy < h) sum += from.at(qx, qy)[k];
+          }
+          to.at(x, y)[k] = sum / static_cast<float>(2 * r + 1);
+        }
+  };
+  const auto blur = [&](std::int32_t r) {
+    if (r <= 0) return;
+    box(bright, across, r, false);
+    box(across, bright, r, true);
+  };
+  const float f = static_cast<float>(spread) * strength / 800;
+  Picture out = frame;
+  const auto add = [&] {
+    for (std::int32_t i = 0; i < w * h; ++i) {
+      const float* b = &bright.rgba[i * 4];
+      float* o = &out.rgba[i * 4];
+      for (int j = 0; j < 3; ++j) o[j] += b[j] * f;
+      o[3] = b[3] * f + o[3] * (1 - b[3]);
+    }
+  };
+  blur(spread / 16);
+  blur(spread / 16);
+  add();
+  for (const std::int32_t r : {spread / 8, spread / 4, spread / 2}) {
+    blur(r);
+    add();
+  }
+  return out;
+}
+
+TEST_F(CameraTest, LightBloomGlowsAroundTheOverBrightPartsOfTheFrame) {
+  addCamera();
+  Effect::EffectBase& glow = addLight(Effect::CameraLightBloom::kName, 1);
+  // Over-bright (luma 1.59) in the middle, plain beside it.
+  addPlane({{2, 1.5f, 1, 1}, -6, 0, 0, 0, 20, 12}, 2);
+  addPlane({{0.5f, 0.5f, 0.5f, 1}, 20, 10, 0, 0, 10, 10}, 3);
+  struct Case {
+    float strength;  // percent
+    std::int32_t spread;
+  };
+  for (const Case c : {Case{200, 64}, Case{100, 37}, Case{350, 7}}) {
+    SCOPED_TRACE(c.spread);
+    setNumber(glow, L"強さ", 0);
+    setNumber(glow, L"拡散", c.spread);
+    const Picture plain = render();
+    setNumber(glow, L"強さ", c.strength);
+    const Picture frame = renderEverywhere();
+    const Picture expected = bloom(plain, c.strength * 0.01f, c.spread);
+    float most = 0;
+    for (std::size_t i = 0; i < frame.rgba.size(); ++i) {
+      ASSERT_NEAR(frame.rgba[i], expected.rgba[i], 0.01f + 0.005f * std::fabs(expected.rgba[i])) << "value " << i;
+      most = std::max(most, std::fabs(expected.rgba[i] - plain.rgba[i]));
+    }
+    EXPECT_GT(most, 0.05f);  // the glow shows
+  }
+}
+
 }  // namespace
