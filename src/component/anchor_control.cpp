@@ -293,6 +293,10 @@ void AnchorControl::procLButtonDown(std::int32_t x, std::int32_t y) {
 void AnchorControl::procLButtonUp(std::int32_t, std::int32_t) { endAnchorDrag(); }
 void AnchorControl::procRButtonUp(std::int32_t, std::int32_t) { endAnchorDrag(); }
 
+void AnchorControl::resetCursor() {
+  if (mouseService != nullptr) mouseService->setCursor(mouseService->defaultCursor);
+}
+
 void AnchorControl::procRButtonDown(std::int32_t x, std::int32_t y) {
   beginAnchorDrag(x, y, Button::Right, findCanvasAnchor());
 }

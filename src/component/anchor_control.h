@@ -68,6 +68,8 @@ class AnchorControl : public Window::WindowControlRenderTarget, public AnchorCan
   void procMouseLeave() override;
   void procCaptureLost() override;
   void procMouseHover() override;
+  // The mouse service's default cursor, shown when the message ends.
+  void resetCursor() override;
 
   // Edit::SelectControl: the key-release watch of the mouse service.
   std::int32_t getReleaseWatch() const override;

@@ -220,9 +220,14 @@ class AnchorCanvas {
   struct Rect {
     float left = 0, top = 0, right = 0, bottom = 0;
   };
+  virtual ~AnchorCanvas() = default;
   // The snap points of the items with kSnapTarget, then the frame corners
   // (1, 1) and (-1, -1).
   void collectSnapPoints();
+  // Back to the normal cursor, which the drag in progress had replaced
+  // (the effect knows when its drag needs no drag cursor). A canvas
+  // without a mouse has none to reset.
+  virtual void resetCursor() {}
 
   Rect frame;
   AnchorList anchors;

@@ -331,6 +331,8 @@ bool CameraControl::anchorEvent(Anchor::AnchorEvent& event, std::uint32_t modifi
     Edit::EditCommand::setCameraFreeView(!port->getSettings().cameraFreeView);
   if (event.kind != Anchor::AnchorEventKind::RightDrag) return MoveEffect::anchorEvent(event, modifiers);
   dragCameraView(event, modifiers);
+  // Orbiting shows the normal cursor, not the drag's move cursor.
+  if (event.control != nullptr) event.control->resetCursor();
   return true;
 }
 

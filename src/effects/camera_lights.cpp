@@ -87,6 +87,8 @@ std::unique_ptr<Media::ResourceBuffer> MaterialSetting::filterVideo(Render::Rend
 
 std::unique_ptr<Media::ResourceBuffer> CameraOption::filterVideo(Render::RenderObject& context,
                                                                  std::unique_ptr<Media::ResourceBuffer> image) {
+  // Outside a camera's scope an object keeps its own way of facing.
+  if (!context.cameraObject) return image;
   context.culling = hideBackFaces.value ? 1 : 0;
   context.billboard = orientation.value;
   return image;

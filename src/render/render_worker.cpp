@@ -297,6 +297,10 @@ void RenderVideoWorker::flushCameraScope(RenderObject& s, CameraScope& camera) {
     const auto& output = entry.object->effects.size() >= 2 ? entry.object->effects[1] : nullptr;
     if (entry.object->camera != 0 && entry.object->clipping == 0 && output &&
         !hasName(*output, Effect::SimpleOutput::kName)) {
+      // Under the camera an enclosing group moves nothing; this also keeps
+      // the ordering below from reading the group's matrices, which its
+      // control task writes on the object thread.
+      entry.context.groupObject.reset();
       depthList.push_back(std::move(entry));
     } else {
       entry.context.cameraObject.reset();
@@ -320,9 +324,11 @@ void RenderVideoWorker::flushCameraScope(RenderObject& s, CameraScope& camera) {
   // The scope's end collects its filters from the camera's layer on, as
   // its start did.
   const std::int32_t layer = s.layer;
+  const std::shared_ptr<Edit::Object> group = std::move(s.groupObject);
   s.layer = s.cameraObject->layer;
   queueControlObject(s, s.cameraObject);
   s.layer = layer;
+  s.groupObject = group;
   s.cameraObject.reset();
   s.firstCameraScope = false;
   for (auto& entry : plainList) queueObject(entry.context, entry.object);

@@ -9,10 +9,12 @@
 
 #include "component/anchor_layout.h"
 #include "effect/anchor_effect.h"
+#include "effects/camera_control.h"
 #include "effect/number_item.h"
 #include "platform/ui/synthetic_input.h"
 #include "preview_fixture.h"
 #include "undo/undo_service.h"
+#include "window/window_mouse.h"
 
 namespace ComponentTest {
 namespace {
@@ -181,6 +183,31 @@ TEST_F(AnchorDragTest, ShiftLocksTheDragToItsLongerAxisAndArrowKeysStepOnePixel)
   EXPECT_FALSE(area.procDragKey(Ui::VK_RETURN));
   S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, at.x + 31, at.y - 20);
   EXPECT_FALSE(area.procDragKey(Ui::VK_RIGHT));
+}
+
+TEST_F(AnchorDragTest, ARightDragOrbitsTheCameraUnderTheNormalCursor) {
+  std::shared_ptr<Edit::Object> object;
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = true;
+    object = section.getScene().createObject(Effect::CameraControl::kName, 0, 0, 99);
+  }
+  auto& camera = dynamic_cast<Effect::CameraControl&>(*object->effects.front());
+  ASSERT_TRUE(showFrame(0));
+  const Window::Rect& area = preview().canvas.frameArea.visibleRect;
+  const std::int32_t x = area.x + area.width / 2, y = area.y + area.height / 2;
+  using Mouse = Window::WindowMouseService;
+  Mouse& mouse = *Mouse::Get();
+  S::mousePress(window(), Ui::WM_RBUTTONDOWN, x, y);
+  ASSERT_EQ(preview().canvas.frameArea.getDragState(), Anchor::AnchorControl::DragState::Right);
+  EXPECT_EQ(mouse.wantedCursor, Mouse::cursor(Mouse::CursorSizeAll));
+  S::mouseMove(window(), x + 40, y);
+  // The camera turned about its target, and the drag shows the arrow.
+  EXPECT_NE(camera.x.getPointValue(0), 0);
+  EXPECT_EQ(mouse.wantedCursor, mouse.defaultCursor);
+  EXPECT_EQ(mouse.appliedCursor, mouse.defaultCursor);
+  S::mouseRelease(window(), Ui::WM_RBUTTONDOWN, x + 40, y);
+  EXPECT_EQ(preview().canvas.frameArea.getDragState(), Anchor::AnchorControl::DragState::None);
 }
 
 }  // namespace

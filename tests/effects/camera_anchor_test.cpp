@@ -231,6 +231,32 @@ TEST_F(CameraAnchorTest, ACameraWhoseTargetFollowsItMovesWithoutTurning) {
   expectNear(eye(), {10 - 16 * 100 / 1024.0f, 20, -500}, 0.01f);
 }
 
+TEST_F(CameraAnchorTest, TheTargetLayerLendsItsObjectsPositionWhenItShowsOne) {
+  auto picture = addPicture(EffectsTesting::solidPicture(4, 4, {1, 1, 1, 1}), 1);
+  Effect::EffectBase& output = *picture->effects.at(1);
+  setNumber(output, L"X", 100);
+  setNumber(output, L"Y", -50);
+  setNumber(output, L"Z", 30);
+  setNumber(*camera_, L"目標X", 5);
+  struct Case {
+    const char* name;
+    std::int32_t layer;  // 1-based
+    bool disabled;
+    Anchor::Vector4 target;
+  };
+  const Case cases[] = {{"the picture's layer", 2, false, {105, -50, 30, 1}},
+                        {"its input disabled", 2, true, {5, 0, 0, 1}},
+                        {"an empty layer", 7, false, {5, 0, 0, 1}},
+                        {"none", 0, false, {5, 0, 0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    picture->effects.front()->disable = c.disabled ? 1 : 0;
+    camera_->targetLayer.setValue(c.layer, 0);
+    const AnchorItem canvas = canvasAnchor();
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(canvas.param1[k], c.target[k], 1e-3) << "component " << k;
+  }
+}
+
 TEST_F(CameraAnchorTest, FreeViewMovesTheDisplayCameraAndTheSwitchTogglesIt) {
   FreeViewSwitch ui(worker().cameraFreeView);
   System::Installer installed(Edit::neighbours().ui, static_cast<Edit::CommandUi*>(&ui));

@@ -228,22 +228,39 @@ TEST_F(CameraTest, ATransparentPlaneShowsOverTheOpaqueOneBehindIt) {
 }
 
 TEST_F(CameraTest, BackFacesAreHiddenOnlyWhenTheOptionSaysSo) {
-  for (const bool hide : {false, true}) {
-    SCOPED_TRACE(hide);
-    resetScene(kWidth, kHeight);
-    addCamera();
-    const Plane back{kGreen, 0, 0, 0, 180, 40, 30};
-    auto object = addPlane(back, 1);
-    Effect::EffectBase& option = addFilter(object, Effect::CameraOption::kName);
-    dynamic_cast<Effect::CameraOption&>(option).hideBackFaces.value = hide;
-    const Picture frame = renderEverywhere();
-    const Camera camera;
-    expectPixels(frame, [&](std::int32_t px, std::int32_t py) -> std::optional<Rgba> {
-      const Hit h = cast(camera, back, px, py);
-      if (h.nearEdge) return std::nullopt;
-      return h.inside && !hide ? kGreen : Rgba{0, 0, 0, 0};
-    });
-  }
+  // Outside a camera's scope the option means nothing.
+  for (const bool underCamera : {true, false})
+    for (const bool hide : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "camera " << underCamera << " hide " << hide);
+      resetScene(kWidth, kHeight);
+      if (underCamera) addCamera();
+      const Plane back{kGreen, 0, 0, 0, 180, 40, 30};
+      auto object = addPlane(back, 1);
+      Effect::EffectBase& option = addFilter(object, Effect::CameraOption::kName);
+      dynamic_cast<Effect::CameraOption&>(option).hideBackFaces.value = hide;
+      const Picture frame = renderEverywhere();
+      const Camera camera;
+      expectPixels(frame, [&](std::int32_t px, std::int32_t py) -> std::optional<Rgba> {
+        const Hit h = cast(camera, back, px, py);
+        if (h.nearEdge) return std::nullopt;
+        return h.inside && !(hide && underCamera) ? kGreen : Rgba{0, 0, 0, 0};
+      });
+    }
+}
+
+TEST_F(CameraTest, AnEnclosingGroupMovesNeitherTheCameraNorItsObjects) {
+  auto group = addControl(Effect::GroupControl::kName, 0);
+  setNumber(*group->effects.front(), L"X", 12);
+  addControl(Effect::CameraControl::kName, 1);
+  const Plane plane{kRed, 0, 0, 0, 0, 20, 16};
+  addPlane(plane, 2);
+  const Picture frame = renderEverywhere();
+  const Camera camera;
+  expectPixels(frame, [&](std::int32_t px, std::int32_t py) -> std::optional<Rgba> {
+    const Hit h = cast(camera, plane, px, py);
+    if (h.nearEdge) return std::nullopt;
+    return h.inside ? kRed : Rgba{0, 0, 0, 0};
+  });
 }
 
 // The lighting of the formulas for a plane facing the camera.
@@ -278,6 +295,20 @@ Vec3 interpolatedView(const Camera& camera, std::int32_t px, std::int32_t py) {
     r[k] = s + t <= 1 ? tl[k] + (tr[k] - tl[k]) * s + (bl[k] - tl[k]) * t
                       : br[k] + (bl[k] - br[k]) * (1 - s) + (tr[k] - br[k]) * (1 - t);
   return scale(normalize(r), -1);
+}
+
+// A plane of the default camera lit by the formulas, edges left out.
+std::function<std::optional<Rgba>(std::int32_t, std::int32_t)> litPlane(
+    const Plane& plane, const std::vector<std::pair<Vec3, Vec3>>& directional, const Vec3& ambient, float shine) {
+  return [=](std::int32_t px, std::int32_t py) -> std::optional<Rgba> {
+    const Camera camera;
+    const Hit h = cast(camera, plane, px, py);
+    if (h.nearEdge) return std::nullopt;
+    if (!h.inside) return Rgba{0, 0, 0, 0};
+    const Vec3 c = lit({plane.color[0], plane.color[1], plane.color[2]}, {0, 0, -1}, interpolatedView(camera, px, py),
+                       directional, ambient, shine);
+    return Rgba{c[0], c[1], c[2], 1};
+  };
 }
 
 TEST_F(CameraTest, LightsAndShineLightAPlaneAsTheFormulasSay) {
@@ -318,18 +349,37 @@ TEST_F(CameraTest, LightsAndShineLightAPlaneAsTheFormulasSay) {
     if (c.directional) directional.push_back({normalize(L), {0.8f, 0.8f, 0.8f}}), factor *= 0.2f;
     if (c.ambient) ambient = {0.3f, 0.3f, 0.3f}, factor *= 0;
     for (float& v : ambient) v += factor;
-    const Camera camera;
-    expectPixels(
-        frame,
-        [&](std::int32_t px, std::int32_t py) -> std::optional<Rgba> {
-          const Hit h = cast(camera, plane, px, py);
-          if (h.nearEdge) return std::nullopt;
-          if (!h.inside) return Rgba{0, 0, 0, 0};
-          const Vec3 c3 = lit({0.5f, 0.25f, 1}, {0, 0, -1}, interpolatedView(camera, px, py), directional, ambient,
-                              c.shine * 0.01f);
-          return Rgba{c3[0], c3[1], c3[2], 1};
-        },
-        0.02f);
+    expectPixels(frame, litPlane(plane, directional, ambient, c.shine * 0.01f), 0.02f);
+  }
+}
+
+TEST_F(CameraTest, OnlyTheFirstEightLightsCountAndAFullLightLeavesNoAmbient) {
+  struct Case {
+    const char* name;
+    std::int32_t darkAmbients;  // at brightness 0, before the last light
+    bool directional;           // the last light: directional at 200 %, else ambient at 100 %
+  };
+  const Case cases[] = {{"a ninth light", 8, false}, {"directional at default angles, 200 %", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetScene(kWidth, kHeight);
+    addCamera();
+    std::int32_t layer = 1;
+    for (std::int32_t i = 0; i < c.darkAmbients; ++i)
+      setNumber(addLight(Effect::CameraLightAmbient::kName, layer++), L"明るさ", 0);
+    if (c.directional) {
+      setNumber(addLight(Effect::CameraLight::kName, layer++), L"明るさ", 200);
+    } else {
+      setNumber(addLight(Effect::CameraLightAmbient::kName, layer++), L"明るさ", 100);
+    }
+    const Plane plane{{0.5f, 0.25f, 1, 1}, 0, 0, 0, 0, 48, 36};
+    addPlane(plane, layer);
+    const Picture frame = renderEverywhere();
+    // Towards the camera, twice white, factor 0; the shine of an object
+    // without a material setting is 0.7.
+    std::vector<std::pair<Vec3, Vec3>> directional;
+    if (c.directional) directional.push_back({{0, 0, -1}, {2, 2, 2}});
+    expectPixels(frame, litPlane(plane, directional, {0, 0, 0}, 0.7f), 0.03f);
   }
 }
 
