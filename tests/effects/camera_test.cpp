@@ -718,6 +718,12 @@ TEST_F(CameraTest, LightBloomGlowsAroundTheOverBrightPartsOfTheFrame) {
     float strength;  // percent
     std::int32_t spread;
   };
+  // At strength 0 the bloom does nothing at all.
+  setNumber(glow, L"強さ", 0);
+  const Picture atZero = render();
+  glow.disable = 1;
+  EXPECT_EQ(render().rgba, atZero.rgba);
+  glow.disable = 0;
   for (const Case c : {Case{200, 64}, Case{100, 37}, Case{350, 7}}) {
     SCOPED_TRACE(c.spread);
     setNumber(glow, L"強さ", 0);
