@@ -269,6 +269,9 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   LPARAM lastMovePoint_ = -1;
   std::uint64_t lastWheelTick_ = 0;
   WindowMouse* lastWheelTarget_ = nullptr;
+  // The target a press is being delivered to; cleared when its handler
+  // destroys it (a settings row whose click rebuilds its panel).
+  WindowMouse* pressing_ = nullptr;
   bool rightPressTookFocus_ = false;
   bool lastSysKeyResult_ = false;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 
+#include "effects/text_input.h"
 #include "platform/ui/window.h"
 #include "window/window_service.h"
 
@@ -10,8 +11,8 @@ namespace ComponentTest {
 namespace {
 
 constexpr std::array kEffects{TestSupport::builtinRow<Everything>(), TestSupport::builtinRow<Output>(),
-                              TestSupport::builtinRow<Blur>(), TestSupport::builtinRow<Glow>(),
-                              TestSupport::builtinRow<Echo>()};
+                              TestSupport::builtinRow<Blur>(),       TestSupport::builtinRow<Glow>(),
+                              TestSupport::builtinRow<Echo>(),       TestSupport::builtinRow<Effect::TextInput>()};
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
