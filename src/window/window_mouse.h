@@ -263,15 +263,15 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   // The client point of a screen point.
   Platform::Ui::POINT toClient(std::int32_t screenX, std::int32_t screenY) const;
 
+  // The target a press is being handed to; cleared when its handler
+  // destroys it (a menu command that rebuilds the window).
+  WindowMouse* pressTarget_ = nullptr;
   UINT lastPressMessage_ = 0;
   std::uint64_t lastPressTick_ = 0;
   LPARAM lastPressPoint_ = 0;
   LPARAM lastMovePoint_ = -1;
   std::uint64_t lastWheelTick_ = 0;
   WindowMouse* lastWheelTarget_ = nullptr;
-  // The target a press is being delivered to; cleared when its handler
-  // destroys it (a settings row whose click rebuilds its panel).
-  WindowMouse* pressing_ = nullptr;
   bool rightPressTookFocus_ = false;
   bool lastSysKeyResult_ = false;
 };

@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::array kEffects{TestSupport::builtinRow<Everything>(), TestSupport::builtinRow<Output>(),
                               TestSupport::builtinRow<Blur>(),       TestSupport::builtinRow<Glow>(),
-                              TestSupport::builtinRow<Echo>(),       TestSupport::builtinRow<Effect::TextInput>()};
+                              TestSupport::builtinRow<Echo>(),       TestSupport::builtinRow<Change>(),
+                              TestSupport::builtinRow<Effect::TextInput>()};
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
