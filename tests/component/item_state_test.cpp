@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,16 @@ namespace {
 
 namespace S = Platform::Ui::Synthetic;
 
+// The stand-ins with the real text object.
+std::span<const Effect::BuiltinEffect> effects() {
+  static constexpr std::array kEffects{TestSupport::builtinRow<Everything>(), TestSupport::builtinRow<Output>(),
+                                       TestSupport::builtinRow<Effect::TextInput>()};
+  return kEffects;
+}
+
 class ItemStateTest : public SettingFixture {
  protected:
+  ItemStateTest() : SettingFixture(&effects) {}
   void click(const Window::WindowControl& control) {
     const std::int32_t x = control.fullRect.x + control.fullRect.width / 2;
     const std::int32_t y = control.fullRect.y + control.fullRect.height / 2;
