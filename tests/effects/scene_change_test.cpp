@@ -390,6 +390,16 @@ TEST_F(SceneChangeFrames, OnlyTheItemsOfTheChosenTransitionHaveRows) {
                           change.blur.hasRow,    change.keepAspect.hasRow, change.vertical.hasRow};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(rows[k], c.rows[k] == '1') << "item " << k;
   }
+  // A new "種類" rebuilds the rows and redraws; other items are not its.
+  Edit::UpdateSection section = edit().beginUpdate();
+  Effect::NotifyEvent event;
+  event.code = Effect::kNotifyItemChanged, event.section = &section, event.item = &change.angle;
+  EXPECT_FALSE(change.notifyEvent(event));
+  change.type.value = 5;
+  event.item = &change.type;
+  EXPECT_TRUE(change.notifyEvent(event));
+  EXPECT_TRUE(change.angle.hasRow);
+  EXPECT_TRUE(section.settingsRebuild && section.rowsRefresh && section.frameListeners);
 }
 
 TEST_F(SceneChangeFrames, WithoutABeforePictureTheFrameStays) {
