@@ -3,7 +3,8 @@
 // sphere of 10,368 triangles (written to a temporary folder and read by the
 // model loader). "frames_per_s" is the measured rate; the label names how
 // the device keeps the depth views in drawing order (fragment interlock, or
-// serialised draws in batches of primitives that share no pixel). The peer
+// serialised draws in batches of primitives that share no pixel); the
+// planes also as the preview shows them, with the floor grid. The peer
 // in the same run: the 8 planes drawn without a camera, as plain 2-D
 // layers with the same placement and no depth views.
 #include <benchmark/benchmark.h>
@@ -106,7 +107,7 @@ struct Frame {
     }
   }
 
-  void render() { renderFrame(*worker, 0); }
+  void render(Render::RenderTaskType type) { renderFrame(*worker, 0, type); }
 
   static const char* orderingPath() {
     switch (Media::Direct3DService::Get()->orderedViewPath) {
@@ -122,9 +123,9 @@ struct Frame {
   std::optional<Render::RenderVideoWorker> worker;
 };
 
-void run(benchmark::State& state, Frame& frame) {
-  frame.render();  // pipelines made before timing
-  for (auto _ : state) frame.render();
+void run(benchmark::State& state, Frame& frame, Render::RenderTaskType type = Render::RenderTaskType::Other) {
+  frame.render(type);  // pipelines made before timing
+  for (auto _ : state) frame.render(type);
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                       benchmark::Counter::kIsRate);
   state.SetLabel(Frame::orderingPath());
@@ -135,6 +136,13 @@ void BM_CameraEightPlanes(benchmark::State& state) {
   run(state, *frame);
 }
 BENCHMARK(BM_CameraEightPlanes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The same frame in the preview, which adds the floor grid's 202 lines.
+void BM_CameraEightPlanesPreview(benchmark::State& state) {
+  static Frame* frame = new Frame(Content::Planes);
+  run(state, *frame, Render::RenderTaskType::Preview);
+}
+BENCHMARK(BM_CameraEightPlanesPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_EightPlanesWithoutCamera(benchmark::State& state) {
   static Frame* frame = new Frame(Content::PlanesWithoutCamera);

@@ -291,7 +291,9 @@ void CameraControl::drawAnchor(Render::RenderObject& context, std::int32_t width
 void CameraControl::addCameraViewAnchors(Render::RenderObject& context, const std::shared_ptr<EffectBase>& entry) {
   AnchorServices& port = *neighbours().anchors;
   Anchor::AnchorList& list = *context.anchors;
-  const Anchor::Vector4 target{viewing.target[0], viewing.target[1], viewing.target[2], 1};
+  Anchor::Vector4 target{viewing.target[0], viewing.target[1], viewing.target[2], 1};
+  // As the view has it: a target on the eye lies 1 ahead.
+  if (xyz(target) == xyz(viewing.eye)) target[2] += 1;
   if (port.isFocusObject(context))
     list.addPointAnchor(entry, Anchor::transform({record.target[0], record.target[1], record.target[2], 1}, viewProjection),
                         std::nullopt);

@@ -101,7 +101,8 @@ void addFace(std::vector<Vertex>& out, const GuideFace& face, const Matrix4& m) 
 
 GuideBatch floorGrid(float step, float range) {
   GuideBatch grid{{0.4f, 0.4f, 0.4f, 0.8f}, 1.0f, {}, {}};
-  if (!(step > 0) || !(range >= 0) || range * 2 / step >= kMaxGridLines) return grid;
+  if (!(step > 0) || !(range >= 0) || !std::isfinite(range)) return grid;
+  if (range * 2 / step > kMaxGridLines - 1) range = static_cast<float>(kMaxGridLines / 2) * step;
   const auto count = static_cast<int>(std::floor(range * 2 / step + 1e-4f));
   for (int i = 0; i <= count; ++i) {
     const float u = -range + static_cast<float>(i) * step;

@@ -39,9 +39,10 @@ struct GuideBatch {
 };
 
 // Lines X = u and Z = u on the plane Y = 0 for u from -range to range in
-// steps; none for a step that is not positive or that would give more than
-// kMaxGridLines lines a side.
-constexpr int kMaxGridLines = 4096;
+// steps; none for a step that is not positive. A step so fine that a side
+// would take more than kMaxGridLines lines keeps the range of the middle
+// ones, so that a setting cannot stall the preview.
+constexpr int kMaxGridLines = 1001;
 GuideBatch floorGrid(float step, float range);
 // The X, Z and Y axes through the point.
 std::vector<GuideBatch> targetAxes(const GuidePoint& target);

@@ -15,6 +15,7 @@
 #include "edit/scene.h"
 #include "effect/effect_service.h"
 #include "effects/builtin_effects.h"
+#include "effects/camera_guides.h"
 #include "frame_fixture.h"
 
 namespace {
@@ -491,6 +492,27 @@ struct GuideRaster {
   float focal;
   std::vector<Pixel> pixels;
 };
+
+TEST(CameraGuides, TheFloorGridKeepsToItsRangeAndToABoundedNumberOfLines) {
+  struct Case {
+    float step, range;
+    std::size_t linesPerSide;
+    float reach;
+  };
+  const Case cases[] = {
+      {200, 10000, 101, 10000}, {100, 250, 6, 250}, {100, 220, 5, 220}, {0, 200, 0, 0}, {-100, 200, 0, 0}, {100, -1, 0, 0},
+      // Too fine: the middle 1001 lines.
+      {0.5f, 10000, Effect::kMaxGridLines, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    const Effect::GuideBatch grid = Effect::floorGrid(c.step, c.range);
+    ASSERT_EQ(grid.segments.size(), 2 * c.linesPerSide);
+    if (c.linesPerSide == 0) continue;
+    EXPECT_EQ(grid.segments.front().from, (Effect::GuidePoint{-c.reach, 0, -c.reach}));
+    EXPECT_EQ(grid.segments[1].to, (Effect::GuidePoint{c.reach, 0, -c.reach}));
+  }
+}
 
 TEST_F(CameraTest, GuidesAreDrawnInThePreviewUnderTheDepthMerge) {
   struct Case {
