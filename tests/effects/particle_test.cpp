@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -217,6 +218,32 @@ TEST_F(Particles, AlongAMovingPathAndFromRandomPointsOfIt) {
     const std::uint64_t h = HashRandom::next(HashRandom::next(HashRandom::hash(2 * 65536 ^ 5, n)));
     EXPECT_NEAR(list[30 - n].x, 10000.0f * HashRandom::uniform(h), 2e-2) << n;
   }
+}
+
+TEST_F(Particles, ARandom3DRotationTurnsEachParticleItsOwnWayWithoutTheAngle) {
+  effect_.randomRotation.value = true;
+  const auto first = gather();
+  set(effect_.angle, 45);
+  const auto again = gather();
+  ASSERT_EQ(first.vertices.size(), again.vertices.size());
+  EXPECT_EQ(std::memcmp(first.vertices.data(), again.vertices.data(), first.vertices.size() * sizeof(Media::XYZ_UV)), 0);
+  // Each 2 x 2 quad stays a square of side 2, turned in space, nearly
+  // every one its own way.
+  const auto edge = [&](std::size_t q, std::size_t k) {
+    const Media::XYZ_UV &a = first.vertices[q * 4], &b = first.vertices[q * 4 + k];
+    return std::array<float, 3>{b.x - a.x, b.y - a.y, b.z - a.z};
+  };
+  const auto dot = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
+  std::size_t unlike = 0;
+  for (std::size_t q = 0; q < first.vertices.size() / 4; ++q) {
+    EXPECT_NEAR(dot(edge(q, 1), edge(q, 1)), 4, 2e-3) << q;
+    EXPECT_NEAR(dot(edge(q, 3), edge(q, 3)), 4, 2e-3) << q;
+    EXPECT_NEAR(dot(edge(q, 1), edge(q, 3)), 0, 2e-3) << q;
+    if (q > 0 && dot(edge(q, 1), edge(q - 1, 1)) < 3.9f) ++unlike;
+  }
+  EXPECT_GE(unlike, 25u);
 }
 
 TEST_F(Particles, ALeftoverOfTheShapeIsLeftOut) {
