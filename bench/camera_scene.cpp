@@ -3,12 +3,14 @@
 // sphere of 10,368 triangles (written to a temporary folder and read by the
 // model loader). "frames_per_s" is the measured rate; the label names how
 // the device keeps the depth views in drawing order (fragment interlock, or
-// serialised draws in batches of primitives that share no pixel).
+// serialised draws in batches of primitives that share no pixel); the
+// planes also as the preview shows them, with the floor grid. The peer
+// in the same run: the 8 planes drawn without a camera, as plain 2-D
+// layers with the same placement and no depth views.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -16,8 +18,8 @@
 #include "effects/builtin_effects.h"
 #include "media/model_buffer.h"
 #include "picture_scene.h"
+#include "render_frame.h"
 #include "render/render_worker.h"
-#include "system/render_task_type.h"
 
 namespace {
 
@@ -75,16 +77,18 @@ std::filesystem::path writeSphere(const std::filesystem::path& folder) {
   return path;
 }
 
+enum class Content { Planes, Sphere, PlanesWithoutCamera };
+
 struct Frame {
-  explicit Frame(bool sphere) {
+  explicit Frame(Content content) {
     worker.emplace();
     Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
     section.layersChanged = 1;
     Edit::Scene& scene = section.getScene();
     scene.width = kWidth;
     scene.height = kHeight;
-    scene.createObject(Effect::CameraControl::kName, 0, 0, 99);
-    if (sphere) {
+    if (content != Content::PlanesWithoutCamera) scene.createObject(Effect::CameraControl::kName, 0, 0, 99);
+    if (content == Content::Sphere) {
       auto object = scene.createObject(SphereInput::kName, 1, 0, 99);
       dynamic_cast<SphereInput&>(*object->effects.at(0)).model = Media::loadModel(writeSphere(dir.path()).wstring(), false);
       setNumber(*object->effects.at(1), L"拡大率", 400);
@@ -103,12 +107,7 @@ struct Frame {
     }
   }
 
-  void render() {
-    std::promise<void> done;
-    worker->requestRenderingFrame(Render::RenderTaskType::Other, 0,
-                                  [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
-    done.get_future().wait();
-  }
+  void render(Render::RenderTaskType type) { renderFrame(*worker, 0, type); }
 
   static const char* orderingPath() {
     switch (Media::Direct3DService::Get()->orderedViewPath) {
@@ -124,22 +123,36 @@ struct Frame {
   std::optional<Render::RenderVideoWorker> worker;
 };
 
-void run(benchmark::State& state, Frame& frame) {
-  frame.render();  // pipelines made before timing
-  for (auto _ : state) frame.render();
+void run(benchmark::State& state, Frame& frame, Render::RenderTaskType type = Render::RenderTaskType::Other) {
+  frame.render(type);  // pipelines made before timing
+  for (auto _ : state) frame.render(type);
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                       benchmark::Counter::kIsRate);
   state.SetLabel(Frame::orderingPath());
 }
 
 void BM_CameraEightPlanes(benchmark::State& state) {
-  static Frame* frame = new Frame(false);  // the device lives until the process ends
+  static Frame* frame = new Frame(Content::Planes);  // the device lives until the process ends
   run(state, *frame);
 }
 BENCHMARK(BM_CameraEightPlanes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The same frame in the preview, which adds the floor grid's 202 lines.
+void BM_CameraEightPlanesPreview(benchmark::State& state) {
+  static Frame* frame = new Frame(Content::Planes);
+  run(state, *frame, Render::RenderTaskType::Preview);
+}
+BENCHMARK(BM_CameraEightPlanesPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_EightPlanesWithoutCamera(benchmark::State& state) {
+  static Frame* frame = new Frame(Content::PlanesWithoutCamera);
+  run(state, *frame);
+  state.SetLabel("plain layers");
+}
+BENCHMARK(BM_EightPlanesWithoutCamera)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 void BM_CameraSphereModel(benchmark::State& state) {
-  static Frame* frame = new Frame(true);
+  static Frame* frame = new Frame(Content::Sphere);
   run(state, *frame);
 }
 BENCHMARK(BM_CameraSphereModel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -140,6 +140,11 @@ void AnchorControl::drawAnchorShape(const AnchorItem& item, D2d::Brush& brush, f
         const D2d::RectF box{s[0][0] + ox, s[0][1] + oy, s[1][0] + ox, s[1][1] + oy};
         target->drawBitmap(Window::WindowService::Get()->bitmapSet[item.icon->bitmap], &box, 1,
                            D2d::InterpolationMode::Linear, nullptr);
+      } else if (item.color.a > 0) {
+        // A switch without a picture shows its state's colour.
+        const D2d::RectF box{s[0][0] + ox + 8, s[0][1] + oy + 8, s[1][0] + ox - 8, s[1][1] + oy - 8};
+        target->fillRectangle(box, itemColor());
+        target->drawRectangle(box, edge, 1.5f, nullptr);
       }
       return;
     case AnchorShape::Point:

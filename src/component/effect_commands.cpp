@@ -215,6 +215,14 @@ void EffectSetting::toggleFoldAll() {
   window.procPaint();
 }
 
+void EffectSetting::showSameLabelMenu(SameLabelFill fill) {
+  if (!window.object) return;
+  // The menu's command destroys this panel: nothing of it is used after.
+  Window::PopupMenu menu;
+  fill(menu, window.object, *effect);
+  menu.show();
+}
+
 void EffectSetting::procContextMenu(std::int32_t, std::int32_t) {
   if (!window.object) return;
   select();

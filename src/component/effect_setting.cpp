@@ -6,6 +6,7 @@
 #include "component/setting_component.h"
 #include "control/widget_paint.h"
 #include "edit/scene.h"
+#include "menu/effect_menu.h"
 #include "system/setting_values.h"
 #include "undo/undo_service.h"
 #include "window/tooltip.h"
@@ -20,6 +21,8 @@ const Platform::D2d::Point2F kDownPoints[3] = {{0.2f, 0.3f}, {0.8f, 0.3f}, {0.5f
 const Platform::D2d::Point2F kRightPoints[3] = {{0.3f, 0.2f}, {0.3f, 0.8f}, {0.75f, 0.5f}};
 const Media::Shape kDown{kDownPoints};
 const Media::Shape kRight{kRightPoints};
+// The object type of a scene change, whose controls switch among themselves.
+constexpr std::uint8_t kSceneChangeObjectType = 5;
 
 }  // namespace
 
@@ -77,6 +80,15 @@ void EffectSettingHeader::buildSwitches() {
     lockSwitch = &lock;
   }
   const Effect::EffectBase* second = panel.second.get();
+  if (effect.kind == Effect::kFilter) {
+    addSameLabelSwitch(L"フィルタ効果を切替\n同じラベルのフィルタに切り替えます", &Menu::addSameLabelFilterMenuItems);
+  }
+  if (second != nullptr) {
+    addSameLabelSwitch(L"オブジェクトの切替\n同じラベルのオブジェクトに切り替えます", &Menu::addSameLabelInputMenuItems);
+  }
+  if (effect.kind == Effect::kControl && effect.objectType == kSceneChangeObjectType) {
+    addSameLabelSwitch(L"オブジェクトの切替\n同じラベルのオブジェクトに切り替えます", &Menu::addSameLabelControlMenuItems);
+  }
   if (second != nullptr && second->hasVideo() && std::wstring(second->name) != L"基本出力") {
     auto& clipping = addSwitch<Control::CheckBitmapButtonControl>(
         L"クリッピングオブジェクトの有効・無効\n下位レイヤーのオブジェクトを切り抜きする");
@@ -93,6 +105,12 @@ void EffectSettingHeader::buildSwitches() {
   std::wstring text = translateEffect(effect.name);
   if (second != nullptr) text += L" [" + translateEffect(second->name) + L"]";
   title.text = text;
+}
+
+void EffectSettingHeader::addSameLabelSwitch(const wchar_t* tooltip, SameLabelFill fill) {
+  auto& button = addSwitch<Control::BitmapButtonControl>(tooltip);
+  button.bitmap = &Control::bitmap(Window::WindowBitmapSet::Repeat);
+  button.onClick = [this, fill](Control::ButtonControl&) { panel.showSameLabelMenu(fill); };
 }
 
 void EffectSettingHeader::setFolded(bool folded) { foldButton.icon = folded ? &kRight : &kDown; }
@@ -116,6 +134,8 @@ void EffectSettingHeader::procPaint() {
     for (const auto& control : switches) {
       if (auto* check = dynamic_cast<Control::CheckButtonControl*>(control.get())) {
         check->background = &Control::brush(background);
+      } else if (auto* plain = dynamic_cast<Control::BitmapButtonControl*>(control.get())) {
+        plain->background = &Control::brush(background);
       }
     }
     for (Window::WindowControl* child : children.children) child->procPaint();

@@ -4,8 +4,9 @@
 // and the output after it share a panel (the output's rows first). Filters
 // are reordered by dragging their panel; the context menu adds, removes,
 // cuts, copies and pastes effects through the window's clipboard, resets
-// them and folds the panels; a file dropped on the panel goes to its first
-// file or figure row. User-interface thread only.
+// them and folds the panels; the header's switch buttons pop up the effects
+// of the same label; a file dropped on the panel goes to its first file or
+// figure row. User-interface thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ class EffectSettingSelect {
   static inline Effect::EffectBase* selected = nullptr;
 };
 
+// Fills a menu with the effects of the same label as an object's effect.
+using SameLabelFill = void (*)(Window::MenuBuilder&, const std::shared_ptr<Edit::Object>&, Effect::EffectBase&);
+
 class EffectSettingHeader : public Window::WindowControlRenderTarget, public Resource::FontResource {
  public:
   EffectSettingHeader(EffectSetting& panel, Window::WindowControl& parent);
@@ -64,6 +68,8 @@ class EffectSettingHeader : public Window::WindowControlRenderTarget, public Res
  private:
   template <typename T>
   T& addSwitch(const wchar_t* tooltip);
+  // A button that pops up the menu of the effects of the same label.
+  void addSameLabelSwitch(const wchar_t* tooltip, SameLabelFill fill);
 };
 
 class EffectSetting : public Window::WindowControlRenderTarget {
@@ -94,6 +100,9 @@ class EffectSetting : public Window::WindowControlRenderTarget {
   void setCamera(bool enable);
   void toggleFold();
   void toggleFoldAll();
+  // Pops up the same-label menu of the panel's effect at the cursor; its
+  // item replaces the effect and so this panel.
+  void showSameLabelMenu(SameLabelFill fill);
 
   void procLButtonDown(std::int32_t x, std::int32_t y) override;
   void procMouseDrag(std::int32_t dx, std::int32_t dy) override;

@@ -237,6 +237,13 @@ AnchorItem& AnchorList::addAreaAnchor(const ObjectPtr& object, const EffectPtr& 
   return add(std::move(item));
 }
 
+AnchorItem& AnchorList::addCanvasAnchor(const ObjectPtr& object, const EffectPtr& effect, std::int32_t id,
+                                        const Vector4& point, std::uint32_t flags) {
+  auto item = std::make_unique<AnchorItem>(AnchorShape::Canvas, flags, object, effect, id);
+  item->points = {usable(point) ? normalised(point) : Point2{0, 0}};
+  return add(std::move(item));
+}
+
 void AnchorCanvas::collectSnapPoints() {
   snapPoints.clear();
   for (const auto& item : anchors.items) {

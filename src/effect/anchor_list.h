@@ -184,6 +184,12 @@ class AnchorList {
   virtual AnchorItem& addAreaAnchor(const ObjectPtr& object, const EffectPtr& effect, std::int32_t id,
                                     const AnchorIcon* icon);
 
+  // The invisible drag target of the whole canvas (a right drag anywhere
+  // sends it events), placed at the projected point when that is usable,
+  // else at the frame's centre.
+  virtual AnchorItem& addCanvasAnchor(const ObjectPtr& object, const EffectPtr& effect, std::int32_t id,
+                                      const Vector4& point, std::uint32_t flags);
+
   // Destroys the items and keeps the capacity.
   void clear() { items.clear(); }
 

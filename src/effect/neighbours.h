@@ -231,6 +231,8 @@ class AnchorServices {
     bool moveSnap = true;         // "AnchorObjectMoveSnap"
     bool movePoint = true;        // "DisplayObjectMovePoint"
     bool visibleClipping = true;  // "VisibleClippingObject"
+    bool cameraGrid = true;       // "CameraGrid"
+    bool cameraFreeView = false;  // "CameraFreeView"
   };
   // The controls whose scope holds the context's object.
   struct Scope {

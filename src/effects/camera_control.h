@@ -6,19 +6,23 @@
 // distance, lets the camera lights of the scope add themselves and computes
 // the matrices the scope's objects are drawn with; and at its end (the
 // context names the camera), which lights the frame, resolves the
-// transparent layer and runs the scope's post-process filters.
+// transparent layer and runs the scope's post-process filters. In a
+// preview with "CameraFreeView" on, the scene is seen through the scene's
+// display camera instead, and the real camera shows as a guide.
 //
 // The matrices are recomputed by every scope start on the object thread and
 // read there by the scope's drawing. The walk, which orders the scope's
 // objects on the request thread, computes its own copy by value with
 // getCameraView, so the two threads share no mutable state.
 #include <array>
+#include <optional>
 
 #include "edit/scene.h"
 #include "effect/anchor_effect.h"
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
 #include "effects/builtin_effect_base.h"
+#include "media/shader.h"
 
 namespace Effect {
 
@@ -37,16 +41,31 @@ struct CameraView {
   float focal = 1024;
 };
 CameraView computeCameraView(const CameraRecord& record, float width, float height);
-// The four view rays of the picture's corners (top-left, top-right,
-// bottom-right, bottom-left) in world space, normalised.
+// The corners of the picture at the focal distance (top-left, top-right,
+// bottom-right, bottom-left) in world space, and the view rays through
+// them, normalised.
+std::array<std::array<float, 3>, 4> cornerPoints(const CameraView& camera, float width, float height);
 std::array<std::array<float, 3>, 4> cornerRays(const CameraView& camera, float width, float height);
 
 class CameraControl final : public BuiltinEffectBase<CameraControl, MoveEffect> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kCameraControl;
   CameraControl();
+  // The guide shader and its constants (colour, depth scale).
+  struct CommonResource : DeviceResource {
+    CommonResource();
+    Media::PixelShader guide;
+    std::shared_ptr<Platform::Gpu::Buffer> constant;
+  };
   // Scope start or scope end, by whether the context names a camera.
   void controlVideo(Render::RenderObject& context) override;
+  // The target's marker, the camera-view switch, the drag target of the
+  // canvas and, in free view, the position anchors.
+  void drawAnchor(Render::RenderObject& context, std::int32_t width, std::int32_t height) override;
+  // A click on the camera-view switch toggles free view; a right drag
+  // orbits (Ctrl: zooms, Shift: pans) the camera, or in free view the
+  // scene's display camera.
+  bool anchorEvent(Anchor::AnchorEvent& event, std::uint32_t modifiers) override;
   EffectItemLayerRange* getLayerRange() override { return &layerRange; }
   // The context's placement moved by X, Y and Z; its anchors are drawn there.
   OutputView getOutputView(Render::RenderObject& context) override { return getControlOutputView(context); }
@@ -54,8 +73,17 @@ class CameraControl final : public BuiltinEffectBase<CameraControl, MoveEffect> 
   // The camera's own record at the context's frame (the context's current
   // object is the camera) for a frame of that height.
   CameraRecord getOwnRecord(Render::RenderObject& context, float frameHeight) const;
+  // The record it views the context's frame through: the scene's display
+  // camera in free view, else its own.
+  CameraRecord getViewingRecord(Render::RenderObject& context, float frameHeight) const;
   // The view it renders the context's frame with, for a frame of that size.
   CameraView getCameraView(Render::RenderObject& context, float width, float height) const;
+
+  // Modifier bits of anchor events.
+  static constexpr std::uint32_t kModifierShift = 0x2000;
+  static constexpr std::uint32_t kModifierControl = 0x4000;
+
+  std::shared_ptr<CommonResource> common;
 
   EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
   EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.01};
@@ -71,7 +99,9 @@ class CameraControl final : public BuiltinEffectBase<CameraControl, MoveEffect> 
   EffectItemLayerRange layerRange{items, L"対象レイヤー数", 0, 0, 1000};
 
   // Written by the scope start, read by the scope's drawing (object thread).
-  CameraRecord record;
+  CameraRecord record;  // its own
+  CameraRecord viewing;
+  bool freeView = false;
   Matrix4 view;
   Matrix4 viewProjection;
   float focal = 1024;
@@ -85,6 +115,14 @@ class CameraControl final : public BuiltinEffectBase<CameraControl, MoveEffect> 
   void startScope(Render::RenderObject& context);
   void endScope(Render::RenderObject& context);
   std::array<float, 3> getTargetPoint(Render::RenderObject& context) const;
+  // The target follows the camera: the target layer names the camera's own.
+  bool isTargetRelative(const Render::RenderObject& context) const;
+  void drawGuides(Render::RenderObject& context);
+  void addCameraViewAnchors(Render::RenderObject& context, const std::shared_ptr<EffectBase>& entry);
+  void dragCameraView(Anchor::AnchorEvent& event, std::uint32_t modifiers);
+  // The value index of X, Y, Z, 目標X, 目標Y, 目標Z at the anchor (the whole
+  // object or a section point); none when some cannot be written there.
+  std::optional<std::array<std::int32_t, 6>> getWritableIndices(const ObjectTiming& object, std::int32_t id) const;
 };
 
 }  // namespace Effect

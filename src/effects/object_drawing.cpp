@@ -120,21 +120,6 @@ void drawVertexList(const Pipeline& p, Media::ResourceBuffer* image, Media::Vert
   p.context().omSetRenderTargets(0, nullptr);
 }
 
-// The frame as render target with its depth and transparency images (and
-// the normal images of the lit path) as unordered-access views 1 and up.
-void bindDepthTargets(const Pipeline& p, Media::RenderBuffer& target, bool withNormals) {
-  Media::ResourceBuffer* images[5] = {&target.getDepthBuffer(), &target.getTransparentBuffer(),
-                                      &target.getTransparentDepthBuffer(), nullptr, nullptr};
-  if (withNormals) images[3] = &target.getNormalBuffer(), images[4] = &target.getNormalTransparentBuffer();
-  std::shared_ptr<Gpu::UnorderedAccessView> views[5];
-  const std::uint32_t count = withNormals ? 5 : 3;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (!images[i]->unorderedAccessView) images[i]->createUnorderedAccessView();
-    views[i] = images[i]->unorderedAccessView;
-  }
-  p.service.setRenderTargetAndUnorderedAccessView(target, count, views);
-}
-
 // The first 8 lights; the ambient term is the ambient lights' colours plus
 // the product of every light's factor.
 Resource::LightConstant lightConstantOf(const std::vector<Media::RenderBuffer::Light>& lights) {
@@ -163,6 +148,19 @@ Media::VertexList& quadOf(const Media::ResourceBuffer& image) {
 }
 
 }  // namespace
+
+void bindDepthTargets(Media::RenderBuffer& target, bool withNormals) {
+  Media::ResourceBuffer* images[5] = {&target.getDepthBuffer(), &target.getTransparentBuffer(),
+                                      &target.getTransparentDepthBuffer(), nullptr, nullptr};
+  if (withNormals) images[3] = &target.getNormalBuffer(), images[4] = &target.getNormalTransparentBuffer();
+  std::shared_ptr<Gpu::UnorderedAccessView> views[5];
+  const std::uint32_t count = withNormals ? 5 : 3;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!images[i]->unorderedAccessView) images[i]->createUnorderedAccessView();
+    views[i] = images[i]->unorderedAccessView;
+  }
+  Media::Direct3DService::Get()->setRenderTargetAndUnorderedAccessView(target, count, views);
+}
 
 // Placement.
 
@@ -297,11 +295,11 @@ void OutputShaderEffect::drawObject(Render::RenderObject& context, Media::Render
     vertices.bindPlainPipeline();
     drawVertexList(p, &image, vertices);
   } else if (!lit) {
-    bindDepthTargets(p, target, false);
+    bindDepthTargets(target, false);
     vertices.bindDepthPipeline();
     drawVertexList(p, &image, vertices);
   } else {
-    bindDepthTargets(p, target, true);
+    bindDepthTargets(target, true);
     vertices.bindLightingPipeline();
     drawVertexList(p, &image, vertices, true);
   }
@@ -350,7 +348,7 @@ void OutputShaderEffect::compositeTransparentLayer(Media::RenderBuffer& target) 
   if (!target.texture || !target.transparentBuffer) return;
   const Pipeline p = pipeline();
   Resource::ShaderList& list = p.shaders();
-  bindDepthTargets(p, target, false);
+  bindDepthTargets(target, false);
   p.service.bindVertexShader(list.quadPosVertexShader);
   p.service.bindPixelShader(list.transparentComposite);
   p.service.bindBlendState(p.shared.blendStates->get(kBlendOver));

@@ -48,6 +48,10 @@ std::shared_ptr<EffectItemSelect::SharedList> blendSelectList();
 // modes; script-only and unknown modes draw as the plain mode.
 std::int32_t frameBlendMode(std::int32_t mode);
 
+// The frame as render target with its depth and transparency images (and
+// the normal images of the lit path) as unordered-access views 1 and up.
+void bindDepthTargets(Media::RenderBuffer& target, bool withNormals);
+
 class OutputShaderEffect {
  public:
   // Orientation modes of the camera options.

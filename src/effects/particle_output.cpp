@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "effect/movement.h"
 #include "media/gpu_image.h"
 #include "media/vertex_list.h"
 #include "system/hash_random.h"
@@ -44,6 +45,23 @@ std::shared_ptr<Media::VertexList> quadOf(const Media::ResourceBuffer& image) {
   return quad;
 }
 
+// An item's value at a frame: read once where the item does not move, as
+// thousands of particles ask for it.
+class ValueAt {
+ public:
+  ValueAt(const EffectItemNumber& item, const Render::RenderObject& context)
+      : item_(item), context_(context), fixed_(item.movement == nullptr || item.movement == defaultNoMove) {
+    if (fixed_) value_ = item.getValueAtTime(context, 0);
+  }
+  double operator()(double frame) const { return fixed_ ? value_ : item_.getValueAtTime(context_, frame); }
+
+ private:
+  const EffectItemNumber& item_;
+  const Render::RenderObject& context_;
+  bool fixed_;
+  double value_ = 0;
+};
+
 }  // namespace
 
 // One particle: its index, emission frame and age in seconds.
@@ -52,6 +70,17 @@ struct ParticleOutput::Emission {
   double frame;
   double age;
   std::int32_t seed;
+};
+
+// The items a particle reads, for one gather.
+struct ParticleOutput::Values {
+  Values(const ParticleOutput& e, const Render::RenderObject& c)
+      : x(e.x, c), y(e.y, c), z(e.z, c), speed(e.speed, c), acceleration(e.acceleration, c),
+        direction(e.direction, c), spread(e.spread, c), transparency(e.transparency, c),
+        transparencySpeed(e.transparencySpeed, c), zoom(e.zoom, c), zoomSpeed(e.zoomSpeed, c), angle(e.angle, c),
+        spin(e.spin, c), gravity(e.gravity, c), lifetime(e.lifetime, c) {}
+  ValueAt x, y, z, speed, acceleration, direction, spread, transparency, transparencySpeed, zoom, zoomSpeed, angle,
+      spin, gravity, lifetime;
 };
 
 OutputView ParticleOutput::getOutputView(Render::RenderObject& context) {
@@ -84,34 +113,35 @@ std::int32_t ParticleOutput::gatherParticles(const Render::RenderObject& context
   const double fraction = emitted - floor;
   const auto newest = static_cast<std::int64_t>(floor);
   const std::int32_t seed = seedOf(context);
+  const Values values(*this, context);
   std::int32_t count = 0;
   for (std::int64_t i = 0; i < kMaxParticles && newest - i >= 0; ++i) {
     const auto n = static_cast<std::int32_t>(newest - i);
     const Emission particle{n, n / f * context.scene->rate / context.scene->scale + start,
                             static_cast<double>(i) / f + fraction / f, seed};
-    emit(context, particle, *whole, out, count);
+    emit(context, values, particle, *whole, out, count);
   }
   return count;
 }
 
-void ParticleOutput::emit(const Render::RenderObject& context, const Emission& particle,
+void ParticleOutput::emit(const Render::RenderObject& context, const Values& v, const Emission& particle,
                           const Media::VertexList& shape, Media::VertexList& out, std::int32_t& count) const {
   const double T = particle.frame, t = particle.age;
-  const auto at = [&](const EffectItemNumber& item) { return item.getValueAtTime(context, T); };
-  const double life = at(lifetime);
+  const auto at = [&](const ValueAt& item) { return item(T); };
+  const double life = at(v.lifetime);
   if (life > 0 && t > life) return;
   std::uint64_t h = HashRandom::hash(particle.seed, particle.index);
-  const double scale = at(zoom) + at(zoomSpeed) * t;
+  const double scale = at(v.zoom) + at(v.zoomSpeed) * t;
   if (scale <= 0) return;
-  const double transparent = at(transparency) + at(transparencySpeed) * t;
+  const double transparent = at(v.transparency) + at(v.transparencySpeed) * t;
   if (transparent >= 100) return;
   const auto opacity = static_cast<float>(std::clamp(1 - transparent * 0.01, 0.0, 1.0));
-  const double distance = at(speed) * t + at(acceleration) * 0.5 * t * t;
-  const double drop = at(gravity) * 0.5 * t * t;
+  const double distance = at(v.speed) * t + at(v.acceleration) * 0.5 * t * t;
+  const double drop = at(v.gravity) * 0.5 * t * t;
   h = HashRandom::next(h);
   const double theta =
-      (at(direction) + (HashRandom::uniform(h) - 0.5) * at(spread)) * std::numbers::pi / 180;
-  const auto spinAngle = static_cast<float>(at(angle) + at(spin) * 360 * t);
+      (at(v.direction) + (HashRandom::uniform(h) - 0.5) * at(v.spread)) * std::numbers::pi / 180;
+  const auto spinAngle = static_cast<float>(at(v.angle) + at(v.spin) * 360 * t);
 
   double origin = T;
   if (randomOrigin.value) {
@@ -120,8 +150,7 @@ void ParticleOutput::emit(const Render::RenderObject& context, const Emission& p
     origin = context.object->start + length * HashRandom::uniform(h);
   }
   const auto pointAt = [&](double frame) {
-    return Vec3{static_cast<float>(x.getValueAtTime(context, frame)), static_cast<float>(y.getValueAtTime(context, frame)),
-                static_cast<float>(z.getValueAtTime(context, frame))};
+    return Vec3{static_cast<float>(v.x(frame)), static_cast<float>(v.y(frame)), static_cast<float>(v.z(frame))};
   };
   const Vec3 p = pointAt(origin);
   Vec3 motion, axis;
@@ -141,7 +170,7 @@ void ParticleOutput::emit(const Render::RenderObject& context, const Emission& p
     const float r = std::sqrt(1 - zc * zc);
     const float psi = (2 * HashRandom::uniform(hd) - 1) * std::numbers::pi_v<float>;
     const Vec3 randomAxis = normalize({std::cos(psi) * r, std::sin(psi) * r, zc});
-    const float degrees = 360 * HashRandom::uniform(ha) + static_cast<float>(at(spin) * 360 * t) * HashRandom::uniform(hb);
+    const float degrees = 360 * HashRandom::uniform(ha) + static_cast<float>(at(v.spin) * 360 * t) * HashRandom::uniform(hb);
     m = m * rotationAbout(randomAxis, degrees * std::numbers::pi_v<float> / 180);
   } else {
     m = m * Matrix4::rotationZ(spinAngle);

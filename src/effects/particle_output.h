@@ -68,8 +68,9 @@ class ParticleOutput final : public BuiltinEffectBase<ParticleOutput, MoveEffect
 
  private:
   struct Emission;
-  void emit(const Render::RenderObject& context, const Emission& particle, const Media::VertexList& shape,
-            Media::VertexList& out, std::int32_t& count) const;
+  struct Values;
+  void emit(const Render::RenderObject& context, const Values& values, const Emission& particle,
+            const Media::VertexList& shape, Media::VertexList& out, std::int32_t& count) const;
 };
 
 }  // namespace Effect

@@ -11,7 +11,6 @@
 #include "media/gpu_image.h"
 #include "media/neighbours.h"
 #include "media/transition_list.h"
-#include "resource/resource_service.h"
 #include "system/log.h"
 
 namespace Effect {
@@ -112,9 +111,9 @@ void randomLine(const Transition& t) {
     float ratio;
     std::int32_t divideX, divideY;
   } constant{t.progress, t.vertical ? lines : 0, t.vertical ? 0 : lines};
-  Resource::ResourceService* resources = Resource::ResourceService::Get();
-  Media::ResourceBuffer& table =
-      resources != nullptr ? resources->shuffledRampTable.get() : t.effect.common->ownRamp.get();
+  const Media::LookupTables* tables = Media::neighbours().lookupTables;
+  if (tables == nullptr || !tables->shuffledRamp) return;
+  Media::ResourceBuffer& table = tables->shuffledRamp();
   if (!table.shaderResourceView) table.createShaderResourceView();
   Media::Direct3DService::Get()->context->psSetShaderResources(1, 1, &table.shaderResourceView);
   t.effect.common->randomLine.drawInputConstantToRender(t.frame, t.before, &Passes::constant16(constant));

@@ -15,7 +15,6 @@
 #include "effects/filter_passes.h"
 #include "effects/item_lists.h"
 #include "effects/object_drawing.h"
-#include "resource/lookup_table.h"
 
 namespace Effect {
 
@@ -29,8 +28,6 @@ class SceneChange final : public BuiltinEffectBase<SceneChange>, public OutputSh
     Media::PixelShader slice;       // int offsetX, offsetY, divide
     Media::PixelShader offset;      // int2 offset
     Media::PixelShader randomLine;  // float ratio, int divideX, divideY; t1 the table
-    // The shuffled ramp table, where no resource service holds one.
-    Resource::LookupTable ownRamp{{}, &Resource::buildShuffledRampTable};
   };
   // What every transition is handed.
   struct Transition {

@@ -77,7 +77,8 @@ struct TransitionServices {
 
 // The resource service's lookup tables: 256 x 256 single floats, each built
 // on its first request. Without them the noise filter and the random
-// raster have no pattern and pass their image through.
+// raster have no pattern and pass their image through, and the scene
+// change's random lines leave the current picture.
 struct LookupTables {
   // k / 65535 for k = 0 ... 65535, each once, shuffled.
   std::function<ResourceBuffer&()> shuffledRamp;

@@ -1,5 +1,6 @@
 #include "media/vertex_list.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -215,7 +216,10 @@ void VertexListTemplate<Vertex>::append(const VertexList& other, const Matrix4& 
   if (!source) return;
   // The count first: the list may be appended to itself.
   const std::size_t count = source->vertices.size();
-  vertices.reserve(vertices.size() + count);
+  // Grown geometrically: an exact reserve would copy the whole list on
+  // every append of a long run of appends (particles, glyphs).
+  if (vertices.capacity() < vertices.size() + count)
+    vertices.reserve(std::max(vertices.size() + count, 2 * vertices.capacity()));
   for (std::size_t i = 0; i < count; ++i) {
     Vertex v = source->vertices[i];
     float* f = floatsOf(v);

@@ -119,7 +119,7 @@ void EtcMenu::createMenu() {
     folders.insertItem(text, [path] { openFolder(path); });
   }
   Window::BaseMenu& web = m.addSubMenu(L"ウェブサイト");
-  web.insertItem(L"Tavren Montax2 ウェブサイト", [] { Platform::Ui::shellOpen(L"https://tavren.example/montax2/"); });
+  web.insertItem(L"Tavren Montax2 ウェブサイト", [] { Platform::Ui::shellOpen(System::kProgramWebSite); });
   m.insertSeparator();
   m.insertItem(L"バージョン情報", &showVersion);
 }

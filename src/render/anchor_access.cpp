@@ -10,8 +10,9 @@ namespace Render {
 
 using Edit::controlOf;
 
-AnchorAccess::AnchorAccess(const std::int32_t& visibleClippingObject)
-    : visibleClippingObject_(visibleClippingObject) {}
+AnchorAccess::AnchorAccess(const std::int32_t& visibleClippingObject, const std::int32_t& cameraGrid,
+                           const std::int32_t& cameraFreeView)
+    : visibleClippingObject_(visibleClippingObject), cameraGrid_(cameraGrid), cameraFreeView_(cameraFreeView) {}
 
 const Effect::ObjectTiming& AnchorAccess::getTiming(const Edit::Object& object) { return object; }
 
@@ -40,6 +41,8 @@ Effect::AnchorServices::Settings AnchorAccess::getSettings() {
     settings.movePoint = edit->displayObjectMovePoint != 0;
   }
   settings.visibleClipping = visibleClippingObject_ != 0;
+  settings.cameraGrid = cameraGrid_ != 0;
+  settings.cameraFreeView = cameraFreeView_ != 0;
   return settings;
 }
 

@@ -10,7 +10,9 @@ namespace Render {
 class AnchorAccess : public Effect::AnchorServices {
  public:
   // visibleClippingObject is the render flag of the clipping view.
-  explicit AnchorAccess(const std::int32_t& visibleClippingObject);
+  // The render settings it reports, as the video worker keeps them.
+  AnchorAccess(const std::int32_t& visibleClippingObject, const std::int32_t& cameraGrid,
+               const std::int32_t& cameraFreeView);
 
   const Effect::ObjectTiming& getTiming(const Edit::Object& object) override;
   const std::vector<std::shared_ptr<Effect::EffectBase>>& getEffects(const Edit::Object& object) override;
@@ -37,6 +39,8 @@ class AnchorAccess : public Effect::AnchorServices {
 
  private:
   const std::int32_t& visibleClippingObject_;
+  const std::int32_t& cameraGrid_;
+  const std::int32_t& cameraFreeView_;
 };
 
 }  // namespace Render

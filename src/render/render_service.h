@@ -52,7 +52,7 @@ class RenderService : public System::Service<RenderService>,
   void flushAudio() override { audioWorker.getRequestThread().flush(); }
 
  private:
-  AnchorAccess anchorAccess_{videoWorker.visibleClippingObject};
+  AnchorAccess anchorAccess_{videoWorker.visibleClippingObject, videoWorker.cameraGrid, videoWorker.cameraFreeView};
   ScriptAccess scriptAccess_{&videoWorker, &audioWorker};
   InputAccess inputAccess_{videoWorker, audioWorker};
   System::Installer installed_;

@@ -317,7 +317,12 @@ void RenderVideoWorker::flushCameraScope(RenderObject& s, CameraScope& camera) {
   std::sort(depthList.begin(), depthList.end(),
             [](const CameraEntry& a, const CameraEntry& b) { return a.depth > b.depth; });
   for (auto& entry : depthList) queueObject(entry.context, entry.object);
+  // The scope's end collects its filters from the camera's layer on, as
+  // its start did.
+  const std::int32_t layer = s.layer;
+  s.layer = s.cameraObject->layer;
   queueControlObject(s, s.cameraObject);
+  s.layer = layer;
   s.cameraObject.reset();
   s.firstCameraScope = false;
   for (auto& entry : plainList) queueObject(entry.context, entry.object);

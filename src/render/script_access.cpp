@@ -4,6 +4,7 @@
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "effect/script_effect.h"
+#include "effects/camera_control.h"
 #include "effects/object_drawing.h"
 #include "effects/outputs.h"
 #include "media/audio_buffer.h"
@@ -29,6 +30,33 @@ bool ScriptAccess::selectLayerObject(RenderObject& context, std::int32_t layer) 
   const Effect::EffectBase& input = *object->effects.front();
   if (input.kind != Effect::kInput || input.disable != 0 || !input.hasVideo()) return false;
   setCurrentObject(context, object);
+  return true;
+}
+
+// The camera record of the scope: its start fills it from the camera's items,
+// lets the camera scripts change it and only then computes the matrices, so
+// what those scripts set is what the scope is seen through.
+bool ScriptAccess::getCameraParams(const RenderObject& context, Plugin::ScriptCameraParams& params) {
+  const auto* camera = Edit::controlOf<Effect::CameraControl>(context.cameraObject);
+  if (camera == nullptr) return false;
+  const Effect::CameraRecord& record = camera->record;
+  params.x = record.eye[0], params.y = record.eye[1], params.z = record.eye[2];
+  params.tx = record.target[0], params.ty = record.target[1], params.tz = record.target[2];
+  params.ux = record.up[0], params.uy = record.up[1], params.uz = record.up[2];
+  params.rz = record.tilt;
+  params.d = record.focal;
+  return true;
+}
+
+bool ScriptAccess::setCameraParams(RenderObject& context, const Plugin::ScriptCameraParams& params) {
+  auto* camera = Edit::controlOf<Effect::CameraControl>(context.cameraObject);
+  if (camera == nullptr) return false;
+  Effect::CameraRecord& record = camera->record;
+  record.eye[0] = params.x, record.eye[1] = params.y, record.eye[2] = params.z;
+  record.target[0] = params.tx, record.target[1] = params.ty, record.target[2] = params.tz;
+  record.up[0] = params.ux, record.up[1] = params.uy, record.up[2] = params.uz;
+  record.tilt = params.rz;
+  record.focal = params.d;
   return true;
 }
 

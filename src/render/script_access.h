@@ -1,6 +1,7 @@
 #pragma once
 // What scripts reach of rendering: the scene's size and layers, the
-// object's output and filters, and the object drawn before. The render
+// object's output and filters, the camera of its scope and the object drawn
+// before. The render
 // service installs it while its workers live.
 #include "render/audio_worker.h"
 #include "render/render_worker.h"
@@ -17,6 +18,8 @@ class ScriptAccess final : public Plugin::ScriptRenderAccess {
   void getSceneSize(const RenderObject& context, std::int32_t& width, std::int32_t& height) override;
   Effect::OutputView getOutputView(RenderObject& context) override;
   bool selectLayerObject(RenderObject& context, std::int32_t layer) override;
+  bool getCameraParams(const RenderObject& context, Plugin::ScriptCameraParams& params) override;
+  bool setCameraParams(RenderObject& context, const Plugin::ScriptCameraParams& params) override;
   void drawOutputAnchors(RenderObject& context, std::int32_t width, std::int32_t height) override;
   void drawObject(RenderObject& context, Media::ResourceBuffer* image) override;
   std::unique_ptr<Media::ResourceBuffer> filterAfter(RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image,

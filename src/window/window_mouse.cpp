@@ -117,6 +117,7 @@ void WindowMouseService::removeMouse(WindowMouse* target) {
   if (keyHold == target) keyHold = nullptr;
   if (colorPick == target) colorPick = nullptr;
   if (lastWheelTarget_ == target) lastWheelTarget_ = nullptr;
+  if (pressTarget_ == target) pressTarget_ = nullptr;
 }
 
 WindowMouse* WindowMouseService::findTarget(std::int32_t x, std::int32_t y) { return findTargetIf(x, y, nullptr); }
@@ -284,12 +285,15 @@ bool WindowMouseService::buttonDown(UINT message, LPARAM point) {
     dragging = false;
     captured = target;
   }
+  pressTarget_ = target;
   if (target != nullptr && !target->pressed) {
     if (right) target->procRButtonDown(localX(*target, x), localY(*target, y));
     else target->procLButtonDown(localX(*target, x), localY(*target, y));
   }
+  const bool pressed = pressTarget_ != nullptr && pressTarget_->pressed;
+  pressTarget_ = nullptr;
   applyCursor();
-  return target != nullptr && target->pressed;
+  return pressed;
 }
 
 bool WindowMouseService::buttonUp(UINT message, LPARAM point) {

@@ -263,6 +263,9 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   // The client point of a screen point.
   Platform::Ui::POINT toClient(std::int32_t screenX, std::int32_t screenY) const;
 
+  // The target a press is being handed to; cleared when its handler
+  // destroys it (a menu command that rebuilds the window).
+  WindowMouse* pressTarget_ = nullptr;
   UINT lastPressMessage_ = 0;
   std::uint64_t lastPressTick_ = 0;
   LPARAM lastPressPoint_ = 0;

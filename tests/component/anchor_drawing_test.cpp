@@ -1,5 +1,6 @@
 // The anchors drawn over the frame on the canvas, checked on pixels: the
-// colours and strokes by kind and state, the hovered anchor on top, hidden
+// colours and strokes by kind and state (a switch without a picture in its
+// state's colour), the hovered anchor on top, hidden
 // and hover-only items, and the option that hides other effects' anchors.
 #include <gtest/gtest.h>
 
@@ -68,6 +69,8 @@ TEST_F(AnchorDrawingTest, ShapesTakeTheirColoursOverAnEdge) {
   add(AnchorShape::GridLine, {{-0.5f, 1}, {-0.5f, -1}});
   AnchorItem& ring = add(AnchorShape::ColorPoint, {{0.5f, 0.5f}});
   ring.color = {0, 0, 1, 1};
+  AnchorItem& state = add(AnchorShape::Icon, {{0, 0}, {32, 32}}, Anchor::kCameraViewId, Flag::kScreenFixed);
+  state.color = {0, 1, 0, 1};
   paint();
   EXPECT_EQ(at(100, 50), opaque("Anchor"));
   EXPECT_LT(at(100, 53) & 0xFF, 0x80u);  // the dark edge disc reaches a little further (3.3)
@@ -75,6 +78,8 @@ TEST_F(AnchorDrawingTest, ShapesTakeTheirColoursOverAnEdge) {
   EXPECT_EQ(at(51, 10), 0xFF808080u);
   EXPECT_EQ(at(150, 25 - 4), 0xFF0000FFu);  // the ring of radius 4 in the item's blue
   EXPECT_EQ(at(150, 25), 0xFF808080u);      // hollow
+  // A switch without a picture, stacked at the top right, in its colour.
+  EXPECT_EQ(at(200 - 16, 16), 0xFF00FF00u);
 }
 
 TEST_F(AnchorDrawingTest, ASelectedObjectsOutlineIsSolidAndTheHoveredAnchorOnTop) {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::array kEffects{TestSupport::builtinRow<Everything>(), TestSupport::builtinRow<Output>(),
                               TestSupport::builtinRow<Blur>(), TestSupport::builtinRow<Glow>(),
-                              TestSupport::builtinRow<Echo>()};
+                              TestSupport::builtinRow<Echo>(), TestSupport::builtinRow<Change>()};
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 

@@ -65,6 +65,13 @@ struct Echo : TestSupport::StandInEffect<Echo> {
   Effect::EffectItemNumber delay{items, L"遅延", 100, 0, 500, 1};
 };
 
+// A control whose object type is that of a scene change.
+struct Change : TestSupport::StandInEffect<Change> {
+  static constexpr const wchar_t* kName = L"シーンチェンジ";
+  Change() : StandInEffect(Effect::kControl, Effect::kVideo, 5) {}
+  Effect::EffectItemNumber time{items, L"調整", 0, 0, 100, 1};
+};
+
 class SettingFixture : public WindowTest::WindowFixture {
  protected:
   SettingFixture();

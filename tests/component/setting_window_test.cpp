@@ -5,6 +5,8 @@
 
 #include "component/number_row.h"
 #include "edit/edit_command.h"
+#include "menu/effect_menu.h"
+#include "platform/ui/dialog_test.h"
 #include "platform/ui/synthetic_input.h"
 #include "recording_menu.h"
 #include "setting_fixture.h"
@@ -224,6 +226,71 @@ TEST_F(SettingWindowTest, ThePanelWithAnOutputOffersTheInputAndOutputSwitches) {
   EXPECT_TRUE(current->state.checked && current->state.radio);
   EXPECT_NE(first.find(L"オブジェクトの出力切替"), nullptr);
   EXPECT_EQ(filter.find(L"オブジェクトの入力切替"), nullptr);
+}
+
+// The tooltips of a panel's header switches, rightmost first.
+std::vector<std::wstring> switchTips(const Component::EffectSetting& panel) {
+  std::vector<std::wstring> tips;
+  for (const auto& control : panel.header.switches) tips.push_back(control->tooltip);
+  return tips;
+}
+
+TEST_F(SettingWindowTest, HeaderSwitchButtonsOfferTheEffectsOfTheSameLabel) {
+  const std::wstring visible = L"オブジェクトの表示・非表示", enable = L"フィルタ効果の有効・無効",
+                     lock = L"プレビュー編集の操作をロック",
+                     filter = L"フィルタ効果を切替\n同じラベルのフィルタに切り替えます",
+                     object = L"オブジェクトの切替\n同じラベルのオブジェクトに切り替えます",
+                     clipping = L"クリッピングオブジェクトの有効・無効\n下位レイヤーのオブジェクトを切り抜きする",
+                     camera = L"カメラ制御の対象";
+  const auto change = [this] {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = true;
+    return section.getScene().createObject(Change::kName, 1, 0, 99);
+  }();
+  focus(change);
+  ASSERT_EQ(window().panels.size(), 1u);
+  EXPECT_EQ(switchTips(*window().panels[0]), (std::vector{visible, lock, object}));
+
+  const auto shown = place(0, 0, 99, {Blur::kName});
+  focus(shown);
+  ASSERT_EQ(window().panels.size(), 2u);
+  EXPECT_EQ(switchTips(*window().panels[0]), (std::vector{visible, lock, object, clipping, camera}));
+  EXPECT_EQ(switchTips(*window().panels[1]), (std::vector{enable, lock, filter}));
+
+  // A click on the filter's switch: the video filters of its (empty) label,
+  // the audio one left out; the chosen one takes the blur's place in one
+  // undo step, and its panel replaces the blur's.
+  show();
+  const Window::Rect r = *window().panels[1]->header.switches[2]->hitRect;
+  const std::int32_t x = r.x + r.width / 2, y = r.y + r.height / 2;
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().menuAnswers.push_back(Glow::kName);
+  const std::size_t before = undoCount();
+  S::mouseMove(service().getWindow(), x, y);
+  S::mousePress(service().getWindow(), Platform::Ui::WM_LBUTTONDOWN, x, y);
+  S::mouseRelease(service().getWindow(), Platform::Ui::WM_LBUTTONDOWN, x, y);
+  ASSERT_EQ(Platform::Ui::dialogScript().menus.size(), 1u);
+  EXPECT_EQ(Platform::Ui::dialogScript().menus[0], (std::vector<std::wstring>{Blur::kName, Glow::kName}));
+  ASSERT_EQ(shown->effects.size(), 3u);
+  EXPECT_EQ(shown->effects[2]->name, std::wstring(Glow::kName));
+  EXPECT_EQ(undoCount(), before + 1);
+  ASSERT_EQ(window().panels.size(), 2u);
+  EXPECT_EQ(window().panels[1]->effect, shown->effects[2]);
+  undo().undo();
+  EXPECT_EQ(shown->effects[2]->name, std::wstring(Blur::kName));
+
+  // The input's switch lists the one input; choosing the input it has
+  // changes nothing.
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().menuAnswers.push_back(Everything::kName);
+  const std::shared_ptr<Effect::EffectBase> input = shown->effects[0];
+  const std::size_t kept = undoCount();
+  window().panels[0]->showSameLabelMenu(&Menu::addSameLabelInputMenuItems);
+  ASSERT_EQ(Platform::Ui::dialogScript().menus.size(), 1u);
+  EXPECT_EQ(Platform::Ui::dialogScript().menus[0], std::vector<std::wstring>{Everything::kName});
+  EXPECT_EQ(shown->effects[0], input);
+  EXPECT_EQ(undoCount(), kept);
+  Platform::Ui::resetDialogScript();
 }
 
 }  // namespace

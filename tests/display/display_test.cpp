@@ -4,7 +4,8 @@
 // request. The program must end with code 0 and leave the resume file.
 // With a test panel (tavren2_panel beside the program), a menu of the menu
 // bar and the panel's context menu open under a click of xdotool and close
-// on Escape.
+// on Escape. A new project is made from the menus with the keys and the
+// mouse alone, played and exported to an AVI file that ffprobe reads back.
 //
 // Arguments: the tavren2 executable and the folder for the screenshot.
 #include <gtest/gtest.h>
@@ -129,6 +130,46 @@ class XServer {
     return shown;
   }
 
+  // The open menus: viewable override-redirect top-level windows other
+  // than tooltips.
+  int menuCount() {
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t tooltip = atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    int count = 0;
+    forEachTopLevel([&](xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes) {
+      if (attributes.override_redirect == 0) return;
+      auto* reply = xcb_get_property_reply(
+          connection_, xcb_get_property(connection_, 0, window, type, XCB_ATOM_ATOM, 0, 8), nullptr);
+      bool tip = false;
+      if (reply != nullptr) {
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int n = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
+        for (int i = 0; i < n; ++i) tip = tip || values[i] == tooltip;
+        std::free(reply);
+      }
+      count += tip ? 0 : 1;
+    });
+    return count;
+  }
+
+  // A viewable top-level window other than the main one that is no pop-up:
+  // a dialog.
+  xcb_window_t dialogOver(xcb_window_t main) {
+    xcb_window_t found = XCB_WINDOW_NONE;
+    forEachTopLevel([&](xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes) {
+      if (window != main && attributes.override_redirect == 0) found = window;
+    });
+    return found;
+  }
+
+  // The window that holds the keyboard focus.
+  xcb_window_t focused() {
+    auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const xcb_window_t window = reply != nullptr ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
+    std::free(reply);
+    return window;
+  }
+
   QImage capture(xcb_window_t window) {
     auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
     if (geometry == nullptr) return {};
@@ -158,6 +199,21 @@ class XServer {
   }
 
  private:
+  // Calls f with every viewable top-level window and its attributes.
+  template <typename F>
+  void forEachTopLevel(F f) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
+    if (tree == nullptr) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+      if (reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE) f(children[i], *reply);
+      std::free(reply);
+    }
+    std::free(tree);
+  }
+
   std::string nameOf(xcb_window_t window) {
     auto* reply = xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
@@ -417,6 +473,61 @@ class Display : public ::testing::Test {
     EXPECT_EQ(program->exitCode(), 0);
   }
 
+  // Opens a menu with a click of the button at a point of the window, then
+  // walks it with the keys (each "Right" waits for the sub-menu it opens);
+  // the chosen item closes every menu.
+  void chooseFromMenu(int windowX, int windowY, int button, const std::vector<std::string>& keys) {
+    ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(windowX) + " " + std::to_string(windowY) +
+                        " click " + std::to_string(button)));
+    if (!eventually([&] { return x.menuCount() == 1; }, 10s)) {
+      captureUntil([] { return true; }, 1s, "menu.png");
+      FAIL() << "no menu opened, see menu.png";
+    }
+    int open = 1;
+    for (const std::string& key : keys) {
+      ASSERT_TRUE(xdotool("key " + key));
+      if (key == "Right") {
+        ++open;
+        ASSERT_TRUE(eventually([&] { return x.menuCount() == open; }, 10s)) << "no sub-menu opened";
+      }
+    }
+    ASSERT_TRUE(eventually([&] { return x.menuCount() == 0; }, 10s)) << "the menu stayed open";
+  }
+  // A point of the client area.
+  void chooseFromMenuAt(int px, int py, int button, const std::vector<std::string>& keys) {
+    chooseFromMenu(px, menuBar + py, button, keys);
+  }
+
+  // Presses keys on the main window. Without a window manager nobody gives
+  // it the focus back after a dialog that closed while the window was
+  // disabled (a file output runs): the test does, as a window manager would.
+  void pressKeys(const std::string& keys) {
+    ASSERT_TRUE(xdotool("windowfocus " + id));
+    ASSERT_TRUE(eventually([&] { return x.focused() == window; }, 10s)) << "the main window has no focus";
+    ASSERT_TRUE(xdotool("key " + keys));
+  }
+
+  // Waits for a dialog, types the text into its focused field (when there
+  // is one) and confirms it with Enter; the dialog must close.
+  void answerDialog(const std::string& text) {
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    ASSERT_TRUE(eventually([&] { return (dialog = x.dialogOver(window)) != XCB_WINDOW_NONE; }, 10s)) << "no dialog";
+    ASSERT_TRUE(eventually([&] { return x.focused() == dialog; }, 10s)) << "the dialog has no focus";
+    if (!text.empty()) {
+      ASSERT_TRUE(xdotool("type --delay 5 '" + text + "'"));
+    }
+    ASSERT_TRUE(xdotool("key Return"));
+    ASSERT_TRUE(eventually([&] { return x.dialogOver(window) == XCB_WINDOW_NONE; }, 10s)) << "the dialog stayed";
+  }
+
+  // Pixels of the last capture in a client rectangle that differ from the colour.
+  int countOther(int left, int top, int width, int height, std::uint32_t colour) const {
+    int count = 0;
+    for (int px = left; px < left + width; ++px)
+      for (int py = top; py < top + height; ++py) count += at(px, py) != colour ? 1 : 0;
+    return count;
+  }
+
   TestSupport::TempDir folder;
   XServer x;
   std::optional<Program> program;
@@ -581,6 +692,152 @@ TEST_F(Display, ASettingsRowDragMovesTheObjectInThePreview) {
   int white = 0;
   for (int px = cx + 30; px < kPreview.x + canvasWidth; ++px) white += at(px, cy) == 0xFFFFFF ? 1 : 0;
   EXPECT_GT(white, 5) << "see settings.png";
+}
+
+// A data folder for making a project from the menus: the window at the
+// test's size, new projects of 320 x 240 at 30 frames per second that Enter
+// confirms, the log with its INFO lines, the explorer on the test's folder,
+// and the movie and text inputs and the blur first in their menus (the
+// menu settings that the menu-define dialogs store).
+fs::path workflowData(const TestSupport::TempDir& folder) {
+  const fs::path appData = folder / "share" / "tavren2";
+  fs::create_directories(appData);
+  std::ofstream(appData / "tavren2.ini", std::ios::binary)
+      << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n"
+      << "[Edit]\r\nProjectWidth=320\r\nProjectHeight=240\r\nProjectVideoRate=30\r\nProjectVideoScale=1\r\n"
+      << "EnableEnterSubmit=1\r\n[Logger]\r\nFileLogLevel=2\r\n[Window.explorer:1]\r\nFolderPath=" << folder.path().string()
+      << "\r\n[Effect.動画ファイル]\r\nlabel=\r\norder=-3\r\n[Effect.テキスト]\r\nlabel=\r\norder=-2\r\n"
+      << "[Effect.ぼかし]\r\nlabel=\r\norder=-1\r\n";
+  return folder / "share";
+}
+
+// Whether a line of the program's log files holds the text.
+bool logged(const fs::path& appData, const std::string& text) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(appData / "Log", error)) {
+    if (TestSupport::readFile(entry.path()).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+
+// The timeline's object area (as expectTimeline says) and a layer's middle.
+constexpr int kAreaX = kLayerEditing.x + 80;
+constexpr int layerY(int layer) { return kLayerEditing.y + 28 + 26 * layer + 13; }
+// With the object list hidden the object settings fill the right column.
+// The first panel's rows start below the header (40) and the panel's title
+// (24), 22 apart; the name buttons span 96 pixels after a margin of 4.
+constexpr Area kFullSettings = {"object settings", 822, 0, 201, 676};
+constexpr int settingsRowY(int row) { return kFullSettings.y + 40 + 24 + 22 * row + 10; }
+constexpr int kNameButtonX = kFullSettings.x + 4 + 48;
+
+// A new project made from the menus: a movie (one second of 30 frames, made
+// by ffmpeg) and a text on two layers, a blur on the movie, one second
+// played and the scene exported through the file menu's AVI output; the
+// file holds one frame per frame of the scene, the first showing the movie.
+TEST_F(Display, ANewProjectMadeFromTheMenusPlaysAndExportsToAvi) {
+  const fs::path movie = folder / "clip.avi";
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-t", "1", "-c:v", "rawvideo",
+                          "-pix_fmt", "bgr24", movie.string()});
+  const fs::path exported = folder / "export.avi";
+  const fs::path project = folder / "made.tvp2";
+  ASSERT_NO_FATAL_FAILURE(start({}, workflowData(folder), "Tavren Montax2"));
+  const std::uint32_t layer = shippedColor("Layer"), pastEnd = shippedColor("LayerDisable");
+  ASSERT_TRUE(captureUntil([&] { return at(kWidth / 2, kHeight - 4) == shippedColor("Footer"); }, 30s));
+
+  // Display menu: the object list (its eighth item) closes, and the object
+  // settings take the whole right column.
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(121, menuBar / 2, 1, {"Down", "Down", "Down", "Down", "Down", "Down",
+                                                               "Down", "Down", "Return"}));
+  ASSERT_TRUE(captureUntil([&] { return at(kObjectList.x + 100, 5) != shippedColor("TitleHeader"); }, 10s))
+      << "the object list stayed";
+
+  // File menu by its key: a new project, its scene dialog confirmed as it opens.
+  ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+n"));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(""));
+
+  // The movie on the first layer from the timeline's menu; it becomes the
+  // focus object, and its file is chosen through its file row's dialog.
+  // The object then shows in the preview and is as long as the movie: the
+  // scene ends with it.
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(kAreaX + 3, layerY(0), 3, {"Down", "Right", "Return"}));
+  ASSERT_TRUE(captureUntil([&] { return at(kAreaX + 60, layerY(0) + 6) != layer; }, 10s)) << "no movie object";
+  ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(kNameButtonX) + " " +
+                      std::to_string(menuBar + settingsRowY(16)) + " click 1"));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(movie.string()));
+  const int canvasX = kPreview.x + (kPreview.width - kMeterWidth) / 2;
+  const int canvasY = kPreview.y + (kPreview.height - kPlayerHeight) / 2;
+  EXPECT_TRUE(captureUntil(
+      [&] { return countOther(canvasX - 40, canvasY - 30, 80, 60, 0) > 2000 && at(kAreaX + 60, layerY(0) + 6) == pastEnd; },
+      30s, "workflow.png"))
+      << "the movie is not shown or keeps its length, see workflow.png";
+
+  // A blur from its panel's menu: the first entry of "フィルタ効果を追加".
+  // Its panel follows the movie's 19 rows.
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(kFullSettings.x + 60, 53, 3, {"Down", "Right", "Return"}));
+  const int blurTitleY = 40 + 24 + 22 * 19 + 12;
+  EXPECT_TRUE(captureUntil([&] { return at(kFullSettings.x + 150, blurTitleY) != shippedColor("Background"); }, 10s,
+                           "workflow.png"))
+      << "no blur panel, see workflow.png";
+
+  // A text, the second entry, on the second layer; new objects span 81
+  // frames at the default zoom, so the scene has 81 frames.
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(kAreaX + 3, layerY(1), 3, {"Down", "Right", "Down", "Return"}));
+  ASSERT_TRUE(captureUntil([&] { return at(kAreaX + 60, layerY(1) + 6) != layer; }, 10s)) << "no text object";
+  constexpr int kFrames = 81;
+
+  // Space plays; once the play cursor passed the first second (an empty
+  // layer's row changes right of frame 32) Space pauses.
+  const int stripY = layerY(5);
+  ASSERT_TRUE(captureUntil([&] { return countOther(kAreaX + 33, stripY, 45, 1, layer) == 0; }, 10s));
+  ASSERT_NO_FATAL_FAILURE(pressKeys("space"));
+  EXPECT_TRUE(captureUntil([&] { return countOther(kAreaX + 33, stripY, 45, 1, layer) > 0; }, 30s))
+      << "playback did not pass the first second";
+  ASSERT_NO_FATAL_FAILURE(pressKeys("space"));
+
+  // The file menu's output sub-menu, third from its end; its first entry
+  // is the AVI output, whose save dialog takes the path. The program logs
+  // the end of the export.
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(24, menuBar / 2, 1, {"Up", "Up", "Up", "Right", "Return"}));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(exported.string()));
+  ASSERT_TRUE(eventually([&] { return logged(appData(), "export file complete"); }, 120s))
+      << "the export did not end\n" << (logged(appData(), "export file failed") ? "it failed" : "");
+
+  const std::string streams = TestSupport::runFfprobe({"-select_streams", "v:0", "-count_packets", "-show_entries",
+                                                       "stream=width,height,nb_read_packets", "-of", "csv=p=0",
+                                                       exported.string()});
+  EXPECT_EQ(streams, "320,240," + std::to_string(kFrames) + "\n");
+  // The first frame: the blurred movie in the middle of a black scene.
+  const fs::path first = folder / "first.rgb";
+  TestSupport::runFfmpeg({"-i", exported.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                          first.string()});
+  const std::string rgb = TestSupport::readFile(first);
+  ASSERT_EQ(rgb.size(), 320u * 240 * 3);
+  const auto bright = [&](int px, int py) {
+    const char* p = &rgb[(static_cast<std::size_t>(py) * 320 + px) * 3];
+    return std::abs(p[0]) + std::abs(p[1]) + std::abs(p[2]) != 0;
+  };
+  int lit = 0;
+  for (int py = 100; py < 140; ++py)
+    for (int px = 140; px < 180; ++px) lit += bright(px, py) ? 1 : 0;
+  EXPECT_GT(lit, 1200) << "the movie is missing from the first frame";
+  EXPECT_FALSE(bright(5, 5)) << "the scene's corner is not black";
+
+  // Saved by its key (the save dialog of a new project), the program
+  // closes without a question; the project keeps what the menus made and
+  // the frame where playback paused.
+  ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+s"));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(project.string()));
+  ASSERT_TRUE(eventually([&] { return fs::exists(project); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
+  const std::string saved = TestSupport::readFile(project);
+  for (const char* line : {"effect.name=動画ファイル", "effect.name=ぼかし", "effect.name=テキスト", "clip.avi"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+  const std::size_t cursor = saved.find("cursor.frame=");
+  ASSERT_NE(cursor, std::string::npos) << saved;
+  const int paused = std::atoi(saved.c_str() + cursor + 13);
+  EXPECT_GE(paused, 33);
+  EXPECT_LT(paused, kFrames);
 }
 
 }  // namespace

@@ -15,21 +15,6 @@ namespace {
 using Mode = Effect::BokashiFilter::BlurMode;
 using Path = Effect::BokashiFilter::BlurPath;
 
-// The four passes of the blur: vertical ry1, horizontal rx1, vertical ry2,
-// horizontal rx2.
-Picture referenceBlur(Picture p, std::int32_t rx, std::int32_t ry, Mode mode) {
-  const auto run = [&](bool vertical, std::int32_t r) {
-    if (r <= 0) return;
-    if (mode == Mode::Expand) p = boxPass(p, vertical, r, -2 * r, 2 * r, 0);
-    else p = boxPass(p, vertical, r, -r, 0, mode == Mode::KeepClamp ? 1 : 0);
-  };
-  run(true, ry - ry / 2);
-  run(false, rx - rx / 2);
-  run(true, ry / 2);
-  run(false, rx / 2);
-  return p;
-}
-
 Picture referenceLight(const Picture& p, std::int32_t rx, std::int32_t ry, Mode mode, float base) {
   return logDecoded(referenceBlur(expEncoded(p, base), rx, ry, mode), base);
 }

@@ -19,33 +19,6 @@ namespace {
 
 constexpr float kDegree = 0.017453292f;
 
-float smooth(float t) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  return t * t * (3 - 2 * t);
-}
-
-// The picture with every pixel multiplied by f(p), p the pixel centre
-// relative to the point (cx, cy) from the image centre.
-Picture multiplied(const Picture& in, float cx, float cy, const std::function<float(float, float)>& f) {
-  return makePicture(in.width, in.height, [&](std::int32_t x, std::int32_t y) {
-    const float px = static_cast<float>(x) + 0.5f - static_cast<float>(in.width) / 2 - cx;
-    const float py = static_cast<float>(y) + 0.5f - static_cast<float>(in.height) / 2 - cy;
-    const float a = f(px, py);
-    Rgba4 c = texelOf(in, x, y);
-    for (float& v : c) v *= a;
-    return c;
-  });
-}
-
-Picture referenceLine(const Picture& in, float angle, std::int32_t width, float cx, float cy, std::int32_t blur) {
-  const float a = angle * kDegree, length = static_cast<float>(blur + 1), range = static_cast<float>(width) * 0.5f;
-  return multiplied(in, cx, cy, [&](float px, float py) {
-    const float d = px * std::sin(a) - py * std::cos(a);
-    if (width == 0) return smooth((d + length / 2) / length);
-    return smooth((range - std::fabs(d) * (range > 0 ? 1.0f : -1.0f)) / length);
-  });
-}
-
 Picture referenceFan(const Picture& in, float a, float r, float cx, float cy, std::int32_t blur, bool centred) {
   if (centred) {
     if (r < 0) a += 180;

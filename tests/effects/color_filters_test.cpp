@@ -15,11 +15,6 @@
 namespace EffectsTesting {
 namespace {
 
-float smooth(float t) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  return t * t * (3 - 2 * t);
-}
-
 // Opaque and translucent colours, one pixel below the alpha threshold
 // that still carries colour.
 Picture colours() {

@@ -116,6 +116,61 @@ Picture boxPass(const Picture& in, bool vertical, std::int32_t r, std::int32_t f
   });
 }
 
+Picture referenceBlur(Picture p, std::int32_t rx, std::int32_t ry, Effect::BokashiFilter::BlurMode mode) {
+  using Mode = Effect::BokashiFilter::BlurMode;
+  const auto run = [&](bool vertical, std::int32_t r) {
+    if (r <= 0) return;
+    if (mode == Mode::Expand) p = boxPass(p, vertical, r, -2 * r, 2 * r, 0);
+    else p = boxPass(p, vertical, r, -r, 0, mode == Mode::KeepClamp ? 1 : 0);
+  };
+  run(true, ry - ry / 2);
+  run(false, rx - rx / 2);
+  run(true, ry / 2);
+  run(false, rx / 2);
+  return p;
+}
+
+Picture referenceRadial(const Picture& in, std::int32_t w, std::int32_t h, float offsetX, float offsetY, float cx,
+                        float cy, std::int32_t n, float step) {
+  return makePicture(w, h, [&](std::int32_t x, std::int32_t y) {
+    const float px = static_cast<float>(x) + 0.5f + offsetX, py = static_cast<float>(y) + 0.5f + offsetY;
+    const float dx = cx - px, dy = cy - py;
+    Rgba4 sum{};
+    for (std::int32_t i = 0; i < n; ++i) {
+      const Rgba4 t = texelOf(in, static_cast<std::int32_t>(std::floor(px + i * step * dx)),
+                              static_cast<std::int32_t>(std::floor(py + i * step * dy)));
+      for (int k = 0; k < 4; ++k) sum[k] += t[k];
+    }
+    for (float& v : sum) v /= static_cast<float>(n);
+    return sum;
+  });
+}
+
+float smooth(float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+Picture multiplied(const Picture& in, float cx, float cy, const std::function<float(float, float)>& f) {
+  return makePicture(in.width, in.height, [&](std::int32_t x, std::int32_t y) {
+    const float px = static_cast<float>(x) + 0.5f - static_cast<float>(in.width) / 2 - cx;
+    const float py = static_cast<float>(y) + 0.5f - static_cast<float>(in.height) / 2 - cy;
+    const float a = f(px, py);
+    Rgba4 c = texelOf(in, x, y);
+    for (float& v : c) v *= a;
+    return c;
+  });
+}
+
+Picture referenceLine(const Picture& in, float angle, std::int32_t width, float cx, float cy, std::int32_t blur) {
+  const float a = angle * 0.017453292f, length = static_cast<float>(blur + 1), range = static_cast<float>(width) * 0.5f;
+  return multiplied(in, cx, cy, [&](float px, float py) {
+    const float d = px * std::sin(a) - py * std::cos(a);
+    if (width == 0) return smooth((d + length / 2) / length);
+    return smooth((range - std::fabs(d) * (range > 0 ? 1.0f : -1.0f)) / length);
+  });
+}
+
 Picture expEncoded(const Picture& in, float base) {
   Picture e = in;
   for (std::size_t i = 0; i < e.rgba.size(); ++i)

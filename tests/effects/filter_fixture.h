@@ -14,6 +14,7 @@
 
 #include "effect/effect_service.h"
 #include "effect/temp_buffer_map.h"
+#include "effects/blur_filter.h"
 #include "frame_fixture.h"
 #include "media/figure_list.h"
 #include "media/media_services.h"
@@ -65,6 +66,24 @@ Picture marginRectangle(std::int32_t width, std::int32_t height);
 // + 2r), the output `grow` pixels longer on that axis; edge: 0 transparent,
 // 1 clamped.
 Picture boxPass(const Picture& in, bool vertical, std::int32_t r, std::int32_t first, std::int32_t grow, int edge);
+
+// The blur's four box passes: vertical ry - ry / 2, horizontal rx - rx / 2,
+// vertical ry / 2, horizontal rx / 2, with the mode's edges.
+Picture referenceBlur(Picture p, std::int32_t rx, std::int32_t ry, Effect::BokashiFilter::BlurMode mode);
+// The radial blur: an output of w x h whose pixel (x, y) lies at (x, y) +
+// offset of the input and averages n texels towards the centre (cx, cy),
+// step by step.
+Picture referenceRadial(const Picture& in, std::int32_t w, std::int32_t h, float offsetX, float offsetY, float cx,
+                        float cy, std::int32_t n, float step);
+
+// 3t² - 2t³ of t clamped to 0 ... 1.
+float smooth(float t);
+// The picture with every pixel multiplied by f(p), p the pixel centre
+// relative to the point (cx, cy) from the image centre.
+Picture multiplied(const Picture& in, float cx, float cy, const std::function<float(float, float)>& f);
+// The line clip: a band of the width (a half plane for 0) through the
+// point, its edges softened over blur + 1 pixels.
+Picture referenceLine(const Picture& in, float angle, std::int32_t width, float cx, float cy, std::int32_t blur);
 
 // The figure and transition lists and what they draw with, installed as
 // the resource service installs them (the media fixture holds the pipeline

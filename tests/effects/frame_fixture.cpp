@@ -29,7 +29,7 @@ constexpr Effect::BuiltinEffect kEffects[] = {
     row<Effect::GroupControl>(),   row<Effect::CameraControl>(), row<Effect::ParticleOutput>(),
     row<Effect::ImageLoop>(),      row<Effect::TempDraw>(),      row<Effect::ObjectDivide>(),
     row<Effect::PartEffect>(),     row<Effect::SceneChange>(),   row<Effect::BokashiFilter>(),
-    row<Effect::BlurFilter>(),     row<SolidFilter>(),
+    row<Effect::BlurFilter>(),     row<Effect::LineClipFilter>(), row<SolidFilter>(),
     row<Effect::CameraLight>(),    row<Effect::CameraLightAmbient>(), row<Effect::CameraLightBloom>(),
     row<Effect::CameraOption>(),   row<Effect::MaterialSetting>(),
 };

@@ -50,22 +50,6 @@ float rayWeight(std::int32_t i, std::int32_t n) {
   return t * t * (3 - 2 * t);
 }
 
-Picture referenceRadial(const Picture& in, std::int32_t w, std::int32_t h, float offsetX, float offsetY, float cx,
-                        float cy, std::int32_t n, float step) {
-  return makePicture(w, h, [&](std::int32_t x, std::int32_t y) {
-    const float px = static_cast<float>(x) + 0.5f + offsetX, py = static_cast<float>(y) + 0.5f + offsetY;
-    const float dx = cx - px, dy = cy - py;
-    Rgba4 sum{};
-    for (std::int32_t i = 0; i < n; ++i) {
-      const Rgba4 t = texelOf(in, static_cast<std::int32_t>(std::floor(px + i * step * dx)),
-                              static_cast<std::int32_t>(std::floor(py + i * step * dy)));
-      for (int k = 0; k < 4; ++k) sum[k] += t[k];
-    }
-    for (float& v : sum) v /= static_cast<float>(n);
-    return sum;
-  });
-}
-
 TEST(RadialBoundsTest, TheStreaksReachAsFarAsTheRangeTakesThem) {
   struct Case {
     std::uint32_t w, h;

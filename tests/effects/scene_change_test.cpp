@@ -1,8 +1,9 @@
 // The scene change: every built-in transition at the progress of its first
 // frame, its middle and its last, between two known pictures, against
 // pictures composed on the CPU (planes drawn in perspective are traced ray
-// by ray), the mask wipes; the warnings of a missing before picture and
-// mask.
+// by ray, the random lines read the shuffled table, the blurs are box
+// passes and radial averages), the mask wipes with hard and soft edges;
+// the warnings of a missing before picture and mask.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,8 @@
 #include <optional>
 
 #include "effects/builtin_effects.h"
+#include "effects/directional_blurs.h"
+#include "effects/transition_services.h"
 #include "filter_fixture.h"
 #include "frame_fixture.h"
 #include "media/neighbours.h"
@@ -94,6 +97,17 @@ Effect::OutputView at(float x, float y, float z) {
 
 class SceneChangeFrames : public DrawingFrameTest {
  protected:
+  // The lookup tables and the masks' clips, as start-up installs them.
+  void SetUp() override {
+    DrawingFrameTest::SetUp();
+    tables_.emplace();
+    masks_.install(Media::neighbours().transitions, Effect::transitionServices());
+  }
+  void TearDown() override {
+    masks_.remove();
+    tables_.reset();
+    DrawingFrameTest::TearDown();
+  }
   // The before picture on frames 0 ... 9 of layer 0, the current one from
   // 10 on, the scene change over frames 10 ... 13 on layer 1.
   Effect::SceneChange& setUpChange(std::int32_t layer = 1) {
@@ -125,6 +139,15 @@ class SceneChangeFrames : public DrawingFrameTest {
       }
     EXPECT_GT(checked, kW * kH / 3);
   }
+  void expectAt(std::int32_t k, const Picture& reference, float tolerance = 2e-3f) {
+    expectAt(k, [&](std::int32_t x, std::int32_t y) -> Pixel {
+      const float* c = reference.at(x, y);
+      return Rgba4{c[0], c[1], c[2], c[3]};
+    }, tolerance);
+  }
+
+  std::optional<LookupTablesInstalled> tables_;
+  System::Installer masks_;
 };
 
 TEST_F(SceneChangeFrames, FadesThroughAColourOrEachOther) {
@@ -202,33 +225,28 @@ TEST_F(SceneChangeFrames, SlicesSlidesAndPushes) {
   }
 }
 
-TEST_F(SceneChangeFrames, RandomLinesLeaveWholeLinesInProgress) {
-  for (const bool vertical : {false, true}) {
-    SCOPED_TRACE(vertical);
+TEST_F(SceneChangeFrames, RandomLinesGoInTheOrderOfTheShuffledTable) {
+  const std::vector<float> table = tableValues(tables_->ramp.get());
+  struct Case {
+    bool vertical;
+    std::int32_t divide, lines;
+  };
+  // At most half the height in lines, also in columns.
+  for (const Case c : {Case{false, 6, 6}, Case{true, 6, 6}, Case{false, 1000, kH / 2}, Case{true, 1000, kH / 2}}) {
+    SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical " : "") << c.divide);
     Effect::SceneChange& change = setUpChange();
     setSelect(change, L"種類", 4);
-    setNumber(change, L"分割数", 6);
-    change.vertical.value = vertical;
-    std::int32_t gone = -1;
+    setNumber(change, L"分割数", c.divide);
+    change.vertical.value = c.vertical;
     for (const std::int32_t k : {1, 2, kLength}) {
-      const Picture frame = render(Render::RenderTaskType::Other, 9 + k);
-      // Six lines of each direction: every line wholly before or current,
-      // more of them current as the change goes on, all at its end.
-      std::int32_t now = 0;
-      for (std::int32_t line = 0; line < 6; ++line) {
-        int shows[2] = {0, 0};
-        for (std::int32_t y = 0; y < kH; ++y)
-          for (std::int32_t x = 0; x < kW; ++x) {
-            if ((vertical ? x * 6 / kW : y * 6 / kH) != line) continue;
-            shows[std::fabs(frame.at(x, y)[0] - current(x, y)[0]) < 1e-3 ? 1 : 0]++;
-          }
-        EXPECT_TRUE(shows[0] == 0 || shows[1] == 0) << "line " << line;
-        if (shows[1] > 0) ++now;
-      }
-      EXPECT_GE(now, gone);
-      gone = now;
+      const float p = static_cast<float>(k) / kLength;
+      // Line i is gone (the current picture shows) once its table value
+      // is below the progress.
+      expectAt(k, [&](std::int32_t x, std::int32_t y) -> Pixel {
+        const std::int32_t line = c.vertical ? x * c.lines / kW : y * c.lines / kH;
+        return table[static_cast<std::size_t>(line)] < p ? current(x, y) : before(x, y);
+      });
     }
-    EXPECT_EQ(gone, 6);
   }
 }
 
@@ -283,16 +301,24 @@ TEST_F(SceneChangeFrames, PlanesTurnAndShrinkInPerspective) {
 }
 
 TEST_F(SceneChangeFrames, BlursTheNearerPicture) {
+  const Picture first = picture(beforeAt), last = picture(currentAt);
   for (const std::int32_t type : {11, 12}) {
     SCOPED_TRACE(type);
     setSelect(setUpChange(), L"種類", type);
-    // At its end nothing is blurred; in the middle most.
-    expectAt(kLength, [](std::int32_t x, std::int32_t y) -> Pixel { return current(x, y); });
-    const Picture middle = render(Render::RenderTaskType::Other, 9 + 2);
-    float spread = 0;
-    for (std::int32_t y = 0; y < kH; ++y)
-      for (std::int32_t x = 0; x < kW; ++x) spread += std::fabs(middle.at(x, y)[0] - before(x, y)[0]);
-    EXPECT_GT(spread, 0.5f);
+    for (const std::int32_t k : {1, 2, kLength}) {
+      // Most blurred in the middle, nothing at the end.
+      const float p = static_cast<float>(k) / kLength, rise = 1 - std::fabs(2 * p - 1);
+      const Picture& nearer = p < 0.5f ? first : last;
+      if (type == 11) {
+        const float range = rise * 80;
+        const auto bounds = Effect::BlurFilter::radialBounds(kW, kH, range, 0, 0);
+        expectAt(k, referenceRadial(nearer, kW, kH, 0, 0, kW / 2.0f, kH / 2.0f, bounds.sampleNum,
+                                    range * 0.01f / static_cast<float>(bounds.sampleNum)));
+      } else {
+        const auto range = static_cast<std::int32_t>(std::lround(rise * 400));
+        expectAt(k, referenceBlur(nearer, range, range, Effect::BokashiFilter::BlurMode::KeepClamp));
+      }
+    }
   }
 }
 
@@ -314,6 +340,35 @@ TEST_F(SceneChangeFrames, MaskWipesShowTheCurrentPictureWhereTheMaskIsSet) {
       expectAt(k, [&](std::int32_t x, std::int32_t y) -> Pixel {
         const float weight = m[(static_cast<std::size_t>(y) * kW + x) * 4 + 3];
         return reverse ? mix(current(x, y), before(x, y), weight) : mix(before(x, y), current(x, y), weight);
+      });
+    }
+  }
+}
+
+TEST_F(SceneChangeFrames, SoftWipesFollowTheLineClip) {
+  const Resource::TransitionList& masks = *Media::neighbours().drawing.transitions;
+  std::int32_t horizontal = 0;
+  while (static_cast<std::size_t>(horizontal) < masks.size() && masks.item(horizontal).name != L"ワイプ(横)") ++horizontal;
+  ASSERT_LT(static_cast<std::size_t>(horizontal), masks.size());
+  const Picture black = solidPicture(kW, kH, {0, 0, 0, 1});
+  struct Case {
+    std::int32_t blur;
+    bool reverse;
+  };
+  for (const Case c : {Case{3, false}, Case{8, false}, Case{8, true}}) {
+    SCOPED_TRACE(testing::Message() << "blur " << c.blur << (c.reverse ? " reverse" : ""));
+    Effect::SceneChange& change = setUpChange();
+    setSelect(change, L"種類", Effect::SceneChange::kBuiltinCount + horizontal);
+    setNumber(change, L"ぼかし", c.blur);
+    change.reverse.value = c.reverse;
+    for (const std::int32_t k : {1, 2, kLength}) {
+      const float p = static_cast<float>(k) / kLength, q = c.reverse ? 1 - p : p;
+      // The current picture from the left up to q W, its edge softened
+      // over "ぼかし" + 1 pixels.
+      const Picture mask = referenceLine(black, -90, 0, (q - 0.5f) * kW, 0, c.blur);
+      expectAt(k, [&](std::int32_t x, std::int32_t y) -> Pixel {
+        const float weight = mask.at(x, y)[3];
+        return c.reverse ? mix(current(x, y), before(x, y), weight) : mix(before(x, y), current(x, y), weight);
       });
     }
   }

@@ -11,6 +11,7 @@
 #include "system/file_name.h"
 #include "system/text.h"
 #include "system/translate_service.h"
+#include "system/version.h"
 #include "window/shortcut_manager.h"
 #include "window/window_service.h"
 
@@ -51,6 +52,7 @@ TEST_F(SettingMenuTest, EtcItemsAreNoKeyboardCommands) {
     choose(kEtc, L"プラグイン情報");
     choose(kEtc, L"スクリプト情報");
     choose(kEtc, L"言語ファイルフォルダ");
+    choose(kEtc, L"Tavren Montax2 ウェブサイト");
     choose(kEtc, L"バージョン情報");
     opened = script().shellOpened;
   });
@@ -61,7 +63,7 @@ TEST_F(SettingMenuTest, EtcItemsAreNoKeyboardCommands) {
   EXPECT_EQ(script().dialogTitles, (std::vector<std::wstring>{L"プラグイン情報", L"スクリプト情報"}));
   std::wstring language = L"%Language%\\";
   System::FileName::expandVariable(language);
-  EXPECT_EQ(opened, std::vector<std::wstring>{language});
+  EXPECT_EQ(opened, (std::vector<std::wstring>{language, System::kProgramWebSite}));
 }
 
 TEST_F(SettingMenuTest, LoweringTheBackupMaximumDropsTheOldestBackupsAtOnce) {

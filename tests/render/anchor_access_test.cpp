@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "effect/anchor_effect.h"
@@ -63,8 +65,8 @@ class AnchorAccessTest : public ::testing::Test {
     return o;
   }();
   Render::RenderObject context;
-  std::int32_t visibleClipping = 1;
-  Render::AnchorAccess access{visibleClipping};
+  std::int32_t visibleClipping = 1, cameraGrid = 1, cameraFreeView = 0;
+  Render::AnchorAccess access{visibleClipping, cameraGrid, cameraFreeView};
 };
 
 }  // namespace
@@ -144,11 +146,16 @@ TEST_F(AnchorAccessTest, TheCameraAndTheParticleEmitterShowTheirAnchorsWhereThei
   camera->z.setValue(0, 0);
   Render::setCurrentObject(context, objectWith(0, camera));
   context.fixedSize = true;
+  // The camera shows its position in free view, as its scope's start sets
+  // it there.
+  camera->freeView = true;
   camera->drawAnchor(context, 0, 0);
-  ASSERT_EQ(list.items.size(), 1u);
-  EXPECT_EQ(list.items[0]->id, Anchor::kWholeObjectId);
-  EXPECT_NEAR(list.items[0]->points[0][0], 2 * 100.0 / 1920, 1e-5);
-  EXPECT_NEAR(list.items[0]->points[0][1], -2 * 50.0 / 1080, 1e-5);
+  const auto position = std::find_if(list.items.begin(), list.items.end(), [](const auto& item) {
+    return item->id == Anchor::kWholeObjectId && item->shape == Anchor::AnchorShape::CircleLarge;
+  });
+  ASSERT_NE(position, list.items.end());
+  EXPECT_NEAR((*position)->points[0][0], 2 * 100.0 / 1920, 1e-5);
+  EXPECT_NEAR((*position)->points[0][1], -2 * 50.0 / 1080, 1e-5);
 
   list.clear();
   context.fixedSize = false;

@@ -9,10 +9,12 @@
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "effect/effect_items.h"
+#include "effects/camera_control.h"
 #include "media/gpu_image.h"
 #include "media_files.h"
 #include "render/render_operations.h"
 #include "script_frame_fixture.h"
+#include "system/text.h"
 
 namespace ScriptTest {
 namespace {
@@ -192,6 +194,67 @@ TEST_P(FrameTest, ASceneChangeScriptDrawsThePictureFromBeforeWithItsProgress) {
   renderFrame(3);
   EXPECT_EQ(warnings("Effect::SceneChangeScript::controlVideo"), std::vector<std::string>{"no before frame buffer"})
       << "nothing above the first layer";
+}
+
+// The camera control looks from (0, 0, -1024) with a focal distance of 1024,
+// so the square at z = 0 is drawn 1:1 unless a camera script moves it.
+TEST_P(FrameTest, CameraScriptsChangeTheCameraTheirScopeIsSeenThrough) {
+  const std::string probe = "local c = obj.getoption('camera_param')\n"
+                            "local function n(v) return string.format('%g', v + 0) end\n"
+                            "debug_print(table.concat({n(c.x), n(c.y), n(c.z), n(c.tx), n(c.ty), n(c.tz),"
+                            " n(c.ux), n(c.uy), n(c.uz), n(c.rz), n(c.d)}, ','))\n";
+  start({{"square.obj2", kSquare}, {"probe.obj2", std::string(kSquare) + probe},
+         {"far.cam2", probe + "c.z = c.z * 2\nobj.setoption('camera_param', c)\n"},
+         {"near.cam2", "local c = obj.getoption('camera_param')\nc.d = c.d * 2\nobj.setoption('camera_param', c)\n"}});
+  const struct {
+    const wchar_t* script;  // on the layer after the camera
+    std::int32_t inside, outside;  // columns of the middle row
+  } cases[] = {{nullptr, 8, 7}, {L"far", 12, 10}, {L"near", 1, -1}};
+  for (const auto& c : cases) {
+    {
+      Edit::UpdateSection section = edit().beginUpdate();
+      section.layersChanged = 1;
+      section.getScene().clearAll();
+    }
+    addObject(Effect::CameraControl::kName, 0);
+    if (c.script != nullptr) addObject(c.script, 1);
+    addObject(L"square", 2);
+    const std::vector<float> frame = renderFrame();
+    const std::string what = c.script != nullptr ? System::toUtf8(c.script) : "no script";
+    expectColor(at(frame, c.inside, 16), kRed, what.c_str());
+    expectColor(at(frame, 31 - c.inside, 16), kRed, what.c_str());
+    if (c.outside >= 0) expectColor(at(frame, c.outside, 16), kEmpty, what.c_str());
+  }
+
+  // The camera script reads the camera's own values (the up vector
+  // pointing up the picture); what it sets lasts for the rest of the frame
+  // and the next frame starts from the items again.
+  log_.clear();
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    section.getScene().clearAll();
+  }
+  addObject(Effect::CameraControl::kName, 0);
+  addObject(L"far", 1);
+  addObject(L"probe", 2);
+  renderFrame(0);
+  renderFrame(1);
+  const std::string own = "0,0,-1024,0,0,0,0,-1,0,0,1024";
+  const std::string moved = "0,0,-2048,0,0,0,0,-1,0,0,1024";
+  EXPECT_EQ(printed(), (std::vector<std::string>{own, moved, own, moved}));
+
+  // Outside a camera's scope there is no camera to read.
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    section.getScene().clearAll();
+  }
+  addObject(L"probe", 0);
+  expectColor(at(renderFrame(), 16, 16), kEmpty, "the failed script draws nothing");
+  const auto lines = warnings("Effect::ScriptInput::inputVideo");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("no camera control"), std::string::npos) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLibraries, FrameTest, ::testing::Values("lua", "luaJIT"));
