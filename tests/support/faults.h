@@ -8,7 +8,9 @@
 namespace TestSupport {
 
 [[gnu::noinline, gnu::no_sanitize("undefined"), maybe_unused]] static int readNowhere() {
-  volatile int* nowhere = nullptr;
+  // The pointer itself is volatile, so that the optimiser cannot see the
+  // null and drop the path as one that never runs.
+  volatile int* volatile nowhere = nullptr;
   return *nowhere;
 }
 
