@@ -181,7 +181,10 @@ void EffectSetting::rebuildItems() {
   getFocusGroup() = std::make_shared<std::vector<Control::EditFocusGroup*>>();
   const auto build = [this](std::shared_ptr<Effect::EffectBase>& owner) {
     for (Effect::EffectItem* item : owner->items) {
-      if (auto row = item->createControl(children, owner)) rows.push_back(std::move(row));
+      if (auto row = item->createControl(children, owner)) {
+        row->applyItemState();
+        rows.push_back(std::move(row));
+      }
     }
   };
   if (effect->kind == Effect::kInput && second) build(second);
@@ -199,7 +202,10 @@ EffectItemBaseControl* EffectSetting::findItemControl(const Effect::EffectItem* 
 void EffectSetting::refresh() {
   if (header.enableSwitch != nullptr) header.enableSwitch->checked = !effect->disable;
   if (header.lockSwitch != nullptr) header.lockSwitch->checked = effect->lock;
-  for (const auto& row : rows) row->updateValue();
+  for (const auto& row : rows) {
+    row->applyItemState();
+    row->updateValue();
+  }
 }
 
 std::size_t EffectSetting::panelIndex() const {

@@ -136,6 +136,15 @@ void EffectItemBaseControl::procPaint() {
   });
 }
 
+void EffectItemBaseControl::applyItemState() {
+  const Effect::EffectItem* item = getItem();
+  const bool on = item == nullptr || item->enabled;
+  if (enabled == on) return;
+  setEnabled(on);
+  for (Window::WindowControl* child : children.children) child->setEnabled(on);
+  procPaint();
+}
+
 std::vector<std::shared_ptr<Effect::EffectBase>> EffectItemBaseControl::getLinkedEffects() const {
   std::vector<std::shared_ptr<Effect::EffectBase>> linked;
   const std::shared_ptr<Edit::Object>& shown = window->object;

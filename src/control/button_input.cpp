@@ -81,6 +81,12 @@ void ButtonInputControl::typed() {
   setText(text, false, true);
 }
 
+void ButtonInputControl::setEnabled(bool on) {
+  enabled = on;
+  button_.setEnabled(on);
+  edit_.setEnabled(on);
+}
+
 void ButtonInputControl::procPaint() {
   if (!isDrawable()) return;
   DrawScope scope = visibleScope();

@@ -37,6 +37,7 @@ class ButtonInputControl : public Window::WindowControlRenderTarget {
 
   void procMove() override { children_.updateLayout(); }
   void procPaint() override;
+  void setEnabled(bool on) override;
 
   Resource::TextFormat* textFormat;
   std::wstring value;

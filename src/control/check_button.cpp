@@ -35,7 +35,7 @@ void CheckButtonControl::paintContent() {
   if (!checked) return;
   const float m = static_cast<float>(std::min(fullRect.width, fullRect.height));
   const float ox = static_cast<float>(origin.x), oy = static_cast<float>(origin.y);
-  D2d::Brush& text = brush(WindowBrushSet::Text);
+  D2d::Brush& text = brush(textColor(*this));
   target->drawLine({ox + 0.2f * m, oy + 0.5f * m}, {ox + 0.4f * m, oy + 0.75f * m}, text, 0.11f * m, nullptr);
   target->drawLine({ox + 0.4f * m, oy + 0.75f * m}, {ox + 0.8f * m, oy + 0.25f * m}, text, 0.11f * m, nullptr);
 }

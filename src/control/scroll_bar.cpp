@@ -83,6 +83,13 @@ void ScrollBarControl::requestPosition(std::int32_t start) {
   if (start != windowStart) onChange(*this, start);
 }
 
+void ScrollBarControl::setEnabled(bool on) {
+  enabled = on;
+  back_.setEnabled(on);
+  forward_.setEnabled(on);
+  thumb_.enabled = on;
+}
+
 void ScrollBarControl::procMove() {
   const std::int32_t t = thickness(), half = length() / 2;
   arrowSize = t;

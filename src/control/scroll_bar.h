@@ -40,6 +40,7 @@ class ScrollBarControl : public Window::WindowControlRenderTarget {
   void procPaint() override;
   void procMouseWheel(std::int32_t x, std::int32_t y, std::int32_t delta) override;
   void procLButtonDown(std::int32_t x, std::int32_t y) override;
+  void setEnabled(bool on) override;
 
   std::int32_t minimum = 0, maximum = 0;
   std::int32_t windowStart = 0, windowEnd = 0;

@@ -66,7 +66,7 @@ void TextControl::procPaint() {
     std::int32_t x = pad, y = pad + (h - shown.height) / 2;
     if (alignment == Alignment::Centred) x = pad + (w - shown.width) / 2;
     if (backgroundBrush != nullptr) fill(*backgroundBrush);
-    drawText(*this, shown, f(x), f(y), *textBrush);
+    drawText(*this, shown, f(x), f(y), enabled ? *textBrush : brush(WindowBrushSet::TextDisable));
     if (frameBrush != nullptr) drawRectangle(0, 0, f(w), f(h), *frameBrush, 2);
   });
 }

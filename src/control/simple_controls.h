@@ -45,6 +45,7 @@ class TextControl : public Window::WindowControlRenderTarget, public Resource::F
   std::wstring text;
   Alignment alignment;
   Resource::TextFormat* textFormat;
+  // TextDisable takes its place while the control is disabled.
   Platform::D2d::Brush* textBrush;
   Platform::D2d::Brush* backgroundBrush = nullptr;
   Platform::D2d::Brush* frameBrush = nullptr;

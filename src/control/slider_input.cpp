@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "control/widget_paint.h"
@@ -184,6 +185,12 @@ void SliderInputControl::switchEditMode(bool on) {
   }
   edit_.procPaint();
   area_.procPaint();
+}
+
+void SliderInputControl::setEnabled(bool on) {
+  enabled = on;
+  for (Window::WindowControl* part : std::initializer_list<Window::WindowControl*>{&minus_, &plus_, &area_, &edit_})
+    part->setEnabled(on);
 }
 
 void SliderInputControl::procMove() {

@@ -55,6 +55,7 @@ class SliderInputControl : public Window::WindowControlRenderTarget, public Reso
 
   void procPaint() override;
   void procMove() override;
+  void setEnabled(bool on) override;
   bool buttonsShown() const { return minus_.visible; }
   // The edit box, for a Tab order of its owner.
   EditFocusGroup& editBox() { return edit_; }

@@ -15,10 +15,6 @@ Resource::TextFormat* format(Resource::TextFormatList::Index index) {
 
 float f(std::int32_t value) { return static_cast<float>(value); }
 
-std::size_t textColor(const Window::WindowMouse& target) {
-  return target.enabled ? WindowBrushSet::Text : WindowBrushSet::TextDisable;
-}
-
 // The text centred with margins of at least 3 pixels.
 void drawCentred(Window::WindowControlRenderTarget& control, const MeasuredText& text, std::int32_t measuredWidth,
                  D2d::Brush& colour) {
@@ -96,6 +92,11 @@ void TextIconButtonControl::procMove() {
   iconControl->rect = {fullRect.x + fullRect.width - fullRect.height, fullRect.y, fullRect.height, fullRect.height};
 }
 
+void TextIconButtonControl::setEnabled(bool on) {
+  enabled = on;
+  iconControl->enabled = on;
+}
+
 void TextIconButtonControl::procPaint() {
   paintFrame(*this, [this] {
     fill(brush(stateColor(*this)));
@@ -109,7 +110,8 @@ void TextIconButtonControl::procPaint() {
       if (part.hovered) fillRectangle(left, 0, left + h, h, brush(stateColor(part)));
       const float ox = f(origin.x), oy = f(origin.y);
       const D2d::RectF inset{ox + left + 3, oy + 3, ox + left + h - 3, oy + h - 3};
-      target->drawBitmap(*icon, &inset, part.hovered ? 1.0f : 0.7f, D2d::InterpolationMode::Linear, nullptr);
+      const float opacity = !part.enabled ? 0.3f : part.hovered ? 1.0f : 0.7f;
+      target->drawBitmap(*icon, &inset, opacity, D2d::InterpolationMode::Linear, nullptr);
     }
     drawFrame(*this);
   });

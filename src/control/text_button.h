@@ -55,6 +55,7 @@ class TextIconButtonControl : public ButtonControl {
   void procPaint() override;
   // The icon part shows exactly when an icon is set, on the right-end square.
   void procMove() override;
+  void setEnabled(bool on) override;
 
   Resource::TextFormat* textFormat;
   std::wstring text;

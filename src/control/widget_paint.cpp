@@ -15,6 +15,10 @@ std::size_t stateColor(const Window::WindowMouse& target) {
   return WindowBrushSet::ButtonBody;
 }
 
+std::size_t textColor(const Window::WindowMouse& target) {
+  return target.enabled ? WindowBrushSet::Text : WindowBrushSet::TextDisable;
+}
+
 void drawFrame(Window::WindowControlRenderTarget& control) {
   control.drawRectangle(0, 0, static_cast<float>(control.fullRect.width), static_cast<float>(control.fullRect.height),
                         brush(WindowBrushSet::Border), 2);

@@ -24,6 +24,8 @@ D2d::Bitmap& bitmap(std::size_t index);
 
 // ButtonBodyDisable, ButtonBodyPress, ButtonBodyHover or ButtonBody.
 std::size_t stateColor(const Window::WindowMouse& target);
+// Text, or TextDisable while the target is disabled.
+std::size_t textColor(const Window::WindowMouse& target);
 
 // Runs draw with the control as the current drawing area, origin at the
 // corner of its full rectangle; nothing when it is hidden or has no

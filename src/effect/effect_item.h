@@ -88,6 +88,9 @@ class EffectItem {
   ItemType type;
   std::wstring name;
   bool notify = false;
+  // The item's row takes input; an effect's updateItemState turns it off
+  // where the item does not apply (the row is then drawn greyed).
+  bool enabled = true;
 
  protected:
   // For clones: copies name, type and notify flag without joining any effect.

@@ -39,8 +39,6 @@ class EffectItemInteger : public ItemKindWithRow<EffectItemInteger, ItemControlK
   std::int32_t maximum;
   const wchar_t* zeroLabel = nullptr;
   bool hasRow = true;
-  // The row takes input (an effect's updateItemState may turn it off).
-  bool enabled = true;
 };
 
 class EffectItemLayerRange : public ItemKind<EffectItemLayerRange, EffectItemInteger> {
@@ -66,8 +64,6 @@ class EffectItemCheck : public ItemKindWithRow<EffectItemCheck, ItemControlKind:
 
   bool value;
   bool hasRow = true;
-  // The row takes input (an effect's updateItemState may turn it off).
-  bool enabled = true;
 };
 
 // A check drawn as a toggle button on part of a row.

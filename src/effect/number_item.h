@@ -101,8 +101,6 @@ class EffectItemNumber : public ItemKindWithRow<EffectItemNumber, ItemControlKin
   MovementListEditor movementListEditor;
   bool hasRow = true;
   const wchar_t* zeroLabel = nullptr;
-  // The row takes input (an effect's updateItemState may turn it off).
-  bool enabled = true;
 
  private:
   const std::vector<double>& effectiveParams() const;

@@ -209,8 +209,9 @@ void CameraControl::startScope(Render::RenderObject& context) {
   const auto h = static_cast<float>(frame.height);
   record = getOwnRecord(context, h);
   freeView = viewsFreely(context);
-  viewing = freeView ? static_cast<const Edit::Scene&>(*context.scene).displayCamera : record;
+  // The scope's camera scripts may change the record before it is viewed.
   if (RenderServices* render = neighbours().render) render->prepareCameraScope(context);
+  viewing = freeView ? static_cast<const Edit::Scene&>(*context.scene).displayCamera : record;
   const CameraView camera = computeCameraView(viewing, static_cast<float>(frame.width), h);
   view = camera.view;
   viewProjection = camera.viewProjection;

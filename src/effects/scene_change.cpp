@@ -338,9 +338,12 @@ void SceneChange::wipe(const Transition& t, std::int32_t index) {
 
 void SceneChange::updateItemState() {
   const std::uint32_t flags = flagsOf(type.value);
-  angle.enabled = (flags & kAngle) != 0;
-  divide.enabled = (flags & kDivide) != 0;
-  blur.enabled = (flags & kBlur) != 0;
+  reverse.hasRow = (flags & kReverse) != 0;
+  angle.hasRow = (flags & kAngle) != 0;
+  divide.hasRow = (flags & kDivide) != 0;
+  blur.hasRow = (flags & kBlur) != 0;
+  keepAspect.hasRow = (flags & kAspect) != 0;
+  vertical.hasRow = (flags & kVertical) != 0;
 }
 
 bool SceneChange::notifyEvent(NotifyEvent& event) {

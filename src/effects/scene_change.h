@@ -43,7 +43,8 @@ class SceneChange final : public BuiltinEffectBase<SceneChange>, public OutputSh
   // Orders the before picture.
   void prepareVideo(Render::RenderObject& context) override;
   void controlVideo(Render::RenderObject& context) override;
-  // The number items the chosen transition uses are enabled.
+  // Only the items the chosen transition uses have rows; "ぼかし", read by
+  // the mask wipes, has none.
   void updateItemState() override;
   // A new "種類" rebuilds the settings rows and redraws the preview.
   bool notifyEvent(NotifyEvent& event) override;

@@ -60,6 +60,9 @@ class WindowControl : public WindowMouse {
   virtual void procMove() {}
   // Computes the rectangle from the anchors.
   virtual void updatePosition();
+  // Takes input and draws normally, or takes none and draws greyed; a
+  // control made of inner input targets passes it on to them.
+  virtual void setEnabled(bool on) { enabled = on; }
   // Stores the full rectangle and its visible part.
   void setRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 

@@ -10,18 +10,20 @@ namespace ComponentTest {
 namespace {
 
 constexpr std::array kEffects{TestSupport::builtinRow<Everything>(), TestSupport::builtinRow<Output>(),
-                              TestSupport::builtinRow<Blur>(), TestSupport::builtinRow<Glow>(),
-                              TestSupport::builtinRow<Echo>(), TestSupport::builtinRow<Change>()};
+                              TestSupport::builtinRow<Blur>(),       TestSupport::builtinRow<Glow>(),
+                              TestSupport::builtinRow<Echo>(),       TestSupport::builtinRow<Change>()};
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 }  // namespace
 
-SettingFixture::SettingFixture() {
+SettingFixture::SettingFixture() : SettingFixture(&effects) {}
+
+SettingFixture::SettingFixture(TestSupport::EditServices::Builtins registry) {
   startWindows();
   // The display activates the shown window once its events are served.
   pumpUntil([this] { return Platform::Ui::getActiveWindow() == service().getWindow(); });
-  services_.emplace(&effects);
+  services_.emplace(registry);
   window_ = std::make_unique<Component::SettingComponent>();
   show();
 }

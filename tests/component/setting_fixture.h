@@ -75,6 +75,8 @@ struct Change : TestSupport::StandInEffect<Change> {
 class SettingFixture : public WindowTest::WindowFixture {
  protected:
   SettingFixture();
+  // With the registry's built-in list in place of the stand-ins.
+  explicit SettingFixture(TestSupport::EditServices::Builtins registry);
   ~SettingFixture() override;
 
   Edit::EditService& edit() { return *Edit::EditService::Get(); }

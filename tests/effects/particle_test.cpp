@@ -4,10 +4,13 @@
 // are reached.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
+#include "effect/movement.h"
 #include "effects/particle_output.h"
 #include "frame_fixture.h"
 #include "media/vertex_list.h"
@@ -168,6 +171,79 @@ TEST_F(Particles, AlongTheMotionOfAStillEmitterOnlyGravityMoves) {
     EXPECT_NEAR(list[i].x, 40, 1e-3);
     EXPECT_NEAR(list[i].y, 100 * t * t, 1e-3);
   }
+}
+
+TEST_F(Particles, AlongAMovingPathAndFromRandomPointsOfIt) {
+  // The emitter runs right one pixel a frame: x = frame - start.
+  Effect::LinearMove linear;
+  effect_.x.setMovement(&linear);
+  effect_.x.values.assign(2, 0);
+  set(effect_.x, 0);
+  effect_.x.setValue(10000, 1);
+  set(effect_.spread, 0), set(effect_.speed, 100), set(effect_.gravity, 200);
+  effect_.directionAlongPath.value = true;
+  effect_.angleAlongPath.value = true;
+  // Particles leave against the motion at "出力方向" 0, upward at 90; a
+  // 4 x 2 particle stands upright along the motion and turns with the
+  // direction.
+  for (const double direction : {0.0, 90.0}) {
+    SCOPED_TRACE(direction);
+    set(effect_.direction, direction);
+    Media::VertexListQuadPosUv shape, out;
+    shape.vertices = {{-2, -1, 0, 0, 0, 1, 0}, {2, -1, 0, 1, 0, 1, 0}, {2, 1, 0, 1, 1, 1, 0}, {-2, 1, 0, 0, 1, 1, 0}};
+    ASSERT_EQ(effect_.gatherParticles(context_, shape, out), 31);
+    for (const std::int32_t i : {0, 10, 30}) {
+      const double t = i / 20.0, emitted = 50 - 5 - i * 1.5, d = 100 * t, g = 100 * t * t;
+      float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f, cx = 0, cy = 0;
+      for (std::size_t k = i * 4u; k < i * 4u + 4; ++k) {
+        const Media::XYZ_UV& v = out.vertices[k];
+        left = std::min(left, v.x), right = std::max(right, v.x), top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+        cx += v.x / 4, cy += v.y / 4;
+      }
+      EXPECT_NEAR(cx, direction == 0 ? emitted - d : emitted, 1e-2) << i;
+      EXPECT_NEAR(cy, direction == 0 ? g : g - d, 1e-2) << i;
+      EXPECT_NEAR(right - left, direction == 0 ? 2 : 4, 1e-3) << i;
+      EXPECT_NEAR(bottom - top, direction == 0 ? 4 : 2, 1e-3) << i;
+    }
+  }
+
+  // From random points of the whole path: still particles where the
+  // emitter is at start + (end - start) u of the particle's third value.
+  effect_.directionAlongPath.value = effect_.angleAlongPath.value = false;
+  effect_.randomOrigin.value = true;
+  set(effect_.speed, 0), set(effect_.gravity, 0);
+  const auto list = centres();
+  ASSERT_EQ(list.size(), 31u);
+  for (const std::int32_t n : {0, 7, 30}) {
+    const std::uint64_t h = HashRandom::next(HashRandom::next(HashRandom::hash(2 * 65536 ^ 5, n)));
+    EXPECT_NEAR(list[30 - n].x, 10000.0f * HashRandom::uniform(h), 2e-2) << n;
+  }
+}
+
+TEST_F(Particles, ARandom3DRotationTurnsEachParticleItsOwnWayWithoutTheAngle) {
+  effect_.randomRotation.value = true;
+  const auto first = gather();
+  set(effect_.angle, 45);
+  const auto again = gather();
+  ASSERT_EQ(first.vertices.size(), again.vertices.size());
+  EXPECT_EQ(std::memcmp(first.vertices.data(), again.vertices.data(), first.vertices.size() * sizeof(Media::XYZ_UV)), 0);
+  // Each 2 x 2 quad stays a square of side 2, turned in space, nearly
+  // every one its own way.
+  const auto edge = [&](std::size_t q, std::size_t k) {
+    const Media::XYZ_UV &a = first.vertices[q * 4], &b = first.vertices[q * 4 + k];
+    return std::array<float, 3>{b.x - a.x, b.y - a.y, b.z - a.z};
+  };
+  const auto dot = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
+  std::size_t unlike = 0;
+  for (std::size_t q = 0; q < first.vertices.size() / 4; ++q) {
+    EXPECT_NEAR(dot(edge(q, 1), edge(q, 1)), 4, 2e-3) << q;
+    EXPECT_NEAR(dot(edge(q, 3), edge(q, 3)), 4, 2e-3) << q;
+    EXPECT_NEAR(dot(edge(q, 1), edge(q, 3)), 0, 2e-3) << q;
+    if (q > 0 && dot(edge(q, 1), edge(q - 1, 1)) < 3.9f) ++unlike;
+  }
+  EXPECT_GE(unlike, 25u);
 }
 
 TEST_F(Particles, ALeftoverOfTheShapeIsLeftOut) {

@@ -374,6 +374,34 @@ TEST_F(SceneChangeFrames, SoftWipesFollowTheLineClip) {
   }
 }
 
+TEST_F(SceneChangeFrames, OnlyTheItemsOfTheChosenTransitionHaveRows) {
+  Effect::SceneChange& change = setUpChange();
+  // Rows of 反転, 角度, 分割数, ぼかし, 縦横比固定 and 縦方向.
+  const struct {
+    std::int32_t type;
+    const char* rows;
+  } cases[] = {{0, "000000"},  {3, "101001"},  {4, "001001"},  {5, "110000"}, {6, "100001"},
+               {8, "100000"},  {10, "100001"}, {12, "000000"}, {13, "100010"}, {13 + 500, "100010"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    change.type.value = c.type;
+    change.updateItemState();
+    const bool rows[6] = {change.reverse.hasRow, change.angle.hasRow,      change.divide.hasRow,
+                          change.blur.hasRow,    change.keepAspect.hasRow, change.vertical.hasRow};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(rows[k], c.rows[k] == '1') << "item " << k;
+  }
+  // A new "種類" rebuilds the rows and redraws; other items are not its.
+  Edit::UpdateSection section = edit().beginUpdate();
+  Effect::NotifyEvent event;
+  event.code = Effect::kNotifyItemChanged, event.section = &section, event.item = &change.angle;
+  EXPECT_FALSE(change.notifyEvent(event));
+  change.type.value = 5;
+  event.item = &change.type;
+  EXPECT_TRUE(change.notifyEvent(event));
+  EXPECT_TRUE(change.angle.hasRow);
+  EXPECT_TRUE(section.settingsRebuild && section.rowsRefresh && section.frameListeners);
+}
+
 TEST_F(SceneChangeFrames, WithoutABeforePictureTheFrameStays) {
   setUpChange(0 + 2);
   {
