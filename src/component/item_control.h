@@ -54,7 +54,8 @@ class EffectItemBaseControl : public Edit::EditInstance,
   virtual void updateValue() {}
   // Follows the item's enabled state, which its effect's updateItemState
   // sets: the row and every control in it take input, or none and draw
-  // greyed. The panel calls it on the rows it builds and refreshes.
+  // greyed (until a rebuild drops a number or check row). The panel calls
+  // it on the rows it builds and refreshes.
   void applyItemState();
 
   void procLButtonDown(std::int32_t x, std::int32_t y) override;

@@ -88,8 +88,9 @@ class EffectItem {
   ItemType type;
   std::wstring name;
   bool notify = false;
-  // The item's row takes input; an effect's updateItemState turns it off
-  // where the item does not apply (the row is then drawn greyed).
+  // An effect's updateItemState turns it off where the item does not
+  // apply: a number or check item then has no settings row, the row of
+  // any other kind is greyed and takes no input.
   bool enabled = true;
 
  protected:

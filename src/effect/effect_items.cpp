@@ -113,7 +113,7 @@ std::string EffectItemCheck::toString() const { return value ? "1" : "0"; }
 void EffectItemCheck::fromString(const std::string& text) { value = std::stoi(text) != 0; }
 
 std::optional<ItemControlKind> EffectItemCheck::rowKind() const {
-  if (!hasRow) return std::nullopt;
+  if (!hasRow || !enabled) return std::nullopt;
   return ItemControlKind::Check;
 }
 

@@ -89,8 +89,10 @@ bool EffectItemNumber::equals(const EffectItem& other) const {
          curve == source.curve && params == source.params && flags == source.flags;
 }
 
+// A number or check item its effect turned off has no row at all; other
+// kinds keep theirs, greyed.
 std::optional<ItemControlKind> EffectItemNumber::rowKind() const {
-  if (!hasRow) return std::nullopt;
+  if (!hasRow || !enabled) return std::nullopt;
   return ItemControlKind::Number;
 }
 

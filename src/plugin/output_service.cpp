@@ -81,6 +81,7 @@ void OutputService::outputFile(std::int32_t index) {
   if (!file) return;
   System::Log::infoW("Plugin::OutputService::outputFile", L"export file start : %s", file->path.c_str());
   failure_ = Failure::None;
+  saving_.store(true, std::memory_order_release);
   worker_.pushTask(0, [this, file] { runSave(file); });
   running_ = file;
   file->progress.startTick = Platform::getTickCount64();
@@ -162,6 +163,7 @@ void OutputService::outputFileEnd() {
   setUiEnabled(true, false);
 
   const std::shared_ptr<OutputFile> file = std::move(running_);
+  saving_.store(false, std::memory_order_release);
   constexpr const char* kTag = "Plugin::OutputService::outputFileEnd";
   if (file->isCancelled()) {
     lastResult_ = Result::Cancelled;

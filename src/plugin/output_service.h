@@ -10,6 +10,7 @@
 //
 // outputFile, the progress, the abort hook and outputFileEnd run on the
 // user-interface thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +51,8 @@ class OutputService : public System::Service<OutputService> {
 
   const std::vector<std::shared_ptr<OutputPlugin>>& getPlugins() const { return plugins_; }
   const std::shared_ptr<OutputFile>& getRunningOutput() const { return running_; }
+  // True from the start of an export to its end; read by render threads.
+  bool isSaving() const { return saving_.load(std::memory_order_acquire); }
   Result getLastResult() const { return lastResult_; }
 
   // The look-ahead caches of the running export, each with its
@@ -71,6 +74,7 @@ class OutputService : public System::Service<OutputService> {
   std::vector<std::shared_ptr<OutputPlugin>> plugins_;
   Worker::WorkerThread worker_{"OutputFileWorker"};
   std::shared_ptr<OutputFile> running_;
+  std::atomic<bool> saving_{false};
   // How save failed: its exception was shown, or it only returned false.
   // Written by the worker, read by outputFileEnd after the worker's flush.
   enum class Failure { None, Shown, Unreported };

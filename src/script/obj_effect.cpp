@@ -120,7 +120,7 @@ int getaudio(Lua::State* L) {
   const int targetType = lua().lua_type(L, 1);
   if (targetType != Lua::kTypeNil && targetType != Lua::kTypeTable) raiseError("attempt to index a non-table value");
   ScriptPluginInstance& run = running();
-  const Render::RenderObject& context = *run.frameContext;
+  const Render::RenderObject& context = run.getFrameContext();
   std::int32_t rate = 0;
   std::shared_ptr<Media::AudioBuffer> sound;
   if (source == "audiobuffer") {

@@ -139,7 +139,7 @@ int pushScriptName(Lua::State* L, ScriptPluginInstance& run) {
   const bool skipDisabled = count >= 3 && lua().lua_toboolean(L, 3) != 0;
   const Effect::ScriptEffect& self = run.getEffect();
   std::string name;
-  const std::shared_ptr<Edit::Object>& object = run.frameContext->currentObject;
+  const std::shared_ptr<Edit::Object>& object = run.getFrameContext().currentObject;
   if (object != nullptr) {
     const auto& chain = object->effects;
     const auto own = std::find_if(chain.begin(), chain.end(), [&self](const auto& e) { return e.get() == &self; });
@@ -211,7 +211,7 @@ int getoption(Lua::State* L) {
   const LuaModule& module = lua();
   if (is(name, "track_mode")) return pushTrackMode(L, run);
   if (is(name, "section_num")) {
-    const Render::RenderObject& context = *run.frameContext;
+    const Render::RenderObject& context = run.getFrameContext();
     const std::size_t bounds = context.object != nullptr ? context.object->boundaries.size() : 0;
     module.lua_pushinteger(L, static_cast<Lua::Integer>(bounds + 1));
   } else if (is(name, "multi_object")) {

@@ -9,6 +9,7 @@
 #include "effect/effect_items.h"
 #include "effect/movement.h"
 #include "effect/number_item.h"
+#include "plugin/output_service.h"
 #include "script/obj_functions.h"
 #include "script/script_call.h"
 #include "script/neighbours.h"
@@ -179,8 +180,8 @@ int getinfo(Lua::State* L) {
   } else if (name == "script_path") {
     module.lua_pushstring(L, (System::toUtf8(running().scriptSource->folder) + "/").c_str());
   } else if (name == "saving") {
-    // Nothing writes files while the program has no output service.
-    module.lua_pushboolean(L, 0);
+    const Plugin::OutputService* output = Plugin::OutputService::Get();
+    module.lua_pushboolean(L, output != nullptr && output->isSaving() ? 1 : 0);
   } else if (name == "image_max") {
     module.lua_pushinteger(L, kImageMax);
     module.lua_pushinteger(L, kImageMax);
@@ -236,7 +237,7 @@ int getpoint(Lua::State* L) {
   ScriptPluginInstance& run = running();
   run.getMovement();
   const Effect::EffectItemNumber& item = run.getEffectItem();
-  const Render::RenderObject& context = *run.frameContext;
+  const Render::RenderObject& context = run.getFrameContext();
   const Effect::ObjectTiming& object = timingOf(context);
   const double perFrame = secondsPerFrame(context);
   const int count = lua().lua_gettop(L);

@@ -54,7 +54,7 @@ int scriptShift(Lua::State* L) {
 
 // The current object's progress for the six-argument colour forms.
 double objectProgress() {
-  const Render::RenderObject& context = *instance().frameContext;
+  const Render::RenderObject& context = instance().getFrameContext();
   if (context.object == nullptr) return 0;
   const Effect::ObjectTiming& object = *context.object;
   return (context.framePosition - object.start) / (object.end - object.start + 1);
@@ -134,7 +134,7 @@ int scriptRand(Lua::State* L) {
   const std::int32_t lo = std::min(a, b);
   const std::int32_t hi = std::max(a, b);
   ScriptPluginInstance& run = instance();
-  const Render::RenderObject& context = *run.frameContext;
+  const Render::RenderObject& context = run.getFrameContext();
   auto s = static_cast<std::uint32_t>(scriptRenderAccess().getObjectLayer(context)) * 1913u;
   if (run.renderObject != nullptr) {
     s ^= static_cast<std::uint32_t>(run.renderObject->index) * 757u;

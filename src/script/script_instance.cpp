@@ -73,6 +73,11 @@ Render::RenderObject& ScriptPluginInstance::getRenderVideoTarget() {
   return *renderObject;
 }
 
+const Render::RenderObject& ScriptPluginInstance::getFrameContext() {
+  if (frameContext == nullptr) missing("Plugin::ScriptPluginInstance::getFrameContext", "not effect script.");
+  return *frameContext;
+}
+
 Effect::ScriptEffect& ScriptPluginInstance::getEffect() {
   if (effect == nullptr) missing("Plugin::ScriptPluginInstance::getEffect", "not effect script.");
   return *effect;
@@ -507,7 +512,7 @@ void LuaInstance::setScriptVariables() {
     Effect::EffectItem& item = *variable.item;
     switch (item.type) {
       case Effect::kItemNumber: {
-        const double value = item.to<Effect::EffectItemNumber>().getValue(*frameContext);
+        const double value = item.to<Effect::EffectItemNumber>().getValue(getFrameContext());
         if (chunkVariable) {
           appendVariableNumber(name, value);
         } else {

@@ -58,6 +58,9 @@ class ScriptPluginInstance : public Effect::MovementScriptInstance, public Effec
   // Each throws "not effect script." or "not movement script." when the run
   // has no such member.
   Render::RenderObject& getRenderVideoTarget();
+  // The frame context; an effect run outside a render (the text object
+  // fitting its length) has none and throws "not effect script.".
+  const Render::RenderObject& getFrameContext();
   Effect::ScriptEffect& getEffect();
   const Effect::ScriptMovement& getMovement();
   const Effect::EffectItemNumber& getEffectItem();

@@ -1,5 +1,6 @@
-// Rows of items that their effect's updateItemState turned off: greyed, and
-// no press anywhere on them changes anything.
+// Items that their effect's updateItemState turned off: number and check
+// items have no row once the panel rebuilds; every other row, and any row
+// until the rebuild, is greyed and no press on it changes anything.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,7 +52,7 @@ class ItemStateTest : public SettingFixture {
   }
 };
 
-TEST_F(ItemStateTest, TheTextObjectsPathCheckTakesInputOnlyForSeparateCharacters) {
+TEST_F(ItemStateTest, TheTextObjectsPathCheckHasARowOnlyForSeparateCharacters) {
   std::shared_ptr<Edit::Object> object;
   {
     Edit::UpdateSection section = edit().beginUpdate();
@@ -61,34 +62,34 @@ TEST_F(ItemStateTest, TheTextObjectsPathCheckTakesInputOnlyForSeparateCharacters
   focus(object);
   show();
   auto& text = effectAt<Effect::TextInput>(*object, 0);
-  auto* along = &rowAs<Component::EffectItemCheckControl>(text.alongPath);
-  EXPECT_FALSE(along->enabled);
-  EXPECT_FALSE(along->checkBox.enabled);
-  EXPECT_LE(brightest(along->label), 0x90u) << "the label in TextDisable";
+  EXPECT_EQ(row(text.alongPath), nullptr);
   const std::size_t before = undoCount();
-  click(along->label);
-  click(along->checkBox);
-  EXPECT_FALSE(text.alongPath.value);
-  EXPECT_EQ(undoCount(), before);
 
-  // Separate characters rebuild the rows; the path check now toggles.
+  // Separate characters rebuild the rows; the path check is there and toggles.
   click(rowAs<Component::EffectItemCheckControl>(text.perCharacter).label);
   ASSERT_TRUE(text.perCharacter.value);
   show();
-  along = &rowAs<Component::EffectItemCheckControl>(text.alongPath);
-  EXPECT_TRUE(along->enabled);
-  EXPECT_GE(brightest(along->label), 0xc0u) << "the label in Text";
-  click(along->label);
+  auto& along = rowAs<Component::EffectItemCheckControl>(text.alongPath);
+  EXPECT_TRUE(along.enabled);
+  EXPECT_GE(brightest(along.label), 0xc0u) << "the label in Text";
+  click(along.label);
   EXPECT_TRUE(text.alongPath.value);
   EXPECT_EQ(undoCount(), before + 2);
+
+  // Back to whole text: the row goes again.
+  click(rowAs<Component::EffectItemCheckControl>(text.perCharacter).label);
+  show();
+  EXPECT_EQ(row(text.alongPath), nullptr);
 }
 
-TEST_F(ItemStateTest, NoPressOnAnyRowKindOfADisabledItemChangesIt) {
+TEST_F(ItemStateTest, RowsOfItemsTurnedOffTakeNoPressUntilTheRebuildDropsThem) {
   const auto object = place(0, 0, 99);
   focus(object);
   auto& input = effectAt<Everything>(*object, 0);
+  show();
+  // Turned off without a rebuild: every row kind greyed, no press counts.
   for (Effect::EffectItem* item : input.items) item->enabled = false;
-  rebuild(object);
+  window().refreshRows();
   show();
   const auto values = [&input] {
     std::vector<std::string> all;
@@ -99,7 +100,7 @@ TEST_F(ItemStateTest, NoPressOnAnyRowKindOfADisabledItemChangesIt) {
   const std::size_t steps = undoCount();
   for (const Effect::EffectItem* item : input.items) {
     Component::EffectItemBaseControl* shown = row(*item);
-    ASSERT_NE(shown, nullptr);
+    if (shown == nullptr) continue;  // items that never have a row
     SCOPED_TRACE(System::toUtf8(item->name));
     EXPECT_FALSE(shown->enabled);
     click(*shown);
@@ -111,11 +112,21 @@ TEST_F(ItemStateTest, NoPressOnAnyRowKindOfADisabledItemChangesIt) {
   EXPECT_EQ(values(), before);
   EXPECT_EQ(input.presses, 0);
   EXPECT_EQ(undoCount(), steps);
+  EXPECT_LE(brightest(rowAs<Component::EffectItemCheckControl>(input.check).label), 0x90u) << "the label in TextDisable";
 
-  // Enabled again, a press on the check row's label toggles it.
+  // The rebuild drops the number and check rows and keeps the others
+  // greyed; on again, they come back and take input.
+  rebuild(object);
+  show();
+  for (const Effect::EffectItem* item : {&input.x, &input.size}) EXPECT_EQ(row(*item), nullptr);
+  EXPECT_EQ(row(input.check), nullptr);
+  ASSERT_NE(row(input.count), nullptr);
+  EXPECT_FALSE(row(input.count)->enabled);
   for (Effect::EffectItem* item : input.items) item->enabled = true;
-  window().refreshRows();
-  EXPECT_TRUE(row(input.check)->enabled);
+  rebuild(object);
+  show();
+  ASSERT_NE(row(input.check), nullptr);
+  EXPECT_TRUE(row(input.count)->enabled);
   click(rowAs<Component::EffectItemCheckControl>(input.check).label);
   EXPECT_TRUE(input.check.value);
 }

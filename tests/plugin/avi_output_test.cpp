@@ -224,8 +224,10 @@ TEST_F(AviOutputTest, CancelStopsAtTheNextFrameAndLeavesAValidShorterFile) {
     // the frame it is writing.
     doneAtCancel = output().getRunningOutput()->progress.done.load();
   };
+  EXPECT_FALSE(output().isSaving());
   output().outputFile(0);
   ASSERT_FALSE(Plugin::isUserInterfaceEnabled());
+  EXPECT_TRUE(output().isSaving()) << "scripts see the export";
   // A second choice while an output runs starts nothing.
   output().outputFile(0);
   EXPECT_EQ(ui_.dialogs, 1);
@@ -243,6 +245,7 @@ TEST_F(AviOutputTest, CancelStopsAtTheNextFrameAndLeavesAValidShorterFile) {
   ui_.answer = true;
   EXPECT_FALSE(hook(nullptr, Platform::Ui::WM_KEYDOWN, Platform::Ui::VK_ESCAPE, 0));
   ASSERT_TRUE(runUntilEnded());
+  EXPECT_FALSE(output().isSaving());
   EXPECT_EQ(ui_.questions, (std::vector<std::wstring>(2, L"ファイル出力を中断しますか？")));
   EXPECT_EQ(output().getLastResult(), OutputService::Result::Cancelled);
   EXPECT_TRUE(ui_.notices.empty());

@@ -144,6 +144,23 @@ TEST_P(DrawTest, PerQuadRecordsCountTextureCoordinatesInPixels) {
   ASSERT_EQ(coloured.vertices.size(), 4u);
   EXPECT_EQ(coloured.vertices[2].b, 1);
   EXPECT_EQ(coloured.vertices[3].nz, -1);
+
+  recorder.drawn.clear();
+  object = solid(4, 2, {1, 0, 0, 1});
+  run("obj.drawpoly({{0,0,0, 1,0,0, 1,1,0, 0,1,0,  1,0,0,1, 0,1,0,1, 0,0,1,0.5, 1,1,1,1}})"
+      "obj.drawpoly({{0,0,0, 1,0,0, 1,1,0, 0,1,0,  0,0, 2,0, 4,2, 0,1,  0,0,1, 0,1,0, 1,0,0, 0,0,-1}})");
+  ASSERT_EQ(recorder.drawn.size(), 2u);
+  const auto& plainColours = listOf<Media::VertexListQuadPosColor>(recorder.drawn[0]);
+  ASSERT_EQ(plainColours.vertices.size(), 4u);
+  EXPECT_EQ(plainColours.vertices[1].g, 1);
+  EXPECT_EQ(plainColours.vertices[2].a, 0.5f);
+  const auto& textureNormals = listOf<Media::VertexListQuadPosUvNorm>(recorder.drawn[1]);
+  ASSERT_EQ(textureNormals.vertices.size(), 4u);
+  EXPECT_EQ(textureNormals.vertices[1].u, 0.5f);
+  EXPECT_EQ(textureNormals.vertices[3].v, 0.5f);
+  EXPECT_EQ(textureNormals.vertices[1].ny, 1);
+  EXPECT_EQ(textureNormals.vertices[2].nx, 1);
+  EXPECT_EQ(textureNormals.vertices[3].alpha, 1);
 }
 
 TEST_P(DrawTest, ThePlainFormClampsItsPixelCoordinates) {

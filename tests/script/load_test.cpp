@@ -155,6 +155,10 @@ TEST_P(LoadTest, TheTemporaryBufferGivesItsRegion) {
   EXPECT_EQ(run("obj.load('tempbuffer', 4, 1, 10, 2)" + size()), L"4x2") << "also without an image before";
   expectPixel(pixelAt(*object->texture, 3, 1), kGreen);
   EXPECT_EQ(run("obj.load('tempbuffer')" + size()), L"8x4");
+  TestSupport::LogCapture log;
+  EXPECT_EQ(run("obj.load('tempbuffer', 8, 0, 4, 4)" + size()), L"8x4") << "an empty region keeps the image";
+  ASSERT_EQ(log.ofType("SCRIPT").size(), 1u);
+  EXPECT_EQ(log.ofType("SCRIPT")[0].message, "invalid tempbuffer range");
   EXPECT_THAT(exceptionText([&] { run("obj.load('tempbuffer', 1)"); }), HasSubstr("bad argument #3"));
 }
 

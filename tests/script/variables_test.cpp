@@ -144,5 +144,18 @@ TEST_P(LanguageTest, MovementRunsLackTheEffectContext) {
   EXPECT_EQ(&instance.getEffectItem(), &item);
 }
 
+TEST_P(LanguageTest, AnEffectRunOutsideARenderRaisesWhereItNeedsTheFrame) {
+  // The text object runs its script blocks so, to fit its length.
+  const auto effect = prototype("", GetParam());
+  for (const char* code : {"rand(1, 9)", "RGB(0, 0, 0, 255, 255, 255)", "obj.getoption('section_num')",
+                           "obj.getoption('script_name')", "obj.getaudio(nil, 'audiobuffer', 'pcm')"}) {
+    const auto run = plugin(GetParam()).createEffectInstance(*effect, nullptr);
+    EXPECT_THAT(exceptionText([&] { run->executeEffect(code); }), HasSubstr("not effect script.")) << code;
+  }
+  const auto run = plugin(GetParam()).createEffectInstance(*effect, nullptr);
+  run->executeEffect("mes(OR(1, 2))");
+  EXPECT_EQ(run->getMessageText(), L"3");
+}
+
 }  // namespace
 }  // namespace ScriptTest
