@@ -17,8 +17,8 @@
 
 namespace Plugin {
 
-thread_local ScriptPluginInstance* currentInstance = nullptr;
-thread_local LuaModule* currentModule = nullptr;
+thread_local constinit ScriptPluginInstance* currentInstance = nullptr;
+thread_local constinit LuaModule* currentModule = nullptr;
 
 namespace {
 

@@ -190,9 +190,12 @@ ScriptTextSetting& scriptTextSetting();
 
 // The running instance and its plugin's entry points, per thread (runs of
 // the two plugins may go on at once on different threads); null when none
-// runs. Nested runs save and restore them.
-extern thread_local ScriptPluginInstance* currentInstance;
-extern thread_local LuaModule* currentModule;
+// runs. Nested runs save and restore them. Constant-initialised, so other
+// files read them directly instead of through an initialisation wrapper
+// (whose address check the undefined-behaviour build gets wrong once the
+// linker turns the variable's address into a plain offset).
+extern thread_local constinit ScriptPluginInstance* currentInstance;
+extern thread_local constinit LuaModule* currentModule;
 
 // UTF-8 to the ANSI code page.
 std::string utf8ToAnsi(const std::string& text);

@@ -144,10 +144,14 @@ TEST_F(EffectMenuTest, TheCurrentInputIsARadioItemAndMarksItsOnePartEntry) {
 }
 
 TEST_F(EffectMenuTest, SameLabelFiltersAreRadioItemsAndReplaceTheEffect) {
-  Recorder menu;
+  std::vector<std::wstring> lines;
+  bool radio = false;
   bool replaced = false;
   std::size_t count = 0;
   runProgram([&] {
+    // The menu's commands hold the object, whose effects hold GPU
+    // resources: it goes before the program's services do.
+    Recorder menu;
     relabel(Names::kBokashiFilter, L"TestSame", -30);
     relabel(Names::kBlurFilter, L"TestSame", -29);
     const auto object = add(Names::kFigureLoad);
@@ -157,10 +161,12 @@ TEST_F(EffectMenuTest, SameLabelFiltersAreRadioItemsAndReplaceTheEffect) {
     Menu::addSameLabelFilterMenuItems(menu, object, blur);
     menu.choose(L"放射ブラー");
     replaced = object->effects.size() == count && object->effects.back()->name == std::wstring(Names::kBlurFilter);
+    lines = menu.lines();
+    radio = menu.radioAll();
   });
   EXPECT_TRUE(shown.empty());
-  EXPECT_EQ(menu.lines(), (std::vector<std::wstring>{L"(*)ぼかし", L"放射ブラー"}));
-  EXPECT_TRUE(menu.radioAll());
+  EXPECT_EQ(lines, (std::vector<std::wstring>{L"(*)ぼかし", L"放射ブラー"}));
+  EXPECT_TRUE(radio);
   EXPECT_TRUE(replaced);
 }
 

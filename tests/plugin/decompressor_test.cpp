@@ -8,6 +8,7 @@
 #include "plugin/avi_reader.h"
 #include "plugin/decompressor.h"
 #include "plugin_fixture.h"
+#include "support/faults.h"
 #include "system/file.h"
 
 namespace PluginTest {
@@ -52,10 +53,7 @@ class FillCodec : public Codec::VideoCodec {
 
  private:
   std::int32_t fill(std::uint32_t size, const void* data, std::uint32_t outSize, void* out) {
-    if (behaviour_.crashes) {
-      volatile int* nowhere = nullptr;
-      *nowhere = size;
-    }
+    if (behaviour_.crashes) TestSupport::readNowhere();
     if (size > 0) std::memset(out, *static_cast<const std::uint8_t*>(data), outSize);
     return Codec::ICERR_OK;
   }
@@ -202,8 +200,7 @@ class CrashingDriver : public Codec::AudioDriver {
       return Codec::MMSYSERR_NOERROR;
     }
     Codec::MMRESULT convert(Codec::StreamHeader&, std::uint32_t) override {
-      volatile int* nowhere = nullptr;
-      return *nowhere;
+      return TestSupport::readNowhere();
     }
     Codec::MMRESULT unprepareHeader(Codec::StreamHeader&) override { return Codec::MMSYSERR_NOERROR; }
   };

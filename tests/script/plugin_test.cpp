@@ -68,10 +68,14 @@ TEST_P(LanguageTest, RunsAtOneDepthShareOneStateAndItsGlobals) {
 
 TEST_P(LanguageTest, NestedRunsStopAtTheFifthLevelAndRestoreTheCurrentInstance) {
   Plugin::LuaBase& lua = plugin(GetParam());
+  // Read by value: GCC's undefined-behaviour checker misreads a reference
+  // to another file's thread-local variable once the linker has turned its
+  // address into a plain offset.
+  const auto current = [] { return Plugin::currentInstance; };
   std::vector<std::unique_ptr<Effect::MovementScriptInstance>> runs;
   for (int level = 0; level < 4; ++level) {
     runs.push_back(lua.createMovementInstance(movement, item, context.section, context));
-    EXPECT_EQ(Plugin::currentInstance, dynamic_cast<Plugin::ScriptPluginInstance*>(runs.back().get()));
+    EXPECT_EQ(current(), dynamic_cast<Plugin::ScriptPluginInstance*>(runs.back().get()));
     EXPECT_EQ(lua.getDepth(), level + 1);
   }
   EXPECT_THAT(exceptionText([&] { lua.createMovementInstance(movement, item, context.section, context); }),
@@ -81,10 +85,10 @@ TEST_P(LanguageTest, NestedRunsStopAtTheFifthLevelAndRestoreTheCurrentInstance) 
   EXPECT_EQ(runs.back()->executeMovement("return 7"), 7) << "the outer runs are unaffected";
   while (!runs.empty()) {
     runs.pop_back();
-    EXPECT_EQ(Plugin::currentInstance,
+    EXPECT_EQ(current(),
               runs.empty() ? nullptr : dynamic_cast<Plugin::ScriptPluginInstance*>(runs.back().get()));
   }
-  EXPECT_EQ(Plugin::currentModule, nullptr);
+  EXPECT_EQ([] { return Plugin::currentModule; }(), nullptr);
   EXPECT_EQ(lua.getDepth(), 0);
 }
 

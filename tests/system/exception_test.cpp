@@ -6,6 +6,7 @@
 
 #include "system/exception.h"
 #include "system/text.h"
+#include "support/faults.h"
 #include "support/test_support.h"
 
 using namespace System;
@@ -90,20 +91,12 @@ TEST(Exception, StructuredTexts) {
             "Module: plugin.tvi2\n\n[Place]\nP::q()\n\n[Plugin]\n/p/プラグイン.tvi2");
 }
 
-namespace {
-volatile int* g_null = nullptr;
-volatile int g_zero = 0;
-
-__attribute__((noinline)) int readNull() { return *g_null; }
-__attribute__((noinline)) int divideByZero() { return 10 / g_zero; }
-}  // namespace
-
 TEST(StructuredGuard, FaultsBecomeExceptionsAndTheProcessGoesOn) {
   struct Case {
     int (*fault)();
     std::uint32_t code;
   };
-  const Case cases[] = {{&readNull, 0xC0000005u}, {&divideByZero, 0xC0000094u}};
+  const Case cases[] = {{&TestSupport::readNowhere, 0xC0000005u}, {&TestSupport::divideByZero, 0xC0000094u}};
   for (const auto& c : cases) {
     try {
       guardedCall("proc", "Plugin::Test::call", [&] { return c.fault(); });

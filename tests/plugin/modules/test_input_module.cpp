@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/module/input_plugin.h"
+#include "support/faults.h"
 
 namespace {
 
@@ -88,10 +89,7 @@ void enter(const File* file) {
 std::int32_t readVideo(INPUT_HANDLE handle, std::int32_t frame, void* buffer) {
   auto* file = static_cast<File*>(handle);
   enter(file);
-  if (has(file, u"crash")) {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
-  }
+  if (has(file, u"crash")) TestSupport::readNowhere();
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   for (int i = 0; i < 8 * 4; ++i) {
     bytes[i * 3] = static_cast<std::uint8_t>(frame);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/module/output_plugin.h"
+#include "support/faults.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ bool output(OUTPUT_INFO* info) {
     path[i] = static_cast<char>(info->savefile[i]);
   }
   if (std::strstr(path, "fail") != nullptr) return false;
-  if (std::strstr(path, "crash") != nullptr) {
-    volatile int* nothing = nullptr;
-    return *nothing != 0;
-  }
+  if (std::strstr(path, "crash") != nullptr) return TestSupport::readNowhere() != 0;
   const bool abortable = std::strstr(path, "abort") != nullptr;
   FILE* out = std::fopen(path, "w");
   if (out == nullptr) return false;
