@@ -11,6 +11,9 @@
 #include "system/exception.h"
 #include "window/window_service.h"
 
+static_assert(Anchor::kClippingShownIcon.bitmap == Window::WindowBitmapSet::ClippingWhite &&
+              Anchor::kClippingHiddenIcon.bitmap == Window::WindowBitmapSet::ClippingGrey);
+
 namespace Anchor {
 
 namespace D2d = Platform::D2d;

@@ -43,6 +43,10 @@ Effect::Matrix4 inverse(const Effect::Matrix4& matrix);
 struct AnchorIcon {
   std::size_t bitmap = 0;
 };
+// The clipping icon while the clipping area is shown and while it is not
+// (the white and the grey clipping pictures).
+inline constexpr AnchorIcon kClippingShownIcon{10};
+inline constexpr AnchorIcon kClippingHiddenIcon{11};
 
 enum class AnchorShape : std::int32_t {
   Icon = 1,          // 32 x 32 button in the frame's icon column

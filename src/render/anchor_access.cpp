@@ -88,8 +88,9 @@ void AnchorAccess::setCameraTarget(const RenderObject& context, const std::array
   camera->target = {p[0], p[1], p[2]};
 }
 
-// The window's bitmap set is not there to offer its icons.
-const Anchor::AnchorIcon* AnchorAccess::getClippingIcon(bool) { return nullptr; }
+const Anchor::AnchorIcon* AnchorAccess::getClippingIcon(bool visible) {
+  return visible ? &Anchor::kClippingShownIcon : &Anchor::kClippingHiddenIcon;
+}
 
 std::array<float, 2> AnchorAccess::getFrameSize() {
   const Edit::EditService* edit = Edit::EditService::Get();

@@ -141,5 +141,23 @@ TEST_F(AnchorDrawingTest, HoveringCanHideTheAnchorsOfOtherEffectsButNotScreenFix
   EXPECT_EQ(at(200 - 16, 0.5f), opaque("AnchorHover"));
 }
 
+TEST_F(AnchorDrawingTest, TheClippingIconShowsItsPicture) {
+  AnchorItem& icon = add(AnchorShape::Icon, {{0, 0}, {32, 32}}, Anchor::kClippingObjectId, Flag::kScreenFixed);
+  const auto drawn = [&] {
+    int count = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 200 - 32; x < 200; ++x) count += at(x + 0.5f, y + 0.5f) != 0xFF808080u ? 1 : 0;
+    return count;
+  };
+  paint();
+  EXPECT_EQ(drawn(), 0);
+  icon.icon = &Anchor::kClippingShownIcon;
+  paint();
+  EXPECT_GT(drawn(), 50) << "the white clipping picture";
+  icon.icon = &Anchor::kClippingHiddenIcon;
+  paint();
+  EXPECT_GT(drawn(), 50) << "the grey clipping picture";
+}
+
 }  // namespace
 }  // namespace ComponentTest

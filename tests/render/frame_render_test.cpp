@@ -245,14 +245,18 @@ class FrameRenderTest : public MediaTesting::MediaGpuTest {
   }
 
   // The anchors of a preview frame: each item's object and id.
-  std::vector<std::pair<const Edit::Object*, std::int32_t>> previewAnchors(std::int32_t frame) {
+  std::vector<std::pair<const Edit::Object*, std::int32_t>> previewAnchors(std::int32_t frame,
+                                                                          const Anchor::AnchorIcon** icon = nullptr) {
     using Anchors = std::vector<std::pair<const Edit::Object*, std::int32_t>>;
     auto done = std::make_shared<std::promise<Anchors>>();
     auto result = done->get_future();
     worker().requestRenderingFrame(Render::RenderTaskType::Preview, frame,
-                                   [done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList& list) {
+                                   [done, icon](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList& list) {
                                      Anchors anchors;
-                                     for (const auto& item : list.items) anchors.emplace_back(item->object.get(), item->id);
+                                     for (const auto& item : list.items) {
+                                       anchors.emplace_back(item->object.get(), item->id);
+                                       if (icon != nullptr && item->id == Anchor::kClippingObjectId) *icon = item->icon;
+                                     }
                                      done->set_value(std::move(anchors));
                                    });
     if (result.wait_for(kBound) != std::future_status::ready) {
@@ -483,7 +487,12 @@ TEST_F(FrameRenderTest, APreviewFrameCarriesItsObjectsAnchorsAndOneClippingIcon)
       {objects[1].get(), kWholeObjectId},    {objects[2].get(), kWholeObjectId},
       {objects[3].get(), kWholeObjectId},
   };
-  EXPECT_EQ(previewAnchors(10), expected);
-  // Another frame starts from the first clipping object again.
-  EXPECT_EQ(previewAnchors(11), expected);
+  const Anchor::AnchorIcon* icon = nullptr;
+  EXPECT_EQ(previewAnchors(10, &icon), expected);
+  EXPECT_EQ(icon, &Anchor::kClippingShownIcon);
+  // Another frame starts from the first clipping object again; with the
+  // clipping area not shown the icon is the grey one.
+  worker().visibleClippingObject = 0;
+  EXPECT_EQ(previewAnchors(11, &icon), expected);
+  EXPECT_EQ(icon, &Anchor::kClippingHiddenIcon);
 }
