@@ -75,7 +75,7 @@ class CommandDialogs : public Edit::CommandUi {
     Render::RenderService* render = Render::RenderService::Get();
     if (render == nullptr) return;
     Render::RenderVideoWorker& video = render->videoWorker;
-    std::int32_t* option = aid == Edit::DisplayAid::GridXY           ? &video.gridXY
+    std::atomic<std::int32_t>* option = aid == Edit::DisplayAid::GridXY           ? &video.gridXY
                            : aid == Edit::DisplayAid::CameraGrid     ? &video.cameraGrid
                            : aid == Edit::DisplayAid::CameraFreeView ? &video.cameraFreeView
                                                                      : &video.visibleClippingObject;

@@ -76,6 +76,7 @@ void clearImage(ResourceBuffer& image, const D2d::ColorF& color) {
 
 SurfaceDraw::SurfaceDraw(ResourceBuffer& image, const D2d::ColorF* clearTo) {
   // The context is shared: even preparing it happens under the lock.
+  if (const auto& gpu = Direct3DService::Get()->context) gpuLock_ = gpu->lock();
   Direct2DService::Get()->factory->enter();
   locked_ = true;
   try {
@@ -107,6 +108,7 @@ HRESULT SurfaceDraw::end() {
     Direct2DService::Get()->factory->leave();
     locked_ = false;
   }
+  if (gpuLock_.owns_lock()) gpuLock_.unlock();
   return hr;
 }
 

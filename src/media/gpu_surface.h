@@ -4,6 +4,7 @@
 // uploads the result. Images in the working format, the mask format and
 // the 8-bit formats can be drawn into.
 #include <memory>
+#include <mutex>
 
 #include "media/gpu_image.h"
 #include "platform/d2d/d2d.h"
@@ -23,9 +24,11 @@ Surface createSurface(ResourceBuffer& image);
 // Fills the whole image with a colour (premultiplied).
 void clearImage(ResourceBuffer& image, const Platform::D2d::ColorF& color);
 
-// One drawing into an image: the factory's lock, the image as the
-// context's target and begin; end (or destruction) ends the drawing,
-// clears the target and leaves the lock.
+// One drawing into an image: the GPU context's lock, then the factory's
+// lock, the image as the context's target and begin; end (or destruction)
+// ends the drawing, clears the target and leaves both locks. Effects draw
+// into images while they hold the GPU context, and ending a drawing uploads
+// under the factory, so the context always comes first.
 class SurfaceDraw {
  public:
   // With clearTo the drawing starts from that colour instead of the image's
@@ -41,6 +44,7 @@ class SurfaceDraw {
 
  private:
   Surface surface_;
+  std::unique_lock<std::recursive_mutex> gpuLock_;
   bool open_ = false;
   bool locked_ = false;
 };

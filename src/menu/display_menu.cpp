@@ -2,6 +2,7 @@
 // zooms, the display switches of both and the playback commands. Every
 // item is a keyboard command; only the zoom steps and play/pause have a
 // default key.
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -127,7 +128,7 @@ void DisplayMenu::addSwitchItems() {
     if (DisplayWindows* w = windows()) w->setTempoGrid(!w->getTempoGrid());
   }).setCheckCondition([] { return windows() != nullptr && windows()->getTempoGrid(); });
   Render::RenderVideoWorker& video = renderService->videoWorker;
-  const auto renderSwitch = [&](const wchar_t* text, std::int32_t& value, void (*command)(bool)) {
+  const auto renderSwitch = [&](const wchar_t* text, std::atomic<std::int32_t>& value, void (*command)(bool)) {
     addCommand(m, text, 0, [&value, command] { command(invert(value) != 0); })
         .setCheckCondition([&value] { return value != 0; });
   };

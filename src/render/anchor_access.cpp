@@ -10,8 +10,8 @@ namespace Render {
 
 using Edit::controlOf;
 
-AnchorAccess::AnchorAccess(const std::int32_t& visibleClippingObject, const std::int32_t& cameraGrid,
-                           const std::int32_t& cameraFreeView)
+AnchorAccess::AnchorAccess(const std::atomic<std::int32_t>& visibleClippingObject, const std::atomic<std::int32_t>& cameraGrid,
+                           const std::atomic<std::int32_t>& cameraFreeView)
     : visibleClippingObject_(visibleClippingObject), cameraGrid_(cameraGrid), cameraFreeView_(cameraFreeView) {}
 
 const Effect::ObjectTiming& AnchorAccess::getTiming(const Edit::Object& object) { return object; }

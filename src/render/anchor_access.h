@@ -3,6 +3,9 @@
 // edit model's objects and settings, the placement matrices of the scope's
 // group and camera controls, the render flag of the clipping view and the
 // object settings window. The render service installs them for its life.
+#include <atomic>
+#include <cstdint>
+
 #include "effect/neighbours.h"
 
 namespace Render {
@@ -11,8 +14,8 @@ class AnchorAccess : public Effect::AnchorServices {
  public:
   // visibleClippingObject is the render flag of the clipping view.
   // The render settings it reports, as the video worker keeps them.
-  AnchorAccess(const std::int32_t& visibleClippingObject, const std::int32_t& cameraGrid,
-               const std::int32_t& cameraFreeView);
+  AnchorAccess(const std::atomic<std::int32_t>& visibleClippingObject, const std::atomic<std::int32_t>& cameraGrid,
+               const std::atomic<std::int32_t>& cameraFreeView);
 
   const Effect::ObjectTiming& getTiming(const Edit::Object& object) override;
   const std::vector<std::shared_ptr<Effect::EffectBase>>& getEffects(const Edit::Object& object) override;
@@ -38,9 +41,9 @@ class AnchorAccess : public Effect::AnchorServices {
   void notifySettingSection(std::int32_t index) override;
 
  private:
-  const std::int32_t& visibleClippingObject_;
-  const std::int32_t& cameraGrid_;
-  const std::int32_t& cameraFreeView_;
+  const std::atomic<std::int32_t>& visibleClippingObject_;
+  const std::atomic<std::int32_t>& cameraGrid_;
+  const std::atomic<std::int32_t>& cameraFreeView_;
 };
 
 }  // namespace Render

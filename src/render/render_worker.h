@@ -144,10 +144,11 @@ class RenderVideoWorker : public RenderWorkerBase {
   // Pixels; the default holds two 3840 x 2160 frames.
   static constexpr std::int32_t kDefaultTemporaryImageCacheSize = 3840 * 2160 * 2;
   std::int32_t temporaryImageCacheSize = kDefaultTemporaryImageCacheSize;
-  std::int32_t gridXY = 0;
-  std::int32_t cameraGrid = 1;
-  std::int32_t visibleClippingObject = 1;
-  std::int32_t cameraFreeView = 0;
+  // Display aids: switched on the user-interface thread, read by renders.
+  std::atomic<std::int32_t> gridXY{0};
+  std::atomic<std::int32_t> cameraGrid{1};
+  std::atomic<std::int32_t> visibleClippingObject{1};
+  std::atomic<std::int32_t> cameraFreeView{0};
   // The frame the player's clock has reached; playback requests for earlier
   // frames are skipped. Written by the player, read by the request thread.
   std::atomic<std::int32_t> playingFrame{0};
@@ -189,10 +190,10 @@ class RenderVideoWorker : public RenderWorkerBase {
   Edit::EditService* editService_;
   std::unique_ptr<Media::ResourceBuffer> keptImage_;
   System::Config config_{"Render.video"};
-  System::Config::Int gridXYKey_{config_, "GridXY", &gridXY};
-  System::Config::Int cameraGridKey_{config_, "CameraGrid", &cameraGrid};
-  System::Config::Int visibleClippingObjectKey_{config_, "VisibleClippingObject", &visibleClippingObject};
-  System::Config::Int cameraFreeViewKey_{config_, "CameraFreeView", &cameraFreeView};
+  System::Config::SharedInt gridXYKey_{config_, "GridXY", &gridXY};
+  System::Config::SharedInt cameraGridKey_{config_, "CameraGrid", &cameraGrid};
+  System::Config::SharedInt visibleClippingObjectKey_{config_, "VisibleClippingObject", &visibleClippingObject};
+  System::Config::SharedInt cameraFreeViewKey_{config_, "CameraFreeView", &cameraFreeView};
   Anchor::AnchorList anchors_;
   Worker::WorkerThread objectThread_{"RenderObjectWorkerVideo"};
 };

@@ -40,6 +40,17 @@ void Config::Int::fromString(const std::string& text) {
 
 void Config::Int::toString(std::string& text) const { text = format("%d", *variable_); }
 
+void Config::SharedInt::fromString(const std::string& text) {
+  std::int32_t value = 0;
+  if (parseLeadingInt(text, value)) {
+    variable_->store(value);
+  } else {
+    reset();
+  }
+}
+
+void Config::SharedInt::toString(std::string& text) const { text = format("%d", variable_->load()); }
+
 void Config::Float::fromString(const std::string& text) {
   if (!parseLeadingFloat(text, *variable_)) reset();
 }

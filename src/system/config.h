@@ -4,6 +4,7 @@
 // default for a missing section, key or unreadable text); save() writes
 // them back. Two owners may declare sections of the same name: each reads
 // and writes only its own keys.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,20 @@ class Config {
     using Value::Value;
     void fromString(const std::string& text) override;
     void toString(std::string& text) const override;
+  };
+
+  // An Int that other threads read while it is switched.
+  class SharedInt final : public Parameter {
+   public:
+    SharedInt(Config& section, const char* key, std::atomic<std::int32_t>* variable)
+        : Parameter(section, key), variable_(variable), default_(variable->load()) {}
+    void fromString(const std::string& text) override;
+    void toString(std::string& text) const override;
+    void reset() override { variable_->store(default_); }
+
+   private:
+    std::atomic<std::int32_t>* variable_;
+    std::int32_t default_;
   };
 
   // "%f" text; unreadable text gives the default.

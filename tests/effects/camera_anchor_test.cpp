@@ -30,13 +30,13 @@ constexpr float kTurn = 2 * std::numbers::pi_v<float> * 0.0005f;
 // The free-view switch as the windows would keep it.
 class FreeViewSwitch : public Edit::CommandUi {
  public:
-  explicit FreeViewSwitch(std::int32_t& setting) : setting_(setting) {}
+  explicit FreeViewSwitch(std::atomic<std::int32_t>& setting) : setting_(setting) {}
   void setDisplayAid(Edit::DisplayAid aid, bool enable) override {
     if (aid == Edit::DisplayAid::CameraFreeView) setting_ = enable ? 1 : 0;
   }
 
  private:
-  std::int32_t& setting_;
+  std::atomic<std::int32_t>& setting_;
 };
 
 class CameraAnchorTest : public EffectsTesting::FrameTest {

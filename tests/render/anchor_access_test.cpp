@@ -65,7 +65,7 @@ class AnchorAccessTest : public ::testing::Test {
     return o;
   }();
   Render::RenderObject context;
-  std::int32_t visibleClipping = 1, cameraGrid = 1, cameraFreeView = 0;
+  std::atomic<std::int32_t> visibleClipping{1}, cameraGrid{1}, cameraFreeView{0};
   Render::AnchorAccess access{visibleClipping, cameraGrid, cameraFreeView};
 };
 

@@ -121,3 +121,18 @@ TEST(Config, KeyWithoutStatedDefaultKeepsTheVariablesInitialValue) {
   owner.section.load(document);
   EXPECT_EQ(owner.count, 3);
 }
+
+TEST(Config, SharedIntReadsAndWritesAsAnInt) {
+  std::atomic<std::int32_t> grid{1};
+  Config section{"Render"};
+  Config::SharedInt key{section, "Grid", &grid};
+  IniFile document;
+  for (const auto& [text, expected] : std::vector<std::pair<std::string, int>>{{"0", 0}, {" 5x", 5}, {"abc", 1}}) {
+    document.getValue("Render", "Grid").text = text;
+    section.load(document);
+    EXPECT_EQ(grid.load(), expected) << text;
+  }
+  grid = -4;
+  section.save(document);
+  EXPECT_EQ(document.getValue("Render", "Grid").text, "-4");
+}
