@@ -15,6 +15,7 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 #include "window/menu.h"
 #include "window/tooltip.h"
 #include "window/window_footer.h"
@@ -27,7 +28,7 @@ namespace {
 class PluginStrip final : public Dialog::FileDialogTemplate {
  public:
   explicit PluginStrip(Plugin::OutputPlugin& plugin) : plugin_(plugin) {}
-  std::wstring settingButtonText() override { return L"Setting"; }
+  std::wstring settingButtonText() override { return Translate::translate(Translate::Table::Dialog, L"設定"); }
   std::wstring settingText() override { return plugin_.getSettingText(); }
   void command() override { plugin_.onCommand(Plugin::OutputPlugin::kSettingButton); }
 

@@ -119,9 +119,11 @@ TEST_F(EffectMenuTest, LabelsMakeOneSubMenuPerPrefixWhereItsFirstItemWent) {
 }
 
 TEST_F(EffectMenuTest, TheCurrentInputIsARadioItemAndMarksItsOnePartEntry) {
-  Recorder onePart, twoParts, notInput;
+  std::vector<std::wstring> onePartLines, twoPartsLines, notInputLines;
   bool switched = false;
   runProgram([&] {
+    // The recorded commands hold the objects: they go before the services do.
+    Recorder onePart, twoParts, notInput;
     const auto object = add(Names::kFigureLoad);
     relabel(Names::kFigureLoad, L"TestIn", -30);
     Menu::addEffectSelectMenuItems(onePart, object, 1, 0, nullptr);
@@ -136,11 +138,14 @@ TEST_F(EffectMenuTest, TheCurrentInputIsARadioItemAndMarksItsOnePartEntry) {
     // A group control heads its object: no input, nothing checked.
     const auto control = add(Names::kGroupControl, 1);
     Menu::addEffectSelectMenuItems(notInput, control, 1, 0, nullptr);
+    onePartLines = onePart.entry(L"TestIn");
+    twoPartsLines = twoParts.entry(L"TestIn");
+    notInputLines = notInput.lines();
   });
-  EXPECT_EQ(onePart.entry(L"TestIn"), (std::vector<std::wstring>{L"(*)TestIn>", L"  (*)図形"}));
-  EXPECT_EQ(twoParts.entry(L"TestIn"), (std::vector<std::wstring>{L"TestIn>", L"  Sub>", L"    (*)図形"}));
+  EXPECT_EQ(onePartLines, (std::vector<std::wstring>{L"(*)TestIn>", L"  (*)図形"}));
+  EXPECT_EQ(twoPartsLines, (std::vector<std::wstring>{L"TestIn>", L"  Sub>", L"    (*)図形"}));
   EXPECT_TRUE(switched);
-  for (const std::wstring& line : notInput.lines()) EXPECT_EQ(line.find(L"(*)"), std::wstring::npos);
+  for (const std::wstring& line : notInputLines) EXPECT_EQ(line.find(L"(*)"), std::wstring::npos);
 }
 
 TEST_F(EffectMenuTest, SameLabelFiltersAreRadioItemsAndReplaceTheEffect) {

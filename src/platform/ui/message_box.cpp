@@ -4,12 +4,10 @@
 
 #include <cstdlib>
 #include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 
 #include "platform/ui/dialog_test.h"
+#include "platform/ui/file_dialog_strip.h"
 #include "platform/ui/window_widget.h"
 
 namespace Platform::Ui {
@@ -70,21 +68,6 @@ bool impossibleName(const std::wstring& path) {
   return false;
 }
 
-void addStrip(QFileDialog& dialog, FileDialogStrip& strip) {
-  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
-  if (grid == nullptr) return;
-  auto* text = new QLabel(QString::fromStdWString(strip.text()), &dialog);
-  text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  auto* button = new QPushButton(QString::fromStdWString(strip.buttonText()), &dialog);
-  const int row = grid->rowCount();
-  grid->addWidget(text, row, 0, 1, grid->columnCount() - 1);
-  grid->addWidget(button, row, grid->columnCount() - 1);
-  QObject::connect(button, &QPushButton::clicked, &dialog, [&strip, text] {
-    strip.pressed(nullptr);
-    text->setText(QString::fromStdWString(strip.text()));
-  });
-}
-
 bool runFileDialog(OpenFileName& name, bool save) {
   lastFileError = 0;
   std::wstring initial = name.file.substr(0, static_cast<std::size_t>(std::max(0, name.maxFile - 1)));
@@ -118,7 +101,7 @@ bool runFileDialog(OpenFileName& name, bool save) {
     if (index < filters.size()) dialog.selectNameFilter(filters[index]);
   }
   if (!initial.empty()) dialog.selectFile(QString::fromStdWString(initial));
-  if (name.strip != nullptr) addStrip(dialog, *name.strip);
+  if (name.strip != nullptr) attachFileDialogStrip(dialog, *name.strip);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   name.file = dialog.selectedFiles().front().toStdWString();
   return true;

@@ -1,0 +1,80 @@
+#include "platform/ui/file_dialog_strip.h"
+
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace Platform::Ui {
+namespace {
+
+// The button that accepts the dialog ("Save" or "Open").
+QPushButton* acceptButton(QFileDialog& dialog) {
+  const auto* box = dialog.findChild<QDialogButtonBox*>();
+  if (box == nullptr) return nullptr;
+  for (QAbstractButton* button : box->buttons())
+    if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) return qobject_cast<QPushButton*>(button);
+  return nullptr;
+}
+
+// Lays its children out again whenever it or the Save button moves or
+// changes size: the dialog's layout places the two independently.
+class StripRow final : public QWidget {
+ public:
+  StripRow(QFileDialog& dialog, QPushButton* save, FileDialogStrip& strip)
+      : QWidget(&dialog), save_(save), text_(new QLabel(this)), button_(new QPushButton(this)) {
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    text_->setText(QString::fromStdWString(strip.text()));
+    button_->setText(QString::fromStdWString(strip.buttonText()));
+    const QSize size = save_ != nullptr ? save_->sizeHint() : button_->sizeHint();
+    if (save_ != nullptr) {
+      text_->setFont(save_->font());
+      button_->setFont(save_->font());
+      // The button moves with every widget between it and the dialog.
+      for (QWidget* w = save_; w != nullptr && w != &dialog; w = w->parentWidget()) w->installEventFilter(this);
+    }
+    buttonSize_ = size;
+    setFixedHeight(size.height() + 16);
+    QObject::connect(button_, &QPushButton::clicked, this, [this, &strip] {
+      strip.pressed(nullptr);
+      text_->setText(QString::fromStdWString(strip.text()));
+    });
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched->isWidgetType() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) place();
+    return false;
+  }
+
+ private:
+  void place() {
+    if (save_ != nullptr && save_->isVisible()) buttonSize_ = save_->size();
+    const int left = save_ != nullptr ? save_->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x()
+                                      : width() - buttonSize_.width();
+    const int top = (height() - buttonSize_.height()) / 2;
+    button_->setGeometry(left, top, buttonSize_.width(), buttonSize_.height());
+    text_->setGeometry(0, top, std::max(0, left - 8), buttonSize_.height());
+  }
+
+  QPushButton* save_;
+  QLabel* text_;
+  QPushButton* button_;
+  QSize buttonSize_;
+};
+
+}  // namespace
+
+void attachFileDialogStrip(QFileDialog& dialog, FileDialogStrip& strip) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (grid == nullptr) return;
+  auto* row = new StripRow(dialog, acceptButton(dialog), strip);
+  row->setObjectName(QStringLiteral("settingStrip"));
+  grid->addWidget(row, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+}  // namespace Platform::Ui
