@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/test_support.h"
+#include "system/event_service.h"
 #include "system/installer.h"
 #include "system/neighbours.h"
 #include "system/setting_service.h"
@@ -135,6 +136,21 @@ TEST_F(TranslateServiceTest, LanguageFileFillsTheFiveTables) {
   EXPECT_EQ(service.effectTable().translate(nullptr), nullptr);
   EXPECT_EQ(service.effectTable().find(L"none"), service.effectTable().end());
   EXPECT_EQ(service.getLanguageList(), (std::vector<std::wstring>{L"Default", L"English"}));
+}
+
+TEST_F(TranslateServiceTest, ErrorTextsPostedToTheUserInterfaceThreadShowTranslated) {
+  write(languageFolder() / "English.tvl2", "[Message]\nこのファイルには対応していません=This file is not supported\n");
+  write(mainIni(), "[Translate]\nLanguage=English\n");
+  static std::vector<std::wstring> shown;
+  shown.clear();
+  installed_.install(System::neighbours().showError, [](const std::wstring& text) { shown.push_back(text); });
+  System::ServiceReference<Setting::SettingService> settings;
+  System::ServiceReference<Translate::TranslateService> translate;
+  System::ServiceReference<Event::EventService> events;
+  for (const wchar_t* text : {L"このファイルには対応していません", L"not in the table"})
+    Event::EventService::Get()->processEventCommandMessage(Event::EventCommandType::ShowError,
+                                                           reinterpret_cast<std::int64_t>(new std::wstring(text)));
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"This file is not supported", L"not in the table"}));
 }
 
 TEST_F(TranslateServiceTest, MissingLanguageFileLeavesTranslationActiveButEmpty) {
