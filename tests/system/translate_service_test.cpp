@@ -184,6 +184,12 @@ TEST_F(TranslateServiceTest, RegisteringALanguageFileCopiesChoosesAndReloads) {
   EXPECT_EQ(service.translateMenu(L"ファイル"), L"Datei");
   EXPECT_EQ(g_rebuilds, 1);
   EXPECT_EQ(g_information, std::vector<std::wstring>{L"Sprachdatei gesetzt"});
+  // A file dropped from the language folder itself is chosen as it stands.
+  service.language.clear();
+  EXPECT_NO_THROW(service.registerLanguageFile((languageFolder() / "German.tvl2").wstring()));
+  EXPECT_EQ(service.language, L"German");
+  EXPECT_EQ(service.translateMenu(L"ファイル"), L"Datei");
+  EXPECT_EQ(read(languageFolder() / "German.tvl2").find("[Menu]"), 0u);
 }
 
 TEST_F(TranslateServiceTest, FailedCopyThrowsAndChangesNothing) {
