@@ -480,9 +480,15 @@ std::string EffectItemFontSelect::toString() const {
   return EffectItemSelect::toString();
 }
 
+// A family that is not installed here keeps its name, so that a project
+// from another machine is saved with the font it asked for; it draws with
+// the current family meanwhile.
 void EffectItemFontSelect::fromString(const std::string& text) {
   const std::wstring family = System::toWide(text);
-  if (!list->contains(family)) return;
+  if (!list->contains(family)) {
+    if (!family.empty()) missingFamily = family;
+    return;
+  }
   value = list->getValue(family);
   missingFamily.clear();
 }
