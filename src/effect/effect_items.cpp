@@ -482,14 +482,15 @@ std::string EffectItemFontSelect::toString() const {
 
 // A family that is not installed here keeps its name, so that a project
 // from another machine is saved with the font it asked for; it draws with
-// the current family meanwhile.
+// the current family meanwhile. A number is a value written without a
+// family (no fonts installed), read back as for every choice.
 void EffectItemFontSelect::fromString(const std::string& text) {
-  const std::wstring family = System::toWide(text);
-  if (!list->contains(family)) {
-    if (!family.empty()) missingFamily = family;
+  int number = 0;
+  if (!list->contains(System::toWide(text)) && !System::parseInt(text, number)) {
+    if (!text.empty()) missingFamily = System::toWide(text);
     return;
   }
-  value = list->getValue(family);
+  EffectItemSelect::fromString(text);
   missingFamily.clear();
 }
 
