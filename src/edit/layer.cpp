@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "effect/effect_define.h"
 #include "effect/effect_items.h"
@@ -92,10 +93,15 @@ void LayerObjectList::removeObjectsIf(const std::function<bool(const std::shared
 }
 
 std::shared_ptr<Layer> LayerObjectList::resetLayer() {
-  const std::int32_t index = layer->layerIndex;
-  layer->layerIndex = -1;
-  layer = std::make_shared<Layer>(index);
+  replaceLayer(std::make_shared<Layer>());
   return layer;
+}
+
+std::shared_ptr<Layer> LayerObjectList::replaceLayer(std::shared_ptr<Layer> settings) {
+  if (settings == layer) return {};
+  settings->layerIndex = layer->layerIndex;
+  layer->layerIndex = -1;
+  return std::exchange(layer, std::move(settings));
 }
 
 void LayerObjectList::markOrderChanged(const Object& object) {
@@ -141,12 +147,9 @@ std::shared_ptr<Layer> LayerObjectManager::insertLayer(std::int32_t index, const
   extendLayer(std::max(n, index));
   if (index < n) moveLayer(n, index);
   LayerObjectList& record = *layers[static_cast<std::size_t>(index)];
-  if (!settings) return record.resetLayer();
-  // The settings that give way leave the scene, as a reset's do.
-  record.layer->layerIndex = -1;
-  record.layer = settings;
-  settings->layerIndex = index;
-  return settings;
+  const std::shared_ptr<Layer> inserted = settings ? settings : std::make_shared<Layer>();
+  inserted->displaced = record.replaceLayer(inserted);
+  return inserted;
 }
 
 std::shared_ptr<Layer> LayerObjectManager::clearLayer(std::int32_t index) {
@@ -161,7 +164,14 @@ std::shared_ptr<Layer> LayerObjectManager::clearLayer(std::int32_t index) {
   // below it moves nothing.
   const std::int32_t last = std::max(findLastUsedLayer(), index);
   moveLayer(index, last);
-  return layers[static_cast<std::size_t>(last)]->resetLayer();
+  LayerObjectList& emptied = *layers[static_cast<std::size_t>(last)];
+  // The settings this layer once displaced come back to the empty record.
+  const std::shared_ptr<Layer> displaced = emptied.layer->displaced.lock();
+  if (displaced && displaced->layerIndex == -1 && displaced->isPlain()) {
+    emptied.replaceLayer(displaced);
+    return displaced;
+  }
+  return emptied.resetLayer();
 }
 
 std::int32_t LayerObjectManager::findLastUsedLayer() const {

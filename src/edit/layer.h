@@ -37,6 +37,11 @@ class Layer {
   std::wstring name;
   bool lock = false;
   std::int32_t layerIndex;  // -1 once detached from its scene
+  // The empty layer's settings that gave way when these took their record.
+  // Removing this layer gives them back, so that undo and redo of inserts
+  // and deletes keep every layer's settings the same objects for the undo
+  // items that hold them.
+  std::weak_ptr<Layer> displaced;
 };
 
 // The layer scope of one control object.
@@ -74,6 +79,8 @@ class LayerObjectList {
   // Detaches the settings (their index becomes -1) and gives the record new
   // plain settings with the old index.
   std::shared_ptr<Layer> resetLayer();
+  // The same with the given settings; the detached ones.
+  std::shared_ptr<Layer> replaceLayer(std::shared_ptr<Layer> settings);
 
   // Flags for the next updateLayers; the shared default record is never
   // marked.

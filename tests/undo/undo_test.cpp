@@ -316,6 +316,30 @@ TEST_F(UndoTest, RedoMovesTheEmptyLayerWhoseSettingsGaveWay) {
   EXPECT_EQ(a->layer, 1);
 }
 
+TEST_F(UndoTest, RedoOfADeleteGivesTheEmptyLayerItsOwnSettingsBack) {
+  // Later groups hold the settings the delete left on the empty record;
+  // after undo and redo of the delete they must be that record's again.
+  place(Figure::kName, 1, 0, 10);
+  const std::shared_ptr<Edit::Layer> removed = scene().getLayerObjectList(0).layer;
+  record([&](Edit::UpdateSection& section, Undo::UndoService& undo) {
+    auto remove = std::make_unique<Undo::UndoItemTemplate<Edit::Layer, Edit::LayerUndoCreateDelete>>(removed);
+    remove->storeBefore();
+    undo.pushUndoItem(std::move(remove));
+    section.getScene().clearLayer(0);
+  });
+  const std::shared_ptr<Edit::Layer> emptied = scene().getLayerObjectList(1).layer;
+  record([&](Edit::UpdateSection&, Undo::UndoService& undo) {
+    undo.pushLayerUndoUpdate(emptied);
+    emptied->hide = true;
+  });
+  undo().undo();
+  undo().undo();
+  undo().redo();
+  EXPECT_EQ(scene().getLayerObjectList(1).layer, emptied);
+  undo().redo();
+  EXPECT_TRUE(scene().getLayerObjectList(1).layer->hide);
+}
+
 class TextUndoTest : public UndoTest {
  protected:
   void SetUp() override {
