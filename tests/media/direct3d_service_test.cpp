@@ -73,6 +73,21 @@ TEST(Direct3DService, ConstructionLogsFeaturesAndFormatsInOrder) {
   EXPECT_EQ(Media::Direct3DService::Get(), nullptr);
 }
 
+// Without a device that has what the system needs (here: the loader finds
+// no driver at all), construction stops with the device's creation error.
+TEST(Direct3DService, WithoutAFitDeviceConstructionFails) {
+  for (const char* name : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES"}) setenv(name, "/nonexistent/driver.json", 1);
+  const std::string error = TestSupport::exceptionText([] { MediaGpuTest::startService(); });
+  for (const char* name : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES"}) unsetenv(name);
+  EXPECT_EQ(error.rfind("D3D11CreateDevice() failed.\n\n[Note]\nHRESULT: 0x887A0004\n", 0), 0u) << error;
+  EXPECT_NE(error.find("[Place]\nMedia::Direct3DService::Direct3DService()"), std::string::npos) << error;
+  EXPECT_EQ(Media::Direct3DService::Get(), nullptr);
+  // The next start finds the device again.
+  MediaGpuTest::startService();
+  EXPECT_NE(Media::Direct3DService::Get(), nullptr);
+  MediaGpuTest::stopService();
+}
+
 // "PixelFormat" and "MaskFormat" of "system.conf": absent or empty give the
 // defaults, any number is taken as it stands, other text stops start-up.
 TEST(Direct3DService, FormatsComeFromTheSystemConfiguration) {
