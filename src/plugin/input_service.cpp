@@ -284,11 +284,9 @@ std::shared_ptr<InputFile> InputService::getInputFileAnyType(const std::wstring&
 void InputService::clearInputFileCache() { cache_.clear(); }
 
 void InputService::updateExtTypeList() {
-  videoTable_.clear();
-  audioTable_.clear();
-  imageTable_.clear();
   std::stable_sort(plugins_.begin(), plugins_.end(),
                    [](const auto& a, const auto& b) { return a->priority < b->priority; });
+  ExtensionTable video, audio, image;
   constexpr const char* kTag = "Plugin::InputService::updateExtTypeList";
   for (const std::shared_ptr<InputPlugin>& plugin : plugins_) {
     const std::int32_t flags = plugin->getFlags();
@@ -297,19 +295,26 @@ void InputService::updateExtTypeList() {
       if (extension.empty()) continue;
       const wchar_t* name = plugin->getName().c_str();
       if ((flags & InputPlugin::kReadsVideo) != 0) {
-        videoTable_[extension].push_back(plugin);
+        video[extension].push_back(plugin);
         System::Log::infoW(kTag, L"[Video] %s -> [%s]", extension.c_str(), name);
       }
       if ((flags & InputPlugin::kReadsAudio) != 0) {
-        audioTable_[extension].push_back(plugin);
+        audio[extension].push_back(plugin);
         System::Log::infoW(kTag, L"[Audio] %s -> [%s]", extension.c_str(), name);
       }
       if ((flags & InputPlugin::kReadsImage) != 0) {
-        imageTable_[extension].push_back(plugin);
+        image[extension].push_back(plugin);
         System::Log::infoW(kTag, L"[Image] %s -> [%s]", extension.c_str(), name);
       }
     }
   }
+  // Files are opened under the cache's lock, on any thread: they see the
+  // old tables or the new ones, never a half-built one.
+  cache_.whileNoneOpens([&] {
+    videoTable_.swap(video);
+    audioTable_.swap(audio);
+    imageTable_.swap(image);
+  });
   videoFilter_ = makeFilter(L"VideoFile", videoTable_);
   audioFilter_ = makeFilter(L"AudioFile", audioTable_);
   imageFilter_ = makeFilter(L"ImageFile", imageTable_);

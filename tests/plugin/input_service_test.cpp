@@ -1,6 +1,9 @@
 // The input service: track names, the choice of readers by extension and
 // priority, the open-file cache and reader registration.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "cache/neighbours.h"
 #include "media/image_service.h"
@@ -232,6 +235,27 @@ TEST_F(InputServiceTest, ExtensionOverride) {
   EXPECT_EQ(service.getVideoTable().count(L"fak"), 0u);
   EXPECT_EQ(service.getVideoTable().count(L"mov"), 1u);
   EXPECT_TRUE(service.openFile(write("clip.mp4", ""), 1));
+}
+
+// The settings dialog rebuilds the tables on the user-interface thread
+// while cache loaders open files on theirs.
+TEST_F(InputServiceTest, FilesOpenWhileTheReadersAreSortedAgain) {
+  InputService service;
+  const std::wstring wav = pcmWav("tone.wav");
+  std::atomic<bool> stop{false};
+  std::atomic<int> opened{0}, missing{0};
+  std::thread loader([&] {
+    while (!stop) {
+      service.clearInputFileCache();
+      ++(service.getInputFile(wav, InputService::kAudio) ? opened : missing);
+    }
+  });
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (opened + missing < 200 && std::chrono::steady_clock::now() < bound) service.updateExtTypeList();
+  stop = true;
+  loader.join();
+  EXPECT_GE(opened.load(), 200);
+  EXPECT_EQ(missing.load(), 0);
 }
 
 TEST_F(InputServiceTest, FailedRegistrationIsReportedAndUsesNoPriority) {
