@@ -6,6 +6,7 @@
 #include "effect/neighbours.h"
 #include "media/audio_buffer.h"
 #include "media/image_buffer.h"
+#include "media/model_buffer.h"
 #include "media/svg_document.h"
 #include "plugin/avi_reader.h"
 #include "plugin/external_input_plugin.h"
@@ -89,8 +90,8 @@ class InputService::FileServices final : public Effect::MediaFileServices {
   explicit FileServices(InputService& service) : service_(service) {}
 
   bool canLoadSvg(const std::wstring& path) override { return Media::SvgDocument::canLoadFile(path); }
-  // The model loader is not reached from here yet.
-  bool canLoadModel(const std::wstring&) override { return false; }
+  // Loads the model once to see that it loads; it is not kept.
+  bool canLoadModel(const std::wstring& path) override { return Media::loadModel(path, false) != nullptr; }
   bool isVideoExtension(const std::wstring& extension) override {
     return service_.getVideoTable().count(extension) != 0;
   }

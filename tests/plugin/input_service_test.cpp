@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cache/neighbours.h"
+#include "effect/neighbours.h"
 #include "media/image_service.h"
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
@@ -256,6 +257,16 @@ TEST_F(InputServiceTest, FilesOpenWhileTheReadersAreSortedAgain) {
   loader.join();
   EXPECT_GE(opened.load(), 200);
   EXPECT_EQ(missing.load(), 0);
+}
+
+// A dropped model becomes a model object only when it loads.
+TEST_F(InputServiceTest, ModelFilesAreThoseThatLoad) {
+  InputService service;
+  Effect::MediaFileServices* files = Effect::neighbours().files;
+  ASSERT_NE(files, nullptr);
+  EXPECT_TRUE(files->canLoadModel(write("cube.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n")));
+  EXPECT_FALSE(files->canLoadModel(L"/nowhere/missing.obj"));
+  EXPECT_FALSE(files->canLoadModel(write("cube.txt", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n")));
 }
 
 TEST_F(InputServiceTest, FailedRegistrationIsReportedAndUsesNoPriority) {
