@@ -420,6 +420,10 @@ TEST_F(LifecycleTest, TheBackupTimerWritesQuietBackups) {
   backups.startAutoBackupTimer();
   EXPECT_FALSE(backups.isTimerRunning());
   edit().autoBackupInterval = 5;
+  edit().autoBackupFileMax = 0;
+  backups.startAutoBackupTimer();
+  EXPECT_FALSE(backups.isTimerRunning()) << "no backup may be kept";
+  edit().autoBackupFileMax = 2;
   backups.startAutoBackupTimer();
   ASSERT_TRUE(backups.isTimerRunning());
 
