@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/display_windows.h"
-#include "app/empty_panels.h"
 #include "app/output_ui.h"
 #include "app/player_window.h"
 #include "app/startup.h"

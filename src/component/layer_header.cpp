@@ -185,15 +185,10 @@ void EditLayerHeaderControl::soloLayer(std::int32_t layer) {
 void EditLayerHeaderControl::insertLayer(std::int32_t layer) {
   Edit::UpdateSection section = beginLayerCommand(layer, "Component::EditLayerHeaderControl::insertLayer");
   section.layersChanged = true;
-  Edit::Scene& s = section.getScene();
-  const std::int32_t spare = s.lastLayer + 1;
-  s.extendLayer(std::max(spare, layer));
-  s.moveLayer(spare, layer);
-  Edit::LayerObjectList& list = s.getLayerObjectList(layer);
-  list.layer->hide = false;
-  list.layer->lock = false;
-  list.layer->name.clear();
-  undoService->pushUndoItem(layerSnapshot<Edit::LayerUndoCreateDelete>(list.layer, true));
+  // The model's insert moves named, locked and hidden empty layers along
+  // with the rest and gives the new layer settings of its own.
+  const std::shared_ptr<Edit::Layer> inserted = section.getScene().insertLayer(layer, nullptr);
+  undoService->pushUndoItem(layerSnapshot<Edit::LayerUndoCreateDelete>(inserted, true));
 }
 
 void EditLayerHeaderControl::deleteLayer(std::int32_t layer) {

@@ -3,6 +3,7 @@
 // current frame on the first free layers from the timeline's top layer.
 #include <algorithm>
 #include <cwctype>
+#include <exception>
 #include <string>
 
 #include "component/preview_component.h"
@@ -62,7 +63,13 @@ bool PreviewEditComponent::procDrop(std::int32_t, std::int32_t, Window::DropInfo
   const std::wstring& first = info.files.front();
   const std::wstring extension = extensionOf(first);
   if (extension == L"tvl2") {
-    if (Translate::TranslateService* translate = Translate::TranslateService::Get()) translate->registerLanguageFile(first);
+    // A file that cannot be installed is the user's to hear about; it must
+    // not end the program.
+    try {
+      if (Translate::TranslateService* translate = Translate::TranslateService::Get()) translate->registerLanguageFile(first);
+    } catch (const std::exception& e) {
+      Dialog::showException(e);
+    }
     return true;
   }
   if (extension == L"tvp2") return editService_->loadProject(first, true, true);

@@ -186,6 +186,7 @@ bool LogSettingDialog::open() {
   logger->viewLogLevel = view->selectedIndex;
   logger->fileLogLevel = file->selectedIndex;
   logger->debuggerLogLevel = debug->selectedIndex;
+  logger->updateLevels();
   logger->maxViewLine = lines->value;
   logger->maxFileNum = files->value;
   return true;

@@ -480,10 +480,17 @@ std::string EffectItemFontSelect::toString() const {
   return EffectItemSelect::toString();
 }
 
+// A family that is not installed here keeps its name, so that a project
+// from another machine is saved with the font it asked for; it draws with
+// the current family meanwhile. A number is a value written without a
+// family (no fonts installed), read back as for every choice.
 void EffectItemFontSelect::fromString(const std::string& text) {
-  const std::wstring family = System::toWide(text);
-  if (!list->contains(family)) return;
-  value = list->getValue(family);
+  int number = 0;
+  if (!list->contains(System::toWide(text)) && !System::parseInt(text, number)) {
+    if (!text.empty()) missingFamily = System::toWide(text);
+    return;
+  }
+  EffectItemSelect::fromString(text);
   missingFamily.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "media/model_buffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -64,8 +65,11 @@ std::vector<std::string> tokenize(const std::string& text) {
   return tokens;
 }
 
+// Files written on Windows separate folders with backslashes.
 std::wstring fileNameToWide(const std::string& name) {
-  return System::isValidUtf8(name) ? System::toWide(name) : System::ansiToWide(name);
+  std::wstring wide = System::isValidUtf8(name) ? System::toWide(name) : System::ansiToWide(name);
+  std::replace(wide.begin(), wide.end(), L'\\', L'/');
+  return wide;
 }
 
 // Calls visit(keyword, arguments) for every line of a text file: leading
@@ -73,7 +77,7 @@ std::wstring fileNameToWide(const std::string& name) {
 // "!", the arguments after it past one blank. False when it cannot be read.
 template <typename Visit>
 bool forEachLine(const std::wstring& path, Visit&& visit) {
-  std::ifstream in(System::toUtf8(path), std::ios::binary);
+  std::ifstream in(System::nativePath(path), std::ios::binary);
   if (!in) return false;
   std::string line;
   while (std::getline(in, line)) {

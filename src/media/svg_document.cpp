@@ -5,6 +5,7 @@
 
 #include "media/gpu_surface.h"
 #include "system/exception.h"
+#include "system/file.h"
 #include "system/file_name.h"
 #include "system/text.h"
 
@@ -14,7 +15,7 @@ namespace {
 namespace D2d = Platform::D2d;
 
 std::string readBytes(const std::wstring& file) {
-  std::ifstream in(System::toUtf8(file), std::ios::binary);
+  std::ifstream in(System::nativePath(file), std::ios::binary);
   if (!in) {
     throw System::makeHresultException("SHCreateStreamOnFileEx", "Media::SvgDocument::SvgDocument",
                                        Platform::hresultFromWin32(Platform::ERROR_FILE_NOT_FOUND));

@@ -55,7 +55,7 @@ void EventService::processEventCommandMessage(EventCommandType command, std::int
     }
     case EventCommandType::ShowError: {
       std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(param));
-      System::Notice::showError(*text);
+      System::Notice::showTranslatedError(*text);
       return;
     }
     case EventCommandType::SetClipboardImage:

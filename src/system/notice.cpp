@@ -5,6 +5,7 @@
 #include "system/log.h"
 #include "system/neighbours.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace System::Notice {
 
@@ -12,6 +13,12 @@ namespace {
 void toStandardError(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
+}
+
+void logAndShowError(const std::wstring& text, const std::wstring& shown) {
+  Log::errorW("Dialog::showError", L"show error dialog.\n%s", text.c_str());
+  if (auto box = neighbours().showError) return box(shown);
+  toStandardError(toUtf8(shown));
 }
 }  // namespace
 
@@ -21,10 +28,10 @@ void showException(const std::string& text) {
   toStandardError(text);
 }
 
-void showError(const std::wstring& text) {
-  Log::errorW("Dialog::showError", L"show error dialog.\n%s", text.c_str());
-  if (auto box = neighbours().showError) return box(text);
-  toStandardError(toUtf8(text));
+void showError(const std::wstring& text) { logAndShowError(text, text); }
+
+void showTranslatedError(const std::wstring& text) {
+  logAndShowError(text, Translate::translate(Translate::Table::Message, text.c_str()));
 }
 
 void showWarning(const std::wstring& text, const std::wstring& caption) {

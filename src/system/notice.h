@@ -10,6 +10,9 @@ namespace System::Notice {
 
 void showException(const std::string& text);
 void showError(const std::wstring& text);
+// The same, but the box shows the text's translation from the "Message"
+// table while a language file is loaded; the log keeps the text as given.
+void showTranslatedError(const std::wstring& text);
 // The warning box with an OK button.
 void showWarning(const std::wstring& text, const std::wstring& caption);
 

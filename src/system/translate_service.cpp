@@ -111,9 +111,12 @@ void TranslateService::registerLanguageFile(const std::wstring& path) {
   System::FileName::expandVariable(source);
   std::wstring destination = L"%Language%/" + System::FileName::getFileName(path);
   System::FileName::expandVariable(destination);
+  const std::filesystem::path from = System::nativePath(source);
+  const std::filesystem::path to = System::nativePath(destination);
   std::error_code error;
-  std::filesystem::copy_file(System::nativePath(source), System::nativePath(destination),
-                             std::filesystem::copy_options::overwrite_existing, error);
+  // A file dropped from the language folder itself is already in place.
+  if (!std::filesystem::equivalent(from, to, error))
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
   if (error) {
     Platform::setLastErrorFromErrno(error.value());
     throw System::makeLastErrorException("CopyFile", "Translate::TranslateService::registerLanguageFile");

@@ -243,7 +243,7 @@ TEST_F(ProgramTest, ShippedFilesCarryTheRequiredKeys) {
   EXPECT_TRUE(shown_.empty()) << shown_.at(0);
 }
 
-TEST_F(ProgramTest, TheWindowsStandAsEmptyPanelsInStartUpOrder) {
+TEST_F(ProgramTest, TheWindowsStandInStartUpOrder) {
   std::ofstream(folders_.appData() / "style.conf", std::ios::binary) << "[Layout]\r\nExplorerWindowNum=2\r\n";
   App::Frame f = frame();
   std::vector<std::string> windows;

@@ -77,6 +77,28 @@ TEST_F(HeaderTest, LayerCommandsInsertDeleteAndSolo) {
   EXPECT_EQ(edit().getLayerName(4), L"Layer5");
 }
 
+TEST_F(HeaderTest, InsertingALayerKeepsTheSettingsOfEmptyLayersBelowAndAbove) {
+  Component::EditLayerHeaderControl& header = *timeline().layerHeader;
+  const auto a = place(EditTest::Figure::kName, 0, 0, 9);
+  scene().extendLayer(4);
+  scene().getLayerObjectList(1).layer->name = L"背景";
+  scene().getLayerObjectList(2).layer->lock = true;
+  header.insertLayer(0);
+  EXPECT_EQ(a->layer, 1);
+  EXPECT_EQ(edit().getLayerName(0), L"Layer1");
+  EXPECT_EQ(edit().getLayerName(2), L"背景");
+  EXPECT_TRUE(scene().getLayerObjectList(3).layer->lock);
+  undo().undo();
+  EXPECT_EQ(edit().getLayerName(1), L"背景");
+  EXPECT_TRUE(scene().getLayerObjectList(2).layer->lock);
+
+  // Below the last layer in use nothing moves up to make room.
+  header.insertLayer(4);
+  EXPECT_EQ(edit().getLayerName(1), L"背景");
+  EXPECT_TRUE(scene().getLayerObjectList(2).layer->lock);
+  EXPECT_EQ(a->layer, 0);
+}
+
 TEST_F(HeaderTest, TheHeaderMenuChecksTheLayersState) {
   scene().extendLayer(3);
   scene().getLayerObjectList(3).layer->lock = true;

@@ -8,9 +8,12 @@
 
 #include "component/anchor_layout.h"
 #include "media/audio_buffer.h"
+#include "platform/ui/dialog_test.h"
 #include "platform/ui/synthetic_input.h"
 #include "support/test_support.h"
 #include "system/event_service.h"
+#include "system/text.h"
+#include "system/translate_service.h"
 #include "preview_fixture.h"
 
 namespace ComponentTest {
@@ -103,6 +106,21 @@ TEST_F(PreviewTest, DroppedMediaFilesGoOnTheFirstFreeLayersAtTheCurrentFrame) {
     EXPECT_EQ(objects.front()->start, 0);
   }
   EXPECT_TRUE(scene().getLayerObjectList(6).objects.empty());
+}
+
+TEST_F(PreviewTest, ALanguageFileThatCannotBeCopiedIsShownAndTheProgramGoesOn) {
+  System::ServiceReference<Translate::TranslateService> translation;
+  Translate::TranslateService::Get()->language = L"English";
+  Platform::Ui::resetDialogScript();
+  TestSupport::TempDir dir;
+  Window::DropInfo info;
+  info.files = {(dir.path() / "missing" / "German.tvl2").wstring()};
+  // The drop handler shows the failure; it must not end the message loop.
+  EXPECT_NO_THROW(EXPECT_TRUE(preview().procDrop(0, 0, info)));
+  EXPECT_EQ(Translate::TranslateService::Get()->language, L"English");
+  const auto& boxes = Platform::Ui::dialogScript().boxes;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.front().text.rfind(L"CopyFile() failed.", 0), 0u) << System::toUtf8(boxes.front().text);
 }
 
 }  // namespace

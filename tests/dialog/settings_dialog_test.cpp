@@ -1,4 +1,5 @@
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "dialog/dialog_items.h"
@@ -6,6 +7,8 @@
 #include "dialog/settings_dialogs.h"
 #include "cache/cache_service.h"
 #include "plugin/input_service.h"
+#include "system/log.h"
+#include "system/logger.h"
 #include "dialog_fixture.h"
 #include "fixture.h"
 #include "platform/ui/application.h"
@@ -139,6 +142,22 @@ TEST_F(SettingsDialogTest, GeneralDialogTakesSecondsOrFramesOnly) {
   EXPECT_EQ(edit().customMoveFrameA, L"1.5");
   EXPECT_EQ(edit().customMoveFrameB, L"15f");
   EXPECT_EQ(edit().moveFrameSelectRangeMode, 0);
+}
+
+TEST_F(SettingsDialogTest, LogLevelsChosenInTheDialogApplyAtOnce) {
+  System::ServiceReference<System::Logger> reference;
+  System::Logger& logger = *System::Logger::Get();
+  Dialog::LogSettingDialog dialog;
+  play([](Ui::HDIALOG d) {
+    Ui::chooseEntry(fields(d)[0], 1);  // the view takes VERBOSE lines
+    pressOk(d);
+  });
+  ASSERT_TRUE(dialog.open());
+  EXPECT_EQ(logger.viewLogLevel, 1);
+  System::Log::verbose("T", "shown now");
+  std::lock_guard lock(logger.mutex);
+  ASSERT_FALSE(logger.viewList.empty());
+  EXPECT_NE(logger.viewList.front().text.find("[VERBOSE] [T] shown now"), std::string::npos);
 }
 
 }  // namespace

@@ -419,8 +419,14 @@ TEST_F(ItemsTest, FontsAreInstalledFamiliesAndAMissingFamilyKeepsItsName) {
   EffectItemFontSelect reader(items, L"フォント");
   reader.copyValue(missing);
   EXPECT_TRUE(reader.equals(missing));
-  missing.fromString("Unknown");
-  EXPECT_EQ(missing.toString(), "Meiryo");
+  // A file from a machine with other fonts keeps its family through a
+  // load and a save.
+  EffectItemFontSelect loaded(items, L"フォント");
+  loaded.fromString("Meiryo");
+  EXPECT_EQ(loaded.value, 2);
+  EXPECT_EQ(loaded.toString(), "Meiryo");
+  loaded.fromString("");
+  EXPECT_EQ(loaded.toString(), "Meiryo");
   missing.fromString("MS Gothic");
   EXPECT_EQ(missing.toString(), "MS Gothic");
   missing.missingFamily = L"Meiryo";

@@ -73,6 +73,60 @@ TEST(Direct3DService, ConstructionLogsFeaturesAndFormatsInOrder) {
   EXPECT_EQ(Media::Direct3DService::Get(), nullptr);
 }
 
+// Without a device that has what the system needs (here: the loader finds
+// no driver at all), construction stops with the device's creation error.
+TEST(Direct3DService, WithoutAFitDeviceConstructionFails) {
+  for (const char* name : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES"}) setenv(name, "/nonexistent/driver.json", 1);
+  const std::string error = TestSupport::exceptionText([] { MediaGpuTest::startService(); });
+  for (const char* name : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES"}) unsetenv(name);
+  EXPECT_EQ(error.rfind("D3D11CreateDevice() failed.\n\n[Note]\nHRESULT: 0x887A0004\n", 0), 0u) << error;
+  EXPECT_NE(error.find("[Place]\nMedia::Direct3DService::Direct3DService()"), std::string::npos) << error;
+  EXPECT_EQ(Media::Direct3DService::Get(), nullptr);
+  // The next start finds the device again.
+  MediaGpuTest::startService();
+  EXPECT_NE(Media::Direct3DService::Get(), nullptr);
+  MediaGpuTest::stopService();
+}
+
+// "PixelFormat" and "MaskFormat" of "system.conf": absent or empty give the
+// defaults, any number is taken as it stands, other text stops start-up.
+TEST(Direct3DService, FormatsComeFromTheSystemConfiguration) {
+  struct Case {
+    const char* lines;  // in place of the shipped two
+    int pixel, mask;    // -1: construction fails
+  };
+  const Case cases[] = {
+      {"", 10, 65},
+      {"PixelFormat=\nMaskFormat=\n", 10, 65},
+      {"PixelFormat=28\nMaskFormat=61\n", 28, 61},
+      {"PixelFormat=abc\nMaskFormat=65\n", -1, -1},
+      {"PixelFormat=10\nMaskFormat=mask\n", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    auto prepare = [&](const std::filesystem::path& install) {
+      std::string text = TestSupport::readFile(install / "system.conf");
+      for (const char* line : {"PixelFormat=10\n", "MaskFormat=65\n"}) {
+        const std::size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, std::string(line).size());
+      }
+      text.insert(text.find("[Config]\n") + 9, c.lines);
+      TestSupport::writeFile(install / "system.conf", text);
+    };
+    if (c.pixel < 0) {
+      const std::string error = TestSupport::exceptionText([&] { MediaGpuTest::startService(prepare); });
+      EXPECT_EQ(error.rfind("ini file parameter invalid format(int).", 0), 0u) << error;
+      EXPECT_EQ(Media::Direct3DService::Get(), nullptr);
+      continue;
+    }
+    MediaGpuTest::startService(prepare);
+    EXPECT_EQ(Media::Direct3DService::Get()->pixelFormat, c.pixel);
+    EXPECT_EQ(Media::Direct3DService::Get()->maskFormat, c.mask);
+    MediaGpuTest::stopService();
+  }
+}
+
 TEST(Direct3DService, WarningWithoutAPresenterIsLogged) {
   TestSupport::LogCapture log;
   System::Notice::showWarning(L"text", L"caption");

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "effect/neighbours.h"
@@ -149,6 +151,29 @@ TEST_F(DrawingTest, SurfaceDrawKeepsWhatTheImageHeld) {
   }
   const std::vector<float> out = pixels(*target->texture);
   EXPECT_EQ(out, (std::vector<float>{1, 0, 0, 1, 0, 0, 0.5f, 0.5f}));
+}
+
+TEST_F(DrawingTest, ASurfaceOverAnUndrawableFormatFailsAndFreesBothLocks) {
+  auto floats = Media::ResourceBuffer::create(2, 2, Platform::Gpu::FORMAT_R32_FLOAT);
+  const std::string error = TestSupport::exceptionText([&] { Media::SurfaceDraw draw(*floats); });
+  EXPECT_EQ(error.rfind("buffer.As() failed.", 0), 0u) << error;
+  EXPECT_NE(error.find("[Place]\nMedia::ResourceBuffer::getSurface()"), std::string::npos) << error;
+  // Another thread still gets the GPU context and the 2-D factory.
+  auto target = image(1, 1, {0, 0, 0, 0});
+  std::promise<void> drawn;
+  std::thread other([&] {
+    const Platform::D2d::ColorF white{1, 1, 1, 1};
+    Media::SurfaceDraw draw(*target, &white);
+    draw.end();
+    drawn.set_value();
+  });
+  const bool done = drawn.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (!done) {
+    other.detach();
+    FAIL() << "a lock stayed held after the failed surface";
+  }
+  other.join();
+  EXPECT_EQ(pixels(*target->texture), (std::vector<float>{1, 1, 1, 1}));
 }
 
 TEST_F(DrawingTest, WorkerThreadsDrawFiguresAtOnce) {

@@ -33,7 +33,7 @@ struct MediaGpuTest::Shared {
 
 std::unique_ptr<MediaGpuTest::Shared> MediaGpuTest::shared_;
 
-void MediaGpuTest::startService() {
+void MediaGpuTest::startService(const std::function<void(const std::filesystem::path& install)>& prepare) {
   Gpu::DeviceOptions options;
   options.adapter = Gpu::DeviceOptions::Adapter::Software;
   options.validation = true;
@@ -46,6 +46,7 @@ void MediaGpuTest::startService() {
   for (const char* name : {"system.conf", "style.conf", "effect.conf"}) {
     std::filesystem::copy_file(std::filesystem::path(TAVREN_DATA_DIR) / name, g_folders->install() / name);
   }
+  if (prepare) prepare(g_folders->install());
   System::acquire<Setting::SettingService>();
   try {
     System::acquire<Media::Direct3DService>();

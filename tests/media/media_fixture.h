@@ -4,6 +4,8 @@
 // registered as the resource service will register them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +43,9 @@ class MediaGpuTest : public ::testing::Test {
   // Read back through a CPU-access buffer; four floats per pixel for the
   // working format, one per pixel for masks.
   static std::vector<float> pixels(Gpu::Texture2D& texture);
-  // The service on the validating software device, without the lists.
-  static void startService();
+  // The service on the validating software device, without the lists;
+  // `prepare` may change the installed configuration files first.
+  static void startService(const std::function<void(const std::filesystem::path& install)>& prepare = {});
   static void stopService();
 
  private:

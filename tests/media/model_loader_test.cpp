@@ -123,6 +123,18 @@ TEST_F(ModelLoaderTest, TextureMapsWithOptions) {
   EXPECT_EQ(load("mtllib lib.mtl\n" + kQuadVertices + faces)->parts[0].texture, L"");
 }
 
+// Files written on Windows name their library and maps with backslashes.
+TEST_F(ModelLoaderTest, BackslashesInLibraryAndMapNamesAreFolderSeparators) {
+  std::filesystem::create_directories(dir_.path() / "sub");
+  std::filesystem::create_directories(dir_.path() / "maps");
+  TestSupport::writeFile(dir_.path() / "maps" / "wood.png", "png");
+  write("sub/lib.mtl", "newmtl a\nKd 1 0 0\nmap_Kd maps\\wood.png\n");
+  const auto model = load("mtllib sub\\lib.mtl\n" + kQuadVertices + "usemtl a\nf 1//1 2//1 3//1\n");
+  ASSERT_EQ(model->parts.size(), 1u);
+  EXPECT_EQ(model->parts[0].r, 1.0f);
+  EXPECT_EQ(model->parts[0].texture, System::toWide((dir_.path() / "maps" / "wood.png").string()));
+}
+
 TEST_F(ModelLoaderTest, MalformedInputFailsWithItsMessage) {
   write("options.mtl", "newmtl a\nmap_Kd -x 1 wood.png\n");
   write("disp.mtl", "newmtl a\ndisp height.png\n");

@@ -222,6 +222,26 @@ TEST_F(Shaders, BlendFactorReachesTheDeviceEveryTime) {
   EXPECT_EQ(service().currentBlendState, blends().get(0).get());
 }
 
+TEST_F(Shaders, CachedBindingsMakeNoDeviceCall) {
+  // A binding made behind the cache stays on the device while the cache
+  // holds the object asked for: the cached binding makes no call.
+  auto red = pixelShader("float4 main(float4 pos : SV_Position) : SV_Target { return float4(1, 0, 0, 1); }");
+  auto green = pixelShader("float4 main(float4 pos : SV_Position) : SV_Target { return float4(0, 1, 0, 1); }");
+  auto target = image(1, 1, std::vector<float>(4, 0));
+  red->drawNoInput(*target, nullptr);
+  EXPECT_EQ(pixels(*target->texture), (std::vector<float>{1, 0, 0, 1}));
+  context().psSetShader(green->shader);
+  red->drawNoInput(*target, nullptr);
+  EXPECT_EQ(pixels(*target->texture), (std::vector<float>{0, 1, 0, 1}));
+  service().currentPixelShader = nullptr;
+  context().omSetBlendState(blends().get(17), nullptr, 0xFFFFFFFF);  // the sum
+  red->drawNoInput(*target, nullptr);  // blending off is cached
+  EXPECT_EQ(pixels(*target->texture), (std::vector<float>{1, 1, 0, 2}));
+  service().currentBlendState = nullptr;
+  red->drawNoInput(*target, nullptr);
+  EXPECT_EQ(pixels(*target->texture), (std::vector<float>{1, 0, 0, 1}));
+}
+
 TEST_F(Shaders, DrawTriangleStripDrawsOneTriangle) {
   // Three 28-byte vertices of the quad with coordinates: the half below the
   // diagonal from the top-left corner to the bottom-right one.

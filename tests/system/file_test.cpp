@@ -194,6 +194,26 @@ TEST(File, ReplaceTakesEffectOnlyOnCommit) {
                 "\n\n[Place]\nSystem::File::open()");
 }
 
+TEST(File, ReplaceWritesThroughALinkAndKeepsTheFilesPermissions) {
+  // A project kept behind a link (a synced folder) and readable by its
+  // owner only stays so after a save.
+  TestSupport::TempDir dir;
+  fs::create_directories(dir / "synced");
+  const auto real = dir / "synced" / "project.tvp2";
+  const auto link = dir / "project.tvp2";
+  TestSupport::writeFile(real, "previous");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(real, link);
+  File file;
+  file.openReplace(link.wstring());
+  file.write("replacement", 11);
+  file.commit();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(TestSupport::readFile(real), "replacement");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "synced"), fs::directory_iterator()), 1);
+}
+
 TEST(File, WriteErrorDuringReplaceKeepsPreviousFile) {
   TestSupport::TempDir dir;
   const auto target = dir / "doc.ini";

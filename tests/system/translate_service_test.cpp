@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/test_support.h"
+#include "system/event_service.h"
 #include "system/installer.h"
 #include "system/neighbours.h"
 #include "system/setting_service.h"
@@ -137,6 +138,21 @@ TEST_F(TranslateServiceTest, LanguageFileFillsTheFiveTables) {
   EXPECT_EQ(service.getLanguageList(), (std::vector<std::wstring>{L"Default", L"English"}));
 }
 
+TEST_F(TranslateServiceTest, ErrorTextsPostedToTheUserInterfaceThreadShowTranslated) {
+  write(languageFolder() / "English.tvl2", "[Message]\nこのファイルには対応していません=This file is not supported\n");
+  write(mainIni(), "[Translate]\nLanguage=English\n");
+  static std::vector<std::wstring> shown;
+  shown.clear();
+  installed_.install(System::neighbours().showError, [](const std::wstring& text) { shown.push_back(text); });
+  System::ServiceReference<Setting::SettingService> settings;
+  System::ServiceReference<Translate::TranslateService> translate;
+  System::ServiceReference<Event::EventService> events;
+  for (const wchar_t* text : {L"このファイルには対応していません", L"not in the table"})
+    Event::EventService::Get()->processEventCommandMessage(Event::EventCommandType::ShowError,
+                                                           reinterpret_cast<std::int64_t>(new std::wstring(text)));
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"This file is not supported", L"not in the table"}));
+}
+
 TEST_F(TranslateServiceTest, MissingLanguageFileLeavesTranslationActiveButEmpty) {
   write(mainIni(), "[Translate]\nLanguage=Klingon\n");
   System::ServiceReference<Setting::SettingService> settings;
@@ -168,6 +184,12 @@ TEST_F(TranslateServiceTest, RegisteringALanguageFileCopiesChoosesAndReloads) {
   EXPECT_EQ(service.translateMenu(L"ファイル"), L"Datei");
   EXPECT_EQ(g_rebuilds, 1);
   EXPECT_EQ(g_information, std::vector<std::wstring>{L"Sprachdatei gesetzt"});
+  // A file dropped from the language folder itself is chosen as it stands.
+  service.language.clear();
+  EXPECT_NO_THROW(service.registerLanguageFile((languageFolder() / "German.tvl2").wstring()));
+  EXPECT_EQ(service.language, L"German");
+  EXPECT_EQ(service.translateMenu(L"ファイル"), L"Datei");
+  EXPECT_EQ(read(languageFolder() / "German.tvl2").find("[Menu]"), 0u);
 }
 
 TEST_F(TranslateServiceTest, FailedCopyThrowsAndChangesNothing) {

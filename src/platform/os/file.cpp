@@ -117,10 +117,19 @@ bool renameDurably(const std::string& from, const std::string& to) {
   return true;
 }
 
-}  // namespace
+// The file a link at path names, through every link on the way; the path
+// itself when it is no link or names nothing (the link is then replaced).
+std::string followLinks(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
 
-FileHandle createTemporaryFile(const std::string& target, std::string& temporaryPath) {
-  temporaryPath.clear();
+FileHandle openTemporaryFile(const std::string& target, std::string& temporaryPath) {
   FileHandle fd;
   do {
     fd = ::open(parentOf(target).c_str(), O_CLOEXEC | O_WRONLY | O_TMPFILE, 0666);
@@ -139,6 +148,17 @@ FileHandle createTemporaryFile(const std::string& target, std::string& temporary
     temporaryPath.clear();
     return kInvalidFile;
   }
+  return fd;
+}
+
+}  // namespace
+
+FileHandle createTemporaryFile(std::string& target, std::string& temporaryPath) {
+  temporaryPath.clear();
+  target = followLinks(target);
+  const FileHandle fd = openTemporaryFile(target, temporaryPath);
+  struct stat replaced;
+  if (fd != kInvalidFile && ::stat(target.c_str(), &replaced) == 0) ::fchmod(fd, replaced.st_mode & 07777);
   return fd;
 }
 

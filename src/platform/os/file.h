@@ -25,8 +25,10 @@ FileHandle openFile(const std::string& path, bool write, FileCreation creation);
 // Creates a new file in the folder of target for writing. Where the file
 // system allows it the file has no name yet (temporaryPath empty), so it
 // vanishes with the process however that ends; elsewhere it gets a unique
-// name beside target, returned in temporaryPath.
-FileHandle createTemporaryFile(const std::string& target, std::string& temporaryPath);
+// name beside target, returned in temporaryPath. A symbolic link at target
+// is followed: target becomes the file it names, which is the one to be
+// replaced. The new file takes the permission bits of the file it replaces.
+FileHandle createTemporaryFile(std::string& target, std::string& temporaryPath);
 // Gives a file made by createTemporaryFile the name target, replacing a
 // file there in one step, and makes the change durable. The handle stays
 // open; on failure nothing of the new file is left under any name but
