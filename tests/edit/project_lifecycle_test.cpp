@@ -391,6 +391,24 @@ TEST_F(LifecycleTest, ABackupIsWrittenBeforeTheOldestGoesAndAFailedOneIsNotListe
   EXPECT_EQ(edit().backupHistory.getPath(0), System::toWide((backupFolder() / files[0]).string()));
 }
 
+TEST_F(LifecycleTest, ABackupOpenedAndSavedIsTheUsersFileAndOutlivesRotation) {
+  write(backupFolder() / "AutoBackup_1.tvp2", "");
+  restart("[Edit]\nAutoBackupFileMax=1\n");
+  commandLine({"prog"});
+  edit().onApplicationReady();
+  const std::wstring opened = edit().backupHistory.getPath(0);
+  ASSERT_TRUE(edit().loadProject(opened, true, true));
+  modify();
+  EXPECT_TRUE(edit().saveCurrentProject());
+  EXPECT_EQ(edit().project.path, opened);
+
+  edit().backupHistory.autoBackupProject();
+  EXPECT_EQ(backupFiles().size(), 2u) << "the saved project stays; only the list lets it go";
+  ASSERT_EQ(edit().backupHistory.paths.size(), 1u);
+  EXPECT_NE(edit().backupHistory.getPath(0), opened);
+  EXPECT_TRUE(fs::exists(System::nativePath(opened)));
+}
+
 TEST_F(LifecycleTest, TheBackupTimerWritesQuietBackups) {
   Platform::Ui::Application application;
   Edit::BackupHistory& backups = edit().backupHistory;
@@ -402,6 +420,10 @@ TEST_F(LifecycleTest, TheBackupTimerWritesQuietBackups) {
   backups.startAutoBackupTimer();
   EXPECT_FALSE(backups.isTimerRunning());
   edit().autoBackupInterval = 5;
+  edit().autoBackupFileMax = 0;
+  backups.startAutoBackupTimer();
+  EXPECT_FALSE(backups.isTimerRunning()) << "no backup may be kept";
+  edit().autoBackupFileMax = 2;
   backups.startAutoBackupTimer();
   ASSERT_TRUE(backups.isTimerRunning());
 
