@@ -8,5 +8,5 @@ int main(int /*argc*/, char** /*argv*/) {
   // Created where the apartment and OLE are set up, outside the start-up
   // scope, so that an error box can still be shown after it unwinds.
   Platform::Ui::Application application;
-  return App::run(App::startupSteps(application.status()), App::programFrame());
+  return App::run(App::startupSteps(application.status()), App::programFrame(application.status()));
 }

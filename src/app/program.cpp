@@ -147,7 +147,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
   };
 }
 
-Frame programFrame() {
+Frame programFrame(std::int32_t applicationStatus) {
   Frame frame;
   frame.messageLoop = &Window::WindowService::processMessage;
   frame.applicationException = [](const std::exception& e) {
@@ -171,6 +171,7 @@ Frame programFrame() {
   // Start-up has unwound its installations by now: the box is shown
   // directly, without owner.
   frame.showException = [](const std::string& text) { Dialog::showExceptionText(text); };
+  if (Platform::failed(applicationStatus)) frame.showException = &reportException;
   return frame;
 }
 

@@ -74,7 +74,9 @@ int run(const std::vector<Step>& steps, const Frame& frame);
 // outside the start-up scope so that the error box still works after
 // unwinding; a failure ends start-up at its first step.
 std::vector<Step> startupSteps(std::int32_t applicationStatus = 0);
-Frame programFrame();
+// Without an application object (no display) no box can be shown: the frame
+// then writes the text of a failure to standard error.
+Frame programFrame(std::int32_t applicationStatus = 0);
 
 // Logs "show exception dialog.\n%s" and writes the text to standard error;
 // the error box of the user-interface layer comes on top of this once it

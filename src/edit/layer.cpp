@@ -142,6 +142,8 @@ std::shared_ptr<Layer> LayerObjectManager::insertLayer(std::int32_t index, const
   if (index < n) moveLayer(n, index);
   LayerObjectList& record = *layers[static_cast<std::size_t>(index)];
   if (!settings) return record.resetLayer();
+  // The settings that give way leave the scene, as a reset's do.
+  record.layer->layerIndex = -1;
   record.layer = settings;
   settings->layerIndex = index;
   return settings;

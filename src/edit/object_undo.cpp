@@ -14,6 +14,14 @@ void raiseWindows(UpdateSection& section) {
   section.textWindow = true;
 }
 
+// Where the layer with these settings is now; where the other snapshot saw
+// it when the settings are no longer in the scene.
+std::int32_t findLayer(const Scene& scene, const Layer& layer, std::int32_t other) {
+  const std::int32_t index = layer.layerIndex;
+  if (index >= 0 && scene.getLayerObjectList(index).layer.get() == &layer) return index;
+  return other;
+}
+
 void raiseLayers(UpdateSection& section) {
   section.timeWindow = true;
   section.objectListeners = true;
@@ -128,16 +136,30 @@ void LayerUndoUpdate::restore(UpdateSection& section, const std::shared_ptr<Laye
   raiseLayers(section);
 }
 
+bool LayerUndoMove::commit(LayerUndoMove& after) {
+  other = after.index;
+  after.other = index;
+  return index != after.index;
+}
+
 void LayerUndoMove::restore(UpdateSection& section, const std::shared_ptr<Layer>& layer) {
-  section.getScene().moveLayer(layer->layerIndex, index);
+  Scene& scene = section.getScene();
+  scene.moveLayer(findLayer(scene, *layer, other), index);
   section.layersChanged = true;
   raiseLayers(section);
+}
+
+bool LayerUndoCreateDelete::commit(LayerUndoCreateDelete& after) {
+  other = after.index;
+  after.other = index;
+  return index != after.index;
 }
 
 void LayerUndoCreateDelete::restore(UpdateSection& section, const std::shared_ptr<Layer>& layer) {
   Scene& scene = section.getScene();
   if (index == -1) {
-    if (layer->layerIndex >= 0) scene.clearLayer(layer->layerIndex);
+    const std::int32_t at = findLayer(scene, *layer, other);
+    if (at >= 0) scene.clearLayer(at);
   } else {
     layer->layerIndex = index;
     scene.insertLayer(index, layer);

@@ -102,14 +102,21 @@ class LayerUndoUpdate {
   std::wstring name;
 };
 
+// The layers are found by their settings, and by index where those
+// settings have left the scene: an empty layer's settings give way when an
+// undo puts a removed layer back in its record, and an index kept from the
+// group's end still names the layer the history means.
+//
 // The layer's index; restoring moves the layer there.
 class LayerUndoMove {
  public:
   void store(Layer& layer) { index = layer.layerIndex; }
   void restore(UpdateSection& section, const std::shared_ptr<Layer>& layer);
-  bool commit(const LayerUndoMove& after) const { return index != after.index; }
+  bool commit(LayerUndoMove& after);
 
   std::int32_t index = -1;
+  // The other snapshot's index, taken at commit.
+  std::int32_t other = -1;
 };
 
 // Presence: the layer's index, -1 when not present.
@@ -117,9 +124,11 @@ class LayerUndoCreateDelete {
  public:
   void store(Layer& layer) { index = layer.layerIndex; }
   void restore(UpdateSection& section, const std::shared_ptr<Layer>& layer);
-  bool commit(const LayerUndoCreateDelete& after) const { return index != after.index; }
+  bool commit(LayerUndoCreateDelete& after);
 
   std::int32_t index = -1;
+  // The other snapshot's index, taken at commit.
+  std::int32_t other = -1;
 };
 
 }  // namespace Edit

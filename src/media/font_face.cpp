@@ -18,7 +18,7 @@ void FontFace::setFont(const std::wstring& name, float emSize, bool bold, bool i
 
 void FontFace::setFont(const Platform::DWrite::Font& font, float emSize, bool strikeOut, bool isVertical) {
   std::shared_ptr<Platform::Glyph::GlyphFace> made;
-  System::checkHresult(Platform::Glyph::createGlyphFace(font.file, font.faceIndex, &made), "font->CreateFontFace",
+  System::checkHresult(Platform::Glyph::createGlyphFace(font.file, font.faceIndex, &made, font.simulations), "font->CreateFontFace",
                        kPlace);
   face = std::move(made);
   Platform::FontMetrics metrics;

@@ -45,6 +45,13 @@ std::int32_t toInt(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
+// A 1-based index of a face vertex made 0-based; the lowest number stays
+// the lowest (and is refused as an index) rather than wrapping.
+std::int32_t toIndex(const std::string& text) {
+  const std::int32_t value = toInt(text);
+  return value == INT32_MIN ? value : value - 1;
+}
+
 bool isNumber(const std::string& token) {
   const char* begin = token.c_str();
   char* end = nullptr;
@@ -163,11 +170,11 @@ void ModelLoaderObj::parseLine(const std::string& keyword, const std::string& ar
       const std::size_t slash1 = token.find('/');
       const std::size_t slash2 = slash1 == std::string::npos ? std::string::npos : token.find('/', slash1 + 1);
       FaceVertex vertex{};
-      vertex.position = toInt(token.substr(0, slash1)) - 1;
+      vertex.position = toIndex(token.substr(0, slash1));
       const std::string texture =
           slash1 == std::string::npos ? std::string() : token.substr(slash1 + 1, slash2 - slash1 - 1);
-      vertex.texture = (slash1 != std::string::npos && texture.empty()) ? -1 : toInt(texture) - 1;
-      vertex.normal = toInt(slash2 == std::string::npos ? std::string() : token.substr(slash2 + 1)) - 1;
+      vertex.texture = (slash1 != std::string::npos && texture.empty()) ? -1 : toIndex(texture);
+      vertex.normal = toIndex(slash2 == std::string::npos ? std::string() : token.substr(slash2 + 1));
       vertices.push_back(vertex);
     }
     for (std::size_t i = 2; i < vertices.size(); ++i) {

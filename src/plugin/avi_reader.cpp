@@ -484,12 +484,13 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(std::int32_t frame) 
   if (!videoFile.isOpen() || videoIndex.empty() || frameCount <= 0) return nullptr;
   const std::int32_t last = std::min<std::int32_t>(frameCount, static_cast<std::int32_t>(videoIndex.size())) - 1;
   const std::int32_t f = std::clamp(frame, 0, last);
+  VideoDecodeBuffer& shared = videoDecodeBuffer();
+  std::lock_guard lock(shared.mutex);
+  // Decided under the lock: another thread's read moves the decoder on.
   std::int32_t first = f;
   while (first > 0 && videoIndex[static_cast<std::size_t>(first)].notKey != 0 && first != lastDecodedFrame + 1) {
     --first;
   }
-  VideoDecodeBuffer& shared = videoDecodeBuffer();
-  std::lock_guard lock(shared.mutex);
   decodedFrames_.clear();
   lastDecodedFrame = -256;
   const Media::BitmapInfoHeader& output = videoDecoder.outputHeader;

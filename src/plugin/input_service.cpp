@@ -6,6 +6,7 @@
 #include "effect/neighbours.h"
 #include "media/audio_buffer.h"
 #include "media/image_buffer.h"
+#include "media/model_buffer.h"
 #include "media/svg_document.h"
 #include "plugin/avi_reader.h"
 #include "plugin/external_input_plugin.h"
@@ -89,8 +90,8 @@ class InputService::FileServices final : public Effect::MediaFileServices {
   explicit FileServices(InputService& service) : service_(service) {}
 
   bool canLoadSvg(const std::wstring& path) override { return Media::SvgDocument::canLoadFile(path); }
-  // The model loader is not reached from here yet.
-  bool canLoadModel(const std::wstring&) override { return false; }
+  // Loads the model once to see that it loads; it is not kept.
+  bool canLoadModel(const std::wstring& path) override { return Media::loadModel(path, false) != nullptr; }
   bool isVideoExtension(const std::wstring& extension) override {
     return service_.getVideoTable().count(extension) != 0;
   }
@@ -284,11 +285,9 @@ std::shared_ptr<InputFile> InputService::getInputFileAnyType(const std::wstring&
 void InputService::clearInputFileCache() { cache_.clear(); }
 
 void InputService::updateExtTypeList() {
-  videoTable_.clear();
-  audioTable_.clear();
-  imageTable_.clear();
   std::stable_sort(plugins_.begin(), plugins_.end(),
                    [](const auto& a, const auto& b) { return a->priority < b->priority; });
+  ExtensionTable video, audio, image;
   constexpr const char* kTag = "Plugin::InputService::updateExtTypeList";
   for (const std::shared_ptr<InputPlugin>& plugin : plugins_) {
     const std::int32_t flags = plugin->getFlags();
@@ -297,19 +296,26 @@ void InputService::updateExtTypeList() {
       if (extension.empty()) continue;
       const wchar_t* name = plugin->getName().c_str();
       if ((flags & InputPlugin::kReadsVideo) != 0) {
-        videoTable_[extension].push_back(plugin);
+        video[extension].push_back(plugin);
         System::Log::infoW(kTag, L"[Video] %s -> [%s]", extension.c_str(), name);
       }
       if ((flags & InputPlugin::kReadsAudio) != 0) {
-        audioTable_[extension].push_back(plugin);
+        audio[extension].push_back(plugin);
         System::Log::infoW(kTag, L"[Audio] %s -> [%s]", extension.c_str(), name);
       }
       if ((flags & InputPlugin::kReadsImage) != 0) {
-        imageTable_[extension].push_back(plugin);
+        image[extension].push_back(plugin);
         System::Log::infoW(kTag, L"[Image] %s -> [%s]", extension.c_str(), name);
       }
     }
   }
+  // Files are opened under the cache's lock, on any thread: they see the
+  // old tables or the new ones, never a half-built one.
+  cache_.whileNoneOpens([&] {
+    videoTable_.swap(video);
+    audioTable_.swap(audio);
+    imageTable_.swap(image);
+  });
   videoFilter_ = makeFilter(L"VideoFile", videoTable_);
   audioFilter_ = makeFilter(L"AudioFile", audioTable_);
   imageFilter_ = makeFilter(L"ImageFile", imageTable_);

@@ -48,6 +48,12 @@ class InputFileCache {
   std::shared_ptr<InputFile> get(const Key& key, const std::function<std::shared_ptr<InputFile>()>& open);
   void setCapacity(std::int32_t capacity);
   void clear();
+  // Runs change while no file is being opened.
+  template <typename F>
+  void whileNoneOpens(F&& change) {
+    std::lock_guard lock(mutex_);
+    change();
+  }
   std::size_t size() const;
 
  private:

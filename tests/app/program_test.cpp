@@ -156,6 +156,16 @@ TEST_F(ProgramTest, FailingServiceUnwindsTheOthersAndIsShown) {
   EXPECT_NE(mainIni().find("[Translate]"), std::string::npos);
 }
 
+TEST_F(ProgramTest, WithoutADisplayTheFailureGoesToStandardError) {
+  // No box can be shown without a display: the text is written out instead.
+  const Platform::HRESULT noDisplay = Platform::hresultFromWin32(Platform::ERROR_NOT_READY);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(App::run(App::startupSteps(noDisplay), App::programFrame(noDisplay)), 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("CoInitializeEx() failed.\n\n[Note]\nHRESULT: 0x80070015"), std::string::npos) << err;
+  EXPECT_EQ(alive(), "----------");
+}
+
 TEST_F(ProgramTest, MissingRequiredStyleKeyEndsStartUpWithItsText) {
   std::ofstream(folders_.install() / "style.conf", std::ios::trunc) << "[Layout]\nListItemHeight=20\n";
   ::testing::internal::CaptureStderr();

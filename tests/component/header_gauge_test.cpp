@@ -111,6 +111,25 @@ TEST_F(HeaderTest, TheHeaderMenuChecksTheLayersState) {
   EXPECT_FALSE(scene().getLayerObjectList(3).layer->lock);
 }
 
+TEST_F(HeaderTest, UndoingADeleteAndTheInsertBeforeItBringsTheObjectsBack) {
+  // The inserted layer's record takes the deleted layer back on the first
+  // undo; the second must still remove the inserted layer, not that one.
+  Component::EditLayerHeaderControl& header = *timeline().layerHeader;
+  const auto a = place(EditTest::Figure::kName, 0, 0, 9);
+  header.insertLayer(1);
+  header.deleteLayer(0);
+  EXPECT_EQ(a->layer, -1);
+  for (int round = 0; round < 2; ++round) {
+    undo().undo();
+    undo().undo();
+    EXPECT_EQ(a->layer, 0);
+    EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+    undo().redo();
+    undo().redo();
+    EXPECT_EQ(a->layer, -1);
+  }
+}
+
 class GaugeTest : public TimelineFixture {
  protected:
   std::int32_t gaugeY() { return timeline().timeGauge->fullRect.y + 5; }

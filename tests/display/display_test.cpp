@@ -537,6 +537,15 @@ class Display : public ::testing::Test {
   int menuBar = 0;
 };
 
+// Whether a line of the program's log files holds the text.
+bool logged(const fs::path& appData, const std::string& text) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(appData / "Log", error)) {
+    if (TestSupport::readFile(entry.path()).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 TEST_F(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   // A second scene for the scene list, figures for the timeline; the one
   // under the current frame for the object list. The title is the project
@@ -568,6 +577,9 @@ TEST_F(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   const std::string ini = TestSupport::readFile(appData() / "tavren2.ini");
   for (const char* line : {"[Window]\r\nx=0\r\ny=0\r\nw=1024\r\n", "[Window.preview]\r\nDisplayZoom=0\r\nleft=0.2", "[Window.log]"})
     EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
+  // A start from the shipped files has nothing to complain of.
+  EXPECT_FALSE(logged(appData(), "[ERROR]"));
+  EXPECT_FALSE(logged(appData(), "[WARN]"));
 }
 
 TEST_F(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
@@ -709,15 +721,6 @@ fs::path workflowData(const TestSupport::TempDir& folder) {
       << "\r\n[Effect.動画ファイル]\r\nlabel=\r\norder=-3\r\n[Effect.テキスト]\r\nlabel=\r\norder=-2\r\n"
       << "[Effect.ぼかし]\r\nlabel=\r\norder=-1\r\n";
   return folder / "share";
-}
-
-// Whether a line of the program's log files holds the text.
-bool logged(const fs::path& appData, const std::string& text) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(appData / "Log", error)) {
-    if (TestSupport::readFile(entry.path()).find(text) != std::string::npos) return true;
-  }
-  return false;
 }
 
 

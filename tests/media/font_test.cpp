@@ -9,6 +9,7 @@
 #include "media/font_manager.h"
 #include "media/glyph_font.h"
 #include "media/text_format.h"
+#include "platform/d2d/glyph_face.h"
 #include "platform/ui/application.h"
 #include "support/test_support.h"
 #include "system/service.h"
@@ -84,6 +85,26 @@ TEST_F(FontTest, LookupByNameWeightAndSlant) {
   EXPECT_EQ(bold->getStretch(), 5);
   EXPECT_NE(fonts().getFont(L"DejaVu Sans", false, true)->getStyle(), DWrite::FontStyle::Normal);
   EXPECT_EQ(fonts().getFont(L"DejaVu Sans", false, false), fonts().find(L"DejaVu Sans")->font);
+
+  // Faces a family lacks are simulated: Noto Sans CJK JP has no italic,
+  // DejaVu Sans has its oblique face.
+  const auto slanted = fonts().getFont(L"Noto Sans CJK JP", false, true);
+  EXPECT_EQ(slanted->getStyle(), DWrite::FontStyle::Normal);
+  EXPECT_EQ(slanted->simulations, Platform::Glyph::kSimulationOblique);
+  EXPECT_EQ(fonts().getFont(L"No Such Font", false, true)->simulations, Platform::Glyph::kSimulationOblique);
+  EXPECT_EQ(fonts().getFont(L"DejaVu Sans", false, true)->simulations, Platform::Glyph::kSimulationNone);
+  EXPECT_EQ(fonts().getFont(L"Noto Sans CJK JP", true, false)->simulations, Platform::Glyph::kSimulationNone);
+  EXPECT_EQ(fonts().find(L"Noto Sans CJK JP")->font->simulations, Platform::Glyph::kSimulationNone)
+      << "the registered font itself stays as it is";
+  {
+    auto family = std::make_shared<DWrite::FontFamily>();
+    family->fonts.push_back(std::make_shared<DWrite::Font>());  // a regular face only
+    std::shared_ptr<DWrite::Font> match;
+    ASSERT_EQ(family->getFirstMatchingFont(600, 5, DWrite::FontStyle::Italic, &match), Platform::S_OK);
+    EXPECT_EQ(match->simulations, Platform::Glyph::kSimulationBold | Platform::Glyph::kSimulationOblique);
+    ASSERT_EQ(family->getFirstMatchingFont(500, 5, DWrite::FontStyle::Normal, &match), Platform::S_OK);
+    EXPECT_EQ(match, family->fonts[0]);
+  }
 
   EXPECT_EQ(Media::boldWeightOf(400), 600);
   EXPECT_EQ(Media::boldWeightOf(700), 900);

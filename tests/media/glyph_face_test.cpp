@@ -84,6 +84,54 @@ TEST(GlyphFaceTest, MetricsIndicesAndOutlines) {
   EXPECT_EQ(outline.fillMode, Glyph::FillMode::Winding);
 }
 
+// A family without a bold or an italic face draws its regular one
+// emboldened or slanted, as the font matching asks.
+TEST(GlyphFaceTest, SimulatedFacesEmboldenAndSlant) {
+  Glyph::FontLocation location;
+  ASSERT_TRUE(Glyph::findSystemFont("DejaVu Sans", 400, false, &location));
+  std::shared_ptr<Glyph::GlyphFace> plain, bold, oblique;
+  ASSERT_EQ(Glyph::createGlyphFace(location.path, location.index, &plain), Platform::S_OK);
+  ASSERT_EQ(Glyph::createGlyphFace(location.path, location.index, &bold, Glyph::kSimulationBold), Platform::S_OK);
+  ASSERT_EQ(Glyph::createGlyphFace(location.path, location.index, &oblique, Glyph::kSimulationOblique),
+            Platform::S_OK);
+  EXPECT_NE(plain, bold);
+  EXPECT_NE(plain, oblique);
+  std::shared_ptr<Glyph::GlyphFace> none;
+  EXPECT_EQ(Glyph::createGlyphFace(location.path, location.index, &none, 4), Platform::E_INVALIDARG);
+
+  const std::uint16_t capitalI = glyphOf(*plain, 'I');
+  Glyph::GlyphMetrics p, b, o;
+  ASSERT_EQ(plain->getDesignGlyphMetrics(&capitalI, 1, &p, false), Platform::S_OK);
+  ASSERT_EQ(bold->getDesignGlyphMetrics(&capitalI, 1, &b, false), Platform::S_OK);
+  ASSERT_EQ(oblique->getDesignGlyphMetrics(&capitalI, 1, &o, false), Platform::S_OK);
+  const auto bounds = [&](const Glyph::GlyphFace& f) {
+    Glyph::GlyphOutline outline;
+    EXPECT_EQ(f.getGlyphRunOutline(20.48f, &capitalI, nullptr, 1, false, false, &outline), Platform::S_OK);
+    std::vector<float> box(4);
+    float raw[4];
+    outline.getBounds(raw);
+    box.assign(raw, raw + 4);
+    return box;
+  };
+  const std::vector<float> pb = bounds(*plain), bb = bounds(*bold), ob = bounds(*oblique);
+
+  // Bold: 2048 / 24 = 85 units wider and taller, and as much further to the next glyph.
+  EXPECT_EQ(b.advanceWidth, p.advanceWidth + 85);
+  EXPECT_NEAR(b.leftSideBearing, p.leftSideBearing, 1);
+  EXPECT_NEAR(b.rightSideBearing, p.rightSideBearing, 1);
+  EXPECT_NEAR(b.verticalOriginY - b.topSideBearing, 1493 + 85, 1);
+  EXPECT_NEAR(bb[2] - bb[0], pb[2] - pb[0] + 0.85f, 0.02f);
+  EXPECT_NEAR(bb[1], pb[1] - 0.85f, 0.02f) << "the top grows, the baseline stays";
+
+  // Oblique: the foot stays, the top of the 1493-unit stem leans 0.2126 × 1493 = 317 units right.
+  EXPECT_EQ(o.advanceWidth, p.advanceWidth);
+  EXPECT_EQ(o.leftSideBearing, p.leftSideBearing);
+  EXPECT_NEAR(o.rightSideBearing, p.rightSideBearing - 317, 1);
+  EXPECT_NEAR(ob[0], pb[0], 0.01f);
+  EXPECT_NEAR(ob[2], pb[2] + 3.17f, 0.02f);
+  EXPECT_NEAR(ob[1], pb[1], 0.01f);
+}
+
 TEST(GlyphFaceTest, VerticalFormsOfJapanesePunctuation) {
   const auto cjk = face("Noto Sans CJK JP");
   const std::uint16_t comma = glyphOf(*cjk, 0x3001);  // 、

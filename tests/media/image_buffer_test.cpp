@@ -346,3 +346,18 @@ TEST_F(ImageServiceTest, ResourcePngBecomesAPremultipliedBitmap) {
 }
 
 }  // namespace
+TEST_F(ImageServiceTest, LargePhotosLoad) {
+  // A 36-megapixel photo decodes to 145 MB, past the image library's own
+  // default limit; anything a GPU image can hold must load.
+  const auto path = dir / "photo.jpg";
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x336699:s=7360x4912", "-frames:v", "1", path.string()});
+  std::shared_ptr<Media::ImageBuffer> image;
+  ASSERT_NO_THROW(image = service().loadFromFile(System::toWide(path.string())));
+  EXPECT_EQ(image->width, 7360u);
+  EXPECT_EQ(image->height, 4912u);
+  const std::uint8_t* last = image->row(4911) + 7359 * 4;
+  EXPECT_NEAR(last[0], 0x33, 3);
+  EXPECT_NEAR(last[1], 0x66, 3);
+  EXPECT_NEAR(last[2], 0x99, 3);
+  EXPECT_EQ(last[3], 255);
+}

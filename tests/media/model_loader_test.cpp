@@ -153,6 +153,8 @@ TEST_F(ModelLoaderTest, MalformedInputFailsWithItsMessage) {
       {"v 1 x 0\n", "invalid stof argument"},
       {kQuadVertices + "f 1//1 2//1 9//1\n", "invalid vertex index\n\n[Note]\n8" + place + "loadFromFile()"},
       {kQuadVertices + "f -1//1 2//1 3//1\n", "invalid vertex index\n\n[Note]\n-2" + place + "loadFromFile()"},
+      {kQuadVertices + "f -2147483648//1 2//1 3//1\n",
+       "invalid vertex index\n\n[Note]\n-2147483648" + place + "loadFromFile()"},
       {kQuadVertices + "f 1/3/1 2//1 3//1\n", "invalid texture index\n\n[Note]\n2" + place + "loadFromFile()"},
       {kQuadVertices + "f 1//2 2//1 3//1\n", "invalid normal index\n\n[Note]\n1" + place + "loadFromFile()"},
       {kQuadVertices, "no model object" + place + "loadFromFile()"},

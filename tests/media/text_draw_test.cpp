@@ -180,6 +180,19 @@ TEST_F(TextDrawTest, SizeAndFontTags) {
   EXPECT_NEAR(draw->maxY - plain->maxY, plain->maxY / 2, 0.01f);
 }
 
+TEST_F(TextDrawTest, ItalicLeansEvenWithoutAnItalicFace) {
+  // The default family has no italic face: its upright one is slanted, so
+  // the top of an I reaches past its advance into the right margin.
+  Options o;
+  o.font = L"Noto Sans CJK JP";
+  auto upright = make(L"I", o);
+  upright->drawLines(nullptr);
+  auto italic = make(L"<s,,I>I", o);
+  italic->drawLines(nullptr);
+  EXPECT_NEAR(italic->maxX, upright->maxX, 1e-4f);
+  EXPECT_GT(italic->marginRight, upright->marginRight + 2.0f);
+}
+
 TEST_F(TextDrawTest, TextThatIsNotATagIsDrawn) {
   struct Case {
     std::wstring text;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "platform/ui/application.h"
@@ -68,4 +69,29 @@ TEST(FileDialogStrip, KeepsToTheSaveButtonAndReadsItsTextAgainAfterAPress) {
   button->click();
   EXPECT_EQ(strip.presses, 1);
   EXPECT_EQ(text->text(), QStringLiteral("圧縮 1"));
+}
+
+// A settings press that fails (a plugin faulting in its settings) must not
+// pass through the dialog's event loop: the dialog closes as cancelled and
+// the failure comes out where the dialog was opened.
+TEST(FileDialogStrip, AFailedPressClosesTheDialogAndIsRethrownAfterwards) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Application application;
+  struct FailingStrip final : FileDialogStrip {
+    std::wstring buttonText() override { return L"設定"; }
+    std::wstring text() override { return L""; }
+    void pressed(HWND) override { throw std::runtime_error("settings faulted"); }
+  } strip;
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  attachFileDialogStrip(dialog, strip);
+  dialog.show();
+  auto* button = dialog.findChild<QWidget*>(QStringLiteral("settingStrip"))->findChild<QPushButton*>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_NO_THROW(button->click());
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_THROW(rethrowFileDialogStripError(dialog), std::runtime_error);
+  EXPECT_NO_THROW(rethrowFileDialogStripError(dialog));
 }

@@ -377,6 +377,19 @@ TEST_F(AviOutputTest, TheRangeIsTheSelectionWithinTheScene) {
   EXPECT_FLOAT_EQ(sample, last[7]);
   file.setFrameBufferSize(0);
   EXPECT_EQ(file.frameBufferCount, 1);
+
+  // With room for 8 frames a fetch orders the 4 after it, never beyond the
+  // scene; a get without a loader finds only frames already ordered.
+  file.setFrameBufferSize(8);
+  const auto ordered = [&](std::int32_t frame) {
+    return output().frameCache.get(Plugin::FrameKey{frame, Media::kImageBgrx8}, {}) != nullptr;
+  };
+  ASSERT_TRUE(file.getVideoFrame(3, Media::kImageBgrx8, true));
+  for (std::int32_t frame = 4; frame <= 7; ++frame) EXPECT_TRUE(ordered(frame)) << frame;
+  EXPECT_FALSE(ordered(8));
+  ASSERT_TRUE(file.getVideoFrame(28, Media::kImageBgrx8, true));
+  EXPECT_TRUE(ordered(29));
+  EXPECT_FALSE(ordered(30));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The AVI reader on files written by the test writers: the three kinds of
 // index, key-frame walks of compressed streams, audio blocks, and damaged
 // files that must fail cleanly.
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "encoded_media.h"
 #include "plugin/avi_reader.h"
@@ -281,6 +285,42 @@ TEST_F(CompressedAviTest, ReadsDecodeFromTheNearestKeyFrameOrTheLastFrame) {
   check(10, {10});
   check(30, {24, 25, 26, 27, 28, 29, 30});
   check(10, {8, 9, 10});
+}
+
+// Render workers and cache loaders read one file at once: where a read
+// starts decoding must be decided with the decoder state it continues.
+TEST_F(CompressedAviTest, ThreadsReadingOneFileEachGetTheirFrames) {
+  constexpr int kSide = 32;
+  AviStream s;
+  s.handler = "FMP4";
+  s.format = bitmapHeader(kSide, kSide, 24, "FMP4");
+  s.chunks = encodeVideo("mpeg4", kSide, kSide, 40, 20, /*textured=*/true);
+  auto file = open(buildAvi({s}));
+  ASSERT_TRUE(file);
+  // The mean luma tells the frames apart; a frame decoded onto another
+  // frame's picture is off by their difference.
+  const auto meanError = [](const Media::ImageBuffer& image, int frame) {
+    double sum = 0;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) sum += image.row(static_cast<std::uint32_t>(y))[x * 2] - texturedLuma(frame, x, y);
+    return std::abs(sum) / (kSide * kSide);
+  };
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) {
+    readers.emplace_back([&, t] {
+      // Each thread plays its own run of frames, the runs interleaving.
+      for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 40; ++i) {
+          const int frame = (i + t * 13) % 40;
+          const auto image = file->readVideo(frame);
+          if (!image || meanError(*image, frame) > 3) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(CompressedAviTest, WithoutAnIndexCompressedFramesDecodeFromTheStart) {

@@ -219,6 +219,9 @@ class CrashingDriver : public Codec::AudioDriver {
 int CrashingDriver::enumerations = 0;
 
 TEST_F(AudioBridgeTest, DriverTableIsBuiltOnceAndFaultsBecomeExceptions) {
+  // The table is built once a process: a driver registered after that is
+  // never in it. CTest runs every test in a process of its own.
+  if (Media::AudioDecompressor::driverTableBuilds() != 0) GTEST_SKIP() << "the driver table was built before this test";
   const Codec::DriverId id =
       Codec::registerAudioDriver([] { return std::make_unique<CrashingDriver>(); }, /*priority=*/1);
   const std::string format = waveFormat(0x0055, 2, 44100, 0, 16000, 1);

@@ -33,7 +33,7 @@ void drain(AVCodecContext* context, std::vector<Chunk>* video, std::vector<std::
 
 }  // namespace
 
-std::vector<Chunk> encodeVideo(const char* name, int width, int height, int frames, int gop) {
+std::vector<Chunk> encodeVideo(const char* name, int width, int height, int frames, int gop, bool textured) {
   const AVCodec* codec = avcodec_find_encoder_by_name(name);
   if (codec == nullptr) throw std::runtime_error("no encoder");
   AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -55,7 +55,10 @@ std::vector<Chunk> encodeVideo(const char* name, int width, int height, int fram
   av_frame_get_buffer(frame, 0);
   for (int i = 0; i < frames; ++i) {
     av_frame_make_writable(frame);
-    for (int y = 0; y < height; ++y) std::memset(frame->data[0] + y * frame->linesize[0], frameLuma(i), width);
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* row = frame->data[0] + y * frame->linesize[0];
+      for (int x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(textured ? texturedLuma(i, x, y) : frameLuma(i));
+    }
     for (int p = 1; p < 3; ++p) {
       for (int y = 0; y < height / 2; ++y) std::memset(frame->data[p] + y * frame->linesize[p], 128, width / 2);
     }

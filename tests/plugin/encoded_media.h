@@ -2,6 +2,7 @@
 // Compressed media made at test time with FFmpeg's encoders, to wrap in AVI
 // and WAV files: flat video frames whose luma tells the frame apart, and
 // audio packets with the wave format that describes them.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,8 +17,14 @@ namespace PluginTest {
 // The luma of frame i of encodeVideo.
 inline int frameLuma(int frame) { return 40 + 12 * (frame % 16); }
 
-// gop: distance of key frames (1 = every frame a key frame).
-std::vector<Chunk> encodeVideo(const char* codec, int width, int height, int frames, int gop);
+// gop: distance of key frames (1 = every frame a key frame). Textured
+// frames lay a fixed pattern (mean 0) over the luma, so that the encoder
+// predicts each frame from the one before instead of coding it afresh.
+std::vector<Chunk> encodeVideo(const char* codec, int width, int height, int frames, int gop, bool textured = false);
+// The luma of textured frame i at a pixel.
+inline int texturedLuma(int frame, int x, int y) {
+  return std::clamp(frameLuma(frame) + ((x * 7 + y * 13) % 9 - 4) * 12, 0, 255);
+}
 
 struct EncodedAudio {
   std::string format;  // WAVEFORMATEX with its extra bytes

@@ -1,8 +1,12 @@
 // The input service: track names, the choice of readers by extension and
 // priority, the open-file cache and reader registration.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "cache/neighbours.h"
+#include "effect/neighbours.h"
 #include "media/image_service.h"
 #include "plugin/input_service.h"
 #include "plugin/trust_module_service.h"
@@ -232,6 +236,37 @@ TEST_F(InputServiceTest, ExtensionOverride) {
   EXPECT_EQ(service.getVideoTable().count(L"fak"), 0u);
   EXPECT_EQ(service.getVideoTable().count(L"mov"), 1u);
   EXPECT_TRUE(service.openFile(write("clip.mp4", ""), 1));
+}
+
+// The settings dialog rebuilds the tables on the user-interface thread
+// while cache loaders open files on theirs.
+TEST_F(InputServiceTest, FilesOpenWhileTheReadersAreSortedAgain) {
+  InputService service;
+  const std::wstring wav = pcmWav("tone.wav");
+  std::atomic<bool> stop{false};
+  std::atomic<int> opened{0}, missing{0};
+  std::thread loader([&] {
+    while (!stop) {
+      service.clearInputFileCache();
+      ++(service.getInputFile(wav, InputService::kAudio) ? opened : missing);
+    }
+  });
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (opened + missing < 200 && std::chrono::steady_clock::now() < bound) service.updateExtTypeList();
+  stop = true;
+  loader.join();
+  EXPECT_GE(opened.load(), 200);
+  EXPECT_EQ(missing.load(), 0);
+}
+
+// A dropped model becomes a model object only when it loads.
+TEST_F(InputServiceTest, ModelFilesAreThoseThatLoad) {
+  InputService service;
+  Effect::MediaFileServices* files = Effect::neighbours().files;
+  ASSERT_NE(files, nullptr);
+  EXPECT_TRUE(files->canLoadModel(write("cube.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n")));
+  EXPECT_FALSE(files->canLoadModel(L"/nowhere/missing.obj"));
+  EXPECT_FALSE(files->canLoadModel(write("cube.txt", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n")));
 }
 
 TEST_F(InputServiceTest, FailedRegistrationIsReportedAndUsesNoPriority) {

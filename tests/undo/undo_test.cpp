@@ -285,6 +285,37 @@ TEST_F(UndoTest, LayerItems) {
   EXPECT_EQ(std::make_pair(top->layer, below->layer), std::make_pair(-1, 0));
 }
 
+TEST_F(UndoTest, RedoMovesTheEmptyLayerWhoseSettingsGaveWay) {
+  // Deleting layer 0 leaves fresh settings on the empty layer below A; that
+  // empty layer is moved above A. Undoing the delete puts layer 0 back into
+  // that record, so its settings leave the scene; redo still moves the
+  // layer the history means.
+  const auto a = place(Figure::kName, 1, 0, 10);
+  const std::shared_ptr<Edit::Layer> removed = scene().getLayerObjectList(0).layer;
+  record([&](Edit::UpdateSection& section, Undo::UndoService& undo) {
+    auto remove = std::make_unique<Undo::UndoItemTemplate<Edit::Layer, Edit::LayerUndoCreateDelete>>(removed);
+    remove->storeBefore();
+    undo.pushUndoItem(std::move(remove));
+    section.getScene().clearLayer(0);
+  });
+  record([&](Edit::UpdateSection& section, Undo::UndoService& undo) {
+    auto move = std::make_unique<Undo::UndoItemTemplate<Edit::Layer, Edit::LayerUndoMove>>(
+        section.getScene().getLayerObjectList(1).layer);
+    move->storeBefore();
+    undo.pushUndoItem(std::move(move));
+    section.getScene().moveLayer(1, 0);
+  });
+  ASSERT_EQ(a->layer, 1);
+  undo().undo();
+  undo().undo();
+  EXPECT_EQ(a->layer, 1);
+  EXPECT_EQ(scene().getLayerObjectList(0).layer, removed);
+  undo().redo();
+  EXPECT_EQ(a->layer, 0);
+  undo().redo();
+  EXPECT_EQ(a->layer, 1);
+}
+
 class TextUndoTest : public UndoTest {
  protected:
   void SetUp() override {

@@ -151,13 +151,23 @@ TEST_F(ShortcutTest, SystemConfNamesKeysAndSkipsBadEntries) {
   System::IniFile& conf = Setting::SettingService::Get()->systemConf;
   conf.getValue("KeyCode", "186").text = "; (OEM)";
   conf.getValue("KeyCode", std::to_string(kCtrl + 0xBB)).text = "= (OEM)";  // the modifiers are masked off
-  conf.getValue("KeyCode", "188").text = "";                                // no name: skipped
+  conf.getValue("KeyCode", "226").text = "";                                // no name: skipped
   conf.getValue("KeyCode", "x").text = "not a code";                        // skipped
   stopShortcuts();
   ASSERT_NO_THROW(startShortcuts());
   EXPECT_EQ(Shortcut::getCodeName(kShift + 0xBA), L"Shift+; (OEM)");
   EXPECT_EQ(Shortcut::getCodeName(0xBB), L"= (OEM)");
-  EXPECT_EQ(Shortcut::getCodeName(0xBC), L"");
+  EXPECT_EQ(Shortcut::getCodeName(0xE2), L"");
+}
+
+TEST_F(ShortcutTest, TheShippedSystemConfNamesTheSymbolKeys) {
+  Setting::SettingService::Get()->systemConf.loadFile(TAVREN_DATA_DIR L"/system.conf", true);
+  stopShortcuts();
+  startShortcuts();
+  const std::pair<std::int32_t, const wchar_t*> names[] = {{0xBA, L";"}, {0xBB, L"="}, {0xBC, L","}, {0xBD, L"-"},
+                                                           {0xBE, L"."}, {0xBF, L"/"}, {0xC0, L"`"}, {0xDB, L"["},
+                                                           {0xDC, L"\\"}, {0xDD, L"]"}, {0xDE, L"'"}};
+  for (const auto& [code, name] : names) EXPECT_EQ(Shortcut::getCodeName(code), name) << code;
 }
 
 TEST_F(ShortcutTest, AFailedSaveIsQuietAndLeavesWhatWasThere) {

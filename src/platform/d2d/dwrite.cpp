@@ -237,7 +237,18 @@ HRESULT FontFamily::getFirstMatchingFont(int weight, int stretch, FontStyle styl
   const auto rank = [&](const std::shared_ptr<Font>& f) {
     return std::make_tuple(styleRank(f->style), std::abs(f->stretch - stretch), weightDistance(weight, f->weight));
   };
-  *font = *std::min_element(fonts.begin(), fonts.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+  const std::shared_ptr<Font>& best =
+      *std::min_element(fonts.begin(), fonts.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+  std::uint32_t simulations = Glyph::kSimulationNone;
+  if (weight >= 600 && best->weight < 600) simulations |= Glyph::kSimulationBold;
+  if (style != FontStyle::Normal && best->style == FontStyle::Normal) simulations |= Glyph::kSimulationOblique;
+  if (simulations == best->simulations) {
+    *font = best;
+  } else {
+    auto simulated = std::make_shared<Font>(*best);
+    simulated->simulations = simulations;
+    *font = std::move(simulated);
+  }
   return S_OK;
 }
 

@@ -57,6 +57,8 @@ class Font {
   int weight = FONT_WEIGHT_NORMAL;
   int stretch = FONT_STRETCH_NORMAL;
   FontStyle style = FontStyle::Normal;
+  // Glyph::FontSimulations: what a matched font draws that its face lacks.
+  std::uint32_t simulations = 0;
   std::shared_ptr<LocalizedStrings> win32FamilyNames;  // null when the face has none of its own
   std::weak_ptr<FontFamily> family;
 };
@@ -67,6 +69,9 @@ class FontFamily {
   std::uint32_t getFontCount() const { return static_cast<std::uint32_t>(fonts.size()); }
   HRESULT getFont(std::uint32_t index, std::shared_ptr<Font>* font) const;
   // The closest face: the style first, then the stretch, then the weight.
+  // A bold weight (600 or more) matched by a lighter face, or a slant
+  // matched by an upright one, comes as that face with a bold or oblique
+  // simulation.
   HRESULT getFirstMatchingFont(int weight, int stretch, FontStyle style, std::shared_ptr<Font>* font) const;
 
   std::shared_ptr<LocalizedStrings> names;

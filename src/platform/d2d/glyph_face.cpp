@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 namespace Platform::Glyph {
 
@@ -59,8 +60,8 @@ struct OutlineWriter {
 
 class FreeTypeFace final : public GlyphFace {
  public:
-  FreeTypeFace(std::string path, FT_Library library, FT_Face face)
-      : path_(std::move(path)), library_(library), face_(face) {
+  FreeTypeFace(std::string path, FT_Library library, FT_Face face, std::uint32_t simulations)
+      : path_(std::move(path)), library_(library), face_(face), simulations_(simulations) {
     FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
     readMetrics();
   }
@@ -121,12 +122,13 @@ class FreeTypeFace final : public GlyphFace {
       } else {
         FT_Fixed units = 0;
         FT_Get_Advance(face_, glyphIndices[i], FT_LOAD_NO_SCALE, &units);
-        advance = static_cast<float>(units) * scale;
+        advance = static_cast<float>(units + boldStrength()) * scale;
       }
       if (isRightToLeft) pen -= advance;
       // Faces without outlines (colour bitmaps only) give empty outlines.
       if (FT_Load_Glyph(face_, glyphIndices[i], FT_LOAD_NO_SCALE) == 0 &&
           face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        simulate(&face_->glyph->outline);
         OutlineWriter writer{sink, scale, pen};
         FT_Outline_Funcs funcs{&OutlineWriter::moveTo, &OutlineWriter::lineTo, &OutlineWriter::conicTo,
                                &OutlineWriter::cubicTo, 0, 0};
@@ -209,13 +211,25 @@ class FreeTypeFace final : public GlyphFace {
       yMin = g.horiBearingY - g.height;
       if (FT_HAS_VERTICAL(face_)) {
         vertical = true;
-        verticalAdvance = g.vertAdvance;
+        verticalAdvance = g.vertAdvance + boldStrength();
         topBearing = g.vertBearingY;
+      }
+      if (simulations_ != kSimulationNone && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+          face_->glyph->outline.n_points > 0) {
+        // The ink of the simulated outline.
+        simulate(&face_->glyph->outline);
+        FT_BBox box;
+        FT_Outline_Get_CBox(&face_->glyph->outline, &box);
+        xMin = box.xMin;
+        xMax = box.xMax;
+        yMin = box.yMin;
+        topBearing -= box.yMax - yMax;
+        yMax = box.yMax;
       }
     } else if (!colorBitmapBox(glyph, xMin, xMax, yMin, yMax)) {
       return DWRITE_E_FILEFORMAT;
     }
-    out.advanceWidth = static_cast<std::uint32_t>(std::max<FT_Fixed>(advance, 0));
+    out.advanceWidth = static_cast<std::uint32_t>(std::max<FT_Fixed>(advance + boldStrength(), 0));
     out.leftSideBearing = static_cast<std::int32_t>(xMin);
     out.rightSideBearing = static_cast<std::int32_t>(static_cast<long>(out.advanceWidth) - xMax);
     if (vertical) {
@@ -231,6 +245,21 @@ class FreeTypeFace final : public GlyphFace {
     out.bottomSideBearing =
         static_cast<std::int32_t>(static_cast<long>(out.advanceHeight) - out.verticalOriginY + yMin);
     return S_OK;
+  }
+
+  // Design units by which a bold simulation widens outlines and advances.
+  FT_Pos boldStrength() const {
+    return (simulations_ & kSimulationBold) != 0 ? static_cast<FT_Pos>(metrics_.designUnitsPerEm / 24) : 0;
+  }
+
+  // Emboldens (keeping the lower left in place) and then slants an outline
+  // in design units.
+  void simulate(FT_Outline* outline) const {
+    if (const FT_Pos strength = boldStrength(); strength > 0) FT_Outline_EmboldenXY(outline, strength, strength);
+    if ((simulations_ & kSimulationOblique) != 0) {
+      FT_Matrix slant{0x10000, 0x0366A, 0, 0x10000};
+      FT_Outline_Transform(outline, &slant);
+    }
   }
 
   // The strike closest to (and preferably above) the size, for bitmap glyphs.
@@ -379,6 +408,7 @@ class FreeTypeFace final : public GlyphFace {
   std::string path_;
   FT_Library library_;
   FT_Face face_;
+  std::uint32_t simulations_;
   FontMetrics metrics_;
   // FreeType faces are not safe to share between threads: one call at a time.
   mutable std::mutex mutex_;
@@ -388,15 +418,17 @@ class FreeTypeFace final : public GlyphFace {
 };
 
 std::mutex g_cacheMutex;
-std::map<std::pair<std::string, std::uint32_t>, std::shared_ptr<GlyphFace>> g_cache;
+std::map<std::tuple<std::string, std::uint32_t, std::uint32_t>, std::shared_ptr<GlyphFace>> g_cache;
 
 }  // namespace
 
-HRESULT createGlyphFace(const std::string& path, std::uint32_t index, std::shared_ptr<GlyphFace>* face) {
+HRESULT createGlyphFace(const std::string& path, std::uint32_t index, std::shared_ptr<GlyphFace>* face,
+                        std::uint32_t simulations) {
   if (face == nullptr) return E_INVALIDARG;
   face->reset();
+  if ((simulations & ~std::uint32_t{kSimulationBold | kSimulationOblique}) != 0) return E_INVALIDARG;
   std::lock_guard lock(g_cacheMutex);
-  const auto key = std::make_pair(path, index);
+  const auto key = std::make_tuple(path, index, simulations);
   if (const auto found = g_cache.find(key); found != g_cache.end()) {
     *face = found->second;
     return S_OK;
@@ -410,7 +442,7 @@ HRESULT createGlyphFace(const std::string& path, std::uint32_t index, std::share
     FT_Done_FreeType(library);
     return DWRITE_E_FILEFORMAT;
   }
-  auto created = std::make_shared<FreeTypeFace>(path, library, ftFace);
+  auto created = std::make_shared<FreeTypeFace>(path, library, ftFace, simulations);
   g_cache.emplace(key, created);
   *face = std::move(created);
   return S_OK;

@@ -95,8 +95,19 @@ class GlyphFace {
                                       std::vector<ColorGlyphRun>* runs) const = 0;
 };
 
-// The face at index of a font file (a collection holds several); the file
-// is read once per process.
-HRESULT createGlyphFace(const std::string& path, std::uint32_t index, std::shared_ptr<GlyphFace>* face);
+// What a face draws that its file lacks: a family without a bold or an
+// italic face gets its regular one emboldened or slanted (the values of the
+// font matching's simulation flags).
+enum FontSimulations : std::uint32_t {
+  kSimulationNone = 0,
+  kSimulationBold = 1,     // outlines a 24th of the em wider and taller, advances as much longer
+  kSimulationOblique = 2,  // outlines slanted by 0.2126 (about 12 degrees)
+};
+
+// The face at index of a font file (a collection holds several) with the
+// simulations applied to its outlines and glyph metrics; the file is read
+// once per process and simulations.
+HRESULT createGlyphFace(const std::string& path, std::uint32_t index, std::shared_ptr<GlyphFace>* face,
+                        std::uint32_t simulations = kSimulationNone);
 
 }  // namespace Platform::Glyph

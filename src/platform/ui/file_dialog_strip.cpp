@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 namespace Platform::Ui {
 namespace {
@@ -38,10 +40,19 @@ class StripRow final : public QWidget {
     }
     buttonSize_ = size;
     setFixedHeight(size.height() + 16);
-    QObject::connect(button_, &QPushButton::clicked, this, [this, &strip] {
-      strip.pressed(nullptr);
-      text_->setText(QString::fromStdWString(strip.text()));
+    QObject::connect(button_, &QPushButton::clicked, this, [this, &strip, &dialog] {
+      try {
+        strip.pressed(nullptr);
+        text_->setText(QString::fromStdWString(strip.text()));
+      } catch (...) {
+        error_ = std::current_exception();
+        dialog.reject();
+      }
     });
+  }
+
+  void rethrowError() {
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
  protected:
@@ -65,7 +76,10 @@ class StripRow final : public QWidget {
   QLabel* text_;
   QPushButton* button_;
   QSize buttonSize_;
+  std::exception_ptr error_;
 };
+
+constexpr const char* kRowName = "settingStrip";
 
 }  // namespace
 
@@ -73,8 +87,12 @@ void attachFileDialogStrip(QFileDialog& dialog, FileDialogStrip& strip) {
   auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
   if (grid == nullptr) return;
   auto* row = new StripRow(dialog, acceptButton(dialog), strip);
-  row->setObjectName(QStringLiteral("settingStrip"));
+  row->setObjectName(QLatin1String(kRowName));
   grid->addWidget(row, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void rethrowFileDialogStripError(QFileDialog& dialog) {
+  if (auto* row = dynamic_cast<StripRow*>(dialog.findChild<QWidget*>(QLatin1String(kRowName)))) row->rethrowError();
 }
 
 }  // namespace Platform::Ui

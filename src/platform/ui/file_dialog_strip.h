@@ -12,6 +12,10 @@ namespace Platform::Ui {
 // row is that height plus 16 pixels. The button stays under the Save
 // button's left edge, and the text stretches from the row's left edge to 8
 // pixels before the button. Pressing the button reads the text again.
+// An exception from a press closes the dialog as cancelled and waits for
+// rethrowFileDialogStripError: none may pass through the dialog's loop.
 void attachFileDialogStrip(QFileDialog& dialog, FileDialogStrip& strip);
+// Rethrows what a press of the dialog's strip threw; nothing otherwise.
+void rethrowFileDialogStripError(QFileDialog& dialog);
 
 }  // namespace Platform::Ui

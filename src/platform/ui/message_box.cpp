@@ -102,7 +102,9 @@ bool runFileDialog(OpenFileName& name, bool save) {
   }
   if (!initial.empty()) dialog.selectFile(QString::fromStdWString(initial));
   if (name.strip != nullptr) attachFileDialogStrip(dialog, *name.strip);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const int result = dialog.exec();
+  rethrowFileDialogStripError(dialog);
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   name.file = dialog.selectedFiles().front().toStdWString();
   return true;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace Platform::Wic {
 namespace {
@@ -138,7 +139,19 @@ Decoder::~Decoder() = default;
 FrameDecode::~FrameDecode() = default;
 
 namespace {
+
+// The image library refuses pictures past 128 MB by default, less than a
+// 36-megapixel photo; anything up to the largest GPU image (16384 pixels a
+// side, 4 bytes a pixel) is read.
+constexpr int kAllocationLimitMegabytes = 1024;
+
+void raiseAllocationLimit() {
+  static std::once_flag once;
+  std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); });
+}
+
 HRESULT openDecoder(std::unique_ptr<Decoder::Impl> impl, std::unique_ptr<Decoder>* decoder) {
+  raiseAllocationLimit();
   impl->device->seek(0);
   QByteArray format = QImageReader::imageFormat(impl->device);
   impl->device->seek(0);
