@@ -22,6 +22,21 @@ std::wstring historyPath() {
   return path;
 }
 
+// A file that stores its own path was saved as a project (a backup that
+// was opened and saved, or a project saved into the backup folder): it is
+// the user's file, not a copy that rotation may drop.
+bool isSavedProject(const std::wstring& path) {
+  try {
+    System::IniFile document;
+    document.loadFile(path);
+    std::wstring stored = document.getSection("project").findValue("file").toString(std::wstring());
+    System::FileName::expandVariable(stored);
+    return stored == path;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 // The list.
@@ -113,6 +128,7 @@ void BackupHistory::load() {
 
 void BackupHistory::onRemove(const std::wstring& path) {
   if (System::FileName::getBaseName(path).rfind(std::wstring(kExceptionBackupName) + L"_", 0) == 0) return;
+  if (isSavedProject(path)) return;
   System::File::deleteFile remove(&path);
 }
 

@@ -51,8 +51,9 @@ class ProjectHistory : public FileHistory {
 };
 
 // The project files in "%Backup%"; dropping an automatic backup deletes
-// its file. A crash backup is the one copy of work that was lost, so
-// rotation only takes it off the list.
+// its file. A crash backup is the one copy of work that was lost, and a
+// backup that was opened and saved is the user's project now, so rotation
+// only takes those off the list.
 class BackupHistory : public FileHistory {
  public:
   explicit BackupHistory(EditService& edit) : edit_(edit) {}

@@ -1,6 +1,7 @@
 // The program's own start-up order with the services that exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "app/startup.h"
 #include "cache/neighbours.h"
 #include "edit/edit_service.h"
+#include "effect/builtin_names.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
 #include "media/direct2d_service.h"
@@ -21,14 +23,17 @@
 #include "media/neighbours.h"
 #include "platform/os/neighbours.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog_test.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 #include "plugin/neighbours.h"
 #include "resource/resource_service.h"
 #include "support/test_support.h"
 #include "support/ui_support.h"
+#include "system/event_service.h"
 #include "system/logger.h"
 #include "system/setting_service.h"
+#include "system/text.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
 #include "window/shortcut_manager.h"
@@ -195,6 +200,36 @@ TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWithTheResumeFile) {
   EXPECT_TRUE(declined);
   EXPECT_TRUE(shown_.empty());
   EXPECT_TRUE(fs::exists(folders_.appData() / "resume.tvp2"));
+}
+
+TEST_F(ProgramTest, AnExceptionThatEscapesTheLoopBacksUpTheWorkAndDropsTheResumeFile) {
+  std::ofstream(folders_.appData() / "tavren2.ini", std::ios::binary) << "[Edit]\r\nEditResume=1\r\n";
+  const fs::path resume = folders_.appData() / "resume.tvp2";
+  App::Frame f = frame();
+  f.messageLoop = [&resume] {
+    Edit::EditService::Get()->createObject(Effect::BuiltinName::kFigureLoad, 0, 0);
+    std::ofstream(resume, std::ios::binary) << "the state that led to the fault";
+    // A worker's exception, rethrown on the user-interface thread.
+    Event::EventService::postException(Event::EventCommandType::ThrowException, std::runtime_error("worker failed"));
+    TestSupport::LoopWatchdog watchdog(std::chrono::seconds(20));
+    Window::WindowService::processMessage();
+  };
+  Platform::Ui::resetDialogScript();
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(shown_.empty()) << "the crash handler took it";
+
+  const auto& boxes = Platform::Ui::dialogScript().boxes;
+  const auto box = std::find_if(boxes.begin(), boxes.end(), [](const Platform::Ui::ShownBox& shown) {
+    return shown.caption.find(L" : Application Exception") != std::wstring::npos;
+  });
+  ASSERT_NE(box, boxes.end());
+  EXPECT_NE(box->text.find(L"worker failed"), std::wstring::npos) << System::toUtf8(box->text);
+  EXPECT_FALSE(fs::exists(resume));
+  std::vector<fs::path> backups;
+  for (const auto& entry : fs::directory_iterator(folders_.appData() / "Backup")) backups.push_back(entry.path());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].filename().string().rfind("ExceptionBackup_", 0), 0u);
+  EXPECT_NE(TestSupport::readFile(backups[0]).find("effect.name=図形\r\n"), std::string::npos) << "the work is in it";
 }
 
 TEST_F(ProgramTest, ADamagedKeyboardIniStillStarts) {

@@ -194,6 +194,19 @@ TEST_F(LifecycleTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag) {
   EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"});
 }
 
+TEST_F(LifecycleTest, UndoOrRedoAfterASaveIsUnsavedWork) {
+  edit().project.path = pathOf("p.tvp2");
+  modify();
+  for (const bool redo : {false, true}) {
+    SCOPED_TRACE(redo);
+    EXPECT_TRUE(edit().saveCurrentProject());
+    EXPECT_FALSE(modified());
+    redo ? undo().redo() : undo().undo();
+    EXPECT_TRUE(modified()) << "the project no longer matches its file";
+    EXPECT_FALSE(edit().confirmDiscardProject()) << "closing asks";
+  }
+}
+
 TEST_F(LifecycleTest, SaveAsAsksForAPathOnlyWhenThereIsNone) {
   EXPECT_FALSE(edit().saveCurrentProject()) << "no path, dialog cancelled";
   EXPECT_EQ(dialogs.saveDialogStarts, std::vector<std::wstring>{L""});
@@ -391,6 +404,24 @@ TEST_F(LifecycleTest, ABackupIsWrittenBeforeTheOldestGoesAndAFailedOneIsNotListe
   EXPECT_EQ(edit().backupHistory.getPath(0), System::toWide((backupFolder() / files[0]).string()));
 }
 
+TEST_F(LifecycleTest, ABackupOpenedAndSavedIsTheUsersFileAndOutlivesRotation) {
+  write(backupFolder() / "AutoBackup_1.tvp2", "");
+  restart("[Edit]\nAutoBackupFileMax=1\n");
+  commandLine({"prog"});
+  edit().onApplicationReady();
+  const std::wstring opened = edit().backupHistory.getPath(0);
+  ASSERT_TRUE(edit().loadProject(opened, true, true));
+  modify();
+  EXPECT_TRUE(edit().saveCurrentProject());
+  EXPECT_EQ(edit().project.path, opened);
+
+  edit().backupHistory.autoBackupProject();
+  EXPECT_EQ(backupFiles().size(), 2u) << "the saved project stays; only the list lets it go";
+  ASSERT_EQ(edit().backupHistory.paths.size(), 1u);
+  EXPECT_NE(edit().backupHistory.getPath(0), opened);
+  EXPECT_TRUE(fs::exists(System::nativePath(opened)));
+}
+
 TEST_F(LifecycleTest, TheBackupTimerWritesQuietBackups) {
   Platform::Ui::Application application;
   Edit::BackupHistory& backups = edit().backupHistory;
@@ -402,6 +433,10 @@ TEST_F(LifecycleTest, TheBackupTimerWritesQuietBackups) {
   backups.startAutoBackupTimer();
   EXPECT_FALSE(backups.isTimerRunning());
   edit().autoBackupInterval = 5;
+  edit().autoBackupFileMax = 0;
+  backups.startAutoBackupTimer();
+  EXPECT_FALSE(backups.isTimerRunning()) << "no backup may be kept";
+  edit().autoBackupFileMax = 2;
   backups.startAutoBackupTimer();
   ASSERT_TRUE(backups.isTimerRunning());
 
