@@ -124,6 +124,10 @@ bool UndoService::canUndo() const { return history != nullptr && history->undone
 bool UndoService::canRedo() const { return history != nullptr && history->undoneCount != 0; }
 
 void UndoService::applyGroup(UndoGroup& group, bool redo, bool text) {
+  // Taking a change back, or doing it again, leaves the project as far from
+  // its saved file as the change did: an object restored after a save must
+  // not be dropped without a question.
+  modified = true;
   Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
   section.objectListeners = true;
   section.timeWindow = true;

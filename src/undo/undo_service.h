@@ -74,6 +74,8 @@ class UndoService : public System::Service<UndoService> {
   // The current scene's history, set by the edit service.
   UndoHistory* history = nullptr;
   std::vector<std::unique_ptr<UndoItem>> pending;
+  // Unsaved work: set by every committed change, undo and redo; cleared by
+  // a save to the project's own file, a reset or a load.
   bool modified = false;
   bool recording = false;
   std::int32_t undoMax = 100;

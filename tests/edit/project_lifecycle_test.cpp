@@ -194,6 +194,19 @@ TEST_F(LifecycleTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag) {
   EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"});
 }
 
+TEST_F(LifecycleTest, UndoOrRedoAfterASaveIsUnsavedWork) {
+  edit().project.path = pathOf("p.tvp2");
+  modify();
+  for (const bool redo : {false, true}) {
+    SCOPED_TRACE(redo);
+    EXPECT_TRUE(edit().saveCurrentProject());
+    EXPECT_FALSE(modified());
+    redo ? undo().redo() : undo().undo();
+    EXPECT_TRUE(modified()) << "the project no longer matches its file";
+    EXPECT_FALSE(edit().confirmDiscardProject()) << "closing asks";
+  }
+}
+
 TEST_F(LifecycleTest, SaveAsAsksForAPathOnlyWhenThereIsNone) {
   EXPECT_FALSE(edit().saveCurrentProject()) << "no path, dialog cancelled";
   EXPECT_EQ(dialogs.saveDialogStarts, std::vector<std::wstring>{L""});
