@@ -512,15 +512,17 @@ void EffectItemComboFile::copyValue(const EffectItem& other) {
   const auto& source = other.to<EffectItemComboFile>();
   choice = source.choice;
   path = source.path;
+  missingName = source.missingName;
 }
 
 bool EffectItemComboFile::equals(const EffectItem& other) const {
   const auto& source = other.to<EffectItemComboFile>();
-  return choice == source.choice && path == source.path;
+  return choice == source.choice && path == source.path && missingName == source.missingName;
 }
 
 std::string EffectItemComboFile::toString() const {
   if (choice == -1) return System::toUtf8(path);
+  if (!missingName.empty()) return System::toUtf8(missingName);
   return choiceText(*list, choice, name);
 }
 
@@ -531,6 +533,8 @@ void EffectItemComboFile::fromString(const std::string& text) {
   } else if (wide.find(L'.') != std::wstring::npos) {
     path = expanded(wide);
     choice = -1;
+  } else if (!wide.empty()) {
+    missingName = wide;
   }
 }
 
@@ -554,10 +558,12 @@ void EffectItemComboFile::setFilePath(const std::wstring& newPath) {
   if (newPath.empty()) return;
   path = expanded(newPath);
   choice = -1;
+  missingName.clear();
 }
 
 void EffectItemComboFile::selectIndex(std::int32_t value) {
   path.clear();
+  missingName.clear();
   choice = list->hasValue(value) ? value : firstValue(*list, choice);
 }
 
@@ -598,16 +604,18 @@ void EffectItemMaskSelect::copyValue(const EffectItem& other) {
   figure = source.figure;
   scene = source.scene;
   path = source.path;
+  missingName = source.missingName;
 }
 
 bool EffectItemMaskSelect::equals(const EffectItem& other) const {
   const auto& source = other.to<EffectItemMaskSelect>();
-  return figure == source.figure && scene == source.scene && path == source.path;
+  return figure == source.figure && scene == source.scene && path == source.path &&
+         missingName == source.missingName;
 }
 
 std::string EffectItemMaskSelect::toString() const {
   if (figure == -1 && scene == -1) return System::toUtf8(path);
-  if (scene == -1) return choiceText(*figureList, figure, name);
+  if (scene == -1) return !missingName.empty() ? System::toUtf8(missingName) : choiceText(*figureList, figure, name);
   auto* scenes = neighbours().scenes;
   return scenes != nullptr ? System::toUtf8(scenes->getSceneName(scene)) : std::string();
 }
@@ -626,6 +634,9 @@ void EffectItemMaskSelect::fromString(const std::string& text) {
     path = expanded(wide);
     figure = -1;
     scene = -1;
+    missingName.clear();
+  } else if (!wide.empty() && scene == -1 && figure >= 0) {
+    missingName = wide;
   }
 }
 
@@ -636,15 +647,18 @@ void EffectItemMaskSelect::setFilePath(const std::wstring& newPath) {
   path = expanded(newPath);
   figure = -1;
   scene = -1;
+  missingName.clear();
 }
 
 void EffectItemMaskSelect::selectIndex(std::int32_t value) {
+  missingName.clear();
   figure = figureList->hasValue(value) ? value : firstValue(*figureList, figure);
   scene = -1;
   path.clear();
 }
 
 void EffectItemMaskSelect::selectScene(std::int32_t sceneId) {
+  missingName.clear();
   auto* scenes = neighbours().scenes;
   SceneServices::SceneLength length;
   if (scenes != nullptr && scenes->getSceneLength(sceneId, length)) {

@@ -256,6 +256,9 @@ class EffectItemComboFile : public EffectItem {
   const wchar_t* filter;
   std::int32_t choice;
   std::wstring path;
+  // A figure that this machine does not list (another machine's figure
+  // file): written in place of the choice until another is chosen.
+  std::wstring missingName;
 
  protected:
   EffectItemComboFile(std::vector<EffectItem*>& items, ItemType type, std::wstring name,
@@ -301,6 +304,9 @@ class EffectItemMaskSelect : public ItemKindWithRow<EffectItemMaskSelect, ItemCo
   std::int32_t figure = 1;
   std::int32_t scene = -1;
   std::wstring path;
+  // As for the figure select: an unlisted figure, written in place of the
+  // figure until another source is chosen.
+  std::wstring missingName;
   EffectItemCheck* fitToScene;
 };
 

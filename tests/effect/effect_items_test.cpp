@@ -442,8 +442,16 @@ TEST_F(ItemsTest, FigureSelectsTakeListedNamesOrFiles) {
   EXPECT_EQ(standard.choice, 1);
   EXPECT_STREQ(standard.filter, L"SvgFile (*.svg)");
 
+  // A figure of another machine's figure folder draws as the current
+  // choice and is written back by its name, until another is chosen.
   figure.fromString("no dot here");
   EXPECT_EQ(figure.choice, 2);
+  EXPECT_EQ(figure.toString(), "no dot here");
+  EffectItemFigureSelect copy(items, L"f");
+  copy.copyValue(figure);
+  EXPECT_TRUE(copy.equals(figure));
+  figure.selectIndex(2);
+  EXPECT_EQ(figure.toString(), "四角形");
   figure.fromString("/figures/star.svg");
   EXPECT_EQ(figure.choice, -1);
   EXPECT_EQ(*figure.getFilePath(), L"/figures/star.svg");
@@ -473,6 +481,7 @@ TEST_F(ItemsTest, MaskSelectsReadFiguresScenesAndPaths) {
   EXPECT_EQ(mask.scene, -1);
   mask.fromString("neither");
   EXPECT_EQ(mask.figure, 3);
+  EXPECT_EQ(mask.toString(), "neither") << "an unlisted figure keeps its name";
   mask.fromString("*glow");
   EXPECT_EQ(mask.figure, -1);
   EXPECT_EQ(mask.path, L"*glow");
@@ -482,6 +491,7 @@ TEST_F(ItemsTest, MaskSelectsReadFiguresScenesAndPaths) {
   EXPECT_TRUE(mask.path.empty());
   mask.selectIndex(17);
   EXPECT_EQ(mask.figure, 0);
+  EXPECT_EQ(mask.toString(), "背景");
 }
 
 TEST_F(ItemsTest, MaskImagesComeFromFiguresBuffersFilesAndScenes) {
