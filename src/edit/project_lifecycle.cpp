@@ -199,7 +199,7 @@ std::wstring EditService::processCommandLine() {
 void EditService::onApplicationReady() {
   const std::wstring path = processCommandLine();
   if (!path.empty()) {
-    loadProject(path, false, true);
+    loadProject(System::FileName::getFullPath(path), false, true);
   } else if (editResume != 0) {
     const std::wstring resume = resumePath();
     if (System::File::isFile(resume)) loadProject(resume, false, false);

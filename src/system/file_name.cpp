@@ -1,6 +1,7 @@
 #include "system/file_name.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -150,6 +151,15 @@ std::wstring getBaseName(const std::wstring& path) {
 std::wstring getExtension(const std::wstring& path) {
   const std::size_t dot = extensionDot(path);
   return dot == std::wstring::npos ? std::wstring() : asciiLower(std::wstring_view(path).substr(dot + 1));
+}
+
+std::wstring getFullPath(const std::wstring& path) {
+  std::wstring expanded = path;
+  expandVariable(expanded);
+  if (expanded.empty() || expanded.front() == L'/') return expanded;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(nativePath(expanded), error);
+  return error ? expanded : toWide(full.lexically_normal().string());
 }
 
 std::wstring makeTimestamped(const std::wstring& folder, const std::wstring& base, const std::wstring& extension) {

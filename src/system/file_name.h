@@ -34,6 +34,11 @@ std::wstring getBaseName(const std::wstring& path);
 // empty when the file name has no ".".
 std::wstring getExtension(const std::wstring& path);
 
+// The path with its leading folder variable expanded and, when it is
+// relative, the working folder in front, so that a name typed in a
+// terminal still names the same file later and from anywhere.
+std::wstring getFullPath(const std::wstring& path);
+
 // folder + base + "_YYYY-MM-DD_hh-mm-ss-mmm" (local time) + "." + extension,
 // expanded. The folder is joined as it is, so it ends with a separator.
 std::wstring makeTimestamped(const std::wstring& folder, const std::wstring& base, const std::wstring& extension);

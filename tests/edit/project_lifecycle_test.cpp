@@ -259,6 +259,19 @@ TEST_F(LifecycleTest, AtStartTheCommandLineOrTheResumeFileOpens) {
   EXPECT_EQ(edit().project.path, project);
 }
 
+TEST_F(LifecycleTest, ARelativeProjectArgumentNamesTheFileInTheWorkingFolder) {
+  writeProject("work.tvp2", pathOf("work.tvp2"));
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.path());
+  const std::wstring full = System::toWide((fs::current_path() / "work.tvp2").string());
+  commandLine({"prog", "./work.tvp2"});
+  edit().onApplicationReady();
+  fs::current_path(before);
+  EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+  EXPECT_EQ(edit().project.path, full) << "a later save or a later run finds it from anywhere";
+  EXPECT_EQ(edit().projectHistory.getPath(0), full);
+}
+
 TEST_F(LifecycleTest, TheResumeFileKeepsWhetherItsWorkWasSaved) {
   edit().editResume = 1;
   commandLine({"prog"});

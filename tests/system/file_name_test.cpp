@@ -122,6 +122,19 @@ TEST(FileName, TimestampedNameIsExpanded) {
       << fs::path(name);
 }
 
+TEST(FileName, FullPathsStartAtTheRootOrTheWorkingFolder) {
+  TestSupport::FolderVariables folders;
+  const std::wstring working = fs::current_path().wstring();
+  const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+      {L"/a/b.tvp2", L"/a/b.tvp2"},
+      {L"%AppData%/resume.tvp2", (folders.appData() / "resume.tvp2").wstring()},
+      {L"b.tvp2", working + L"/b.tvp2"},
+      {L"./x/../b.tvp2", working + L"/b.tvp2"},
+      {L"", L""},
+  };
+  for (const auto& [path, full] : cases) EXPECT_EQ(FileName::getFullPath(path), full) << fs::path(path);
+}
+
 TEST(FileName, DialogFilters) {
   const wchar_t* filter = L"Project\0*.tvp2\0All\0*.*\0\0";
   EXPECT_EQ(FileName::findFilterIndex(filter, L"a.TVP2"), 1);
