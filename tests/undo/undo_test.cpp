@@ -35,6 +35,16 @@ class UndoTest : public EditFixture {
     });
   }
   std::size_t groups() { return undo().history->groups.size(); }
+  // A recorded delete of an empty layer, as the layer header records it.
+  void deleteEmptyLayer(std::int32_t index) {
+    record([&](Edit::UpdateSection& section, Undo::UndoService& undo) {
+      auto item = std::make_unique<Undo::UndoItemTemplate<Edit::Layer, Edit::LayerUndoCreateDelete>>(
+          section.getScene().getLayerObjectList(index).layer);
+      item->storeBefore();
+      undo.pushUndoItem(std::move(item));
+      section.getScene().clearLayer(index);
+    });
+  }
 };
 
 TEST_F(UndoTest, UndoAndRedoAMove) {
@@ -292,12 +302,7 @@ TEST_F(UndoTest, RedoMovesTheEmptyLayerWhoseSettingsGaveWay) {
   // layer the history means.
   const auto a = place(Figure::kName, 1, 0, 10);
   const std::shared_ptr<Edit::Layer> removed = scene().getLayerObjectList(0).layer;
-  record([&](Edit::UpdateSection& section, Undo::UndoService& undo) {
-    auto remove = std::make_unique<Undo::UndoItemTemplate<Edit::Layer, Edit::LayerUndoCreateDelete>>(removed);
-    remove->storeBefore();
-    undo.pushUndoItem(std::move(remove));
-    section.getScene().clearLayer(0);
-  });
+  deleteEmptyLayer(0);
   record([&](Edit::UpdateSection& section, Undo::UndoService& undo) {
     auto move = std::make_unique<Undo::UndoItemTemplate<Edit::Layer, Edit::LayerUndoMove>>(
         section.getScene().getLayerObjectList(1).layer);
@@ -320,13 +325,7 @@ TEST_F(UndoTest, RedoOfADeleteGivesTheEmptyLayerItsOwnSettingsBack) {
   // Later groups hold the settings the delete left on the empty record;
   // after undo and redo of the delete they must be that record's again.
   place(Figure::kName, 1, 0, 10);
-  const std::shared_ptr<Edit::Layer> removed = scene().getLayerObjectList(0).layer;
-  record([&](Edit::UpdateSection& section, Undo::UndoService& undo) {
-    auto remove = std::make_unique<Undo::UndoItemTemplate<Edit::Layer, Edit::LayerUndoCreateDelete>>(removed);
-    remove->storeBefore();
-    undo.pushUndoItem(std::move(remove));
-    section.getScene().clearLayer(0);
-  });
+  deleteEmptyLayer(0);
   const std::shared_ptr<Edit::Layer> emptied = scene().getLayerObjectList(1).layer;
   record([&](Edit::UpdateSection&, Undo::UndoService& undo) {
     undo.pushLayerUndoUpdate(emptied);
