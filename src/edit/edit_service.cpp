@@ -85,12 +85,18 @@ void UpdateSection::markModified() {
 void UpdateSection::close() {
   if (!open_) return;
   open_ = false;
+  bool selectionChanged = false;
   closingStep([&] {
     if (!layersChanged || !scene) return;
     scene->updateLayers();
     if (scene->focusObject && scene->focusObject->layer == -1) {
       scene->focusObject.reset();
       focusListeners = true;
+    }
+    // Objects an edit or an undo took off their layers leave the selection
+    // as they leave the focus, so that nothing acts on them unseen.
+    for (const auto& object : std::vector<std::shared_ptr<Object>>(scene->selection.objects)) {
+      if (object->layer == -1) selectionChanged |= scene->selection.remove(object.get());
     }
   });
   closingStep([&] {
@@ -121,6 +127,7 @@ void UpdateSection::close() {
       if (focusListeners) closingStep([&] { eventService->onChangeFocusObject(scene->focusObject); });
       if (frameListeners) closingStep([&] { eventService->onChangeFrame(scene->currentFrame); });
     }
+    if (selectionChanged) closingStep([&] { eventService->onChangeSelectObject(); });
   }
   target.reset();
   scene.reset();

@@ -109,6 +109,7 @@ class EditServiceTest : public EditFixture {
     events().onChangeScene.add([this](int id) { journal.add("scene " + std::to_string(id)); });
     events().onChangeFocusObject.add([this](Event::ObjectRef object) { journal.add(object ? "focus" : "focus none"); });
     events().onChangeFrame.add([this](int frame) { journal.add("frame " + std::to_string(frame)); });
+    events().onChangeSelectObject.add([this] { journal.add("select"); });
   }
   ~EditServiceTest() override { installed_.remove(); }
 
@@ -170,6 +171,30 @@ TEST_F(EditServiceTest, DeletingTheFocusObjectTellsTheFocusListeners) {
   EXPECT_EQ(take(), (std::vector<std::string>{"stop", "focus none"}));
   EXPECT_EQ(scene().focusObject, nullptr);
   EXPECT_TRUE(scene().getLayerObjectList(0).objects.empty());
+}
+
+TEST_F(EditServiceTest, ObjectsTakenOffTheirLayersLeaveTheSelection) {
+  // An undo that takes a selected piece away must not leave it selected:
+  // a later drag of the selection would put it back on a layer.
+  const auto kept = place(Figure::kName, 0, 0, 10);
+  const auto removed = place(Figure::kName, 1, 0, 10);
+  edit().addSelectObject(kept, false);
+  edit().addSelectObject(removed, false);
+  take();
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = true;
+    section.getScene().unplaceObject(*removed);
+  }
+  EXPECT_EQ(take(), (std::vector<std::string>{"stop", "select"}));
+  EXPECT_EQ(scene().selection.objects, std::vector<std::shared_ptr<Edit::Object>>{kept});
+  EXPECT_FALSE(removed->selected);
+  EXPECT_TRUE(kept->selected);
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = true;
+  }
+  EXPECT_EQ(take(), std::vector<std::string>{"stop"}) << "nothing left: nobody is told";
 }
 
 TEST_F(EditServiceTest, TimeWindowFollowsItsTarget) {
