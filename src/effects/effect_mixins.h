@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "effect/effect_base.h"
@@ -95,6 +96,23 @@ class InputMovieEffect {
   MediaKind mediaKind = kMediaVideo;
 
  protected:
+  // The media information as one value.
+  struct MediaInfo {
+    double length = 0;
+    double frameRate = 0;
+    std::int32_t trackCount = 0;
+    bool hasVideoMedia = false;
+    bool hasAudioMedia = false;
+    bool isYuy2 = false;
+    bool isYc48 = false;
+  };
+  MediaInfo currentMediaInfo() const;
+  // Writes only the values that differ: the video and the audio render of
+  // one object update it at the same time, and the other render's reads of
+  // unchanged values must never meet a write. Callers hold mediaInfoMutex.
+  void storeMediaInfo(const MediaInfo& info);
+  std::mutex mediaInfoMutex;
+
   // "移動無し" or "再生範囲": the position follows the speed.
   bool isTimedPosition() const;
   bool isReversePlay() const;

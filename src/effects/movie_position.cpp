@@ -33,7 +33,31 @@ void usePlayableRange(EffectItemNumber& position) {
 
 std::wstring InputMovieEffect::getMediaPath() const { return fileItem != nullptr ? fileItem->path : std::wstring(); }
 
+namespace {
+
+template <typename T>
+void storeIfDifferent(T& field, T value) {
+  if (field != value) field = value;
+}
+
+}  // namespace
+
+InputMovieEffect::MediaInfo InputMovieEffect::currentMediaInfo() const {
+  return {length, frameRate, trackCount, hasVideoMedia, hasAudioMedia, isYuy2, isYc48};
+}
+
+void InputMovieEffect::storeMediaInfo(const MediaInfo& info) {
+  storeIfDifferent(length, info.length);
+  storeIfDifferent(frameRate, info.frameRate);
+  storeIfDifferent(trackCount, info.trackCount);
+  storeIfDifferent(hasVideoMedia, info.hasVideoMedia);
+  storeIfDifferent(hasAudioMedia, info.hasAudioMedia);
+  storeIfDifferent(isYuy2, info.isYuy2);
+  storeIfDifferent(isYc48, info.isYc48);
+}
+
 bool InputMovieEffect::updateMediaInfo() {
+  const std::lock_guard lock(mediaInfoMutex);
   const std::uint32_t current = currentMediaGeneration();
   if (generation == current) return mediaKind == kMediaAudio ? hasAudioMedia : hasVideoMedia;
   generation = current;
@@ -41,28 +65,31 @@ bool InputMovieEffect::updateMediaInfo() {
   const std::wstring path = getMediaPath();
   std::shared_ptr<Plugin::InputFile> file =
       input != nullptr && !path.empty() ? input->getInputFile(path, mediaKind) : nullptr;
+  MediaInfo info = currentMediaInfo();
   if (!file) {
-    hasVideoMedia = hasAudioMedia = isYuy2 = isYc48 = false;
+    info.hasVideoMedia = info.hasAudioMedia = info.isYuy2 = info.isYc48 = false;
+    storeMediaInfo(info);
     return false;
   }
-  hasVideoMedia = (file->flags & Plugin::InputFile::kVideo) != 0;
-  hasAudioMedia = (file->flags & Plugin::InputFile::kAudio) != 0;
-  isYuy2 = hasVideoMedia && file->pixelFormat == 107;
-  isYc48 = hasVideoMedia && file->pixelFormat == 13;
+  info.hasVideoMedia = (file->flags & Plugin::InputFile::kVideo) != 0;
+  info.hasAudioMedia = (file->flags & Plugin::InputFile::kAudio) != 0;
+  info.isYuy2 = info.hasVideoMedia && file->pixelFormat == 107;
+  info.isYc48 = info.hasVideoMedia && file->pixelFormat == 13;
   if ((file->flags & Plugin::InputFile::kMultiTrack) != 0) {
-    trackCount = mediaKind == kMediaAudio ? file->audioTrackCount
-                                          : std::max(file->videoTrackCount, file->audioTrackCount);
+    info.trackCount = mediaKind == kMediaAudio ? file->audioTrackCount
+                                               : std::max(file->videoTrackCount, file->audioTrackCount);
   } else {
-    trackCount = 0;
+    info.trackCount = 0;
   }
   if (mediaKind == kMediaAudio) {
-    length = file->samplingRate > 0 ? static_cast<double>(file->audioSampleCount) / file->samplingRate : 0.0;
-    frameRate = 0;
+    info.length = file->samplingRate > 0 ? static_cast<double>(file->audioSampleCount) / file->samplingRate : 0.0;
+    info.frameRate = 0;
   } else {
-    length = file->rate > 0 ? static_cast<double>(file->frameCount) * file->scale / file->rate : 0.0;
-    frameRate = file->scale > 0 ? static_cast<double>(file->rate) / file->scale : 0.0;
+    info.length = file->rate > 0 ? static_cast<double>(file->frameCount) * file->scale / file->rate : 0.0;
+    info.frameRate = file->scale > 0 ? static_cast<double>(file->rate) / file->scale : 0.0;
   }
-  return mediaKind == kMediaAudio ? hasAudioMedia : hasVideoMedia;
+  storeMediaInfo(info);
+  return mediaKind == kMediaAudio ? info.hasAudioMedia : info.hasVideoMedia;
 }
 
 bool InputMovieEffect::isTimedPosition() const {

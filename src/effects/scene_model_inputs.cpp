@@ -21,18 +21,19 @@ SceneLoad::SceneLoad() : BuiltinEffectBase(kInput, kVideoAudio, kVideoAudio, L""
 }
 
 bool SceneLoad::updateMediaInfo() {
-  length = frameRate = 0;
-  trackCount = 0;
-  hasVideoMedia = hasAudioMedia = false;
+  MediaInfo info;
   SceneServices* scenes = neighbours().scenes;
   SceneServices::SceneLength found;
-  if (scene.value == 0 || scenes == nullptr || !scenes->getSceneLength(scene.value, found)) return false;
-  if (found.rate > 0 && found.scale > 0) {
-    length = (static_cast<double>(found.lastFrame) + 1) * found.scale / found.rate;
-    frameRate = static_cast<double>(found.rate) / found.scale;
+  if (scene.value != 0 && scenes != nullptr && scenes->getSceneLength(scene.value, found)) {
+    if (found.rate > 0 && found.scale > 0) {
+      info.length = (static_cast<double>(found.lastFrame) + 1) * found.scale / found.rate;
+      info.frameRate = static_cast<double>(found.rate) / found.scale;
+    }
+    info.hasVideoMedia = info.hasAudioMedia = true;
   }
-  hasVideoMedia = hasAudioMedia = true;
-  return length != 0;
+  const std::lock_guard lock(mediaInfoMutex);
+  storeMediaInfo(info);
+  return info.length != 0;
 }
 
 std::wstring SceneLoad::getMediaPath() const { return Cache::makeScenePath(scene.value); }

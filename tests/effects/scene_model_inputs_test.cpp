@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "effects/builtin_effects.h"
 #include "media_render_fixture.h"
@@ -135,6 +137,23 @@ TEST_F(SceneModelInputsTest, ANestedScenesSoundIsHeardAtItsMediaTime) {
   const std::vector<float> samples = heard(15);
   ASSERT_EQ(samples.size(), 1600u);
   for (std::size_t j = 0; j < samples.size(); j += 97) ASSERT_NEAR(samples[j], (72000 + j) / 1e6, 1e-5) << j;
+}
+
+// The video and the audio render of one object read its media information
+// at the same time: neither may ever see the other's update half done.
+TEST_F(SceneModelInputsTest, TheMediaLengthHoldsWhileTwoRendersReadItTogether) {
+  build(1, 30, [](Edit::Scene& scene) { scene.createObject(FrameNumber::kName, 0, 0, 89); });
+  Effect::SceneLoad& input = placeScene(89, 100);
+  const Edit::ReadSection read = edit().beginRead();
+  std::atomic<int> unset{0};
+  const auto reader = [&] {
+    for (int i = 0; i < 20000; ++i)
+      if (!input.updateMediaInfo() || input.length != 3.0 || !input.hasAudioMedia) unset.fetch_add(1);
+  };
+  std::thread other(reader);
+  reader();
+  other.join();
+  EXPECT_EQ(unset.load(), 0);
 }
 
 TEST_F(SceneModelInputsTest, ChoosingASceneFitsTheLengthAndTheRootSceneShowsNothing) {
