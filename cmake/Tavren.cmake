@@ -93,12 +93,15 @@ function(tavren_library name)
   set_property(GLOBAL APPEND PROPERTY TAVREN_LIBRARIES tv_${name})
 endfunction()
 
-# tavren_tests(<area> [LIBS <targets>...] [NO_PCH])
+# tavren_tests(<area> [LIBS <targets>...] [NO_PCH] [BOTH_PATHS])
 # Builds test_<area> from every .cpp in tests/<area>/ and registers each test
 # case in CTest with the label <area>. NO_PCH where the area's own flags
-# (Qt's) would not match the shared precompiled header.
+# (Qt's) would not match the shared precompiled header. BOTH_PATHS registers
+# the cases a second time on the GPU render path ("gpu-path." before their
+# names, label gpu-path): on a machine without a GPU the first run takes the
+# CPU path.
 function(tavren_tests area)
-  cmake_parse_arguments(ARG "NO_PCH" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH;BOTH_PATHS" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   get_property(fixtures GLOBAL PROPERTY TAVREN_TEST_FIXTURES)
   if(fixtures)
@@ -122,6 +125,14 @@ function(tavren_tests area)
     list(APPEND properties ENVIRONMENT "${TAVREN_SANITIZER_ENVIRONMENT}")
   endif()
   gtest_discover_tests(test_${area} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+  if(ARG_BOTH_PATHS)
+    set(environment TAVREN_RENDER_PATH=gpu)
+    if(TAVREN_SANITIZER_ENVIRONMENT)
+      list(APPEND environment "${TAVREN_SANITIZER_ENVIRONMENT}")
+    endif()
+    set(gpu_properties LABELS "${area};gpu-path" TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+    gtest_discover_tests(test_${area} TEST_PREFIX "gpu-path." PROPERTIES ${gpu_properties} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # tavren_test_fixture(<target> SOURCES <sources>... [LIBS <targets>...])

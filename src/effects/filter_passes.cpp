@@ -1,29 +1,13 @@
 #include "effects/filter_passes.h"
 
-#include "builtinShaders.h"
 #include "media/neighbours.h"
 #include "media/state_list.h"
 #include "system/exception.h"
 
 namespace Effect::Passes {
-namespace {
+void load(Media::PixelShader& shader, const char* name) { shader.loadBuiltin(name); }
 
-template <typename Shader>
-void loadNamed(Shader& shader, const char* name, const char* place) {
-  const Platform::Gpu::EmbeddedShader* code = builtinShaders(name);
-  if (code == nullptr) throw System::makeException(place, "built-in shader missing.", name);
-  shader.loadFromMemory(code->code, code->size);
-}
-
-}  // namespace
-
-void load(Media::PixelShader& shader, const char* name) {
-  loadNamed(shader, name, "Media::PixelShader::loadFromMemory");
-}
-
-void load(Media::ComputeShader& shader, const char* name) {
-  loadNamed(shader, name, "Media::ComputeShader::loadFromMemory");
-}
+void load(Media::ComputeShader& shader, const char* name) { shader.loadBuiltin(name); }
 
 Buffer makeConstant(std::size_t bytes) {
   Buffer buffer;

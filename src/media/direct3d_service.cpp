@@ -1,7 +1,10 @@
 #include "media/direct3d_service.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 
+#include "kernels/kernels.h"
 #include "media/direct2d_service.h"
 #include "media/gpu_image.h"
 #include "media/shader.h"
@@ -17,6 +20,7 @@ namespace Media {
 namespace {
 
 constexpr const char* kPlace = "Media::Direct3DService::Direct3DService";
+constexpr const char* kRenderPath = "Media::Direct3DService::renderPath";
 constexpr std::uint32_t kFeatureLevel11_1 = 0xb100;
 
 std::mutex g_optionsMutex;
@@ -39,6 +43,22 @@ const std::vector<CheckedFormat>& checkedFormats() {
       {"DXGI_FORMAT_R16G16B16A16_SNORM", Gpu::FORMAT_R16G16B16A16_SNORM},
   };
   return formats;
+}
+
+// TAVREN_RENDER_PATH=cpu|gpu|auto chooses the render path; options a
+// caller set (tests) win over the environment.
+Gpu::DeviceOptions::RenderPath renderPathOf(Gpu::DeviceOptions::RenderPath set) {
+  using Path = Gpu::DeviceOptions::RenderPath;
+  if (set != Path::Automatic) return set;
+  const char* value = std::getenv("TAVREN_RENDER_PATH");
+  const std::string_view path = value ? value : "";
+  if (path == "cpu") return Path::Cpu;
+  if (path == "gpu") return Path::Gpu;
+  if (!path.empty() && path != "auto") {
+    System::Log::warn(kRenderPath, "TAVREN_RENDER_PATH=%s is not cpu, gpu or auto; the path is chosen by the adapter.",
+                      value);
+  }
+  return Path::Automatic;
 }
 
 int configFormat(const char* key, int defaultValue) {
@@ -66,9 +86,13 @@ Direct3DService::Direct3DService() {
     std::lock_guard<std::mutex> lock(g_optionsMutex);
     options = g_options;
   }
+  options.renderPath = renderPathOf(options.renderPath);
+  options.hostKernels = &Kernels::find;
   const Platform::HRESULT hr = Gpu::Device::create(options, &device);
   System::checkHresult(hr, "D3D11CreateDevice", kPlace);
   context = &device->immediateContext();
+  const Gpu::AdapterInfo& adapter = device->adapterInfo();
+  System::Log::info(kRenderPath, "render path : %s (%s)", adapter.hostRendering ? "cpu" : "gpu", adapter.name.c_str());
   System::Log::info(kPlace, "D3D feature level : 0x%08x", kFeatureLevel11_1);
 
   if (Direct2DService* d2d = Direct2DService::Get()) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "builtinShaders.h"
 #include "media/gpu_image.h"
 #include "media/neighbours.h"
 #include "media/shader_list.h"
@@ -37,6 +38,15 @@ void drawQuad(PixelShader* shader, VertexShader& vertexShader, VertexBufferCommo
   service.bindVertexShader(vertexShader);
   service.bindPixelShader(*shader);
   service.drawVertexBuffer(quad);
+}
+
+// Loads the embedded code of a built-in shader and names it on the device.
+template <typename Shader>
+void loadNamed(Shader& shader, const char* name, const char* place) {
+  const Platform::Gpu::EmbeddedShader* code = builtinShaders(name);
+  if (code == nullptr) throw System::makeException(place, "built-in shader missing.", name);
+  shader.loadFromMemory(code->code, code->size);
+  shader.service->device->nameShader(*shader.shader, name);
 }
 
 constexpr std::uint32_t kCompileFlags =
@@ -87,6 +97,8 @@ void PixelShader::loadFromMemory(const void* bytecode, std::size_t size) {
   System::checkHresult(hr, "Direct3D.device->CreatePixelShader", "Media::PixelShader::loadFromMemory");
   selectDrawFunction(bytecode, size);
 }
+
+void PixelShader::loadBuiltin(const char* name) { loadNamed(*this, name, "Media::PixelShader::loadFromMemory"); }
 
 void PixelShader::compile(const char* sourceName, const std::string& source, const char* entryPoint) {
   const std::vector<std::uint32_t> code = compileFromMemory(sourceName, source, entryPoint, "ps_5_0");
@@ -217,6 +229,10 @@ void ComputeShader::loadFromMemory(const void* bytecode, std::size_t size) {
   System::checkHresult(hr, "Direct3D.device->CreateComputeShader", "Media::ComputeShader::loadFromMemory");
 }
 
+void ComputeShader::loadBuiltin(const char* name) {
+  loadNamed(*this, name, "Media::ComputeShader::loadFromMemory");
+}
+
 void ComputeShader::compile(const char* sourceName, const std::string& source, const char* entryPoint) {
   const std::vector<std::uint32_t> code = compileFromMemory(sourceName, source, entryPoint, "cs_5_0");
   loadFromMemory(code.data(), code.size() * 4);
@@ -243,6 +259,8 @@ void VertexShader::loadFromMemory(const void* bytecode, std::size_t size) {
   System::checkHresult(hr, "Direct3D.device->CreateVertexShader", "Media::VertexShader::loadFromMemory");
   createInputLayout(bytecode, size);
 }
+
+void VertexShader::loadBuiltin(const char* name) { loadNamed(*this, name, "Media::VertexShader::loadFromMemory"); }
 
 Gpu::Format inputElementFormat(const Gpu::SignatureParameter& p) {
   int column;

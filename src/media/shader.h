@@ -41,6 +41,10 @@ class PixelShader : public ShaderBase, public ShaderCompile {
   PixelShader& operator=(const PixelShader&) = delete;
 
   void loadFromMemory(const void* bytecode, std::size_t size);
+  // The built-in shader of that name (src/shaders), named on the device so
+  // that its CPU body runs where the render path has one; a missing one
+  // throws as a failed load.
+  void loadBuiltin(const char* name);
   void compile(const char* sourceName, const std::string& source, const char* entryPoint);
   // Position-only quad for a shader that reads SV_Position alone, the quad
   // with coordinates for SV_Position and a TEXCOORD; else `draw` stays.
@@ -90,6 +94,7 @@ class ComputeShader : public ShaderBase, public ShaderCompile {
   ComputeShader& operator=(const ComputeShader&) = delete;
 
   void loadFromMemory(const void* bytecode, std::size_t size);
+  void loadBuiltin(const char* name);
   void compile(const char* sourceName, const std::string& source, const char* entryPoint);
   // Binds the shader and runs x * y * z groups; the caller binds resources.
   void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z);
@@ -106,6 +111,7 @@ class VertexShader {
   VertexShader& operator=(const VertexShader&) = delete;
 
   void loadFromMemory(const void* bytecode, std::size_t size);
+  void loadBuiltin(const char* name);
   // One element per input of the signature, each after the one before.
   void createInputLayout(const void* bytecode, std::size_t size);
 

@@ -1,27 +1,13 @@
 #include "media/shader_list.h"
 
-#include "builtinShaders.h"
 #include "system/exception.h"
 
 namespace Resource {
 namespace {
 
-const Platform::Gpu::EmbeddedShader& code(const char* name, const char* place) {
-  const Platform::Gpu::EmbeddedShader* shader = builtinShaders(name);
-  if (!shader) throw System::makeException(place, "built-in shader missing.", name);
-  return *shader;
-}
-
 template <typename Shader>
-void load(Shader& shader, const char* name, const char* place) {
-  const Platform::Gpu::EmbeddedShader& bytecode = code(name, place);
-  shader.loadFromMemory(bytecode.code, bytecode.size);
-}
-
-void load(Media::PixelShader& shader, const char* name) { load(shader, name, "Media::PixelShader::loadFromMemory"); }
-void load(Media::VertexShader& shader, const char* name) { load(shader, name, "Media::VertexShader::loadFromMemory"); }
-void load(Media::ComputeShader& shader, const char* name) {
-  load(shader, name, "Media::ComputeShader::loadFromMemory");
+void load(Shader& shader, const char* name) {
+  shader.loadBuiltin(name);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(rules
   "platform=platform"
+  "kernels=platform,kernels"
   "system=platform,system"
   "effect=platform,system,effect"
   "edit=platform,system,effect,edit,undo"

@@ -247,10 +247,12 @@ void ContextImpl::prepare(const Use* uses, std::size_t count) {
     }
     if (use.image && !use.image->ready) {
       auto barrier = vkStruct<VkImageMemoryBarrier2>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2);
-      barrier.srcStageMask = VK_PIPELINE_STAGE_2_NONE;
+      // A host image's first contents may come from the CPU.
+      barrier.srcStageMask = use.image->host ? VK_PIPELINE_STAGE_2_HOST_BIT : VK_PIPELINE_STAGE_2_NONE;
+      barrier.srcAccessMask = use.image->host ? VK_ACCESS_2_HOST_WRITE_BIT : VK_ACCESS_2_NONE;
       barrier.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
       barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-      barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+      barrier.oldLayout = use.image->host ? VK_IMAGE_LAYOUT_PREINITIALIZED : VK_IMAGE_LAYOUT_UNDEFINED;
       barrier.newLayout = VK_IMAGE_LAYOUT_GENERAL;
       barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
       barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;

@@ -12,9 +12,12 @@
 // Calls that D3D11 makes without a result report nothing: calls with bad
 // arguments do nothing.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
+#include "platform/gpu/host.h"
 #include "platform/gpu/resources.h"
 #include "platform/gpu/types.h"
 
@@ -129,6 +132,20 @@ class Context {
                                          std::shared_ptr<UnorderedAccessView>* views) = 0;
   virtual void psGetShaderResources(std::uint32_t startSlot, std::uint32_t count,
                                     std::shared_ptr<ShaderResourceView>* views) = 0;
+
+  // Host rendering (host.h): the texture's pixels in host memory once
+  // every use of it recorded so far has completed; empty when it is not a
+  // host image. Valid until the next call that uses the texture.
+  virtual HostImage hostImage(Texture2D& texture) = 0;
+  // How often each named shader (Device::nameShader; "" for unnamed ones)
+  // was drawn or dispatched on the CPU and on the device since the last
+  // reset: which passes a scene keeps on which side.
+  struct PassCount {
+    std::uint64_t host = 0;
+    std::uint64_t device = 0;
+  };
+  virtual std::map<std::string, PassCount> passCounts() = 0;
+  virtual void resetPassCounts() = 0;
 
   // Hands recorded work to the GPU without waiting.
   virtual void flush() = 0;

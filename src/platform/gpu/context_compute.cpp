@@ -73,6 +73,11 @@ void ContextImpl::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   auto hold = lock();
   const std::uint32_t* most = core_->properties.limits.maxComputeWorkGroupCount;
   if (!csShader_ || x == 0 || y == 0 || z == 0 || x > most[0] || y > most[1] || z > most[2]) return;
+  if (core_->hostRendering && dispatchOnHost(x, y, z)) {
+    ++passCounts_[csShader_->name].host;
+    return;
+  }
+  ++passCounts_[csShader_->name].device;
   ComputeShaderImpl& shader = *csShader_;
 
   // The storage images' formats choose the pipeline.

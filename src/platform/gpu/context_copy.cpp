@@ -63,6 +63,7 @@ void ContextImpl::upload(TextureImpl& texture, std::uint32_t x, std::uint32_t y,
   const std::uint32_t bandRows = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kUploadBand / rowBytes));
   const auto* source = static_cast<const std::uint8_t*>(data);
   ImageAlloc& image = *texture.image;
+  if (core_->hostRendering && uploadOnHost(image, x, y, width, height, data, rowPitch)) return;
   for (std::uint32_t first = 0; first < height; first += bandRows) {
     const std::uint32_t rows = std::min(bandRows, height - first);
     const VkDeviceSize size = VkDeviceSize{rowBytes} * rows;
@@ -149,6 +150,7 @@ void ContextImpl::copySubresourceRegion(Resource& destination, std::uint32_t x, 
 void ContextImpl::copyTexture(TextureImpl& to, std::uint32_t dx, std::uint32_t dy, TextureImpl& from,
                               std::uint32_t sx, std::uint32_t sy, std::uint32_t width, std::uint32_t height) {
   if (to.format.family != from.format.family || to.mapped || from.mapped) return;
+  if (core_->hostRendering && copyOnHost(to, dx, dy, from, sx, sy, width, height)) return;
   VkCommandBuffer commands = record(0);
   if (!commands) return;
   const std::uint32_t texel = to.format.texelBytes;
@@ -184,6 +186,7 @@ void ContextImpl::copyTexture(TextureImpl& to, std::uint32_t dx, std::uint32_t d
 }
 
 void ContextImpl::clearImage(ImageAlloc& image, const float values[4]) {
+  if (core_->hostRendering && clearOnHost(image, values)) return;
   VkCommandBuffer commands = record(0);
   if (!commands) return;
   VkClearColorValue color{};

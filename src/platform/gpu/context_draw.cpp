@@ -491,6 +491,14 @@ void ContextImpl::draw(std::uint32_t vertexCount, std::uint32_t start) {
     width = static_cast<std::uint32_t>(right);
     height = static_cast<std::uint32_t>(bottom);
   }
+  if (core_->hostRendering && drawOnHost(vertexCount, start, static_cast<std::uint32_t>(left),
+                                         static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(right),
+                                         static_cast<std::uint32_t>(bottom))) {
+    ++passCounts_[ps_->name].host;
+    orderedBatches_.reset();
+    return;
+  }
+  ++passCounts_[ps_->name].device;
 
   for (const ShaderBinding& b : ps_->stage.bindings) {
     if (b.kind != ResourceKind::UavTexture) continue;

@@ -103,6 +103,10 @@ class ContextImpl final : public Context {
   // layout) into a region of a device texture.
   void upload(TextureImpl& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
               const void* data, std::uint32_t rowPitch);
+  HostImage hostImage(Texture2D& texture) override;
+  std::map<std::string, PassCount> passCounts() override;
+  void resetPassCounts() override;
+
   // Builds the compute pipeline for the formats of the storage images
   // (one byte each, in binding order); null on failure.
   VkPipeline computePipeline(ComputeShaderImpl& shader, const std::string& storageFormats);
@@ -155,6 +159,18 @@ class ContextImpl final : public Context {
   void wait(std::uint64_t serial);
   std::uint64_t recordingSerial() const { return recording_ ? batches_[current_].serial : 0; }
   void releaseBlocks(Batch& batch);
+
+  // Host rendering (context_host.cpp): each returns false, having done
+  // nothing, when the work must go to the device.
+  void waitForHost(const Tracked* const* tracked, std::size_t count);
+  bool drawOnHost(std::uint32_t vertexCount, std::uint32_t start, std::uint32_t left, std::uint32_t top,
+                  std::uint32_t right, std::uint32_t bottom);
+  bool dispatchOnHost(std::uint32_t x, std::uint32_t y, std::uint32_t z);
+  bool copyOnHost(TextureImpl& to, std::uint32_t dx, std::uint32_t dy, TextureImpl& from, std::uint32_t sx,
+                  std::uint32_t sy, std::uint32_t width, std::uint32_t height);
+  bool clearOnHost(ImageAlloc& image, const float values[4]);
+  bool uploadOnHost(ImageAlloc& image, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+                    const void* data, std::uint32_t rowPitch);
   // The sampler of a bound state (marked as used by the batch), or the
   // default one.
   VkSampler samplerFor(SamplerState* state, std::uint64_t serial) const;
@@ -205,6 +221,8 @@ class ContextImpl final : public Context {
   std::vector<ImageAlloc*> renderingTargets_;
   std::uint32_t renderingWidth_ = 0;
   std::uint32_t renderingHeight_ = 0;
+
+  std::map<std::string, PassCount> passCounts_;
 
   // 1 x 1 images read and written through unbound slots.
   std::vector<std::unique_ptr<ImageAlloc>> dummies_;

@@ -93,6 +93,12 @@ HRESULT Core::initialize(const DeviceOptions& options) {
   if (succeeded(hr)) hr = chooseAdapter(options);
   if (succeeded(hr)) hr = createDevice();
   serialisedOrder = options.serialisedOrder;
+  // Only a software device keeps its images in host memory, where the CPU
+  // reaches them as fast as the device does.
+  using RenderPath = DeviceOptions::RenderPath;
+  hostRendering = succeeded(hr) && adapter.software && options.renderPath != RenderPath::Gpu;
+  hostKernels = options.hostKernels;
+  adapter.hostRendering = hostRendering;
   if (features.pixelInterlock && !options.serialisedOrder) {
     orderedViewPath = OrderedViewPath::Interlock;
   } else if (features.fragmentStores) {

@@ -12,6 +12,7 @@
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/formats.h"
+#include "platform/gpu/host.h"
 #include "platform/gpu/vk.h"
 
 namespace Platform::Gpu {
@@ -46,6 +47,10 @@ struct ImageAlloc : Tracked {
   VkImageUsageFlags usage = 0;
   VkDeviceSize bytes = 0;
   bool ready = false;  // moved to the general layout
+  // Host images (linear, mapped for their life): their first texel and
+  // the bytes between rows; null for images the CPU cannot reach.
+  std::uint8_t* host = nullptr;
+  std::uint32_t hostPitch = 0;
 };
 
 // The CPU-side image of a staging texture: rows of rowPitch bytes, texels as
@@ -92,6 +97,12 @@ class Core {
   // FORMAT_SUPPORT_* bits: what the device does with the format.
   std::uint32_t formatSupport(const FormatInfo& format) const;
 
+  // Host rendering: images in linear, mapped host memory where the device
+  // can use them so, and the kernels that run shaders on the CPU.
+  bool hostRendering = false;
+  HostKernelLookup hostKernels = nullptr;
+  std::atomic<bool> hostKernelsEnabled{true};
+
   VkInstance instance = VK_NULL_HANDLE;
   VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
   VkPhysicalDevice physical = VK_NULL_HANDLE;
@@ -125,6 +136,9 @@ class Core {
   HRESULT allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags required,
                    VkMemoryPropertyFlags preferred, VkDeviceMemory* memory);
   void destroyImage(ImageAlloc& image);
+  // Whether an image of the format and usage can be linear and mapped.
+  bool hostImageFits(const FormatInfo& format, std::uint32_t width, std::uint32_t height, VkImageUsageFlags usage);
+  HRESULT bindImageMemory(ImageAlloc& image, bool host);
   void trimRecycled(std::unique_lock<std::mutex>& lock);
 
   std::mutex garbageMutex_;

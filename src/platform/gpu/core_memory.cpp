@@ -66,6 +66,39 @@ void Core::destroyHostBlock(HostBlock& block) {
   block = HostBlock{};
 }
 
+bool Core::hostImageFits(const FormatInfo& format, std::uint32_t width, std::uint32_t height,
+                         VkImageUsageFlags usage) {
+  if (!hostRendering) return false;
+  VkImageFormatProperties limits;
+  if (vkGetPhysicalDeviceImageFormatProperties(physical, format.vkFormat, VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_LINEAR,
+                                               usage, 0, &limits) != VK_SUCCESS) {
+    return false;
+  }
+  return width <= limits.maxExtent.width && height <= limits.maxExtent.height;
+}
+
+HRESULT Core::bindImageMemory(ImageAlloc& image, bool host) {
+  VkMemoryRequirements requirements;
+  vkGetImageMemoryRequirements(device, image.image, &requirements);
+  image.bytes = requirements.size;
+  // A host image is read and written by the CPU's kernels: cached memory.
+  const VkMemoryPropertyFlags required =
+      host ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT : 0;
+  const VkMemoryPropertyFlags preferred =
+      host ? VK_MEMORY_PROPERTY_HOST_CACHED_BIT : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+  HRESULT hr = allocate(requirements, required, preferred, &image.memory);
+  if (succeeded(hr) && vkBindImageMemory(device, image.image, image.memory, 0) != VK_SUCCESS) hr = E_OUTOFMEMORY;
+  if (failed(hr) || !host) return hr;
+  void* data = nullptr;
+  if (vkMapMemory(device, image.memory, 0, VK_WHOLE_SIZE, 0, &data) != VK_SUCCESS) return E_OUTOFMEMORY;
+  const VkImageSubresource color{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
+  VkSubresourceLayout layout;
+  vkGetImageSubresourceLayout(device, image.image, &color, &layout);
+  image.host = static_cast<std::uint8_t*>(data) + layout.offset;
+  image.hostPitch = static_cast<std::uint32_t>(layout.rowPitch);
+  return S_OK;
+}
+
 HRESULT Core::createImage(const FormatInfo& format, std::uint32_t width, std::uint32_t height,
                           VkImageUsageFlags usage, std::unique_ptr<ImageAlloc>* created) {
   auto image = std::make_unique<ImageAlloc>();
@@ -73,6 +106,7 @@ HRESULT Core::createImage(const FormatInfo& format, std::uint32_t width, std::ui
   image->width = width;
   image->height = height;
   image->usage = usage;
+  const bool host = hostImageFits(format, width, height, usage);
   auto info = vkStruct<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
   info.imageType = VK_IMAGE_TYPE_2D;
   info.format = format.vkFormat;
@@ -80,20 +114,18 @@ HRESULT Core::createImage(const FormatInfo& format, std::uint32_t width, std::ui
   info.mipLevels = 1;
   info.arrayLayers = 1;
   info.samples = VK_SAMPLE_COUNT_1_BIT;
-  info.tiling = VK_IMAGE_TILING_OPTIMAL;
+  info.tiling = host ? VK_IMAGE_TILING_LINEAR : VK_IMAGE_TILING_OPTIMAL;
   info.usage = usage;
   info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  // A host image's contents may be written by the CPU before the GPU first
+  // uses it; its move to the general layout must keep them.
+  info.initialLayout = host ? VK_IMAGE_LAYOUT_PREINITIALIZED : VK_IMAGE_LAYOUT_UNDEFINED;
   VkResult result = vkCreateImage(device, &info, nullptr, &image->image);
   if (result != VK_SUCCESS) {
     image->image = VK_NULL_HANDLE;
     return hresultFromVk(result);
   }
-  VkMemoryRequirements requirements;
-  vkGetImageMemoryRequirements(device, image->image, &requirements);
-  image->bytes = requirements.size;
-  HRESULT hr = allocate(requirements, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &image->memory);
-  if (succeeded(hr) && vkBindImageMemory(device, image->image, image->memory, 0) != VK_SUCCESS) hr = E_OUTOFMEMORY;
+  HRESULT hr = bindImageMemory(*image, host);
 
   // One view for each use, each limited to that use.
   struct ViewKind {

@@ -62,6 +62,20 @@ class DeviceImpl final : public Device {
   HRESULT createRasterizerState(const RasterizerDesc& desc, std::shared_ptr<RasterizerState>* state) override;
   HRESULT createSamplerState(const SamplerDesc& desc, std::shared_ptr<SamplerState>* state) override;
   void setSerialisedOrder(bool serialised) override { core_->serialisedOrder = serialised; }
+  void nameShader(PixelShader& shader, std::string_view name) override {
+    auto& impl = static_cast<PixelShaderImpl&>(shader);
+    impl.name = name;
+    impl.hostKernel = hostKernelOf(name);
+  }
+  void nameShader(VertexShader& shader, std::string_view name) override {
+    static_cast<VertexShaderImpl&>(shader).name = name;
+  }
+  void nameShader(ComputeShader& shader, std::string_view name) override {
+    auto& impl = static_cast<ComputeShaderImpl&>(shader);
+    impl.name = name;
+    impl.hostKernel = hostKernelOf(name);
+  }
+  void setHostKernels(bool enabled) override { core_->hostKernelsEnabled = enabled; }
   HRESULT checkFeatureSupport(FeatureOptions* options) const override {
     if (!options) return E_INVALIDARG;
     options->orderedViewPath = core_->orderedViewPath;
@@ -89,6 +103,9 @@ class DeviceImpl final : public Device {
   }
 
   HRESULT checkTexture(const Texture2DDesc& desc, const FormatInfo** format) const;
+  const HostKernel* hostKernelOf(std::string_view name) const {
+    return core_->hostRendering && core_->hostKernels ? core_->hostKernels(name) : nullptr;
+  }
 
   std::shared_ptr<Core> core_;
   ContextImpl context_;
@@ -402,6 +419,10 @@ HRESULT DeviceImpl::createInputLayout(const InputElementDesc* elements, std::uin
       return element.semanticName == name && element.semanticIndex == p.semanticIndex;
     });
     if (!fed) return E_INVALIDARG;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const InputLayoutImpl::Element& e = layout->elements[i];
+    layout->hostElements.push_back({e.semanticName.c_str(), e.semanticIndex, elements[i].format, e.slot, e.offset});
   }
   layout->id = core_->nextId++;
   *result = std::move(layout);

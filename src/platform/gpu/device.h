@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/gpu/context.h"
+#include "platform/gpu/host.h"
 #include "platform/gpu/resources.h"
 #include "platform/gpu/types.h"
 
@@ -32,11 +34,20 @@ struct DeviceOptions {
   // Keeps rasterizer-ordered views in order with serialised draws even on a
   // device with fragment interlock, so that tests can compare the paths.
   bool serialisedOrder = false;
+  // Where frames are rendered. Cpu: images in host memory and the shaders
+  // that have host kernels run on the CPU (host.h), on a device whose
+  // memory is host memory; elsewhere it is Gpu. Automatic: Cpu on a
+  // software adapter, Gpu on a hardware one.
+  enum class RenderPath { Automatic, Gpu, Cpu };
+  RenderPath renderPath = RenderPath::Automatic;
+  // Finds the kernel of a named shader (Device::nameShader).
+  HostKernelLookup hostKernels = nullptr;
 };
 
 struct AdapterInfo {
   std::string name;
   bool software = false;
+  bool hostRendering = false;  // the CPU render path runs (DeviceOptions::renderPath)
 };
 
 class Device {
@@ -103,6 +114,15 @@ class Device {
   // serialised draws, every primitive a batch of its own, even on a device
   // with fragment interlock (as DeviceOptions::serialisedOrder at creation).
   virtual void setSerialisedOrder(bool serialised) = 0;
+
+  // Gives a shader its name: with host rendering, a shader whose name has
+  // a host kernel runs on the CPU from now on.
+  virtual void nameShader(PixelShader& shader, std::string_view name) = 0;
+  virtual void nameShader(VertexShader& shader, std::string_view name) = 0;
+  virtual void nameShader(ComputeShader& shader, std::string_view name) = 0;
+  // Tests: with false every shader runs on the device again (host images
+  // stay where they are), so that a kernel and its shader can be compared.
+  virtual void setHostKernels(bool enabled) = 0;
 
   // S_OK while the device works; the failure that stopped it otherwise
   // (DXGI_ERROR_DEVICE_REMOVED, E_OUTOFMEMORY).

@@ -73,6 +73,8 @@ class ComputeShaderImpl final : public ComputeShader {
   // used under the context lock.
   std::map<std::string, VkPipeline> pipelines;
   std::atomic<std::uint64_t> lastUse{0};
+  std::string name;
+  const HostKernel* hostKernel = nullptr;
 };
 
 // Binding numbers of vertex-shader constant buffers in a drawing pipeline.
@@ -93,6 +95,7 @@ class VertexShaderImpl final : public VertexShader {
   VertexShaderImpl(ShaderReflection reflection, StageCode stage)
       : VertexShader(std::move(reflection)), stage(std::move(stage)) {}
   StageCode stage;
+  std::string name;
 };
 
 // Pipelines of one vertex shader paired with this pixel shader, by the
@@ -117,6 +120,8 @@ class PixelShaderImpl final : public PixelShader {
   StageCode stage;
   std::map<std::uint64_t, GraphicsProgram> programs;  // by vertex shader id
   std::atomic<std::uint64_t> lastUse{0};
+  std::string name;
+  const HostKernel* hostKernel = nullptr;
 };
 
 class InputLayoutImpl final : public InputLayout {
@@ -131,6 +136,7 @@ class InputLayoutImpl final : public InputLayout {
   };
   std::uint64_t id = 0;
   std::vector<Element> elements;
+  std::vector<HostVertexElement> hostElements;  // the same, for host kernels
 };
 
 class BlendStateImpl final : public BlendState {

@@ -1,0 +1,160 @@
+// The SIMD bodies of rows.h, compiled once per target unit by Highway.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "kernels/rows.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "kernels/rows.h"
+#include "platform/gpu/half.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace Kernels::Rows::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using Platform::Gpu::floatFromHalf;
+using Platform::Gpu::halfFromFloat;
+
+// Full vectors of floats and the halves of the same lane count.
+using DF = hn::ScalableTag<float>;
+using DH = hn::Rebind<hwy::float16_t, DF>;
+
+HWY_INLINE hn::Vec<DF> loadHalf(const std::uint16_t* p) {
+  return hn::PromoteTo(DF(), hn::LoadU(DH(), reinterpret_cast<const hwy::float16_t*>(p)));
+}
+
+HWY_INLINE void storeHalf(hn::Vec<DF> v, std::uint16_t* p) {
+  hn::StoreU(hn::DemoteTo(DH(), v), DH(), reinterpret_cast<hwy::float16_t*>(p));
+}
+
+void HalfToFloat(const std::uint16_t* in, float* out, std::size_t count) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) hn::StoreU(loadHalf(in + i), df, out + i);
+  for (; i < count; ++i) out[i] = floatFromHalf(in[i]);
+}
+
+void FloatToHalf(const float* in, std::uint16_t* out, std::size_t count) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) storeHalf(hn::LoadU(df, in + i), out + i);
+  for (; i < count; ++i) out[i] = halfFromFloat(in[i]);
+}
+
+void AddHalf(float* sum, const std::uint16_t* row, std::size_t count) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) hn::StoreU(hn::Add(hn::LoadU(df, sum + i), loadHalf(row + i)), df, sum + i);
+  for (; i < count; ++i) sum[i] += floatFromHalf(row[i]);
+}
+
+void SubtractHalf(float* sum, const std::uint16_t* row, std::size_t count) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) hn::StoreU(hn::Sub(hn::LoadU(df, sum + i), loadHalf(row + i)), df, sum + i);
+  for (; i < count; ++i) sum[i] -= floatFromHalf(row[i]);
+}
+
+void ScaleToHalf(const float* sum, float scale, std::uint16_t* out, std::size_t count) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  const auto s = hn::Set(df, scale);
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) storeHalf(hn::Mul(hn::LoadU(df, sum + i), s), out + i);
+  for (; i < count; ++i) out[i] = halfFromFloat(sum[i] * scale);
+}
+
+void ScaleHalf(const std::uint16_t* in, float scale, std::uint16_t* out, std::size_t count) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  const auto s = hn::Set(df, scale);
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) storeHalf(hn::Mul(loadHalf(in + i), s), out + i);
+  for (; i < count; ++i) out[i] = halfFromFloat(floatFromHalf(in[i]) * scale);
+}
+
+// Each 128-bit block holds one pixel, so its alpha is lane 3 of the block.
+// (The one-lane target takes the scalar loops below.)
+HWY_INLINE hn::Vec<DF> over(hn::Vec<DF> src, hn::Vec<DF> dst) {
+  const DF df;
+#if HWY_TARGET == HWY_SCALAR
+  const auto alpha = src;
+#else
+  const auto alpha = hn::Broadcast<3>(src);
+#endif
+  return hn::MulAdd(dst, hn::Sub(hn::Set(df, 1.0f), alpha), src);
+}
+
+void OverHalf(const float* src, std::uint16_t* dst, std::size_t pixels) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  const std::size_t count = pixels * 4;
+  std::size_t i = 0;
+  if (n >= 4) {
+    for (; i + n <= count; i += n) storeHalf(over(hn::LoadU(df, src + i), loadHalf(dst + i)), dst + i);
+  }
+  for (; i < count; i += 4) {
+    const float rest = 1.0f - src[i + 3];
+    for (int c = 0; c < 4; ++c) dst[i + c] = halfFromFloat(floatFromHalf(dst[i + c]) * rest + src[i + c]);
+  }
+}
+
+void OverHalfScaled(const std::uint16_t* src, float opacity, std::uint16_t* dst, std::size_t pixels) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  const std::size_t count = pixels * 4;
+  const auto o = hn::Set(df, opacity);
+  std::size_t i = 0;
+  if (n >= 4) {
+    for (; i + n <= count; i += n) storeHalf(over(hn::Mul(loadHalf(src + i), o), loadHalf(dst + i)), dst + i);
+  }
+  for (; i < count; i += 4) {
+    float s[4];
+    for (int c = 0; c < 4; ++c) s[c] = floatFromHalf(src[i + c]) * opacity;
+    for (int c = 0; c < 4; ++c) dst[i + c] = halfFromFloat(floatFromHalf(dst[i + c]) * (1.0f - s[3]) + s[c]);
+  }
+}
+
+}  // namespace Kernels::Rows::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace Kernels::Rows {
+
+HWY_EXPORT(HalfToFloat);
+HWY_EXPORT(FloatToHalf);
+HWY_EXPORT(AddHalf);
+HWY_EXPORT(SubtractHalf);
+HWY_EXPORT(ScaleToHalf);
+HWY_EXPORT(ScaleHalf);
+HWY_EXPORT(OverHalf);
+HWY_EXPORT(OverHalfScaled);
+
+void halfToFloat(const std::uint16_t* in, float* out, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(HalfToFloat)(in, out, count);
+}
+void floatToHalf(const float* in, std::uint16_t* out, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(FloatToHalf)(in, out, count);
+}
+void addHalf(float* sum, const std::uint16_t* row, std::size_t count) { HWY_DYNAMIC_DISPATCH(AddHalf)(sum, row, count); }
+void subtractHalf(float* sum, const std::uint16_t* row, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(SubtractHalf)(sum, row, count);
+}
+void scaleToHalf(const float* sum, float scale, std::uint16_t* out, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(ScaleToHalf)(sum, scale, out, count);
+}
+void scaleHalf(const std::uint16_t* in, float scale, std::uint16_t* out, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(ScaleHalf)(in, scale, out, count);
+}
+void overHalf(const float* src, std::uint16_t* dst, std::size_t pixels) {
+  HWY_DYNAMIC_DISPATCH(OverHalf)(src, dst, pixels);
+}
+void overHalfScaled(const std::uint16_t* src, float opacity, std::uint16_t* dst, std::size_t pixels) {
+  HWY_DYNAMIC_DISPATCH(OverHalfScaled)(src, opacity, dst, pixels);
+}
+
+}  // namespace Kernels::Rows
+#endif

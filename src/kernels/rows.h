@@ -1,0 +1,25 @@
+#pragma once
+// Rows of RGBA pixels in SIMD, with run-time dispatch to the widest unit of
+// the machine. Counts are in values (four per pixel); halves are the
+// working format's 16-bit floats, converted with rounding to nearest even
+// as the device stores them.
+#include <cstddef>
+#include <cstdint>
+
+namespace Kernels::Rows {
+
+void halfToFloat(const std::uint16_t* in, float* out, std::size_t count);
+void floatToHalf(const float* in, std::uint16_t* out, std::size_t count);
+// sum += row, sum -= row.
+void addHalf(float* sum, const std::uint16_t* row, std::size_t count);
+void subtractHalf(float* sum, const std::uint16_t* row, std::size_t count);
+// out = sum * scale.
+void scaleToHalf(const float* sum, float scale, std::uint16_t* out, std::size_t count);
+// Premultiplied over: dst = src + dst (1 - src alpha), for `pixels` pixels.
+void overHalf(const float* src, std::uint16_t* dst, std::size_t pixels);
+// The same with the source read from halves and scaled by `opacity` first.
+void overHalfScaled(const std::uint16_t* src, float opacity, std::uint16_t* dst, std::size_t pixels);
+// out = in * scale, halves to halves (an opaque copy at an opacity).
+void scaleHalf(const std::uint16_t* in, float scale, std::uint16_t* out, std::size_t count);
+
+}  // namespace Kernels::Rows

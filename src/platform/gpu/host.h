@@ -1,0 +1,114 @@
+#pragma once
+// Host rendering: passes run on the CPU against the device's own images.
+//
+// On a device whose memory is host memory (a software rasteriser), the
+// layer can keep every image in linear, host-visible memory, mapped for its
+// whole life. A shader that carries a host kernel then runs on the CPU: the
+// context hands the kernel what the draw or dispatch has bound, in the
+// shapes below, instead of recording GPU work. A shader without one runs on
+// the device as before, on the same images. Crossing between the two costs
+// a wait for the GPU's pending work on the images involved, never a copy.
+//
+// The context keeps its immediate semantics across both: before a kernel
+// runs, every earlier GPU use of an image it touches is complete; what the
+// kernel writes is visible to every later call.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/gpu/types.h"
+
+namespace Platform::Gpu {
+
+// Rows of an image in host memory, texels as the device holds them (the
+// mask format A8_UNORM one byte per texel, 4:2:2 formats expanded).
+struct HostImage {
+  std::uint8_t* data = nullptr;
+  std::uint32_t rowPitch = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Format format = FORMAT_UNKNOWN;
+
+  explicit operator bool() const { return data != nullptr; }
+  std::uint8_t* row(std::uint32_t y) const { return data + std::size_t{y} * rowPitch; }
+};
+
+// A bound buffer's contents (null when nothing is bound).
+struct HostBytes {
+  const std::uint8_t* data = nullptr;
+  std::uint32_t size = 0;
+};
+
+// Where a vertex input of the input layout sits in the vertex buffers.
+struct HostVertexElement {
+  const char* semanticName = nullptr;  // upper case
+  std::uint32_t semanticIndex = 0;
+  Format format = FORMAT_UNKNOWN;
+  std::uint32_t slot = 0;
+  std::uint32_t offset = 0;
+};
+
+inline constexpr std::uint32_t kHostResourceSlots = 16;
+inline constexpr std::uint32_t kHostConstantSlots = 14;
+inline constexpr std::uint32_t kHostSamplerSlots = 16;
+inline constexpr std::uint32_t kHostUavSlots = 8;
+inline constexpr std::uint32_t kHostVertexSlots = 4;
+inline constexpr std::uint32_t kHostVertexElements = 8;
+
+// A sampler slot: unbound slots sample linearly, clamped.
+struct HostSampler {
+  const SamplerDesc* desc = nullptr;
+};
+
+// What a draw has bound. Resource slots whose texture is also written by
+// the draw never reach a kernel: such draws stay on the device.
+struct HostDraw {
+  std::string_view vertexShader;  // the name given to the vertex shader
+  HostImage targets[kRenderTargetSlots];
+  std::uint32_t targetCount = 0;
+  HostImage resources[kHostResourceSlots];
+  HostImage uavs[kHostUavSlots];
+  HostBytes psConstants[kHostConstantSlots];
+  HostBytes vsConstants[kHostConstantSlots];
+  HostSampler samplers[kHostSamplerSlots];
+  BlendDesc blend;  // blending off when none is bound
+  float blendFactor[4] = {1, 1, 1, 1};
+  RasterizerDesc rasterizer;
+  Viewport viewport;
+  // The pixels a draw may touch: the viewport cut to the targets.
+  std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
+  PrimitiveTopology topology = PrimitiveTopology::Undefined;
+  HostBytes vertexBuffers[kHostVertexSlots];
+  std::uint32_t vertexStrides[kHostVertexSlots] = {};
+  std::uint32_t vertexOffsets[kHostVertexSlots] = {};
+  HostVertexElement elements[kHostVertexElements];
+  std::uint32_t elementCount = 0;
+  std::uint32_t vertexCount = 0;
+  std::uint32_t startVertex = 0;
+};
+
+// What a dispatch has bound.
+struct HostDispatch {
+  HostImage resources[kHostResourceSlots];
+  HostImage uavs[kHostUavSlots];
+  HostBytes constants[kHostConstantSlots];
+  HostSampler samplers[kHostSamplerSlots];
+  std::uint32_t groups[3] = {};
+};
+
+// The CPU body of a shader. `accepts` looks only at the bindings (no
+// pixels) and says whether `run` gives this draw's or dispatch's result;
+// when it does not, the work goes to the device. Both run on the thread
+// that called the context, under its lock; `run` may spread its rows over
+// threads of its own.
+struct HostKernel {
+  bool (*acceptsDraw)(const HostDraw&) = nullptr;
+  void (*runDraw)(const HostDraw&) = nullptr;
+  bool (*acceptsDispatch)(const HostDispatch&) = nullptr;
+  void (*runDispatch)(const HostDispatch&) = nullptr;
+};
+
+// Finds the host kernel of a named shader; null when it has none.
+using HostKernelLookup = const HostKernel* (*)(std::string_view shaderName);
+
+}  // namespace Platform::Gpu

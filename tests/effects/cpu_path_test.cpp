@@ -1,0 +1,213 @@
+// The CPU render path beside the device's: each pass with a CPU body gives
+// the image its shader gives on images with sharp features, a frame's bytes
+// do not depend on the number of threads, and a pass without a CPU body
+// runs on the device amid the others, on the same images.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "effect/number_item.h"
+#include "effects/blur_filter.h"
+#include "effects/builtin_effects.h"
+#include "filter_fixture.h"
+#include "kernels/kernels.h"
+
+namespace EffectsTesting {
+namespace {
+
+using Mode = Effect::BokashiFilter::BlurMode;
+using Path = Effect::BokashiFilter::BlurPath;
+
+// Where the two bodies may differ: rounding of sums and of bilinear weights,
+// then one step of the working format.
+constexpr float kTolerance = 2e-3f;
+
+bool cpuPath() { return Media::Direct3DService::Get()->device->adapterInfo().hostRendering; }
+
+// Runs `pass` with the CPU bodies and then with the shaders only, and
+// checks that the named shader ran on each side.
+template <typename Pass>
+std::pair<Picture, Picture> bothBodies(const char* shader, Pass pass) {
+  Platform::Gpu::Device& device = *Media::Direct3DService::Get()->device;
+  Platform::Gpu::Context& context = *Media::Direct3DService::Get()->context;
+  context.resetPassCounts();
+  Picture cpu = pass();
+  EXPECT_GT(context.passCounts()[shader].host, 0u) << shader;
+  device.setHostKernels(false);
+  context.resetPassCounts();
+  Picture gpu = pass();
+  device.setHostKernels(true);
+  EXPECT_GT(context.passCounts()[shader].device, 0u) << shader;
+  EXPECT_EQ(context.passCounts()[shader].host, 0u) << shader;
+  return {std::move(cpu), std::move(gpu)};
+}
+
+class CpuPathTest : public FilterTest {
+ protected:
+  void SetUp() override {
+    FilterTest::SetUp();
+    if (!cpuPath()) GTEST_SKIP() << "the device renders on the GPU path";
+  }
+};
+
+TEST_F(CpuPathTest, BlurPassesGiveTheirShadersImages) {
+  const std::pair<const char*, Picture> pictures[] = {
+      {"one pixel", onePixel(37, 23)}, {"edge", colourEdge(19, 30)}, {"margins", marginRectangle(41, 17)}};
+  for (const auto& [name, picture] : pictures) {
+    for (Mode mode : {Mode::Expand, Mode::KeepTransparent, Mode::KeepClamp}) {
+      for (Path path : {Path::Pixel, Path::Compute}) {
+        for (float aspect : {0.0f, 0.6f, -0.4f}) {
+          SCOPED_TRACE(testing::Message() << name << " mode " << static_cast<int>(mode) << " compute "
+                                          << (path == Path::Compute) << " aspect " << aspect);
+          Effect::blurPrototype().common->path = path;
+          const char* shader = path == Path::Compute ? "blur_vertical_clamp_line" : "blur_vertical_clamp";
+          if (mode == Mode::Expand) shader = path == Path::Compute ? "blur_vertical_expand_line" : "blur_vertical_expand";
+          if (mode == Mode::KeepTransparent) shader = path == Path::Compute ? "blur_vertical_zero_line" : "blur_vertical_zero";
+          const auto [cpu, gpu] = bothBodies(shader, [&] {
+            return read(*Effect::blurPrototype().blur(upload(picture), 7, aspect, mode));
+          });
+          expectPicture(cpu, gpu, kTolerance);
+        }
+      }
+    }
+  }
+  Effect::blurPrototype().common->path = Path::Automatic;
+}
+
+TEST_F(CpuPathTest, ObjectDrawsGiveTheShadersImage) {
+  struct Case {
+    const char* name;
+    Effect::OutputView view;
+  };
+  const auto placed = [](float x, float y, float scale, float rz, float rx, float ry) {
+    Effect::OutputView v;
+    v.x = x, v.y = y, v.scaleX = v.scaleY = scale, v.rotationZ = rz, v.rotationX = rx, v.rotationY = ry;
+    return v;
+  };
+  std::vector<Case> cases = {
+      {"whole pixels", placed(3, -2, 1, 0, 0, 0)},       {"half pixels", placed(0.5f, 0.25f, 1, 0, 0, 0)},
+      {"shrunk", placed(1, 0, 0.37f, 0, 0, 0)},          {"grown", placed(0, 1, 2.6f, 0, 0, 0)},
+      {"turned", placed(-1, 2, 1.3f, 33, 0, 0)},         {"tilted about x", placed(0, 0, 1, 0, 50, 0)},
+      {"tilted about y", placed(2, 0, 0.8f, 10, 0, -35)}, {"translucent", placed(0, 0, 1, 15, 0, 0)},
+  };
+  cases.back().view.alpha = 0.4f;
+  for (std::int32_t mode : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 22, 23}) {
+    Effect::OutputView v = placed(1.5f, 0, 0.9f, 20, 0, 0);
+    v.blend = mode;
+    cases.push_back({"blend", v});
+  }
+  for (std::size_t entry : {1, 2, 3, 5}) {  // clamp, wrap, mirror, nearest
+    Effect::OutputView v = placed(0.3f, 0.6f, 1.7f, 40, 0, 0);
+    v.sampler = samplers().get(entry).get();
+    cases.push_back({"sampler", v});
+  }
+  const Picture image = checkerboard(23, 17);
+  const Picture below = makePicture(48, 40, [](std::int32_t x, std::int32_t y) {
+    const float a = (x + y) % 5 == 0 ? 0.0f : 0.2f + 0.02f * static_cast<float>(x % 30);
+    return Rgba4{a * 0.3f, a * 0.9f, a * 0.5f, a};
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " blend " << c.view.blend);
+    const auto [cpu, gpu] = bothBodies("object_uv_plain", [&] {
+      auto target = upload(below);
+      auto source = upload(image);
+      Effect::OutputShaderEffect().drawToBuffer(c.view, *target, *source, nullptr);
+      return read(*target);
+    });
+    expectPicture(cpu, gpu, kTolerance);
+  }
+}
+
+// A filter whose shader is compiled at run time: it has no CPU body.
+class InvertFilter : public Effect::EffectBase {
+ public:
+  static constexpr const wchar_t* kName = L"invert filter";
+  InvertFilter() : EffectBase(kName, Effect::kFilter, Effect::kVideo) {}
+  std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<InvertFilter>(); }
+  std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject&,
+                                                     std::unique_ptr<Media::ResourceBuffer> image) override {
+    static Media::PixelShader shader;
+    if (!shader.shader) {
+      shader.compile("invert", R"(
+Texture2D<float4> source : register(t0);
+float4 main(float4 position : SV_Position) : SV_Target {
+  float4 c = source.Load(int3(position.xy, 0));
+  return float4(c.a - c.rgb, c.a);
+})", "main");
+    }
+    auto out = std::make_unique<Media::ResourceBuffer>(image->width, image->height);
+    shader.drawInput(*out, *image);
+    return out;
+  }
+};
+
+class CpuPathFrameTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    if (!cpuPath()) GTEST_SKIP() << "the device renders on the GPU path";
+    resetScene(160, 120);
+  }
+
+  // Translucent pictures, blurred, one turned; the first layer's object.
+  std::shared_ptr<Edit::Object> blurredLayers() {
+    std::shared_ptr<Edit::Object> first;
+    for (std::int32_t layer = 0; layer < 3; ++layer) {
+      const Picture picture = makePicture(90 - 20 * layer, 70, [&](std::int32_t x, std::int32_t y) {
+        const float a = 0.3f + 0.2f * static_cast<float>(layer) + ((x / 7 + y / 5) % 2 ? 0.2f : 0.0f);
+        return Rgba4{a * 0.9f, a * (0.2f + 0.3f * static_cast<float>(layer)), a * 0.4f, a};
+      });
+      auto object = addPicture(picture, layer);
+      auto blur = Effect::EffectService::Get()->createEffect(Effect::BokashiFilter::kName);
+      setNumber(*blur, L"範囲", 4 + 3 * layer);
+      // The chain: input, output, then the filters.
+      if (layer == 1) setNumber(*object->effects.at(1), L"Z軸回転", 21);
+      object->effects.push_back(blur);
+      if (layer == 0) first = object;
+    }
+    return first;
+  }
+};
+
+TEST_F(CpuPathFrameTest, AFramesBytesAreTheSameOnOneThreadAndOnEight) {
+  blurredLayers();
+  Picture one, eight;
+  {
+    Kernels::ThreadLimit limit(1);
+    one = render();
+  }
+  {
+    Kernels::ThreadLimit limit(8);
+    eight = render();
+  }
+  ASSERT_EQ(one.rgba.size(), eight.rgba.size());
+  EXPECT_EQ(one.rgba, eight.rgba);
+  float sum = 0;
+  for (float v : one.rgba) sum += v;
+  EXPECT_GT(sum, 100);  // something was drawn
+}
+
+TEST_F(CpuPathFrameTest, APassWithoutACpuBodyRunsOnTheDeviceAmidTheOthers) {
+  auto first = blurredLayers();
+  first->effects.push_back(std::make_shared<InvertFilter>());
+  const auto [cpu, gpu] = [&] {
+    Platform::Gpu::Context& context = *Media::Direct3DService::Get()->context;
+    context.resetPassCounts();
+    Picture mixed = render();
+    auto counts = context.passCounts();
+    EXPECT_GT(counts[""].device, 0u);  // the run-time shader
+    EXPECT_GT(counts["blur_vertical_expand"].host, 0u);
+    EXPECT_GT(counts["object_uv_plain"].host, 0u);
+    Media::Direct3DService::Get()->device->setHostKernels(false);
+    Picture device = render();
+    Media::Direct3DService::Get()->device->setHostKernels(true);
+    return std::pair{std::move(mixed), std::move(device)};
+  }();
+  ASSERT_EQ(cpu.rgba.size(), gpu.rgba.size());
+  std::size_t misses = 0;
+  for (std::size_t i = 0; i < cpu.rgba.size(); ++i) misses += std::fabs(cpu.rgba[i] - gpu.rgba[i]) > kTolerance;
+  EXPECT_EQ(misses, 0u);
+}
+
+}  // namespace
+}  // namespace EffectsTesting
