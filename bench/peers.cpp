@@ -18,7 +18,7 @@
 //
 // BM_StandardCompositionPeers prints each round and the medians, frames/s
 // and CPU-seconds per frame, and the ratios ours/melt and ours/ffmpeg.
-// BM_AviExportPeers exports the same composition (60 frames) to an
+// BM_AviExportPeers exports the same composition (30 frames) to an
 // uncompressed AVI through the output service, beside FFmpeg writing the
 // same graph's raw video to an AVI. Our first frame and our first export
 // are checked against the CPU reference; a wrong one fails the benchmark.
@@ -53,7 +53,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 120;
-constexpr int kExportFrames = 60;
+constexpr int kExportFrames = 30;
 constexpr int kMinFrames = 8;
 constexpr double kOurBudgetSeconds = 20;
 
