@@ -125,6 +125,13 @@ inline Rgba blurredAt(const Picture& picture, std::int32_t range, std::int32_t x
   return sum;
 }
 
+// The colour of limited-range BT.709 bytes (Y, Cb, Cr), as frames of
+// 1080 lines are decoded and encoded.
+inline Rgba bt709(double y, double cb, double cr) {
+  const double l = (y - 16) / 219, b = (cb - 128) / 224, r = (cr - 128) / 224;
+  return {l + 1.5748 * r, l - 0.187324 * b - 0.468124 * r, l + 1.8556 * b, 1};
+}
+
 // A frame read back: its pixels as floats, whatever its format.
 class FramePixels {
  public:
@@ -183,6 +190,7 @@ struct Sample {
 inline std::string compare(const FramePixels& frame, const std::vector<Sample>& samples, double tolerance,
                            double* worst = nullptr) {
   if (frame.width() == 0 || frame.height() == 0) return "the frame is empty (no pixels read back)";
+  if (samples.empty()) return "no reference to check the frame against";
   double largest = 0;
   std::string message;
   for (const Sample& s : samples) {

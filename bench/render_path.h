@@ -13,6 +13,6 @@ inline std::string renderPathLabel() {
   // the render service is to be asked for here.
   const std::string path = "gpu";
   const Platform::Gpu::AdapterInfo& adapter = Media::Direct3DService::Get()->device->adapterInfo();
-  return "path " + path + " (TAVREN_RENDER_PATH=" + (asked ? asked : "") + ") on " + adapter.name +
-         (adapter.software ? " (software)" : "");
+  const std::string env = asked ? std::string("TAVREN_RENDER_PATH=") + asked : "TAVREN_RENDER_PATH unset";
+  return "path " + path + " (" + env + ") on " + adapter.name + (adapter.software ? " (software)" : "");
 }
