@@ -5,7 +5,8 @@
 // the render path, so that an empty or wrong frame fails the benchmark
 // instead of looking fast. Also the picture with detail and translucency
 // that the composition benchmarks draw, and the references of the passes
-// they run: the blur's two box passes per axis and the premultiplied over.
+// they run: the blur's two box passes per axis, the premultiplied over and
+// the BT.709 decoding of YUV bytes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
