@@ -123,6 +123,25 @@ TEST_F(SubObjectFrames, TheImageLoopRepeatsThePictureInAGrid) {
   }
 }
 
+TEST_F(SubObjectFrames, AnImageLoopWiderThanAnImageCanBeKeepsItsMiddleAtThePatternsScale) {
+  // 100 pictures of 200 pixels make 20000: the middle 16384 are kept, the
+  // frame shows the grid's centre as it would be uncut.
+  const Picture picture = distinct(200, 2);
+  resetScene(40, 4);
+  Effect::EffectBase& loop = withFilter(picture, Effect::ImageLoop::kName);
+  setNumber(loop, L"横回数", 100);
+  const Picture expected = centred(40, 4, 20000, 2, [&](std::int32_t x, std::int32_t y) {
+    const float* p = picture.at(x % 200, y);
+    return Rgba4{p[0], p[1], p[2], p[3]};
+  });
+  expectFrame(render(), expected, 1e-3f);
+  ASSERT_EQ(recorder_->calls.size(), 1u);
+  EXPECT_EQ(recorder_->calls[0].width, 16384u);
+  const auto warnings = log_.ofType("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message, "a loop of 20000 x 2 pixels is cut to 16384 x 2 about its centre");
+}
+
 TEST_F(SubObjectFrames, ObjectDivisionSendsEveryTileOnWhereItLay) {
   const Picture picture = distinct(10, 4);
   for (const auto [across, down] : {std::pair{3, 2}, std::pair{1, 1}}) {
