@@ -9,10 +9,8 @@
 
 inline std::string renderPathLabel() {
   const char* asked = std::getenv("TAVREN_RENDER_PATH");
-  // Every frame is composed through the GPU layer; a render path chosen by
-  // the render service is to be asked for here.
-  const std::string path = "gpu";
   const Platform::Gpu::AdapterInfo& adapter = Media::Direct3DService::Get()->device->adapterInfo();
+  const std::string path = adapter.hostRendering ? "cpu" : "gpu";
   const std::string env = asked ? std::string("TAVREN_RENDER_PATH=") + asked : "TAVREN_RENDER_PATH unset";
   return "path " + path + " (" + env + ") on " + adapter.name + (adapter.software ? " (software)" : "");
 }
