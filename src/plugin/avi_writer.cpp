@@ -243,11 +243,13 @@ AviFileSaveFile::AviFileSaveFile(const AviFileSave& plugin, std::wstring filePat
 AviFileSaveFile::~AviFileSaveFile() = default;
 
 bool AviFileSaveFile::save() {
-  // A file that fails part-way is no valid AVI; it does not stay behind.
-  System::File::deleteFile failed(&path);
   writer_ = std::make_unique<Writer>(*this);
   Writer& w = *writer_;
   w.handle.open(path, System::File::kWrite);
+  // A file that fails part-way is no valid AVI; it does not stay behind.
+  // Armed only once the open succeeded: a file that could not be opened is
+  // not this export's to remove.
+  System::File::deleteFile failed(&path);
   w.chunks.reserve(static_cast<std::size_t>(std::max(lastFrame, 0)) * 2 + 2);
   w.writeHeader();
   for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {

@@ -5,7 +5,8 @@
 // "AVIX" RIFFs as an OpenDML file with super and standard indexes, up to
 // 100 RIFFs. Headers and indexes are patched in place as the file grows; a
 // cancelled output still closes its RIFF, so it is a valid shorter file,
-// and a failed one is removed.
+// and one that fails after it was opened is removed (a file that could not
+// be opened is left alone).
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -2,7 +2,10 @@
 // read back by our AVI reader and by ffprobe and ffmpeg and compared with
 // the renderer's own frames and sound; the running output, its progress,
 // cancel, failures and completion notice.
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -306,6 +309,58 @@ TEST_F(AviOutputTest, AnOutputNeedingTooManyRiffsFailsAndRemovesItsFile) {
   for (const auto& entry : log_.entries())
     shown |= entry.message.find("exceeded super index entry max.") != std::string::npos;
   EXPECT_TRUE(shown);
+}
+
+// A program that is running: nobody, root included, may open its file for
+// writing (ETXTBSY), yet it can be deleted.
+class BusyFile {
+ public:
+  explicit BusyFile(const std::filesystem::path& path) {
+    std::filesystem::copy_file("/bin/sleep", path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    const std::string file = path.string();
+    char* const argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("60"), nullptr};
+    if (posix_spawn(&pid_, file.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    const std::string exe = "/proc/" + std::to_string(pid_) + "/exe";
+    std::error_code ignored;
+    busy_ = pid_ > 0 && TestSupport::eventually([&] { return std::filesystem::read_symlink(exe, ignored) == path; });
+  }
+  ~BusyFile() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  BusyFile(const BusyFile&) = delete;
+  BusyFile& operator=(const BusyFile&) = delete;
+  bool isBusy() const { return busy_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool busy_ = false;
+};
+
+TEST_F(AviOutputTest, AFileThatCannotBeOpenedForWritingIsKept) {
+  makeScene(4, 16, 16);
+  ui_.answer = true;  // the sequence asks before it overwrites
+  struct Case {
+    std::int32_t plugin;
+    const char* chosen;
+    const char* written;
+  };
+  for (const Case& c : {Case{0, "busy.avi", "busy.avi"}, Case{1, "busy.png", "busy.png"},
+                        Case{2, "busy.jpg", "busy.jpg"}, Case{3, "shot.png", "shot0.png"}}) {
+    SCOPED_TRACE(c.chosen);
+    const auto written = dir_ / c.written;
+    std::optional<BusyFile> busy(std::in_place, written);
+    ASSERT_TRUE(busy->isBusy());
+    const auto before = std::filesystem::file_size(written);
+    exportTo(c.plugin, dir_ / c.chosen);
+    EXPECT_EQ(output().getLastResult(), OutputService::Result::Failed);
+    ASSERT_TRUE(std::filesystem::exists(written)) << "not this export's file";
+    EXPECT_EQ(std::filesystem::file_size(written), before);
+    busy.reset();
+    std::filesystem::remove(written);
+  }
 }
 
 TEST_F(AviOutputTest, ChoosingStartsAnOutputOnlyWithAPath) {
