@@ -21,10 +21,8 @@ FadeFactor fadeFactor(const Render::RenderObject& context, double fadeIn, double
   const double elapsed = (context.framePosition - context.object->start - context.frameOffset) * perFrame;
   const double remaining = (context.object->end - context.object->start) * perFrame - secondsFromStart(context);
   if (fadeIn > 0 && fadeIn > elapsed) factor.t = std::clamp(elapsed / fadeIn, 0.0, 1.0);
-  if (fadeOut > 0 && fadeOut > remaining) {
-    const double out = std::clamp(remaining / fadeOut, 0.0, 1.0);
-    if (out <= factor.t) factor = {out, true};
-  }
+  if (fadeOut > 0 && fadeOut > remaining)
+    factor = {std::min(factor.t, std::clamp(remaining / fadeOut, 0.0, 1.0)), true};
   return factor;
 }
 

@@ -11,9 +11,9 @@ double secondsPerFrame(const Render::RenderObject& context);
 // From the object's first frame to the (possibly fractional) current one.
 double secondsFromStart(const Render::RenderObject& context);
 
-// How far an object has faded in and not yet out: t in 0 ... 1, and
-// whether the fade-out gave it (the fade-in did otherwise, or neither
-// when t is 1).
+// How far an object has faded in and not yet out: t in 0 ... 1, the lower
+// of the two, and whether the object is within its fade-out (then the
+// fade-out's choices apply, also where the fade-in gave the lower t).
 struct FadeFactor {
   double t = 1;
   bool fadingOut = false;

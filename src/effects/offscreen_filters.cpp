@@ -1,5 +1,6 @@
 #include "effects/offscreen_filters.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effect/neighbours.h"
@@ -10,12 +11,14 @@
 #include "media/shader_list.h"
 #include "media/state_list.h"
 #include "media/vertex_buffer.h"
+#include "system/log.h"
 
 namespace Effect {
 
 namespace {
 
 constexpr std::size_t kSamplerWrap = 2;
+constexpr auto kLargestSide = static_cast<std::int32_t>(Platform::Gpu::kMaxTextureSide);
 constexpr std::size_t kBlendOver = 0;
 
 // target shows the source with the texture coordinates running from
@@ -71,8 +74,19 @@ std::unique_ptr<Media::ResourceBuffer> ImageLoop::filterVideo(Render::RenderObje
   const auto ox = static_cast<float>(offsetX.getValue(context)), oy = static_cast<float>(offsetY.getValue(context));
   const auto w = static_cast<std::int32_t>(image->width), h = static_cast<std::int32_t>(image->height);
   if (!separate.value) {
-    auto grid = std::make_unique<Media::ResourceBuffer>(across * w, down * h);
-    drawWrapped(*grid, *image, ox, oy, static_cast<float>(across) + ox, static_cast<float>(down) + oy);
+    // A grid larger than an image can be keeps its middle, the pattern at
+    // its own scale.
+    const std::int32_t gridW = across * w, gridH = down * h;
+    const std::int32_t keptW = std::min(gridW, kLargestSide), keptH = std::min(gridH, kLargestSide);
+    if (keptW < gridW || keptH < gridH) {
+      System::Log::warn("Effect::ImageLoop::filterVideo", "a loop of %d x %d pixels is cut to %d x %d about its centre",
+                        gridW, gridH, keptW, keptH);
+    }
+    const float u0 = ox + static_cast<float>((gridW - keptW) / 2) / static_cast<float>(w);
+    const float v0 = oy + static_cast<float>((gridH - keptH) / 2) / static_cast<float>(h);
+    auto grid = std::make_unique<Media::ResourceBuffer>(keptW, keptH);
+    drawWrapped(*grid, *image, u0, v0, u0 + static_cast<float>(keptW) / static_cast<float>(w),
+                v0 + static_cast<float>(keptH) / static_cast<float>(h));
     return grid;
   }
   Media::ResourceBuffer tile(w, h);

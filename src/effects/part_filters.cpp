@@ -101,6 +101,9 @@ std::unique_ptr<Media::ResourceBuffer> ObjectDivide::filterVideo(Render::RenderO
         const std::int32_t j = k / nx, i = k % nx;
         const std::int32_t x0 = i * w / nx, y0 = j * h / ny;
         const std::int32_t tw = (i + 1) * w / nx - x0, th = (j + 1) * h / ny - y0;
+        // An image narrower or shorter than its grid leaves some cells
+        // without a pixel: they are not drawn, but keep their index.
+        if (tw <= 0 || th <= 0) return SubObjectTile{};
         SubObjectTile tile{std::make_unique<Media::ResourceBuffer>(tw, th),
                            static_cast<float>(tw - w) * 0.5f + static_cast<float>(x0),
                            static_cast<float>(th - h) * 0.5f + static_cast<float>(y0)};

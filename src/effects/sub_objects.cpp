@@ -14,6 +14,10 @@ void drawSubObjects(Render::RenderObject& context, const EffectBase& splitter, s
   context.index *= tiles;
   for (std::int32_t i = 0; i < tiles; ++i) {
     SubObjectTile tile = makeTile(i);
+    if (!tile.image) {
+      ++context.index;
+      continue;
+    }
     Render::RenderObject copy = context;
     copy.ox += tile.dx;
     copy.oy += tile.dy;

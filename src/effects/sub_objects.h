@@ -24,9 +24,10 @@ struct SubObjectTile {
 
 // Multiplies the context's index and count by the tile count, then makes
 // and draws the tiles in order, each in a copy of the context, counting the
-// index up; finally the output's anchors for the whole object of
-// width x height, its rotation, centre and scale left out. Nothing is drawn
-// while no render is installed.
+// index up (a tile without an image is counted, not drawn); finally the
+// output's anchors for the whole object of width x height, its rotation,
+// centre and scale left out. Nothing is drawn while no render is
+// installed.
 void drawSubObjects(Render::RenderObject& context, const EffectBase& splitter, std::int32_t tiles,
                     const std::function<SubObjectTile(std::int32_t)>& makeTile, std::int32_t width,
                     std::int32_t height);

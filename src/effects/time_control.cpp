@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effect/movement.h"
+
 namespace Effect {
 
 double TimeControl::remap(const Render::RenderObject& context, std::int32_t hold) const {
@@ -21,6 +23,14 @@ double TimeControl::remap(const Render::RenderObject& context, std::int32_t hold
   // for 17), which truncation would turn into the frame before.
   const double whole = std::round(x);
   return std::fabs(x - whole) < 1e-6 ? whole : x;
+}
+
+void TimeControl::onRegister() {
+  if (defaultLinearSpeed == nullptr) return;
+  position.setMovement(defaultLinearSpeed);
+  position.resizeValues(2);
+  position.setValue(0, 0);
+  position.setValue(100, 1);
 }
 
 void TimeControl::prepareVideo(Render::RenderObject& context) {

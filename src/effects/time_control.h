@@ -24,6 +24,9 @@ class TimeControl final : public BuiltinEffectBase<TimeControl> {
   // remapped frame.
   void prepareAudio(Render::RenderAudioObject& context) override;
   EffectItemLayerRange* getLayerRange() override { return &layerRange; }
+  // The registered default's "位置" runs in a straight line from 0 to 100
+  // %, so that a new control shows its scope as it is.
+  void onRegister() override;
 
   // The remapped frame position (frames, with a fraction) of the context's
   // frame, the context's current object being this control's object; hold

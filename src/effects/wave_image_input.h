@@ -65,6 +65,8 @@ class WaveImageInput final : public BuiltinEffectBase<WaveImageInput>,
   bool notifyEvent(NotifyEvent& event) override;
   bool isSupportedFile(const std::wstring& path) override;
   std::wstring getDisplayName() override;
+  // The file row shows the media information while hovered.
+  void initSettingControl(Component::EffectSetting& panel) override { enablePathTooltip(panel, file); }
   void createResource() override;
   void shareResource(EffectBase& prototype) override;
 

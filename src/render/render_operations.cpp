@@ -155,8 +155,11 @@ void prepareEffects(RenderObject& context) {
 std::unique_ptr<Media::ResourceBuffer> filterVideo(RenderObject& context, std::unique_ptr<Media::ResourceBuffer> image,
                                                    const Effect::EffectBase* after) {
   bool skipping = after != nullptr;
+  // The effect to start after may be no filter itself: a custom object's
+  // input filters its image through what follows it.
   forEachScopeEffect(
-      context, [](const Effect::EffectBase& e) { return e.kind == Effect::kFilter && e.hasVideo(); },
+      context,
+      [after](const Effect::EffectBase& e) { return &e == after || (e.kind == Effect::kFilter && e.hasVideo()); },
       [&](Edit::Object&, Effect::EffectBase& e) {
         if (skipping) {
           if (&e == after) skipping = false;

@@ -53,7 +53,8 @@ namespace Plugin {
   X(luaopen_string, int, (Lua::State*))                                   \
   X(luaopen_table, int, (Lua::State*))                                    \
   X(lua_pushcclosure, void, (Lua::State*, Lua::CFunction, int))           \
-  X(lua_call, void, (Lua::State*, int, int))
+  X(lua_call, void, (Lua::State*, int, int))                              \
+  X(lua_checkstack, int, (Lua::State*, int))
 
 class LuaModule {
  public:

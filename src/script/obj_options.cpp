@@ -73,8 +73,12 @@ void setSampler(Lua::State* L, Render::RenderObject& context) {
   // Linear filtering with a transparent border, clamped, or wrapped.
   static constexpr const char* kSamplers[] = {"clip", "clamp", "loop"};
   context.sampler = nullptr;
+  // Without the resource service there are no shared samplers to choose:
+  // the drawing keeps its default.
+  Shader::SamplerStateList* samplers = Media::neighbours().shared.samplerStates;
+  if (samplers == nullptr) return;
   for (std::size_t entry = 0; entry < std::size(kSamplers); ++entry) {
-    if (is(name, kSamplers[entry])) context.sampler = Media::neighbours().shared.samplerStates->get(entry).get();
+    if (is(name, kSamplers[entry])) context.sampler = samplers->get(entry).get();
   }
 }
 

@@ -143,6 +143,7 @@ int pushPointValues(Lua::State* L, const Effect::EffectItemNumber& item, int cou
   const std::int32_t d = checkInt32(L, 2);
   const std::int32_t n = count >= 3 ? checkInt32(L, 3) : 1;
   if (n < 1) return 0;
+  reserveResults(L, n);
   for (std::int32_t i = 0; i < n; ++i) lua().lua_pushnumber(L, item.getGroupItem(d + i).getPointValue(k));
   return n;
 }

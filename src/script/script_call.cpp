@@ -1,5 +1,6 @@
 #include "script/script_call.h"
 
+#include <climits>
 #include <exception>
 
 #include "script/script_instance.h"
@@ -43,6 +44,11 @@ const char* checkString(Lua::State* L, int argument, std::size_t* length) {
 
 std::int32_t checkInt32(Lua::State* L, int argument) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(checkInteger(L, argument)));
+}
+
+void reserveResults(Lua::State* L, std::int64_t count) {
+  if (count <= 0) return;
+  if (count > INT_MAX || lua().lua_checkstack(L, static_cast<int>(count)) == 0) raiseError("too many results");
 }
 
 int callScriptFunction(Lua::State* L, int (*function)(Lua::State*)) {

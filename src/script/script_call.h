@@ -30,6 +30,12 @@ const char* checkString(Lua::State* L, int argument, std::size_t* length = nullp
 // The low 32 bits of an integer argument as a signed value.
 std::int32_t checkInt32(Lua::State* L, int argument);
 
+// Makes room for that many more values on the stack. Lua gives a C function
+// only twenty free slots, and Lua 5.1 writes past the end of its stack when
+// a function pushes more; more than the library can hold raises "too many
+// results".
+void reserveResults(Lua::State* L, std::int64_t count);
+
 // Runs a script function, turning what it throws into a Lua error.
 int callScriptFunction(Lua::State* L, int (*function)(Lua::State*));
 

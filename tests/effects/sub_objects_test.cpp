@@ -123,6 +123,25 @@ TEST_F(SubObjectFrames, TheImageLoopRepeatsThePictureInAGrid) {
   }
 }
 
+TEST_F(SubObjectFrames, AnImageLoopWiderThanAnImageCanBeKeepsItsMiddleAtThePatternsScale) {
+  // 100 pictures of 200 pixels make 20000: the middle 16384 are kept, the
+  // frame shows the grid's centre as it would be uncut.
+  const Picture picture = distinct(200, 2);
+  resetScene(40, 4);
+  Effect::EffectBase& loop = withFilter(picture, Effect::ImageLoop::kName);
+  setNumber(loop, L"横回数", 100);
+  const Picture expected = centred(40, 4, 20000, 2, [&](std::int32_t x, std::int32_t y) {
+    const float* p = picture.at(x % 200, y);
+    return Rgba4{p[0], p[1], p[2], p[3]};
+  });
+  expectFrame(render(), expected, 1e-3f);
+  ASSERT_EQ(recorder_->calls.size(), 1u);
+  EXPECT_EQ(recorder_->calls[0].width, 16384u);
+  const auto warnings = log_.ofType("WARN");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message, "a loop of 20000 x 2 pixels is cut to 16384 x 2 about its centre");
+}
+
 TEST_F(SubObjectFrames, ObjectDivisionSendsEveryTileOnWhereItLay) {
   const Picture picture = distinct(10, 4);
   for (const auto [across, down] : {std::pair{3, 2}, std::pair{1, 1}}) {
@@ -155,6 +174,33 @@ TEST_F(SubObjectFrames, ObjectDivisionSendsEveryTileOnWhereItLay) {
       EXPECT_EQ(calls[k].ox, centres[k % 3]);
       EXPECT_EQ(calls[k].oy, k < 3 ? -1.0f : 1.0f);
     }
+  }
+}
+
+TEST_F(SubObjectFrames, ObjectDivisionOfAnImageSmallerThanItsGridDrawsTheCellsThatHoldPixels) {
+  // The default grid of 10 x 10 over 6 x 4 pixels: columns 1, 3, 4, 6, 8
+  // and 9 hold one pixel each (0 ... 5), rows 2, 4, 7 and 9 one pixel row
+  // each (0 ... 3); the other cells are empty and only counted.
+  const Picture picture = distinct(6, 4);
+  resetScene(40, 20);
+  withFilter(picture, Effect::ObjectDivide::kName);
+  const Picture expected = centred(40, 20, 6, 4, [&](std::int32_t x, std::int32_t y) {
+    const float* p = picture.at(x, y);
+    return Rgba4{p[0], p[1], p[2], p[3]};
+  });
+  expectFrame(render(), expected, 1e-3f);
+  const std::int32_t columns[6] = {1, 3, 4, 6, 8, 9}, rows[4] = {2, 4, 7, 9};
+  const auto& calls = recorder_->calls;
+  ASSERT_EQ(calls.size(), 24u);
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    SCOPED_TRACE(k);
+    const std::int32_t x = static_cast<std::int32_t>(k % 6), y = static_cast<std::int32_t>(k / 6);
+    EXPECT_EQ(calls[k].index, rows[y] * 10 + columns[x]);
+    EXPECT_EQ(calls[k].num, 100);
+    EXPECT_EQ(calls[k].width, 1u);
+    EXPECT_EQ(calls[k].height, 1u);
+    EXPECT_EQ(calls[k].ox, static_cast<float>(x) - 2.5f);
+    EXPECT_EQ(calls[k].oy, static_cast<float>(y) - 1.5f);
   }
 }
 

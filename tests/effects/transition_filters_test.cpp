@@ -42,11 +42,11 @@ TEST_F(TransitionFiltersTest, FadeFactorTakesTheLowerOfInAndOut) {
     double in, out, t;
     bool fadingOut;
   };
-  for (const Case& c : {Case{0, 29, 0, 0.5, 0.5, 0, false}, Case{5, 29, 0, 0.5, 0.5, 1.0 / 3, false},
-                        Case{15, 59, 0, 0.5, 0.5, 1, false}, Case{7.5, 29, 0, 0.5, 0.5, 0.5, false},
-                        Case{20, 29, 0, 0.5, 0.5, 0.6, true}, Case{29, 29, 0, 0.5, 0.5, 0, true},
-                        Case{3, 10, 0, 0.5, 0.5, 0.2, false}, Case{6, 10, 0, 0.5, 0.5, 4.0 / 15, true},
-                        Case{0, 10, 0, 0, 0, 1, false}, Case{9, 29, 3, 0.5, 0, 0.4, false}}) {
+  for (const Case& c :
+       {Case{0, 29, 0, 0.5, 0.5, 0, false}, Case{5, 29, 0, 0.5, 0.5, 1.0 / 3, false},
+        Case{15, 59, 0, 0.5, 0.5, 1, false}, Case{7.5, 29, 0, 0.5, 0.5, 0.5, false},
+        Case{20, 29, 0, 0.5, 0.5, 0.6, true}, Case{29, 29, 0, 0.5, 0.5, 0, true}, Case{3, 10, 0, 0.5, 0.5, 0.2, true},
+        Case{6, 10, 0, 0.5, 0.5, 4.0 / 15, true}, Case{0, 10, 0, 0, 0, 1, false}, Case{9, 29, 3, 0.5, 0, 0.4, false}}) {
     SCOPED_TRACE(testing::Message() << c.frame << " of " << c.end << " offset " << c.offset);
     at(c.frame, c.end);
     context_.frameOffset = c.offset;
@@ -74,17 +74,21 @@ TEST_F(TransitionFiltersTest, WipeShowsTheImageThroughTheMask) {
   wipe->blur.setValue(1, 0);
   struct Case {
     double frame;
-    std::int32_t type;
+    std::int32_t end, type;
     float progress;
     bool inverted;
   };
   // Frame 6 fades in (t 0.4; inverted, progress 0.6), frame 20 fades out
-  // (t 0.6, not inverted), frame 3 fades in (t 0.2; inverted, 0.8).
-  for (const Case& c : {Case{6, 0, 0.6f, true}, Case{20, 5, 0.6f, false}, Case{3, 3, 0.8f, true}}) {
-    SCOPED_TRACE(testing::Message() << c.frame << " " << c.type);
-    at(c.frame, 29);
+  // (t 0.6, not inverted), frame 3 fades in (t 0.2; inverted, 0.8). On an
+  // object of 11 frames frame 3 is also within the fade-out, whose choice
+  // rules though the fade-in gives the lower t.
+  for (const Case& c : {Case{6, 29, 0, 0.6f, true}, Case{20, 29, 5, 0.6f, false}, Case{3, 29, 3, 0.8f, true},
+                        Case{3, 10, 0, 0.2f, false}}) {
+    SCOPED_TRACE(testing::Message() << c.frame << " of " << c.end << " " << c.type);
+    at(c.frame, c.end);
     wipe->type.value = c.type;
-    const Picture mask = read(*transitions.item(static_cast<std::size_t>(c.type)).createImage(24, 16, c.progress, 1, true));
+    const Picture mask =
+        read(*transitions.item(static_cast<std::size_t>(c.type)).createImage(24, 16, c.progress, 1, true));
     const Picture expected = makePicture(24, 16, [&](std::int32_t x, std::int32_t y) {
       Rgba4 p = texelOf(picture, x, y);
       const float a = mask.at(x, y)[3];

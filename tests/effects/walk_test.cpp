@@ -134,18 +134,19 @@ TEST_F(WalkTest, TimeControlRemapsTheLayersOfItsScope) {
   std::shared_ptr<Edit::Object> time;
   build([&](Edit::Scene& scene) {
     time = scene.createObject(Effect::TimeControl::kName, 0, 0, 100);
-    auto& control = first<Effect::TimeControl>(*time);
-    control.position.setMovement(Effect::defaultLinearSpeed);
-    control.position.values.assign(2, 0);
-    control.position.setValue(100, 1);
-    control.layerRange.value = 1;
+    first<Effect::TimeControl>(*time).layerRange.value = 1;
     scene.createObject(Recorder::kName, 1, 0, 100);
     scene.createObject(Recorder::kName, 2, 0, 100);  // outside the range
   });
-  // The straight line shows each frame as it is.
-  expectPositions(render({7, 60}), {7, 7, 60, 60});
-
+  // A new control starts on a straight line from 0 to 100 %, which shows
+  // each frame as it is.
+  expectPositions(render({0, 7, 60, 100}), {0, 0, 7, 7, 60, 60, 100, 100});
   auto& control = first<Effect::TimeControl>(*time);
+  EXPECT_EQ(control.position.movement, Effect::defaultLinearSpeed);
+  ASSERT_EQ(control.position.values.size(), 2u);
+  EXPECT_EQ(control.position.getPointValue(0), 0);
+  EXPECT_EQ(control.position.getPointValue(1), 100);
+
   control.repeat.value = 2;
   expectPositions(render({60}), {19, 60});  // 120 mod 101
   control.repeat.value = 1;

@@ -144,6 +144,9 @@ TEST_P(AnchorTest, ATableVariableIsExtendedWithZeros) {
   EXPECT_EQ(points[1]->name, "pts");
   EXPECT_EQ(points[1]->index, 4);
   anchors_.clear();
+  EXPECT_EQ(run("local n = obj.setanchor('pts', 400, 'xyz') mes(n .. ',' .. #pts .. ',' .. pts[1200])"), L"400,1200,0");
+  EXPECT_EQ(itemsOf(Anchor::AnchorShape::CircleMedium).size(), 400u);
+  anchors_.clear();
   EXPECT_EQ(run("mes(obj.setanchor({10, 20, 30, 40}, 2, 'line'))"), L"2");
   EXPECT_TRUE(itemsOf(Anchor::AnchorShape::CircleMedium).empty()) << "a table argument gives lines only";
   EXPECT_EQ(lines(), 1u);

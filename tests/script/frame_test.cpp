@@ -76,6 +76,19 @@ TEST_P(FrameTest, AnimationEffectsMoveAndChangeTheObjectAndAFailureHidesItThatFr
   expectColor(at(renderFrame(2), 20, 16), kRed, "drawn again the next frame");
 }
 
+TEST_P(FrameTest, ACustomObjectsEffectCallRunsTheFiltersThatFollowIt) {
+  const auto widen = [](int by) { return "obj.load('plane', obj.w + " + std::to_string(by) + ", obj.h, 0x00ff00)\n"; };
+  start({{"effected.obj2", "obj.load('plane', 8, 8, 0xff0000)\nobj.effect()\ndebug_print(obj.w .. 'x' .. obj.h)\n"},
+         {"wider.anm2", widen(4)},
+         {"more.anm2", widen(2)}});
+  auto object = addObject(L"effected", 1);
+  addFilter(*object, L"wider");
+  addObject(L"more", 2);
+  const std::vector<float> frame = renderFrame();
+  EXPECT_EQ(printed(), std::vector<std::string>{"14x8"}) << "its own filter, then the filter object's";
+  expectColor(at(frame, 16, 16), kGreen);
+}
+
 TEST_P(FrameTest, TheScriptControlRunsItsTextWithoutModules) {
   start({{"square.obj2", kSquare}});
   auto object = addObject(L"square", 1);

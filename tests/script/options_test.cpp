@@ -5,6 +5,7 @@
 #include "edit/object.h"
 #include "effect/anchor_list.h"
 #include "effect/movement.h"
+#include "media/neighbours.h"
 #include "media/state_list.h"
 #include "script/neighbours.h"
 #include "script_fixture.h"
@@ -72,6 +73,15 @@ TEST_P(OptionTest, RenderOptionsGoToTheRenderObject) {
   EXPECT_EQ(log.ofType("SCRIPT")[0].message, "invalid set option name=bogus");
   EXPECT_THAT(exceptionText([&] { runMovement("obj.setoption('blend', 1)", GetParam()); }),
               HasSubstr("not effect script."));
+}
+
+TEST_P(OptionTest, WithoutTheSharedSamplersASamplerNameSetsNone) {
+  ASSERT_EQ(Media::neighbours().shared.samplerStates, nullptr);
+  for (const char* name : {"clip", "clamp", "loop"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(run(std::string("obj.setoption('sampler', '") + name + "') mes('on')"), L"on");
+    EXPECT_EQ(context.sampler, nullptr);
+  }
 }
 
 TEST_P(OptionTest, DrawStateEndsTheRunWithoutImage) {

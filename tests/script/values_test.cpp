@@ -162,6 +162,22 @@ TEST_P(ValueTest, GetpointReadsTheMovedItem) {
   EXPECT_THAT(exceptionText([&] { runMovement("obj.getvalue('x')", GetParam()); }), HasSubstr("not effect script."));
 }
 
+// Far more results than the twenty free slots a Lua function starts with;
+// run twice so that a damaged state shows in the second run.
+TEST_P(ValueTest, GetpointGivesHundredsOfResults) {
+  item.values = {10, 20, 30};
+  const std::string many =
+      "local total = 0 for round = 1, 3 do local t = {obj.getpoint(1, 0, 700)}"
+      " for i = 1, #t do total = total + t[i] end total = total + #t * 1000 end"
+      " return total + select('#', obj.getpoint(2, 5, 300))";
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_DOUBLE_EQ(runMovement(many, GetParam()), 3 * (700 * 20 + 700 * 1000) + 300);
+  }
+  EXPECT_THAT(exceptionText([&] { runMovement("obj.getpoint(1, 0, 1000000) return 0", GetParam()); }),
+              HasSubstr("too many results"));
+  EXPECT_DOUBLE_EQ(runMovement("return obj.getpoint(0)", GetParam()), 10) << "the state is usable afterwards";
+}
+
 TEST_P(ValueTest, InterpolationRunsFromTheSecondToTheThirdPoint) {
   const struct {
     const char* code;
