@@ -1,16 +1,19 @@
 // The blur at full-HD sizes.
 //
 // BM_BlurComposition is the standard composition: 8 layers of a 1920 x 1080
-// image, each with "ぼかし" at range 9 (the two box passes per axis then
-// match a Gaussian of sigma 4.1), drawn with the plain blend ("通常",
-// premultiplied over), 120 frames rendered by the video worker from a
-// scene of the edit model. "frames_per_s" is the measured rate.
+// picture with detail and translucency, each with "ぼかし" at range 9 (the
+// two box passes per axis then match a Gaussian of sigma 4.1) after its
+// input, drawn with the plain blend ("通常", premultiplied over), 120
+// frames rendered by the video worker from a scene of the edit model.
+// "frames_per_s" is the measured rate. The first frame is read back and
+// checked against the CPU reference before the timing.
 //
 // BM_BlurRoutine runs the shared blur routine once on a 1920 x 1080 image
 // by path (0 pixel, 1 compute), radius and working format (10
 // R16G16B16A16_FLOAT, 2 R32G32B32A32_FLOAT); "blurs_per_s" is the rate
 // and "dram_bound_blurs_per_s" what a memcpy of buffers larger than the
-// cache allows for the bytes its four passes read and write.
+// cache allows for the bytes its four passes read and write. Its first
+// result is checked against the reference in the same way.
 #include <benchmark/benchmark.h>
 
 #include <future>
@@ -19,6 +22,7 @@
 
 #include "effect/effect_service.h"
 #include "effects/builtin_effects.h"
+#include "frame_check.h"
 #include "media/gpu_image.h"
 #include "memcpy_rate.h"
 #include "picture_scene.h"
@@ -29,9 +33,7 @@ namespace {
 
 constexpr std::uint32_t kWidth = 1920;
 constexpr std::uint32_t kHeight = 1080;
-constexpr int kLayers = 8;
 constexpr int kFrames = 120;
-constexpr double kSigma4Range = 9;
 constexpr std::size_t kLargeBytes = std::size_t{640} << 20;
 
 constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>(),
@@ -41,30 +43,19 @@ std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 struct Composition {
   Composition() {
     worker.emplace();
-    // A picture with detail and translucency, so that every pixel blends.
-    auto picture = std::make_shared<Media::ResourceBuffer>(kWidth, kHeight);
-    const float colour[4] = {0.25f, 0.5f, 0.125f, 0.5f};
-    picture->clear(colour);
+    picture = FrameCheck::detailPicture(kWidth, kHeight);
     Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
     section.layersChanged = 1;
-    Edit::Scene& scene = section.getScene();
-    scene.width = kWidth;
-    scene.height = kHeight;
-    for (int i = 0; i < kLayers; ++i) {
-      auto object = scene.createObject(PictureInput::kName, i, 0, kFrames);
-      dynamic_cast<PictureInput&>(*object->effects.at(0)).picture = picture;
-      auto blur = std::dynamic_pointer_cast<Effect::BokashiFilter>(
-          Effect::EffectService::Get()->createEffect(Effect::BokashiFilter::kName));
-      blur->range.setValue(kSigma4Range, 0);
-      object->effects.insert(object->effects.begin() + 1, blur);
-    }
+    kStandardComposition.place(section.getScene(), picture, kFrames);
   }
 
   void render(std::int32_t frame) { renderFrame(*worker, frame); }
+  bool check(benchmark::State& state) { return kStandardComposition.check(state, *renderFrameImage(*worker, 0)); }
 
   // First: the members below need the services.
   EditSetup setup{&effects};
   std::optional<Render::RenderVideoWorker> worker;
+  std::shared_ptr<Media::ResourceBuffer> picture;
 };
 
 Composition& composition() {
@@ -74,7 +65,7 @@ Composition& composition() {
 
 void BM_BlurComposition(benchmark::State& state) {
   Composition& c = composition();
-  c.render(0);  // pipelines made before timing
+  if (!c.check(state)) return;  // also makes the pipelines before timing
   std::int32_t frame = 0;
   for (auto _ : state) c.render(frame++ % kFrames);
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
@@ -82,8 +73,21 @@ void BM_BlurComposition(benchmark::State& state) {
 }
 BENCHMARK(BM_BlurComposition)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kFrames);
 
+// The routine's result at points far enough from the edges that its
+// clamped edges do not reach them, against the CPU reference.
+bool checkRoutine(benchmark::State& state, Media::ResourceBuffer& blurred, std::int32_t range) {
+  Media::ImageBuffer image;
+  Media::readTexture(*blurred.texture, image);
+  const auto pattern = FrameCheck::detailPattern(kWidth, kHeight);
+  const auto reference = [&](std::int32_t x, std::int32_t y) { return FrameCheck::blurredAt(pattern, range, x, y); };
+  const std::vector<std::pair<std::int32_t, std::int32_t>> inner = {
+      {200, 200}, {481, 301}, {959, 540}, {1200, 601}, {1500, 715}, {1719, 879}, {777, 777}, {1033, 233}};
+  return FrameCheck::check(state, FrameCheck::FramePixels(image), FrameCheck::samplesAt(inner, reference),
+                           FrameCheck::kHalfFrameTolerance);
+}
+
 void BM_BlurRoutine(benchmark::State& state) {
-  Composition& c = composition();
+  composition();  // the services and the registered blur
   Media::Direct3DService& service = *Media::Direct3DService::Get();
   auto& blur = Effect::blurPrototype();
   const auto path = state.range(0) ? Effect::BokashiFilter::BlurPath::Compute : Effect::BokashiFilter::BlurPath::Pixel;
@@ -92,14 +96,15 @@ void BM_BlurRoutine(benchmark::State& state) {
   const Platform::Gpu::Format working = service.pixelFormat;
   service.pixelFormat = format;
   blur.common->path = path;
-  auto source = std::make_unique<Media::ResourceBuffer>(kWidth, kHeight);
-  const float colour[4] = {0.25f, 0.5f, 0.125f, 0.5f};
-  source->clear(colour);
-  blur.blur(source->clone(), range, 0, Effect::BokashiFilter::BlurMode::KeepClamp);  // pipelines made
-  service.context->finish();
-  for (auto _ : state) {
-    auto out = blur.blur(source->clone(), range, 0, Effect::BokashiFilter::BlurMode::KeepClamp);
+  const auto source = FrameCheck::detailPicture(kWidth, kHeight, format);
+  constexpr auto kMode = Effect::BokashiFilter::BlurMode::KeepClamp;
+  // The first result is checked; it also makes the pipelines.
+  if (checkRoutine(state, *blur.blur(source->clone(), range, 0, kMode), range)) {
     service.context->finish();
+    for (auto _ : state) {
+      auto out = blur.blur(source->clone(), range, 0, kMode);
+      service.context->finish();
+    }
   }
   blur.common->path = Effect::BokashiFilter::BlurPath::Automatic;
   service.pixelFormat = working;
@@ -109,7 +114,6 @@ void BM_BlurRoutine(benchmark::State& state) {
   const double bytes = 5.0 * 2 * kWidth * kHeight * (format == Platform::Gpu::FORMAT_R16G16B16A16_FLOAT ? 8 : 16);
   static const double large = timeMemcpy(kLargeBytes);
   state.counters["dram_bound_blurs_per_s"] = 2.0 * static_cast<double>(kLargeBytes) / large / bytes;
-  (void)c;
 }
 BENCHMARK(BM_BlurRoutine)
     ->ArgNames({"compute", "range", "format"})

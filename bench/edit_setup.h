@@ -3,17 +3,20 @@
 // start-up order on the device of MediaSetup (translation, events, the
 // shared pipeline lists, the effect registry with the given built-in
 // effects, undo and the edit service); for scenes of media files, the file
-// services too, a temporary folder and a 1080p movie made there.
+// services too, a temporary folder and a 1080p movie made there, and the
+// reference of its frames: FFmpeg's decoding.
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cache/cache_service.h"
 #include "edit/edit_service.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
 #include "effects/builtin_effects.h"
+#include "frame_check.h"
 #include "media/neighbours.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
@@ -63,6 +66,41 @@ struct EditSetup {
     TestSupport::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=" + std::to_string(seconds), "-c:v",
                             "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p", path.string()});
     return path;
+  }
+
+  // A frame of a file as FFmpeg decodes it, as raw bytes of the pixel
+  // format ("yuv444p", "rgb24", ...).
+  std::string decodeFrame(const std::filesystem::path& path, int index, const std::string& pixelFormat) const {
+    const std::filesystem::path raw = dir.path() / "decoded.raw";
+    TestSupport::runFfmpeg({"-i", path.string(), "-vf", "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1",
+                            "-f", "rawvideo", "-pix_fmt", pixelFormat, raw.string()});
+    return TestSupport::readFile(raw);
+  }
+
+  // A frame of a movie of makeMovie at points of a grid where FFmpeg's
+  // decoding is the same 3 pixels around (so that no upsampling of the
+  // chroma matters): the colour of its bytes in BT.709, limited range, as
+  // frames of 1080 lines are decoded (not clamped: the test picture's
+  // full-range bytes reach past 0 and 1 read so).
+  std::vector<FrameCheck::Sample> movieSamples(const std::filesystem::path& path, int index) const {
+    constexpr std::size_t kW = 1920, kH = 1080;
+    const std::string yuv = decodeFrame(path, index, "yuv444p");
+    std::vector<FrameCheck::Sample> samples;
+    if (yuv.size() != kW * kH * 3) return samples;
+    const auto at = [&](std::size_t plane, std::size_t x, std::size_t y) {
+      return static_cast<std::uint8_t>(yuv[plane * kW * kH + y * kW + x]);
+    };
+    for (std::size_t y = 9; y + 9 < kH; y += 53)
+      for (std::size_t x = 11; x + 11 < kW; x += 67) {
+        bool flat = true;
+        for (std::size_t p = 0; p < 3; ++p)
+          for (std::size_t ny = y - 3; ny <= y + 3; ny += 3)
+            for (std::size_t nx = x - 3; nx <= x + 3; nx += 3) flat = flat && at(p, nx, ny) == at(p, x, y);
+        if (flat)
+          samples.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                             FrameCheck::bt709(at(0, x, y), at(1, x, y), at(2, x, y))});
+      }
+    return samples;
   }
 
   // Places a movie object over the first frames of a 1920 x 1080 scene.

@@ -4,12 +4,15 @@
 // is what the machine's memory bandwidth allows for the same bytes (one
 // image read and one written per pass, at the rate of a memcpy of an image,
 // which fits the last-level cache); "dram_bound_passes_per_s" the same at
-// the rate of a memcpy of buffers larger than the cache.
+// the rate of a memcpy of buffers larger than the cache. The source is a
+// picture with detail; the first pass's result is checked against the
+// shader's formula computed on the CPU.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "frame_check.h"
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
 #include "media/neighbours.h"
@@ -33,7 +36,7 @@ struct Pass {
     shaders = std::make_unique<Resource::ShaderList>();
     installed.install(Media::neighbours().shared,
                       Media::SharedResources{shaders.get(), &samplers, &blends, &rasterizers});
-    source = std::make_unique<Media::ResourceBuffer>(kWidth, kHeight);
+    source = FrameCheck::detailPicture(kWidth, kHeight);
     target = std::make_unique<Media::ResourceBuffer>(kWidth, kHeight);
     shader.compile("bench.hlsl",
                    "Texture2D<float4> t : register(t0);\n"
@@ -50,7 +53,7 @@ struct Pass {
   Shader::BlendStateList blends;
   Shader::RasterizerStateList rasterizers;
   std::unique_ptr<Resource::ShaderList> shaders;
-  std::unique_ptr<Media::ResourceBuffer> source;
+  std::shared_ptr<Media::ResourceBuffer> source;
   std::unique_ptr<Media::ResourceBuffer> target;
   Media::PixelShader shader;
   std::size_t imageBytes = 0;
@@ -62,6 +65,15 @@ struct Pass {
 void BM_FullTargetPass(benchmark::State& state) {
   static Pass* pass = new Pass();  // the device lives until the process ends
   Media::Direct3DService& service = *Media::Direct3DService::Get();
+  // The first pass, checked: every texel halved.
+  pass->shader.drawInput(*pass->target, *pass->source);
+  Media::ImageBuffer image;
+  Media::readTexture(*pass->target->texture, image);
+  const auto pattern = FrameCheck::detailPattern(kWidth, kHeight);
+  const auto halved = [&](std::int32_t x, std::int32_t y) { return pattern(x, y) * 0.5; };
+  if (!FrameCheck::check(state, FrameCheck::FramePixels(image),
+                         FrameCheck::samplesAt(FrameCheck::spreadPoints(), halved), FrameCheck::kHalfFrameTolerance))
+    return;
   for (auto _ : state) {
     pass->shader.drawInput(*pass->target, *pass->source);
     service.context->finish();

@@ -2,7 +2,8 @@
 // through the image cache, decoded, uploaded and drawn by "標準描画" into a
 // whole frame by the video worker. "frames_per_s" is that rate;
 // "ffmpeg_frames_per_s" is the ffmpeg tool decoding the same file to
-// nothing, measured in the same run.
+// nothing, measured in the same run. A frame is checked first against
+// FFmpeg's decoding of it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,12 +12,17 @@
 #include <optional>
 
 #include "edit_setup.h"
+#include "frame_check.h"
+#include "render_frame.h"
 #include "render/render_worker.h"
 #include "system/render_task_type.h"
 
 namespace {
 
 constexpr int kFrames = 120;
+// Our decoding and FFmpeg's round differently on the way: a step of the
+// 8-bit chroma is worth up to 2 of 255 in a saturated colour.
+constexpr double kMovieTolerance = 5.0 / 255;
 
 constexpr Effect::BuiltinEffect kEffects[] = {row<Effect::MovieLoad>(), row<Effect::MovieOutput>(),
                                               row<Effect::VideoOutput>()};
@@ -51,7 +57,11 @@ Movie& movie() {
 
 void BM_MovieObjectFrames(benchmark::State& state) {
   Movie& m = movie();
-  m.render(0);  // pipelines made before timing
+  // Also makes the pipelines before timing.
+  constexpr int kChecked = 30;
+  if (!FrameCheck::check(state, FrameCheck::FramePixels(*renderFrameImage(*m.worker, kChecked)),
+                         m.setup.movieSamples(m.path, kChecked), kMovieTolerance))
+    return;
   std::int32_t frame = 1;
   for (auto _ : state) {
     m.render(frame);

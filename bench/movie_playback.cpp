@@ -1,17 +1,18 @@
-// Real-time playback of a 1920 x 1080 scene of 4 translucent full-frame
-// image objects drawn through "標準描画", at 30 frames per second, for five
+// Real-time playback of a 1920 x 1080 scene of 4 full-frame image objects
+// of a picture with detail and translucency, each blurred by "ぼかし" at
+// range 9 and drawn through "標準描画", at 30 frames per second, for five
 // seconds: the movie player ticks every 12 ms against the real clock and
-// feeds SDL's dummy sound output. "on_time_share" is the share of the
+// feeds SDL's dummy sound output. "on_time_percent" is the share of the
 // frames due in that time that were shown within one tick of their time,
 // "dropped" the due frames never shown. "render_fps" is the rate at which
 // the video worker renders the same frame back to back, measured in the same
-// run: the share the renders allow is min(1, render_fps ÷ 30).
+// run: the share the renders allow is min(1, render_fps ÷ 30). The frame is
+// checked against the CPU reference before anything is timed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <future>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -27,34 +28,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kWidth = 1920;
-constexpr std::uint32_t kHeight = 1080;
-constexpr int kLayers = 4;
+constexpr PictureLayers kLayers{1920, 1080, 4, 8, 9};
 constexpr int kRate = 30;
 constexpr double kPlaySeconds = 5.0;
 
-constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>()};
+constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>(),
+                                              row<Effect::BokashiFilter>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 struct Playback {
   Playback() {
-    const float colour[4] = {0.25f, 0.5f, 0.125f, 0.5f};
-    auto picture = std::make_shared<Media::ResourceBuffer>(kWidth, kHeight);
-    picture->clear(colour);
+    picture = FrameCheck::detailPicture(kLayers.width, kLayers.height);
     {
       Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
       section.layersChanged = 1;
       Edit::Scene& scene = section.getScene();
-      scene.width = kWidth;
-      scene.height = kHeight;
       scene.rate = kRate;
       scene.scale = 1;
-      for (int i = 0; i < kLayers; ++i) {
-        auto object = scene.createObject(PictureInput::kName, i, 0, 10 * kRate);
-        dynamic_cast<PictureInput&>(*object->effects.at(0)).picture = picture;
-        auto& x = dynamic_cast<Effect::EffectItemNumber&>(*object->effects.at(1)->items.at(0));
-        x.setValue(i * 8, 0);
-      }
+      kLayers.place(scene, picture, 10 * kRate);
     }
     render.emplace();
     Event::EventService::Get()->onRenderVideo.add([this](Render::RenderTaskType type, int frame) {
@@ -67,13 +58,8 @@ struct Playback {
 
   static Render::MoviePlayer& player() { return Render::RenderService::Get()->moviePlayer; }
 
-  void renderOnce() {
-    std::promise<void> done;
-    Render::RenderService::Get()->videoWorker.requestRenderingFrame(
-        Render::RenderTaskType::Other, 0,
-        [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
-    done.get_future().wait();
-  }
+  static Render::RenderVideoWorker& worker() { return Render::RenderService::Get()->videoWorker; }
+  void renderOnce() { renderFrame(worker(), 0); }
 
   // Ticks as the user-interface loop's timer does; returns the clock reached.
   double play() {
@@ -95,6 +81,7 @@ struct Playback {
   EditSetup setup{&effects};
   System::ServiceReference<Media::XAudio2Service> audio;
   std::optional<System::ServiceReference<Render::RenderService>> render;
+  std::shared_ptr<Media::ResourceBuffer> picture;
   int shown = 0;
   int onTime = 0;
 };
@@ -102,7 +89,8 @@ struct Playback {
 void BM_MoviePlayback1080p4Layers(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   static Playback* playback = new Playback();  // the device lives until the process ends
-  playback->renderOnce();                      // pipelines made before timing
+  // Also makes the pipelines before timing.
+  if (!kLayers.check(state, *renderFrameImage(Playback::worker(), 0))) return;
   const auto begin = Clock::now();
   constexpr int kRenders = 20;
   for (int i = 0; i < kRenders; ++i) playback->renderOnce();
@@ -112,7 +100,7 @@ void BM_MoviePlayback1080p4Layers(benchmark::State& state) {
   const double due = std::floor(reached * kRate) + 1;
   state.counters["frames_due"] = due;
   state.counters["shown"] = playback->shown;
-  state.counters["on_time_share"] = playback->onTime / due;
+  state.counters["on_time_percent"] = 100.0 * playback->onTime / due;
   state.counters["dropped"] = due - playback->shown;
   state.counters["render_fps"] = renderFps;
   state.counters["render_limited_share"] = std::min(1.0, renderFps / kRate);

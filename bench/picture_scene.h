@@ -1,12 +1,19 @@
 #pragma once
 // What the benchmarks that render scenes of image objects share beyond the
 // edit services: the stand-in image input that hands a decoded picture to
-// its chain.
+// its chain, the layered compositions of one picture (the standard
+// composition among them) and their frame check.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "edit/object.h"
+#include "edit/scene.h"
 #include "edit_setup.h"
 #include "effect/effect_base.h"
+#include "effect/number_item.h"
+#include "effects/blur_filter.h"
+#include "frame_check.h"
 #include "media/gpu_image.h"
 #include "render_frame.h"
 
@@ -28,3 +35,50 @@ inline std::shared_ptr<Media::ResourceBuffer> solidPicture(std::uint32_t width, 
   picture->clear(colour);
   return picture;
 }
+
+// Objects of the picture on layers 0 ... count - 1 over the frames
+// [0, frames), each drawn with the plain blend and moved right by step
+// pixels per layer; with a range, blurred by "ぼかし" (which the benchmark
+// registers), added as the user adds it: after the input and the output,
+// which the chain keeps at index 1, so it runs before the output draws.
+struct PictureLayers {
+  std::uint32_t width = 1920;
+  std::uint32_t height = 1080;
+  int count = 8;
+  std::int32_t step = 0;
+  std::int32_t blurRange = 0;
+
+  void place(Edit::Scene& scene, const std::shared_ptr<Media::ResourceBuffer>& picture, std::int32_t frames) const {
+    scene.width = static_cast<std::int32_t>(width);
+    scene.height = static_cast<std::int32_t>(height);
+    for (int i = 0; i < count; ++i) {
+      auto object = scene.createObject(PictureInput::kName, i, 0, frames - 1);
+      dynamic_cast<PictureInput&>(*object->effects.at(0)).picture = picture;
+      // Whole-pixel offsets keep one sample per pixel.
+      dynamic_cast<Effect::EffectItemNumber&>(*object->effects.at(1)->items.at(0)).setValue(i * step, 0);
+      if (blurRange <= 0) continue;
+      auto& blur = dynamic_cast<Effect::BokashiFilter&>(
+          Edit::Object::addEffectByName(*object, Effect::BokashiFilter::kName, nullptr));
+      blur.range.setValue(blurRange, 0);
+    }
+  }
+
+  // The frame of the detail picture's layers against the CPU reference at
+  // points spread over it; fails the benchmark when it differs.
+  bool check(benchmark::State& state, const Media::ImageBuffer& image) const {
+    const auto pattern = FrameCheck::detailPattern(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    std::vector<std::int32_t> offsets;
+    for (int i = 0; i < count; ++i) offsets.push_back(i * step);
+    const auto reference = [&](std::int32_t x, std::int32_t y) {
+      return FrameCheck::layersAt(pattern, offsets, blurRange, x, y);
+    };
+    return FrameCheck::check(state, FrameCheck::FramePixels(image),
+                             FrameCheck::samplesAt(FrameCheck::spreadPoints(), reference),
+                             FrameCheck::kHalfFrameTolerance);
+  }
+};
+
+// The standard composition: 8 full-frame layers of the detail picture,
+// each blurred at range 9 (two box passes per axis, about a Gaussian of
+// sigma 4.1).
+constexpr PictureLayers kStandardComposition{1920, 1080, 8, 0, 9};

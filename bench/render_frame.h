@@ -1,9 +1,12 @@
 #pragma once
 // Renders a frame of the current scene on the video worker and waits for it
-// (a file's frame, or the preview's with its anchors and guides).
+// (a file's frame, or the preview's with its anchors and guides); or
+// renders it and reads it back, for a frame check.
 #include <cstdint>
 #include <future>
+#include <memory>
 
+#include "media/gpu_image.h"
 #include "render/render_worker.h"
 #include "system/render_task_type.h"
 
@@ -13,4 +16,15 @@ inline void renderFrame(Render::RenderVideoWorker& worker, std::int32_t frame,
   worker.requestRenderingFrame(type, frame,
                                [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
   done.get_future().wait();
+}
+
+// The frame's pixels in the target's format, read on the request thread
+// while the target is still the worker's.
+inline std::shared_ptr<Media::ImageBuffer> renderFrameImage(Render::RenderVideoWorker& worker, std::int32_t frame,
+                                                            Render::RenderTaskType type = Render::RenderTaskType::Other) {
+  std::promise<std::shared_ptr<Media::ImageBuffer>> done;
+  worker.requestRenderingFrame(type, frame, [&done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
+    done.set_value(target.readImage());
+  });
+  return done.get_future().get();
 }

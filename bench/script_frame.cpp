@@ -2,10 +2,14 @@
 // textured quads with obj.drawpoly, rendered by the video worker from a
 // scene of the edit model ("frames_per_s"). The peer, in the same run: the
 // same object drawing its image once with obj.draw over the same area.
+// Each frame is checked first: the plane's colour inside the area the
+// quads or the image cover, transparent outside it.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cache/cache_service.h"
 #include "edit/edit_service.h"
@@ -13,6 +17,7 @@
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
 #include "effects/builtin_effects.h"
+#include "frame_check.h"
 #include "media/neighbours.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
@@ -105,17 +110,34 @@ ScriptFrame& frame() {
   return *made;
 }
 
-void measure(benchmark::State& state, const wchar_t* name) {
+// The plane's colour 0x3080c0, opaque, where the script's quads (rows
+// 0 ... 1075) or its one image (rows 2.5 ... 1077.5) cover the frame, and
+// nothing outside.
+std::vector<FrameCheck::Sample> planeSamples(double top, double bottom) {
+  const FrameCheck::Rgba plane{0x30 / 255.0, 0x80 / 255.0, 0xc0 / 255.0, 1};
+  std::vector<FrameCheck::Sample> samples;
+  for (std::int32_t y : {0, 1, 4, 300, 541, 1000, 1074, 1078, 1079})
+    for (std::int32_t x : {0, 47, 48, 960, 1500, 1919}) {
+      const double centre = y + 0.5;
+      if (std::fabs(centre - top) < 1 || std::fabs(centre - bottom) < 1) continue;  // on an edge
+      samples.push_back({x, y, centre > top && centre < bottom ? plane : FrameCheck::Rgba{}});
+    }
+  return samples;
+}
+
+void measure(benchmark::State& state, const wchar_t* name, double top, double bottom) {
   ScriptFrame& f = frame();
   f.show(name);
-  f.renderFrame();  // pipelines and the Lua state made before timing
+  // Also makes the pipelines and the Lua state before timing.
+  const FrameCheck::FramePixels first(*renderFrameImage(Render::RenderService::Get()->videoWorker, 0));
+  if (!FrameCheck::check(state, first, planeSamples(top, bottom), FrameCheck::kHalfFrameTolerance)) return;
   for (auto _ : state) f.renderFrame();
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                       benchmark::Counter::kIsRate);
 }
 
-void BM_ScriptDrawpoly1000Frame(benchmark::State& state) { measure(state, L"polygons"); }
-void BM_ScriptDrawOnceFrame(benchmark::State& state) { measure(state, L"once"); }
+void BM_ScriptDrawpoly1000Frame(benchmark::State& state) { measure(state, L"polygons", 0, 1075); }
+void BM_ScriptDrawOnceFrame(benchmark::State& state) { measure(state, L"once", 2.5, 1077.5); }
 
 BENCHMARK(BM_ScriptDrawpoly1000Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ScriptDrawOnceFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

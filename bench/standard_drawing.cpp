@@ -1,30 +1,27 @@
-// A whole 1920 x 1080 frame of 8 full-frame image objects drawn through
-// "標準描画" with the plain blend ("通常", premultiplied over), rendered by
-// the video worker from a scene of the edit model. "frames_per_s" is the
-// measured rate; "memory_bound_frames_per_s" is what the machine's memory
-// bandwidth (a memcpy of buffers larger than the cache, measured in the
-// same run) allows for the bytes the frame moves: the clear, and for every
-// object the input's copy of its image (read and write) and the draw
-// (image read, frame read and written).
+// A whole 1920 x 1080 frame of 8 full-frame image objects of a picture with
+// detail and translucency, drawn through "標準描画" with the plain blend
+// ("通常", premultiplied over), each 8 pixels right of the one below,
+// rendered by the video worker from a scene of the edit model; the frame
+// is checked against the CPU reference before the timing.
+// "frames_per_s" is the measured rate; "memory_bound_frames_per_s" is what
+// the machine's memory bandwidth (a memcpy on every core of buffers larger
+// than the cache, measured in the same run) allows for the bytes the frame
+// must move: each picture read once and the frame written once, in the
+// working format. "x_memory_bound" is the rate over that bound.
 #include <benchmark/benchmark.h>
 
-#include <future>
+#include <chrono>
 #include <memory>
 #include <optional>
 
 #include "effects/builtin_effects.h"
-#include "picture_scene.h"
 #include "memcpy_rate.h"
+#include "picture_scene.h"
 #include "render/render_worker.h"
-#include "system/render_task_type.h"
 
 namespace {
 
-constexpr std::uint32_t kWidth = 1920;
-constexpr std::uint32_t kHeight = 1080;
-constexpr int kObjects = 8;
-// Larger than the last-level cache this machine reports (about 512 MB).
-constexpr std::size_t kBandwidthBytes = std::size_t{640} << 20;
+constexpr PictureLayers kLayers{1920, 1080, 8, 8, 0};
 
 constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
@@ -32,24 +29,10 @@ std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 struct Frame {
   Frame() {
     worker.emplace();
-    // Translucent colours, so every pixel blends.
-    const float colour[4] = {0.25f, 0.5f, 0.125f, 0.5f};
-    auto picture = std::make_shared<Media::ResourceBuffer>(kWidth, kHeight);
-    picture->clear(colour);
+    picture = FrameCheck::detailPicture(kLayers.width, kLayers.height);
     Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
     section.layersChanged = 1;
-    Edit::Scene& scene = section.getScene();
-    scene.width = kWidth;
-    scene.height = kHeight;
-    for (int i = 0; i < kObjects; ++i) {
-      auto object = scene.createObject(PictureInput::kName, i, 0, 99);
-      dynamic_cast<PictureInput&>(*object->effects.at(0)).picture = picture;
-      // Whole-pixel offsets keep one sample per pixel.
-      auto& x = dynamic_cast<Effect::EffectItemNumber&>(*object->effects.at(1)->items.at(0));
-      x.setValue(i * 8, 0);
-    }
-    imageBytes = std::size_t{kWidth} * kHeight * 8;
-    memcpySeconds = timeMemcpy(kBandwidthBytes);
+    kLayers.place(section.getScene(), picture, 100);
   }
 
   void render() { renderFrame(*worker, 0); }
@@ -57,24 +40,25 @@ struct Frame {
   // First: the members below need the services.
   EditSetup setup{&effects};
   std::optional<Render::RenderVideoWorker> worker;
-  std::size_t imageBytes = 0;
-  double memcpySeconds = 0;
+  std::shared_ptr<Media::ResourceBuffer> picture;
 };
 
 void BM_StandardDrawingFrame(benchmark::State& state) {
   static Frame* frame = new Frame();  // the device lives until the process ends
-  frame->render();                    // pipelines made before timing
+  // Also makes the pipelines before timing.
+  if (!kLayers.check(state, *renderFrameImage(*frame->worker, 0))) return;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) frame->render();
-  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
-  // Image-sized transfers per frame: the clear, then per object the copy
-  // (2) and the draw (3).
-  const double transfers = 1 + kObjects * 5;
-  // A memcpy reads and writes its bytes.
-  const double bandwidth = 2.0 * static_cast<double>(kBandwidthBytes) / frame->memcpySeconds;
-  state.counters["memory_bound_frames_per_s"] = bandwidth / (transfers * static_cast<double>(frame->imageBytes));
-  state.counters["memory_GB_per_s"] = bandwidth / 1e9;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * transfers * frame->imageBytes));
+  const double fps = static_cast<double>(state.iterations()) /
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double imageBytes = 8.0 * kLayers.width * kLayers.height;
+  const double frameBytes = (kLayers.count + 1) * imageBytes;
+  const double bound = memoryBandwidth() / frameBytes;
+  state.counters["frames_per_s"] = fps;
+  state.counters["memory_bound_frames_per_s"] = bound;
+  state.counters["x_memory_bound"] = fps / bound;
+  state.counters["memory_GB_per_s"] = memoryBandwidth() / 1e9;
+  state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<double>(state.iterations()) * frameBytes));
 }
 BENCHMARK(BM_StandardDrawingFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

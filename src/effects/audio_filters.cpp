@@ -57,11 +57,8 @@ std::unique_ptr<Media::AudioBuffer> AudioMonoFilter::filterAudio(Render::RenderA
   float right = 1, left = 1;
   if (p < 0) right = 1 + p;
   if (p > 0) left = 1 - p;
-  // The raw weights add up to between 1 and 2; as they stand a centred
-  // ratio doubled the level.
-  const float sum = right + left;
-  Media::AudioVector::weightedSum(audio->getChannel(1), audio->getChannel(0), right / sum, left / sum,
-                                  audio->getSamples());
+  // Unscaled: a centred ratio sums the two sides.
+  Media::AudioVector::weightedSum(audio->getChannel(1), audio->getChannel(0), right, left, audio->getSamples());
   return audio;
 }
 

@@ -28,10 +28,10 @@ class AudioMonoFilter final : public BuiltinEffectBase<AudioMonoFilter> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kAudioMonoFilter;
   AudioMonoFilter() : BuiltinEffectBase(kFilter, kAudio, 2, L"音声効果") {}
-  // Both channels become the weighted mean of the two: "比率" -100 keeps
-  // the left only, 100 the right only, 0 half of each. The weights add up
-  // to 1, so a signal on both channels keeps its level; a one-channel
-  // block is already mono and passes unchanged.
+  // Both channels become the weighted sum of the two: "比率" -100 keeps
+  // the left only, 100 the right only, 0 the sum of both (a signal on both
+  // channels doubles); a one-channel block is already mono and passes
+  // unchanged.
   std::unique_ptr<Media::AudioBuffer> filterAudio(Render::RenderAudioObject& context,
                                                   std::unique_ptr<Media::AudioBuffer> audio) override;
 

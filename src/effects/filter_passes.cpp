@@ -47,7 +47,9 @@ const std::shared_ptr<Platform::Gpu::SamplerState>& sampler(std::size_t entry) {
   return Media::neighbours().shared.samplerStates->get(entry);
 }
 
-void bindSampler(std::size_t entry) { Media::Direct3DService::Get()->context->psSetSamplers(0, 1, &sampler(entry)); }
+// Through the service's bind cache, so the next draw that binds its own
+// sampler is not skipped as already bound.
+void bindSampler(std::size_t entry) { Media::Direct3DService::Get()->bindPixelSampler(sampler(entry)); }
 
 std::unique_lock<std::recursive_mutex> lock() { return Media::Direct3DService::Get()->context->lock(); }
 

@@ -19,10 +19,8 @@ void OutputAudioEffect::mixAudio(const Render::RenderAudioObject& context, Media
   }
   const std::uint32_t n = std::min(frame.getSamples(), object.getSamples());
   if (n == 0 || frame.getChannels() == 0 || object.getChannels() == 0) return;
-  if (frame.getChannels() == 1 && object.getChannels() == 1) {
-    Media::AudioVector::mixScaled(frame.getChannel(0), object.getChannel(0), (left + right) * 0.5f, n);
-    return;
-  }
+  // A one-channel buffer is both sides: a mono object into a mono frame
+  // takes both gains.
   Media::AudioVector::mixScaled(frame.getChannel(0), object.getChannel(0), left, n);
   Media::AudioVector::mixScaled(frame.getChannel(1), object.getChannel(1), right, n);
 }

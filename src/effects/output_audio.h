@@ -19,9 +19,8 @@ class OutputAudioEffect {
  protected:
   // Multiplies left and right by the factors of the audio group control in
   // scope, then adds left x object left and right x object right to the
-  // frame. A one-channel buffer serves as both channels; a one-channel
-  // object in a one-channel frame takes the mean of the two gains, so that
-  // its level stays.
+  // frame. A one-channel buffer serves as both channels, so a one-channel
+  // object in a one-channel frame takes the sum of the two gains.
   static void mixAudio(const Render::RenderAudioObject& context, Media::AudioBuffer& frame,
                        const Media::AudioBuffer& object, float left, float right);
 };

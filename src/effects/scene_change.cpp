@@ -92,12 +92,11 @@ void whiteOut(const Transition& t) { fadeThrough(t, 1); }
 
 void slice(const Transition& t) {
   const float p = t.reverse ? 1 - t.progress : t.progress;
-  // Strips across the direction they move: rows move sideways by the
-  // width, columns up and down by the height.
-  const float along = t.vertical ? height(t) : width(t);
-  const std::int32_t across = static_cast<std::int32_t>(t.vertical ? t.frame.width : t.frame.height) / 2;
-  const auto shift = static_cast<std::int32_t>(along * p);
-  const std::int32_t count = across < t.divide ? across : std::max(t.divide, 1);
+  // Vertical strips too move by the width and are at most half the
+  // height in number.
+  const auto shift = static_cast<std::int32_t>(width(t) * p);
+  const std::int32_t half = static_cast<std::int32_t>(t.frame.height) / 2;
+  const std::int32_t count = half < t.divide ? half : std::max(t.divide, 1);
   const std::int32_t constant[3] = {t.vertical ? 0 : shift, t.vertical ? shift : 0, count};
   Image current;
   Media::ResourceBuffer& image = movingImage(t, current);

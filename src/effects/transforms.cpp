@@ -138,8 +138,6 @@ std::unique_ptr<Media::ResourceBuffer> BasicExpand::filterVideo(Render::RenderOb
   shaders.constant16.set(offset);
   const auto& constant = shaders.constant16.upload();
   (fill.value ? shaders.copyOffsetClamp : shaders.copyOffset).drawInputConstant(*expanded, *image, &constant);
-  context.cx += static_cast<float>(l - r) * 0.5f;
-  context.cy += static_cast<float>(t - b) * 0.5f;
   return expanded;
 }
 

@@ -90,8 +90,9 @@ class BasicAngle final : public BuiltinEffectBase<BasicAngle> {
 };
 
 // Transparent (or, filled, the repeated edge) margins around the image.
-// The margins are whole pixels; unequal ones move the drawing centre by
-// half their difference, so the picture stays where it was drawn.
+// The margins are whole pixels; the drawing centre is left alone, so the
+// larger image is centred on the object and unequal margins shift the
+// picture by half their difference.
 class BasicExpand final : public BuiltinEffectBase<BasicExpand> {
  public:
   static constexpr const wchar_t* kName = BuiltinName::kBasicExpand;

@@ -204,7 +204,7 @@ TEST_F(AudioEffectsTest, NestedGroupsAtFiftyGiveAQuarter) {
   EXPECT_FLOAT_EQ(inner.rightGain, 0.25f);
 }
 
-TEST_F(AudioEffectsTest, MovieOutputTakesItsVolumeAndAMonoFrameKeepsAMonoObjectsLevel) {
+TEST_F(AudioEffectsTest, MovieOutputTakesItsVolumeAndAMonoFrameTakesBothSidesOfAnObject) {
   Effect::MovieOutput movie;
   movie.volume.setValue(50, 0);
   Media::AudioBuffer frame;
@@ -215,16 +215,18 @@ TEST_F(AudioEffectsTest, MovieOutputTakesItsVolumeAndAMonoFrameKeepsAMonoObjects
   EXPECT_FLOAT_EQ(frame.getChannel(0)[9], 0.5f);
   EXPECT_FLOAT_EQ(frame.getChannel(1)[9], 0.5f);
 
-  // One channel in, one channel out: the sound keeps its level; a stereo
-  // object's two sides both land in it.
+  // A one-channel frame is both sides: a mono object lands in it with the
+  // sum of the two gains, and a stereo object's two sides both land.
   Media::AudioBuffer mono;
   mono.resize(10, 1);
   mono.clear();
   Effect::AudioOutput output;
+  output.pan.setValue(50, 0);  // gains 0.5 and 1
   output.outputAudio(a, mono, *makeSound(10, 1, constantOne));
-  EXPECT_FLOAT_EQ(mono.getChannel(0)[4], 1.0f);
+  EXPECT_FLOAT_EQ(mono.getChannel(0)[4], 1.5f);
+  output.pan.setValue(0, 0);
   output.outputAudio(a, mono, *makeSound(10, 2, mixedChannels));
-  EXPECT_FLOAT_EQ(mono.getChannel(0)[4], 2.0f);
+  EXPECT_FLOAT_EQ(mono.getChannel(0)[4], 1.5f + mixedChannels(0, 4) + mixedChannels(1, 4));
 }
 
 TEST_F(AudioEffectsTest, FadeRampsEachFramesBlock) {
@@ -260,13 +262,13 @@ TEST_F(AudioEffectsTest, FadeRampsEachFramesBlock) {
   }
 }
 
-TEST_F(AudioEffectsTest, MonoMixesBothChannelsAtTheirLevel) {
+TEST_F(AudioEffectsTest, MonoSumsBothChannelsByTheirWeights) {
   struct Case {
     double ratio;
     float right, left;  // weights
   };
   const Case cases[] = {
-      {-100, 0, 1}, {100, 1, 0}, {0, 0.5f, 0.5f}, {-50, 1.0f / 3, 2.0f / 3}, {50, 2.0f / 3, 1.0f / 3},
+      {-100, 0, 1}, {100, 1, 0}, {0, 1, 1}, {-50, 0.5f, 1}, {50, 1, 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ratio);
@@ -281,11 +283,12 @@ TEST_F(AudioEffectsTest, MonoMixesBothChannelsAtTheirLevel) {
     }
     expectGuards(*sound);
   }
-  // Identical channels and a mono block keep their level.
+  // Identical channels double; a mono block passes as it is.
   Effect::AudioMonoFilter mono;
   auto a = context(object(0, 99), 0);
   auto same = mono.filterAudio(a, makeSound(9, 2, constantOne));
-  EXPECT_FLOAT_EQ(same->getChannel(0)[8], 1.0f);
+  EXPECT_FLOAT_EQ(same->getChannel(0)[8], 2.0f);
+  EXPECT_FLOAT_EQ(same->getChannel(1)[8], 2.0f);
   auto single = mono.filterAudio(a, makeSound(9, 1, constantOne));
   EXPECT_FLOAT_EQ(single->getChannel(0)[8], 1.0f);
 }

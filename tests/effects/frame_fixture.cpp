@@ -31,7 +31,7 @@ constexpr Effect::BuiltinEffect kEffects[] = {
     row<Effect::PartEffect>(),     row<Effect::SceneChange>(),   row<Effect::BokashiFilter>(),
     row<Effect::BlurFilter>(),     row<Effect::LineClipFilter>(), row<SolidFilter>(),
     row<Effect::CameraLight>(),    row<Effect::CameraLightAmbient>(), row<Effect::CameraLightBloom>(),
-    row<Effect::CameraOption>(),   row<Effect::MaterialSetting>(),
+    row<Effect::CameraOption>(),   row<Effect::MaterialSetting>(), row<Effect::ResizeFilter>(),
 };
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }

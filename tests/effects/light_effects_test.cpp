@@ -241,25 +241,150 @@ TEST_F(LightEffectsTest, GlowAddsItsLightAndTheObject) {
   expectPicture(read(*glow->filterVideo(context_, upload(picture))), rays, 3e-3f);
 }
 
-TEST_F(LightEffectsTest, BloomStacksFourShrinkingBlurs) {
+// A glow ray: its length, the share of it drawn backwards, its angle.
+struct Ray {
+  float length, ratio, angle;
+};
+
+// The rays smeared from the light onto a transparent canvas of w x h,
+// centred on it.
+Picture referenceRays(const Picture& light, std::int32_t w, std::int32_t h, const std::vector<Ray>& rays) {
+  Picture canvas = solidPicture(w, h, {0, 0, 0, 0});
+  const float diagonal = std::hypot(static_cast<float>(light.width), static_cast<float>(light.height));
+  for (const Ray& ray : rays) {
+    if (ray.length <= 0) continue;
+    const auto n = std::max(5, static_cast<std::int32_t>(std::ceil(std::min(diagonal, ray.length))));
+    const float theta = ray.angle * 0.017453292f;
+    addLayer(canvas,
+             referenceSmear(light, w, h, (light.width - w) * 0.5f, (light.height - h) * 0.5f,
+                            -std::sin(theta) * ray.length / n, std::cos(theta) * ray.length / n, ray.ratio, n,
+                            rayWeight),
+             0, 0, 11);
+  }
+  return canvas;
+}
+
+// One bright pixel on a dim translucent ground.
+Picture glowPicture() {
+  return makePicture(9, 7, [](std::int32_t x, std::int32_t y) {
+    return x == 4 && y == 3 ? Rgba4{1, 1, 1, 1} : Rgba4{0.2f, 0.1f, 0.1f, 0.5f};
+  });
+}
+
+// A faint light (gain 0.64, 2.56 for "通常") from luma above one half,
+// unsoftened.
+void faintGlow(Effect::GlowFilter& glow) {
+  glow.strength.setValue(2, 0);
+  glow.threshold.setValue(50, 0);
+  glow.blur.setValue(0, 0);
+}
+
+TEST_F(LightEffectsTest, GlowCrossesDrawTheRaysOfTheirShape) {
+  auto glow = make<Effect::GlowFilter>();
+  const Picture picture = glowPicture();
+  faintGlow(*glow);
+  glow->spread.setValue(4, 0);
+  glow->lightOnly.value = true;
+  const Picture light = referenceExtract(picture, 0.5f, 0.02f * 32, 0.02f * 32);
+  struct Case {
+    std::int32_t shape;
+    float angle, ratio;
+  };
+  // Each shape's rays as (length, backward share, angle), g the spread,
+  // j = g x ratio.
+  for (const Case c : {Case{1, 10, 0.5f}, Case{1, 10, 0}, Case{2, 10, 0.5f}, Case{2, 30, 0}, Case{3, 10, 0.5f},
+                       Case{4, 10, 0.5f}, Case{5, 10, 0.5f}}) {
+    SCOPED_TRACE(testing::Message() << "shape " << c.shape << " angle " << c.angle << " ratio " << c.ratio);
+    glow->shape.value = c.shape;
+    glow->angle.setValue(c.angle, 0);
+    glow->ratio.setValue(c.ratio * 100, 0);
+    const float g = 4, i = c.ratio, j = i * g, k = c.angle;
+    std::vector<Ray> rays;
+    switch (c.shape) {
+      case 1: rays = {{g, 1, k}, {j, 1, k + 90}}; break;
+      case 2: rays = {{g, i, k}, {g, i, k + 120}, {g, i, k - 120}}; break;
+      case 3: rays = {{g, 1, k}, {j, 1, k + 45}, {g, 1, k + 90}, {j, 1, k - 45}}; break;
+      case 4: rays = {{g, i, k}, {g, i, k + 72}, {g, i, k + 144}, {g, i, k + 216}, {g, i, k + 288}}; break;
+      default:
+        rays = {{g, 1, k}, {j, 1, k + 30}, {g, 1, k + 60}, {j, 1, k + 90}, {g, 1, k + 120}, {j, 1, k + 150}};
+    }
+    expectPicture(read(*glow->filterVideo(context_, upload(picture))), referenceRays(light, 17, 15, rays), 3e-3f);
+  }
+}
+
+TEST_F(LightEffectsTest, GlowTakesItsLightColourAndMayKeepItsSize) {
+  auto glow = make<Effect::GlowFilter>();
+  const Picture picture = glowPicture();
+  faintGlow(*glow);
+  // "光色" replaces the light's colour and keeps its strength.
+  glow->shape.value = 0;
+  glow->spread.setValue(0, 0);
+  glow->lightColor.unset = false;
+  glow->lightColor.red = 0, glow->lightColor.green = 128, glow->lightColor.blue = 255;
+  Picture light = referenceExtract(picture, 0.5f, 0.02f * 32 * 4, 0.02f * 32 * 4);
+  for (std::size_t p = 0; p < light.rgba.size(); p += 4) {
+    const float a = light.rgba[p + 3];
+    light.rgba[p] = 0, light.rgba[p + 1] = 128 / 255.0f * a, light.rgba[p + 2] = a;
+  }
+  Picture expected = solidPicture(9, 7, {0, 0, 0, 0});
+  addLayer(expected, light, 0, 0, 11);
+  addLayer(expected, light, 0, 0, 11);
+  addLayer(expected, picture, 0, 0, 12);
+  expectPicture(read(*glow->filterVideo(context_, upload(picture))), expected, 3e-3f);
+
+  // "サイズ固定": the rays are cut at the image's own edges.
+  glow->lightColor.unset = true;
+  glow->shape.value = 1;
+  glow->spread.setValue(4, 0);
+  glow->angle.setValue(0, 0);
+  glow->ratio.setValue(100, 0);
+  glow->fixedSize.value = true;
+  glow->lightOnly.value = true;
+  const Picture rayLight = referenceExtract(picture, 0.5f, 0.02f * 32, 0.02f * 32);
+  expectPicture(read(*glow->filterVideo(context_, upload(picture))),
+                referenceRays(rayLight, 9, 7, {{4, 1, 0}, {4, 1, 90}}), 3e-3f);
+
+  // The softening grows the canvas again, whether the size is kept or not.
+  glow->blur.setValue(2, 0);
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    glow->fixedSize.value = keep;
+    const auto out = glow->filterVideo(context_, upload(picture));
+    EXPECT_EQ(out->width, keep ? 9u + 4 : 9u + 8 + 4);
+    EXPECT_EQ(out->height, keep ? 7u + 4 : 7u + 8 + 4);
+  }
+}
+
+TEST_F(LightEffectsTest, BloomStacksFourBlursWhoseRadiiFollowTheSpeed) {
   auto bloom = make<Effect::BloomFilter>();
   const Picture picture = onePixel(10, 8);
   bloom->spread.setValue(10, 0);
   bloom->strength.setValue(200, 0);  // s = 4: ratio and limit 5
   bloom->threshold.setValue(50, 0);
   const Picture light = referenceExtract(picture, 0.5f, 5, 5);
-  Picture expected = makePicture(30, 28, [&](std::int32_t x, std::int32_t y) { return texelOf(picture, x - 10, y - 10); });
-  for (std::int32_t r : {10, 5, 2, 1}) {
-    const std::int32_t r1 = r - r / 2, r2 = r / 2;
-    Picture b = light;
-    for (std::int32_t pass : {r1, r2}) {
-      if (pass == 0) continue;
-      b = boxPass(b, true, pass, -2 * pass, 2 * pass, 0);
-      b = boxPass(b, false, pass, -2 * pass, 2 * pass, 0);
+  // "拡散速度" 0 halves the radii; 10 keeps 60 % of each; 60 makes them
+  // grow, so the later layers outgrow the canvas and are cut.
+  struct Case {
+    double speed;
+    std::array<std::int32_t, 4> radii;
+  };
+  for (const Case& c : {Case{0, {10, 5, 2, 1}}, Case{10, {10, 6, 3, 1}}, Case{60, {10, 11, 12, 13}}}) {
+    SCOPED_TRACE(c.speed);
+    bloom->spreadSpeed.setValue(c.speed, 0);
+    Picture expected =
+        makePicture(30, 28, [&](std::int32_t x, std::int32_t y) { return texelOf(picture, x - 10, y - 10); });
+    for (std::int32_t r : c.radii) {
+      const std::int32_t r1 = r - r / 2, r2 = r / 2;
+      Picture b = light;
+      for (std::int32_t pass : {r1, r2}) {
+        if (pass == 0) continue;
+        b = boxPass(b, true, pass, -2 * pass, 2 * pass, 0);
+        b = boxPass(b, false, pass, -2 * pass, 2 * pass, 0);
+      }
+      addLayer(expected, b, (b.width - 30) / 2, (b.height - 28) / 2, 11);
     }
-    addLayer(expected, b, (b.width - 30) / 2, (b.height - 28) / 2, 11);
+    expectPicture(read(*bloom->filterVideo(context_, upload(picture))), expected, 5e-3f);
   }
-  expectPicture(read(*bloom->filterVideo(context_, upload(picture))), expected, 5e-3f);
 }
 
 TEST_F(LightEffectsTest, FlashBurstsFromItsCentreInFrontBehindOrAlone) {

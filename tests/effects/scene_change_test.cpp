@@ -190,11 +190,10 @@ TEST_F(SceneChangeFrames, SlicesSlidesAndPushes) {
       const auto still = c.reverse ? before : current;
       expectAt(k, [&](std::int32_t x, std::int32_t y) -> Pixel {
         if (c.type == 3) {
-          // Vertical slices move by the height, their count limited by
-          // half the width.
-          const std::int32_t shift = static_cast<std::int32_t>((c.vertical ? kH : kW) * pr);
-          const std::int32_t half = (c.vertical ? kW : kH) / 2;
-          const std::int32_t n = half < c.divide ? half : c.divide;
+          // Vertical slices too move by the width, their count limited by
+          // half the height.
+          const std::int32_t shift = static_cast<std::int32_t>(kW * pr);
+          const std::int32_t n = kH / 2 < c.divide ? kH / 2 : c.divide;
           const std::int32_t ox = c.vertical ? 0 : shift, oy = c.vertical ? shift : 0;
           const std::int32_t sx = (y * n / kH) % 2 == 0 ? x - ox : x + ox;
           const std::int32_t sy = (sx * n / kW) % 2 == 0 ? y - oy : y + oy;

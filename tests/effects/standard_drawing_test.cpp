@@ -229,5 +229,31 @@ TEST_F(StandardDrawingTest, BasicOutputPlacesWholePixels) {
   EXPECT_EQ(compare(render(), image, {10, 0, 0, 0, 0, 0.5f, 0.5f}, 1), "");
 }
 
+// A filter that samples without interpolation must not leave its sampler
+// for the objects drawn after it: their edges stay bilinear.
+TEST_F(StandardDrawingTest, AFiltersSamplerDoesNotCarryOverToTheNextObject) {
+  const Picture image = gradient(4, 4);
+  resetScene(64, 24);
+  setNumber(*addPicture(image, 0)->effects.at(1), L"X", -24);
+  auto filtered = addPicture(image, 1);
+  setNumber(*filtered->effects.at(1), L"X", -8);
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    auto resize = Effect::EffectService::Get()->createEffect(Effect::ResizeFilter::kName);
+    setNumber(*resize, L"拡大率", 50);
+    dynamic_cast<Effect::ResizeFilter&>(*resize).nearest.value = true;
+    filtered->effects.push_back(resize);
+  }
+  auto next = addPicture(image, 2);
+  setNumber(*next->effects.at(1), L"X", 16);
+  setNumber(*next->effects.at(1), L"拡大率", 400);
+  const Picture frame = render();
+  // The right half holds the last object alone.
+  Picture right{32, 24, {}};
+  for (std::int32_t y = 0; y < 24; ++y) right.rgba.insert(right.rgba.end(), frame.at(32, y), frame.at(32, y) + 32 * 4);
+  EXPECT_EQ(compare(right, image, {0, 0, 0, 0, 0, 4, 4}, 1), "");
+}
+
 }  // namespace
 }  // namespace EffectsTesting

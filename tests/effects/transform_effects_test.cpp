@@ -74,7 +74,7 @@ class ImageFiltersTest : public MediaTesting::MediaGpuTest {
   }
 };
 
-TEST_F(ImageFiltersTest, ExpandAddsMarginsAndKeepsThePictureInPlace) {
+TEST_F(ImageFiltersTest, ExpandAddsMarginsAroundThePictureAndKeepsTheCentre) {
   Render::RenderObject context;
   Effect::BasicExpand expand;
   auto source = picture(3, 2, sample);
@@ -108,8 +108,9 @@ TEST_F(ImageFiltersTest, ExpandAddsMarginsAndKeepsThePictureInPlace) {
         SCOPED_TRACE(testing::Message() << x << "," << y);
         expectNear(at(rgba, out->width, x, y), expected, 1e-3f);
       }
-    EXPECT_FLOAT_EQ(ctx.cx, (l - r) * 0.5f);
-    EXPECT_FLOAT_EQ(ctx.cy, (t - b) * 0.5f);
+    // The drawing centre stays where it was.
+    EXPECT_FLOAT_EQ(ctx.cx, 0);
+    EXPECT_FLOAT_EQ(ctx.cy, 0);
   }
 }
 
