@@ -102,7 +102,10 @@ void UpdateSection::close() {
   closingStep([&] {
     if (recordUndo_ && undoService_ != nullptr) undoService_->commitUndo();
   });
-  if (lockOwner_ != nullptr) std::exchange(lockOwner_, nullptr)->unlockExclusive();
+  if (lockOwner_ != nullptr) {
+    lockOwner_->changes_.fetch_add(1, std::memory_order_relaxed);
+    std::exchange(lockOwner_, nullptr)->unlockExclusive();
+  }
 
   Neighbours& windows = neighbours();
   if (SettingWindow* setting = windows.setting) {

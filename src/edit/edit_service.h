@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "edit/crash_backup.h"
 #include "edit/file_history.h"
 #include "edit/object_list.h"
 #include "edit/scene.h"
@@ -122,6 +123,8 @@ class EditService : public System::Service<EditService>,
   ReadSection beginRead();
   // True on the thread that holds the lock exclusively (inside a section).
   bool isEditing() const { return writer_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+  // Counts the update sections closed: what may have changed the project.
+  std::uint64_t getChangeCount() const { return changes_.load(std::memory_order_relaxed); }
 
   // Makes a scene current, creating it when missing, and points undo at
   // its history; notifies nobody.
@@ -237,6 +240,8 @@ class EditService : public System::Service<EditService>,
   ObjectList clipboard;
   ProjectHistory projectHistory;
   BackupHistory backupHistory{*this};
+  // Runs from the application's ready to its exit or escaped exception.
+  CrashBackup crashBackup{*this};
   // Set when an exception escaped the message loop.
   bool exception = false;
 
@@ -283,6 +288,7 @@ class EditService : public System::Service<EditService>,
   std::shared_ptr<Scene> currentScene_;
   Platform::ReaderWriterLock lock_;
   std::atomic<std::thread::id> writer_{};
+  std::atomic<std::uint64_t> changes_{0};
   System::Installer installed_;
 };
 

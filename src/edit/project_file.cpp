@@ -333,6 +333,11 @@ void Project::saveProjectFile(const std::wstring& filePath, bool unsaved) {
   System::Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", filePath.c_str());
   System::File file;
   file.openReplace(filePath);
+  writeProjectFile(file, unsaved);
+  file.commit();
+}
+
+void Project::writeProjectFile(System::File& file, bool unsaved) const {
   writeSection(file, "project");
   writeWide(file, "file", path);
   writeLine(file, "display.scene=%d", currentSceneId);
@@ -361,7 +366,6 @@ void Project::saveProjectFile(const std::wstring& filePath, bool unsaved) {
       }
     }
   }
-  file.commit();
 }
 
 void Project::loadProjectFile(const std::wstring& filePath) {

@@ -209,9 +209,11 @@ void EditService::onApplicationReady() {
   projectHistory.setMaximum(historyFileMax);
   backupHistory.setMaximum(autoBackupFileMax);
   backupHistory.startAutoBackupTimer();
+  crashBackup.start(resumePath());
 }
 
 void EditService::onApplicationExit() {
+  crashBackup.stop();
   backupHistory.stopAutoBackupTimer();
   if (editResume == 0 || exception) return;
   saveProject(resumePath(), false);
@@ -219,6 +221,8 @@ void EditService::onApplicationExit() {
 
 void EditService::applicationException(const std::exception& e) {
   exception = true;
+  // The backup below is written from the project itself.
+  crashBackup.stop();
   backupHistory.stopAutoBackupTimer();
 
   const std::wstring text =

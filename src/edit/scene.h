@@ -161,6 +161,8 @@ class Project {
   // file's sections, and faults outside object sections, throw; faulty
   // objects are dropped and reported once.
   void saveProjectFile(const std::wstring& path, bool unsavedWork = false);
+  // The same contents into an open file (the crash backup's copy in memory).
+  void writeProjectFile(System::File& file, bool unsavedWork) const;
   void loadProjectFile(const std::wstring& path);
   // Scenes by display order (equal orders by id).
   std::vector<std::shared_ptr<Scene>> getSceneList() const;

@@ -1,5 +1,6 @@
 #include "plugin/output_service.h"
 
+#include "cache/neighbours.h"
 #include "edit/edit_service.h"
 #include "edit/neighbours.h"
 #include "platform/os/system_info.h"
@@ -37,6 +38,16 @@ std::wstring formatDuration(std::int64_t seconds) {
                          static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
 }
 
+// What the caches ask: an export runs from its start to its end.
+class OutputActivity final : public Cache::ActivityServices {
+ public:
+  explicit OutputActivity(const OutputService& output) : output_(output) {}
+  bool isFileOutputRunning() override { return output_.isSaving(); }
+
+ private:
+  const OutputService& output_;
+};
+
 }  // namespace
 
 OutputService::OutputService() : trust_(TrustModuleService::Get()) {
@@ -55,6 +66,8 @@ OutputService::OutputService() : trust_(TrustModuleService::Get()) {
   installed_.install(System::neighbours().outputFileEnd, +[] {
     if (OutputService* service = Get()) service->outputFileEnd();
   });
+  activity_ = std::make_unique<OutputActivity>(*this);
+  installed_.install(Cache::neighbours().activity, activity_.get());
 }
 
 OutputService::~OutputService() {
@@ -128,7 +141,12 @@ bool OutputService::abortHook(std::uint32_t message, std::uintptr_t wParam) {
                     (message == Platform::Ui::WM_KEYDOWN && wParam == Platform::Ui::VK_ESCAPE);
   if (asks && running_ && !running_->isCancelled()) {
     if (Edit::PlayerServices* player = Edit::neighbours().player) player->stop(false);
-    if (outputUi().confirm(Plugin::message(L"ファイル出力を中断しますか？"), kAppTitle)) running_->cancel = true;
+    // The question turns the loop: the export may end, and its end be run,
+    // before the user answers. OK cancels the export it asked about, and
+    // only while that one still runs.
+    const std::shared_ptr<OutputFile> asked = running_;
+    if (outputUi().confirm(Plugin::message(L"ファイル出力を中断しますか？"), kAppTitle) && running_ == asked)
+      asked->cancel = true;
   }
   return false;
 }

@@ -9,7 +9,8 @@
 // export succeeded.
 //
 // outputFile, the progress, the abort hook and outputFileEnd run on the
-// user-interface thread.
+// user-interface thread. The service tells the caches that an export runs,
+// so that no waveform is computed meanwhile.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,10 @@
 #include "system/service.h"
 #include "system/sync.h"
 #include "system/worker.h"
+
+namespace Cache {
+class ActivityServices;
+}
 
 namespace Plugin {
 
@@ -82,6 +87,7 @@ class OutputService : public System::Service<OutputService> {
   Result lastResult_ = Result::None;
   Sync::Timer progressTimer_;
   bool timerWaiting_ = false;
+  std::unique_ptr<Cache::ActivityServices> activity_;
   System::Installer installed_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <utility>
 
 #include "system/exception.h"
 #include "system/file_name.h"
@@ -153,6 +154,17 @@ void File::openReplace(const std::wstring& path) {
     throwOpenFailure(path);
   }
   targetPath_ = std::move(target);
+}
+
+void File::openMemory() {
+  close();
+  handle_ = Platform::createMemoryFile();
+  if (!isOpen()) throw makeLastErrorException("memfd_create", "System::File::openMemory");
+}
+
+Platform::FileHandle File::release() {
+  discardTemporary();
+  return std::exchange(handle_, Platform::kInvalidFile);
 }
 
 void File::commit() {

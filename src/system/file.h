@@ -47,6 +47,11 @@ class File {
   // as it was, and an unnamed one vanishes even when the process is killed.
   void openReplace(const std::wstring& path);
   void commit();
+  // Opens a file that lives in memory only, for writing and reading back.
+  void openMemory();
+  // Hands the open handle over to the caller, who closes it; this File is
+  // closed afterwards.
+  Platform::FileHandle release();
 
   // Exact-size transfers; a short one throws the read-fault (30) or
   // write-fault (29) error.

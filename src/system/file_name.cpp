@@ -162,10 +162,31 @@ std::wstring getFullPath(const std::wstring& path) {
   return error ? expanded : toWide(full.lexically_normal().string());
 }
 
+void formatTimestamp(const Platform::LocalTime& time, char (&out)[kTimestampSize]) {
+  std::size_t at = 0;
+  // At least the given digits; a negative or oversized field is clamped.
+  const auto put = [&](int value, int digits, char after) {
+    char reversed[12];
+    int n = 0;
+    for (unsigned v = value < 0 ? 0u : static_cast<unsigned>(value); v != 0 || n < digits; v /= 10)
+      reversed[n++] = static_cast<char>('0' + v % 10);
+    while (n > 0 && at + 1 < kTimestampSize) out[at++] = reversed[--n];
+    if (after != '\0' && at + 1 < kTimestampSize) out[at++] = after;
+  };
+  put(time.year, 2, '-');
+  put(time.month, 2, '-');
+  put(time.day, 2, '_');
+  put(time.hour, 2, '-');
+  put(time.minute, 2, '-');
+  put(time.second, 2, '-');
+  put(time.millisecond, 3, '\0');
+  out[at] = '\0';
+}
+
 std::wstring makeTimestamped(const std::wstring& folder, const std::wstring& base, const std::wstring& extension) {
-  const Platform::LocalTime t = Platform::localTime();
-  std::wstring path = folder + format(L"%s_%02d-%02d-%02d_%02d-%02d-%02d-%03d", base.c_str(), t.year, t.month, t.day,
-                                      t.hour, t.minute, t.second, t.millisecond) +
+  char stamp[kTimestampSize];
+  formatTimestamp(Platform::localTime(), stamp);
+  std::wstring path = folder + base + L"_" + std::wstring(stamp, stamp + std::char_traits<char>::length(stamp)) +
                       L"." + extension;
   expandVariable(path);
   return path;

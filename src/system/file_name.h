@@ -2,9 +2,12 @@
 // Folder variables ("%AppData%", "%Log%" ...) and path operations. Paths
 // written by this system use '/'; stored paths may use '\', and both are
 // accepted as separators.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/os/file.h"
 
 namespace System::FileName {
 
@@ -42,6 +45,10 @@ std::wstring getFullPath(const std::wstring& path);
 // folder + base + "_YYYY-MM-DD_hh-mm-ss-mmm" (local time) + "." + extension,
 // expanded. The folder is joined as it is, so it ends with a separator.
 std::wstring makeTimestamped(const std::wstring& folder, const std::wstring& base, const std::wstring& extension);
+// The "YYYY-MM-DD_hh-mm-ss-mmm" of a time as those names carry it, NUL
+// ended. It allocates nothing, so a fatal-fault handler may use it too.
+constexpr std::size_t kTimestampSize = 32;
+void formatTimestamp(const Platform::LocalTime& time, char (&out)[kTimestampSize]);
 
 // File-dialog filters: name and pattern parts, each ending with a NUL, the
 // whole ending with an empty part; a pattern part holds patterns separated

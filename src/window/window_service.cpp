@@ -95,7 +95,9 @@ LRESULT WindowService::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   auto* hook = reinterpret_cast<WindowProcHook*>(Ui::getUserData(hwnd));
   if (hook == nullptr) return defaultWindowProc(hwnd, message, wParam, lParam);
   if (!Plugin::isUserInterfaceEnabled()) {
-    const Plugin::MessageHook& messageHook = Plugin::getUserInterfaceMessageHook();
+    // A copy: the hook may end the lock, and with it the installed hook,
+    // while it runs.
+    const Plugin::MessageHook messageHook = Plugin::getUserInterfaceMessageHook();
     if (messageHook && messageHook(hwnd, message, wParam, lParam)) return 0;
     if (lockedOut(message)) return 0;
   }

@@ -9,9 +9,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup.h"
+#include "cache/cache_service.h"
 #include "cache/neighbours.h"
 #include "edit/edit_service.h"
 #include "effect/builtin_names.h"
@@ -22,11 +24,15 @@
 #include "media/image_service.h"
 #include "media/neighbours.h"
 #include "platform/os/neighbours.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_test.h"
+#include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "plugin/neighbours.h"
+#include "plugin/output_service.h"
 #include "resource/resource_service.h"
 #include "support/test_support.h"
 #include "support/ui_support.h"
@@ -59,6 +65,19 @@ std::string alive() {
   return flags;
 }
 
+// Turns the user-interface thread's queue, as the loop would, until the
+// running export has ended; false after the bound.
+bool turnUntilTheExportEnds() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Plugin::OutputService::Get()->getRunningOutput()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Platform::UiThread::dispatchSent();
+    Platform::UiThread::dispatchPosted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,7 +86,10 @@ class ProgramTest : public ::testing::Test {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     application_ = std::make_unique<Platform::Ui::Application>();
   }
-  void TearDown() override { application_.reset(); }
+  void TearDown() override {
+    application_.reset();
+    Platform::Ui::resetDialogScript();
+  }
 
   // The program's frame whose loop first asks the main window to close, as
   // the user does.
@@ -306,6 +328,61 @@ TEST_F(ProgramTest, AFileOutputGreysTheMenusAndPlaysItsSound) {
   EXPECT_EQ(states, (std::vector<Platform::Ui::UINT>{Platform::Ui::MF_GRAYED, Platform::Ui::MF_GRAYED, 0}));
   EXPECT_TRUE(soundPlayed);
   EXPECT_TRUE(missingRefused);
+}
+
+TEST_F(ProgramTest, AnExportThatEndsWhileTheAbortQuestionIsOpenIsNotCancelledAfterwards) {
+  const fs::path out = folders_.install() / "out.avi";
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::DialogScript& script = Platform::Ui::dialogScript();
+  script.fileAnswers = {out.wstring()};
+  // Escape asks; the export ends while the question is open; then OK.
+  script.boxAnswers = {Platform::Ui::IDOK};
+  bool endedWhileAsked = false;
+  script.boxActions = {[&endedWhileAsked] { endedWhileAsked = turnUntilTheExportEnds(); }};
+  App::Frame f = frame();
+  Plugin::OutputService::Result result = Plugin::OutputService::Result::None;
+  f.messageLoop = [&result, loop = f.messageLoop] {
+    Plugin::OutputService& output = *Plugin::OutputService::Get();
+    output.outputFile(0);
+    Platform::Ui::sendMessage(Window::WindowService::Get()->getWindow(), Platform::Ui::WM_KEYDOWN,
+                              Platform::Ui::VK_ESCAPE, 0);
+    result = output.getLastResult();
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(shown_.empty());
+  std::vector<std::wstring> asked;
+  for (const Platform::Ui::ShownBox& box : script.boxes) asked.push_back(box.text);
+  EXPECT_EQ(asked, std::vector<std::wstring>{L"ファイル出力を中断しますか？"});
+  EXPECT_TRUE(endedWhileAsked);
+  EXPECT_EQ(result, Plugin::OutputService::Result::Completed);
+  EXPECT_TRUE(fs::exists(out));
+}
+
+TEST_F(ProgramTest, NoWaveformIsComputedWhileAnExportRuns) {
+  const fs::path tone = folders_.install() / "tone.wav";
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "sine=f=440:r=48000:d=2", "-c:a", "pcm_s16le", tone.string()});
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().fileAnswers = {(folders_.install() / "out.avi").wstring()};
+  App::Frame f = frame();
+  bool heldBack = false, ended = false, computedAfter = false;
+  f.messageLoop = [&, loop = f.messageLoop] {
+    Cache::WaveformCache& waveforms = Cache::CacheService::Get()->waveformCache;
+    const Cache::WaveformCacheKey key{tone.wstring(), 0};
+    // The export runs until its end is run on this thread.
+    Plugin::OutputService::Get()->outputFile(0);
+    EXPECT_FALSE(waveforms.getWaveform(tone.wstring(), 0));
+    waveforms.cache().worker().flush();
+    heldBack = !waveforms.cache().peek(key);
+    ended = turnUntilTheExportEnds();
+    computedAfter = TestSupport::eventually([&] { return waveforms.getWaveform(tone.wstring(), 0) != nullptr; });
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(heldBack);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(computedAfter);
 }
 
 }  // namespace

@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,11 +29,6 @@ using Control::ExplorerControl;
 class ExplorerTest : public WindowTest::InputFixture {
  protected:
   ExplorerTest() {
-    // The tree's home root: the temporary folder, so that only it is
-    // expanded and read again, not a shared folder that others change.
-    const char* home = std::getenv("HOME");
-    if (home != nullptr) savedHome_ = home;
-    setenv("HOME", temp_.path().c_str(), 1);
     std::filesystem::create_directories(temp_ / "b");
     std::filesystem::create_directories(temp_ / "A" / "inner");
     for (const char* name : {"file10.txt", "file2.txt", "File1.txt"}) TestSupport::writeFile(temp_ / name, "x");
@@ -44,11 +37,6 @@ class ExplorerTest : public WindowTest::InputFixture {
   }
   ~ExplorerTest() override {
     Ui::resetDialogScript();
-    if (savedHome_) {
-      setenv("HOME", savedHome_->c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
   }
   void set(const char* key, const std::string& value) { ini_.getValue("Explorer", key).text = value; }
   std::string get(const char* key) { return ini_.getValue("Explorer", key).text; }
@@ -87,7 +75,9 @@ class ExplorerTest : public WindowTest::InputFixture {
   }
 
   TestSupport::TempDir temp_;
-  std::optional<std::string> savedHome_;
+  // The tree's home root: the temporary folder, so that only it is
+  // expanded and read again, not a shared folder that others change.
+  TestSupport::ScopedEnv home_{"HOME", temp_.path().string()};
   System::IniFile ini_;
   Window::Rect host_{0, 0, 800, 600};
   Window::WindowControlContainer container_{&host_, &host_, 200};

@@ -20,7 +20,16 @@ void recordWarning(const std::wstring& text, const std::wstring& caption) {
   g_warnings.push_back(caption + L"|" + text);
 }
 
-TEST(Direct3DService, ConstructionLogsFeaturesAndFormatsInOrder) {
+// Each test starts and stops the service itself; what validation reported
+// meanwhile fails that test, and none of it is left for the next one.
+class Direct3DService : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const auto& message : MediaGpuTest::takeValidationMessages()) ADD_FAILURE() << "validation: " << message;
+  }
+};
+
+TEST_F(Direct3DService, ConstructionLogsFeaturesAndFormatsInOrder) {
   g_warnings.clear();
   System::Installer box(System::neighbours().showWarning, &recordWarning);
   TestSupport::LogCapture log;
@@ -75,10 +84,15 @@ TEST(Direct3DService, ConstructionLogsFeaturesAndFormatsInOrder) {
 
 // Without a device that has what the system needs (here: the loader finds
 // no driver at all), construction stops with the device's creation error.
-TEST(Direct3DService, WithoutAFitDeviceConstructionFails) {
-  for (const char* name : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES"}) setenv(name, "/nonexistent/driver.json", 1);
-  const std::string error = TestSupport::exceptionText([] { MediaGpuTest::startService(); });
-  for (const char* name : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES"}) unsetenv(name);
+TEST_F(Direct3DService, WithoutAFitDeviceConstructionFails) {
+  std::string error;
+  {
+    TestSupport::ScopedEnv drivers("VK_DRIVER_FILES", "/nonexistent/driver.json");
+    TestSupport::ScopedEnv olderName("VK_ICD_FILENAMES", "/nonexistent/driver.json");
+    error = TestSupport::exceptionText([] { MediaGpuTest::startService(); });
+  }
+  // The loader's complaints about the missing driver are this failure's.
+  MediaGpuTest::takeValidationMessages();
   EXPECT_EQ(error.rfind("D3D11CreateDevice() failed.\n\n[Note]\nHRESULT: 0x887A0004\n", 0), 0u) << error;
   EXPECT_NE(error.find("[Place]\nMedia::Direct3DService::Direct3DService()"), std::string::npos) << error;
   EXPECT_EQ(Media::Direct3DService::Get(), nullptr);
@@ -90,7 +104,7 @@ TEST(Direct3DService, WithoutAFitDeviceConstructionFails) {
 
 // "PixelFormat" and "MaskFormat" of "system.conf": absent or empty give the
 // defaults, any number is taken as it stands, other text stops start-up.
-TEST(Direct3DService, FormatsComeFromTheSystemConfiguration) {
+TEST_F(Direct3DService, FormatsComeFromTheSystemConfiguration) {
   struct Case {
     const char* lines;  // in place of the shipped two
     int pixel, mask;    // -1: construction fails
@@ -127,7 +141,7 @@ TEST(Direct3DService, FormatsComeFromTheSystemConfiguration) {
   }
 }
 
-TEST(Direct3DService, WarningWithoutAPresenterIsLogged) {
+TEST_F(Direct3DService, WarningWithoutAPresenterIsLogged) {
   TestSupport::LogCapture log;
   System::Notice::showWarning(L"text", L"caption");
   ASSERT_EQ(log.ofType("WARN").size(), 1u);

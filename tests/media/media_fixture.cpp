@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "gpu_fixture.h"
 #include "support/test_support.h"
@@ -78,9 +79,12 @@ void MediaGpuTest::TearDown() {
     d3d->context->finish();
     EXPECT_EQ(d3d->device->removedReason(), Platform::S_OK);
   }
+  for (const auto& message : takeValidationMessages()) ADD_FAILURE() << "validation: " << message;
+}
+
+std::vector<std::string> MediaGpuTest::takeValidationMessages() {
   std::lock_guard<std::mutex> lock(g_messagesMutex);
-  for (const auto& message : g_messages) ADD_FAILURE() << "validation: " << message;
-  g_messages.clear();
+  return std::exchange(g_messages, {});
 }
 
 void MediaGpuTest::fill(Gpu::Texture2D& texture, const std::vector<float>& rgba) {

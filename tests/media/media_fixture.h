@@ -47,6 +47,10 @@ class MediaGpuTest : public ::testing::Test {
   // `prepare` may change the installed configuration files first.
   static void startService(const std::function<void(const std::filesystem::path& install)>& prepare = {});
   static void stopService();
+  // What validation reported since the last call, cleared. A test that
+  // starts the service outside this fixture checks these itself, so they
+  // are never blamed on a later test.
+  static std::vector<std::string> takeValidationMessages();
 
  private:
   struct Shared;

@@ -7,7 +7,14 @@
 
 namespace {
 
-TEST(SoundFileTest, AWavPlaysAndAnythingElseIsRefused) {
+// The sound's device and audio subsystem go with the test, so the tests
+// after it start sound output anew with their own driver.
+class SoundFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Platform::Audio::closeSoundFile(); }
+};
+
+TEST_F(SoundFileTest, AWavPlaysAndAnythingElseIsRefused) {
   TestSupport::TempDir dir;
   const auto wav = dir / "done.wav";
   TestSupport::runFfmpeg({"-f", "lavfi", "-i", "sine=f=880:r=44100:d=0.3", "-c:a", "pcm_s16le", wav.string()});

@@ -39,13 +39,12 @@ float volume(XAudio2Service& service) {
 
 class XAudio2ServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
   void TearDown() override {
     service_.reset();
     Platform::Audio::unloadModule();
     XAudio2Service::forgetModule();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
+  TestSupport::ScopedEnv driver_{"SDL_AUDIODRIVER", "dummy"};
   std::unique_ptr<XAudio2Service> service_ = std::make_unique<XAudio2Service>();
 };
 
@@ -152,7 +151,7 @@ TEST_F(XAudio2ServiceTest, AnUnusableRateLeavesTheServiceSilent) {
 TEST_F(XAudio2ServiceTest, WithoutSoundOutputEveryOperationIsSilent) {
   Platform::Audio::unloadModule();
   XAudio2Service::forgetModule();
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  TestSupport::ScopedEnv noDriver("SDL_AUDIODRIVER", "no-such-driver");
   XAudio2Service& service = *service_;
   TestSupport::LogCapture log;
   service.createPlayer(44100);

@@ -1,20 +1,26 @@
-// The movie player on the software device and SDL's dummy sound output,
-// with the level meter that follows the frames shown.
-// Scenes of a few seconds play tick by tick against a clock the test sets,
-// so every due time is exact; the ticks are paced in real time because the
-// sound output plays in real time. The sound reaching the voice is recorded
-// on its way in: each sample holds its own position in the scene, so a gap,
-// a repeat or a swap shows. One scene plays on the real loop with a slow
-// render and the real clock.
+// The movie player on the software device, with the level meter that
+// follows the frames shown.
+// Scenes of a few seconds play tick by tick against a clock the test moves,
+// so every due time is exact. Everything that takes time takes it on that
+// clock: a slow or stalled render waits until the clock has moved on, and
+// the voice plays its sound as the clock passes, so a run gives the same
+// ticks at any machine load. The sound reaching the voice is recorded on
+// its way in: each sample holds its own position in the scene, so a gap, a
+// repeat or a swap shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "edit/edit_service.h"
@@ -23,39 +29,102 @@
 #include "media/gpu_image.h"
 #include "media/xaudio2_service.h"
 #include "media_fixture.h"
-#include "platform/os/ui_thread.h"
-#include "platform/ui/application.h"
 #include "render/neighbours.h"
 #include "render/render_service.h"
 #include "support/edit_services.h"
 #include "support/stand_in_effect.h"
 #include "support/test_support.h"
-#include "support/ui_support.h"
 #include "system/event_service.h"
 #include "system/installer.h"
+#include "system/setting_service.h"
+#include "system/worker.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using TestSupport::StandInEffect;
 
 constexpr std::int32_t kWidth = 16;
 constexpr std::int32_t kHeight = 8;
 constexpr double kTick = Render::MoviePlayer::kTimerPeriod / 1000.0;
 
-// The player's clock in nanoseconds, moved by the test.
-struct TestClock {
-  std::atomic<std::int64_t> ns{0};
-  void advance(double seconds) { ns += std::llround(seconds * 1e9); }
-  Render::MoviePlayer::Counter counter() {
-    return {[this] { return ns.load(); }, 1000000000};
+enum class Renders { Video, Audio };
+
+// The player's clock in nanoseconds, moved by the test. A render that takes
+// time waits on it until it has moved on by that time.
+class TestClock {
+ public:
+  std::int64_t now() const { return ns_.load(); }
+  void advance(double seconds) {
+    {
+      std::lock_guard lock(mutex_);
+      ns_ += std::llround(seconds * 1e9);
+    }
+    changed_.notify_all();
   }
+  Render::MoviePlayer::Counter counter() {
+    return {[this] { return ns_.load(); }, 1000000000};
+  }
+  // On a render thread. Only the test's ticks move the clock, so a tick or
+  // a stop that waited for this render would never end: the wait is bounded
+  // and then fails the test.
+  void sleep(Renders renders, std::chrono::nanoseconds duration) {
+    std::unique_lock lock(mutex_);
+    const auto wait = waits_.insert(waits_.end(), {renders, ns_ + duration.count()});
+    changed_.notify_all();
+    const bool moved = changed_.wait_for(lock, 60s, [&] { return released_ || ns_ >= wait->until; });
+    waits_.erase(wait);
+    if (!moved) ADD_FAILURE() << "a render waited for a clock that did not move";
+  }
+  // True while a render waits for a time still ahead.
+  bool holds(Renders renders) {
+    std::lock_guard lock(mutex_);
+    return holdsLocked(renders);
+  }
+  // Before a tick: true once the worker has run all it was asked, or while
+  // it is in a render that waits for a time still ahead.
+  bool settle(Worker::WorkerThread& thread, Renders renders) {
+    auto done = std::make_shared<bool>(false);
+    thread.pushTask(Worker::WorkerThread::kFlushKey, [this, done] {
+      {
+        std::lock_guard lock(mutex_);
+        *done = true;
+      }
+      changed_.notify_all();
+    });
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 60s, [&] { return *done || holdsLocked(renders); });
+  }
+  // Renders wait no more: the test is over.
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  struct Wait {
+    Renders renders;
+    std::int64_t until;
+  };
+  bool holdsLocked(Renders renders) const {
+    return std::any_of(waits_.begin(), waits_.end(),
+                       [&](const Wait& w) { return w.renders == renders && w.until > ns_; });
+  }
+
+  std::atomic<std::int64_t> ns_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;  // the time, the waits, a worker settled
+  std::list<Wait> waits_;
+  bool released_ = false;
 };
 
 struct Script {
-  std::chrono::milliseconds renderSleep{0};  // each video render
-  std::int32_t stallFrame = -1;              // an audio frame whose render sleeps
+  TestClock* clock = nullptr;
+  std::chrono::milliseconds renderTime{0};  // each video render, on the clock
+  std::int32_t stallFrame = -1;             // an audio frame whose render waits
   std::chrono::milliseconds stall{0};
 };
 Script* g_script = nullptr;
@@ -65,7 +134,7 @@ struct FrameSquare : StandInEffect<FrameSquare> {
   static constexpr const wchar_t* kName = L"frame square";
   FrameSquare() : StandInEffect(Effect::kInput, Effect::kVideo, 1) {}
   std::unique_ptr<Media::ResourceBuffer> inputVideo(Render::RenderObject& context) override {
-    if (g_script->renderSleep.count() > 0) std::this_thread::sleep_for(g_script->renderSleep);
+    if (g_script->renderTime.count() > 0) g_script->clock->sleep(Renders::Video, g_script->renderTime);
     auto image = std::make_unique<Media::ResourceBuffer>(8, 8);
     const float color[4] = {static_cast<float>(context.frame % 256) / 255.0f, 0, 0, 1};
     image->clear(color);
@@ -86,7 +155,7 @@ struct Ramp : StandInEffect<Ramp> {
   static constexpr const wchar_t* kName = L"ramp";
   Ramp() : StandInEffect(Effect::kInput, Effect::kAudio, 2) {}
   std::unique_ptr<Media::AudioBuffer> inputAudio(Render::RenderAudioObject& a) override {
-    if (a.frame == g_script->stallFrame) std::this_thread::sleep_for(g_script->stall);
+    if (a.frame == g_script->stallFrame) g_script->clock->sleep(Renders::Audio, g_script->stall);
     auto audio = std::make_unique<Media::AudioBuffer>();
     audio->resize(static_cast<std::uint32_t>(a.sampleCount), 2);
     for (std::int32_t j = 0; j < a.sampleCount; ++j) {
@@ -114,36 +183,86 @@ constexpr Effect::BuiltinEffect kStandIns[] = {builtinRow<FrameSquare>(), builti
                                                builtinRow<Mix>()};
 std::span<const Effect::BuiltinEffect> standIns() { return kStandIns; }
 
-// Passes everything on to the real voice and keeps channel 0 of every
-// buffer submitted.
-class RecordingVoice final : public Platform::Audio::SourceVoice {
+// In place of the service's voice, whose device plays in real time: plays
+// what is submitted at the voice's rate as the test's clock passes, so it
+// runs dry only when the clock has passed its sound. Keeps channel 0 of
+// every buffer submitted. The real voice stays silent and goes with it.
+// Used on the test's thread only.
+class ClockedVoice final : public Platform::Audio::SourceVoice {
  public:
-  explicit RecordingVoice(Platform::Audio::SourceVoice* voice) : voice_(voice) {}
+  ClockedVoice(Platform::Audio::SourceVoice* voice, const TestClock& clock) : voice_(voice), clock_(clock) {}
   void destroyVoice() override {
     voice_->destroyVoice();
     delete this;
   }
-  Platform::HRESULT start(std::uint32_t flags, std::uint32_t set) override { return voice_->start(flags, set); }
-  Platform::HRESULT stop(std::uint32_t flags, std::uint32_t set) override { return voice_->stop(flags, set); }
+  Platform::HRESULT start(std::uint32_t, std::uint32_t) override {
+    if (!started_) restartAt(clock_.now());
+    started_ = true;
+    return Platform::S_OK;
+  }
+  Platform::HRESULT stop(std::uint32_t, std::uint32_t) override {
+    play();
+    started_ = false;
+    return Platform::S_OK;
+  }
   Platform::HRESULT setVolume(float volume, std::uint32_t set) override { return voice_->setVolume(volume, set); }
   void getVolume(float* volume) override { voice_->getVolume(volume); }
   Platform::HRESULT submitSourceBuffer(const Platform::Audio::SourceBuffer& buffer) override {
+    play();
     const auto* samples = reinterpret_cast<const float*>(buffer.audioData);
     for (std::uint32_t i = 0; i < buffer.audioBytes / 8; ++i) {
       channel0.push_back(samples[i * 2]);
       if (samples[i * 2 + 1] != -samples[i * 2]) swapped = true;
     }
-    return voice_->submitSourceBuffer(buffer);
+    queued_.push_back(buffer.audioBytes / 8);
+    return Platform::S_OK;
   }
-  Platform::HRESULT flushSourceBuffers() override { return voice_->flushSourceBuffers(); }
-  void getState(Platform::Audio::VoiceState* state, std::uint32_t flags) override { voice_->getState(state, flags); }
-  Platform::HRESULT setSourceSampleRate(std::uint32_t rate) override { return voice_->setSourceSampleRate(rate); }
+  Platform::HRESULT flushSourceBuffers() override {
+    queued_.clear();
+    return Platform::S_OK;
+  }
+  void getState(Platform::Audio::VoiceState* state, std::uint32_t) override {
+    play();
+    state->buffersQueued = static_cast<std::uint32_t>(queued_.size());
+  }
+  Platform::HRESULT setSourceSampleRate(std::uint32_t rate) override {
+    play();
+    rate_ = rate;
+    restartAt(clock_.now());
+    return voice_->setSourceSampleRate(rate);
+  }
 
   std::vector<float> channel0;
   bool swapped = false;
 
  private:
+  void restartAt(std::int64_t now) {
+    since_ = now;
+    taken_ = 0;
+  }
+  // Takes off the samples the clock has played since the last look; the
+  // time the voice stood empty plays nothing later.
+  void play() {
+    const std::int64_t now = clock_.now();
+    if (!started_) return;
+    const std::int64_t due = (now - since_) * rate_ / 1000000000;
+    std::int64_t take = due - taken_;
+    taken_ = due;
+    while (take > 0 && !queued_.empty()) {
+      const std::int64_t part = std::min(take, queued_.front());
+      take -= part;
+      if ((queued_.front() -= part) == 0) queued_.pop_front();
+    }
+    if (queued_.empty()) restartAt(now);
+  }
+
   Platform::Audio::SourceVoice* voice_;
+  const TestClock& clock_;
+  std::deque<std::int64_t> queued_;  // samples left in each buffer
+  std::int64_t rate_ = 48000;
+  bool started_ = false;
+  std::int64_t since_ = 0;  // clock when the samples counted in taken_ began
+  std::int64_t taken_ = 0;
 };
 
 struct Shown {
@@ -155,17 +274,20 @@ struct Shown {
 class MoviePlayerTest : public MediaTesting::MediaGpuTest {
  protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    script_.clock = &clock_;
     g_script = &script_;
     xaudio_.emplace();
     services_.emplace(&standIns);
     build(90);
+    // Each test's player starts from the defaults, not from what the player
+    // of an earlier test saved (a test turns the meter off).
+    for (auto [key, value] : Setting::getMainIniFile()->getSection("Player")) value.text.clear();
     render_.emplace();
     player().setCounter(clock_.counter());
     Media::XAudio2Service& xaudio = *Media::XAudio2Service::Get();
     xaudio.createPlayer(48000);
     ASSERT_NE(xaudio.sourceVoice, nullptr);
-    voice_ = new RecordingVoice(xaudio.sourceVoice);
+    voice_ = new ClockedVoice(xaudio.sourceVoice, clock_);
     xaudio.sourceVoice = voice_;
     Event::EventService& events = *Event::EventService::Get();
     events.onRenderVideo.add([this](Render::RenderTaskType type, int frame) {
@@ -186,6 +308,7 @@ class MoviePlayerTest : public MediaTesting::MediaGpuTest {
   }
 
   void TearDown() override {
+    clock_.release();
     render_.reset();
     services_.reset();
     xaudio_.reset();
@@ -211,21 +334,26 @@ class MoviePlayerTest : public MediaTesting::MediaGpuTest {
     scene.createObject(Ramp::kName, 1, 0, last);
   }
 
-  // Ticks 12 ms of clock apart until playback ends, paced in real time so
-  // that the sound output keeps step with the clock; before each tick the
-  // video worker finishes what it was asked, so no frame is late for want
-  // of rendering.
+  // Ticks 12 ms of clock apart until playback ends.
   int playThrough() {
-    const auto begin = Clock::now();
     int ticks = 0;
-    while (player().isPlaying() && ticks < 2000) {
-      Render::RenderService::Get()->videoWorker.getRequestThread().flush();
-      ++ticks;
-      std::this_thread::sleep_until(begin + ticks * 12ms);
-      clock_.advance(kTick);
+    for (; player().isPlaying() && ticks < 2000; ++ticks) tick();
+    return ticks;
+  }
+
+  // One timer tick of the player (or the callback it gave the loop). Each
+  // worker first delivers what it was asked, or waits in a render for the
+  // clock, so no frame or sound is late for want of the machine's time.
+  void tick(std::function<void()> timer = {}) {
+    Render::RenderService& render = *Render::RenderService::Get();
+    ASSERT_TRUE(clock_.settle(render.videoWorker.getRequestThread(), Renders::Video));
+    ASSERT_TRUE(clock_.settle(render.audioWorker.getRequestThread(), Renders::Audio));
+    clock_.advance(kTick);
+    if (timer) {
+      timer();
+    } else {
       player().onTimer();
     }
-    return ticks;
   }
 
   // The recorded sound holds the samples from `first` on, each once, in order.
@@ -245,7 +373,8 @@ class MoviePlayerTest : public MediaTesting::MediaGpuTest {
   Script script_;
   TestClock clock_;
   TestSupport::LogCapture log_;
-  RecordingVoice* voice_ = nullptr;
+  TestSupport::ScopedEnv driver_{"SDL_AUDIODRIVER", "dummy"};
+  ClockedVoice* voice_ = nullptr;
   std::vector<Shown> shown_;
   std::vector<std::int32_t> meterFrames_;  // of the meter's reading at each frame shown
   std::vector<bool> states_;
@@ -358,11 +487,7 @@ TEST_F(MoviePlayerTest, PlayAndStopOnlyChangeTheStateOnceAndStopReturnsWhereAske
   player().visibleLevelMeter = 0;
   edit().setCurrentFrame(0);
   player().play(false);
-  for (int i = 0; i < 60; ++i) {
-    Render::RenderService::Get()->videoWorker.getRequestThread().flush();
-    clock_.advance(kTick);
-    player().onTimer();
-  }
+  for (int i = 0; i < 60; ++i) tick();
   const std::int32_t reached = scene().playingFrame;
   EXPECT_GT(reached, 10);
   EXPECT_EQ(player().getLevelMeter().getQueuedCount(), 0u);
@@ -382,63 +507,53 @@ TEST_F(MoviePlayerTest, PlayingFromTheLastFrameShowsItAndEndsJustAfterItsTime) {
   EXPECT_LE(player().getClock(), 3.05 + kTick + 1e-9);
 }
 
-// A render that takes one and a half frame periods, on the real loop and
-// the real clock: frames are dropped, and what is shown keeps up with the
-// clock instead of falling behind it. A stop posted meanwhile is served
-// within a tick or so, because no tick waits.
+// A render that takes one and a half frame periods: frames are dropped, and
+// what is shown keeps up with the clock instead of falling behind it. The
+// loop stays free: the ticks and a stop run while a render waits for the
+// clock that only the ticks move, so neither may wait for a render.
 TEST_F(MoviePlayerTest, ASlowRenderDropsFramesInsteadOfDriftingAndTheLoopStaysFree) {
-  player().setCounter({[] { return Clock::now().time_since_epoch().count(); },
-                       Clock::period::den / Clock::period::num});
-  Platform::Ui::Application application;
-  ASSERT_EQ(application.status(), Platform::S_OK);
   struct LoopWindow final : Render::PlayerWindow {
     void addWaitHandle(Platform::HANDLE handle, std::function<void()> callback) override {
-      Platform::Ui::addWaitHandle(handle, [this, callback] {
-        const auto begin = Clock::now();
-        callback();
-        ticks.push_back(Clock::now() - begin);
-      });
+      added.push_back(handle);
+      timer = std::move(callback);
     }
-    void removeWaitHandle(Platform::HANDLE handle) override { Platform::Ui::removeWaitHandle(handle); }
+    void removeWaitHandle(Platform::HANDLE handle) override {
+      removed.push_back(handle);
+      timer = nullptr;
+    }
     void setPlayingCursor(bool playing) override { cursor.push_back(playing); }
-    std::vector<Clock::duration> ticks;
+    std::function<void()> timer;
+    std::vector<Platform::HANDLE> added, removed;
     std::vector<bool> cursor;
   } window;
   System::Installer installed(Render::neighbours().window, static_cast<Render::PlayerWindow*>(&window));
   build(150);
-  script_.renderSleep = 50ms;
+  script_.renderTime = 50ms;
 
-  Clock::time_point posted, served;
-  std::optional<std::thread> clicker;
+  std::optional<bool> renderingAtStop;
   onShown_ = [&](std::int32_t frame) {
-    if (frame < 60 || clicker) return;
-    clicker.emplace([&] {
-      std::this_thread::sleep_for(5ms);
-      posted = Clock::now();
-      Platform::UiThread::post([&] {
-        served = Clock::now();
-        player().stop(false);
-      });
-    });
+    if (frame < 60 || renderingAtStop) return;
+    renderingAtStop = clock_.holds(Renders::Video);
+    player().stop(false);
   };
-  Event::EventService::Get()->onChangePlayState.add([](bool playing) {
-    if (!playing) Platform::Ui::postQuitMessage(0);
-  });
   player().play(false);
-  EXPECT_EQ(TestSupport::runLoopFor(30s), 0);
-  if (clicker) clicker->join();
+  ASSERT_TRUE(window.timer) << "the tick runs on the loop";
+  for (int ticks = 0; window.timer && ticks < 2000; ++ticks) tick(window.timer);
   ASSERT_FALSE(scene().playing);
+  EXPECT_EQ(renderingAtStop, true);
 
   ASSERT_GE(shown_.size(), 10u);
   for (const Shown& s : shown_) EXPECT_LT(s.clock - s.frame / 30.0, 0.25) << s.frame;
   const auto passed = static_cast<std::size_t>(shown_.back().frame - shown_.front().frame + 1);
   EXPECT_LT(shown_.size() * 10, passed * 9) << "frames shown at a render's pace, with the others left out";
-  EXPECT_LT(served - posted, 100ms);
   EXPECT_EQ(scene().currentFrame, shown_.back().frame);
-  std::size_t long_ticks = 0;
-  for (Clock::duration d : window.ticks) long_ticks += d >= 12ms;
-  EXPECT_LE(long_ticks * 20, window.ticks.size()) << "a tick longer than its period";
+  EXPECT_EQ(window.removed, window.added);
   EXPECT_EQ(window.cursor, (std::vector<bool>{true, false}));
+  // The render that ran on past the stop ends on its own, unused.
+  const std::size_t shown = shown_.size();
+  clock_.advance(1.0);
+  Render::RenderService::Get()->videoWorker.getRequestThread().flush();
+  EXPECT_EQ(shown_.size(), shown);
 }
 
 }  // namespace

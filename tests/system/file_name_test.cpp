@@ -20,26 +20,6 @@ std::wstring expanded(std::wstring path) {
 const wchar_t* const kSubFolders[] = {L"Plugin", L"Script",   L"Default", L"Alias", L"Figure",
                                       L"Transition", L"Language", L"Backup",  L"Log"};
 
-// Sets an environment variable for the scope, restoring it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old, had_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, previous_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string previous_;
-  bool had_ = false;
-};
-
 }  // namespace
 
 TEST(FolderVariables, DataFolderBesideTheExecutableHoldsEverything) {
@@ -56,7 +36,7 @@ TEST(FolderVariables, DataFolderBesideTheExecutableHoldsEverything) {
 
 TEST(FolderVariables, WithoutDataFolderUsesTheUserDataFolder) {
   TestSupport::TempDir install, xdg;
-  ScopedEnv env("XDG_DATA_HOME", xdg.path().string());
+  TestSupport::ScopedEnv env("XDG_DATA_HOME", xdg.path().string());
   FileName::setInstallFolderForTesting(install.path().wstring());
   FileName::initializeVariableList();
   EXPECT_EQ(expanded(L"%AppData%/tavren2.ini"), (xdg / "tavren2" / "tavren2.ini").wstring());

@@ -18,10 +18,14 @@ struct Player {
     if (device != 0) SDL_CloseAudioDevice(device);
     device = 0;
   }
-  ~Player() {
-    std::lock_guard lock(mutex);
+  void close() {
     stop();
     if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    initialised = false;
+  }
+  ~Player() {
+    std::lock_guard lock(mutex);
+    close();
   }
 };
 
@@ -55,6 +59,12 @@ bool playSoundFile(const char* path) {
   SDL_PauseAudioDevice(device, 0);
   p.device = device;
   return true;
+}
+
+void closeSoundFile() {
+  Player& p = player();
+  std::lock_guard lock(p.mutex);
+  p.close();
 }
 
 }  // namespace Platform::Audio

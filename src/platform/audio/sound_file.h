@@ -7,5 +7,8 @@ namespace Platform::Audio {
 
 // False when the file cannot be read as WAV or no device plays it.
 bool playSoundFile(const char* path);
+// Stops the sound playing and lets the audio subsystem go, so that the next
+// sound starts it anew with the driver chosen then. For tests.
+void closeSoundFile();
 
 }  // namespace Platform::Audio

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,12 @@ FileHandle createTemporaryFile(std::string& target, std::string& temporaryPath) 
 
 void closeFile(FileHandle file) {
   if (file >= 0) ::close(file);
+}
+
+FileHandle createMemoryFile() {
+  const int fd = ::memfd_create("tavren2", MFD_CLOEXEC);
+  if (fd < 0) setLastErrorFromErrno(errno);
+  return fd;
 }
 
 bool readFile(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t& done) {
@@ -331,6 +338,13 @@ LocalTime localTime() {
   ::localtime_r(&now.tv_sec, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
           local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+long localUtcOffset() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return local.tm_gmtoff;
 }
 
 }  // namespace Platform

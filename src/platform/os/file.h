@@ -35,6 +35,9 @@ FileHandle createTemporaryFile(std::string& target, std::string& temporaryPath);
 // temporaryPath.
 bool publishTemporaryFile(FileHandle file, const std::string& temporaryPath, const std::string& target);
 void closeFile(FileHandle file);
+// A file that lives in memory only, without a name, open for reading and
+// writing; it goes with its last handle.
+FileHandle createMemoryFile();
 
 // Transfer as much as the file allows; done tells how much. False only on an
 // error (a short transfer at the end of the file is not one).
@@ -76,5 +79,7 @@ struct LocalTime {
   int year, month, day, hour, minute, second, millisecond;
 };
 LocalTime localTime();
+// Local time's offset from UTC now, in seconds (east positive).
+long localUtcOffset();
 
 }  // namespace Platform

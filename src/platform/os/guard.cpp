@@ -4,9 +4,12 @@
 #include <link.h>
 #include <signal.h>
 #include <setjmp.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -15,7 +18,8 @@ namespace Platform {
 
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// An abort is never caught by a guard; it is here for the fatal handler.
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 struct GuardFrame {
   sigjmp_buf env;
@@ -25,6 +29,11 @@ struct GuardFrame {
 
 thread_local GuardFrame* t_frame = nullptr;
 struct sigaction g_previous[NSIG];
+
+std::atomic<FatalFaultHandler> g_fatal{nullptr};
+// The thread that runs the fatal handler, and whether it has finished.
+std::atomic<pid_t> g_fatalThread{0};
+std::atomic<bool> g_fatalDone{false};
 
 std::uint32_t codeOfSignal(int sig, int siCode) {
   switch (sig) {
@@ -45,9 +54,30 @@ std::uint32_t codeOfSignal(int sig, int siCode) {
   }
 }
 
+void runFatalHandler(int sig) {
+  const FatalFaultHandler handler = g_fatal.load();
+  if (handler == nullptr) return;
+  const auto self = static_cast<pid_t>(::syscall(SYS_gettid));
+  pid_t running = 0;
+  if (g_fatalThread.compare_exchange_strong(running, self)) {
+    handler(sig);
+    g_fatalDone.store(true);
+    return;
+  }
+  // The handler faulted itself: nothing more is tried.
+  if (running == self) return;
+  // Another thread's handler is at work: this fault would end the process
+  // under it.
+  for (int i = 0; i < 1000 && !g_fatalDone.load(); ++i) {
+    const struct timespec pause{0, 10'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 void onFault(int sig, siginfo_t* info, void* context) {
-  GuardFrame* frame = t_frame;
+  GuardFrame* frame = sig == SIGABRT ? nullptr : t_frame;
   if (frame == nullptr) {
+    runFatalHandler(sig);
     // Not ours: hand the signal to whoever had it before, else die as usual.
     const struct sigaction& prev = g_previous[sig];
     if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction != nullptr) {
@@ -58,8 +88,11 @@ void onFault(int sig, siginfo_t* info, void* context) {
       prev.sa_handler(sig);
       return;
     }
+    // SA_NODEFER leaves the signal unblocked: it is delivered at once, with
+    // its default action, also when it was raised rather than a fault.
     signal(sig, SIG_DFL);
-    return;  // the faulting instruction runs again and the default action applies
+    raise(sig);
+    return;
   }
   const auto* uc = static_cast<const ucontext_t*>(context);
 #if defined(__x86_64__)
@@ -125,6 +158,12 @@ void ensureAltStack() {
 }
 
 }  // namespace
+
+void setFatalFaultHandler(FatalFaultHandler handler) {
+  installHandlers();
+  if (handler != nullptr) ensureAltStack();
+  g_fatal.store(handler);
+}
 
 bool callGuarded(void (*fn)(void*), void* context, FaultReport& report) {
   installHandlers();

@@ -3,6 +3,9 @@
 // SIGILL) inside a guarded call unwinds back into the guard instead of
 // killing the process. Used around calls into code the system does not
 // control (plugin modules, codecs, the script library).
+//
+// A fault that no guard catches, and an abort, end the process; a fatal
+// handler may do a last, signal-safe piece of work before that.
 #include <cstdint>
 #include <string>
 
@@ -17,6 +20,17 @@ struct FaultReport {
 // faulted (report filled). The guarded code must not own objects with
 // destructors across the fault: the frames between are abandoned.
 bool callGuarded(void (*fn)(void*), void* context, FaultReport& report);
+
+// The process's last act before a fault that no guard catches, or an
+// abort, ends it. The handler runs once, on the thread that faulted, inside
+// the signal handler, whatever that thread was doing: it may only make
+// async-signal-safe calls (signal_safe.h; no allocation, no lock, no log).
+// A fault of another thread meanwhile waits for it (ten seconds at most)
+// before the process ends. The calling thread gets an alternate signal
+// stack, so that an overflow of its own stack still leaves the handler room.
+// nullptr takes the handler away: the process then simply dies.
+using FatalFaultHandler = void (*)(int signal);
+void setFatalFaultHandler(FatalFaultHandler handler);
 
 // The file name of the loaded module whose image holds the address, or an
 // empty string when none does.

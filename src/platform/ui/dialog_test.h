@@ -42,6 +42,9 @@ struct DragDropAnswer {
 
 struct DialogScript {
   std::deque<int> boxAnswers;
+  // Each runs while its box is open, before the box returns its answer:
+  // what the user-interface loop does meanwhile, as a modal box turns it.
+  std::deque<std::function<void()>> boxActions;
   // A path chooses it; none cancels.
   std::deque<std::optional<std::wstring>> fileAnswers;
   // Runs on a dialog whose controls exist, in place of the user; a dialog

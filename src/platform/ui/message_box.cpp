@@ -130,9 +130,17 @@ int messageBox(HWND owner, const std::wstring& text, const std::wstring& caption
   if (isDialogTestMode() || std::getenv("TAVREN_TEST_BOXES") != nullptr) {
     DialogScript& script = dialogScript();
     script.boxes.push_back({text, caption, type, isWindow(owner)});
-    if (script.boxAnswers.empty()) return cancelAnswer(type);
-    const int answer = script.boxAnswers.front();
-    script.boxAnswers.pop_front();
+    // The answer is this box's even when its action shows boxes of its own.
+    int answer = cancelAnswer(type);
+    if (!script.boxAnswers.empty()) {
+      answer = script.boxAnswers.front();
+      script.boxAnswers.pop_front();
+    }
+    if (!script.boxActions.empty()) {
+      const std::function<void()> action = std::move(script.boxActions.front());
+      script.boxActions.pop_front();
+      action();
+    }
     return answer;
   }
   QMessageBox box(iconOf(type), QString::fromStdWString(caption), QString::fromStdWString(text),
