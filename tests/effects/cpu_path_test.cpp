@@ -9,6 +9,7 @@
 #include "effect/number_item.h"
 #include "effects/blur_filter.h"
 #include "effects/builtin_effects.h"
+#include "cpu_path.h"
 #include "filter_fixture.h"
 #include "kernels/kernels.h"
 
@@ -18,29 +19,7 @@ namespace {
 using Mode = Effect::BokashiFilter::BlurMode;
 using Path = Effect::BokashiFilter::BlurPath;
 
-// Where the two bodies may differ: rounding of sums and of bilinear weights,
-// then one step of the working format.
-constexpr float kTolerance = 2e-3f;
-
-bool cpuPath() { return Media::Direct3DService::Get()->device->adapterInfo().hostRendering; }
-
-// Runs `pass` with the CPU bodies and then with the shaders only, and
-// checks that the named shader ran on each side.
-template <typename Pass>
-std::pair<Picture, Picture> bothBodies(const char* shader, Pass pass) {
-  Platform::Gpu::Device& device = *Media::Direct3DService::Get()->device;
-  Platform::Gpu::Context& context = *Media::Direct3DService::Get()->context;
-  context.resetPassCounts();
-  Picture cpu = pass();
-  EXPECT_GT(context.passCounts()[shader].host, 0u) << shader;
-  device.setHostKernels(false);
-  context.resetPassCounts();
-  Picture gpu = pass();
-  device.setHostKernels(true);
-  EXPECT_GT(context.passCounts()[shader].device, 0u) << shader;
-  EXPECT_EQ(context.passCounts()[shader].host, 0u) << shader;
-  return {std::move(cpu), std::move(gpu)};
-}
+constexpr float kTolerance = kBodiesTolerance;
 
 class CpuPathTest : public FilterTest {
  protected:
