@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <tuple>
 
 #include "edit/file_fixture.h"
 #include "platform/os/command_line.h"
@@ -112,7 +113,7 @@ TEST_F(LifecycleTest, NewProjectTakesTheDialogsFormatAndRemembersIt) {
 TEST_F(LifecycleTest, OpeningAMissingFileChangesNothing) {
   modify();
   EXPECT_FALSE(edit().loadProject(pathOf("missing.tvp2"), true, true));
-  EXPECT_EQ(errors(), std::vector<std::wstring>{L"指定のファイルが存在しません"});
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"指定のファイルが存在しません\n" + pathOf("missing.tvp2")});
   EXPECT_EQ(scene().lastFrame, 9);
   EXPECT_TRUE(dialogs.confirms.empty());
 }
@@ -135,17 +136,19 @@ TEST_F(LifecycleTest, OpeningReplacesTheProjectAndTakesThePath) {
 }
 
 TEST_F(LifecycleTest, AFailedReadTakesNoPathSoTheNextSaveCannotOverwriteTheFile) {
-  const std::vector<std::pair<const char*, std::string>> broken = {
-      {"bad scene", "[scene.0]\r\nscene=0\r\n"},
-      {"CR line ends", "[project]\rfile=x.tvp2\r[scene.0]\rscene=0\r"},
+  // The box names the file and the reason.
+  const std::vector<std::tuple<const char*, std::string, std::wstring>> broken = {
+      {"bad scene", "[scene.0]\r\nscene=0\r\n", L"ini file parameter undefined."},
+      {"CR line ends", "[project]\rfile=x.tvp2\r[scene.0]\rscene=0\r", L"invalid project file."},
   };
-  for (const auto& [name, bytes] : broken) {
+  for (const auto& [name, bytes, reason] : broken) {
     SCOPED_TRACE(name);
     errors().clear();
     edit().project.path = pathOf("before.tvp2");
     TestSupport::writeFile(folder / "broken.tvp2", bytes);
     EXPECT_TRUE(edit().loadProject(pathOf("broken.tvp2"), false, true));
-    EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"});
+    EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました\n" + pathOf("broken.tvp2") +
+                                                  L"\n" + reason});
     EXPECT_EQ(edit().project.scenes.size(), 1u);
     EXPECT_EQ(scene().id, 0);
     EXPECT_EQ(edit().project.path, L"");
@@ -257,6 +260,18 @@ TEST_F(LifecycleTest, AtStartTheCommandLineOrTheResumeFileOpens) {
   edit().resetProject();
   edit().onApplicationReady();
   EXPECT_EQ(edit().project.path, project);
+}
+
+// A project named at start that is gone: the box names it, and the windows
+// are told of the empty scene that stays open, as when nothing was named.
+TEST_F(LifecycleTest, AMissingProjectAtStartLeavesTheEmptySceneShown) {
+  const std::wstring missing = pathOf("gone.tvp2");
+  commandLine({"prog", System::toUtf8(missing)});
+  edit().onApplicationReady();
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"指定のファイルが存在しません\n" + missing});
+  EXPECT_EQ(sceneEvents, std::vector<int>{0});
+  EXPECT_EQ(edit().project.path, L"");
+  EXPECT_EQ(scene().id, 0);
 }
 
 TEST_F(LifecycleTest, ARelativeProjectArgumentNamesTheFileInTheWorkingFolder) {
