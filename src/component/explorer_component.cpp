@@ -115,12 +115,12 @@ ExplorerComponent::~ExplorerComponent() {
   if (instanceIndex == 0) saveBookmarks();
 }
 
-std::wstring ExplorerComponent::currentPath() const { return explorer.initialized ? explorer.folder.wstring() : L""; }
+std::wstring ExplorerComponent::currentPath() const { return explorer.initialized ? System::fromNativePath(explorer.folder.string()) : L""; }
 
 void ExplorerComponent::browse(const std::wstring& path) { explorer.browseTo(path); }
 
 void ExplorerComponent::navigated() {
-  const std::wstring now = explorer.folder.wstring();
+  const std::wstring now = System::fromNativePath(explorer.folder.string());
   if (!historyMove_ && !shownPath_.empty() && shownPath_ != now) {
     backHistory.push_back(shownPath_);
     forwardHistory.clear();
@@ -146,7 +146,7 @@ void ExplorerComponent::goForward() { moveInHistory(forwardHistory, backHistory)
 void ExplorerComponent::goUp() {
   if (!explorer.initialized) return;
   const std::filesystem::path parent = explorer.folder.parent_path();
-  if (!parent.empty() && parent != explorer.folder) browse(parent.wstring());
+  if (!parent.empty() && parent != explorer.folder) browse(System::fromNativePath(parent.string()));
 }
 
 std::wstring ExplorerComponent::getFolderDisplayName() const {
@@ -168,7 +168,7 @@ void ExplorerComponent::addBookmark(const std::wstring& path) {
   std::wstring name = System::FileName::getFileName(folder);
   if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos) name.resize(dot);
   std::error_code error;
-  if (!std::filesystem::is_directory(std::filesystem::path(folder), error)) {
+  if (!std::filesystem::is_directory(std::filesystem::path(System::nativePath(folder)), error)) {
     Dialog::showError(L"このフォルダはブックマークに追加できません");
     return;
   }

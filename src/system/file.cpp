@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <utility>
 
+#include "platform/os/codepage.h"
 #include "system/exception.h"
 #include "system/file_name.h"
 #include "system/text.h"
@@ -81,7 +82,7 @@ std::vector<Listing> list(const std::wstring& pattern, bool directories) {
   if (!Platform::listDirectory(folder.empty() ? std::string(".") : nativePath(folder), entries)) return out;
   for (auto& e : entries) {
     if (e.directory != directories) continue;
-    std::wstring name = toWide(e.name);
+    std::wstring name = fromNativePath(e.name);
     if (matchesWildcard(namePattern, name)) out.push_back({std::move(name), std::move(e)});
   }
   std::sort(out.begin(), out.end(), [](const Listing& a, const Listing& b) { return nameLess(a.name, b.name); });
@@ -103,10 +104,14 @@ std::size_t extensionLength(const std::wstring& name) {
 }  // namespace
 
 std::string nativePath(const std::wstring& path) {
-  std::string out = toUtf8(path);
+  std::string out = Platform::pathToBytes(path);
   std::replace(out.begin(), out.end(), '\\', '/');
   return out;
 }
+
+std::wstring fromNativePath(std::string_view bytes) { return Platform::pathFromBytes(bytes); }
+
+std::wstring displayPath(std::wstring_view path) { return Platform::pathToDisplay(path); }
 
 void writeAll(File& file, std::string_view bytes) {
   constexpr std::size_t kChunk = 1u << 30;
