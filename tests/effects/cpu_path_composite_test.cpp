@@ -8,7 +8,9 @@
 
 #include "cpu_path.h"
 #include "effects/builtin_effects.h"
+#include "effects/builtin_list.h"
 #include "effects/clip_filters.h"
+#include "effects/color_filters.h"
 #include "effects/outputs.h"
 #include "effects/part_filters.h"
 #include "filter_fixture.h"
@@ -116,6 +118,7 @@ class CpuPathMaskTest : public DrawingFilterTest {
   void SetUp() override {
     DrawingFilterTest::SetUp();
     if (!cpuPath()) GTEST_SKIP() << "the device renders on the GPU path";
+    useRegistry(&Effect::builtinEffects);
     masks_.emplace(context_);
   }
   void TearDown() override {
@@ -124,6 +127,19 @@ class CpuPathMaskTest : public DrawingFilterTest {
   }
   std::optional<BufferMasks> masks_;
 };
+
+TEST_F(CpuPathMaskTest, TheGradationsBlendModesAsOnTheDevice) {
+  for (std::int32_t mode = 1; mode <= 12; ++mode) {
+    SCOPED_TRACE(testing::Message() << "blend " << mode);
+    const auto [cpu, gpu] = bothBodies("blend_compose", [&] {
+      auto gradation = make<Effect::GradationFilter>();
+      setNumber(*gradation, L"強さ", 80), setNumber(*gradation, L"角度", -40), setNumber(*gradation, L"幅", 7);
+      gradation->blend.value = mode;
+      return read(*gradation->filterVideo(context_, upload(steppedBackground(23, 15))));
+    });
+    expectPicture(cpu, gpu, kTolerance);
+  }
+}
 
 TEST_F(CpuPathMaskTest, TheMaskFiltersTurnedMaskAsOnTheDevice) {
   auto filter = make<Effect::MaskFilter>();
@@ -136,9 +152,8 @@ TEST_F(CpuPathMaskTest, TheMaskFiltersTurnedMaskAsOnTheDevice) {
     SCOPED_TRACE(testing::Message() << c.size << " " << c.aspect << " " << c.rotation);
     filter->size.setValue(c.size, 0), filter->aspect.setValue(c.aspect, 0), filter->rotation.setValue(c.rotation, 0);
     filter->x.setValue(c.x, 0), filter->y.setValue(c.y, 0);
-    const auto [cpu, gpu] = bothBodies("mask_luminance", [&] {
-      return read(*filter->filterVideo(context_, upload(marginRectangle(24, 18))));
-    });
+    const auto [cpu, gpu] = bothBodies(
+        "mask_luminance", [&] { return read(*filter->filterVideo(context_, upload(marginRectangle(24, 18)))); });
     expectPicture(cpu, gpu, kTolerance);
   }
 }
