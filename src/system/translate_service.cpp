@@ -68,6 +68,12 @@ std::wstring TranslateService::translateMenu(const std::wstring& text) const {
 }
 
 void TranslateService::load() {
+  readLanguageFile();
+  // The toolkit's own texts follow the interface, Japanese without a file.
+  if (auto toolkit = System::neighbours().toolkitLanguage) toolkit(isActive() ? language : L"Japanese");
+}
+
+void TranslateService::readLanguageFile() {
   if (language == L"*") {
     // Chosen once: the result is saved with the section.
     language.clear();

@@ -63,7 +63,8 @@ class TranslateService : public System::Service<TranslateService> {
   // The "Menu" translation while active and found, else the text.
   std::wstring translateMenu(const std::wstring& text) const;
 
-  // Reads the chosen language file into fresh tables; never throws.
+  // Reads the chosen language file into fresh tables and gives the
+  // toolkit's own texts the same language; never throws.
   void load();
   // load, then rebuilds the texts of the running user interface.
   void reload();
@@ -80,6 +81,9 @@ class TranslateService : public System::Service<TranslateService> {
   struct Tables {
     TranslateTable tables[kTableCount];
   };
+
+  // load without telling the toolkit.
+  void readLanguageFile();
 
   std::atomic<const Tables*> current_{nullptr};
   // Every generation handed out stays until the service goes. Only load,

@@ -162,6 +162,9 @@ class XServer {
     return found;
   }
 
+  // The title of a window.
+  std::string title(xcb_window_t window) { return nameOf(window); }
+
   // The window that holds the keyboard focus.
   xcb_window_t focused() {
     auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
@@ -841,6 +844,26 @@ TEST_F(Display, ANewProjectMadeFromTheMenusPlaysAndExportsToAvi) {
   const int paused = std::atoi(saved.c_str() + cursor + 13);
   EXPECT_GE(paused, 33);
   EXPECT_LT(paused, kFrames);
+}
+
+// A dialog over the main window, titled as given, closed with Escape.
+void expectDialogTitled(XServer& x, xcb_window_t window, const std::string& title) {
+  xcb_window_t dialog = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (dialog = x.dialogOver(window)) != XCB_WINDOW_NONE; }, 10s)) << "no dialog";
+  EXPECT_TRUE(eventually([&] { return x.title(dialog) == title; }, 10s)) << x.title(dialog);
+  ASSERT_TRUE(xdotool("mousemove --window " + std::to_string(dialog) + " 5 5 click 1 key Escape"));
+  EXPECT_TRUE(eventually([&] { return x.dialogOver(window) == XCB_WINDOW_NONE; }, 10s)) << "still open";
+}
+
+// The toolkit's own dialogs speak the interface's language: the project
+// file dialog (Ctrl+O), which gets no title from the program, is titled by
+// the toolkit, in Japanese.
+TEST_F(Display, TheToolkitsOwnDialogsSpeakTheInterfacesLanguage) {
+  ASSERT_NO_FATAL_FAILURE(start({}, panelData(folder), "Tavren Montax2"));
+  ASSERT_TRUE(captureUntil([] { return true; }, 30s));
+  ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+o"));
+  ASSERT_NO_FATAL_FAILURE(expectDialogTitled(x, window, "開く"));
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
 
 }  // namespace

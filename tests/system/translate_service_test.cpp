@@ -171,6 +171,24 @@ TEST_F(TranslateServiceTest, NoLanguageTranslatesNothing) {
   EXPECT_STREQ(Translate::translate(Translate::Table::Menu, L"ファイル"), L"ファイル");
 }
 
+// The toolkit's own texts follow every load: Japanese without a language
+// file, else the file's stem.
+TEST_F(TranslateServiceTest, EveryLoadTellsTheToolkitTheInterfaceLanguage) {
+  static std::vector<std::wstring> told;
+  told.clear();
+  installed_.install(System::neighbours().toolkitLanguage, [](const std::wstring& language) { told.push_back(language); });
+  write(languageFolder() / "English.tvl2", "[Menu]\nファイル=File\n");
+  write(mainIni(), "[Translate]\nLanguage=\n");
+  System::ServiceReference<Setting::SettingService> settings;
+  System::ServiceReference<Translate::TranslateService> translate;
+  Translate::TranslateService& service = *Translate::TranslateService::Get();
+  for (const wchar_t* language : {L"English", L"", L"Klingon"}) {
+    service.language = language;
+    service.reload();
+  }
+  EXPECT_EQ(told, (std::vector<std::wstring>{L"Japanese", L"English", L"Japanese", L"Klingon"}));
+}
+
 TEST_F(TranslateServiceTest, RegisteringALanguageFileCopiesChoosesAndReloads) {
   write(mainIni(), "[Translate]\nLanguage=\n");
   TestSupport::TempDir dropped;
