@@ -1,6 +1,8 @@
 #pragma once
 // Translation of the Japanese user interface through a language file
-// ("%Language%/<name>.tvl2") chosen in the main ini section "Translate".
+// ("%Language%/<name>.tvl2", or the one shipped beside the executable in
+// "Language/" when the user has none of that name) chosen in the main ini
+// section "Translate".
 // The five tables are replaced whole by each load: a table once handed out
 // is never changed or freed while the service lives, so render threads may
 // look texts up while the user switches the language, and a translated text
@@ -70,7 +72,8 @@ class TranslateService : public System::Service<TranslateService> {
   void reload();
   // Copies a language file into "%Language%", chooses it and reloads.
   void registerLanguageFile(const std::wstring& path);
-  // "Default", then the stem of every "%Language%/*.tvl2".
+  // "Default", then the stem of every "%Language%/*.tvl2", then those of
+  // the shipped language files the user has no copy of.
   std::vector<std::wstring> getLanguageList() const;
 
   // The stem of the chosen language file, "*" to choose automatically, or
