@@ -111,7 +111,7 @@ void runPartMask(const HostDraw& draw) {
               Outside::Transparent, colour.data());
       for (std::uint32_t i = 0; i < width; ++i) {
         weight[i * 4 + 3] = k.mask.luminance(draw.resources[1], s, static_cast<float>(draw.left + i) + 0.5f,
-                                              static_cast<float>(y) + 0.5f);
+                                             static_cast<float>(y) + 0.5f);
       }
       mergeRow(draw, 0, y, draw.left, draw.right, colour.data(), weight.data());
     }

@@ -96,7 +96,8 @@ bool copyHalves(const HostDraw& draw, const Move& m) {
   const HostImage& target = draw.targets[0];
   const Platform::Gpu::RenderTargetBlendDesc& rt = draw.blend.renderTarget[0];
   const bool over = blendsOver(draw, 0);
-  if (target.format != FORMAT_R16G16B16A16_FLOAT || (source && source.format != FORMAT_R16G16B16A16_FLOAT)) return false;
+  if (target.format != FORMAT_R16G16B16A16_FLOAT || (source && source.format != FORMAT_R16G16B16A16_FLOAT))
+    return false;
   if (!over && (rt.blendEnable || (rt.renderTargetWriteMask & 15) != 15)) return false;
   const std::int64_t left = draw.left, right = draw.right;
   forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {

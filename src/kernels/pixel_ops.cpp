@@ -71,7 +71,8 @@ void runCopy(const HostDispatch& d) {
   const HostImage& source = within ? d.uavs[0] : d.uavs[1];
   if (!inside(k.dst, target)) return;
   float c[4] = {0, 0, 0, 0};
-  if (inside(k.src, source)) loadTexel(source, static_cast<std::uint32_t>(k.src[0]), static_cast<std::uint32_t>(k.src[1]), c);
+  if (inside(k.src, source))
+    loadTexel(source, static_cast<std::uint32_t>(k.src[0]), static_cast<std::uint32_t>(k.src[1]), c);
   put(target, k.dst, c, k.blend);
 }
 

@@ -52,7 +52,8 @@ void Unorm8ToFloat(const std::uint8_t* in, float* out, std::size_t count) {
   const std::size_t n = hn::Lanes(df);
   const VF k = hn::Set(df, 1.0f / 255.0f);
   std::size_t i = 0;
-  for (; i + n <= count; i += n) hn::StoreU(hn::Mul(toFloat(hn::PromoteTo(DI(), hn::LoadU(DU8(), in + i))), k), df, out + i);
+  for (; i + n <= count; i += n)
+    hn::StoreU(hn::Mul(toFloat(hn::PromoteTo(DI(), hn::LoadU(DU8(), in + i))), k), df, out + i);
   for (; i < count; ++i) out[i] = static_cast<float>(in[i]) * (1.0f / 255.0f);
 }
 
@@ -61,7 +62,8 @@ void Unorm16ToFloat(const std::uint16_t* in, float* out, std::size_t count) {
   const std::size_t n = hn::Lanes(df);
   const VF k = hn::Set(df, 1.0f / 65535.0f);
   std::size_t i = 0;
-  for (; i + n <= count; i += n) hn::StoreU(hn::Mul(toFloat(hn::PromoteTo(DI(), hn::LoadU(DU16(), in + i))), k), df, out + i);
+  for (; i + n <= count; i += n)
+    hn::StoreU(hn::Mul(toFloat(hn::PromoteTo(DI(), hn::LoadU(DU16(), in + i))), k), df, out + i);
   for (; i < count; ++i) out[i] = static_cast<float>(in[i]) * (1.0f / 65535.0f);
 }
 
@@ -182,7 +184,8 @@ struct Matrix {
   VF m[16];
   VF add[4];
   HWY_INLINE VF row(int i, VF x, VF y, VF z, VF w) const {
-    return hn::MulAdd(m[4 * i + 3], w, hn::MulAdd(m[4 * i + 2], z, hn::MulAdd(m[4 * i + 1], y, hn::MulAdd(m[4 * i], x, add[i]))));
+    return hn::MulAdd(m[4 * i + 3], w,
+                      hn::MulAdd(m[4 * i + 2], z, hn::MulAdd(m[4 * i + 1], y, hn::MulAdd(m[4 * i], x, add[i]))));
   }
 };
 

@@ -21,13 +21,9 @@ void convertSpan(const HostImage& image, std::uint32_t y, std::uint32_t x0, std:
     case FORMAT_R16G16B16A16_FLOAT:
       Rows::halfToFloat(reinterpret_cast<const std::uint16_t*>(row) + std::size_t{x0} * 4, out, n * 4);
       return;
-    case FORMAT_R32G32B32A32_FLOAT:
-      std::memcpy(out, row + std::size_t{x0} * 16, n * 16);
-      return;
+    case FORMAT_R32G32B32A32_FLOAT: std::memcpy(out, row + std::size_t{x0} * 16, n * 16); return;
     case FORMAT_R8G8B8A8_UNORM:
-    case FORMAT_G8R8_G8B8_UNORM:
-      PixelRows::unorm8ToFloat(row + std::size_t{x0} * 4, out, n * 4);
-      return;
+    case FORMAT_G8R8_G8B8_UNORM: PixelRows::unorm8ToFloat(row + std::size_t{x0} * 4, out, n * 4); return;
     case FORMAT_B8G8R8A8_UNORM:
     case FORMAT_B8G8R8X8_UNORM:
       PixelRows::bgra8ToFloat(row + std::size_t{x0} * 4, out, n, image.format == FORMAT_B8G8R8X8_UNORM);

@@ -9,7 +9,11 @@
 #include <cstring>
 
 #include "cpu_path.h"
+#include "effects/builtin_effects.h"
+#include "effects/builtin_list.h"
+#include "effects/color_filters.h"
 #include "effects/filter_passes.h"
+#include "effects/transforms.h"
 #include "filter_fixture.h"
 #include "media/image_buffer.h"
 
@@ -23,6 +27,7 @@ class CpuPathBasicTest : public FilterTest {
   void SetUp() override {
     FilterTest::SetUp();
     if (!cpuPath()) GTEST_SKIP() << "the device renders on the GPU path";
+    useRegistry(&Effect::builtinEffects);
   }
 };
 
@@ -70,10 +75,13 @@ TEST_F(CpuPathBasicTest, DecodedFramesEnterTheWorkingFormatAsOnTheDevice) {
     Media::YuvOption option;
   };
   const Case cases[] = {
-      {"RGBA 8", 28, "premultiply", {}},          {"BGRA 8", 87, "premultiply", {}},
-      {"BGRX 8", 88, "opaque", {}},               {"RGBA 16", 11, "copy", {}},
+      {"RGBA 8", 28, "premultiply", {}},
+      {"BGRA 8", 87, "premultiply", {}},
+      {"BGRX 8", 88, "opaque", {}},
+      {"RGBA 16", 11, "copy", {}},
       {"YC48", 13, "yuv_to_rgb", {}},
-      {"YUY2 limited", 107, "yuv_to_rgb", {1, 0}}, {"YUY2 full, BT.709", 107, "yuv_to_rgb", {2, 1}},
+      {"YUY2 limited", 107, "yuv_to_rgb", {1, 0}},
+      {"YUY2 full, BT.709", 107, "yuv_to_rgb", {2, 1}},
   };
   for (const Case& c : cases) {
     for (std::uint32_t width : {37u, 2u}) {
@@ -104,9 +112,12 @@ TEST_F(CpuPathBasicTest, FramesLeaveForTheOutputFormatsAsOnTheDevice) {
     float tolerance;  // in the format's units
   };
   const Case cases[] = {
-      {"YC48", 13, false, "rgb_to_yuv", 2},          {"YUY2", 107, false, "rgb_to_yuv", 1},
-      {"RGBA straight", 28, true, "unpremultiply", 1}, {"RGBA premultiplied", 28, false, "clamp_premultiplied", 1},
-      {"BGRX", 88, false, "opaque", 1},               {"BGRA straight", 87, true, "unpremultiply", 1},
+      {"YC48", 13, false, "rgb_to_yuv", 2},
+      {"YUY2", 107, false, "rgb_to_yuv", 1},
+      {"RGBA straight", 28, true, "unpremultiply", 1},
+      {"RGBA premultiplied", 28, false, "clamp_premultiplied", 1},
+      {"BGRX", 88, false, "opaque", 1},
+      {"BGRA straight", 87, true, "unpremultiply", 1},
   };
   for (const Case& c : cases) {
     for (int full : {0, 1}) {
@@ -182,6 +193,43 @@ TEST_F(CpuPathBasicTest, CopiesFillsAndLightCodesGiveTheirShadersImages) {
         auto image = upload(picture);
         return c.pass(*image);
       });
+      expectPicture(cpu, gpu, kTolerance);
+    }
+  }
+}
+
+TEST_F(CpuPathBasicTest, FiltersOfOneTexelPerPixelGiveTheirShadersImages) {
+  const std::pair<const char*, Picture> pictures[] = {
+      {"one pixel", onePixel(23, 9)}, {"edge", colourEdge(19, 6)}, {"margins", marginRectangle(21, 11)}};
+  struct Case {
+    const char* name;
+    const char* shader;
+    std::function<std::unique_ptr<Media::ResourceBuffer>(std::unique_ptr<Media::ResourceBuffer>)> filter;
+  };
+  std::vector<Case> cases;
+  for (bool fill : {false, true}) {
+    cases.push_back({"expanded", fill ? "copy_offset_clamp" : "copy_offset", [this, fill](auto image) {
+                       auto expand = make<Effect::BasicExpand>();
+                       setNumber(*expand, L"上", 3), setNumber(*expand, L"左", 5), setNumber(*expand, L"右", 2);
+                       expand->fill.value = fill;
+                       return expand->filterVideo(context_, std::move(image));
+                     }});
+  }
+  cases.push_back({"alpha inverted", "invert_alpha", [this](auto image) {
+                     auto invert = make<Effect::BasicInvert>();
+                     invert->invertAlpha.value = true;
+                     return invert->filterVideo(context_, std::move(image));
+                   }});
+  cases.push_back({"gradation", "copy_alpha", [this](auto image) {
+                     auto gradation = make<Effect::GradationFilter>();
+                     setNumber(*gradation, L"強さ", 70), setNumber(*gradation, L"角度", 30);
+                     setNumber(*gradation, L"幅", 9);
+                     return gradation->filterVideo(context_, std::move(image));
+                   }});
+  for (const auto& [name, picture] : pictures) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << name << " " << c.name);
+      const auto [cpu, gpu] = bothBodies(c.shader, [&] { return read(*c.filter(upload(picture))); });
       expectPicture(cpu, gpu, kTolerance);
     }
   }
