@@ -4,9 +4,13 @@
 
 #include "kernels/blur.h"
 #include "kernels/colour_filters.h"
+#include "kernels/composites.h"
+#include "kernels/conversions.h"
 #include "kernels/filter_kernels.h"
 #include "kernels/object_draw.h"
+#include "kernels/pixel_ops.h"
 #include "kernels/registry.h"
+#include "kernels/resampling.h"
 
 namespace Kernels {
 
@@ -71,6 +75,41 @@ std::span<const Entry> entries() {
       Entry{"mosaic_block", &mosaicBlock()},
       Entry{"deinterlace", &deinterlace()},
       Entry{"radial_blur", &radialBlur()},
+      // One texel per pixel: conversions, copies, fills.
+      Entry{"yuv_to_rgb", &yuvToRgbPass()},
+      Entry{"rgb_to_yuv", &rgbToYuvPass()},
+      Entry{"premultiply", &premultiplyPass()},
+      Entry{"unpremultiply", &unpremultiplyPass()},
+      Entry{"opaque", &opaquePass()},
+      Entry{"copy", &copyPass()},
+      Entry{"copy_alpha", &copyAlphaPass()},
+      Entry{"copy_offset", &copyOffsetPass()},
+      Entry{"copy_offset_alpha", &copyOffsetAlphaPass()},
+      Entry{"copy_offset_clamp", &copyOffsetClampPass()},
+      Entry{"clamp_premultiplied", &clampPremultipliedPass()},
+      Entry{"invert_alpha", &invertAlphaPass()},
+      Entry{"exp_encode", &expEncodePass()},
+      Entry{"log_decode", &logDecodePass()},
+      Entry{"solid_color", &solidColorPass()},
+      Entry{"solid_white", &solidWhitePass()},
+      Entry{"mask_color", &maskColorPass()},
+      // Composites against the frame, masks.
+      Entry{"blend_compose", &blendComposePass()},
+      Entry{"blend_compose_offset", &blendComposeOffsetPass()},
+      Entry{"copy_pair", &copyPairPass()},
+      Entry{"part_mask", &partMaskPass()},
+      Entry{"mask_luminance", &maskLuminancePass()},
+      // Grids of texels per pixel.
+      Entry{"resize", &resizePass()},
+      Entry{"sample_uv", &sampleUvPass()},
+      Entry{"shrink_horizontal", &shrinkHorizontalPass()},
+      Entry{"shrink_vertical", &shrinkVerticalPass()},
+      Entry{"box_sum_horizontal", &boxSumHorizontalPass()},
+      Entry{"box_sum_vertical", &boxSumVerticalPass()},
+      // The scripts' single pixels.
+      Entry{"put_pixel", &putPixelPass()},
+      Entry{"copy_pixel", &copyPixelPass()},
+      Entry{"copy_pixel_within", &copyPixelWithinPass()},
   };
   return kEntries;
 }
