@@ -18,7 +18,7 @@ struct ColorCorrection {
 void shadeColorCorrection(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<ColorCorrection>(draw.psConstants[0]);
   const float s = std::sin(k.hue), co = std::cos(k.hue);
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (float* c = out; c < out + std::size_t{x1 - x0} * 4; c += 4) {
     if (c[3] < 0.001f) continue;
     float rgb[3] = {c[0] / c[3], c[1] / c[3], c[2] / c[3]};
@@ -76,7 +76,7 @@ struct Monochrome {
 
 void shadeMonochrome(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<Monochrome>(draw.psConstants[0]);
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (float* c = out; c < out + std::size_t{x1 - x0} * 4; c += 4) {
     float t[3];
     toYCbCr(c, t);
@@ -111,7 +111,7 @@ float gradationAt(const Gradation& k, float px, float py) {
 
 void shadeGradation(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<Gradation>(draw.psConstants[0]);
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   const float py = centre(y) + k.offset[1];
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
@@ -127,7 +127,7 @@ struct InvertLuminanceHue {
 
 void shadeInvertLuminanceHue(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<InvertLuminanceHue>(draw.psConstants[0]);
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (float* c = out; c < out + std::size_t{x1 - x0} * 4; c += 4) {
     if (c[3] < 0.001f) continue;
     const float rgb[3] = {c[0] / c[3], c[1] / c[3], c[2] / c[3]};
@@ -153,7 +153,7 @@ void shadeInvertFlip(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, st
 }
 
 void shadeSaturate(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (float* c = out; c < out + std::size_t{x1 - x0} * 4; ++c) *c = saturate1(*c);
 }
 

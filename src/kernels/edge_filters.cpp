@@ -44,12 +44,20 @@ void directCoverage(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std
   const std::int64_t span = std::max(px.front(), px.back()) + r - base;
   std::vector<float> row(static_cast<std::size_t>(span) * 4), alpha(static_cast<std::size_t>(span));
   std::vector<float> sum(n, 0.0f);
+  // Whole-pixel offsets put the taps of neighbouring pixels side by side.
+  bool consecutive = true;
+  for (std::size_t i = 1; i < n; ++i) consecutive = consecutive && px[i] == px[0] + static_cast<std::int64_t>(i);
   for (std::int32_t dy = -r; dy <= r; ++dy) {
-    loadRow(draw.resources[0], py + dy, base, base + span, row.data());
+    loadRow(draw.resources[0], base, py + dy, static_cast<std::uint32_t>(span), Outside::Transparent, row.data());
     for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = row[i * 4 + 3];
     for (std::int32_t dx = -r; dx < r; ++dx) {
       const float w = cone(dx, dy, k.inverseRange);
-      for (std::size_t i = 0; i < n; ++i) sum[i] += alpha[static_cast<std::size_t>(px[i] + dx - base)] * w;
+      if (consecutive) {
+        const float* a = &alpha[static_cast<std::size_t>(px.front() + dx - base)];
+        for (std::size_t i = 0; i < n; ++i) sum[i] += a[i] * w;
+      } else {
+        for (std::size_t i = 0; i < n; ++i) sum[i] += alpha[static_cast<std::size_t>(px[i] + dx - base)] * w;
+      }
     }
   }
   for (std::size_t i = 0; i < n; ++i) coverage[i] = eased(sum[i], k.limit);
@@ -117,7 +125,7 @@ float alphaAt(const HostImage& source, float px, float py) {
 void shadeBevel(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<Bevel>(draw.psConstants[0]);
   const HostImage& source = draw.resources[0];
-  loadRow(source, y, x0, x1, out);
+  loadRow(source, x0, y, x1 - x0, Outside::Transparent, out);
   const float py = centre(y);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
@@ -181,7 +189,7 @@ void shadeEdge(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uin
 // within 0 ... alpha.
 void shadeSharpen(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const float level = constantOf<float>(draw.psConstants[0]);
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
     float b[4];

@@ -103,7 +103,7 @@ float sign(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
 void shadeNoiseReduction(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<NoiseReduction>(draw.psConstants[0]);
   const HostImage& source = draw.resources[0];
-  loadRow(source, y, x0, x1, out);
+  loadRow(source, x0, y, x1 - x0, Outside::Transparent, out);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
     if (c[3] < 0.001f) continue;
@@ -150,7 +150,7 @@ void shadeDeinterlace(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, s
   const std::int64_t down = std::min<std::int64_t>(std::int64_t{y} + 1, std::int64_t{source.height} - 1);
   const bool rebuilt = (type == 0 && (y & 1) == 1) || (type == 1 && (y & 1) == 0);
   if (type != 2 && !rebuilt) {
-    loadRow(source, y, x0, x1, out);
+    loadRow(source, x0, y, x1 - x0, Outside::Transparent, out);
     return;
   }
   for (std::uint32_t x = x0; x < x1; ++x) {

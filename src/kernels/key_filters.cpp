@@ -32,7 +32,7 @@ struct ColorKey {
 
 void shadeColorKeyMask(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<ColorKey>(draw.psConstants[0]);
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (float* c = out; c < out + std::size_t{x1 - x0} * 4; c += 4) {
     float m = 0;
     if (c[3] >= 0.001f) {
@@ -50,7 +50,7 @@ void shadeColorKeyMask(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, 
 void shadeColorKeyErode(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<ColorKey>(draw.psConstants[0]);
   const HostImage& map = draw.resources[0];
-  loadRow(map, y, x0, x1, out);
+  loadRow(map, x0, y, x1 - x0, Outside::Transparent, out);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
     const float m = c[3];
@@ -69,7 +69,7 @@ constexpr float kPi = 3.14159265f;
 
 void shadeChromaKeyMap(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<ChromaKey>(draw.psConstants[0]);
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (float* c = out; c < out + std::size_t{x1 - x0} * 4; c += 4) {
     if (c[3] < 0.001f) {
       c[0] = c[1] = c[2] = c[3] = 0;
@@ -109,7 +109,7 @@ template <bool Erode>
 void shadeChromaKeyCombine(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<ChromaKey>(draw.psConstants[0]);
   const HostImage& map = draw.resources[1];
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
     float m[4];
@@ -148,7 +148,7 @@ template <bool Erode>
 void shadeColorChange(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<ColorChange>(draw.psConstants[0]);
   const HostImage& map = draw.resources[1];
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
     if (c[3] < 0.001f) {
@@ -187,7 +187,7 @@ float luminanceKeyFactor(const LuminanceKey& k, float t) {
 
 void shadeLuminanceKey(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<LuminanceKey>(draw.psConstants[0]);
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (float* c = out; c < out + std::size_t{x1 - x0} * 4; c += 4) {
     if (c[3] < 0.001f) continue;
     const float rgb[3] = {c[0] / c[3], c[1] / c[3], c[2] / c[3]};

@@ -31,7 +31,7 @@ void windowRows(const HostDraw& draw, const Window& w, Finish finish, std::uint3
   const std::size_t padded = width + static_cast<std::size_t>(w.count);
   std::vector<float> line(padded * 4), sums(std::size_t{width} * 4), out(std::size_t{width} * 4);
   for (std::uint32_t y = firstRow; y < endRow; ++y) {
-    loadRow(draw.resources[0], y, from, from + static_cast<std::int64_t>(padded), line.data());
+    loadRow(draw.resources[0], from, y, static_cast<std::uint32_t>(padded), Outside::Transparent, line.data());
     float sum[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(w.count); ++i)
       for (int c = 0; c < 4; ++c) sum[c] += line[i * 4 + c];
@@ -52,7 +52,7 @@ void windowStrip(const HostDraw& draw, const Window& w, Finish finish, std::uint
   const std::size_t values = std::size_t{x1 - x0} * 4;
   std::vector<float> sum(values, 0.0f), row(values), out(values);
   const auto add = [&](std::int64_t y, float sign) {
-    loadRow(draw.resources[0], y, x0, x1, row.data());
+    loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, row.data());
     for (std::size_t i = 0; i < values; ++i) sum[i] += sign * row[i];
   };
   const std::int64_t top = std::int64_t{draw.top} + w.first;
@@ -161,7 +161,7 @@ float fadeOf(float distance, std::int32_t radius) {
 void shadeBorderBlurFade(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<BorderBlur>(draw.psConstants[0]);
   const HostImage& source = draw.resources[0];
-  loadRow(source, y, x0, x1, out);
+  loadRow(source, x0, y, x1 - x0, Outside::Transparent, out);
   const float h = static_cast<float>(source.height);
   const float sy = fadeOf(hmin(centre(y), h - centre(y)), k.range[1]);
   for (std::uint32_t x = x0; x < x1; ++x) {
@@ -172,7 +172,7 @@ void shadeBorderBlurFade(const HostDraw& draw, std::uint32_t y, std::uint32_t x0
 }
 
 void shadeBorderBlurCombine(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float m[4];
     loadOr0(draw.resources[1], x, y, m);
@@ -188,7 +188,7 @@ struct ExtractLight {
 
 void shadeExtractLight(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<ExtractLight>(draw.psConstants[0]);
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (float* c = out; c < out + std::size_t{x1 - x0} * 4; c += 4) {
     const float f = hmax(lumaOf(c) - k.threshold, 0.0f) * k.ratio;
     for (int i = 0; i < 3; ++i) c[i] = hmin(c[i] * f, k.limit);
@@ -203,7 +203,7 @@ struct Diffusion {
 
 void shadeDiffusion(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
   const auto k = constantOf<Diffusion>(draw.psConstants[0]);
-  loadRow(draw.resources[0], y, x0, x1, out);
+  loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* b = out + std::size_t{x - x0} * 4;
     float f[4];

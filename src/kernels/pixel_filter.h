@@ -11,6 +11,7 @@
 
 #include "kernels/full_target.h"
 #include "kernels/output_merger.h"
+#include "kernels/texel_rows.h"
 #include "kernels/texels.h"
 
 namespace Kernels {
@@ -23,9 +24,6 @@ inline void loadOr0(const HostImage& image, std::int64_t x, std::int64_t y, floa
   }
   loadTexel(image, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), out);
 }
-
-// Texels [x0, x1) of row y, four floats each, as loadOr0 reads them.
-void loadRow(const HostImage& image, std::int64_t y, std::int64_t x0, std::int64_t x1, float* out);
 
 // SV_Position's coordinate of pixel i.
 inline float centre(std::uint32_t i) { return static_cast<float>(i) + 0.5f; }

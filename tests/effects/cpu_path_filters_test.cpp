@@ -14,8 +14,11 @@
 #include "effects/light_filters.h"
 #include "effects/mosaic_filters.h"
 #include "effects/noise_filter.h"
+#include "effects/outputs.h"
 #include "effects/transition_filters.h"
 #include "filter_fixture.h"
+#include "input_fixture.h"
+#include "support/stand_in_effect.h"
 
 namespace EffectsTesting {
 namespace {
@@ -64,7 +67,9 @@ TEST_F(CpuPathFiltersTest, BlurBuiltAndImageFilterPassesGiveTheirShadersImages) 
       {"border_blur_horizontal", [&] { borderBlur->alphaBoundary.value = true, borderBlur->aspect.setValue(30, 0); }, borderBlur},
       {"border_blur_vertical", [] {}, borderBlur},
       {"border_blur_combine", [] {}, borderBlur},
-      {"extract_light", [&] { glow->threshold.setValue(40, 0); }, glow},
+      // The light is drawn at 32 times the strength, in half floats: a step
+      // of the working format there shows in the glow, so a weak glow.
+      {"extract_light", [&] { glow->threshold.setValue(40, 0), glow->strength.setValue(4, 0); }, glow},
       {"glow_ray", [] {}, glow},
       {"glow_ray", [&] { glow->shape.value = 6, glow->spread.setValue(7, 0), glow->angle.setValue(-30, 0); }, glow},
       {"diffusion", [] {}, diffusion},
@@ -129,6 +134,51 @@ TEST_F(CpuPathNoiseTest, NoiseGivesItsShadersImage) {
       const auto [cpu, gpu] = bothBodies("noise", [&] { return read(*filter->filterVideo(context_, upload(picture))); });
       expectBodies(cpu, gpu);
     }
+  }
+}
+
+constexpr Effect::BuiltinEffect kPatternEffects[] = {
+    TestSupport::builtinRow<PictureInput>(), TestSupport::builtinRow<Effect::VideoOutput>(),
+    TestSupport::builtinRow<Effect::BorderFilter>(), TestSupport::builtinRow<Effect::BokashiFilter>()};
+
+// Pattern images come through the image cache, so whole frames.
+class CpuPathPatternTest : public InputSceneTest {
+ protected:
+  CpuPathPatternTest() : InputSceneTest([] { return std::span<const Effect::BuiltinEffect>(kPatternEffects); }) {}
+  void SetUp() override {
+    InputSceneTest::SetUp();
+    if (!cpuPath()) GTEST_SKIP() << "the device renders on the GPU path";
+  }
+};
+
+TEST_F(CpuPathPatternTest, BorderPatternsGiveTheirShadersImages) {
+  TestSupport::TempDir dir;
+  const auto file = dir.path() / "pattern.png";
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=3x2:d=1,format=rgba,geq=r='X*100':g='Y*200':b='50':a='155+Y*100'",
+                          "-frames:v", "1", file.string()});
+  resetScene(72, 64);
+  auto object = place(PictureInput::kName, 0, 0, 99);
+  auto filter = Effect::EffectService::Get()->createEffect(Effect::BorderFilter::kName);
+  auto& border = dynamic_cast<Effect::BorderFilter&>(*filter);
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    dynamic_cast<PictureInput&>(*object->effects.at(0)).picture = marginRectangle(9, 8);
+    object->effects.push_back(filter);
+    border.pattern.path = file.wstring();
+  }
+  for (const auto& [shader, size] : {std::pair{"border_direct_pattern", 3}, std::pair{"border_sampled_pattern", 45}}) {
+    SCOPED_TRACE(shader);
+    {
+      Edit::UpdateSection section = edit().beginUpdate();
+      section.layersChanged = 1;
+      border.size.setValue(size, 0);
+    }
+    const auto [cpu, gpu] = bothBodies(shader, [] {
+      const Frame frame = shown(0);
+      return Picture{frame.width, static_cast<std::int32_t>(frame.rgba.size() / 4 / frame.width), frame.rgba};
+    });
+    expectBodies(cpu, gpu);
   }
 }
 
