@@ -158,6 +158,9 @@ class XServer {
     return found;
   }
 
+  // The title of a window.
+  std::string title(xcb_window_t window) { return nameOf(window); }
+
   // The window that holds the keyboard focus.
   xcb_window_t focused() {
     auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
@@ -241,6 +244,10 @@ class Program {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     // A start-up warning (no ordered views on this device) answers itself.
     ::setenv("TAVREN_TEST_BOXES", "1", 1);
+    // A Japanese user: the program would otherwise choose the shipped
+    // English on its first start.
+    ::unsetenv("LC_ALL");
+    ::setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
     std::vector<char*> argv{const_cast<char*>(executable.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
