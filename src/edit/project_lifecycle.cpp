@@ -107,6 +107,12 @@ bool EditService::createProject() {
 }
 
 bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
+  if (!readProject(path, ask, take)) return false;
+  confirmProjectCode(expanded(path));
+  return true;
+}
+
+bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
   if (!System::File::isFile(path)) {
     showError(L"指定のファイルが存在しません", path);
     return false;
@@ -121,6 +127,7 @@ bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
   bool complete = true;
   try {
     complete = project.loadProjectFile(path);
+    project.codeTrusted = !project.carriesCode();
   } catch (const std::exception& e) {
     project.clear();
     postError(L"プロジェクトの読み込みに失敗しました", path + L"\n" + firstLine(e.what()));
