@@ -52,32 +52,35 @@ struct Export {
   std::map<std::int32_t, std::vector<float>> sound;                    // left = right
 };
 
+// Lives as long as the process, as the render service does in the program:
+// a cache worker may still be inside a load (its flush) when save() has
+// returned.
 class PatternRender final : public Plugin::OutputRender {
  public:
-  explicit PatternRender(Export& run) : run_(run) {}
+  void start(Export& run) { run_ = &run; }
   void requestFrame(std::int32_t frame, std::uint32_t format, bool, ImageDone done) override {
-    if (frame == run_.cancelAt) run_.file->cancel = true;
-    if ((run_.failVideo >> (frame & 31) & 1) != 0) return;
-    const auto width = static_cast<std::uint32_t>(run_.file->width);
-    const auto height = static_cast<std::uint32_t>(run_.file->height);
+    if (frame == run_->cancelAt) run_->file->cancel = true;
+    if ((run_->failVideo >> (frame & 31) & 1) != 0) return;
+    const auto width = static_cast<std::uint32_t>(run_->file->width);
+    const auto height = static_cast<std::uint32_t>(run_->file->height);
     auto image = Media::createImageBuffer(format, width, height);
     const std::size_t rowBytes = std::size_t{width} * Media::imageBytesPerPixel(format);
     for (std::uint32_t y = 0; y < height; ++y)
       for (std::size_t x = 0; x < rowBytes; ++x)
-        image->row(y)[x] = static_cast<std::uint8_t>(run_.choices->pattern(x * 7 + y * 13) + frame);
-    run_.frames[frame] = image;
+        image->row(y)[x] = static_cast<std::uint8_t>(run_->choices->pattern(x * 7 + y * 13) + frame);
+    run_->frames[frame] = image;
     done(image);
   }
   void requestAudio(std::int32_t frame, AudioDone done) override {
-    if ((run_.failAudio >> (frame & 31) & 1) != 0) return;
-    const Plugin::OutputFile& file = *run_.file;
+    if ((run_->failAudio >> (frame & 31) & 1) != 0) return;
+    const Plugin::OutputFile& file = *run_->file;
     const std::int64_t first = Plugin::frameToSample(frame, file.audioRate, file.rate, file.scale);
     const std::int64_t count = Plugin::frameToSample(frame + 1, file.audioRate, file.rate, file.scale) - first;
     Media::AudioBuffer samples;
     samples.resize(static_cast<std::uint32_t>(count), 2);
-    std::vector<float>& made = run_.sound[frame];
+    std::vector<float>& made = run_->sound[frame];
     for (std::int64_t i = 0; i < count; ++i) {
-      const float value = (static_cast<float>(run_.choices->pattern(static_cast<std::size_t>(first + i))) - 128) / 128;
+      const float value = (static_cast<float>(run_->choices->pattern(static_cast<std::size_t>(first + i))) - 128) / 128;
       samples.getChannel(0)[i] = samples.getChannel(1)[i] = value;
       made.push_back(value);
     }
@@ -87,7 +90,7 @@ class PatternRender final : public Plugin::OutputRender {
   void flushAudio() override {}
 
  private:
-  Export& run_;
+  Export* run_ = nullptr;
 };
 
 // The frame as stored: the bytes of each pixel the format keeps.
@@ -105,11 +108,13 @@ bool sameFrame(const Media::ImageBuffer& drawn, const Media::ImageBuffer& read) 
 void checkReadBack(const Export& run, const std::wstring& path, std::uint32_t audioTag) {
   static Plugin::AviFileReader reader;
   const std::shared_ptr<Plugin::InputFile> file = reader.createInputFile(path, 0);
-  if (!file) std::abort();  // the saver wrote what our reader refuses
   std::vector<std::shared_ptr<Media::ImageBuffer>> written;
   std::vector<float> heard;
   for (const auto& [frame, image] : run.frames) written.push_back(image);
   for (const auto& [frame, samples] : run.sound) heard.insert(heard.end(), samples.begin(), samples.end());
+  // Failed renders leave gaps; a file of nothing but gaps has no stream to read.
+  if (!file && (!written.empty() || !heard.empty())) std::abort();  // the saver wrote what our reader refuses
+  if (!file) return;
   if (file->frameCount != static_cast<std::int32_t>(written.size())) std::abort();
   for (std::size_t i = 0; i < written.size(); ++i) {
     const auto read = file->readVideo(static_cast<std::int32_t>(i));
@@ -166,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.cancelAt = choices.take(3) == 0 ? static_cast<std::int32_t>(choices.take(12)) : -1;
   run.choices = &choices;
   run.file = &file;
-  PatternRender render(run);
-  System::Installer installed(Plugin::neighbours().outputRender, &render);
+  static PatternRender render;
+  static System::Installer installed(Plugin::neighbours().outputRender, &render);
+  render.start(run);
   bool saved = false;
   try {
     saved = file.save();
