@@ -111,8 +111,9 @@ bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
   setStatus(L"Loading...");
   UpdateSection section = beginUpdate();
   bool loaded = true;
+  bool complete = true;
   try {
-    project.loadProjectFile(path);
+    complete = project.loadProjectFile(path);
   } catch (const std::exception&) {
     project.clear();
     postError(L"プロジェクトの読み込みに失敗しました");
@@ -127,12 +128,19 @@ bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
     }
     project.path = expanded(path);
   }
+  // Nor is a project that lacks what its file holds: saving it there would
+  // drop the parts that could not be read, so Save asks for a new name.
+  if (!complete) {
+    System::Log::warnW("Edit::EditService::loadProject", L"partly read, saved only under a new name : %s",
+                       path.c_str());
+    project.path.clear();
+  }
   // Continued under its stored path (the resume file), the project keeps
   // the unsaved work the file was written with.
   if (!take && project.unsavedWork && undoService != nullptr) undoService->modified = true;
   enterScene(section, project.currentSceneId);
   setStatus(L"");
-  if (loaded) projectHistory.add(project.path);
+  if (loaded) projectHistory.add(complete || !take ? project.path : expanded(path));
   return true;
 }
 

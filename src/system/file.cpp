@@ -117,13 +117,15 @@ void writeAll(File& file, std::string_view bytes) {
   } while (!bytes.empty());
 }
 
-bool readFileBytes(const std::wstring& path, std::string& bytes) {
-  const Platform::FileHandle file =
-      Platform::openFile(nativePath(path), false, Platform::FileCreation::OpenExisting);
+bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit) {
+  const std::string native = nativePath(path);
+  // Opening a pipe would already wait for a writer.
+  if (Platform::getPathType(native) != Platform::PathType::File) return false;
+  const Platform::FileHandle file = Platform::openFile(native, false, Platform::FileCreation::OpenExisting);
   if (file == Platform::kInvalidFile) return false;
   std::uint64_t size = 0;
   std::uint32_t done = 0;
-  bool ok = Platform::fileSize(file, size) && size <= 0xFFFFFFFFull;
+  bool ok = Platform::fileSize(file, size) && size <= limit && size <= 0xFFFFFFFFull;
   if (ok) {
     bytes.resize(static_cast<std::size_t>(size));
     ok = Platform::readFile(file, bytes.data(), static_cast<std::uint32_t>(size), done);
@@ -146,14 +148,19 @@ void File::open(const std::wstring& path, int mode) {
 }
 
 void File::openReplace(const std::wstring& path) {
+  if (!tryOpenReplace(path)) throwOpenFailure(path);
+}
+
+bool File::tryOpenReplace(const std::wstring& path) {
   close();
   std::string target = nativePath(path);
   handle_ = Platform::createTemporaryFile(target, temporaryPath_);
   if (!isOpen()) {
     temporaryPath_.clear();
-    throwOpenFailure(path);
+    return false;
   }
   targetPath_ = std::move(target);
+  return true;
 }
 
 void File::openMemory() {
@@ -228,11 +235,12 @@ std::uint64_t File::getSize() const {
 
 bool File::read(const std::wstring& path, std::wstring& text) {
   try {
+    // A pipe would already wait for a writer when opened, a device never end.
+    if (Platform::getPathType(nativePath(path)) == Platform::PathType::Other) return false;
     File file;
     file.open(path, kRead);
     const std::uint64_t size = file.getSize();
-    // A text that large is not one this system reads whole.
-    if (size > 0xFFFFFFFFull) return false;
+    if (size > kWholeFileLimit) return false;
     std::string bytes(static_cast<std::size_t>(size), '\0');
     file.readBlock(bytes.data(), static_cast<std::uint32_t>(size));
     const auto nul = bytes.find('\0');
