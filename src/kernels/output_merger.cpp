@@ -57,6 +57,11 @@ const RenderTargetBlendDesc& targetBlend(const Platform::Gpu::HostDraw& draw, st
 
 }  // namespace
 
+bool blendsOver(const Platform::Gpu::HostDraw& draw, std::uint32_t index) {
+  const RenderTargetBlendDesc& rt = targetBlend(draw, index);
+  return isOver(rt) && (rt.renderTargetWriteMask & 15) == 15;
+}
+
 bool usesSecondSource(const Platform::Gpu::HostDraw& draw) {
   const RenderTargetBlendDesc& rt = draw.blend.renderTarget[0];
   if (!rt.blendEnable) return false;

@@ -15,6 +15,10 @@ void mergeRow(const Platform::Gpu::HostDraw& draw, std::uint32_t index, std::uin
               std::uint32_t x1, const float* colour, const float* second = nullptr,
               const std::uint8_t* keep = nullptr);
 
+// Whether target `index` blends premultiplied over (One, InvSrcAlpha) with
+// every channel written: the kernels' fast paths.
+bool blendsOver(const Platform::Gpu::HostDraw& draw, std::uint32_t index);
+
 // Whether the blend state needs a second source.
 bool usesSecondSource(const Platform::Gpu::HostDraw& draw);
 

@@ -30,11 +30,16 @@ inline bool knownFormat(Platform::Gpu::Format format) {
     case FORMAT_R8G8B8A8_UNORM:
     case FORMAT_B8G8R8A8_UNORM:
     case FORMAT_B8G8R8X8_UNORM:
+    case FORMAT_R16G16B16A16_UNORM:
+    case FORMAT_R16G16B16A16_SNORM:
       return true;
     default:
       return false;
   }
 }
+
+inline float unorm16(std::uint16_t v) { return static_cast<float>(v) * (1.0f / 65535.0f); }
+inline float snorm16(std::int16_t v) { return std::max(static_cast<float>(v) * (1.0f / 32767.0f), -1.0f); }
 
 // The texel at (x, y), inside the image, as a shader's Load gives it.
 inline void loadTexel(const HostImage& image, std::uint32_t x, std::uint32_t y, float out[4]) {
@@ -58,8 +63,18 @@ inline void loadTexel(const HostImage& image, std::uint32_t x, std::uint32_t y, 
       out[0] = out[1] = out[2] = 0, out[3] = unorm8(p[x]);
       return;
     case FORMAT_R8G8B8A8_UNORM:
+    case FORMAT_G8R8_G8B8_UNORM:  // expanded to Y, U, V, opaque
       for (int i = 0; i < 4; ++i) out[i] = unorm8(p[std::size_t{x} * 4 + i]);
       return;
+    case FORMAT_R16G16B16A16_UNORM:
+    case FORMAT_R16G16B16A16_SNORM: {
+      std::uint16_t u[4];
+      std::memcpy(u, p + std::size_t{x} * 8, 8);
+      for (int i = 0; i < 4; ++i) {
+        out[i] = image.format == FORMAT_R16G16B16A16_UNORM ? unorm16(u[i]) : snorm16(static_cast<std::int16_t>(u[i]));
+      }
+      return;
+    }
     case FORMAT_B8G8R8A8_UNORM:
     case FORMAT_B8G8R8X8_UNORM: {
       const std::uint8_t* t = p + std::size_t{x} * 4;
@@ -105,6 +120,17 @@ inline void storeTexel(const HostImage& image, std::uint32_t x, std::uint32_t y,
       for (int i = 0; i < 4; ++i)
         if (mask & (1 << i)) p[std::size_t{x} * 4 + i] = toUnorm8(v[i]);
       return;
+    case FORMAT_R16G16B16A16_UNORM:
+    case FORMAT_R16G16B16A16_SNORM: {
+      auto* u = reinterpret_cast<std::uint16_t*>(p + std::size_t{x} * 8);
+      const bool snorm = image.format == FORMAT_R16G16B16A16_SNORM;
+      for (int i = 0; i < 4; ++i) {
+        if (!(mask & (1 << i))) continue;
+        u[i] = snorm ? static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lrint(std::clamp(v[i], -1.0f, 1.0f) * 32767.0f)))
+                     : static_cast<std::uint16_t>(std::lrint(std::clamp(v[i], 0.0f, 1.0f) * 65535.0f));
+      }
+      return;
+    }
     case FORMAT_B8G8R8A8_UNORM:
     case FORMAT_B8G8R8X8_UNORM: {
       std::uint8_t* t = p + std::size_t{x} * 4;

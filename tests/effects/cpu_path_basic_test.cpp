@@ -1,0 +1,239 @@
+// The CPU bodies of the one-texel passes beside their shaders: decoded
+// frames of every upload format into the working format, frames back to
+// the output formats, and the copies and fills the filters draw with, on
+// images with sharp steps and widths that leave a few pixels past the
+// last full vector.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "cpu_path.h"
+#include "effects/builtin_effects.h"
+#include "effects/builtin_list.h"
+#include "effects/color_filters.h"
+#include "effects/filter_passes.h"
+#include "effects/transforms.h"
+#include "filter_fixture.h"
+#include "media/image_buffer.h"
+
+namespace EffectsTesting {
+namespace {
+
+constexpr float kTolerance = kBodiesTolerance;
+
+class CpuPathBasicTest : public FilterTest {
+ protected:
+  void SetUp() override {
+    FilterTest::SetUp();
+    if (!cpuPath()) GTEST_SKIP() << "the device renders on the GPU path";
+    useRegistry(&Effect::builtinEffects);
+  }
+};
+
+// A byte with steps: runs of 0 and 255 between ramps.
+std::uint8_t patternByte(std::uint32_t x, std::uint32_t y, std::uint32_t c) {
+  if (x % 7 == 3) return 0;
+  if ((x + y) % 5 == 1) return 255;
+  return static_cast<std::uint8_t>((x * 37 + y * 101 + c * 53) % 256);
+}
+
+// A CPU image of the format whose texels follow the pattern (YC48 in its
+// units of 4096, -0.125 ... 0.87).
+std::shared_ptr<Media::ImageBuffer> patternImage(std::uint32_t format, std::uint32_t width, std::uint32_t height) {
+  auto made = Media::createImageBuffer(format, width, height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = made->pixels.data() + std::size_t{y} * made->pitch;
+    if (format == 13) {
+      for (std::uint32_t i = 0; i < width * 4; ++i) {
+        const auto v = static_cast<std::int16_t>(patternByte(i / 4, y, i % 4) * 14 - 512);
+        std::memcpy(row + i * 2, &v, 2);
+      }
+    } else {
+      const std::uint32_t bytes = format == 107 ? (width + 1) / 2 * 4 : width * (format == 11 ? 8 : 4);
+      for (std::uint32_t i = 0; i < bytes; ++i) row[i] = patternByte(i / 4, y, i % 4);
+    }
+  }
+  return made;
+}
+
+void expectValues(const std::vector<float>& cpu, const std::vector<float>& gpu, float tolerance) {
+  ASSERT_EQ(cpu.size(), gpu.size());
+  std::size_t misses = 0;
+  for (std::size_t i = 0; i < cpu.size(); ++i) {
+    if (std::fabs(cpu[i] - gpu[i]) <= tolerance || (std::isnan(cpu[i]) && std::isnan(gpu[i]))) continue;
+    if (++misses <= 5) ADD_FAILURE() << "value " << i << ": cpu " << cpu[i] << ", device " << gpu[i];
+  }
+  EXPECT_EQ(misses, 0u);
+}
+
+TEST_F(CpuPathBasicTest, DecodedFramesEnterTheWorkingFormatAsOnTheDevice) {
+  struct Case {
+    const char* name;
+    std::uint32_t format;
+    const char* shader;
+    Media::YuvOption option;
+  };
+  const Case cases[] = {
+      {"RGBA 8", 28, "premultiply", {}},
+      {"BGRA 8", 87, "premultiply", {}},
+      {"BGRX 8", 88, "opaque", {}},
+      {"RGBA 16", 11, "copy", {}},
+      {"YC48", 13, "yuv_to_rgb", {}},
+      {"YUY2 limited", 107, "yuv_to_rgb", {1, 0}},
+      {"YUY2 full, BT.709", 107, "yuv_to_rgb", {2, 1}},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t width : {37u, 2u}) {
+      SCOPED_TRACE(testing::Message() << c.name << " width " << width);
+      const auto source = patternImage(c.format, width, 5);
+      const auto [cpu, gpu] = bothBodies(c.shader, [&] {
+        Media::ResourceBuffer target;
+        target.createFromImage(*source, c.option);
+        return pixels(*target.texture);
+      });
+      expectValues(cpu, gpu, kTolerance);
+    }
+  }
+}
+
+TEST_F(CpuPathBasicTest, FramesLeaveForTheOutputFormatsAsOnTheDevice) {
+  // Premultiplied colours, transparent ones, and values past 0 ... 1.
+  const Picture picture = makePicture(29, 4, [](std::int32_t x, std::int32_t y) {
+    const float a = x % 6 == 0 ? 0.0f : x % 6 == 1 ? 1.0f : 0.1f + 0.03f * static_cast<float>(x);
+    const float over = y == 3 ? 1.4f : 1.0f;
+    return Rgba4{a * 0.9f * over, a * (0.1f + 0.2f * static_cast<float>(y)), y == 2 ? -0.2f : a * 0.5f, a};
+  });
+  struct Case {
+    const char* name;
+    std::uint32_t format;
+    bool straight;
+    const char* shader;
+    float tolerance;  // in the format's units
+  };
+  const Case cases[] = {
+      {"YC48", 13, false, "rgb_to_yuv", 2},
+      {"YUY2", 107, false, "rgb_to_yuv", 1},
+      {"RGBA straight", 28, true, "unpremultiply", 1},
+      {"RGBA premultiplied", 28, false, "clamp_premultiplied", 1},
+      {"BGRX", 88, false, "opaque", 1},
+      {"BGRA straight", 87, true, "unpremultiply", 1},
+  };
+  for (const Case& c : cases) {
+    for (int full : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.name << " full range " << full);
+      service().outputYUVColorRange = full;
+      const auto [cpu, gpu] = bothBodies(c.shader, [&] {
+        Media::RenderBuffer frame;
+        frame.format = Platform::Gpu::FORMAT_R16G16B16A16_FLOAT;
+        frame.createTexture2D(picture.width, picture.height);
+        fill(*frame.texture, picture.rgba);
+        return frame.readImageAs(c.format, c.straight);
+      });
+      service().outputYUVColorRange = 0;
+      ASSERT_EQ(cpu->pixels.size(), gpu->pixels.size());
+      std::vector<float> a, b;
+      for (std::uint32_t y = 0; y < cpu->height; ++y) {
+        const std::size_t rowBytes = c.format == 107 ? (cpu->width + 1) / 2 * 4 : cpu->width * (c.format == 13 ? 8 : 4);
+        for (std::size_t i = 0; i < rowBytes; c.format == 13 ? i += 2 : ++i) {
+          const std::uint8_t* p = cpu->pixels.data() + y * cpu->pitch + i;
+          const std::uint8_t* q = gpu->pixels.data() + y * gpu->pitch + i;
+          std::int16_t s, t;
+          std::memcpy(&s, p, 2), std::memcpy(&t, q, 2);
+          a.push_back(c.format == 13 ? s : *p);
+          b.push_back(c.format == 13 ? t : *q);
+        }
+      }
+      expectValues(a, b, c.tolerance);
+    }
+  }
+}
+
+TEST_F(CpuPathBasicTest, CopiesFillsAndLightCodesGiveTheirShadersImages) {
+  const std::pair<const char*, Picture> pictures[] = {
+      {"one pixel", onePixel(23, 9)}, {"edge", colourEdge(19, 6)}, {"margins", marginRectangle(21, 11)}};
+  const Picture below = makePicture(17, 13, [](std::int32_t x, std::int32_t y) {
+    const float a = (x + y) % 4 == 0 ? 0.0f : 0.3f + 0.04f * static_cast<float>(x);
+    return Rgba4{a * 0.2f, a * 0.7f, a, a};
+  });
+  // blend entries: 0 over, 3 replace, 7 multiplying alpha, 12 and 14 as the glows use them
+  struct Case {
+    const char* shader;
+    std::function<Picture(Media::ResourceBuffer&)> pass;
+  };
+  const auto ontoBelow = [&](const std::function<void(Media::ResourceBuffer&)>& draw) {
+    auto target = upload(below);
+    draw(*target);
+    return read(*target);
+  };
+  std::vector<Case> cases;
+  for (std::size_t blend : {0u, 3u, 7u, 12u}) {
+    for (std::pair<int, int> offset : {std::pair{0, 0}, std::pair{-3, 2}, std::pair{5, -4}, std::pair{-40, 0}}) {
+      cases.push_back({"copy_offset", [=, &ontoBelow](Media::ResourceBuffer& image) {
+                         return ontoBelow([&](Media::ResourceBuffer& target) {
+                           Effect::Passes::copyOffset(target, image, offset.first, offset.second, blend);
+                         });
+                       }});
+    }
+    cases.push_back({"solid_color", [=, &ontoBelow](Media::ResourceBuffer&) {
+                       return ontoBelow([&](Media::ResourceBuffer& target) {
+                         Effect::Passes::solidColor(target, {0.25f, 0.5f, 0.75f, 0.6f}, blend);
+                       });
+                     }});
+  }
+  for (float base : {1.0f, 7.5f}) {
+    cases.push_back({"log_decode", [=](Media::ResourceBuffer& image) {
+                       return read(*Effect::Passes::logDecode(*Effect::Passes::expEncode(image, base), base));
+                     }});
+  }
+  for (const auto& [name, picture] : pictures) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << name << " " << c.shader << " case " << (&c - cases.data()));
+      const auto [cpu, gpu] = bothBodies(c.shader, [&] {
+        auto image = upload(picture);
+        return c.pass(*image);
+      });
+      expectPicture(cpu, gpu, kTolerance);
+    }
+  }
+}
+
+TEST_F(CpuPathBasicTest, FiltersOfOneTexelPerPixelGiveTheirShadersImages) {
+  const std::pair<const char*, Picture> pictures[] = {
+      {"one pixel", onePixel(23, 9)}, {"edge", colourEdge(19, 6)}, {"margins", marginRectangle(21, 11)}};
+  struct Case {
+    const char* name;
+    const char* shader;
+    std::function<std::unique_ptr<Media::ResourceBuffer>(std::unique_ptr<Media::ResourceBuffer>)> filter;
+  };
+  std::vector<Case> cases;
+  for (bool fill : {false, true}) {
+    cases.push_back({"expanded", fill ? "copy_offset_clamp" : "copy_offset", [this, fill](auto image) {
+                       auto expand = make<Effect::BasicExpand>();
+                       setNumber(*expand, L"上", 3), setNumber(*expand, L"左", 5), setNumber(*expand, L"右", 2);
+                       expand->fill.value = fill;
+                       return expand->filterVideo(context_, std::move(image));
+                     }});
+  }
+  cases.push_back({"alpha inverted", "invert_alpha", [this](auto image) {
+                     auto invert = make<Effect::BasicInvert>();
+                     invert->invertAlpha.value = true;
+                     return invert->filterVideo(context_, std::move(image));
+                   }});
+  cases.push_back({"gradation", "copy_alpha", [this](auto image) {
+                     auto gradation = make<Effect::GradationFilter>();
+                     setNumber(*gradation, L"強さ", 70), setNumber(*gradation, L"角度", 30);
+                     setNumber(*gradation, L"幅", 9);
+                     return gradation->filterVideo(context_, std::move(image));
+                   }});
+  for (const auto& [name, picture] : pictures) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << name << " " << c.name);
+      const auto [cpu, gpu] = bothBodies(c.shader, [&] { return read(*c.filter(upload(picture))); });
+      expectPicture(cpu, gpu, kTolerance);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace EffectsTesting
