@@ -38,6 +38,7 @@
 #include "platform/os/error.h"
 #include "platform/os/neighbours.h"
 #include "platform/ui/desktop_metrics.h"
+#include "platform/ui/toolkit_language.h"
 #include "plugin/input_service.h"
 #include "plugin/neighbours.h"
 #include "plugin/output_service.h"
@@ -91,6 +92,8 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       action("MainThreadPriority", [] { System::Process::SetThreadPriority("MainThreadPriority"); }),
       service<System::Logger>("System::Logger"),
       deliverEarlyErrors(),
+      install("toolkit language", System::neighbours().toolkitLanguage,
+              +[](const std::wstring& language) { Platform::Ui::setToolkitLanguage(language); }),
       service<Translate::TranslateService>("Translate::TranslateService"),
       install("exception box", System::neighbours().showException, &Dialog::showExceptionBox),
       install("error box", System::neighbours().showError, &Dialog::showErrorBox),

@@ -3,8 +3,10 @@
 #include <array>
 
 #include "kernels/blur.h"
+#include "kernels/colour_filters.h"
 #include "kernels/composites.h"
 #include "kernels/conversions.h"
+#include "kernels/filter_kernels.h"
 #include "kernels/object_draw.h"
 #include "kernels/pixel_ops.h"
 #include "kernels/registry.h"
@@ -28,6 +30,51 @@ std::span<const Entry> entries() {
       Entry{"blur_horizontal_clamp_line", &blurHorizontalClamp()},
       Entry{"object_uv_plain", &objectTextured()},
       Entry{"object_color_plain", &objectColoured()},
+      // Colour filters and keys.
+      Entry{"color_correction", &colorCorrection()},
+      Entry{"color_shift", &colorShift()},
+      Entry{"monochrome", &monochrome()},
+      Entry{"gradation", &gradation()},
+      Entry{"invert_luminance_hue", &invertLuminanceHue()},
+      Entry{"invert_flip", &invertFlip()},
+      Entry{"saturate", &saturatePass()},
+      Entry{"luminance_mask", &luminanceMask()},
+      Entry{"color_change", &colorChange()},
+      Entry{"color_change_erode", &colorChangeErode()},
+      Entry{"color_key_mask", &colorKeyMask()},
+      Entry{"color_key_erode", &colorKeyErode()},
+      Entry{"chroma_key_map", &chromaKeyMap()},
+      Entry{"chroma_key_combine", &chromaKeyCombine()},
+      Entry{"chroma_key_combine_erode", &chromaKeyCombineErode()},
+      Entry{"luminance_key", &luminanceKey()},
+      // Filters built on the blur, and the other image filters.
+      Entry{"light_horizontal", &lightHorizontal()},
+      Entry{"light_horizontal_expand", &lightHorizontalExpand()},
+      Entry{"light_vertical_alpha", &lightVerticalAlpha()},
+      Entry{"light_vertical_expand_alpha", &lightVerticalExpandAlpha()},
+      Entry{"light_vertical_inverse_alpha", &lightVerticalInverseAlpha()},
+      Entry{"border_blur_horizontal", &borderBlurHorizontal()},
+      Entry{"border_blur_vertical", &borderBlurVertical()},
+      Entry{"border_blur_fade", &borderBlurFade()},
+      Entry{"border_blur_combine", &borderBlurCombine()},
+      Entry{"extract_light", &extractLight()},
+      Entry{"diffusion", &diffusion()},
+      Entry{"glow_ray", &glowRay()},
+      Entry{"direction_blur", &directionBlur()},
+      Entry{"border_direct_color", &borderDirectColor()},
+      Entry{"border_direct_pattern", &borderDirectPattern()},
+      Entry{"border_sampled_color", &borderSampledColor()},
+      Entry{"border_sampled_pattern", &borderSampledPattern()},
+      Entry{"bevel", &bevel()},
+      Entry{"edge_alpha", &edgeAlpha()},
+      Entry{"edge_color", &edgeColor()},
+      Entry{"edge_luminance", &edgeLuminance()},
+      Entry{"sharpen", &sharpen()},
+      Entry{"noise", &noise()},
+      Entry{"noise_reduction", &noiseReduction()},
+      Entry{"mosaic_block", &mosaicBlock()},
+      Entry{"deinterlace", &deinterlace()},
+      Entry{"radial_blur", &radialBlur()},
       // One texel per pixel: conversions, copies, fills.
       Entry{"yuv_to_rgb", &yuvToRgbPass()},
       Entry{"rgb_to_yuv", &rgbToYuvPass()},

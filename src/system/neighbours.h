@@ -1,7 +1,7 @@
 #pragma once
 // What the system services ask of the subsystems built on them: the
-// message boxes, the rebuild after a language change and the end of a file
-// output. The dialogs, menus and the output service install their entries
+// message boxes, the rebuild after a language change, the toolkit's own
+// texts and the end of a file output. The dialogs, menus and the output service install their entries
 // with a System::Installer; until then nothing ever blocks or waits for a
 // window, which keeps tests and early start-up headless.
 #include <string>
@@ -18,6 +18,10 @@ struct Neighbours {
   // Rebuilds menus, shortcuts and windows with the texts of a language
   // just loaded. Without it nothing is rebuilt.
   void (*rebuildUserInterface)() = nullptr;
+  // Gives the toolkit's own texts (file dialogs, box buttons) the language
+  // of the interface: "Japanese" while no language file is active, else
+  // the chosen file's stem. Without it they keep the toolkit's default.
+  void (*toolkitLanguage)(const std::wstring& language) = nullptr;
   // Tells the user that a language file was set. Without it the text is
   // logged.
   void (*showInformation)(const std::wstring& text) = nullptr;

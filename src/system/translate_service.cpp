@@ -1,5 +1,6 @@
 #include "system/translate_service.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/os/error.h"
@@ -20,6 +21,21 @@ namespace {
 std::atomic<bool> g_active{false};
 
 constexpr const char* kSectionNames[kTableCount] = {"Effect", "Message", "Menu", "Dialog", "Name"};
+
+// The language files shipped beside the executable, found after the
+// user's own: a file the user drops under the same name wins.
+constexpr const wchar_t* kShippedFolder = L"%AppInstall%/Language/";
+
+// The file of a language: the user's copy when there is one, else the
+// shipped one, else the user's (missing) path.
+std::wstring languageFilePath(const std::wstring& language) {
+  std::wstring own = L"%Language%/" + language + L".tvl2";
+  System::FileName::expandVariable(own);
+  if (System::File::isFile(own)) return own;
+  std::wstring shipped = kShippedFolder + language + L".tvl2";
+  System::FileName::expandVariable(shipped);
+  return System::File::isFile(shipped) ? shipped : own;
+}
 
 // "\n" written as two characters stands for a line feed.
 std::wstring unescape(std::wstring text) {
@@ -68,6 +84,12 @@ std::wstring TranslateService::translateMenu(const std::wstring& text) const {
 }
 
 void TranslateService::load() {
+  readLanguageFile();
+  // The toolkit's own texts follow the interface, Japanese without a file.
+  if (auto toolkit = System::neighbours().toolkitLanguage) toolkit(isActive() ? language : L"Japanese");
+}
+
+void TranslateService::readLanguageFile() {
   if (language == L"*") {
     // Chosen once: the result is saved with the section.
     language.clear();
@@ -82,7 +104,7 @@ void TranslateService::load() {
   }
   try {
     System::IniFile file;
-    file.loadFile(L"%Language%/" + language + L".tvl2");
+    file.loadFile(languageFilePath(language));
     auto fresh = std::make_unique<Tables>();
     for (int i = 0; i < kTableCount; ++i) {
       for (auto [key, value] : file.getSection(kSectionNames[i])) {
@@ -135,6 +157,10 @@ std::vector<std::wstring> TranslateService::getLanguageList() const {
   std::vector<std::wstring> languages{L"Default"};
   for (const System::FileEntry& entry : System::File::findFiles(L"%Language%/*.tvl2"))
     languages.push_back(System::FileName::getBaseName(entry.path));
+  for (const System::FileEntry& entry : System::File::findFiles(std::wstring(kShippedFolder) + L"*.tvl2")) {
+    std::wstring stem = System::FileName::getBaseName(entry.path);
+    if (std::find(languages.begin(), languages.end(), stem) == languages.end()) languages.push_back(std::move(stem));
+  }
   return languages;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Translation of the Japanese user interface through a language file
-// ("%Language%/<name>.tvl2") chosen in the main ini section "Translate".
+// ("%Language%/<name>.tvl2", or the one shipped beside the executable in
+// "Language/" when the user has none of that name) chosen in the main ini
+// section "Translate".
 // The five tables are replaced whole by each load: a table once handed out
 // is never changed or freed while the service lives, so render threads may
 // look texts up while the user switches the language, and a translated text
@@ -63,13 +65,15 @@ class TranslateService : public System::Service<TranslateService> {
   // The "Menu" translation while active and found, else the text.
   std::wstring translateMenu(const std::wstring& text) const;
 
-  // Reads the chosen language file into fresh tables; never throws.
+  // Reads the chosen language file into fresh tables and gives the
+  // toolkit's own texts the same language; never throws.
   void load();
   // load, then rebuilds the texts of the running user interface.
   void reload();
   // Copies a language file into "%Language%", chooses it and reloads.
   void registerLanguageFile(const std::wstring& path);
-  // "Default", then the stem of every "%Language%/*.tvl2".
+  // "Default", then the stem of every "%Language%/*.tvl2", then those of
+  // the shipped language files the user has no copy of.
   std::vector<std::wstring> getLanguageList() const;
 
   // The stem of the chosen language file, "*" to choose automatically, or
@@ -80,6 +84,9 @@ class TranslateService : public System::Service<TranslateService> {
   struct Tables {
     TranslateTable tables[kTableCount];
   };
+
+  // load without telling the toolkit.
+  void readLanguageFile();
 
   std::atomic<const Tables*> current_{nullptr};
   // Every generation handed out stays until the service goes. Only load,

@@ -162,6 +162,9 @@ class XServer {
     return found;
   }
 
+  // The title of a window.
+  std::string title(xcb_window_t window) { return nameOf(window); }
+
   // The window that holds the keyboard focus.
   xcb_window_t focused() {
     auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
@@ -245,6 +248,10 @@ class Program {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     // A start-up warning (no ordered views on this device) answers itself.
     ::setenv("TAVREN_TEST_BOXES", "1", 1);
+    // A Japanese user: the program would otherwise choose the shipped
+    // English on its first start.
+    ::unsetenv("LC_ALL");
+    ::setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
     std::vector<char*> argv{const_cast<char*>(executable.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -841,6 +848,89 @@ TEST_F(Display, ANewProjectMadeFromTheMenusPlaysAndExportsToAvi) {
   const int paused = std::atoi(saved.c_str() + cursor + 13);
   EXPECT_GE(paused, 33);
   EXPECT_LT(paused, kFrames);
+}
+
+// A dialog over the main window, titled as given, closed with Escape.
+void expectDialogTitled(XServer& x, xcb_window_t window, const std::string& title) {
+  xcb_window_t dialog = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (dialog = x.dialogOver(window)) != XCB_WINDOW_NONE; }, 10s)) << "no dialog";
+  EXPECT_TRUE(eventually([&] { return x.title(dialog) == title; }, 10s)) << x.title(dialog);
+  ASSERT_TRUE(xdotool("mousemove --window " + std::to_string(dialog) + " 5 5 click 1 key Escape"));
+  EXPECT_TRUE(eventually([&] { return x.dialogOver(window) == XCB_WINDOW_NONE; }, 10s)) << "still open";
+}
+
+// The toolkit's own dialogs speak the interface's language: the project
+// file dialog (Ctrl+O), which gets no title from the program, is titled by
+// the toolkit, in Japanese.
+TEST_F(Display, TheToolkitsOwnDialogsSpeakTheInterfacesLanguage) {
+  ASSERT_NO_FATAL_FAILURE(start({}, panelData(folder), "Tavren Montax2"));
+  ASSERT_TRUE(captureUntil([] { return true; }, 30s));
+  ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+o"));
+  ASSERT_NO_FATAL_FAILURE(expectDialogTitled(x, window, "開く"));
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
+}
+
+// A data folder for the language test: the window at the test's size and
+// Enter confirming dialogs.
+fs::path languageData(const TestSupport::TempDir& folder) {
+  const fs::path appData = folder / "share" / "tavren2";
+  fs::create_directories(appData);
+  std::ofstream(appData / "tavren2.ini", std::ios::binary)
+      << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n"
+      << "[Edit]\r\nEnableEnterSubmit=1\r\n";
+  return folder / "share";
+}
+
+// The menu bar and the scene list's title strip of a capture.
+QImage menuBarOf(const QImage& shot, int menuBar) { return shot.copy(0, 0, shot.width(), menuBar); }
+QImage sceneListTitleOf(const QImage& shot, int menuBar) {
+  return shot.copy(kSceneList.x, menuBar + kSceneList.y, kSceneList.width, 20);
+}
+
+// The shipped English chosen in the language dialog, and "Default" chosen
+// back: the menu bar, a side panel's title and the toolkit's own file
+// dialog turn English, then Japanese again, drawn exactly as before.
+TEST_F(Display, TheShippedLanguageIsChosenAndTheJapaneseComesBack) {
+  ASSERT_NO_FATAL_FAILURE(start({}, languageData(folder), "Tavren Montax2"));
+  // The pointer rests off the window, so that nothing is drawn hovered.
+  const auto pointerAway = [] { return xdotool("mousemove 1500 900"); };
+  ASSERT_TRUE(pointerAway());
+  ASSERT_TRUE(captureUntil([&] { return at(kWidth / 2, kHeight - 4) == shippedColor("Footer"); }, 30s));
+  const QImage japaneseBar = menuBarOf(shot, menuBar), japaneseTitle = sceneListTitleOf(shot, menuBar);
+
+  // From the file menu two to the left (wrapping) is the Settings menu;
+  // its last item opens the language dialog, where the key moves the
+  // choice and Enter confirms.
+  const auto chooseLanguage = [&](const char* key, const std::string& dialogTitle) {
+    ASSERT_TRUE(xdotool("mousemove --window " + id + " 24 " + std::to_string(menuBar / 2) + " click 1"));
+    ASSERT_TRUE(eventually([&] { return x.menuCount() == 1; }, 10s)) << "the file menu did not open";
+    for (const char* step : {"Left", "Left", "Up", "Return"}) ASSERT_TRUE(xdotool(std::string("key ") + step));
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    ASSERT_TRUE(eventually([&] { return (dialog = x.dialogOver(window)) != XCB_WINDOW_NONE; }, 10s)) << "no dialog";
+    EXPECT_TRUE(eventually([&] { return x.title(dialog) == dialogTitle; }, 10s)) << x.title(dialog);
+    ASSERT_TRUE(eventually([&] { return x.focused() == dialog; }, 10s)) << "the dialog has no focus";
+    ASSERT_TRUE(xdotool(std::string("key ") + key + " Return"));
+    ASSERT_TRUE(eventually([&] { return x.dialogOver(window) == XCB_WINDOW_NONE; }, 10s)) << "the dialog stayed";
+    ASSERT_TRUE(pointerAway());
+  };
+
+  // "Default" is first, the shipped English second.
+  ASSERT_NO_FATAL_FAILURE(chooseLanguage("Down", "言語の設定"));
+  EXPECT_TRUE(captureUntil(
+      [&] { return menuBarOf(shot, menuBar) != japaneseBar && sceneListTitleOf(shot, menuBar) != japaneseTitle; }, 10s,
+      "english.png"))
+      << "still Japanese, see english.png";
+  ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+o"));
+  ASSERT_NO_FATAL_FAILURE(expectDialogTitled(x, window, "Open"));
+
+  ASSERT_NO_FATAL_FAILURE(chooseLanguage("Up", "Language settings"));
+  EXPECT_TRUE(captureUntil(
+      [&] { return menuBarOf(shot, menuBar) == japaneseBar && sceneListTitleOf(shot, menuBar) == japaneseTitle; }, 10s,
+      "japanese.png"))
+      << "not drawn as before, see japanese.png";
+  ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+o"));
+  ASSERT_NO_FATAL_FAILURE(expectDialogTitled(x, window, "開く"));
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
 
 }  // namespace

@@ -138,6 +138,24 @@ TEST_F(TranslateServiceTest, LanguageFileFillsTheFiveTables) {
   EXPECT_EQ(service.getLanguageList(), (std::vector<std::wstring>{L"Default", L"English"}));
 }
 
+// The language files shipped beside the executable are offered after the
+// user's own and read when chosen; a user's file of the same name wins.
+TEST_F(TranslateServiceTest, ShippedLanguageFilesAreOfferedAndTheUsersOwnCopyWins) {
+  write(folders_.install() / "Language" / "English.tvl2", "[Menu]\nファイル=File\n");
+  write(folders_.install() / "Language" / "German.tvl2", "[Menu]\nファイル=Datei\n");
+  write(languageFolder() / "French.tvl2", "[Menu]\nファイル=Fichier\n");
+  write(mainIni(), "[Translate]\nLanguage=English\n");
+  System::ServiceReference<Setting::SettingService> settings;
+  System::ServiceReference<Translate::TranslateService> translate;
+  Translate::TranslateService& service = *Translate::TranslateService::Get();
+  EXPECT_EQ(service.getLanguageList(), (std::vector<std::wstring>{L"Default", L"French", L"English", L"German"}));
+  EXPECT_EQ(service.translateMenu(L"ファイル"), L"File");
+  write(languageFolder() / "English.tvl2", "[Menu]\nファイル=My file\n");
+  service.reload();
+  EXPECT_EQ(service.translateMenu(L"ファイル"), L"My file");
+  EXPECT_EQ(service.getLanguageList(), (std::vector<std::wstring>{L"Default", L"English", L"French", L"German"}));
+}
+
 TEST_F(TranslateServiceTest, ErrorTextsPostedToTheUserInterfaceThreadShowTranslated) {
   write(languageFolder() / "English.tvl2", "[Message]\nこのファイルには対応していません=This file is not supported\n");
   write(mainIni(), "[Translate]\nLanguage=English\n");
@@ -169,6 +187,24 @@ TEST_F(TranslateServiceTest, NoLanguageTranslatesNothing) {
   System::ServiceReference<Translate::TranslateService> translate;
   EXPECT_FALSE(Translate::isActive());
   EXPECT_STREQ(Translate::translate(Translate::Table::Menu, L"ファイル"), L"ファイル");
+}
+
+// The toolkit's own texts follow every load: Japanese without a language
+// file, else the file's stem.
+TEST_F(TranslateServiceTest, EveryLoadTellsTheToolkitTheInterfaceLanguage) {
+  static std::vector<std::wstring> told;
+  told.clear();
+  installed_.install(System::neighbours().toolkitLanguage, [](const std::wstring& language) { told.push_back(language); });
+  write(languageFolder() / "English.tvl2", "[Menu]\nファイル=File\n");
+  write(mainIni(), "[Translate]\nLanguage=\n");
+  System::ServiceReference<Setting::SettingService> settings;
+  System::ServiceReference<Translate::TranslateService> translate;
+  Translate::TranslateService& service = *Translate::TranslateService::Get();
+  for (const wchar_t* language : {L"English", L"", L"Klingon"}) {
+    service.language = language;
+    service.reload();
+  }
+  EXPECT_EQ(told, (std::vector<std::wstring>{L"Japanese", L"English", L"Japanese", L"Klingon"}));
 }
 
 TEST_F(TranslateServiceTest, RegisteringALanguageFileCopiesChoosesAndReloads) {

@@ -1,0 +1,69 @@
+#pragma once
+// What the kernels of the per-pixel filters share: texels read as a
+// shader's Load reads them (zeros outside the image and from an unbound
+// slot), whole rows of them, and the kernel of a full-target pass made
+// from its row body. Such a pass is taken when it is the full-target quad,
+// every bound texture is of a format the kernels read, and the blend state
+// needs no second source (the filters write one colour).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "kernels/full_target.h"
+#include "kernels/output_merger.h"
+#include "kernels/texel_rows.h"
+#include "kernels/texels.h"
+
+namespace Kernels {
+
+// Load(int3(x, y, 0)): zeros outside the image or when nothing is bound.
+inline void loadOr0(const HostImage& image, std::int64_t x, std::int64_t y, float out[4]) {
+  if (!image || x < 0 || y < 0 || x >= image.width || y >= image.height) {
+    out[0] = out[1] = out[2] = out[3] = 0;
+    return;
+  }
+  loadTexel(image, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), out);
+}
+
+// SV_Position's coordinate of pixel i.
+inline float centre(std::uint32_t i) { return static_cast<float>(i) + 0.5f; }
+
+// The shader's min, max and saturate: a NaN operand gives the other one.
+inline float hmin(float a, float b) { return std::fmin(a, b); }
+inline float hmax(float a, float b) { return std::fmax(a, b); }
+inline float clampTo(float v, float lo, float hi) { return hmin(hmax(v, lo), hi); }
+inline float saturate1(float v) { return clampTo(v, 0.0f, 1.0f); }
+inline float smoothstep01(float t) {
+  t = saturate1(t);
+  return t * t * (3 - 2 * t);
+}
+
+// The BT.601 sets of the colour filters.
+inline float lumaOf(const float c[3]) { return c[0] * 0.299f + c[1] * 0.587f + c[2] * 0.114f; }
+inline void toYCbCr(const float c[3], float out[3]) {
+  out[0] = lumaOf(c);
+  out[1] = c[0] * -0.169f + c[1] * -0.331f + c[2] * 0.5f;
+  out[2] = c[0] * 0.5f + c[1] * -0.419f + c[2] * -0.081f;
+}
+inline void fromYCbCr(const float y[3], float out[3]) {
+  out[0] = y[0] + 1.402f * y[2];
+  out[1] = y[0] - 0.344f * y[1] - 0.714f * y[2];
+  out[2] = y[0] + 1.772f * y[1];
+}
+
+// Every bound texture is of a format the kernels read, and the merge needs
+// only the one colour the filters write.
+bool fitsFilter(const HostDraw& draw);
+
+// The kernel of a full-target filter whose shader gives each pixel what
+// Shade gives; Fits adds the pass's own conditions on its bindings.
+inline bool anyBindings(const HostDraw&) { return true; }
+
+template <ShadeRow Shade, bool (*Fits)(const HostDraw&) = &anyBindings>
+struct FilterKernel {
+  static bool acceptsDraw(const HostDraw& draw) { return isFullTargetQuad(draw) && fitsFilter(draw) && Fits(draw); }
+  static void runDraw(const HostDraw& draw) { runFullTarget(draw, Shade); }
+  static constexpr Platform::Gpu::HostKernel kKernel{&acceptsDraw, &runDraw, nullptr, nullptr};
+};
+
+}  // namespace Kernels
