@@ -3,6 +3,7 @@
 #include <array>
 
 #include "kernels/blur.h"
+#include "kernels/camera_passes.h"
 #include "kernels/colour_filters.h"
 #include "kernels/composites.h"
 #include "kernels/conversions.h"
@@ -30,6 +31,10 @@ std::span<const Entry> entries() {
       Entry{"blur_horizontal_clamp_line", &blurHorizontalClamp()},
       Entry{"object_uv_plain", &objectTextured()},
       Entry{"object_color_plain", &objectColoured()},
+      // Drawing under a camera: the depth merge, the transparent layer.
+      Entry{"object_uv_depth", &objectTexturedDepth()},
+      Entry{"object_color_depth", &objectColouredDepth()},
+      Entry{"transparent_composite", &transparentComposite()},
       // Colour filters and keys.
       Entry{"color_correction", &colorCorrection()},
       Entry{"color_shift", &colorShift()},
