@@ -1,8 +1,8 @@
 // Scenes under a camera control on the CPU path beside the device: pictures
 // in 3-D in front of one another, intersecting, translucent, with their
-// back faces hidden, partly and wholly behind the eye, with a blend mode.
-// Both bodies leave the same frame and the same depth and transparency
-// images.
+// back faces hidden, partly and wholly behind the eye, with a blend mode,
+// lit and unlit. Both bodies leave the same frame and the same depth,
+// transparency and normal images.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -150,8 +150,14 @@ TEST_F(CpuPathCameraTest, ScenesUnderACameraGiveTheShadersImages) {
   const Picture red = pattern(40, 30, {0.9f, 0.1f, 0.1f, 1}, {0.6f, 0.3f, 0, 1});
   const Picture blue = pattern(36, 28, {0, 0.2f, 0.8f, 1}, {0.2f, 0.5f, 0.7f, 1});
   const char* kDepth = "object_uv_depth";
+  const char* kLit = "object_uv_lighting";
   const char* kComposite = "transparent_composite";
-
+  const auto directional = [](CpuPathCameraTest& t, std::int32_t layer) {
+    Effect::EffectBase& light = t.addEffectObject(Effect::CameraLight::kName, layer);
+    setNumber(light, L"緯度", 25);
+    setNumber(light, L"経度", -30);
+    setNumber(light, L"明るさ", 80);
+  };
   // The shaders' footprint takes one sample below a footprint of 1.05 texels
   // and a grid above, whose size steps at 1 and 3: a picture at z = 0 faces
   // the default camera at exactly one texel per pixel, where two bodies a
@@ -196,6 +202,21 @@ TEST_F(CpuPathCameraTest, ScenesUnderACameraGiveTheShadersImages) {
          t.addPlaced(wide, {-40, 0, 0, 0, 88, 0}, 1);
          t.addPlaced(red, {0, 0, -1500, 0, 10, 0}, 2);
          t.addPlaced(blue, {0, 0, -300, 0, 0, 0}, 3);
+       }},
+      {"lit: a directional and an ambient light on turned pictures", {kLit, "lighting_pass", kComposite},
+       [&](CpuPathCameraTest& t) {
+         directional(t, 1);
+         setNumber(t.addEffectObject(Effect::CameraLightAmbient::kName, 2), L"明るさ", 30);
+         auto shiny = t.addPlaced(red, {4, -2, -400, 15, 25, 10}, 3);
+         setNumber(t.addFilter(shiny, Effect::MaterialSetting::kName), L"光沢度", 90);
+         t.addPlaced(blue, {-6, 3, 1500, 0, -10, 0}, 4);
+         t.addPlaced(red, {0, 8, -350, 0, 30, 0, 0.5f}, 5);
+       }},
+      {"lit: a back face and intersecting planes", {kLit, "lighting_pass"},
+       [&](CpuPathCameraTest& t) {
+         directional(t, 1);
+         t.addPlaced(red, {0, 0, -300, 0, 200, 0}, 2);
+         t.addPlaced(blue, {2, 0, -300, 0, 40, 0}, 3);
        }},
   };
   for (const Case& c : cases) {

@@ -33,7 +33,7 @@ const char kPolygons[] =
 TEST_P(CpuPathCameraScriptTest, ColouredPolygonsUnderACameraGiveTheShadersImages) {
   start({{"polygons.obj2", kPolygons}}, 48);
   Platform::Gpu::Context& context = *service().context;
-  for (const bool lit : {false}) {
+  for (const bool lit : {false, true}) {
     SCOPED_TRACE(lit ? "lit" : "unlit");
     {
       Edit::UpdateSection section = edit().beginUpdate();
