@@ -7,6 +7,7 @@
 #include "kernels/composites.h"
 #include "kernels/conversions.h"
 #include "kernels/filter_kernels.h"
+#include "kernels/filters_2d.h"
 #include "kernels/object_draw.h"
 #include "kernels/pixel_ops.h"
 #include "kernels/registry.h"
@@ -110,6 +111,11 @@ std::span<const Entry> entries() {
       Entry{"put_pixel", &putPixelPass()},
       Entry{"copy_pixel", &copyPixelPass()},
       Entry{"copy_pixel_within", &copyPixelWithinPass()},
+      // The 2-D filters that cut, move or redraw the image.
+      Entry{"line_clip_edge", &lineClipEdge()},
+      Entry{"line_clip_band", &lineClipBand()},
+      Entry{"angle_clip_narrow", &angleClipNarrow()},
+      Entry{"angle_clip_wide", &angleClipWide()},
   };
   return kEntries;
 }

@@ -1,0 +1,17 @@
+#pragma once
+// The CPU bodies of the 2-D filters that move, cut or redraw the image
+// (the shaders of the same names): the line and fan clips, the
+// displacement map, the raster, ripples, the polar transform, the scene
+// changes' slices, offsets and random lines.
+#include "platform/gpu/host.h"
+
+namespace Kernels {
+
+using Platform::Gpu::HostKernel;
+
+const HostKernel& lineClipEdge();
+const HostKernel& lineClipBand();
+const HostKernel& angleClipNarrow();
+const HostKernel& angleClipWide();
+
+}  // namespace Kernels
