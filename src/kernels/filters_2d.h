@@ -14,4 +14,9 @@ const HostKernel& lineClipBand();
 const HostKernel& angleClipNarrow();
 const HostKernel& angleClipWide();
 
+const HostKernel& displacementMove();
+const HostKernel& displacementRotate();
+const HostKernel& ripple();
+const HostKernel& polar();
+
 }  // namespace Kernels

@@ -116,6 +116,10 @@ std::span<const Entry> entries() {
       Entry{"line_clip_band", &lineClipBand()},
       Entry{"angle_clip_narrow", &angleClipNarrow()},
       Entry{"angle_clip_wide", &angleClipWide()},
+      Entry{"displacement_move", &displacementMove()},
+      Entry{"displacement_rotate", &displacementRotate()},
+      Entry{"ripple", &ripple()},
+      Entry{"polar", &polar()},
   };
   return kEntries;
 }
