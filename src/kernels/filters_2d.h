@@ -19,4 +19,9 @@ const HostKernel& displacementRotate();
 const HostKernel& ripple();
 const HostKernel& polar();
 
+const HostKernel& rasterHorizontal();
+const HostKernel& rasterHorizontalRandom();
+const HostKernel& rasterVertical();
+const HostKernel& rasterVerticalRandom();
+
 }  // namespace Kernels

@@ -120,6 +120,10 @@ std::span<const Entry> entries() {
       Entry{"displacement_rotate", &displacementRotate()},
       Entry{"ripple", &ripple()},
       Entry{"polar", &polar()},
+      Entry{"raster_horizontal", &rasterHorizontal()},
+      Entry{"raster_horizontal_random", &rasterHorizontalRandom()},
+      Entry{"raster_vertical", &rasterVertical()},
+      Entry{"raster_vertical_random", &rasterVerticalRandom()},
   };
   return kEntries;
 }
