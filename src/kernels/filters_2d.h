@@ -24,4 +24,8 @@ const HostKernel& rasterHorizontalRandom();
 const HostKernel& rasterVertical();
 const HostKernel& rasterVerticalRandom();
 
+const HostKernel& sceneChangeOffset();
+const HostKernel& sceneChangeSlice();
+const HostKernel& sceneChangeRandomLine();
+
 }  // namespace Kernels

@@ -124,6 +124,9 @@ std::span<const Entry> entries() {
       Entry{"raster_horizontal_random", &rasterHorizontalRandom()},
       Entry{"raster_vertical", &rasterVertical()},
       Entry{"raster_vertical_random", &rasterVerticalRandom()},
+      Entry{"scene_change_offset", &sceneChangeOffset()},
+      Entry{"scene_change_slice", &sceneChangeSlice()},
+      Entry{"scene_change_random_line", &sceneChangeRandomLine()},
   };
   return kEntries;
 }
