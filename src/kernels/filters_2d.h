@@ -28,4 +28,8 @@ const HostKernel& sceneChangeOffset();
 const HostKernel& sceneChangeSlice();
 const HostKernel& sceneChangeRandomLine();
 
+const HostKernel& waveBars();
+const HostKernel& waveMirrorBars();
+const HostKernel& waveLine();
+
 }  // namespace Kernels

@@ -127,6 +127,9 @@ std::span<const Entry> entries() {
       Entry{"scene_change_offset", &sceneChangeOffset()},
       Entry{"scene_change_slice", &sceneChangeSlice()},
       Entry{"scene_change_random_line", &sceneChangeRandomLine()},
+      Entry{"wave_bars", &waveBars()},
+      Entry{"wave_mirror_bars", &waveMirrorBars()},
+      Entry{"wave_line", &waveLine()},
   };
   return kEntries;
 }
