@@ -2,7 +2,8 @@
 // The CPU bodies of the 2-D filters that move, cut or redraw the image
 // (the shaders of the same names): the line and fan clips, the
 // displacement map, the raster, ripples, the polar transform, the scene
-// changes' slices, offsets and random lines.
+// changes' slices, offsets and random lines, the waveform picture, the
+// lens blur's gathers and a camera's transparent layer over the frame.
 #include "platform/gpu/host.h"
 
 namespace Kernels {
@@ -31,5 +32,9 @@ const HostKernel& sceneChangeRandomLine();
 const HostKernel& waveBars();
 const HostKernel& waveMirrorBars();
 const HostKernel& waveLine();
+
+const HostKernel& bokehGatherZero();
+const HostKernel& bokehGatherClamp();
+const HostKernel& bokehGatherSampled();
 
 }  // namespace Kernels

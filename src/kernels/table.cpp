@@ -130,6 +130,9 @@ std::span<const Entry> entries() {
       Entry{"wave_bars", &waveBars()},
       Entry{"wave_mirror_bars", &waveMirrorBars()},
       Entry{"wave_line", &waveLine()},
+      Entry{"bokeh_gather_zero", &bokehGatherZero()},
+      Entry{"bokeh_gather_clamp", &bokehGatherClamp()},
+      Entry{"bokeh_gather_sampled", &bokehGatherSampled()},
   };
   return kEntries;
 }
