@@ -37,4 +37,6 @@ const HostKernel& bokehGatherZero();
 const HostKernel& bokehGatherClamp();
 const HostKernel& bokehGatherSampled();
 
+const HostKernel& transparentComposite();
+
 }  // namespace Kernels

@@ -133,6 +133,7 @@ std::span<const Entry> entries() {
       Entry{"bokeh_gather_zero", &bokehGatherZero()},
       Entry{"bokeh_gather_clamp", &bokehGatherClamp()},
       Entry{"bokeh_gather_sampled", &bokehGatherSampled()},
+      Entry{"transparent_composite", &transparentComposite()},
   };
   return kEntries;
 }
