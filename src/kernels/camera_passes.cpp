@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "kernels/bands.h"
 #include "kernels/full_target.h"
 #include "kernels/output_merger.h"
 #include "kernels/texels.h"
@@ -170,30 +169,6 @@ void runLighting(const HostDraw& draw) {
   });
 }
 
-constexpr std::uint32_t kCompositeSlots[] = {kDepth, kTransparent, kTransparentDepth};
-
-bool acceptsComposite(const HostDraw& draw) {
-  return draw.vertexShader == "quad_pos" && isFullTargetQuad(draw) && !usesSecondSource(draw) &&
-         imagesApart(draw, kCompositeSlots, 3);
-}
-
-// The transparent layer where it lies in front of the opaque surfaces.
-void runComposite(const HostDraw& draw) {
-  const std::uint32_t width = draw.right - draw.left;
-  forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
-    std::vector<float> colour(std::size_t{width} * 4);
-    std::vector<std::uint8_t> keep(width);
-    for (std::uint32_t y = first; y < end; ++y) {
-      for (std::uint32_t x = draw.left; x < draw.right; ++x) {
-        const std::size_t i = x - draw.left;
-        keep[i] = loadSingle(draw.uavs[kTransparentDepth], x, y) < loadSingle(draw.uavs[kDepth], x, y) ? 1 : 0;
-        if (keep[i]) loadTexel(draw.uavs[kTransparent], x, y, &colour[4 * i]);
-      }
-      mergeRow(draw, 0, y, draw.left, draw.right, colour.data(), nullptr, keep.data());
-    }
-  });
-}
-
 }  // namespace
 
 bool acceptsDepthImages(const HostDraw& draw, bool lighting) {
@@ -246,11 +221,6 @@ bool mergeDepth(const HostDraw& draw, bool lighting, float depthScale, std::uint
 
 const Platform::Gpu::HostKernel& lightingPass() {
   static constexpr Platform::Gpu::HostKernel kKernel{&acceptsLighting, &runLighting, nullptr, nullptr};
-  return kKernel;
-}
-
-const Platform::Gpu::HostKernel& transparentComposite() {
-  static constexpr Platform::Gpu::HostKernel kKernel{&acceptsComposite, &runComposite, nullptr, nullptr};
   return kKernel;
 }
 

@@ -2,9 +2,8 @@
 // Internal: what is drawn under a camera (camera_passes.cpp). The depth
 // and transparency merge that the camera's object shaders run on their
 // rasterizer-ordered images (u1 depth, u2 transparent layer, u3 its depth,
-// and for a lit camera u4 and u5, the normals of each), the lighting pass
-// over the stored normals, and the transparent layer's composite over the
-// frame.
+// and for a lit camera u4 and u5, the normals of each), and the lighting
+// pass over the stored normals.
 #include <cstdint>
 
 #include "platform/gpu/host.h"
@@ -24,6 +23,5 @@ bool mergeDepth(const Platform::Gpu::HostDraw& draw, bool lighting, float depthS
                 std::uint32_t y, float z, const float colour[4], const float normal[4], float result[4]);
 
 const Platform::Gpu::HostKernel& lightingPass();
-const Platform::Gpu::HostKernel& transparentComposite();
 
 }  // namespace Kernels

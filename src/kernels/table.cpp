@@ -32,13 +32,12 @@ std::span<const Entry> entries() {
       Entry{"blur_horizontal_clamp_line", &blurHorizontalClamp()},
       Entry{"object_uv_plain", &objectTextured()},
       Entry{"object_color_plain", &objectColoured()},
-      // Drawing under a camera: the depth merge, the lights, the transparent layer.
+      // Drawing under a camera: the depth merge and the lights.
       Entry{"object_uv_depth", &objectTexturedDepth()},
       Entry{"object_color_depth", &objectColouredDepth()},
       Entry{"object_uv_lighting", &objectTexturedLighting()},
       Entry{"object_color_lighting", &objectColouredLighting()},
       Entry{"lighting_pass", &lightingPass()},
-      Entry{"transparent_composite", &transparentComposite()},
       // Colour filters and keys.
       Entry{"color_correction", &colorCorrection()},
       Entry{"color_shift", &colorShift()},
