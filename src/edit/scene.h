@@ -182,6 +182,13 @@ class Project {
   std::int32_t currentSceneId = 0;
   // Whether the file read last was written with unsaved work.
   bool unsavedWork = false;
+  // Whether code that the project carries (text object blocks, script
+  // values) may run with every library. A project read from a file is not
+  // trusted until its user says so; a new one holds only its user's own.
+  // Changed inside an update section, read under the edit lock.
+  bool codeTrusted = true;
+  // Whether an object holds code that came with the project.
+  bool carriesCode() const;
   std::unordered_map<std::int32_t, std::shared_ptr<Scene>> scenes;
 
  private:

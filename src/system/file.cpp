@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <utility>
 
+#include "platform/os/codepage.h"
 #include "system/exception.h"
 #include "system/file_name.h"
 #include "system/text.h"
@@ -29,8 +30,6 @@ constexpr OpenMode kModes[] = {
   makeLastErrorException("CreateFileW", "System::File::open");
   throw makeFormattedException("System::File::open", "failed to open file.", L"%s", path.c_str());
 }
-
-bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 // Windows wildcard match, case-insensitive: "*" any run, "?" one character.
 bool matchesWildcard(std::wstring_view pattern, std::wstring_view name) {
@@ -73,7 +72,7 @@ struct Listing {
 std::vector<Listing> list(const std::wstring& pattern, bool directories) {
   std::wstring expanded = pattern;
   FileName::expandVariable(expanded);
-  const auto cut = std::find_if(expanded.rbegin(), expanded.rend(), isSeparator).base();
+  const auto cut = std::find_if(expanded.rbegin(), expanded.rend(), FileName::isSeparator).base();
   const std::wstring folder(expanded.begin(), cut);
   const std::wstring namePattern(cut, expanded.end());
   std::vector<Platform::DirectoryEntry> entries;
@@ -81,7 +80,7 @@ std::vector<Listing> list(const std::wstring& pattern, bool directories) {
   if (!Platform::listDirectory(folder.empty() ? std::string(".") : nativePath(folder), entries)) return out;
   for (auto& e : entries) {
     if (e.directory != directories) continue;
-    std::wstring name = toWide(e.name);
+    std::wstring name = fromNativePath(e.name);
     if (matchesWildcard(namePattern, name)) out.push_back({std::move(name), std::move(e)});
   }
   std::sort(out.begin(), out.end(), [](const Listing& a, const Listing& b) { return nameLess(a.name, b.name); });
@@ -94,7 +93,7 @@ FileEntry toEntry(std::wstring path, const Platform::DirectoryEntry& e) {
 
 // Characters after the last "." of the last path part; npos when none.
 std::size_t extensionLength(const std::wstring& name) {
-  const auto start = std::find_if(name.rbegin(), name.rend(), isSeparator).base() - name.begin();
+  const auto start = std::find_if(name.rbegin(), name.rend(), FileName::isSeparator).base() - name.begin();
   const auto dot = name.find_last_of(L'.');
   if (dot == std::wstring::npos || dot < static_cast<std::size_t>(start)) return std::wstring::npos;
   return name.size() - dot - 1;
@@ -102,11 +101,11 @@ std::size_t extensionLength(const std::wstring& name) {
 
 }  // namespace
 
-std::string nativePath(const std::wstring& path) {
-  std::string out = toUtf8(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
+std::string nativePath(const std::wstring& path) { return Platform::pathToBytes(FileName::toSlashes(path)); }
+
+std::wstring fromNativePath(std::string_view bytes) { return Platform::pathFromBytes(bytes); }
+
+std::wstring displayPath(std::wstring_view path) { return Platform::pathToDisplay(path); }
 
 void writeAll(File& file, std::string_view bytes) {
   constexpr std::size_t kChunk = 1u << 30;
@@ -288,11 +287,10 @@ std::vector<FileEntry> File::findFiles(const std::wstring& pattern, const std::o
   if (folder) {
     prefix = *folder;
     FileName::expandVariable(prefix);
-    prefix += L'/';
   }
   for (auto& item : list(pattern, false)) {
     if (extensionLength(item.name) != length) continue;
-    std::wstring path = prefix + item.name;
+    std::wstring path = folder ? FileName::joinPath(prefix, item.name) : item.name;
     FileName::expandVariable(path);
     out.push_back(toEntry(std::move(path), item.entry));
   }

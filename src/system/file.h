@@ -121,7 +121,14 @@ constexpr std::uint64_t kWholeFileLimit = std::uint64_t{256} << 20;
 // holds more than limit bytes.
 bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit = kWholeFileLimit);
 
-// The native form of a path: UTF-8 with '/' separators.
+// The native form of a path: UTF-8 with '/' separators; bytes of a name
+// that was not UTF-8, kept by fromNativePath, come back as they were.
 std::string nativePath(const std::wstring& path);
+// A native path's bytes in the wide form that keeps every byte.
+std::wstring fromNativePath(std::string_view bytes);
+// A path or name of that form as shown to the user (a name that is not
+// UTF-8 in its legacy CP932 reading when it has one, else with U+FFFD for
+// the bytes that do not read).
+std::wstring displayPath(std::wstring_view path);
 
 }  // namespace System

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <tuple>
 
 #include "edit/file_fixture.h"
 #include "platform/os/command_line.h"
@@ -118,7 +119,7 @@ TEST_F(LifecycleTest, NewProjectTakesTheDialogsFormatAndRemembersIt) {
 TEST_F(LifecycleTest, OpeningAMissingFileChangesNothing) {
   modify();
   EXPECT_FALSE(edit().loadProject(pathOf("missing.tvp2"), true, true));
-  EXPECT_EQ(errors(), std::vector<std::wstring>{L"指定のファイルが存在しません"});
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"指定のファイルが存在しません\n" + pathOf("missing.tvp2")});
   EXPECT_EQ(scene().lastFrame, 9);
   EXPECT_TRUE(dialogs.confirms.empty());
 }
@@ -141,17 +142,19 @@ TEST_F(LifecycleTest, OpeningReplacesTheProjectAndTakesThePath) {
 }
 
 TEST_F(LifecycleTest, AFailedReadTakesNoPathSoTheNextSaveCannotOverwriteTheFile) {
-  const std::vector<std::pair<const char*, std::string>> broken = {
-      {"bad scene", "[scene.0]\r\nscene=0\r\n"},
-      {"CR line ends", "[project]\rfile=x.tvp2\r[scene.0]\rscene=0\r"},
+  // The box names the file and the reason.
+  const std::vector<std::tuple<const char*, std::string, std::wstring>> broken = {
+      {"bad scene", "[scene.0]\r\nscene=0\r\n", L"ini file parameter undefined."},
+      {"CR line ends", "[project]\rfile=x.tvp2\r[scene.0]\rscene=0\r", L"invalid project file."},
   };
-  for (const auto& [name, bytes] : broken) {
+  for (const auto& [name, bytes, reason] : broken) {
     SCOPED_TRACE(name);
     errors().clear();
     edit().project.path = pathOf("before.tvp2");
     TestSupport::writeFile(folder / "broken.tvp2", bytes);
     EXPECT_TRUE(edit().loadProject(pathOf("broken.tvp2"), false, true));
-    EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"});
+    EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました\n" + pathOf("broken.tvp2") +
+                                                  L"\n" + reason});
     EXPECT_EQ(edit().project.scenes.size(), 1u);
     EXPECT_EQ(scene().id, 0);
     EXPECT_EQ(edit().project.path, L"");
@@ -259,7 +262,9 @@ TEST_F(LifecycleTest, AValueOrAFileTooLargeToReadFailsTheOpen) {
     errors().clear();
     TestSupport::LogCapture log;
     EXPECT_TRUE(edit().loadProject(pathOf(name), false, true));
-    EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"});
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].rfind(L"プロジェクトの読み込みに失敗しました\n" + pathOf(name) + L"\n", 0), 0u)
+        << "the file and the reason are named";
     EXPECT_EQ(edit().project.path, L"");
     EXPECT_FALSE(log.ofType("ERROR").empty());
   }
@@ -401,6 +406,18 @@ TEST_F(LifecycleTest, AtStartTheCommandLineOrTheResumeFileOpens) {
   edit().resetProject();
   edit().onApplicationReady();
   EXPECT_EQ(edit().project.path, project);
+}
+
+// A project named at start that is gone: the box names it, and the windows
+// are told of the empty scene that stays open, as when nothing was named.
+TEST_F(LifecycleTest, AMissingProjectAtStartLeavesTheEmptySceneShown) {
+  const std::wstring missing = pathOf("gone.tvp2");
+  commandLine({"prog", System::toUtf8(missing)});
+  edit().onApplicationReady();
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"指定のファイルが存在しません\n" + missing});
+  EXPECT_EQ(sceneEvents, std::vector<int>{0});
+  EXPECT_EQ(edit().project.path, L"");
+  EXPECT_EQ(scene().id, 0);
 }
 
 TEST_F(LifecycleTest, ARelativeProjectArgumentNamesTheFileInTheWorkingFolder) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "plugin/avi_reader.h"
 #include "plugin/avi_writer.h"
 #include "plugin/user_interface.h"
+#include "system/text.h"
 
 namespace OutputTesting {
 namespace {
@@ -373,6 +375,29 @@ TEST_F(AviOutputTest, ChoosingStartsAnOutputOnlyWithAPath) {
   EXPECT_EQ(ui_.dialogPlugin, output().getPlugins().at(0).get());
   EXPECT_EQ(ui_.dialogFlags, std::make_pair(true, true));
   EXPECT_EQ(output().getPlugins().at(0)->getSettingText(), L"Video: RGB24bit / Audio: PCM16bit");
+}
+
+// The save dialog starts where the user works, never in a folder that
+// some other dialog left behind (the hidden backups): in the home folder
+// for a project without a file, in the project's folder, and after an
+// export in that export's folder.
+TEST_F(AviOutputTest, TheSaveDialogStartsInTheProjectsOrTheLastOutputsFolder) {
+  makeScene(2, 8, 8);
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  edit().project.path.clear();
+  output().outputFile(0);
+  EXPECT_EQ(ui_.dialogFolder, System::toWide(home));
+
+  std::filesystem::create_directories(dir_ / "work");
+  std::filesystem::create_directories(dir_ / "out");
+  edit().project.path = (dir_ / "work" / "film.tvp2").wstring();
+  output().outputFile(0);
+  EXPECT_EQ(ui_.dialogFolder, (dir_ / "work").wstring());
+
+  exportTo(0, dir_ / "out" / "first.avi");
+  output().outputFile(0);
+  EXPECT_EQ(ui_.dialogFolder, (dir_ / "out").wstring());
 }
 
 TEST(OutputProgressTest, TheTextShowsRemainingTimeAndSpeedAfterFifteenSeconds) {

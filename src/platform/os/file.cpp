@@ -361,22 +361,27 @@ bool userDataFolder(std::string& path) {
     path = xdg;
     return true;
   }
-  const char* home = std::getenv("HOME");
   std::string homeFolder;
-  if (home != nullptr && home[0] == '/') {
-    homeFolder = home;
-  } else {
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof(buffer), &result) != 0 || result == nullptr ||
-        result->pw_dir == nullptr || result->pw_dir[0] != '/') {
-      setLastError(ERROR_PATH_NOT_FOUND);
-      return false;
-    }
-    homeFolder = result->pw_dir;
-  }
+  if (!userHomeFolder(homeFolder)) return false;
   path = homeFolder + "/.local/share";
+  return true;
+}
+
+bool userHomeFolder(std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    path = home;
+    return true;
+  }
+  struct passwd pw;
+  struct passwd* result = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::getuid(), &pw, buffer, sizeof(buffer), &result) != 0 || result == nullptr ||
+      result->pw_dir == nullptr || result->pw_dir[0] != '/') {
+    setLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  path = result->pw_dir;
   return true;
 }
 

@@ -80,6 +80,9 @@ bool executablePath(std::string& path);
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share.
 bool userDataFolder(std::string& path);
+// The user's home folder: $HOME when it is an absolute path, else the
+// account's.
+bool userHomeFolder(std::string& path);
 
 struct LocalTime {
   int year, month, day, hour, minute, second, millisecond;
