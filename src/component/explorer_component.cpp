@@ -34,15 +34,6 @@ const Platform::D2d::Point2F kRight[3] = {{0.35f, 0.25f}, {0.35f, 0.75f}, {0.7f,
 const Platform::D2d::Point2F kUp[3] = {{0.25f, 0.65f}, {0.75f, 0.65f}, {0.5f, 0.3f}};
 const Media::Shape kLeftShape{kLeft}, kRightShape{kRight}, kUpShape{kUp}, kFolderShape{nullptr, nullptr, &kFolderLines};
 
-// The folder jumps of the context menu.
-const std::pair<const wchar_t*, const wchar_t*> kFolderJumps[] = {
-    {L"アプリケーションデータフォルダ", L"%AppData%/"}, {L"スクリプトフォルダ", L"%Script%/"},
-    {L"プラグインフォルダ", L"%Plugin%/"},           {L"図形ファイルフォルダ", L"%Figure%/"},
-    {L"遷移画像ファイルフォルダ", L"%Transition%/"}, {L"エイリアスファイルフォルダ", L"%Alias%/"},
-    {L"初期値・プリセットフォルダ", L"%Default%/"}, {L"バックアップファイルフォルダ", L"%Backup%/"},
-    {L"ログファイルフォルダ", L"%Log%/"},           {L"言語ファイルフォルダ", L"%Language%/"},
-};
-
 std::wstring expanded(std::wstring path) {
   System::FileName::expandVariable(path);
   return path;
@@ -249,7 +240,7 @@ void ExplorerComponent::fillContextMenu(Window::MenuBuilder& menu) {
   }, {.enabled = marked});
   menu.insertSeparator();
   Window::MenuBuilder& jumps = menu.insertSubMenu(L"アプリケーションデータ");
-  for (const auto& [text, folder] : kFolderJumps)
+  for (const auto& [text, folder] : System::FileName::kDataFolders)
     jumps.insertItem(text, [this, folder = std::wstring(folder)] { browse(expanded(folder)); }, {});
   menu.insertSeparator();
   addMenuItems(menu);

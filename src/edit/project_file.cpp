@@ -475,7 +475,9 @@ void Project::updateEffectItemFilePath(const std::wstring& newPath) {
   const auto underOldFolder = [&](const std::wstring& itemPath) {
     if (itemPath.size() < oldFolder.size()) return false;
     for (std::size_t i = 0; i < oldFolder.size(); ++i) {
-      const auto fold = [](wchar_t c) { return c == L'\\' ? L'/' : (c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c); };
+      const auto fold = [](wchar_t c) {
+        return System::FileName::isSeparator(c) ? L'/' : (c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+      };
       if (fold(itemPath[i]) != fold(oldFolder[i])) return false;
     }
     return true;

@@ -447,7 +447,7 @@ void EffectService::setAliasLabel(const std::wstring& name, const std::wstring& 
 std::vector<std::vector<std::wstring>> EffectService::getScriptList() {
   std::wstring prefix = L"%Script%/";
   Access::expandVariable(prefix);
-  while (!prefix.empty() && (prefix.back() == L'/' || prefix.back() == L'\\')) prefix.pop_back();
+  prefix = System::FileName::trimSeparators(prefix);
 
   std::vector<std::vector<std::wstring>> rows;
   const auto addRow = [&](const ScriptSource& script, const wchar_t* kindLabel) {

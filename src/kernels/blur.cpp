@@ -9,6 +9,7 @@
 
 #include "kernels/bands.h"
 #include "kernels/blur.h"
+#include "kernels/box.h"
 #include "kernels/full_target.h"
 #include "kernels/rows.h"
 #include "platform/gpu/half.h"
@@ -35,80 +36,83 @@ struct Pass {
 struct BoxJob {
   const HostImage* source;
   const HostImage* target;
-  std::uint32_t width;
-  std::uint32_t height;
-  std::int32_t range;
-  float divide;
-  Pass pass;
-  std::int32_t first() const { return pass.expand ? -2 * range : -range; }
+  BoxStep step;
+  std::uint32_t width() const { return step.width; }
+  std::uint32_t height() const { return step.height; }
 };
 
 const std::uint16_t* halfRow(const HostImage& image, std::uint32_t y) {
   return reinterpret_cast<const std::uint16_t*>(image.row(y));
 }
 
-// Along a row: the source row padded with what lies beyond its ends, then
-// a running sum of 2 range + 1 pixels.
+// Source row sy as the pass reads it along x: pixels first ... first +
+// count - 1, what lies beyond the row's ends transparent or (clamp) its
+// edge pixel, as floats.
+void paddedLine(const HostImage& src, std::uint32_t sy, std::int64_t first, std::size_t count, bool clamp,
+                float* line) {
+  const std::int64_t width = src.width;
+  const std::uint16_t* row = halfRow(src, sy);
+  const std::int64_t inFirst = std::clamp<std::int64_t>(-first, 0, static_cast<std::int64_t>(count));
+  const std::int64_t inEnd = std::clamp<std::int64_t>(width - first, inFirst, static_cast<std::int64_t>(count));
+  if (inEnd > inFirst) {
+    Rows::halfToFloat(row + (inFirst + first) * 4, line + inFirst * 4, static_cast<std::size_t>(inEnd - inFirst) * 4);
+  }
+  float left[4] = {0, 0, 0, 0}, right[4] = {0, 0, 0, 0};
+  if (clamp) {
+    Rows::halfToFloat(row, left, 4);
+    Rows::halfToFloat(row + (width - 1) * 4, right, 4);
+  }
+  for (std::int64_t j = 0; j < inFirst; ++j) std::copy(left, left + 4, line + j * 4);
+  for (std::int64_t j = inEnd; j < static_cast<std::int64_t>(count); ++j) std::copy(right, right + 4, line + j * 4);
+}
+
+// Along rows, four at a time: each padded with what lies beyond its ends,
+// then a running sum of 2 range + 1 pixels.
 void horizontalRows(const BoxJob& job, std::uint32_t firstRow, std::uint32_t endRow) {
   const HostImage& src = *job.source;
-  const std::int32_t r = job.range, first = job.first();
-  const std::size_t padded = job.width + 2 * static_cast<std::size_t>(r);
-  std::vector<float> line(padded * 4), row(std::size_t{src.width} * 4);
-  std::vector<float> out(std::size_t{job.width} * 4);
-  for (std::uint32_t y = firstRow; y < endRow; ++y) {
-    auto* target = reinterpret_cast<std::uint16_t*>(job.target->row(y));
-    std::uint32_t sy = y;
-    if (y >= src.height) {
-      if (!job.pass.clamp) {
-        std::fill(out.begin(), out.end(), 0.0f);
-        Rows::floatToHalf(out.data(), target, out.size());
-        continue;
-      }
-      sy = src.height - 1;
-    }
-    Rows::halfToFloat(halfRow(src, sy), row.data(), row.size());
-    for (std::size_t j = 0; j < padded; ++j) {
-      std::int64_t k = static_cast<std::int64_t>(j) + first;
-      if (job.pass.clamp) k = std::clamp<std::int64_t>(k, 0, src.width - 1);
-      const bool inside = k >= 0 && k < static_cast<std::int64_t>(src.width);
-      for (int c = 0; c < 4; ++c) line[j * 4 + c] = inside ? row[static_cast<std::size_t>(k) * 4 + c] : 0.0f;
-    }
-    float sum[4] = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < 2 * static_cast<std::size_t>(r); ++i)
-      for (int c = 0; c < 4; ++c) sum[c] += line[i * 4 + c];
-    for (std::size_t x = 0; x < job.width; ++x) {
-      const float* add = &line[(x + 2 * static_cast<std::size_t>(r)) * 4];
-      const float* drop = &line[x * 4];
-      for (int c = 0; c < 4; ++c) {
-        sum[c] += add[c];
-        out[x * 4 + c] = sum[c] * job.divide;
-        sum[c] -= drop[c];
+  const std::size_t r = static_cast<std::size_t>(job.step.range);
+  const std::size_t padded = job.width() + 2 * r;
+  std::vector<float> lines(4 * padded * 4), outs(4 * std::size_t{job.width()} * 4);
+  for (std::uint32_t y = firstRow; y < endRow; y += 4) {
+    const std::uint32_t rows = std::min<std::uint32_t>(4, endRow - y);
+    const float* line[4];
+    float* out[4];
+    for (std::uint32_t k = 0; k < rows; ++k) {
+      float* l = lines.data() + k * padded * 4;
+      line[k] = l;
+      out[k] = outs.data() + k * std::size_t{job.width()} * 4;
+      const std::uint32_t sy = y + k;
+      if (sy < src.height || job.step.clamp) {
+        paddedLine(src, std::min(sy, src.height - 1), job.step.first(), padded, job.step.clamp, l);
+      } else {
+        std::fill(l, l + padded * 4, 0.0f);
       }
     }
-    Rows::floatToHalf(out.data(), target, out.size());
+    Rows::boxRows(line, out, rows, job.width(), r, job.step.divide);
+    for (std::uint32_t k = 0; k < rows; ++k)
+      Rows::floatToHalf(out[k], reinterpret_cast<std::uint16_t*>(job.target->row(y + k)), std::size_t{job.width()} * 4);
   }
 }
 
 // Down a strip of columns: a running sum of whole source rows.
 void verticalStrip(const BoxJob& job, std::uint32_t x0, std::uint32_t x1) {
   const HostImage& src = *job.source;
-  const std::int32_t r = job.range, first = job.first();
+  const std::int32_t r = job.step.range, first = job.step.first();
   const std::size_t count = std::size_t{x1 - x0} * 4;
   std::vector<float> sum(count, 0.0f);
   // Row k of the source as the pass reads it; null: transparent.
   const auto sourceRow = [&](std::int64_t k) -> const std::uint16_t* {
-    if (job.pass.clamp) k = std::clamp<std::int64_t>(k, 0, src.height - 1);
+    if (job.step.clamp) k = std::clamp<std::int64_t>(k, 0, src.height - 1);
     if (k < 0 || k >= static_cast<std::int64_t>(src.height)) return nullptr;
     return halfRow(src, static_cast<std::uint32_t>(k)) + std::size_t{x0} * 4;
   };
   for (std::int64_t k = first; k < first + 2 * r; ++k) {
     if (const std::uint16_t* row = sourceRow(k)) Rows::addHalf(sum.data(), row, count);
   }
-  for (std::uint32_t y = 0; y < job.height; ++y) {
-    if (const std::uint16_t* row = sourceRow(std::int64_t{y} + first + 2 * r)) Rows::addHalf(sum.data(), row, count);
-    Rows::scaleToHalf(sum.data(), job.divide, reinterpret_cast<std::uint16_t*>(job.target->row(y)) + std::size_t{x0} * 4,
-                      count);
-    if (const std::uint16_t* row = sourceRow(std::int64_t{y} + first)) Rows::subtractHalf(sum.data(), row, count);
+  for (std::uint32_t y = 0; y < job.height(); ++y) {
+    auto* out = reinterpret_cast<std::uint16_t*>(job.target->row(y)) + std::size_t{x0} * 4;
+    Rows::slideHalf(sum.data(), sourceRow(std::int64_t{y} + first + 2 * r), sourceRow(std::int64_t{y} + first),
+                    job.step.divide, out, count);
   }
 }
 
@@ -116,17 +120,38 @@ void verticalStrip(const BoxJob& job, std::uint32_t x0, std::uint32_t x1) {
 // running sum of a column.
 constexpr std::uint32_t kStripPixels = 128;
 
-void runBox(const BoxJob& job) {
-  if (job.pass.vertical) {
-    const std::uint32_t strips = (job.width + kStripPixels - 1) / kStripPixels;
+void runJob(const BoxJob& job) {
+  if (job.step.vertical) {
+    const std::uint32_t strips = (job.width() + kStripPixels - 1) / kStripPixels;
     forEachBand(0, strips, [&](std::uint32_t first, std::uint32_t end) {
       for (std::uint32_t s = first; s < end; ++s)
-        verticalStrip(job, s * kStripPixels, std::min(job.width, (s + 1) * kStripPixels));
+        verticalStrip(job, s * kStripPixels, std::min(job.width(), (s + 1) * kStripPixels));
     }, 1);
   } else {
-    forEachBand(0, job.height, [&](std::uint32_t first, std::uint32_t end) { horizontalRows(job, first, end); });
+    forEachBand(0, job.height(), [&](std::uint32_t first, std::uint32_t end) { horizontalRows(job, first, end); });
   }
 }
+
+// A box pass that waits for its target's first use, so that the passes of
+// one blur run as one chain.
+class DeferredBox final : public Platform::Gpu::HostDeferredPass {
+ public:
+  explicit DeferredBox(const BoxStep& step) : step_(step) {}
+  void run(const HostImage& source, const HostImage& target) const override { runBox(step_, source, target); }
+  bool runChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
+                const HostImage& target) const override {
+    std::vector<BoxStep> steps;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto* box = dynamic_cast<const DeferredBox*>(chain[i]);
+      if (!box) return false;
+      steps.push_back(box->step_);
+    }
+    return runBoxChain(steps.data(), steps.size(), source, target);
+  }
+
+ private:
+  BoxStep step_;
+};
 
 // What both shader forms need: working-format images and a pass that never
 // reads columns (vertical) or rows (horizontal) the source lacks.
@@ -142,15 +167,22 @@ template <bool Vertical, bool Expand, bool Clamp>
 struct BoxKernel {
   static constexpr Pass kPass{Vertical, Expand, Clamp};
 
+  static BoxStep stepOf(const Constant& c, std::uint32_t width, std::uint32_t height, const HostImage& target) {
+    return {Vertical, Expand, Clamp, c.range, c.divide, width, height, target.width, target.height};
+  }
+
   static bool acceptsDraw(const HostDraw& draw) {
     if (!isFullTargetQuad(draw) || draw.blend.renderTarget[0].blendEnable || draw.left != 0 || draw.top != 0)
       return false;
     const Constant c = constantOf<Constant>(draw.psConstants[0]);
     return fits(draw.resources[0], draw.targets[0], draw.right, draw.bottom, c, kPass);
   }
-  static void runDraw(const HostDraw& draw) {
-    const Constant c = constantOf<Constant>(draw.psConstants[0]);
-    runBox({&draw.resources[0], &draw.targets[0], draw.right, draw.bottom, c.range, c.divide, kPass});
+  static BoxStep drawStep(const HostDraw& draw) {
+    return stepOf(constantOf<Constant>(draw.psConstants[0]), draw.right, draw.bottom, draw.targets[0]);
+  }
+  static void runDraw(const HostDraw& draw) { runBox(drawStep(draw), draw.resources[0], draw.targets[0]); }
+  static std::unique_ptr<Platform::Gpu::HostDeferredPass> deferDraw(const HostDraw& draw) {
+    return std::make_unique<DeferredBox>(drawStep(draw));
   }
 
   // The line shaders write [0, width) x [0, height) of the constants, cut
@@ -167,17 +199,27 @@ struct BoxKernel {
     return lines >= across && fits(dispatch.resources[0], target, side(c.width, target.width),
                                    side(c.height, target.height), c, kPass);
   }
-  static void runDispatch(const HostDispatch& dispatch) {
+  static BoxStep dispatchStep(const HostDispatch& dispatch) {
     const Constant c = constantOf<Constant>(dispatch.constants[0]);
     const HostImage& target = dispatch.uavs[0];
-    runBox({&dispatch.resources[0], &target, side(c.width, target.width), side(c.height, target.height), c.range,
-            c.divide, kPass});
+    return stepOf(c, side(c.width, target.width), side(c.height, target.height), target);
+  }
+  static void runDispatch(const HostDispatch& dispatch) {
+    runBox(dispatchStep(dispatch), dispatch.resources[0], dispatch.uavs[0]);
+  }
+  static std::unique_ptr<Platform::Gpu::HostDeferredPass> deferDispatch(const HostDispatch& dispatch) {
+    return std::make_unique<DeferredBox>(dispatchStep(dispatch));
   }
 
-  static constexpr Platform::Gpu::HostKernel kKernel{&acceptsDraw, &runDraw, &acceptsDispatch, &runDispatch};
+  static constexpr Platform::Gpu::HostKernel kKernel{&acceptsDraw, &runDraw, &acceptsDispatch, &runDispatch,
+                                                     &deferDraw, &deferDispatch};
 };
 
 }  // namespace
+
+void runBox(const BoxStep& step, const HostImage& source, const HostImage& target) {
+  runJob({&source, &target, step});
+}
 
 const Platform::Gpu::HostKernel& blurVerticalExpand() { return BoxKernel<true, true, false>::kKernel; }
 const Platform::Gpu::HostKernel& blurHorizontalExpand() { return BoxKernel<false, true, false>::kKernel; }

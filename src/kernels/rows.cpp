@@ -76,6 +76,87 @@ void ScaleHalf(const std::uint16_t* in, float scale, std::uint16_t* out, std::si
   for (; i < count; ++i) out[i] = halfFromFloat(floatFromHalf(in[i]) * scale);
 }
 
+void SlideHalf(float* sum, const std::uint16_t* add, const std::uint16_t* drop, float scale, std::uint16_t* out,
+               std::size_t count) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  const auto s = hn::Set(df, scale);
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) {
+    auto v = hn::LoadU(df, sum + i);
+    if (add) v = hn::Add(v, loadHalf(add + i));
+    storeHalf(hn::Mul(v, s), out + i);
+    if (drop) v = hn::Sub(v, loadHalf(drop + i));
+    hn::StoreU(v, df, sum + i);
+  }
+  for (; i < count; ++i) {
+    if (add) sum[i] += floatFromHalf(add[i]);
+    out[i] = halfFromFloat(sum[i] * scale);
+    if (drop) sum[i] -= floatFromHalf(drop[i]);
+  }
+}
+
+void SlideFloat(float* sum, const float* add, const float* drop, float scale, float* out, std::size_t count) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  const auto s = hn::Set(df, scale);
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) {
+    auto v = hn::LoadU(df, sum + i);
+    if (add) v = hn::Add(v, hn::LoadU(df, add + i));
+    hn::StoreU(hn::Mul(v, s), df, out + i);
+    if (drop) v = hn::Sub(v, hn::LoadU(df, drop + i));
+    hn::StoreU(v, df, sum + i);
+  }
+  for (; i < count; ++i) {
+    if (add) sum[i] += add[i];
+    out[i] = sum[i] * scale;
+    if (drop) sum[i] -= drop[i];
+  }
+}
+
+// Four rows side by side: their running sums are independent, so the
+// core overlaps them.
+void BoxRows(const float* const* lines, float* const* outs, std::size_t rows, std::size_t width, std::size_t radius,
+             float scale) {
+#if HWY_TARGET == HWY_SCALAR
+  for (std::size_t k = 0; k < rows; ++k) {
+    float sum[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < 8 * radius; ++i) sum[i % 4] += lines[k][i];
+    for (std::size_t x = 0; x < width; ++x)
+      for (std::size_t c = 0; c < 4; ++c) {
+        sum[c] += lines[k][4 * (x + 2 * radius) + c];
+        outs[k][4 * x + c] = sum[c] * scale;
+        sum[c] -= lines[k][4 * x + c];
+      }
+  }
+#else
+  const hn::FixedTag<float, 4> d;
+  using V = hn::Vec<decltype(d)>;
+  float dummyOut[4];
+  const float* line[4];
+  float* out[4];
+  for (std::size_t k = 0; k < 4; ++k) {
+    line[k] = lines[k < rows ? k : 0];
+    out[k] = k < rows ? outs[k] : nullptr;
+  }
+  V sum[4];
+  for (std::size_t k = 0; k < 4; ++k) sum[k] = hn::Zero(d);
+  for (std::size_t i = 0; i < 2 * radius; ++i)
+    for (std::size_t k = 0; k < 4; ++k) sum[k] = hn::Add(sum[k], hn::LoadU(d, line[k] + 4 * i));
+  const V s = hn::Set(d, scale);
+  const std::size_t ahead = 8 * radius;
+  for (std::size_t x = 0; x < width; ++x) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      const float* p = line[k] + 4 * x;
+      sum[k] = hn::Add(sum[k], hn::LoadU(d, p + ahead));
+      hn::StoreU(hn::Mul(sum[k], s), d, out[k] ? out[k] + 4 * x : dummyOut);
+      sum[k] = hn::Sub(sum[k], hn::LoadU(d, p));
+    }
+  }
+#endif
+}
+
 // Each 128-bit block holds one pixel, so its alpha is lane 3 of the block.
 // (The one-lane target takes the scalar loops below.)
 HWY_INLINE hn::Vec<DF> over(hn::Vec<DF> src, hn::Vec<DF> dst) {
@@ -131,6 +212,9 @@ HWY_EXPORT(SubtractHalf);
 HWY_EXPORT(ScaleToHalf);
 HWY_EXPORT(ScaleHalf);
 HWY_EXPORT(OverHalf);
+HWY_EXPORT(SlideHalf);
+HWY_EXPORT(SlideFloat);
+HWY_EXPORT(BoxRows);
 HWY_EXPORT(OverHalfScaled);
 
 void halfToFloat(const std::uint16_t* in, float* out, std::size_t count) {
@@ -148,6 +232,17 @@ void scaleToHalf(const float* sum, float scale, std::uint16_t* out, std::size_t 
 }
 void scaleHalf(const std::uint16_t* in, float scale, std::uint16_t* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(ScaleHalf)(in, scale, out, count);
+}
+void slideHalf(float* sum, const std::uint16_t* add, const std::uint16_t* drop, float scale, std::uint16_t* out,
+               std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(SlideHalf)(sum, add, drop, scale, out, count);
+}
+void slideFloat(float* sum, const float* add, const float* drop, float scale, float* out, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(SlideFloat)(sum, add, drop, scale, out, count);
+}
+void boxRows(const float* const* lines, float* const* outs, std::size_t rows, std::size_t width, std::size_t radius,
+             float scale) {
+  HWY_DYNAMIC_DISPATCH(BoxRows)(lines, outs, rows, width, radius, scale);
 }
 void overHalf(const float* src, std::uint16_t* dst, std::size_t pixels) {
   HWY_DYNAMIC_DISPATCH(OverHalf)(src, dst, pixels);

@@ -15,6 +15,17 @@ void addHalf(float* sum, const std::uint16_t* row, std::size_t count);
 void subtractHalf(float* sum, const std::uint16_t* row, std::size_t count);
 // out = sum * scale.
 void scaleToHalf(const float* sum, float scale, std::uint16_t* out, std::size_t count);
+// One step of a running sum down columns: sum += add, out = sum * scale,
+// sum -= drop (add or drop null: nothing there).
+void slideHalf(float* sum, const std::uint16_t* add, const std::uint16_t* drop, float scale, std::uint16_t* out,
+               std::size_t count);
+// The same on rows of floats.
+void slideFloat(float* sum, const float* add, const float* drop, float scale, float* out, std::size_t count);
+// Box sums along up to four rows at once: out[k][x] = scale times the sum
+// of pixels x ... x + 2 radius of line[k] (pixels of four floats; a line
+// holds width + 2 radius of them).
+void boxRows(const float* const* lines, float* const* outs, std::size_t rows, std::size_t width, std::size_t radius,
+             float scale);
 // Premultiplied over: dst = src + dst (1 - src alpha), for `pixels` pixels.
 void overHalf(const float* src, std::uint16_t* dst, std::size_t pixels);
 // The same with the source read from halves and scaled by `opacity` first.

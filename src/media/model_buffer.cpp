@@ -74,9 +74,7 @@ std::vector<std::string> tokenize(const std::string& text) {
 
 // Files written on Windows separate folders with backslashes.
 std::wstring fileNameToWide(const std::string& name) {
-  std::wstring wide = System::isValidUtf8(name) ? System::toWide(name) : System::ansiToWide(name);
-  std::replace(wide.begin(), wide.end(), L'\\', L'/');
-  return wide;
+  return System::FileName::toSlashes(System::isValidUtf8(name) ? System::toWide(name) : System::ansiToWide(name));
 }
 
 // Calls visit(keyword, arguments) for every line of a text file: leading

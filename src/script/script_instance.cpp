@@ -14,6 +14,7 @@
 #include "script/run_bounds.h"
 #include "script/script_plugin.h"
 #include "system/exception.h"
+#include "system/file_name.h"
 #include "system/log.h"
 #include "system/text.h"
 
@@ -108,9 +109,8 @@ const Render::SectionTime& ScriptPluginInstance::getTargetSection() {
 
 std::wstring ScriptPluginInstance::resolveScriptPath(const std::string& path) const {
   std::wstring wide = System::toWide(path);
-  const bool absolute = wide.find(L":\\") != std::wstring::npos || (!wide.empty() && wide.front() == L'/');
-  if (absolute) return wide;
-  return scriptSource->folder + L"/" + wide;
+  if (System::FileName::isAbsolutePath(wide)) return wide;
+  return System::FileName::joinPath(scriptSource->folder, wide);
 }
 
 void ScriptPluginInstance::drawToBuffer(Media::ResourceBuffer& source, Media::ResourceBuffer& target,

@@ -31,8 +31,6 @@ constexpr OpenMode kModes[] = {
   throw makeFormattedException("System::File::open", "failed to open file.", L"%s", path.c_str());
 }
 
-bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
-
 // Windows wildcard match, case-insensitive: "*" any run, "?" one character.
 bool matchesWildcard(std::wstring_view pattern, std::wstring_view name) {
   std::size_t p = 0, n = 0, starP = std::wstring_view::npos, starN = 0;
@@ -74,7 +72,7 @@ struct Listing {
 std::vector<Listing> list(const std::wstring& pattern, bool directories) {
   std::wstring expanded = pattern;
   FileName::expandVariable(expanded);
-  const auto cut = std::find_if(expanded.rbegin(), expanded.rend(), isSeparator).base();
+  const auto cut = std::find_if(expanded.rbegin(), expanded.rend(), FileName::isSeparator).base();
   const std::wstring folder(expanded.begin(), cut);
   const std::wstring namePattern(cut, expanded.end());
   std::vector<Platform::DirectoryEntry> entries;
@@ -95,7 +93,7 @@ FileEntry toEntry(std::wstring path, const Platform::DirectoryEntry& e) {
 
 // Characters after the last "." of the last path part; npos when none.
 std::size_t extensionLength(const std::wstring& name) {
-  const auto start = std::find_if(name.rbegin(), name.rend(), isSeparator).base() - name.begin();
+  const auto start = std::find_if(name.rbegin(), name.rend(), FileName::isSeparator).base() - name.begin();
   const auto dot = name.find_last_of(L'.');
   if (dot == std::wstring::npos || dot < static_cast<std::size_t>(start)) return std::wstring::npos;
   return name.size() - dot - 1;
@@ -103,11 +101,7 @@ std::size_t extensionLength(const std::wstring& name) {
 
 }  // namespace
 
-std::string nativePath(const std::wstring& path) {
-  std::string out = Platform::pathToBytes(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
+std::string nativePath(const std::wstring& path) { return Platform::pathToBytes(FileName::toSlashes(path)); }
 
 std::wstring fromNativePath(std::string_view bytes) { return Platform::pathFromBytes(bytes); }
 
@@ -293,11 +287,10 @@ std::vector<FileEntry> File::findFiles(const std::wstring& pattern, const std::o
   if (folder) {
     prefix = *folder;
     FileName::expandVariable(prefix);
-    prefix += L'/';
   }
   for (auto& item : list(pattern, false)) {
     if (extensionLength(item.name) != length) continue;
-    std::wstring path = prefix + item.name;
+    std::wstring path = folder ? FileName::joinPath(prefix, item.name) : item.name;
     FileName::expandVariable(path);
     out.push_back(toEntry(std::move(path), item.entry));
   }

@@ -50,6 +50,43 @@ TEST_F(Display, MainWindowOpensDrawsItsAreasAndClosesCleanly) {
   EXPECT_FALSE(logged(appData(), "[WARN]"));
 }
 
+// A project that someone sends: its text object's block runs a shell
+// command. Opening it asks whether to trust the project; declined, the
+// block runs restricted, the command never runs, and the text around the
+// block is drawn.
+TEST_F(Display, AProjectCarryingACommandRunsNothingWithoutTrust) {
+  const fs::path marker = folder / "ran";
+  const fs::path project = writeProject(
+      folder, "Sent",
+      "[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=テキスト\r\nサイズ=100\r\n"
+      "テキスト=Sent<?os.execute('touch " + marker.string() + "')?>\r\n[0.1]\r\neffect.name=標準描画\r\n");
+  program.emplace(std::vector<std::string>{project.string()}, folder / "share");
+  xcb_window_t question = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (question = x.findWindow("スクリプト・プラグインの追加")) != XCB_WINDOW_NONE; }, 30s))
+      << "the project was not asked about";
+  ASSERT_TRUE(eventually([&] { return x.focused() == question; }, 10s)) << "the question has no focus";
+  ASSERT_TRUE(xdotool("key Escape"));
+  ASSERT_TRUE(eventually([&] { return x.findWindow("スクリプト・プラグインの追加") == XCB_WINDOW_NONE; }, 10s));
+  ASSERT_TRUE(eventually([&] { return (window = x.findWindow("Sent.tvp2")) != XCB_WINDOW_NONE; }, 30s));
+  id = std::to_string(window);
+
+  // The text is drawn in white in the middle of the preview's canvas.
+  const int canvasWidth = kPreview.width - kMeterWidth, canvasHeight = kPreview.height - kPlayerHeight;
+  const auto white = [&] {
+    int count = 0;
+    for (int px = kPreview.x + canvasWidth / 4; px < kPreview.x + canvasWidth * 3 / 4; ++px)
+      for (int py = kPreview.y + canvasHeight / 4; py < kPreview.y + canvasHeight * 3 / 4; ++py)
+        count += at(px, py) == 0xFFFFFF ? 1 : 0;
+    return count;
+  };
+  ASSERT_TRUE(captureUntil([&] { return white() > 50; }, 60s, "untrusted.png")) << "no text, see untrusted.png";
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
+  EXPECT_FALSE(fs::exists(marker)) << "the command ran";
+  // Declining keeps nothing: the next open asks again.
+  const fs::path list = appData() / "module.ini";
+  EXPECT_TRUE(!fs::exists(list) || TestSupport::readFile(list).find("Sent.tvp2") == std::string::npos);
+}
+
 TEST_F(Display, MenusOfTheBarAndOfAPanelOpenAndClose) {
   ASSERT_NO_FATAL_FAILURE(startPanel());
   // The panel fills the docking area once the windows are laid out.

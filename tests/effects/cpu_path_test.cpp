@@ -9,6 +9,7 @@
 #include "effect/number_item.h"
 #include "effects/blur_filter.h"
 #include "effects/builtin_effects.h"
+#include "effects/filter_passes.h"
 #include "cpu_path.h"
 #include "filter_fixture.h"
 #include "kernels/kernels.h"
@@ -51,6 +52,41 @@ TEST_F(CpuPathTest, BlurPassesGiveTheirShadersImages) {
     }
   }
   Effect::blurPrototype().common->path = Path::Automatic;
+}
+
+// Box passes wait for their target's use and then run as one chain; what
+// is drawn into their images meanwhile must not reach them, and an image
+// between two of them still reads as drawn.
+TEST_F(CpuPathTest, WaitingBoxPassesKeepTheOrderOfDrawing) {
+  namespace Passes = Effect::Passes;
+  struct Constant {
+    std::int32_t width, height, range;
+    float divide;
+  };
+  Media::PixelShader vertical, horizontal;
+  Passes::load(vertical, "blur_vertical_zero");
+  Passes::load(horizontal, "blur_horizontal_clamp");
+  const auto constant = Passes::makeConstant<Constant>();
+  Passes::upload(constant, Constant{29, 21, 3, 1.0f / 7});
+  const auto [cpu, gpu] = bothBodies("blur_vertical_zero", [&] {
+    const auto lock = Passes::lock();
+    auto source = upload(colourEdge(29, 21));
+    auto once = Passes::drawNew(vertical, *source, 29, 21, &constant);
+    auto twice = Passes::drawNew(horizontal, *once, 29, 21, &constant);
+    auto thrice = Passes::drawNew(vertical, *twice, 29, 21, &constant);
+    Passes::solidColor(*source, {1, 0, 0, 1}, 3);
+    std::vector<Picture> drawn{read(*thrice), read(*once)};
+    Passes::solidColor(*twice, {0, 0, 1, 0.5f}, 0);
+    drawn.push_back(read(*twice));
+    auto fromRed = Passes::drawNew(horizontal, *source, 29, 21, &constant);
+    drawn.push_back(read(*fromRed));
+    return drawn;
+  });
+  ASSERT_EQ(cpu.size(), gpu.size());
+  for (std::size_t i = 0; i < cpu.size(); ++i) {
+    SCOPED_TRACE(i);
+    expectPicture(cpu[i], gpu[i], kTolerance);
+  }
 }
 
 TEST_F(CpuPathTest, ObjectDrawsGiveTheShadersImage) {

@@ -70,6 +70,7 @@ HostImage ContextImpl::hostImage(Texture2D& texture) {
   auto& impl = static_cast<TextureImpl&>(texture);
   if (!impl.image || !impl.image->host) return {};
   const Tracked* tracked = impl.image.get();
+  settle(tracked, true);
   waitForHost(&tracked, 1);
   return hostView(*impl.image);
 }
@@ -91,6 +92,7 @@ bool ContextImpl::drawOnHost(std::uint32_t vertexCount, std::uint32_t start, std
   HostDraw draw;
   draw.vertexShader = vs_->name;
   std::vector<const Tracked*> touched;
+  std::vector<bool> writes;
   for (std::uint32_t i = 0; i < kRenderTargetSlots; ++i) {
     ImageAlloc* image = imageOf(targets_[i]);
     if (!image) continue;
@@ -98,6 +100,7 @@ bool ContextImpl::drawOnHost(std::uint32_t vertexCount, std::uint32_t start, std
     draw.targets[i] = hostView(*image);
     draw.targetCount = i + 1;
     touched.push_back(image);
+    writes.push_back(true);
   }
   for (const ShaderBinding& b : ps_->stage.bindings) {
     if (b.kind == ResourceKind::ConstantBuffer && b.slot < kHostConstantSlots) {
@@ -110,6 +113,7 @@ bool ContextImpl::drawOnHost(std::uint32_t vertexCount, std::uint32_t start, std
       if (!image->host) return false;
       draw.uavs[b.slot] = hostView(*image);
       touched.push_back(image);
+      writes.push_back(true);
     } else if (b.kind == ResourceKind::Texture && b.slot < kHostResourceSlots) {
       ImageAlloc* image = imageOf(psResources_[b.slot]);
       if (!image) continue;
@@ -117,6 +121,7 @@ bool ContextImpl::drawOnHost(std::uint32_t vertexCount, std::uint32_t start, std
       if (!image->host || std::find(touched.begin(), touched.end(), image) != touched.end()) return false;
       draw.resources[b.slot] = hostView(*image);
       touched.push_back(image);
+      writes.push_back(false);
     } else {
       return false;
     }
@@ -144,6 +149,12 @@ bool ContextImpl::drawOnHost(std::uint32_t vertexCount, std::uint32_t start, std
   draw.vertexCount = vertexCount;
   draw.startVertex = start;
   if (!kernel->acceptsDraw(draw)) return false;
+  if (kernel->deferDraw && psResources_[0] && targets_[0] && draw.targetCount == 1) {
+    if (auto pass = kernel->deferDraw(draw)) {
+      if (deferOnHost(std::move(pass), psResources_[0]->texture(), targets_[0]->texture())) return true;
+    }
+  }
+  for (std::size_t i = 0; i < touched.size(); ++i) settle(touched[i], writes[i]);
   waitForHost(touched.data(), touched.size());
   kernel->runDraw(draw);
   return true;
@@ -155,6 +166,7 @@ bool ContextImpl::dispatchOnHost(std::uint32_t x, std::uint32_t y, std::uint32_t
   HostDispatch dispatch;
   dispatch.groups[0] = x, dispatch.groups[1] = y, dispatch.groups[2] = z;
   std::vector<const Tracked*> touched;
+  std::vector<bool> writes;
   for (const ShaderBinding& b : csShader_->bindings) {
     if (b.kind == ResourceKind::UavTexture && b.slot < kHostUavSlots) {
       ImageAlloc* image = imageOf(csUavs_[b.slot]);
@@ -162,6 +174,7 @@ bool ContextImpl::dispatchOnHost(std::uint32_t x, std::uint32_t y, std::uint32_t
       if (!image->host) return false;
       dispatch.uavs[b.slot] = hostView(*image);
       touched.push_back(image);
+      writes.push_back(true);
     }
   }
   for (const ShaderBinding& b : csShader_->bindings) {
@@ -175,11 +188,18 @@ bool ContextImpl::dispatchOnHost(std::uint32_t x, std::uint32_t y, std::uint32_t
       if (!image->host || std::find(touched.begin(), touched.end(), image) != touched.end()) return false;
       dispatch.resources[b.slot] = hostView(*image);
       touched.push_back(image);
+      writes.push_back(false);
     } else if (b.kind != ResourceKind::UavTexture) {
       return false;
     }
   }
   if (!kernel->acceptsDispatch(dispatch)) return false;
+  if (kernel->deferDispatch && csResources_[0] && csUavs_[0]) {
+    if (auto pass = kernel->deferDispatch(dispatch)) {
+      if (deferOnHost(std::move(pass), csResources_[0]->texture(), csUavs_[0]->texture())) return true;
+    }
+  }
+  for (std::size_t i = 0; i < touched.size(); ++i) settle(touched[i], writes[i]);
   waitForHost(touched.data(), touched.size());
   kernel->runDispatch(dispatch);
   return true;
@@ -205,6 +225,8 @@ bool ContextImpl::copyOnHost(TextureImpl& to, std::uint32_t dx, std::uint32_t dy
   }
   // Staging to staging has no image in it: the device copies those.
   if (!target || !source || (to.staging && from.staging)) return false;
+  settle(tracked[1], false);
+  settle(tracked[0], true);
   waitForHost(tracked, 2);
   const std::uint32_t texel = to.format.texelBytes;
   for (std::uint32_t row = 0; row < height; ++row) {
@@ -218,6 +240,7 @@ bool ContextImpl::clearOnHost(ImageAlloc& image, const float values[4]) {
   std::uint8_t texel[16];
   if (!image.host || !packTexel(*image.format, values, texel)) return false;
   const Tracked* tracked = &image;
+  settle(tracked, true, true);
   waitForHost(&tracked, 1);
   const std::uint32_t bytes = image.format->texelBytes;
   std::uint8_t* first = image.host;
@@ -232,6 +255,7 @@ bool ContextImpl::uploadOnHost(ImageAlloc& image, std::uint32_t x, std::uint32_t
                                std::uint32_t height, const void* data, std::uint32_t rowPitch) {
   if (!image.host) return false;
   const Tracked* tracked = &image;
+  settle(tracked, true);
   waitForHost(&tracked, 1);
   const FormatInfo& format = *image.format;
   const auto* source = static_cast<const std::uint8_t*>(data);

@@ -171,6 +171,21 @@ class ContextImpl final : public Context {
   bool clearOnHost(ImageAlloc& image, const float values[4]);
   bool uploadOnHost(ImageAlloc& image, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
                     const void* data, std::uint32_t rowPitch);
+  // Deferred host passes (context_pending.cpp): a pass whose kernel may
+  // wait is recorded with its images; any other use of those images runs
+  // it first (settle), the chain behind an image as one.
+  struct PendingPass {
+    std::unique_ptr<HostDeferredPass> pass;
+    std::shared_ptr<Texture2D> source, target;  // kept alive while pending
+  };
+  bool deferOnHost(std::unique_ptr<HostDeferredPass> pass, std::shared_ptr<Texture2D> source,
+                   std::shared_ptr<Texture2D> target);
+  // Before a use of `image`: runs the passes waiting to write it and, when
+  // the use writes, those waiting to read it (`whole`: the use overwrites
+  // it all, so what waited to write it is dropped).
+  void settle(const Tracked* image, bool write, bool whole = false);
+  void materialise(std::size_t index);
+  void dropDeadPending();
   // The sampler of a bound state (marked as used by the batch), or the
   // default one.
   VkSampler samplerFor(SamplerState* state, std::uint64_t serial) const;
@@ -223,6 +238,8 @@ class ContextImpl final : public Context {
   std::uint32_t renderingHeight_ = 0;
 
   std::map<std::string, PassCount> passCounts_;
+
+  std::vector<PendingPass> pending_;
 
   // 1 x 1 images read and written through unbound slots.
   std::vector<std::unique_ptr<ImageAlloc>> dummies_;

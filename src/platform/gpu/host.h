@@ -14,6 +14,7 @@
 // kernel writes is visible to every later call.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/gpu/types.h"
@@ -96,6 +97,20 @@ struct HostDispatch {
   std::uint32_t groups[3] = {};
 };
 
+// A pass that reads resource 0 and writes the whole of its one target (or
+// UAV 0), and may wait until that target is used: then a chain of such
+// passes, each reading the one before, runs as one, its rows pulled through
+// the chain band by band without writing the images between.
+class HostDeferredPass {
+ public:
+  virtual ~HostDeferredPass() = default;
+  virtual void run(const HostImage& source, const HostImage& target) const = 0;
+  // Runs chain[0] on `source`, each next pass on the one before, into
+  // `target` (the last pass's); false when these passes do not fuse.
+  virtual bool runChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
+                        const HostImage& target) const = 0;
+};
+
 // The CPU body of a shader. `accepts` looks only at the bindings (no
 // pixels) and says whether `run` gives this draw's or dispatch's result;
 // when it does not, the work goes to the device. Both run on the thread
@@ -106,6 +121,9 @@ struct HostKernel {
   void (*runDraw)(const HostDraw&) = nullptr;
   bool (*acceptsDispatch)(const HostDispatch&) = nullptr;
   void (*runDispatch)(const HostDispatch&) = nullptr;
+  // Optional, after `accepts`: the pass, to run later (null: run it now).
+  std::unique_ptr<HostDeferredPass> (*deferDraw)(const HostDraw&) = nullptr;
+  std::unique_ptr<HostDeferredPass> (*deferDispatch)(const HostDispatch&) = nullptr;
 };
 
 // Finds the host kernel of a named shader; null when it has none.

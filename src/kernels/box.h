@@ -1,0 +1,34 @@
+#pragma once
+// Internal: one box pass of the blur (blur.cpp) and chains of them run as
+// one (box_chain.cpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gpu/host.h"
+
+namespace Kernels {
+
+// Output pixel p is `divide` times the sum of the 2 range + 1 source texels
+// from p + first() on along the pass's axis; beyond the source, transparent
+// black or (clamp) the nearest edge texel. The pass writes [0, width) x
+// [0, height) of a target of targetWidth x targetHeight.
+struct BoxStep {
+  bool vertical = false;
+  bool expand = false;
+  bool clamp = false;
+  std::int32_t range = 0;
+  float divide = 0;
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t targetWidth = 0, targetHeight = 0;
+  std::int32_t first() const { return expand ? -2 * range : -range; }
+};
+
+void runBox(const BoxStep& step, const Platform::Gpu::HostImage& source, const Platform::Gpu::HostImage& target);
+
+// steps[0] reads `source`, each next step the one before, the last writes
+// `target`; the images between are not written. False, having done
+// nothing, when the chain does not fit (then run the steps one by one).
+bool runBoxChain(const BoxStep* steps, std::size_t count, const Platform::Gpu::HostImage& source,
+                 const Platform::Gpu::HostImage& target);
+
+}  // namespace Kernels
