@@ -3,9 +3,7 @@
 // (the frame keeps its colour there), so each row goes to the output
 // merger with the pixels it keeps.
 #include <array>
-#include <vector>
 
-#include "kernels/bands.h"
 #include "kernels/filters_2d.h"
 #include "kernels/pixel_filter.h"
 
@@ -19,24 +17,14 @@ struct Pick {
   std::int64_t y;
 };
 
-// Every row: each pixel's pick, the texels loaded, the rest discarded.
+// Each pixel's pick: its texel loaded, or discarded.
 template <typename PickOf>
 void runPicks(const HostDraw& draw, PickOf pickOf) {
   const HostImage& source = draw.resources[0];
-  const std::uint32_t width = draw.right - draw.left;
-  forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
-    std::vector<float> colour(std::size_t{width} * 4);
-    std::vector<std::uint8_t> keep(width);
-    for (std::uint32_t y = first; y < end; ++y) {
-      bool discards = false;
-      for (std::uint32_t i = 0; i < width; ++i) {
-        const Pick pick = pickOf(static_cast<std::int32_t>(draw.left + i), static_cast<std::int32_t>(y));
-        keep[i] = pick.kept;
-        discards |= !pick.kept;
-        if (pick.kept) loadOr0(source, pick.x, pick.y, &colour[std::size_t{i} * 4]);
-      }
-      mergeRow(draw, 0, y, draw.left, draw.right, colour.data(), nullptr, discards ? keep.data() : nullptr);
-    }
+  runDiscarding(draw, [&](std::uint32_t x, std::uint32_t y, float* out) {
+    const Pick pick = pickOf(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+    if (pick.kept) loadOr0(source, pick.x, pick.y, out);
+    return pick.kept;
   });
 }
 
