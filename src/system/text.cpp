@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/os/codepage.h"
@@ -200,24 +203,45 @@ void translateFormat(const Char* in, Char* out, std::size_t outSize, bool wideFo
 
 constexpr std::size_t kFormatSlack = 64;
 
-}  // namespace
-
-std::size_t vformatTo(char* buffer, std::size_t size, const char* fmt, va_list args) {
-  if (size == 0) return 0;
-  const std::size_t fmtLength = std::strlen(fmt);
+// Translates the format and runs the C library's formatter on it. Narrow:
+// the whole result's length, which may not have fitted. Wide: the length,
+// or -1 when the result does not fit (vswprintf tells no more). -1 for an
+// invalid format either way.
+template <typename Char, typename Print>
+int formatWith(Print print, Char* buffer, std::size_t size, const Char* fmt, va_list args) {
+  const std::size_t fmtLength = std::char_traits<Char>::length(fmt);
   // Small formats use the stack: the log front ends must not allocate.
-  char stackFormat[1024];
-  std::vector<char> heapFormat;
-  char* translated = stackFormat;
-  std::size_t translatedSize = sizeof(stackFormat);
-  if (fmtLength * 2 + kFormatSlack > sizeof(stackFormat)) {
+  Char stackFormat[1024 / sizeof(Char)];
+  std::vector<Char> heapFormat;
+  Char* translated = stackFormat;
+  std::size_t translatedSize = std::size(stackFormat);
+  if (fmtLength * 2 + kFormatSlack > translatedSize) {
     heapFormat.resize(fmtLength * 2 + kFormatSlack);
     translated = heapFormat.data();
     translatedSize = heapFormat.size();
   }
-  translateFormat(fmt, translated, translatedSize, false);
+  translateFormat(fmt, translated, translatedSize, std::is_same_v<Char, wchar_t>);
   CLocaleScope scope;
-  const int n = std::vsnprintf(buffer, size, translated, args);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = print(buffer, size, translated, copy);
+  va_end(copy);
+  return n;
+}
+
+int formatFull(char* buffer, std::size_t size, const char* fmt, va_list args) {
+  return formatWith(std::vsnprintf, buffer, size, fmt, args);
+}
+
+int formatFull(wchar_t* buffer, std::size_t size, const wchar_t* fmt, va_list args) {
+  return formatWith(std::vswprintf, buffer, size, fmt, args);
+}
+
+}  // namespace
+
+std::size_t vformatTo(char* buffer, std::size_t size, const char* fmt, va_list args) {
+  if (size == 0) return 0;
+  const int n = formatFull(buffer, size, fmt, args);
   if (n < 0) {
     buffer[0] = 0;
     return 0;
@@ -231,18 +255,13 @@ std::size_t vformatTo(char* buffer, std::size_t size, const char* fmt, va_list a
 
 std::size_t vformatTo(wchar_t* buffer, std::size_t size, const wchar_t* fmt, va_list args) {
   if (size == 0) return 0;
-  const std::size_t fmtLength = std::wcslen(fmt);
-  std::vector<wchar_t> translated(fmtLength * 2 + kFormatSlack);
-  translateFormat(fmt, translated.data(), translated.size(), true);
-  // vswprintf fails outright when the result does not fit, so format into a
-  // growing buffer and cut afterwards.
-  std::vector<wchar_t> work(size > 256 ? size : 256);
-  CLocaleScope scope;
+  // Most results fit at once; one that does not is formatted into a growing
+  // buffer and cut afterwards.
+  const int fitted = formatFull(buffer, size, fmt, args);
+  if (fitted >= 0) return static_cast<std::size_t>(fitted);
+  std::vector<wchar_t> work(size > 256 ? size * 4 : 1024);
   for (;;) {
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vswprintf(work.data(), work.size(), translated.data(), copy);
-    va_end(copy);
+    const int n = formatFull(work.data(), work.size(), fmt, args);
     if (n >= 0) {
       const std::size_t length = static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;
       std::wmemcpy(buffer, work.data(), length);
@@ -274,19 +293,30 @@ std::size_t formatTo(wchar_t* buffer, std::size_t size, const wchar_t* fmt, ...)
 }
 
 namespace {
-// Formats into a growing string until the result fits.
-template <typename Char>
-std::basic_string<Char> vformatGrowing(const Char* fmt, va_list args) {
-  std::basic_string<Char> out(256, Char(0));
+// Formats the whole result, whatever its length. A short one, the usual
+// case, is formatted on the stack and costs one allocation of its size.
+std::string vformatGrowing(const char* fmt, va_list args) {
+  char small[256];
+  const int n = formatFull(small, sizeof(small), fmt, args);
+  if (n < 0) return {};
+  if (static_cast<std::size_t>(n) < sizeof(small)) return std::string(small, static_cast<std::size_t>(n));
+  std::string out(static_cast<std::size_t>(n), '\0');
+  formatFull(out.data(), out.size() + 1, fmt, args);
+  return out;
+}
+
+std::wstring vformatGrowing(const wchar_t* fmt, va_list args) {
+  wchar_t small[256];
+  const int n = formatFull(small, std::size(small), fmt, args);
+  if (n >= 0) return std::wstring(small, static_cast<std::size_t>(n));
+  std::wstring out(1024, L'\0');
   for (;;) {
-    va_list copy;
-    va_copy(copy, args);
-    const std::size_t n = vformatTo(out.data(), out.size() + 1, fmt, copy);
-    va_end(copy);
-    if (n < out.size()) {
-      out.resize(n);
+    const int length = formatFull(out.data(), out.size() + 1, fmt, args);
+    if (length >= 0) {
+      out.resize(static_cast<std::size_t>(length));
       return out;
     }
+    if (out.size() >= (std::size_t{1} << 24)) return {};  // an invalid format, not a short buffer
     out.resize(out.size() * 4);
   }
 }

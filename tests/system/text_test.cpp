@@ -68,6 +68,20 @@ TEST(Text, BoundedFormattingCuts) {
   EXPECT_EQ(format("%s", std::string(5000, 'x').c_str()).size(), 5000u);
 }
 
+// An unbounded result keeps every character, wherever the working buffers
+// end inside a multi-byte one.
+TEST(Text, UnboundedFormattingKeepsEveryCharacter) {
+  for (std::size_t pad = 250; pad < 260; ++pad) {
+    SCOPED_TRACE(pad);
+    const std::string narrow = std::string(pad, 'x') + "日本語|end";
+    EXPECT_EQ(format("%s", narrow.c_str()), narrow);
+    EXPECT_EQ(format("%ls", toWide(narrow).c_str()), narrow);
+    const std::wstring wide = std::wstring(pad, L'x') + L"日本語|end";
+    EXPECT_EQ(format(L"%s", wide.c_str()), wide);
+    EXPECT_EQ(format(L"%hs", narrow.c_str()), wide);
+  }
+}
+
 TEST(Text, NumberParsing) {
   int i = 0;
   EXPECT_TRUE(parseInt("-42", i));
