@@ -4,6 +4,7 @@
 // how soon a RIFF is full (small limits make OpenDML files); the frames
 // and the sound are patterns of the input. Every frame the saver wrote
 // must read back as it was drawn, and the sound as it was made.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -28,18 +29,35 @@ namespace {
 // Reads the choices off the front of the input; zeros once it is spent.
 class Choices {
  public:
-  Choices(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  Choices(const std::uint8_t* data, std::size_t size) : data_(data), size_(size), levels_(size) {
+    for (std::size_t i = 0; i < size; ++i) levels_[i] = (static_cast<float>(data[i]) - 128) / 128;
+  }
   std::uint32_t take(std::uint32_t below) {
     std::uint32_t value = 0;
     for (int i = 0; i < 4 && at_ < size_; ++i) value = value << 8 | data_[at_++];
     return below == 0 ? value : value % below;
   }
   std::uint8_t pattern(std::size_t index) const { return size_ == 0 ? 0 : data_[index % size_]; }
+  // The sound from sample first on: each byte of the pattern as a level
+  // from -1 to 1, copied a run at a time (a second of sound is many samples).
+  void sound(std::size_t first, std::vector<float>& out) const {
+    if (size_ == 0) {
+      std::fill(out.begin(), out.end(), -1.0f);
+      return;
+    }
+    std::size_t at = first % size_;
+    for (auto next = out.begin(); next != out.end();) {
+      const auto run = static_cast<std::ptrdiff_t>(std::min<std::size_t>(size_ - at, out.end() - next));
+      next = std::copy_n(levels_.begin() + static_cast<std::ptrdiff_t>(at), run, next);
+      at = 0;
+    }
+  }
 
  private:
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t at_ = 0;
+  std::vector<float> levels_;
 };
 
 struct Export {
@@ -79,11 +97,10 @@ class PatternRender final : public Plugin::OutputRender {
     Media::AudioBuffer samples;
     samples.resize(static_cast<std::uint32_t>(count), 2);
     std::vector<float>& made = run_->sound[frame];
-    for (std::int64_t i = 0; i < count; ++i) {
-      const float value = (static_cast<float>(run_->choices->pattern(static_cast<std::size_t>(first + i))) - 128) / 128;
-      samples.getChannel(0)[i] = samples.getChannel(1)[i] = value;
-      made.push_back(value);
-    }
+    made.resize(static_cast<std::size_t>(count));
+    run_->choices->sound(static_cast<std::size_t>(first), made);
+    std::copy(made.begin(), made.end(), samples.getChannel(0));
+    std::copy(made.begin(), made.end(), samples.getChannel(1));
     done(samples);
   }
   void flushVideo() override {}
@@ -111,6 +128,9 @@ void checkReadBack(const Export& run, const std::wstring& path, std::uint32_t au
   std::vector<std::shared_ptr<Media::ImageBuffer>> written;
   std::vector<float> heard;
   for (const auto& [frame, image] : run.frames) written.push_back(image);
+  std::size_t soundSize = 0;
+  for (const auto& [frame, samples] : run.sound) soundSize += samples.size();
+  heard.reserve(soundSize);
   for (const auto& [frame, samples] : run.sound) heard.insert(heard.end(), samples.begin(), samples.end());
   // Failed renders leave gaps; a file of nothing but gaps has no stream to read.
   if (!file && (!written.empty() || !heard.empty())) std::abort();  // the saver wrote what our reader refuses

@@ -1,8 +1,10 @@
 #include "fuzz_install.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
 #include "system/file.h"
@@ -52,8 +54,15 @@ Installation::Installation() {
 std::wstring Installation::path(const char* name) const { return System::toWide(folder_ + "/" + name); }
 
 void Installation::write(const std::wstring& path, const unsigned char* data, std::size_t size) {
-  std::ofstream(System::nativePath(path), std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  // Plain calls: a stream's buffer per file would cost more than the write.
+  const int file = ::open(System::nativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (file < 0) return;
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(file, data + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(file);
 }
 
 int Installation::takeErrorCount() { return std::exchange(g_errors, 0); }

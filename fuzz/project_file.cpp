@@ -4,8 +4,6 @@
 // save on a round trip must give the same bytes.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "fuzz_install.h"
 #include "fuzz_services.h"
@@ -14,10 +12,9 @@
 namespace {
 
 std::string bytesOf(const std::wstring& path) {
-  std::ifstream in(System::nativePath(path), std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  std::string bytes;
+  System::readFileBytes(path, bytes);
+  return bytes;
 }
 
 }  // namespace
