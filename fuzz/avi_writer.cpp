@@ -12,6 +12,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "fuzz_install.h"
@@ -38,18 +39,18 @@ class Choices {
     return below == 0 ? value : value % below;
   }
   std::uint8_t pattern(std::size_t index) const { return size_ == 0 ? 0 : data_[index % size_]; }
-  // The sound from sample first on: each byte of the pattern as a level
-  // from -1 to 1, copied a run at a time (a second of sound is many samples).
-  void sound(std::size_t first, std::vector<float>& out) const {
+  // The sound: each byte of the pattern as a level from -1 to 1, sample
+  // by sample; filled a run at a time (a second of sound is many samples).
+  float level(std::size_t sample) const { return size_ == 0 ? -1.0f : levels_[sample % size_]; }
+  void sound(std::size_t first, float* out, std::size_t count) const {
     if (size_ == 0) {
-      std::fill(out.begin(), out.end(), -1.0f);
+      std::fill_n(out, count, -1.0f);
       return;
     }
-    std::size_t at = first % size_;
-    for (auto next = out.begin(); next != out.end();) {
-      const auto run = static_cast<std::ptrdiff_t>(std::min<std::size_t>(size_ - at, out.end() - next));
-      next = std::copy_n(levels_.begin() + static_cast<std::ptrdiff_t>(at), run, next);
-      at = 0;
+    for (std::size_t at = first % size_; count > 0; at = 0) {
+      const std::size_t run = std::min(size_ - at, count);
+      out = std::copy_n(levels_.begin() + static_cast<std::ptrdiff_t>(at), run, out);
+      count -= run;
     }
   }
 
@@ -67,7 +68,8 @@ struct Export {
   const Choices* choices = nullptr;
   Plugin::OutputFile* file = nullptr;
   std::map<std::int32_t, std::shared_ptr<Media::ImageBuffer>> frames;  // as drawn, by frame
-  std::map<std::int32_t, std::vector<float>> sound;                    // left = right
+  // The sound made, left = right, by frame: its first sample and count.
+  std::map<std::int32_t, std::pair<std::int64_t, std::int64_t>> sound;
 };
 
 // Lives as long as the process, as the render service does in the program:
@@ -96,11 +98,11 @@ class PatternRender final : public Plugin::OutputRender {
     const std::int64_t count = Plugin::frameToSample(frame + 1, file.audioRate, file.rate, file.scale) - first;
     Media::AudioBuffer samples;
     samples.resize(static_cast<std::uint32_t>(count), 2);
-    std::vector<float>& made = run_->sound[frame];
-    made.resize(static_cast<std::size_t>(count));
-    run_->choices->sound(static_cast<std::size_t>(first), made);
-    std::copy(made.begin(), made.end(), samples.getChannel(0));
-    std::copy(made.begin(), made.end(), samples.getChannel(1));
+    run_->sound[frame] = {first, count};
+    if (count > 0) {
+      run_->choices->sound(static_cast<std::size_t>(first), samples.getChannel(0), static_cast<std::size_t>(count));
+      std::copy_n(samples.getChannel(0), count, samples.getChannel(1));
+    }
     done(samples);
   }
   void flushVideo() override {}
@@ -126,28 +128,31 @@ void checkReadBack(const Export& run, const std::wstring& path, std::uint32_t au
   static Plugin::AviFileReader reader;
   const std::shared_ptr<Plugin::InputFile> file = reader.createInputFile(path, 0);
   std::vector<std::shared_ptr<Media::ImageBuffer>> written;
-  std::vector<float> heard;
   for (const auto& [frame, image] : run.frames) written.push_back(image);
-  std::size_t soundSize = 0;
-  for (const auto& [frame, samples] : run.sound) soundSize += samples.size();
-  heard.reserve(soundSize);
-  for (const auto& [frame, samples] : run.sound) heard.insert(heard.end(), samples.begin(), samples.end());
+  std::int64_t heard = 0;
+  for (const auto& [frame, samples] : run.sound) heard += std::max<std::int64_t>(samples.second, 0);
   // Failed renders leave gaps; a file of nothing but gaps has no stream to read.
-  if (!file && (!written.empty() || !heard.empty())) std::abort();  // the saver wrote what our reader refuses
+  if (!file && (!written.empty() || heard != 0)) std::abort();  // the saver wrote what our reader refuses
   if (!file) return;
   if (file->frameCount != static_cast<std::int32_t>(written.size())) std::abort();
   for (std::size_t i = 0; i < written.size(); ++i) {
     const auto read = file->readVideo(static_cast<std::int32_t>(i));
     if (!read || !sameFrame(*written[i], *read)) std::abort();  // a frame does not read back as drawn
   }
-  if (file->audioSampleCount != static_cast<std::int64_t>(heard.size())) std::abort();
-  if (heard.empty() || file->samplingRate <= 0) return;
+  if (file->audioSampleCount != heard) std::abort();
+  if (heard == 0 || file->samplingRate <= 0) return;
   const auto block = file->readAudio(0);
   if (!block) std::abort();
   const float step = audioTag == 3 ? 0 : 1.0f / 16384;
-  const std::size_t count = std::min<std::size_t>(heard.size(), block->getSamples());
-  for (std::size_t i = 0; i < count; ++i) {
-    if (std::fabs(block->getChannel(0)[i] - heard[i]) > step) std::abort();  // the sound changed
+  // The file's sound is that of the frames rendered, one after another.
+  const std::int64_t count = std::min<std::int64_t>(heard, block->getSamples());
+  std::int64_t i = 0;
+  for (auto made = run.sound.begin(); i < count; ++made) {
+    const auto [first, samples] = made->second;
+    for (std::int64_t j = 0; j < samples && i < count; ++j, ++i) {
+      const float expected = run.choices->level(static_cast<std::size_t>(first + j));
+      if (std::fabs(block->getChannel(0)[i] - expected) > step) std::abort();  // the sound changed
+    }
   }
 }
 
