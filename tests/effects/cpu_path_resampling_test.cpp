@@ -56,10 +56,11 @@ TEST_F(CpuPathResamplingTest, GridPassesGiveTheirShadersImages) {
                        return mosaic->filterVideo(context_, std::move(image));
                      }});
   }
+  // The test's own: a shader must not outlive the device service.
+  Media::PixelShader pass;
   for (const char* shader : {"box_sum_horizontal", "box_sum_vertical"}) {
     for (std::int32_t range : {0, 2, 9, 50}) {
-      cases.push_back({"box sum", shader, [shader, range](auto image) {
-                         static Media::PixelShader pass;
+      cases.push_back({"box sum", shader, [&pass, shader, range](auto image) {
                          Effect::Passes::load(pass, shader);
                          const struct {
                            std::int32_t range;

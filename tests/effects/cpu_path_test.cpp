@@ -143,7 +143,6 @@ class InvertFilter : public Effect::EffectBase {
   std::shared_ptr<Effect::EffectBase> create() override { return std::make_shared<InvertFilter>(); }
   std::unique_ptr<Media::ResourceBuffer> filterVideo(Render::RenderObject&,
                                                      std::unique_ptr<Media::ResourceBuffer> image) override {
-    static Media::PixelShader shader;
     if (!shader.shader) {
       shader.compile("invert", R"(
 Texture2D<float4> source : register(t0);
@@ -156,6 +155,11 @@ float4 main(float4 position : SV_Position) : SV_Target {
     shader.drawInput(*out, *image);
     return out;
   }
+
+ private:
+  // The filter's own, so that it goes with the scene, before the device
+  // service that made it.
+  Media::PixelShader shader;
 };
 
 class CpuPathFrameTest : public FrameTest {
