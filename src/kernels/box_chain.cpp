@@ -1,8 +1,10 @@
-// Chains of box passes run as one: the last pass's rows go in fixed bands;
-// for each band every pass computes just the rows the next one reads, in
-// buffers of floats that stay in the cache, so only the chain's source is
-// read and only its target written. A band's running sums start afresh,
-// which keeps the bytes independent of the thread count.
+// Chains of box passes run as one: the last pass's columns go in fixed
+// strips, and each strip streams down the whole height once. Every pass
+// keeps only the rows its next pass still reads (a ring of 2 range + 1 rows
+// for a vertical one, a batch for a horizontal one) as floats that stay in
+// the cache, so only the chain's source is read and only its target
+// written, and no row is computed twice. The strips depend on the width
+// alone, which keeps the bytes independent of the thread count.
 #include <algorithm>
 #include <vector>
 
@@ -16,108 +18,199 @@ namespace {
 using Platform::Gpu::FORMAT_R16G16B16A16_FLOAT;
 using Platform::Gpu::HostImage;
 
-// Output rows of the chain's last pass per band: long enough that the rows
-// the passes before it add at the band's edges cost little.
-constexpr std::uint32_t kChainBand = 48;
+// Output columns of the chain's last pass per strip: wide enough that the
+// columns the horizontal passes add at a strip's sides cost little, narrow
+// enough that a strip's rings stay in the core's cache.
+constexpr std::int64_t kStripPixels = 128;
+// Rows a horizontal pass makes at once (boxRows' four).
+constexpr std::int64_t kBatch = 4;
 
 struct Size {
   std::int64_t width = 0, height = 0;
 };
 
-// Rows [first, end) of one pass's output (or of the source), as floats.
-struct Band {
-  std::int64_t first = 0, end = 0;
-  std::size_t pitch = 0;  // floats per row
+// The rows one stage has made, newest last: row k in slot k mod capacity.
+// Each row has room on its sides for the pixels a horizontal pass reads
+// beyond it, so that pass pads it in place.
+struct Ring {
+  std::int64_t capacity = 0, left = 0;
+  std::size_t pitch = 0;   // floats per slot
+  std::size_t values = 0;  // floats per row
   std::vector<float> data;
 
-  void shape(std::int64_t from, std::int64_t to, std::int64_t width) {
-    first = from, end = std::max(from, to), pitch = static_cast<std::size_t>(width) * 4;
-    data.resize(static_cast<std::size_t>(end - first) * pitch);
+  void shape(std::int64_t rows, std::int64_t before, std::int64_t pixels, std::int64_t after) {
+    capacity = rows, left = before;
+    values = static_cast<std::size_t>(pixels) * 4;
+    pitch = static_cast<std::size_t>(before + pixels + after) * 4;
+    data.resize(static_cast<std::size_t>(capacity) * pitch);
   }
-  float* row(std::int64_t y) { return data.data() + static_cast<std::size_t>(y - first) * pitch; }
+  float* row(std::int64_t k) { return data.data() + static_cast<std::size_t>(k % capacity) * pitch + left * 4; }
 };
 
-// The rows of an input of `height` rows that `step` reads for its output
-// rows [from, to).
-std::pair<std::int64_t, std::int64_t> rowsRead(const BoxStep& step, std::int64_t from, std::int64_t to,
-                                               std::int64_t height) {
-  std::int64_t lo = from, hi = to;
-  if (step.vertical) lo += step.first(), hi += step.first() + 2 * step.range;
-  if (step.clamp) return {std::clamp<std::int64_t>(lo, 0, height - 1), std::clamp<std::int64_t>(hi - 1, 0, height - 1) + 1};
-  lo = std::max<std::int64_t>(lo, 0), hi = std::min(hi, height);
-  return {lo, std::max(lo, hi)};
+// One pass of a strip (or, without a step, the strip's source): it makes
+// the columns [x0, x1) of its output, rows 0, 1, ... in order.
+struct Stage {
+  const BoxStep* step = nullptr;
+  Size in, out;
+  std::int64_t x0 = 0, x1 = 0;
+  Ring rows;
+  std::int64_t made = 0;
+  std::vector<float> sum, zeros;
+};
+
+// Input row k as `step` reads it: -1 when transparent.
+std::int64_t inputRow(const BoxStep& step, std::int64_t k, std::int64_t height) {
+  if (step.clamp) return std::clamp<std::int64_t>(k, 0, height - 1);
+  return k < 0 || k >= height ? -1 : k;
 }
 
-// Input row k as `step` reads it: null when transparent.
-const float* inputRow(const BoxStep& step, Band& input, std::int64_t k, std::int64_t height) {
-  if (step.clamp) k = std::clamp<std::int64_t>(k, 0, height - 1);
-  if (k < 0 || k >= height) return nullptr;
-  return input.row(k);
-}
+class Strip {
+ public:
+  Strip(const BoxStep* steps, std::size_t count, const std::vector<Size>& inputs, const HostImage& source,
+        std::vector<Stage>& stages)
+      : source_(source), stages_(stages) {
+    stages_.resize(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      stages_[i + 1].step = &steps[i];
+      stages_[i + 1].in = inputs[i];
+      stages_[i + 1].out = {steps[i].width, steps[i].height};
+    }
+    stages_[0].in = stages_[0].out = inputs[0];
+  }
 
-void vertical(const BoxStep& step, Band& input, Size in, Band& out, std::vector<float>& sum) {
-  const std::size_t count = std::size_t{step.width} * 4;
-  const std::int64_t first = step.first(), span = 2 * std::int64_t{step.range};
-  sum.assign(count, 0.0f);
-  for (std::int64_t k = out.first + first; k < out.first + first + span; ++k) {
-    if (const float* p = inputRow(step, input, k, in.height)) {
-      for (std::size_t i = 0; i < count; ++i) sum[i] += p[i];
+  // Columns [first, end) of the last pass, rows 0 ... height - 1 into
+  // `target`.
+  void run(std::int64_t first, std::int64_t end, const HostImage& target) {
+    shape(first, end);
+    Stage& last = stages_.back();
+    for (std::int64_t y = 0; y < last.out.height; ++y) {
+      make(stages_.size() - 1, y);
+      Rows::floatToHalf(last.rows.row(y), reinterpret_cast<std::uint16_t*>(target.row(static_cast<std::uint32_t>(y))) +
+                                              first * 4,
+                        last.rows.values);
     }
   }
-  for (std::int64_t y = out.first; y < out.end; ++y) {
-    Rows::slideFloat(sum.data(), inputRow(step, input, y + first + span, in.height),
-                     inputRow(step, input, y + first, in.height), step.divide, out.row(y), count);
-  }
-}
 
-// Row `row` (width pixels) padded as the pass reads it along x from pixel
-// `first` on: beyond its ends transparent or (clamp) its edge pixel.
-void padded(const float* row, std::int64_t width, std::int64_t first, std::size_t count, bool clamp, float* line) {
-  const auto n = static_cast<std::int64_t>(count);
-  const std::int64_t inFirst = std::clamp<std::int64_t>(-first, 0, n);
-  const std::int64_t inEnd = std::clamp<std::int64_t>(width - first, inFirst, n);
-  std::copy(row + (inFirst + first) * 4, row + (inEnd + first) * 4, line + inFirst * 4);
-  const float zero[4] = {0, 0, 0, 0};
-  const float* left = clamp ? row : zero;
-  const float* right = clamp ? row + (width - 1) * 4 : zero;
-  for (std::int64_t j = 0; j < inFirst; ++j) std::copy(left, left + 4, line + j * 4);
-  for (std::int64_t j = inEnd; j < n; ++j) std::copy(right, right + 4, line + j * 4);
-}
-
-void horizontal(const BoxStep& step, Band& input, Size in, Band& out, std::vector<float>& lines) {
-  const std::size_t r = static_cast<std::size_t>(step.range);
-  const std::size_t count = step.width + 2 * r;
-  lines.resize(4 * count * 4);
-  for (std::int64_t y = out.first; y < out.end; y += 4) {
-    const auto rows = static_cast<std::size_t>(std::min<std::int64_t>(4, out.end - y));
-    const float* line[4];
-    float* target[4];
-    for (std::size_t k = 0; k < rows; ++k) {
-      float* l = lines.data() + k * count * 4;
-      if (const float* p = inputRow(step, input, y + static_cast<std::int64_t>(k), in.height)) {
-        padded(p, in.width, step.first(), count, step.clamp, l);
-      } else {
-        std::fill(l, l + count * 4, 0.0f);
+ private:
+  // Each stage's columns from the last one's, and rings as deep and as
+  // wide as the next stage reads.
+  void shape(std::int64_t first, std::int64_t end) {
+    std::int64_t depth = kBatch, before = 0, after = 0;
+    for (std::size_t i = stages_.size(); i-- > 0;) {
+      Stage& s = stages_[i];
+      s.x0 = first, s.x1 = end, s.made = 0;
+      s.rows.shape(depth + kBatch, before, end - first, after);
+      if (!s.step) break;
+      const BoxStep& step = *s.step;
+      depth = step.vertical ? 2 * std::int64_t{step.range} + 1 : kBatch;
+      before = after = 0;
+      if (!step.vertical) {
+        // It reads [start, stop); the input has what lies within it.
+        const std::int64_t start = first + step.first(), stop = end + step.first() + 2 * std::int64_t{step.range};
+        first = std::clamp<std::int64_t>(start, 0, s.in.width - 1);
+        end = std::clamp<std::int64_t>(stop, first + 1, s.in.width);
+        before = first - start, after = stop - end;
       }
-      line[k] = l;
-      target[k] = out.row(y + static_cast<std::int64_t>(k));
     }
-    Rows::boxRows(line, target, rows, step.width, r, step.divide);
   }
-}
+
+  // Stage i makes rows up to and including k.
+  void make(std::size_t i, std::int64_t k) {
+    Stage& s = stages_[i];
+    while (s.made <= k) {
+      if (!s.step) {
+        loadSource(s);
+      } else if (s.step->vertical) {
+        vertical(i);
+      } else {
+        horizontal(i);
+      }
+    }
+  }
+
+  void loadSource(Stage& s) {
+    const std::int64_t y = s.made++;
+    Rows::halfToFloat(reinterpret_cast<const std::uint16_t*>(source_.row(static_cast<std::uint32_t>(y))) + s.x0 * 4,
+                      s.rows.row(y), s.rows.values);
+  }
+
+  // Input row k of stage i as its step reads it: null when transparent.
+  float* input(std::size_t i, std::int64_t k) {
+    const Stage& s = stages_[i];
+    k = inputRow(*s.step, k, s.in.height);
+    if (k < 0) return nullptr;
+    make(i - 1, k);
+    return stages_[i - 1].rows.row(k);
+  }
+
+  void vertical(std::size_t i) {
+    Stage& s = stages_[i];
+    const BoxStep& step = *s.step;
+    const std::int64_t y = s.made++, first = step.first(), span = 2 * std::int64_t{step.range};
+    const std::size_t count = s.rows.values;
+    if (y == 0) {
+      s.sum.assign(count, 0.0f);
+      for (std::int64_t k = first; k < first + span; ++k) {
+        if (const float* p = input(i, k)) {
+          for (std::size_t c = 0; c < count; ++c) s.sum[c] += p[c];
+        }
+      }
+    }
+    const float* add = input(i, y + first + span);
+    Rows::slideFloat(s.sum.data(), add, input(i, y + first), step.divide, s.rows.row(y), count);
+  }
+
+  // A batch of rows, each padded in place as the pass reads it along x:
+  // beyond the input's ends transparent or (clamp) its edge pixel.
+  void horizontal(std::size_t i) {
+    Stage& s = stages_[i];
+    const BoxStep& step = *s.step;
+    Ring& from = stages_[i - 1].rows;
+    const std::int64_t y = s.made, rows = std::min(kBatch, s.out.height - y);
+    const auto width = static_cast<std::size_t>(s.x1 - s.x0), r = static_cast<std::size_t>(step.range);
+    if (s.zeros.size() != from.pitch) s.zeros.assign(from.pitch, 0.0f);
+    const float* line[kBatch];
+    float* target[kBatch];
+    for (std::int64_t k = 0; k < rows; ++k) {
+      float* p = input(i, y + k);
+      line[k] = p ? pad(p, from, step.clamp) : s.zeros.data();
+      target[k] = s.rows.row(y + k);
+    }
+    Rows::boxRows(line, target, static_cast<std::size_t>(rows), width, r, step.divide);
+    s.made += rows;
+  }
+
+  // The row's sides filled; its first padded value.
+  static const float* pad(float* row, const Ring& ring, bool clamp) {
+    const std::size_t after = (ring.pitch / 4) - static_cast<std::size_t>(ring.left) - ring.values / 4;
+    const float zero[4] = {0, 0, 0, 0};
+    const float* left = clamp ? row : zero;
+    const float* right = clamp ? row + ring.values - 4 : zero;
+    float* start = row - ring.left * 4;
+    for (float* p = start; p < row; p += 4) std::copy(left, left + 4, p);
+    for (float* p = row + ring.values; p < row + ring.values + after * 4; p += 4) std::copy(right, right + 4, p);
+    return start;
+  }
+
+  const HostImage& source_;
+  std::vector<Stage>& stages_;
+};
 
 // What the steps may be: each writes its whole image, reads no columns
 // (vertical) its input lacks, and the images are of the working format.
 bool fits(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target,
           std::vector<Size>& inputs) {
-  if (count == 0 || source.format != FORMAT_R16G16B16A16_FLOAT || target.format != FORMAT_R16G16B16A16_FLOAT)
+  if (count == 0 || source.format != FORMAT_R16G16B16A16_FLOAT || target.format != FORMAT_R16G16B16A16_FLOAT ||
+      source.width == 0 || source.height == 0)
     return false;
   Size in{source.width, source.height};
   for (std::size_t i = 0; i < count; ++i) {
     const BoxStep& s = steps[i];
     if (s.width != s.targetWidth || s.height != s.targetHeight || s.range < 0 || s.width == 0 || s.height == 0)
       return false;
-    if (s.vertical && s.width > in.width) return false;
+    if (s.vertical ? s.width > in.width : s.height > in.height) return false;
+    // A horizontal pass reads some column of its input for every pixel.
+    if (!s.vertical && std::int64_t{s.width} - 1 + s.first() >= in.width) return false;
     inputs.push_back(in);
     in = {s.width, s.height};
   }
@@ -129,32 +222,15 @@ bool fits(const BoxStep* steps, std::size_t count, const HostImage& source, cons
 bool runBoxChain(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target) {
   std::vector<Size> inputs;
   if (!fits(steps, count, source, target, inputs)) return false;
-  forEachBand(0, target.height, [&](std::uint32_t y0, std::uint32_t y1) {
-    // bands[i + 1]: rows of step i's output; bands[0]: of the source. Kept
-    // by each thread, so that a frame's bands reuse the same memory.
-    thread_local std::vector<Band> bands;
-    thread_local std::vector<float> scratch;
-    bands.resize(std::max(bands.size(), count + 1));
-    std::int64_t from = y0, to = y1;
-    bands[count].shape(from, to, steps[count - 1].width);
-    for (std::size_t i = count; i-- > 0;) {
-      std::tie(from, to) = rowsRead(steps[i], from, to, inputs[i].height);
-      bands[i].shape(from, to, inputs[i].width);
-    }
-    Band& src = bands[0];
-    for (std::int64_t y = src.first; y < src.end; ++y) {
-      Rows::halfToFloat(reinterpret_cast<const std::uint16_t*>(source.row(static_cast<std::uint32_t>(y))),
-                        src.row(y), src.pitch);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      (steps[i].vertical ? vertical : horizontal)(steps[i], bands[i], inputs[i], bands[i + 1], scratch);
-    }
-    Band& out = bands[count];
-    for (std::int64_t y = out.first; y < out.end; ++y) {
-      Rows::floatToHalf(out.row(y), reinterpret_cast<std::uint16_t*>(target.row(static_cast<std::uint32_t>(y))),
-                        out.pitch);
-    }
-  }, kChainBand);
+  const std::int64_t width = target.width;
+  const auto strips = static_cast<std::uint32_t>((width + kStripPixels - 1) / kStripPixels);
+  forEachBand(0, strips, [&](std::uint32_t s0, std::uint32_t s1) {
+    // Kept by each thread, so that a frame's strips reuse the same memory.
+    thread_local std::vector<Stage> stages;
+    Strip strip(steps, count, inputs, source, stages);
+    for (std::uint32_t s = s0; s < s1; ++s)
+      strip.run(s * kStripPixels, std::min<std::int64_t>(width, (s + 1) * kStripPixels), target);
+  }, 1);
   return true;
 }
 

@@ -115,8 +115,66 @@ void SlideFloat(float* sum, const float* add, const float* drop, float scale, fl
   }
 }
 
-// Four rows side by side: their running sums are independent, so the
-// core overlaps them.
+#if HWY_TARGET != HWY_SCALAR
+// Lane i of `v` moved `pixels` pixels up, zeros below.
+template <class D>
+struct PixelShift {
+  decltype(hn::SetTableIndices(D(), static_cast<const std::int32_t*>(nullptr))) index;
+  hn::Mask<D> kept;
+};
+
+template <class D>
+PixelShift<D> pixelShift(D d, std::size_t pixels) {
+  alignas(64) std::int32_t index[hn::MaxLanes(D())];
+  const std::size_t n = hn::Lanes(d), by = 4 * pixels;
+  for (std::size_t i = 0; i < n; ++i) index[i] = static_cast<std::int32_t>(i >= by ? i - by : 0);
+  return {hn::SetTableIndices(d, index), hn::Not(hn::FirstN(d, by))};
+}
+
+// One row's box sums, a vector of pixels at a time: the differences that
+// enter and leave the window are summed across the vector's pixels in
+// log2 steps, then the sum before the vector is added.
+void boxRow(const float* line, float* out, std::size_t width, std::size_t radius, float scale) {
+  const DF d;
+  const std::size_t n = hn::Lanes(d), pixels = n / 4;
+  alignas(64) std::int32_t lastIndex[hn::MaxLanes(DF())];
+  for (std::size_t i = 0; i < n; ++i) lastIndex[i] = static_cast<std::int32_t>(n - 4 + i % 4);
+  const auto last = hn::SetTableIndices(d, lastIndex);
+  PixelShift<DF> shifts[8];
+  std::size_t steps = 0;
+  for (std::size_t k = 1; k < pixels; k *= 2) shifts[steps++] = pixelShift(d, k);
+  const auto one = pixelShift(d, 1);
+  const auto s = hn::Set(d, scale);
+  // Sum of the window's first 2 radius pixels, in every pixel of a vector.
+  float first[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < 8 * radius; ++i) first[i % 4] += line[i];
+  alignas(64) float start[hn::MaxLanes(DF())];
+  for (std::size_t i = 0; i < n; ++i) start[i] = first[i % 4];
+  auto carry = hn::Load(d, start);
+  const float* ahead = line + 8 * radius;
+  std::size_t x = 0;
+  for (; x + pixels <= width; x += pixels) {
+    const auto behind = x == 0 ? hn::IfThenElseZero(one.kept, hn::TableLookupLanes(hn::LoadU(d, line), one.index))
+                               : hn::LoadU(d, line + 4 * (x - 1));
+    auto v = hn::Sub(hn::LoadU(d, ahead + 4 * x), behind);
+    for (std::size_t k = 0; k < steps; ++k)
+      v = hn::Add(v, hn::IfThenElseZero(shifts[k].kept, hn::TableLookupLanes(v, shifts[k].index)));
+    v = hn::Add(v, carry);
+    hn::StoreU(hn::Mul(v, s), d, out + 4 * x);
+    carry = hn::TableLookupLanes(v, last);
+  }
+  // The last few pixels from the sum so far.
+  float sum[4];
+  hn::StoreU(carry, d, start);
+  for (std::size_t c = 0; c < 4; ++c) sum[c] = start[c];
+  for (; x < width; ++x)
+    for (std::size_t c = 0; c < 4; ++c) {
+      sum[c] += ahead[4 * x + c] - (x == 0 ? 0.0f : line[4 * (x - 1) + c]);
+      out[4 * x + c] = sum[c] * scale;
+    }
+}
+#endif
+
 void BoxRows(const float* const* lines, float* const* outs, std::size_t rows, std::size_t width, std::size_t radius,
              float scale) {
 #if HWY_TARGET == HWY_SCALAR
@@ -131,29 +189,7 @@ void BoxRows(const float* const* lines, float* const* outs, std::size_t rows, st
       }
   }
 #else
-  const hn::FixedTag<float, 4> d;
-  using V = hn::Vec<decltype(d)>;
-  float dummyOut[4];
-  const float* line[4];
-  float* out[4];
-  for (std::size_t k = 0; k < 4; ++k) {
-    line[k] = lines[k < rows ? k : 0];
-    out[k] = k < rows ? outs[k] : nullptr;
-  }
-  V sum[4];
-  for (std::size_t k = 0; k < 4; ++k) sum[k] = hn::Zero(d);
-  for (std::size_t i = 0; i < 2 * radius; ++i)
-    for (std::size_t k = 0; k < 4; ++k) sum[k] = hn::Add(sum[k], hn::LoadU(d, line[k] + 4 * i));
-  const V s = hn::Set(d, scale);
-  const std::size_t ahead = 8 * radius;
-  for (std::size_t x = 0; x < width; ++x) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      const float* p = line[k] + 4 * x;
-      sum[k] = hn::Add(sum[k], hn::LoadU(d, p + ahead));
-      hn::StoreU(hn::Mul(sum[k], s), d, out[k] ? out[k] + 4 * x : dummyOut);
-      sum[k] = hn::Sub(sum[k], hn::LoadU(d, p));
-    }
-  }
+  for (std::size_t k = 0; k < rows; ++k) boxRow(lines[k], outs[k], width, radius, scale);
 #endif
 }
 
