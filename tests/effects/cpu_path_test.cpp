@@ -32,7 +32,9 @@ class CpuPathTest : public FilterTest {
 
 TEST_F(CpuPathTest, BlurPassesGiveTheirShadersImages) {
   const std::pair<const char*, Picture> pictures[] = {
-      {"one pixel", onePixel(37, 23)}, {"edge", colourEdge(19, 30)}, {"margins", marginRectangle(41, 17)}};
+      {"one pixel", onePixel(37, 23)}, {"edge", colourEdge(19, 30)}, {"margins", marginRectangle(41, 17)},
+      // Wider than the strips the chained passes run in.
+      {"wide", checkerboard(301, 9)}};
   for (const auto& [name, picture] : pictures) {
     for (Mode mode : {Mode::Expand, Mode::KeepTransparent, Mode::KeepClamp}) {
       for (Path path : {Path::Pixel, Path::Compute}) {
