@@ -35,7 +35,7 @@ std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 // The save dialog always answers with the bench's file.
 struct SaveTo : Plugin::OutputUi {
   bool showSaveFileDialog(std::wstring& chosen, const std::wstring&, const std::wstring&, Plugin::OutputPlugin*, bool,
-                          bool) override {
+                          bool, const std::wstring&) override {
     chosen = path;
     return true;
   }

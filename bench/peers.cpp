@@ -148,7 +148,7 @@ std::vector<std::string> meltToNull(const std::filesystem::path& picture) {
 // The save dialog always answers with the export's file.
 struct SaveTo : Plugin::OutputUi {
   bool showSaveFileDialog(std::wstring& chosen, const std::wstring&, const std::wstring&, Plugin::OutputPlugin*, bool,
-                          bool) override {
+                          bool, const std::wstring&) override {
     chosen = path;
     return true;
   }

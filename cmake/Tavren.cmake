@@ -98,8 +98,8 @@ endfunction()
 # case in CTest with the label <area>. NO_PCH where the area's own flags
 # (Qt's) would not match the shared precompiled header. BOTH_PATHS registers
 # the cases a second time on the GPU render path ("gpu-path." before their
-# names, label gpu-path): on a machine without a GPU the first run takes the
-# CPU path.
+# names, label gpu-path only): on a machine without a GPU the first run
+# takes the CPU path.
 function(tavren_tests area)
   cmake_parse_arguments(ARG "NO_PCH;BOTH_PATHS" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -130,7 +130,9 @@ function(tavren_tests area)
     if(TAVREN_SANITIZER_ENVIRONMENT)
       list(APPEND environment "${TAVREN_SANITIZER_ENVIRONMENT}")
     endif()
-    set(gpu_properties LABELS "${area};gpu-path" TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+    # One label: the test discovery splits a list of them into stray words,
+    # and the environment after them would be lost.
+    set(gpu_properties LABELS gpu-path TIMEOUT ${timeout} ENVIRONMENT "${environment}")
     gtest_discover_tests(test_${area} TEST_PREFIX "gpu-path." PROPERTIES ${gpu_properties} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

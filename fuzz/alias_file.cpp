@@ -5,18 +5,19 @@
 #include <cstdlib>
 
 #include "edit/alias_file.h"
+#include "fuzz_install.h"
 #include "fuzz_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Fuzz::Services& services = Fuzz::Services::get();
   Edit::EditService& edit = services.edit();
-  const std::wstring objectAlias = services.path("input.object");
-  const std::wstring effectAlias = services.path("input.effect");
-  const std::wstring saved = services.path("aliased.tvp2");
+  const std::wstring objectAlias = Fuzz::Installation::get().path("input.object");
+  const std::wstring effectAlias = Fuzz::Installation::get().path("input.effect");
+  const std::wstring saved = Fuzz::Installation::get().path("aliased.tvp2");
 
   edit.resetProject();
-  Fuzz::Services::write(objectAlias, data, size);
-  Fuzz::Services::write(effectAlias, data, size);
+  Fuzz::Installation::write(objectAlias, data, size);
+  Fuzz::Installation::write(effectAlias, data, size);
   Edit::EditCommand::loadObjectAlias(objectAlias, 1, 50);
   Edit::EditCommand::loadObjectAlias(effectAlias, 2, 0);
   std::shared_ptr<Edit::Object> target;
@@ -28,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Edit::EditCommand::loadEffectAlias(target, effectAlias, target->effects.front().get(), (size & 1) != 0);
   edit.project.saveProjectFile(saved);
-  Fuzz::Services::takeErrorCount();
+  Fuzz::Installation::takeErrorCount();
   Fuzz::loadProject(edit, saved);
-  if (Fuzz::Services::takeErrorCount() != 0) std::abort();
+  if (Fuzz::Installation::takeErrorCount() != 0) std::abort();
   return 0;
 }

@@ -16,7 +16,9 @@ inline const std::wstring& inputPath(const char* extension) {
     ~Path() { std::remove(narrow.c_str()); }
   };
   static const Path path = [extension] {
-    const std::string narrow = "/tmp/tavren-fuzz-" + std::to_string(getpid()) + "." + extension;
+    // In memory when the system has it: the file is written at every run.
+    const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    const std::string narrow = std::string(folder) + "/tavren-fuzz-" + std::to_string(getpid()) + "." + extension;
     return Path{narrow, std::wstring(narrow.begin(), narrow.end())};
   }();
   return path.wide;

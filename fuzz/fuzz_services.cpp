@@ -1,11 +1,9 @@
 #include "fuzz_services.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <utility>
 
+#include "fuzz_install.h"
 #include "effect/effect_items.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
@@ -13,22 +11,14 @@
 #include "platform/os/neighbours.h"
 #include "platform/os/system_info.h"
 #include "system/event_service.h"
-#include "system/file.h"
-#include "system/file_name.h"
-#include "system/neighbours.h"
 #include "system/service.h"
 #include "system/setting_service.h"
-#include "system/text.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
 
 namespace Fuzz {
 
 namespace {
-
-int g_errors = 0;
-
-void countError(const std::wstring&) { ++g_errors; }
 
 template <typename T>
 class Effect_ : public Effect::EffectBase {
@@ -97,27 +87,13 @@ Services& Services::get() {
 }
 
 Services::Services() {
-  // Memory-backed when possible: every save flushes to the disk.
-  char pattern[] = "/dev/shm/tavren-fuzz-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) std::abort();
-  folder_ = made;
-  static std::string removeAtExit;
-  removeAtExit = folder_;
-  std::atexit([] {
-    std::error_code error;
-    std::filesystem::remove_all(removeAtExit, error);
-  });
-  std::filesystem::create_directories(folder_ + "/data");
-  std::ofstream(folder_ + "/style.conf")
+  const std::string& folder = Installation::get().folder();
+  std::ofstream(folder + "/style.conf")
       << "[Layout]\nSettingItemHeight=20\nExplorerHeaderHeight=20\nListItemHeight=20\n";
-  std::ofstream(folder_ + "/effect.conf")
+  std::ofstream(folder + "/effect.conf")
       << "[OldScript]\n旧ぼかし=ぼかし\n[OldScript.アニメーション効果]\n3=ぼかし\n"
          "[OldScript.trackmode]\n0=移動無し\n1=直線移動\n2=直線移動(時間制御)\nSingleSection=0\n";
   installed_.install(Platform::neighbours().desktopMetrics, [](Platform::SystemMetrics& metrics) { metrics = {}; });
-  System::FileName::setInstallFolderForTesting(System::toWide(folder_));
-  System::FileName::initializeVariableList();
-  installed_.install(System::neighbours().showError, &countError);
 
   System::acquire<Setting::SettingService>();
   System::acquire<Translate::TranslateService>();
@@ -129,15 +105,6 @@ Services::Services() {
 }
 
 Edit::EditService& Services::edit() { return *Edit::EditService::Get(); }
-
-std::wstring Services::path(const char* name) const { return System::toWide(folder_ + "/" + name); }
-
-void Services::write(const std::wstring& path, const unsigned char* data, std::size_t size) {
-  std::ofstream(System::nativePath(path), std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-int Services::takeErrorCount() { return std::exchange(g_errors, 0); }
 
 void loadProject(Edit::EditService& edit, const std::wstring& path) {
   Edit::UpdateSection section = edit.beginUpdate();

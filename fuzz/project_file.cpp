@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fuzz_install.h"
 #include "fuzz_services.h"
 #include "system/file.h"
 
@@ -24,22 +25,22 @@ std::string bytesOf(const std::wstring& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Fuzz::Services& services = Fuzz::Services::get();
   Edit::EditService& edit = services.edit();
-  const std::wstring input = services.path("input.tvp2");
-  const std::wstring first = services.path("first.tvp2");
-  const std::wstring second = services.path("second.tvp2");
-  const std::wstring third = services.path("third.tvp2");
+  const std::wstring input = Fuzz::Installation::get().path("input.tvp2");
+  const std::wstring first = Fuzz::Installation::get().path("first.tvp2");
+  const std::wstring second = Fuzz::Installation::get().path("second.tvp2");
+  const std::wstring third = Fuzz::Installation::get().path("third.tvp2");
 
-  Fuzz::Services::write(input, data, size);
+  Fuzz::Installation::write(input, data, size);
   Fuzz::loadProject(edit, input);
   edit.project.saveProjectFile(first);
-  Fuzz::Services::takeErrorCount();
+  Fuzz::Installation::takeErrorCount();
 
   Fuzz::loadProject(edit, first);
-  if (Fuzz::Services::takeErrorCount() != 0) std::abort();  // the writer wrote what the reader refuses
+  if (Fuzz::Installation::takeErrorCount() != 0) std::abort();  // the writer wrote what the reader refuses
   edit.project.saveProjectFile(second);
   Fuzz::loadProject(edit, second);
   edit.project.saveProjectFile(third);
-  if (Fuzz::Services::takeErrorCount() != 0) std::abort();
+  if (Fuzz::Installation::takeErrorCount() != 0) std::abort();
   if (bytesOf(second) != bytesOf(third)) std::abort();  // a round trip changed the project
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes small seed files for the fuzz targets: python3 fuzz/seeds.py <folder>
-makes <folder>/avi and <folder>/wav."""
+"""Writes the binary seed files of the fuzz targets: python3 fuzz/seeds.py
+<folder> makes one sub-folder per target (avi_reader, wav_reader,
+image_file). Text seeds are kept in fuzz/corpus."""
 import os
 import struct
 import sys
@@ -61,8 +62,8 @@ def wav(fmt, data, extra_chunks=b""):
 
 
 def main(folder):
-    os.makedirs(f"{folder}/avi", exist_ok=True)
-    os.makedirs(f"{folder}/wav", exist_ok=True)
+    for target in ("avi_reader", "wav_reader", "image_file", "avi_writer"):
+        os.makedirs(f"{folder}/{target}", exist_ok=True)
     rgb = [(b"00db", bytes((x * 7 + f) & 255 for x in range(4 * 2 * 3)), True) for f in range(3)]
     pcm = [(b"01wb", struct.pack("<8h", *range(f, f + 8)), True) for f in range(3)]
     frames = [c for pair in zip(rgb, pcm) for c in pair]
@@ -80,7 +81,7 @@ def main(folder):
                          rgb + [(b"01wb", bytes(range(256)), True)] * 4),
     }
     for name, data in seeds.items():
-        open(f"{folder}/avi/{name}", "wb").write(data)
+        open(f"{folder}/avi_reader/{name}", "wb").write(data)
     samples = struct.pack("<16h", *range(-8, 8))
     wavs = {
         "pcm.wav": wav(wave(1, 2, 8000, 16), samples),
@@ -94,7 +95,57 @@ def main(folder):
                                     struct.pack("<4f", 1.5, -0.2, 0.3, -2.0)),
     }
     for name, data in wavs.items():
-        open(f"{folder}/wav/{name}", "wb").write(data)
+        open(f"{folder}/wav_reader/{name}", "wb").write(data)
+
+    for name, data in images().items():
+        open(f"{folder}/image_file/{name}", "wb").write(data)
+    for name, data in exports().items():
+        open(f"{folder}/avi_writer/{name}", "wb").write(data)
+
+
+def bmp(w, h, bits, offset=54):
+    row = (w * bits // 8 + 3) & ~3
+    pixels = bytes((i * 37) & 255 for i in range(row * abs(h)))
+    body = bitmap(w, h, bits) + b"\0" * (offset - 54) + pixels
+    return b"BM" + struct.pack("<IHHI", 14 + len(body), 0, 0, offset) + body
+
+
+def tga(w, h, bits, descriptor=0, ident=b"", colour_map=None):
+    map_type, map_spec, map_bytes = 0, bytes(5), b""
+    if colour_map:
+        count, entry_bits = colour_map
+        map_type, map_spec = 1, struct.pack("<HHB", 0, count, entry_bits)
+        map_bytes = bytes(count * ((entry_bits + 7) // 8))
+    header = struct.pack("<BBB", len(ident), map_type, 2) + map_spec + struct.pack("<HHHHBB", 0, 0, w, h, bits,
+                                                                                   descriptor)
+    return header + ident + map_bytes + bytes((i * 11) & 255 for i in range(w * h * bits // 8))
+
+
+def images():
+    return {
+        "rgb.bmp": bmp(3, 2, 24),
+        "topdown.bmp": bmp(2, -3, 32),
+        "gap.bmp": bmp(1, 1, 24, offset=70),
+        "bottomup.tga": tga(3, 2, 24),
+        "topdown.tga": tga(2, 2, 32, descriptor=0x28, ident=b"id"),
+        "mapped.tga": tga(1, 1, 24, colour_map=(2, 15)),
+    }
+
+
+def exports():
+    """Choices of the AVI writer's target, each a big-endian word: width,
+    height, rate, scale (1 or 1001), sound rate, last frame, selection (and its ends),
+    video type, sound type, RIFF limit (and its size), failing video and
+    sound frames, cancel (and its frame); then the pattern bytes."""
+    def words(*values):
+        return b"".join(struct.pack(">I", v) for v in values) + bytes(range(7, 250, 3))
+    return {
+        "plain": words(7, 5, 29, 0, 3, 4, 0, 0, 0, 0, 0, 0, 1),
+        "yuy2-float": words(8, 3, 24, 0, 2, 3, 0, 2, 1, 0, 0, 0, 1),
+        "odml": words(3, 2, 29, 0, 3, 9, 0, 0, 0, 1, 300, 0, 0, 1),
+        "failing": words(4, 4, 23, 1, 0, 6, 1, 2, 5, 1, 1, 0, 0b10010, 0b100, 1),
+        "cancelled": words(2, 2, 59, 0, 3, 8, 0, 4, 0, 0, 0, 0, 0, 0, 5),
+    }
 
 
 if __name__ == "__main__":

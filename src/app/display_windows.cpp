@@ -12,10 +12,7 @@ namespace {
 template <typename T>
 T* findWindow() {
   Window::WindowService* windows = Window::WindowService::Get();
-  if (windows == nullptr) return nullptr;
-  for (Window::WindowClient* client : windows->getClients())
-    if (auto* found = dynamic_cast<T*>(client)) return found;
-  return nullptr;
+  return windows != nullptr ? windows->findClient<T>() : nullptr;
 }
 
 class Windows final : public Menu::DisplayWindows {

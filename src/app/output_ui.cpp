@@ -39,11 +39,12 @@ class PluginStrip final : public Dialog::FileDialogTemplate {
 class OutputWindowUi final : public Plugin::OutputUi {
  public:
   bool showSaveFileDialog(std::wstring& path, const std::wstring& filter, const std::wstring& title,
-                          Plugin::OutputPlugin* plugin, bool defaultExtension, bool overwritePrompt) override {
+                          Plugin::OutputPlugin* plugin, bool defaultExtension, bool overwritePrompt,
+                          const std::wstring& folder) override {
     std::optional<PluginStrip> strip;
     if (plugin != nullptr) strip.emplace(*plugin);
     return Dialog::showSaveFileDialog(path, filter, title, strip ? &*strip : nullptr, defaultExtension,
-                                      overwritePrompt ? Platform::Ui::OFN_OVERWRITEPROMPT : 0);
+                                      overwritePrompt ? Platform::Ui::OFN_OVERWRITEPROMPT : 0, folder);
   }
   bool confirm(const std::wstring& text, const std::wstring& title) override {
     return Dialog::askBox(text, title, Platform::Ui::MB_OKCANCEL | Platform::Ui::MB_ICONWARNING) ==

@@ -49,13 +49,12 @@ EffectColorSettingHeader::EffectColorSettingHeader(EffectColorSettingComponent& 
       window(owner),
       children(&fullRect, &visibleRect, depth),
       icon(children, 2, 2, h - 4, h - 4),
-      titleText(icon, h - 2, -2, -3 * h + 2, 2, L"色設定", Control::TextControl::Alignment::Left),
+      titleText(children, h + 2, 0, -3 * h, 0, L"色設定", Control::TextControl::Alignment::Left),
       buttons(children, -3 * h, 2, 0, -2),
       pickButton(buttons, 0, 0, h - 4, 0),
       paletteButton(buttons, h, 0, h - 4, 0),
       closeButton(buttons, 2 * h, 0, h - 4, 0) {
   if (icon.mouseService != nullptr) icon.mouseService->removeMouse(&icon);
-  if (titleText.mouseService != nullptr) titleText.mouseService->removeMouse(&titleText);
   icon.paintHook = [](Control::RectControl& rect) {
     const Platform::D2d::RectF whole{f(rect.origin.x), f(rect.origin.y), f(rect.origin.x + rect.fullRect.width),
                                      f(rect.origin.y + rect.fullRect.height)};

@@ -34,15 +34,6 @@ const Platform::D2d::Point2F kRight[3] = {{0.35f, 0.25f}, {0.35f, 0.75f}, {0.7f,
 const Platform::D2d::Point2F kUp[3] = {{0.25f, 0.65f}, {0.75f, 0.65f}, {0.5f, 0.3f}};
 const Media::Shape kLeftShape{kLeft}, kRightShape{kRight}, kUpShape{kUp}, kFolderShape{nullptr, nullptr, &kFolderLines};
 
-// The folder jumps of the context menu.
-const std::pair<const wchar_t*, const wchar_t*> kFolderJumps[] = {
-    {L"アプリケーションデータフォルダ", L"%AppData%/"}, {L"スクリプトフォルダ", L"%Script%/"},
-    {L"プラグインフォルダ", L"%Plugin%/"},           {L"図形ファイルフォルダ", L"%Figure%/"},
-    {L"遷移画像ファイルフォルダ", L"%Transition%/"}, {L"エイリアスファイルフォルダ", L"%Alias%/"},
-    {L"初期値・プリセットフォルダ", L"%Default%/"}, {L"バックアップファイルフォルダ", L"%Backup%/"},
-    {L"ログファイルフォルダ", L"%Log%/"},           {L"言語ファイルフォルダ", L"%Language%/"},
-};
-
 std::wstring expanded(std::wstring path) {
   System::FileName::expandVariable(path);
   return path;
@@ -115,12 +106,12 @@ ExplorerComponent::~ExplorerComponent() {
   if (instanceIndex == 0) saveBookmarks();
 }
 
-std::wstring ExplorerComponent::currentPath() const { return explorer.initialized ? explorer.folder.wstring() : L""; }
+std::wstring ExplorerComponent::currentPath() const { return explorer.initialized ? System::fromNativePath(explorer.folder.string()) : L""; }
 
 void ExplorerComponent::browse(const std::wstring& path) { explorer.browseTo(path); }
 
 void ExplorerComponent::navigated() {
-  const std::wstring now = explorer.folder.wstring();
+  const std::wstring now = System::fromNativePath(explorer.folder.string());
   if (!historyMove_ && !shownPath_.empty() && shownPath_ != now) {
     backHistory.push_back(shownPath_);
     forwardHistory.clear();
@@ -146,7 +137,7 @@ void ExplorerComponent::goForward() { moveInHistory(forwardHistory, backHistory)
 void ExplorerComponent::goUp() {
   if (!explorer.initialized) return;
   const std::filesystem::path parent = explorer.folder.parent_path();
-  if (!parent.empty() && parent != explorer.folder) browse(parent.wstring());
+  if (!parent.empty() && parent != explorer.folder) browse(System::fromNativePath(parent.string()));
 }
 
 std::wstring ExplorerComponent::getFolderDisplayName() const {
@@ -168,7 +159,7 @@ void ExplorerComponent::addBookmark(const std::wstring& path) {
   std::wstring name = System::FileName::getFileName(folder);
   if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos) name.resize(dot);
   std::error_code error;
-  if (!std::filesystem::is_directory(std::filesystem::path(folder), error)) {
+  if (!std::filesystem::is_directory(std::filesystem::path(System::nativePath(folder)), error)) {
     Dialog::showError(L"このフォルダはブックマークに追加できません");
     return;
   }
@@ -249,7 +240,7 @@ void ExplorerComponent::fillContextMenu(Window::MenuBuilder& menu) {
   }, {.enabled = marked});
   menu.insertSeparator();
   Window::MenuBuilder& jumps = menu.insertSubMenu(L"アプリケーションデータ");
-  for (const auto& [text, folder] : kFolderJumps)
+  for (const auto& [text, folder] : System::FileName::kDataFolders)
     jumps.insertItem(text, [this, folder = std::wstring(folder)] { browse(expanded(folder)); }, {});
   menu.insertSeparator();
   addMenuItems(menu);

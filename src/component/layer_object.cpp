@@ -29,11 +29,7 @@ bool shiftDown() { return Ui::isKeyDown(Ui::VK_SHIFT); }
 bool isPlaced(const std::shared_ptr<Edit::Object>& object) { return object && object->layer >= 0; }
 
 bool hasExtension(const std::wstring& path, const wchar_t* extension) {
-  const std::size_t dot = path.find_last_of(L'.');
-  if (dot == std::wstring::npos || path.find_first_of(L"/\\", dot) != std::wstring::npos) return false;
-  std::wstring ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-  return ext == extension;
+  return System::FileName::getExtension(path) == extension;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "effect/movement.h"
 #include "system/string_util.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 #include "undo/undo_service.h"
 #include "window/menu.h"
 
@@ -24,6 +25,8 @@ std::wstring decimal(double value) {
   const std::string text = System::formatDecimal(value);
   return std::wstring(text.begin(), text.end());
 }
+
+std::wstring menuText(const wchar_t* text) { return Translate::translate(Translate::Table::Menu, text); }
 
 bool hasParams(const Effect::EffectItemNumber& item) {
   return item.movement != nullptr && !item.movement->defaultParams.empty();
@@ -203,13 +206,15 @@ void EffectItemNumberControl::showSectionMenu() {
     if (hasParams(*target)) {
       menu.insertSeparator();
       const std::vector<double>& params = target->getMovementParams();
-      menu.insertItem(std::wstring(L"設定") + L" : " + decimal(params.empty() ? 0.0 : params.front()),
+      // The words are translated before the value joins them: the whole
+      // text is in no table.
+      menu.insertItem(menuText(L"設定") + L" : " + decimal(params.empty() ? 0.0 : params.front()),
                       [object, target] { Edit::EditCommand::showMovementSettingDialog(object, *target); }, {});
     }
   }
   if (Effect::EffectItemNumberGroup* group = target->group) {
     menu.insertSeparator();
-    menu.insertItem(std::wstring(L"グループ化") + L" " + group->getDisplayName(),
+    menu.insertItem(menuText(L"グループ化") + L" " + group->getDisplayName(),
                     [object, group, target] { Edit::EditCommand::toggleMovementGroup(object, *group, *target); },
                     {true, group->linked});
   }

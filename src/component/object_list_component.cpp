@@ -3,6 +3,7 @@
 #include <string>
 
 #include "edit/edit_command.h"
+#include "effect/builtin_names.h"
 #include "effect/effect_base.h"
 #include "platform/ui/input.h"
 #include "system/log.h"
@@ -14,6 +15,7 @@ namespace Component {
 namespace {
 
 using Bitmaps = Window::WindowBitmapSet;
+namespace Names = Effect::BuiltinName;
 const Window::WindowClient::DefaultPlacement kPlacement{0.8f, 0, 1, 0.3f, 1, true};
 
 Effect::EffectBase* firstEffect(const Edit::Object& object) {
@@ -66,12 +68,12 @@ std::size_t ObjectButtonControl::chooseIcon(const Edit::Object& object) {
   switch (effect->kind) {
     case Effect::kInput:
       if (object.clipping) return Bitmaps::ClippingWhite;
-      if (isName(*effect, L"動画ファイル") || isName(*effect, L"シーン")) return Bitmaps::FilmStrip;
-      if (isName(*effect, L"テキスト")) return Bitmaps::LetterT;
+      if (isName(*effect, Names::kMovieLoad) || isName(*effect, Names::kSceneLoad)) return Bitmaps::FilmStrip;
+      if (isName(*effect, Names::kTextInput)) return Bitmaps::LetterT;
       return effect->hasAudio() ? Bitmaps::Speaker : Bitmaps::Picture;
     case Effect::kControl:
-      if (isName(*effect, L"カメラ制御")) return Bitmaps::CameraWhite;
-      if (isName(*effect, L"グループ制御") || isName(*effect, L"グループ制御(音声)")) return Bitmaps::LinkWhite;
+      if (isName(*effect, Names::kCameraControl)) return Bitmaps::CameraWhite;
+      if (isName(*effect, Names::kGroupControl) || isName(*effect, Names::kGroupAudioControl)) return Bitmaps::LinkWhite;
       return Bitmaps::Gear;
     case Effect::kFilter:
       return effect->media == Effect::kVideo ? Bitmaps::Sparkles : Bitmaps::Gear;

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "component/edit_component.h"
 #include "component/preview_control.h"
+#include "component/time_gauge.h"
 #include "control/widget_paint.h"
 #include "edit/edit_command.h"
 #include "media/xaudio2_service.h"
@@ -343,6 +345,9 @@ void PlayerNavigateControl::setSelection(std::int32_t start, std::int32_t end) {
   if (scene->selectStartFrame == start && scene->selectEndFrame == end) return;
   scene->selectStartFrame = start;
   scene->selectEndFrame = end;
+  // The timeline's ruler draws the selection; it listens to no range change.
+  if (Window::WindowService* windows = Window::WindowService::Get())
+    if (EditComponent* timeline = windows->findClient<EditComponent>()) timeline->timeGauge->procPaint();
   if (Event::EventService* events = Event::EventService::Get()) events->onChangeSelectFrame(start, end);
 }
 

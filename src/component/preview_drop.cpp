@@ -2,7 +2,6 @@
 // the language, a project opens, anything else becomes objects at the
 // current frame on the first free layers from the timeline's top layer.
 #include <algorithm>
-#include <cwctype>
 #include <exception>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "edit/edit_command.h"
 #include "edit/scene.h"
 #include "effect/effect_service.h"
+#include "system/file_name.h"
 #include "system/log.h"
 #include "system/translate_service.h"
 #include "window/tooltip.h"
@@ -19,20 +19,9 @@ namespace Component {
 
 namespace {
 
-// The lower-cased extension, without its dot.
-std::wstring extensionOf(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"/\\");
-  const std::size_t dot = path.find_last_of(L'.');
-  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
-  std::wstring extension = path.substr(dot + 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-  return extension;
-}
-
 // What a drop of these files does, as its tooltip; empty when refused.
 std::wstring dropHint(const std::wstring& first) {
-  const std::wstring extension = extensionOf(first);
+  const std::wstring extension = System::FileName::getExtension(first);
   if (extension == L"tvl2") return L"言語ファイルを設定";
   if (extension == L"tvp2") return L"プロジェクトを開く";
   if (extension == L"object") return L"レイヤーに追加";
@@ -61,7 +50,7 @@ std::int32_t PreviewEditComponent::firstFreeLayer() const {
 bool PreviewEditComponent::procDrop(std::int32_t, std::int32_t, Window::DropInfo& info) {
   if (info.files.empty() || !editService_->getCurrentScene()) return false;
   const std::wstring& first = info.files.front();
-  const std::wstring extension = extensionOf(first);
+  const std::wstring extension = System::FileName::getExtension(first);
   if (extension == L"tvl2") {
     // A file that cannot be installed is the user's to hear about; it must
     // not end the program.
@@ -77,7 +66,7 @@ bool PreviewEditComponent::procDrop(std::int32_t, std::int32_t, Window::DropInfo
   std::int32_t layer = firstFreeLayer();
   Effect::EffectService* effects = Effect::EffectService::Get();
   for (const std::wstring& path : info.files) {
-    if (extensionOf(path) == L"object") {
+    if (System::FileName::getExtension(path) == L"object") {
       editService_->loadObjectAlias(path, layer++, frame);
       continue;
     }

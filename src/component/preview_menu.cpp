@@ -60,7 +60,8 @@ void PreviewEditComponent::addContextItems(Window::MenuBuilder& menu) {
     const std::int32_t frame = scene->currentFrame;
     editService_->insertObjectEditMenu(commands);
     menu.insertSeparator();
-    const bool canAdd = scene->anyOfTargetObject([frame](const Edit::Object& o) { return o.canAddSection(frame); });
+    const bool canAdd =
+        scene->anyOfTargetObject([frame](const Edit::Object& o) { return o.canCreateSectionAt(frame); });
     const bool canDelete =
         scene->anyOfTargetObject([frame](const Edit::Object& o) { return Edit::EditCommand::isSectionBoundary(o, frame); });
     menu.insertItem(L"中間点を追加", [frame] { Edit::EditCommand::createSection(frame); }, {canAdd, false, false});

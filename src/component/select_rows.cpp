@@ -44,11 +44,6 @@ std::vector<std::shared_ptr<Edit::Scene>> sceneChoices(Edit::EditService& edit) 
 
 }  // namespace
 
-std::wstring fileNamePart(const std::wstring& path) {
-  const std::size_t at = path.find_last_of(L"\\/");
-  return at == std::wstring::npos ? path : path.substr(at + 1);
-}
-
 template <typename Item>
 EffectItemSelectBase<Item>::EffectItemSelectBase(Window::WindowControlContainer& container,
                                                  std::shared_ptr<Effect::EffectBase>& owner, Effect::EffectItem& base)
@@ -220,7 +215,7 @@ void EffectItemMaskSelectControl::updateFile(const std::wstring& path) {
 
 void EffectItemMaskSelectControl::updateValue() {
   if (item->figure < 0 && item->scene < 0) {
-    choiceButton.text = fileNamePart(item->path);
+    choiceButton.text = System::FileName::getFileName(item->path);
   } else if (item->scene < 0) {
     choiceButton.text = item->figureList->hasValue(item->figure) ? choiceName(*item->figureList, item->figure) : L"";
   } else {
@@ -347,7 +342,7 @@ void EffectItemFileControl::updateFile(const std::wstring& path) {
 
 void EffectItemFileControl::updateValue() {
   if (!item->path.empty()) {
-    pathField.text = fileNamePart(item->path);
+    pathField.text = System::FileName::getFileName(item->path);
   } else if (item->emptyLabel != nullptr) {
     pathField.text = translateEffect(item->emptyLabel);
   } else {

@@ -110,7 +110,4 @@ class EffectItemFileControl : public EffectItemControl<Effect::EffectItemFile> {
   Control::TextClearButtonControl pathField;
 };
 
-// The part of a path after its last backslash or slash.
-std::wstring fileNamePart(const std::wstring& path);
-
 }  // namespace Component

@@ -220,7 +220,7 @@ void SettingHeaderGaugeControl::paintMarkers() {
     }
     line(x, t + markerHeight, color);
     const float cx = m + x + 0.5f, cy = t + markerHeight / 2.0f - 0.5f;
-    fillRectangle(cx - 2, cy - 2, cx + 2, cy + 2, brush(color));
+    fillCircle(cx, cy, 2, brush(color));
   };
   marker(0, WindowBrushSet::Border);
   if (object == nullptr) {

@@ -1,7 +1,6 @@
 #include "component/time_setting.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "component/item_control.h"
 #include "control/widget_paint.h"
@@ -13,6 +12,7 @@
 #include "effect/movement.h"
 #include "effect/movement_params.h"
 #include "menu/effect_menu.h"
+#include "system/file.h"
 #include "system/file_name.h"
 #include "system/setting_service.h"
 #include "system/setting_values.h"
@@ -249,9 +249,9 @@ void EffectTimeSettingComponent::createPreset() {
   for (;;) {
     Dialog::InputNameLabelDialog dialog(L"プリセットを作成 - 時間制御");
     if (!dialog.open(L"プリセット名", presetName, presetLabel, labels)) return;
-    path = L"%Default%\\" + presetName + L".params";
+    path = System::FileName::joinPath(L"%Default%", presetName + L".params");
     System::FileName::expandVariable(path);
-    if (!std::filesystem::exists(std::filesystem::path(path)) ||
+    if (!System::File::exists(path) ||
         Dialog::showConfirm(L"同名のプリセットが存在しています\n上書きしますか？")) {
       break;
     }

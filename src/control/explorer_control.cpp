@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "resource/resource_service.h"
+#include "system/file.h"
 #include "system/string_logical.h"
 #include "system/text.h"
 
@@ -14,8 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path toPath(const std::wstring& text) { return fs::path(System::toUtf8(text)); }
-std::wstring fromPath(const fs::path& path) { return System::toWide(path.string()); }
+// Names that are not UTF-8 keep their bytes (system/file.h).
+fs::path toPath(const std::wstring& text) { return fs::path(System::nativePath(text)); }
+std::wstring fromPath(const fs::path& path) { return System::fromNativePath(path.string()); }
 
 std::vector<std::wstring> split(const std::wstring& text) {
   std::vector<std::wstring> parts;
@@ -230,7 +232,7 @@ std::int32_t ExplorerControl::rowHeight() {
 }
 
 std::wstring ExplorerControl::cellText(const Entry& entry, const std::wstring& key) const {
-  if (key == kName) return entry.name;
+  if (key == kName) return System::displayPath(entry.name);
   if (key == kSize) return entry.folder ? L"" : std::to_wstring((entry.size + 1023) / 1024) + L" KB";
   const std::time_t time = static_cast<std::time_t>(entry.modified);
   std::tm local{};

@@ -7,6 +7,7 @@
 #include "platform/os/ui_thread.h"
 #include "platform/ui/drag_drop.h"
 #include "resource/resource_service.h"
+#include "system/file.h"
 #include "system/text.h"
 #include "window/menu.h"
 
@@ -20,7 +21,7 @@ Resource::TextFormat& textFormat() {
 }
 
 std::filesystem::path childPath(const std::filesystem::path& folder, const std::wstring& name) {
-  return folder / std::filesystem::path(System::toUtf8(name));
+  return folder / std::filesystem::path(System::nativePath(name));
 }
 
 // The arrow of a tree row: right when collapsed, down when expanded.
@@ -73,7 +74,7 @@ void ExplorerControl::pressTree(std::int32_t x, std::int32_t y) {
     tree.toggle(node);
     procPaint();
   } else if (x >= arrow) {
-    browseTo(System::toWide(node.path.string()));
+    browseTo(System::fromNativePath(node.path.string()));
   }
 }
 
@@ -114,7 +115,7 @@ void ExplorerControl::pressList(std::int32_t x, std::int32_t y, std::int32_t loc
   }
   const Entry& entry = entries[static_cast<std::size_t>(index)];
   if (mouseService != nullptr && mouseService->isDoubleClick()) {
-    if (entry.folder) browseTo(System::toWide(childPath(folder, entry.name).string()));
+    if (entry.folder) browseTo(System::fromNativePath(childPath(folder, entry.name).string()));
     return;
   }
   if (selection.count(entry.name) == 0) selection = {entry.name};
@@ -209,8 +210,9 @@ void ExplorerControl::paintTree() {
     const float icon = arrow + kTreeIndent;
     drawEntryIcon(*this, EntryKind::Folder, icon, top + static_cast<float>(h - 16) / 2, 16);
     const std::int32_t textLeft = static_cast<std::int32_t>(icon) + 20;
-    drawText(*this, measureTrimmed(textFormat(), node.name, std::max(0, static_cast<std::int32_t>(width) - textLeft - 2)),
-             static_cast<float>(textLeft), top + 2, brush(WindowBrushSet::Text));
+    const std::int32_t room = std::max(0, static_cast<std::int32_t>(width) - textLeft - 2);
+    drawText(*this, measureTrimmed(textFormat(), System::displayPath(node.name), room), static_cast<float>(textLeft),
+             top + 2, brush(WindowBrushSet::Text));
   }
 }
 
@@ -253,7 +255,7 @@ void ExplorerControl::paintCell(const ExplorerLayout& view, const Entry& entry, 
     case FVM_THUMBNAIL:
     case FVM_THUMBSTRIP: {
       drawEntryIcon(*this, kind, x + (static_cast<float>(cell.width) - s) / 2, y + 4, s);
-      const MeasuredText name = measureTrimmed(format, entry.name, cell.width - 4);
+      const MeasuredText name = measureTrimmed(format, System::displayPath(entry.name), cell.width - 4);
       drawText(*this, name, x + static_cast<float>(cell.width - name.width) / 2, y + s + 6, text);
       return;
     }
@@ -262,7 +264,8 @@ void ExplorerControl::paintCell(const ExplorerLayout& view, const Entry& entry, 
       drawEntryIcon(*this, kind, x + 4, y + (static_cast<float>(cell.height) - s) / 2, s);
       const std::int32_t left = cell.x + view.icon + 12;
       const std::int32_t room = cell.x + cell.width - left - 4;
-      drawText(*this, measureTrimmed(format, entry.name, room), static_cast<float>(left), y + 4, text);
+      drawText(*this, measureTrimmed(format, System::displayPath(entry.name), room), static_cast<float>(left), y + 4,
+               text);
       std::wstring detail = cellText(entry, kDateModified);
       if (!entry.folder) detail = cellText(entry, kSize) + L"  " + detail;
       drawText(*this, measureTrimmed(format, detail, room), static_cast<float>(left), y + 4 + static_cast<float>(h),
@@ -285,7 +288,8 @@ void ExplorerControl::paintCell(const ExplorerLayout& view, const Entry& entry, 
     }
     default: {  // small icons and list: the icon and the name on one row
       drawEntryIcon(*this, kind, x + 2, y + (static_cast<float>(cell.height) - s) / 2, s);
-      drawText(*this, measureTrimmed(format, entry.name, cell.width - view.icon - 10), x + s + 6, y + 2, text);
+      drawText(*this, measureTrimmed(format, System::displayPath(entry.name), cell.width - view.icon - 10), x + s + 6,
+               y + 2, text);
       return;
     }
   }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "system/string_logical.h"
+#include "system/file.h"
 #include "system/text.h"
 
 namespace Control {
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 std::wstring nameOf(const fs::path& path) {
   const fs::path name = path.filename();
-  return System::toWide(name.empty() ? path.string() : name.string());
+  return System::fromNativePath(name.empty() ? path.string() : name.string());
 }
 
 // The folder without a trailing separator or dot parts.
@@ -116,7 +117,7 @@ void FolderTree::reveal(const fs::path& folder) {
   for (const fs::path& part : parts) {
     if (!node->loaded) load(*node);
     node->expanded = true;
-    const std::wstring name = System::toWide(part.string());
+    const std::wstring name = System::fromNativePath(part.string());
     auto next = std::find_if(node->children.begin(), node->children.end(),
                              [&](const std::unique_ptr<Node>& child) { return child->name == name; });
     if (next == node->children.end()) break;

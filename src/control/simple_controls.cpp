@@ -57,6 +57,16 @@ TextControl::TextControl(Window::WindowControl& parent, std::int32_t left, std::
   leaveInput(*this);
 }
 
+TextControl::TextControl(Window::WindowControlContainer& container, std::int32_t left, std::int32_t top,
+                         std::int32_t right, std::int32_t bottom, std::wstring shown, Alignment align)
+    : WindowControlRenderTarget(container, left, top, right, bottom),
+      text(std::move(shown)),
+      alignment(align),
+      textFormat(&FontResource::textFormat(Resource::TextFormatList::Control)),
+      textBrush(&brush(WindowBrushSet::Text)) {
+  leaveInput(*this);
+}
+
 void TextControl::procPaint() {
   paintFrame(*this, [this] {
     const std::int32_t w = fullRect.width, h = fullRect.height;

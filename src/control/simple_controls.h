@@ -40,6 +40,8 @@ class TextControl : public Window::WindowControlRenderTarget, public Resource::F
   enum class Alignment { Left = 0, Centred = 1, Trimmed = 2 };
   TextControl(Window::WindowControl& parent, std::int32_t left, std::int32_t top, std::int32_t right,
               std::int32_t bottom, std::wstring text, Alignment alignment);
+  TextControl(Window::WindowControlContainer& container, std::int32_t left, std::int32_t top, std::int32_t right,
+              std::int32_t bottom, std::wstring text, Alignment alignment);
   void procPaint() override;
 
   std::wstring text;

@@ -168,10 +168,11 @@ void DialogTemplate::layout(HDIALOG dialog) {
     x = (reference.left + reference.right - outerWidth) / 2;
     y = (reference.top + reference.bottom - outerHeight) / 2;
   } else {
-    // A dialog opened from a context menu opens where the menu was, which
-    // is where the pointer still is.
+    // A dialog opened from a context menu opens where the menu was opened,
+    // not where the pointer went to choose the item.
     Ui::POINT point;
-    Ui::getCursorPos(&point);
+    if (const auto origin = Window::PopupMenu::commandOrigin()) point = *origin;
+    else Ui::getCursorPos(&point);
     x = std::min(point.x, reference.right - outerWidth);
     y = std::min(point.y, reference.bottom - outerHeight);
   }

@@ -140,8 +140,10 @@ bool showOpenFileDialog(std::wstring& path, const std::wstring& filter) {
 }
 
 bool showSaveFileDialog(std::wstring& path, const std::wstring& filter, const std::wstring& title,
-                        FileDialogTemplate* custom, bool setDefaultExtension, unsigned int extraFlags) {
+                        FileDialogTemplate* custom, bool setDefaultExtension, unsigned int extraFlags,
+                        const std::wstring& initialFolder) {
   Ui::OpenFileName name = fileNameFor(path, filter);
+  name.initialFolder = initialFolder;
   name.title = Translate::translate(Translate::Table::Dialog, title.c_str());
   if (setDefaultExtension)
     name.defaultExtension = System::FileName::getFilterDefaultExtension(std::wstring_view(filter), name.filterIndex);

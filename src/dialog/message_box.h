@@ -47,9 +47,12 @@ class FileDialogTemplate {
 };
 
 // Filters are pairs of display name and patterns, each ending with NUL, the
-// list with a second NUL. The path is left unchanged on cancel.
+// list with a second NUL. The path is left unchanged on cancel. A save
+// dialog whose path names no folder starts in the initial folder when one
+// is given.
 bool showOpenFileDialog(std::wstring& path, const std::wstring& filter);
 bool showSaveFileDialog(std::wstring& path, const std::wstring& filter, const std::wstring& title,
-                        FileDialogTemplate* custom, bool setDefaultExtension, unsigned int extraFlags);
+                        FileDialogTemplate* custom, bool setDefaultExtension, unsigned int extraFlags,
+                        const std::wstring& initialFolder = {});
 
 }  // namespace Dialog

@@ -177,6 +177,8 @@ class EditService : public System::Service<EditService>,
   bool confirmDiscardProject();
   void resetProject();
   bool createProject();
+  // Code that the loaded project carries runs restricted unless its file
+  // is in the trust list or the user trusts it when asked.
   bool loadProject(const std::wstring& path, bool ask, bool take);
   bool saveProject(const std::wstring& path, bool quiet);
   bool saveProjectAs();
@@ -248,6 +250,13 @@ class EditService : public System::Service<EditService>,
  private:
   friend class UpdateSection;
   friend class ReadSection;
+
+  // loadProject up to the trust question, which waits until the edit lock
+  // is free again.
+  bool readProject(const std::wstring& path, bool ask, bool take);
+  // Asks whether the code of the project just read (found in the file
+  // opened) may run with every library.
+  void confirmProjectCode(const std::wstring& opened);
 
   System::Config config_{"Edit"};
   System::Config::Int editResumeKey_{config_, "EditResume", &editResume};

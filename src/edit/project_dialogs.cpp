@@ -13,19 +13,23 @@ void stopPlayback() {
   if (PlayerServices* player = neighbours().player) player->stop(false);
 }
 
-std::wstring translateMessage(const wchar_t* text) { return Translate::translate(Translate::Table::Message, text); }
+std::wstring translateMessage(const wchar_t* text, const std::wstring& detail) {
+  std::wstring shown = Translate::translate(Translate::Table::Message, text);
+  if (!detail.empty()) shown += L"\n" + detail;
+  return shown;
+}
 
 }  // namespace
 
 bool showConfirm(const wchar_t* text) { return commandUi().showConfirm(text); }
 
-void showError(const wchar_t* text) {
+void showError(const wchar_t* text, const std::wstring& detail) {
   stopPlayback();
-  System::Notice::showError(translateMessage(text));
+  System::Notice::showError(translateMessage(text, detail));
 }
 
-void postError(const wchar_t* text) {
-  const std::wstring translated = translateMessage(text);
+void postError(const wchar_t* text, const std::wstring& detail) {
+  const std::wstring translated = translateMessage(text, detail);
   if (!Event::EventService::postError(translated)) System::Notice::showError(translated);
 }
 

@@ -3,6 +3,8 @@
 // shows, through the dialogs and the command interface of the edit model's
 // port (neighbours.h): without them a confirmation is cancelled and the
 // footer text goes nowhere.
+#include <string>
+
 namespace Edit {
 
 // The OK/Cancel warning box of the command interface; Cancel without one.
@@ -10,9 +12,10 @@ bool showConfirm(const wchar_t* text);
 // Shown at once (translated, playback stopped first), or posted to the
 // user-interface thread to be shown after the current operation. A post
 // that finds no user-interface thread shows the text at once rather than
-// losing it.
-void showError(const wchar_t* text);
-void postError(const wchar_t* text);
+// losing it. A detail (the file concerned, the reason) follows the
+// translated text on its own line, as it is.
+void showError(const wchar_t* text, const std::wstring& detail = {});
+void postError(const wchar_t* text, const std::wstring& detail = {});
 void setStatus(const wchar_t* text);
 
 constexpr const wchar_t* kProgramCaption = L"Tavren Montax2";

@@ -76,9 +76,14 @@ void checkProjectSections(const System::IniFile& document) {
   for (const char* name : {"project", "scene.0", "layer.0", "0"}) {
     if (document.hasSection(name)) return;
   }
+  // A file that is there but cannot be read whole (past the size a
+  // document may have) is not an empty project either.
   std::string bytes;
-  if (!System::readFileBytes(document.getFileName(), bytes)) return;
-  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) return;
+  if (!System::readFileBytes(document.getFileName(), bytes)) {
+    if (!System::File::exists(document.getFileName())) return;
+  } else if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
+    return;
+  }
   throw System::makeException("Edit::Project::loadProjectFile", "invalid project file.",
                               System::toUtf8(document.getFileName()).c_str());
 }
@@ -215,6 +220,9 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniF
   const System::IniFile::SectionRef values = document.getSection(section);
   const std::int32_t layer = checkFileLayer(values.getValue("layer").toInt(), kPlace);
   const std::vector<std::int32_t> frames = FileForm::readFrameList(values.getValue("frame"), kPlace);
+  // The timeline begins at frame 0; nothing the user does puts an object
+  // before it.
+  if (frames.front() < 0) throw System::makeException(kPlace, "invalid frame number list.");
   return createLoadedObject(layer, frames.front(), frames.back(), [&](Object& object) {
     object.loadFlagIniKeys(values);
     object.loadSectionFrames(std::vector<std::int32_t>(frames.begin() + 1, frames.end() - 1), kPlace);
@@ -313,6 +321,7 @@ void Project::clear() {
   currentSceneId = 0;
   path.clear();
   unsavedWork = false;
+  codeTrusted = true;
 }
 
 std::int32_t Project::getFreeSceneId() const {
@@ -368,9 +377,15 @@ void Project::writeProjectFile(System::File& file, bool unsaved) const {
   }
 }
 
-void Project::loadProjectFile(const std::wstring& filePath) {
+bool Project::loadProjectFile(const std::wstring& filePath) {
+  constexpr const char* kPlace = "Edit::Project::loadProjectFile";
   System::IniFile document;
   document.loadFile(filePath);
+  // A value cut out would be missing from the next save.
+  if (const int line = document.getLongLine(); line != 0) {
+    throw System::makeFormattedException(kPlace, "ini file line too long.", L"file=%s(line %d)",
+                                         document.getFileName().c_str(), line);
+  }
   checkProjectSections(document);
 
   const System::IniFile::SectionRef project = document.getSection("project");
@@ -379,12 +394,23 @@ void Project::loadProjectFile(const std::wstring& filePath) {
   currentSceneId = project.findValue("display.scene").toInt(0);
   unsavedWork = project.findValue(kUnsavedKey).toInt(0) != 0;
 
+  // Scene ids below 0 stand for "no scene" elsewhere; a section naming one
+  // is not read, and the read counts as partly failed.
+  bool failed = false;
+  const auto validScene = [&](const std::string& name, std::int32_t id) {
+    if (id >= 0) return true;
+    System::Log::warn(kPlace, "section [%s] names the scene id %d; it is not read", name.c_str(), id);
+    failed = true;
+    return false;
+  };
   SceneLookup lookup(*this);
   for (std::int64_t n = 0;; ++n) {
     const std::string name = FileForm::indexedName("scene", n);
     if (!document.hasSection(name)) break;
     const System::IniFile::SectionRef section = document.getSection(name);
-    const std::shared_ptr<Scene> scene = lookup.get(section.getValue("scene").toInt());
+    const std::int32_t id = section.getValue("scene").toInt();
+    if (!validScene(name, id)) continue;
+    const std::shared_ptr<Scene> scene = lookup.get(id);
     scene->loadIniSection(section);
     lookup.note(*scene);
   }
@@ -392,21 +418,24 @@ void Project::loadProjectFile(const std::wstring& filePath) {
     const std::string name = FileForm::indexedName("layer", k);
     if (!document.hasSection(name)) break;
     const System::IniFile::SectionRef section = document.getSection(name);
-    const std::shared_ptr<Scene> scene = lookup.get(section.findValue("scene").toInt(0));
+    const std::int32_t id = section.findValue("scene").toInt(0);
+    if (!validScene(name, id)) continue;
+    const std::shared_ptr<Scene> scene = lookup.get(id);
     const std::int32_t index = LayerObjectManager::checkFileLayer(section.getValue("layer").toInt(),
                                                                   "Edit::Project::loadProjectFile");
     scene->extendLayer(index);
     scene->getLayerObjectList(index).layer->loadIniSection(section);
   }
 
-  bool failed = false;
   GroupNumberMap groups;
   for (std::int64_t n = 0;; ++n) {
     const std::string name = std::to_string(n);
     if (!document.hasSection(name)) break;
     try {
       const System::IniFile::SectionRef section = document.getSection(name);
-      const std::shared_ptr<Scene> scene = lookup.get(section.findValue("scene").toInt(0));
+      const std::int32_t id = section.findValue("scene").toInt(0);
+      if (!validScene(name, id)) continue;
+      const std::shared_ptr<Scene> scene = lookup.get(id);
       std::shared_ptr<Object> object = scene->loadObjectIniFile(document, name, groups);
       if (section.findValue("focus").toInt(0) != 0) scene->focusObject = std::move(object);
     } catch (const std::exception&) {
@@ -420,7 +449,19 @@ void Project::loadProjectFile(const std::wstring& filePath) {
     if (scene.focusObject && scene.focusObject->layer == -1) scene.focusObject.reset();
     scene.updateLayers();
   }
+  checkCurrentScene();
   if (failed) postError(L"一部のオブジェクトの読み込みに失敗しました");
+  return !failed;
+}
+
+void Project::checkCurrentScene() {
+  if (scenes.count(currentSceneId) != 0 || (scenes.empty() && currentSceneId == 0)) return;
+  // A file without scenes shows a new scene 0; otherwise a scene it holds,
+  // rather than a new empty one that was never part of the project.
+  const std::int32_t shown = scenes.empty() || scenes.count(0) != 0 ? 0 : getSceneList().front()->id;
+  System::Log::warn("Edit::Project::loadProjectFile", "the current scene %d is not in the file; scene %d is shown",
+                    currentSceneId, shown);
+  currentSceneId = shown;
 }
 
 void Project::updateEffectItemFilePath(const std::wstring& newPath) {
@@ -434,7 +475,9 @@ void Project::updateEffectItemFilePath(const std::wstring& newPath) {
   const auto underOldFolder = [&](const std::wstring& itemPath) {
     if (itemPath.size() < oldFolder.size()) return false;
     for (std::size_t i = 0; i < oldFolder.size(); ++i) {
-      const auto fold = [](wchar_t c) { return c == L'\\' ? L'/' : (c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c); };
+      const auto fold = [](wchar_t c) {
+        return System::FileName::isSeparator(c) ? L'/' : (c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+      };
       if (fold(itemPath[i]) != fold(oldFolder[i])) return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edit/edit_service.h"
@@ -47,6 +48,12 @@ bool isUsableFormat(const SceneSetting& s) {
   constexpr std::int32_t kMaxSide = 16384;
   return s.width >= 1 && s.width <= kMaxSide && s.height >= 1 && s.height <= kMaxSide && s.rate >= 1 &&
          s.scale >= 1 && s.audioRate >= 1;
+}
+
+// The reason an exception gives, without its notes and place.
+std::wstring firstLine(const char* text) {
+  const std::string_view whole(text);
+  return System::toWide(whole.substr(0, whole.find('\n')));
 }
 
 }  // namespace
@@ -100,8 +107,14 @@ bool EditService::createProject() {
 }
 
 bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
+  if (!readProject(path, ask, take)) return false;
+  confirmProjectCode(expanded(path));
+  return true;
+}
+
+bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
   if (!System::File::isFile(path)) {
-    showError(L"指定のファイルが存在しません");
+    showError(L"指定のファイルが存在しません", path);
     return false;
   }
   if (ask && !confirmDiscardProject()) return false;
@@ -111,11 +124,13 @@ bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
   setStatus(L"Loading...");
   UpdateSection section = beginUpdate();
   bool loaded = true;
+  bool complete = true;
   try {
-    project.loadProjectFile(path);
-  } catch (const std::exception&) {
+    complete = project.loadProjectFile(path);
+    project.codeTrusted = !project.carriesCode();
+  } catch (const std::exception& e) {
     project.clear();
-    postError(L"プロジェクトの読み込みに失敗しました");
+    postError(L"プロジェクトの読み込みに失敗しました", path + L"\n" + firstLine(e.what()));
     loaded = false;
   }
   // A file that could not be read is not this project's file: taking its
@@ -127,12 +142,19 @@ bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
     }
     project.path = expanded(path);
   }
+  // Nor is a project that lacks what its file holds: saving it there would
+  // drop the parts that could not be read, so Save asks for a new name.
+  if (!complete) {
+    System::Log::warnW("Edit::EditService::loadProject", L"partly read, saved only under a new name : %s",
+                       path.c_str());
+    project.path.clear();
+  }
   // Continued under its stored path (the resume file), the project keeps
   // the unsaved work the file was written with.
   if (!take && project.unsavedWork && undoService != nullptr) undoService->modified = true;
   enterScene(section, project.currentSceneId);
   setStatus(L"");
-  if (loaded) projectHistory.add(project.path);
+  if (loaded) projectHistory.add(complete || !take ? project.path : expanded(path));
   return true;
 }
 
@@ -198,14 +220,16 @@ std::wstring EditService::processCommandLine() {
 
 void EditService::onApplicationReady() {
   const std::wstring path = processCommandLine();
+  bool opened = false;
   if (!path.empty()) {
-    loadProject(System::FileName::getFullPath(path), false, true);
+    opened = loadProject(System::FileName::getFullPath(path), false, true);
   } else if (editResume != 0) {
     const std::wstring resume = resumePath();
-    if (System::File::isFile(resume)) loadProject(resume, false, false);
-  } else if (eventService != nullptr) {
-    eventService->onChangeScene(project.currentSceneId);
+    if (System::File::isFile(resume)) opened = loadProject(resume, false, false);
   }
+  // Nothing opened (a missing file included): the windows show the empty
+  // scene 0, which stays a usable project.
+  if (!opened && eventService != nullptr) eventService->onChangeScene(project.currentSceneId);
   projectHistory.setMaximum(historyFileMax);
   backupHistory.setMaximum(autoBackupFileMax);
   backupHistory.startAutoBackupTimer();

@@ -159,11 +159,13 @@ class Project {
   // its own file does not hold yet. Loading expects an emptied project and
   // an open update section; a file with content but none of the project
   // file's sections, and faults outside object sections, throw; faulty
-  // objects are dropped and reported once.
+  // objects, and sections that name a negative scene id, are dropped and
+  // reported once, and loading then answers false. A current scene that
+  // the file does not hold is logged and replaced by one it holds.
   void saveProjectFile(const std::wstring& path, bool unsavedWork = false);
   // The same contents into an open file (the crash backup's copy in memory).
   void writeProjectFile(System::File& file, bool unsavedWork) const;
-  void loadProjectFile(const std::wstring& path);
+  bool loadProjectFile(const std::wstring& path);
   // Scenes by display order (equal orders by id).
   std::vector<std::shared_ptr<Scene>> getSceneList() const;
   // Releases every scene; current scene 0, empty path.
@@ -180,7 +182,17 @@ class Project {
   std::int32_t currentSceneId = 0;
   // Whether the file read last was written with unsaved work.
   bool unsavedWork = false;
+  // Whether code that the project carries (text object blocks, script
+  // values) may run with every library. A project read from a file is not
+  // trusted until its user says so; a new one holds only its user's own.
+  // Changed inside an update section, read under the edit lock.
+  bool codeTrusted = true;
+  // Whether an object holds code that came with the project.
+  bool carriesCode() const;
   std::unordered_map<std::int32_t, std::shared_ptr<Scene>> scenes;
+
+ private:
+  void checkCurrentScene();
 };
 
 }  // namespace Edit

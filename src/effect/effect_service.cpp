@@ -217,15 +217,30 @@ void EffectService::loadScriptFolder(const std::wstring* subFolder) {
   std::wstring base = L"%Script%";
   if (subFolder != nullptr) base += L"/" + *subFolder;
   Access::expandVariable(base);
+  bool trustedScript = false;
   for (std::size_t i = 0; i < std::size(kScriptKinds); ++i) {
     const ScriptKind& kind = kScriptKinds[i];
     const bool legacy = i >= kCurrentKinds;
     for (const System::FileEntry& file : System::File::findFiles(base + L"/*." + kind.extension, base)) {
       const std::wstring fileName = file.path.substr(base.size() + 1);
       if (trust_ == nullptr || !trust_->checkTrustModule(fileName, subFolder)) continue;
+      trustedScript = true;
       kind.registration(*this, file.path, subFolder, false, legacy, legacy ? kLegacyLanguage : nullptr);
     }
   }
+  // A C module beside a trusted script runs as the script's require finds
+  // it: it is asked about like the script itself.
+  if (!trustedScript) return;
+  for (const System::FileEntry& file : System::File::findFiles(base + L"/*.so", base)) {
+    if (!trust_->checkTrustModule(file.path.substr(base.size() + 1), subFolder)) continue;
+    std::lock_guard<std::mutex> hold(modulesMutex_);
+    trustedModules_.insert(file.path);
+  }
+}
+
+bool EffectService::isTrustedModule(const std::wstring& path) const {
+  std::lock_guard<std::mutex> hold(modulesMutex_);
+  return trustedModules_.count(path) != 0;
 }
 
 std::wstring* EffectService::labelTarget(Menu::MenuDefineBase& define, const std::wstring* subFolder) {
@@ -432,7 +447,7 @@ void EffectService::setAliasLabel(const std::wstring& name, const std::wstring& 
 std::vector<std::vector<std::wstring>> EffectService::getScriptList() {
   std::wstring prefix = L"%Script%/";
   Access::expandVariable(prefix);
-  while (!prefix.empty() && (prefix.back() == L'/' || prefix.back() == L'\\')) prefix.pop_back();
+  prefix = System::FileName::trimSeparators(prefix);
 
   std::vector<std::vector<std::wstring>> rows;
   const auto addRow = [&](const ScriptSource& script, const wchar_t* kindLabel) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <typeinfo>
@@ -98,6 +99,9 @@ class EffectService : public System::Service<EffectService> {
   void setAliasLabel(const std::wstring& name, const std::wstring& label);
   // Rows of the user's scripts: {information text or name, kind label}.
   std::vector<std::vector<std::wstring>> getScriptList();
+  // Whether the user trusted the C module (a "so" file beside a trusted
+  // script) at the script scan; any thread.
+  bool isTrustedModule(const std::wstring& path) const;
 
   // Destroyed in reverse order: aliases, movements, effects, palettes,
   // presets.
@@ -106,6 +110,9 @@ class EffectService : public System::Service<EffectService> {
 
  private:
   TrustServices* trust_;
+  // The C modules that require may load, by path.
+  mutable std::mutex modulesMutex_;
+  std::unordered_set<std::wstring> trustedModules_;
 
  public:
   bool ready = false;

@@ -31,6 +31,9 @@ bool parseEntry(const std::string& text, PaletteEntry& entry) {
   }
   entry.color = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, 1.0f};
   entry.name = parts.size() > 1 ? System::toWide(parts[1]) : std::wstring();
+  // A name cannot end in a carriage return: the saver's line end would eat
+  // it, so the name would change at the next save.
+  while (!entry.name.empty() && entry.name.back() == L'\r') entry.name.pop_back();
   return true;
 }
 

@@ -184,4 +184,22 @@ void CameraScript::prepareVideo(Render::RenderObject& context) {
   }
 }
 
+bool ScriptEffect::carriesProjectCode() const {
+  if (runsProjectCode()) return true;
+  for (const Param& variable : variableList_) {
+    if (variable.item->type != kItemScriptParam && variable.item->type != kItemScriptParam2) continue;
+    if (!holdsDeclaredValue(variable.key)) return true;
+  }
+  return false;
+}
+
+bool ScriptEffect::holdsDeclaredValue(const std::string& key) const {
+  const EffectItem* own = findVariable(key);
+  if (own == nullptr || !resource_) return false;
+  for (const Param& declared : resource_->params) {
+    if (declared.key == key) return declared.item == own || own->equals(*declared.item);
+  }
+  return false;
+}
+
 }  // namespace Effect

@@ -84,6 +84,16 @@ class ScriptEffect : public EffectBase {
   void replaceScriptSource(ScriptRecord record);
 
   const ScriptSource* getScriptSource() const { return resource_ ? &resource_->script : nullptr; }
+  // Whether the effect's whole script came with the project (a text
+  // object's blocks) rather than with an installed script file; it runs
+  // restricted unless the project is trusted.
+  virtual bool runsProjectCode() const { return false; }
+  // Whether the effect holds code that came with the project: such a
+  // script, or a raw or table value other than the one the installed
+  // script declares (a value is a Lua expression).
+  virtual bool carriesProjectCode() const;
+  // Whether the item bound to the key holds the value the script declares.
+  bool holdsDeclaredValue(const std::string& key) const;
 
   // One run of the script in a render: it starts with the image (may be
   // none) and what it leaves is returned. Without a plugin the image stays

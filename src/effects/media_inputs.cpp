@@ -268,8 +268,7 @@ void InputMovieEffect::preloadMediaAudio(Cache::CacheService* caches, Render::Re
 
 std::wstring fileDisplayName(EffectBase& effect, const std::wstring& path) {
   if (path.empty()) return effect.EffectBase::getDisplayName();
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+  return System::FileName::getFileName(path);
 }
 
 // --- the inputs

@@ -59,11 +59,6 @@ std::shared_ptr<Plugin::InputFile> openVideo(const std::wstring& path) {
   return input != nullptr && !path.empty() ? input->getInputFile(path, Plugin::InputService::kVideo) : nullptr;
 }
 
-std::wstring fileNamePart(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 // --- image file
@@ -90,12 +85,12 @@ void ImageLoad::scanSequenceFiles() {
   found.first = found.last = *firstNumber;
   std::wstring pattern = chosen->prefix + L"*" + chosen->suffix;
   System::FileName::expandVariable(pattern);
-  const std::wstring prefixName = fileNamePart(chosen->prefix);
+  const std::wstring prefixName = System::FileName::getFileName(chosen->prefix);
   for (const System::FileEntry& entry : System::File::findFiles(pattern, System::FileName::getDirectory(pattern))) {
     const std::optional<NumberedName> name = splitNumberedName(entry.path);
     // The wildcard also finds other names ("img_old3.png" beside
     // "img0012.png"): only the chosen name's own numbers belong to it.
-    if (!name || fileNamePart(name->prefix) != prefixName || name->suffix != chosen->suffix) continue;
+    if (!name || System::FileName::getFileName(name->prefix) != prefixName || name->suffix != chosen->suffix) continue;
     const std::optional<std::int32_t> n = parseNumber(name->digits);
     if (!n) return;  // one number too large spoils the whole list
     if (*n < found.first) continue;
@@ -183,7 +178,7 @@ bool ImageLoad::isSupportedFile(const std::wstring& path) { return openVideo(pat
 void ImageLoad::updateItemState() { number.enabled = sequence.value; }
 
 std::wstring ImageLoad::getDisplayName() {
-  return file.path.empty() ? EffectBase::getDisplayName() : fileNamePart(file.path);
+  return file.path.empty() ? EffectBase::getDisplayName() : System::FileName::getFileName(file.path);
 }
 
 // --- figure

@@ -115,6 +115,8 @@ void TextInput::createResource() {
   }
 }
 
+bool TextInput::carriesProjectCode() const { return findBlock(text.value, 0).start != std::wstring::npos; }
+
 std::wstring TextInput::expandScript(Render::RenderObject* context) {
   const std::wstring& source = text.value;
   Block block = findBlock(source, 0);

@@ -12,6 +12,7 @@
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
 #include "plugin/input_service.h"
+#include "system/file_name.h"
 #include "undo/undo_service.h"
 
 namespace Effect {
@@ -162,8 +163,7 @@ bool WaveImageInput::isSupportedFile(const std::wstring& path) {
 
 std::wstring WaveImageInput::getDisplayName() {
   if (file.path.empty()) return EffectBase::getDisplayName();
-  const std::size_t slash = file.path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? file.path : file.path.substr(slash + 1);
+  return System::FileName::getFileName(file.path);
 }
 
 void WaveImageInput::showPresetMenu() {

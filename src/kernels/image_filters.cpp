@@ -104,14 +104,15 @@ void shadeNoiseReduction(const HostDraw& draw, std::uint32_t y, std::uint32_t x0
   const auto k = constantOf<NoiseReduction>(draw.psConstants[0]);
   const HostImage& source = draw.resources[0];
   loadRow(source, x0, y, x1 - x0, Outside::Transparent, out);
+  if (k.range < 0) return;  // no neighbours: the pixel as it is
+  const TexelWindow window(source, y, x0, x1, k.range);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
     if (c[3] < 0.001f) continue;
     float sum[3] = {0, 0, 0};
-    for (std::int64_t dy = -k.range; dy <= k.range; ++dy) {
-      for (std::int64_t dx = -k.range; dx <= k.range; ++dx) {
-        float n[4];
-        loadOr0(source, x + dx, y + dy, n);
+    for (std::int32_t dy = -k.range; dy <= k.range; ++dy) {
+      for (std::int32_t dx = -k.range; dx <= k.range; ++dx) {
+        const float* n = window.at(x, dx, dy);
         for (int i = 0; i < 3; ++i) {
           const float d = n[i] - c[i];
           const float f = hmax(std::fabs(d) - 2 * hmax(std::fabs(d) - k.limit, 0.0f), 0.0f);
@@ -122,6 +123,9 @@ void shadeNoiseReduction(const HostDraw& draw, std::uint32_t y, std::uint32_t x0
     for (int i = 0; i < 3; ++i) c[i] = c[i] + sum[i] * k.level;
   }
 }
+
+// The square read around each pixel is a bounded one.
+bool noiseReductionFits(const HostDraw& draw) { return constantOf<NoiseReduction>(draw.psConstants[0]).range <= 64; }
 
 // The mosaic's expansion: each pixel takes the texel of its block.
 struct Mosaic {
@@ -194,7 +198,7 @@ void shadeRadialBlur(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, st
 }  // namespace
 
 const HostKernel& noise() { return FilterKernel<&shadeNoise, &tableBound>::kKernel; }
-const HostKernel& noiseReduction() { return FilterKernel<&shadeNoiseReduction>::kKernel; }
+const HostKernel& noiseReduction() { return FilterKernel<&shadeNoiseReduction, &noiseReductionFits>::kKernel; }
 const HostKernel& mosaicBlock() { return FilterKernel<&shadeMosaicBlock, &mosaicFits>::kKernel; }
 const HostKernel& deinterlace() { return FilterKernel<&shadeDeinterlace>::kKernel; }
 const HostKernel& radialBlur() { return FilterKernel<&shadeRadialBlur>::kKernel; }

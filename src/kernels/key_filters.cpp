@@ -2,6 +2,7 @@
 // key's map and its combination with the image, the colour-range change
 // from that map, and the luminance key.
 #include <cmath>
+#include <optional>
 
 #include "kernels/colour_filters.h"
 #include "kernels/pixel_filter.h"
@@ -9,19 +10,24 @@
 namespace Kernels {
 namespace {
 
-// The key alphas of the (2a + 1)² square around (x, y), outside ones 0,
-// shrink a key edge by a pixels.
-float erodeKey(const HostImage& map, std::int64_t x, std::int64_t y, float k, std::int32_t a, float divie) {
+// The key alphas of the (2a + 1)² square around pixel x of the window's
+// row, outside ones 0, shrink a key edge by a pixels.
+float erodeKey(const TexelWindow& map, std::uint32_t x, float k, std::int32_t a, float divie) {
   float sum = 0;
-  for (std::int64_t dy = -a; dy <= a; ++dy) {
-    for (std::int64_t dx = -a; dx <= a; ++dx) {
-      float t[4];
-      loadOr0(map, x + dx, y + dy, t);
-      sum += t[3];
-    }
-  }
+  for (std::int32_t dy = -a; dy <= a; ++dy)
+    for (std::int32_t dx = -a; dx <= a; ++dx) sum += map.at(x, dx, dy)[3];
   return hmax(0.0f, (sum * k * divie - 1) * static_cast<float>(a) + 1);
 }
+
+// The window of the map an eroding pass reads; none for a plain one.
+std::optional<TexelWindow> erosionWindow(bool erode, const HostImage& map, std::uint32_t y, std::uint32_t x0,
+                                         std::uint32_t x1, std::int32_t a) {
+  if (!erode) return std::nullopt;
+  return std::make_optional<TexelWindow>(map, y, x0, x1, a);
+}
+
+// Erosion reads a square of the map around each pixel: a bounded one.
+constexpr std::int32_t kErosionLimit = 128;
 
 struct ColorKey {
   float key[3];
@@ -51,11 +57,12 @@ void shadeColorKeyErode(const HostDraw& draw, std::uint32_t y, std::uint32_t x0,
   const auto k = constantOf<ColorKey>(draw.psConstants[0]);
   const HostImage& map = draw.resources[0];
   loadRow(map, x0, y, x1 - x0, Outside::Transparent, out);
+  const auto window = erosionWindow(true, map, y, x0, x1, k.range);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
     const float m = c[3];
     c[0] = c[1] = c[2] = 0;
-    c[3] = m < 0.001f ? 0.0f : erodeKey(map, x, y, m, k.range, k.divie);
+    c[3] = m < 0.001f ? 0.0f : erodeKey(*window, x, m, k.range, k.divie);
   }
 }
 
@@ -110,6 +117,7 @@ void shadeChromaKeyCombine(const HostDraw& draw, std::uint32_t y, std::uint32_t 
   const auto k = constantOf<ChromaKey>(draw.psConstants[0]);
   const HostImage& map = draw.resources[1];
   loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
+  const auto window = erosionWindow(Erode, map, y, x0, x1, k.range);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
     float m[4];
@@ -118,7 +126,7 @@ void shadeChromaKeyCombine(const HostDraw& draw, std::uint32_t y, std::uint32_t 
       c[0] = c[1] = c[2] = c[3] = 0;
       continue;
     }
-    combineKey(k, c, m, Erode ? erodeKey(map, x, y, m[3], k.range, k.divie) : m[3]);
+    combineKey(k, c, m, Erode ? erodeKey(*window, x, m[3], k.range, k.divie) : m[3]);
   }
 }
 
@@ -149,6 +157,7 @@ void shadeColorChange(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, s
   const auto k = constantOf<ColorChange>(draw.psConstants[0]);
   const HostImage& map = draw.resources[1];
   loadRow(draw.resources[0], x0, y, x1 - x0, Outside::Transparent, out);
+  const auto window = erosionWindow(Erode, map, y, x0, x1, k.range);
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* c = out + std::size_t{x - x0} * 4;
     if (c[3] < 0.001f) {
@@ -157,7 +166,7 @@ void shadeColorChange(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, s
     }
     float m[4];
     loadOr0(map, x, y, m);
-    convertColor(k, c, m, Erode ? erodeKey(map, x, y, m[3], k.range, k.divie) : m[3]);
+    convertColor(k, c, m, Erode ? erodeKey(*window, x, m[3], k.range, k.divie) : m[3]);
   }
 }
 
@@ -199,15 +208,21 @@ void shadeLuminanceKey(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, 
   }
 }
 
+template <typename Constant>
+bool erosionFits(const HostDraw& draw) {
+  const std::int32_t a = constantOf<Constant>(draw.psConstants[0]).range;
+  return a >= 0 && a <= kErosionLimit;
+}
+
 }  // namespace
 
 const HostKernel& colorChange() { return FilterKernel<&shadeColorChange<false>>::kKernel; }
-const HostKernel& colorChangeErode() { return FilterKernel<&shadeColorChange<true>>::kKernel; }
+const HostKernel& colorChangeErode() { return FilterKernel<&shadeColorChange<true>, &erosionFits<ColorChange>>::kKernel; }
 const HostKernel& colorKeyMask() { return FilterKernel<&shadeColorKeyMask>::kKernel; }
-const HostKernel& colorKeyErode() { return FilterKernel<&shadeColorKeyErode>::kKernel; }
+const HostKernel& colorKeyErode() { return FilterKernel<&shadeColorKeyErode, &erosionFits<ColorKey>>::kKernel; }
 const HostKernel& chromaKeyMap() { return FilterKernel<&shadeChromaKeyMap>::kKernel; }
 const HostKernel& chromaKeyCombine() { return FilterKernel<&shadeChromaKeyCombine<false>>::kKernel; }
-const HostKernel& chromaKeyCombineErode() { return FilterKernel<&shadeChromaKeyCombine<true>>::kKernel; }
+const HostKernel& chromaKeyCombineErode() { return FilterKernel<&shadeChromaKeyCombine<true>, &erosionFits<ChromaKey>>::kKernel; }
 const HostKernel& luminanceKey() { return FilterKernel<&shadeLuminanceKey>::kKernel; }
 
 }  // namespace Kernels

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "kernels/full_target.h"
 #include "kernels/output_merger.h"
@@ -50,6 +51,30 @@ inline void fromYCbCr(const float y[3], float out[3]) {
   out[1] = y[0] - 0.344f * y[1] - 0.714f * y[2];
   out[2] = y[0] + 1.772f * y[1];
 }
+
+// Rows y - r ... y + r of texels x0 - r ... x1 + r - 1 as Load reads
+// them (zeros outside), for passes that read a square around each pixel.
+class TexelWindow {
+ public:
+  TexelWindow(const HostImage& image, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, std::int32_t r)
+      : x0_(x0), r_(r), span_(std::size_t{x1 - x0} + 2 * static_cast<std::size_t>(r)),
+        texels_(span_ * (2 * static_cast<std::size_t>(r) + 1) * 4) {
+    for (std::int32_t dy = -r; dy <= r; ++dy) {
+      loadRow(image, std::int64_t{x0} - r, std::int64_t{y} + dy, static_cast<std::uint32_t>(span_), Outside::Transparent,
+              &texels_[static_cast<std::size_t>(dy + r) * span_ * 4]);
+    }
+  }
+  // The texel at (x + dx, y + dy), |dx|, |dy| <= r.
+  const float* at(std::uint32_t x, std::int32_t dx, std::int32_t dy) const {
+    return &texels_[(static_cast<std::size_t>(dy + r_) * span_ + (x - x0_) + static_cast<std::size_t>(dx + r_)) * 4];
+  }
+
+ private:
+  std::uint32_t x0_;
+  std::int32_t r_;
+  std::size_t span_;
+  std::vector<float> texels_;
+};
 
 // Every bound texture is of a format the kernels read, and the merge needs
 // only the one colour the filters write.

@@ -1,10 +1,10 @@
 #include "media/image_service.h"
 
-#include <filesystem>
-
 #include "media/image_buffer.h"
+#include "platform/gpu/types.h"
 #include "platform/os/resource.h"
 #include "system/exception.h"
+#include "system/file.h"
 #include "system/text.h"
 
 namespace Media {
@@ -12,24 +12,6 @@ namespace {
 
 namespace Wic = Platform::Wic;
 using Platform::HRESULT;
-
-// Removes the file it was given unless disarmed.
-class PartialFile {
- public:
-  explicit PartialFile(std::filesystem::path path) : path_(std::move(path)) {}
-  ~PartialFile() {
-    if (armed_) {
-      std::error_code ignored;
-      std::filesystem::remove(path_, ignored);
-    }
-  }
-  void arm() { armed_ = true; }
-  void disarm() { armed_ = false; }
-
- private:
-  std::filesystem::path path_;
-  bool armed_ = false;
-};
 
 // The first five loading steps and the conversion test shared by loading
 // and probing: decoder, frame, converter, size and the frame's format.
@@ -56,17 +38,23 @@ OpenedFrame openFrame(const std::wstring& path, const char* place) {
 
 ImageService::ImageService() {
   System::checkHresult(Wic::checkCodecs(), "CoCreateInstance", "Media::ImageService::ImageService");
+  // A decoded picture is uploaded whole: none larger than the device takes.
+  Wic::setLargestImageSide(Platform::Gpu::kMaxTextureSide);
 }
 
 void ImageService::saveToFile(const std::wstring& path, const void* pixels, std::uint32_t width,
                               std::uint32_t height, std::uint32_t stride, Wic::PixelFormat sourceFormat,
                               Wic::Container container, const Option* option) {
   constexpr const char* kPlace = "Media::ImageService::saveToFile";
-  // Declared first so that it runs after every object below is gone.
-  PartialFile partial{std::filesystem::path(System::toUtf8(path))};
+  // The image goes into a new file that takes the path's place only once
+  // the encoder is done, so a failed or killed save keeps the file there.
+  System::File file;
+  if (!file.tryOpenReplace(path)) {
+    System::checkHresult(Platform::hresultFromWin32(Platform::getLastError()), "stream->InitializeFromFilename",
+                         kPlace);
+  }
   Wic::Stream stream;
-  System::checkHresult(stream.initializeFromFilename(path), "stream->InitializeFromFilename", kPlace);
-  partial.arm();
+  System::checkHresult(stream.initializeFromHandle(file.handle()), "stream->InitializeFromFilename", kPlace);
   std::unique_ptr<Wic::Encoder> encoder;
   System::checkHresult(Wic::Encoder::create(container, &encoder), "factory->CreateEncoder", kPlace);
   System::checkHresult(encoder->initialize(stream), "encoder->Initialize", kPlace);
@@ -91,7 +79,7 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
   System::checkHresult(frame->writeSource(converter), "frame->WriteSource", kPlace);
   System::checkHresult(frame->commit(), "frame->Commit", kPlace);
   System::checkHresult(encoder->commit(), "encoder->Commit", kPlace);
-  partial.disarm();
+  file.commit();
 }
 
 bool ImageService::canLoadFile(const std::wstring& path, ImageInfo& info) {

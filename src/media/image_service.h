@@ -33,7 +33,8 @@ class ImageService : public System::Service<ImageService> {
   ImageService(const ImageService&) = delete;
   ImageService& operator=(const ImageService&) = delete;
 
-  // Leaves no file behind when it fails after creating it.
+  // Replaces a file at the path only once the image is completely written;
+  // a save that fails or is killed leaves it as it was.
   void saveToFile(const std::wstring& path, const void* pixels, std::uint32_t width, std::uint32_t height,
                   std::uint32_t stride, Platform::Wic::PixelFormat sourceFormat, Platform::Wic::Container container,
                   const Option* option = nullptr);

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "effect/render_context.h"
 #include "media/neighbours.h"
@@ -74,28 +74,31 @@ std::vector<std::string> tokenize(const std::string& text) {
 
 // Files written on Windows separate folders with backslashes.
 std::wstring fileNameToWide(const std::string& name) {
-  std::wstring wide = System::isValidUtf8(name) ? System::toWide(name) : System::ansiToWide(name);
-  std::replace(wide.begin(), wide.end(), L'\\', L'/');
-  return wide;
+  return System::FileName::toSlashes(System::isValidUtf8(name) ? System::toWide(name) : System::ansiToWide(name));
 }
 
 // Calls visit(keyword, arguments) for every line of a text file: leading
 // blanks and tabs skipped, the keyword up to the first character below
-// "!", the arguments after it past one blank. False when it cannot be read.
+// "!", the arguments after it past one blank. False when it cannot be read:
+// only a regular file of bounded size is (a device named as a material
+// library would never end).
 template <typename Visit>
 bool forEachLine(const std::wstring& path, Visit&& visit) {
-  std::ifstream in(System::nativePath(path), std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // files written with CRLF
+  std::string bytes;
+  if (!System::readFileBytes(path, bytes)) return false;
+  std::string_view rest(bytes);
+  while (!rest.empty()) {
+    const std::size_t newline = rest.find('\n');
+    std::string_view line = rest.substr(0, newline);
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // files written with CRLF
     std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
     std::size_t end = start;
     while (end < line.size() && static_cast<unsigned char>(line[end]) >= '!') ++end;
-    const std::string keyword = line.substr(start, end - start);
+    const std::string keyword(line.substr(start, end - start));
     if (keyword.empty()) continue;
-    const std::string arguments = end < line.size() ? line.substr(end + 1) : std::string();
+    const std::string arguments(end < line.size() ? line.substr(end + 1) : std::string_view());
     visit(keyword, arguments);
   }
   return true;

@@ -112,6 +112,21 @@ void RenderTarget::fillPath(const D2d::Point2F points[3], D2d::Brush& brush) {
   target->fillGeometry(*path, brush, nullptr);
 }
 
+void RenderTarget::fillCircle(float centreX, float centreY, float radius, D2d::Brush& brush) {
+  constexpr const char* place = "Media::RenderTarget::fillCircle";
+  std::shared_ptr<D2d::PathGeometry> path;
+  System::checkHresult(service->factory->createPathGeometry(&path), "Direct2D.factory->CreatePathGeometry", place);
+  std::shared_ptr<D2d::GeometrySink> sink;
+  System::checkHresult(path->open(&sink), "path->Open", place);
+  const float x = centreX + f(origin.x), y = centreY + f(origin.y);
+  sink->beginFigure({x - radius, y}, D2d::FigureBegin::Filled);
+  for (const float end : {x + radius, x - radius})
+    sink->addArc({{end, y}, {radius, radius}, 0, D2d::SweepDirection::Clockwise, D2d::ArcSize::Small});
+  sink->endFigure(D2d::FigureEnd::Closed);
+  System::checkHresult(sink->close(), "slink->Close", place);
+  target->fillGeometry(*path, brush, nullptr);
+}
+
 void RenderTarget::drawShape(const Shape& shape, float x, float y, float scaleX, float scaleY, D2d::Brush& brush) {
   if (shape.triangle != nullptr) {
     D2d::Point2F points[3];

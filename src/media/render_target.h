@@ -78,6 +78,8 @@ class RenderTarget : public Direct2DInstance {
   void drawPath(const D2d::Point2F* points, std::uint32_t count, D2d::Brush& brush, float strokeWidth,
                 const D2d::StrokeStyle* strokeStyle);
   void fillPath(const D2d::Point2F points[3], D2d::Brush& brush);
+  // The disc of the radius around the centre, relative to the origin.
+  void fillCircle(float centreX, float centreY, float radius, D2d::Brush& brush);
   void drawShape(const Shape& shape, float x, float y, float scaleX, float scaleY, D2d::Brush& brush);
 
   Rect rect;

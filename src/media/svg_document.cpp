@@ -1,7 +1,6 @@
 #include "media/svg_document.h"
 
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 
 #include "media/gpu_surface.h"
 #include "system/exception.h"
@@ -14,15 +13,16 @@ namespace {
 
 namespace D2d = Platform::D2d;
 
+// A figure file larger than this is no figure; devices and pipes never are.
+constexpr std::uint64_t kMaxSvgFileBytes = std::uint64_t{64} << 20;
+
 std::string readBytes(const std::wstring& file) {
-  std::ifstream in(System::nativePath(file), std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (!System::readFileBytes(file, bytes, kMaxSvgFileBytes)) {
     throw System::makeHresultException("SHCreateStreamOnFileEx", "Media::SvgDocument::SvgDocument",
                                        Platform::hresultFromWin32(Platform::ERROR_FILE_NOT_FOUND));
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return bytes;
 }
 
 // Calls f on the element and then on each descendant, depth first.

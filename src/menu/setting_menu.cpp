@@ -108,14 +108,8 @@ void EtcMenu::createMenu() {
   m.insertItem(L"スクリプト情報", &showScriptInformation);
   m.insertSeparator();
   Window::BaseMenu& folders = m.addSubMenu(L"アプリケーションデータ");
-  const std::pair<const wchar_t*, const wchar_t*> entries[] = {
-      {L"アプリケーションデータフォルダ", L"%AppData%\\"}, {L"スクリプトフォルダ", L"%Script%\\"},
-      {L"プラグインフォルダ", L"%Plugin%\\"},           {L"図形ファイルフォルダ", L"%Figure%\\"},
-      {L"遷移画像ファイルフォルダ", L"%Transition%\\"},  {L"エイリアスファイルフォルダ", L"%Alias%\\"},
-      {L"初期値・プリセットフォルダ", L"%Default%\\"},   {L"バックアップファイルフォルダ", L"%Backup%\\"},
-      {L"ログファイルフォルダ", L"%Log%\\"},             {L"言語ファイルフォルダ", L"%Language%\\"}};
-  for (const auto& [text, folder] : entries) {
-    const std::wstring path = folder;
+  for (const auto& [text, variable] : System::FileName::kDataFolders) {
+    const std::wstring path = variable;
     folders.insertItem(text, [path] { openFolder(path); });
   }
   Window::BaseMenu& web = m.addSubMenu(L"ウェブサイト");

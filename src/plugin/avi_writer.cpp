@@ -245,11 +245,9 @@ AviFileSaveFile::~AviFileSaveFile() = default;
 bool AviFileSaveFile::save() {
   writer_ = std::make_unique<Writer>(*this);
   Writer& w = *writer_;
-  w.handle.open(path, System::File::kWrite);
-  // A file that fails part-way is no valid AVI; it does not stay behind.
-  // Armed only once the open succeeded: a file that could not be opened is
-  // not this export's to remove.
-  System::File::deleteFile failed(&path);
+  // The AVI takes the path's place only once it is complete: an export that
+  // fails or is killed part-way leaves the file that was there.
+  w.handle.openReplace(path);
   w.chunks.reserve(static_cast<std::size_t>(std::max(lastFrame, 0)) * 2 + 2);
   w.writeHeader();
   for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
@@ -258,8 +256,7 @@ bool AviFileSaveFile::save() {
     if (w.out.position() - w.riffStart > riffLimit) w.changeRiffChunk();
   }
   w.finishRiff();
-  w.handle.close();
-  failed.path = nullptr;
+  w.handle.commit();
   return true;
 }
 

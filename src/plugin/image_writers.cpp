@@ -143,7 +143,7 @@ bool SequentialFileSaveFile::prepare() {
   const std::wstring name = System::FileName::getFileName(expanded);
   const std::wstring folder = System::FileName::getDirectory(expanded);
   const std::size_t dot = name.rfind(L'.');
-  prefix = (folder.empty() ? L"" : folder + L"/") + name.substr(0, dot);
+  prefix = System::FileName::joinPath(folder, name.substr(0, dot));
   extension = name.substr(dot + 1);
   for (std::int32_t n = 0; n < frameCount && !isCancelled(); ++n) {
     if (!System::File::exists(getFilePath(n))) continue;

@@ -16,7 +16,8 @@ OutputUi& outputUi() {
   return ui != nullptr ? *ui : headless;
 }
 
-bool OutputUi::showSaveFileDialog(std::wstring&, const std::wstring&, const std::wstring&, OutputPlugin*, bool, bool) {
+bool OutputUi::showSaveFileDialog(std::wstring&, const std::wstring&, const std::wstring&, OutputPlugin*, bool, bool,
+                                  const std::wstring&) {
   return false;
 }
 

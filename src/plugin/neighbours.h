@@ -49,10 +49,12 @@ class OutputUi {
  public:
   virtual ~OutputUi() = default;
   // The common save dialog (playback stopped first, title translated), with
-  // the plugin's settings button and text when a plugin is given. True on OK
-  // with the chosen path written back.
+  // the plugin's settings button and text when a plugin is given, starting
+  // in the folder when the path names none. True on OK with the chosen path
+  // written back.
   virtual bool showSaveFileDialog(std::wstring& path, const std::wstring& filter, const std::wstring& title,
-                                  OutputPlugin* plugin, bool defaultExtension, bool overwritePrompt);
+                                  OutputPlugin* plugin, bool defaultExtension, bool overwritePrompt,
+                                  const std::wstring& folder);
   // Playback stopped, then a warning box with OK and Cancel over the main
   // window, the text and title as given: true for OK.
   virtual bool confirm(const std::wstring& text, const std::wstring& title);

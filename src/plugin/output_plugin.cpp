@@ -80,7 +80,9 @@ void OutputPlugin::loadSetting(std::int32_t defaultOrder) {
 
 bool OutputPlugin::showSaveDialog(std::wstring& path, bool defaultExtension, bool overwritePrompt) {
   OutputPlugin* hook = (flags_ & kHasSetting) != 0 ? this : nullptr;
-  return outputUi().showSaveFileDialog(path, fileFilter_, name_, hook, defaultExtension, overwritePrompt);
+  const OutputService* service = OutputService::Get();
+  return outputUi().showSaveFileDialog(path, fileFilter_, name_, hook, defaultExtension, overwritePrompt,
+                                       service != nullptr ? service->getStartFolder() : std::wstring());
 }
 
 // ---- OutputFile -------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "cache/neighbours.h"
 #include "edit/edit_service.h"
 #include "edit/neighbours.h"
+#include "platform/os/file.h"
 #include "platform/os/system_info.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
@@ -93,6 +94,7 @@ void OutputService::outputFile(std::int32_t index) {
   std::shared_ptr<OutputFile> file = plugins_[static_cast<std::size_t>(index)]->createOutputFile();
   if (!file) return;
   System::Log::infoW("Plugin::OutputService::outputFile", L"export file start : %s", file->path.c_str());
+  lastFolder_ = System::FileName::getDirectory(file->path);
   failure_ = Failure::None;
   saving_.store(true, std::memory_order_release);
   worker_.pushTask(0, [this, file] { runSave(file); });
@@ -103,6 +105,18 @@ void OutputService::outputFile(std::int32_t index) {
   progressTimer_.setInterval(500);
   outputUi().addWaitHandle(progressTimer_.getHandle(), [this] { showProgress(); });
   timerWaiting_ = true;
+}
+
+std::wstring OutputService::getStartFolder() const {
+  if (!lastFolder_.empty() && System::File::isDirectory(lastFolder_)) return lastFolder_;
+  if (const Edit::EditService* edit = Edit::EditService::Get()) {
+    std::wstring project = edit->project.path;
+    System::FileName::expandVariable(project);
+    const std::wstring folder = System::FileName::getDirectory(project);
+    if (!folder.empty() && System::File::isDirectory(folder)) return folder;
+  }
+  std::string home;
+  return Platform::userHomeFolder(home) ? System::fromNativePath(home) : std::wstring();
 }
 
 void OutputService::runSave(const std::shared_ptr<OutputFile>& file) {

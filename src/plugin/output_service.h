@@ -53,6 +53,10 @@ class OutputService : public System::Service<OutputService> {
 
   // The progress text of the running export at the tick (milliseconds).
   static std::wstring formatProgress(std::int32_t done, std::int32_t total, std::uint64_t elapsed);
+  // Where an export's save dialog starts: the folder of the last export
+  // of this run, else the project's folder, else the user's home; never a
+  // folder left from some other dialog (the hidden backups).
+  std::wstring getStartFolder() const;
 
   const std::vector<std::shared_ptr<OutputPlugin>>& getPlugins() const { return plugins_; }
   const std::shared_ptr<OutputFile>& getRunningOutput() const { return running_; }
@@ -79,6 +83,7 @@ class OutputService : public System::Service<OutputService> {
   std::vector<std::shared_ptr<OutputPlugin>> plugins_;
   Worker::WorkerThread worker_{"OutputFileWorker"};
   std::shared_ptr<OutputFile> running_;
+  std::wstring lastFolder_;
   std::atomic<bool> saving_{false};
   // How save failed: its exception was shown, or it only returned false.
   // Written by the worker, read by outputFileEnd after the worker's flush.

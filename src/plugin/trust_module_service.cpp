@@ -35,7 +35,8 @@ void TrustModuleService::load() {
     document.loadFile(kListPath);
     for (const std::string& name : document.sectionNames()) {
       const std::int32_t trust = document.getSection(name).getValue("trust").toInt();
-      entries_.try_emplace(System::toWide(name), Entry{trust, false, false});
+      // Lists written on Windows key scripts with a backslash.
+      entries_.try_emplace(System::FileName::toSlashes(System::toWide(name)), Entry{trust, false, false});
     }
   } catch (const std::exception&) {
     // A damaged list keeps what was read; the rest is asked again.
@@ -60,7 +61,7 @@ void TrustModuleService::save() {
 }
 
 bool TrustModuleService::checkTrustModule(const std::wstring& name, const std::wstring* folder) {
-  const std::wstring key = folder != nullptr ? *folder + L"\\" + name : name;
+  const std::wstring key = folder != nullptr ? System::FileName::joinPath(*folder, name) : name;
   const auto found = entries_.find(key);
   if (found != entries_.end()) {
     found->second.used = true;

@@ -16,6 +16,8 @@ using Number = double;
 using Integer = std::ptrdiff_t;
 using CFunction = int (*)(State*);
 using Hook = void (*)(State*, lua_Debug*);
+// A state's allocator: frees when nsize is 0, else (re)allocates.
+using Alloc = void* (*)(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
 
 // An entry of a function table registered with luaL_register; the list
 // ends with a null name.
@@ -26,6 +28,18 @@ struct Reg {
 
 constexpr int kGlobalsIndex = -10002;  // pseudo-index of the global table
 constexpr int kMultipleResults = -1;
+constexpr int kUpvalue1 = kGlobalsIndex - 1;  // the first upvalue of a C closure
+
+// Results of loading and calling.
+constexpr int kErrorMemory = 4;
+
+// Hook events.
+constexpr int kMaskCount = 8;
+
+// Collector requests.
+constexpr int kGcCollect = 2;
+constexpr int kGcCount = 3;   // kilobytes in use
+constexpr int kGcCountB = 4;  // the bytes below a kilobyte
 
 // Value types as lua_type reports them.
 constexpr int kTypeNone = -1;

@@ -27,6 +27,8 @@ void LuaModule::loadModule(const std::wstring& fileName) {
   }
     TAVREN_LUA_ENTRY_POINTS(TAVREN_LUA_RESOLVE)
 #undef TAVREN_LUA_RESOLVE
+    void* setMode = Platform::getProcAddress(module_, "luaJIT_setmode");
+    std::memcpy(&luaJIT_setmode, &setMode, sizeof(setMode));
   } catch (const std::exception&) {
     freeModule();
     throw;

@@ -54,7 +54,10 @@ namespace Plugin {
   X(luaopen_table, int, (Lua::State*))                                    \
   X(lua_pushcclosure, void, (Lua::State*, Lua::CFunction, int))           \
   X(lua_call, void, (Lua::State*, int, int))                              \
-  X(lua_checkstack, int, (Lua::State*, int))
+  X(lua_checkstack, int, (Lua::State*, int))                              \
+  X(lua_getallocf, Lua::Alloc, (Lua::State*, void**))                     \
+  X(lua_setallocf, void, (Lua::State*, Lua::Alloc, void*))                \
+  X(lua_gc, int, (Lua::State*, int, int))
 
 class LuaModule {
  public:
@@ -72,6 +75,9 @@ class LuaModule {
 #define TAVREN_LUA_MEMBER(name, result, parameters) result(*name) parameters = nullptr;
   TAVREN_LUA_ENTRY_POINTS(TAVREN_LUA_MEMBER)
 #undef TAVREN_LUA_MEMBER
+
+  // LuaJIT's switch of its compiler; null in a library without one.
+  int (*luaJIT_setmode)(Lua::State*, int, int) = nullptr;
 
   // Pops n values.
   void pop(Lua::State* L, int n) const { lua_settop(L, -n - 1); }

@@ -1,5 +1,6 @@
 #include "script/script_instance.h"
 #include "effect/builtin_names.h"
+#include "edit/edit_service.h"
 
 #include <chrono>
 #include <cstring>
@@ -10,8 +11,10 @@
 #include "effect/script_effect.h"
 #include "media/gpu_image.h"
 #include "script/neighbours.h"
+#include "script/run_bounds.h"
 #include "script/script_plugin.h"
 #include "system/exception.h"
+#include "system/file_name.h"
 #include "system/log.h"
 #include "system/text.h"
 
@@ -29,7 +32,13 @@ std::int64_t counterNow() {
 
 [[noreturn]] void missing(const char* place, const char* message) { throw System::makeException(place, message); }
 
+
 }  // namespace
+
+bool projectCodeTrusted() {
+  const Edit::EditService* edit = Edit::EditService::Get();
+  return edit == nullptr || edit->project.codeTrusted;
+}
 
 ScriptTextSetting& scriptTextSetting() {
   thread_local ScriptTextSetting setting;
@@ -100,9 +109,8 @@ const Render::SectionTime& ScriptPluginInstance::getTargetSection() {
 
 std::wstring ScriptPluginInstance::resolveScriptPath(const std::string& path) const {
   std::wstring wide = System::toWide(path);
-  const bool absolute = wide.find(L":\\") != std::wstring::npos || (!wide.empty() && wide.front() == L'/');
-  if (absolute) return wide;
-  return scriptSource->folder + L"/" + wide;
+  if (System::FileName::isAbsolutePath(wide)) return wide;
+  return System::FileName::joinPath(scriptSource->folder, wide);
 }
 
 void ScriptPluginInstance::drawToBuffer(Media::ResourceBuffer& source, Media::ResourceBuffer& target,
@@ -219,8 +227,11 @@ LuaInstance::LuaInstance(LuaBase& plugin, Effect::ScriptEffect& runEffect, Rende
   if (scriptSource == nullptr) missing("Plugin::LuaInstance::LuaInstance", "script not set.");
   hold_ = PluginHold(plugin_);
   // The script-control filter's scripts run in a private state without the
-  // module and system libraries.
-  if (runEffect.name != nullptr && std::wcscmp(runEffect.name, Effect::BuiltinName::kScriptEdit) == 0) {
+  // module and system libraries, and so does code that came with a project
+  // its user did not trust.
+  const bool scriptControl =
+      runEffect.name != nullptr && std::wcscmp(runEffect.name, Effect::BuiltinName::kScriptEdit) == 0;
+  if (scriptControl || (runEffect.runsProjectCode() && !projectCodeTrusted())) {
     privateState_ = true;
     state_ = plugin_.createLuaStateRestricted();
   } else {
@@ -261,7 +272,7 @@ void LuaInstance::enter() {
 
 LuaInstance::~LuaInstance() {
   if (privateState_) {
-    if (!broken_) plugin_.module.lua_close(state_);
+    if (!broken_) MemoryLimit::close(plugin_.module, state_);
   } else if (detached_) {
     plugin_.releaseDetachedState(state_, broken_);
   } else {
@@ -283,7 +294,7 @@ void LuaInstance::executeEffect(const std::string& source) {
   if (renderObject != nullptr) pushObj();
   const std::string& chunk = variablesChunk();
   const std::string loaded = chunk.empty() ? source : chunk + source;
-  if (lua.luaL_loadstring(state_, loaded.c_str()) != 0) throwScriptError(loaded);
+  if (loadSource(loaded) != 0) throwScriptError(loaded);
   startCounter = counterNow();
   if (protectedCall(0, "Plugin::LuaInstance::executeEffect") != 0) throwScriptError(loaded);
   if (renderObject != nullptr) pullObj();
@@ -299,7 +310,7 @@ double LuaInstance::executeMovement(const std::string& source) {
   LuaModule& lua = plugin_.module;
   lua.lua_settop(state_, 0);
   setPackagePath();
-  if (lua.luaL_loadstring(state_, source.c_str()) != 0) throwScriptError(source);
+  if (loadSource(source) != 0) throwScriptError(source);
   startCounter = counterNow();
   if (protectedCall(1, "Plugin::LuaInstance::executeMovement") != 0) throwScriptError(source);
   return lua.lua_tonumber(state_, 1);
@@ -322,24 +333,46 @@ void LuaInstance::setPackagePath() {
   setPath("cpath", path + ".so");
 }
 
+int LuaInstance::loadSource(const std::string& text) {
+  LuaModule& lua = plugin_.module;
+  // Project code comes as source text only: a precompiled chunk can break
+  // the library's own checks.
+  if (privateState_ && !text.empty() && text.front() == '\x1b') {
+    lua.lua_pushstring(state_, "binary chunks are not accepted");
+    return 1;
+  }
+  return lua.luaL_loadstring(state_, text.c_str());
+}
+
 int LuaInstance::protectedCall(int results, const char* place) {
   LuaModule& lua = plugin_.module;
   Lua::State* state = state_;
+  RunBound bound(lua, state);
+  int status = 0;
   try {
-    return System::guardedCall("lua.pcall", place, [&lua, state, results] {
+    status = System::guardedCall("lua.pcall", place, [&lua, state, results] {
       return lua.lua_pcall(state, 0, results, 0);
     });
   } catch (...) {
     broken_ = true;
+    bound.abandon();
     throw;
   }
+  timedOut_ = status != 0 && bound.expired();
+  return status;
 }
 
 void LuaInstance::throwScriptError(const std::string& loaded) {
   LuaModule& lua = plugin_.module;
   const char* value = lua.lua_tolstring(state_, -1, nullptr);
   // An error value that is not a string has no text of its own.
-  const std::string message = value != nullptr ? value : "(error object is not a string)";
+  std::string message = value != nullptr ? value : "(error object is not a string)";
+  // A run stopped by a bound says so, whatever the script made of the error
+  // on its way out.
+  if (timedOut_ && message.find(kTimeLimitMessage) == std::string::npos) message = kTimeLimitMessage;
+  if (privateState_ && MemoryLimit::reached(lua, state_) && message.find(kMemoryLimitMessage) == std::string::npos) {
+    message = kMemoryLimitMessage;
+  }
   reportScriptError(message, loaded);
   lua.pop(state_, 1);
   throw std::runtime_error(message);
@@ -535,11 +568,13 @@ void LuaInstance::setScriptVariables() {
       case Effect::kItemString:
         appendVariableText(name, quotedText(item.to<Effect::EffectItemString>().value));
         break;
-      case Effect::kItemScriptParam:
-        appendVariableText(name, System::toUtf8(item.to<Effect::EffectItemString>().value));
+      case Effect::kItemScriptParam: {
+        const std::string value = System::toUtf8(item.to<Effect::EffectItemString>().value);
+        appendVariableText(name, value.empty() ? value : carriedValue(key, value));
         break;
+      }
       case Effect::kItemScriptParam2:
-        appendVariableText(name, "{" + System::toUtf8(item.to<Effect::EffectItemString>().value) + "}");
+        appendVariableText(name, carriedValue(key, "{" + System::toUtf8(item.to<Effect::EffectItemString>().value) + "}"));
         break;
       case Effect::kItemFile:
         if (chunkVariable) appendVariableText(name, quotedPath(item.to<Effect::EffectItemFile>().path));

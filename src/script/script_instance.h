@@ -161,6 +161,13 @@ class LuaInstance final : public ScriptPluginInstance {
   void takeState();
   void enter();
   void setPackagePath();
+  // A raw or table value as the script gets it: as it stands when the
+  // project is trusted or the value is the one the script declares, else
+  // evaluated in a restricted state and passed on as a literal ("nil", with
+  // a script log line, when that fails).
+  std::string carriedValue(const std::string& key, const std::string& expression);
+  // luaL_loadstring, which a restricted state gives source text only.
+  int loadSource(const std::string& text);
   int protectedCall(int results, const char* place);
   [[noreturn]] void throwScriptError(const std::string& loaded);
   void reportScriptError(const std::string& message, const std::string& loaded) const;
@@ -171,6 +178,7 @@ class LuaInstance final : public ScriptPluginInstance {
   bool privateState_ = false;
   bool detached_ = false;  // a state of its own while another thread holds the plugin
   bool broken_ = false;
+  bool timedOut_ = false;  // the last protected call ran out of time
   LuaModule* savedModule_ = nullptr;
   ScriptPluginInstance* savedInstance_ = nullptr;
 };
@@ -196,6 +204,10 @@ ScriptTextSetting& scriptTextSetting();
 // linker turns the variable's address into a plain offset).
 extern thread_local constinit ScriptPluginInstance* currentInstance;
 extern thread_local constinit LuaModule* currentModule;
+
+// Whether the open project's own code may run with every library (true
+// without an edit service); read under the edit lock.
+bool projectCodeTrusted();
 
 // UTF-8 to the ANSI code page.
 std::string utf8ToAnsi(const std::string& text);

@@ -6,6 +6,8 @@
 
 #include "effect/script_effect.h"
 #include "script/script_functions.h"
+#include "script/module_loader.h"
+#include "script/run_bounds.h"
 #include "script/script_instance.h"
 #include "system/exception.h"
 
@@ -27,6 +29,34 @@ std::atomic<std::uint32_t> g_nextRank{0};
 thread_local std::vector<const LuaBase*> t_held;
 // The detached states living on this thread.
 thread_local std::size_t t_detached = 0;
+
+// Code a project carries may read no file and may load only source text:
+// dofile and loadfile go, load and loadstring refuse precompiled chunks
+// (which can break the library's own checks).
+constexpr char kSourceOnly[] =
+    "local rawload, rawloadstring, type, byte, error = load, loadstring, type, string.byte, error\n"
+    "local refused = 'binary chunks are not accepted'\n"
+    "local function binary(s) return type(s) == 'string' and byte(s, 1) == 27 end\n"
+    "dofile, loadfile = nil, nil\n"
+    "loadstring = function(s, ...)\n"
+    "  if binary(s) then return nil, refused end\n"
+    "  return rawloadstring(s, ...)\n"
+    "end\n"
+    "load = function(chunk, ...)\n"
+    "  if type(chunk) ~= 'function' then\n"
+    "    if binary(chunk) then return nil, refused end\n"
+    "    return rawload(chunk, ...)\n"
+    "  end\n"
+    "  local first = true\n"
+    "  return rawload(function()\n"
+    "    local piece = chunk()\n"
+    "    if first and type(piece) == 'string' and piece ~= '' then\n"
+    "      first = false\n"
+    "      if byte(piece, 1) == 27 then error(refused, 0) end\n"
+    "    end\n"
+    "    return piece\n"
+    "  end, ...)\n"
+    "end\n";
 
 }  // namespace
 
@@ -117,9 +147,7 @@ Lua::State* LuaBase::createLuaState() {
   if (d >= kMaxDepth) {
     throw System::makeException("Plugin::LuaBase::createLuaState", "lua recursive call limit exceeded.");
   }
-  Lua::State* state = newState("Plugin::LuaBase::createLuaState");
-  module.luaL_openlibs(state);
-  registerTables(state);
+  Lua::State* state = newFullState("Plugin::LuaBase::createLuaState");
   if (d < pool_.size()) {
     pool_[d] = state;
   } else {
@@ -129,8 +157,23 @@ Lua::State* LuaBase::createLuaState() {
   return state;
 }
 
+Lua::State* LuaBase::newFullState(const char* place) {
+  Lua::State* state = newState(place);
+  try {
+    module.luaL_openlibs(state);
+    installTrustedModuleLoaders(module, state);
+    prepareBoundedState(module, state);
+    registerTables(state);
+  } catch (...) {
+    module.lua_close(state);
+    throw;
+  }
+  return state;
+}
+
 Lua::State* LuaBase::createLuaStateRestricted() {
   Lua::State* state = newState("Plugin::LuaBase::createLuaStateRestricted");
+  MemoryLimit::install(module, state, kRestrictedMemoryLimit);
   const struct {
     Lua::CFunction open;
     const char* name;
@@ -145,7 +188,17 @@ Lua::State* LuaBase::createLuaStateRestricted() {
     module.lua_pushstring(state, library.name);
     module.lua_call(state, 1, 0);
   }
-  registerTables(state);
+  try {
+    if (module.luaL_loadstring(state, kSourceOnly) != 0) {
+      throw System::makeException("Plugin::LuaBase::createLuaStateRestricted", "luaL_loadstring() failed.");
+    }
+    module.lua_call(state, 0, 0);
+    prepareBoundedState(module, state);
+    registerTables(state);
+  } catch (...) {
+    MemoryLimit::close(module, state);
+    throw;
+  }
   return state;
 }
 
@@ -153,9 +206,7 @@ Lua::State* LuaBase::createLuaStateDetached() {
   if (t_detached >= kMaxDepth) {
     throw System::makeException("Plugin::LuaBase::createLuaState", "lua recursive call limit exceeded.");
   }
-  Lua::State* state = newState("Plugin::LuaBase::createLuaState");
-  module.luaL_openlibs(state);
-  registerTables(state);
+  Lua::State* state = newFullState("Plugin::LuaBase::createLuaState");
   ++t_detached;
   return state;
 }

@@ -78,7 +78,9 @@ class LuaBase : public ScriptPlugin {
   // mutex.
   Lua::State* createLuaState();
   // A state of its own with the base, table, string and math libraries
-  // only; the caller closes it.
+  // only, without file access, loading source text only and holding at
+  // most kRestrictedMemoryLimit bytes; the caller closes it with
+  // MemoryLimit::close.
   Lua::State* createLuaStateRestricted();
   // A state of its own like a pooled one, for a run that does not hold the
   // mutex (PluginHold); the caller closes it with releaseDetachedState. At
@@ -99,6 +101,8 @@ class LuaBase : public ScriptPlugin {
  private:
   friend class PluginHold;
   Lua::State* newState(const char* place);
+  // With every standard library, ready for bounded runs.
+  Lua::State* newFullState(const char* place);
   void registerTables(Lua::State* state);
 
   // The lock order: lower ranks first.

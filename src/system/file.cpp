@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <utility>
 
+#include "platform/os/codepage.h"
 #include "system/exception.h"
 #include "system/file_name.h"
 #include "system/text.h"
@@ -29,8 +30,6 @@ constexpr OpenMode kModes[] = {
   makeLastErrorException("CreateFileW", "System::File::open");
   throw makeFormattedException("System::File::open", "failed to open file.", L"%s", path.c_str());
 }
-
-bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 // Windows wildcard match, case-insensitive: "*" any run, "?" one character.
 bool matchesWildcard(std::wstring_view pattern, std::wstring_view name) {
@@ -73,7 +72,7 @@ struct Listing {
 std::vector<Listing> list(const std::wstring& pattern, bool directories) {
   std::wstring expanded = pattern;
   FileName::expandVariable(expanded);
-  const auto cut = std::find_if(expanded.rbegin(), expanded.rend(), isSeparator).base();
+  const auto cut = std::find_if(expanded.rbegin(), expanded.rend(), FileName::isSeparator).base();
   const std::wstring folder(expanded.begin(), cut);
   const std::wstring namePattern(cut, expanded.end());
   std::vector<Platform::DirectoryEntry> entries;
@@ -81,7 +80,7 @@ std::vector<Listing> list(const std::wstring& pattern, bool directories) {
   if (!Platform::listDirectory(folder.empty() ? std::string(".") : nativePath(folder), entries)) return out;
   for (auto& e : entries) {
     if (e.directory != directories) continue;
-    std::wstring name = toWide(e.name);
+    std::wstring name = fromNativePath(e.name);
     if (matchesWildcard(namePattern, name)) out.push_back({std::move(name), std::move(e)});
   }
   std::sort(out.begin(), out.end(), [](const Listing& a, const Listing& b) { return nameLess(a.name, b.name); });
@@ -94,7 +93,7 @@ FileEntry toEntry(std::wstring path, const Platform::DirectoryEntry& e) {
 
 // Characters after the last "." of the last path part; npos when none.
 std::size_t extensionLength(const std::wstring& name) {
-  const auto start = std::find_if(name.rbegin(), name.rend(), isSeparator).base() - name.begin();
+  const auto start = std::find_if(name.rbegin(), name.rend(), FileName::isSeparator).base() - name.begin();
   const auto dot = name.find_last_of(L'.');
   if (dot == std::wstring::npos || dot < static_cast<std::size_t>(start)) return std::wstring::npos;
   return name.size() - dot - 1;
@@ -102,11 +101,11 @@ std::size_t extensionLength(const std::wstring& name) {
 
 }  // namespace
 
-std::string nativePath(const std::wstring& path) {
-  std::string out = toUtf8(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
+std::string nativePath(const std::wstring& path) { return Platform::pathToBytes(FileName::toSlashes(path)); }
+
+std::wstring fromNativePath(std::string_view bytes) { return Platform::pathFromBytes(bytes); }
+
+std::wstring displayPath(std::wstring_view path) { return Platform::pathToDisplay(path); }
 
 void writeAll(File& file, std::string_view bytes) {
   constexpr std::size_t kChunk = 1u << 30;
@@ -117,13 +116,15 @@ void writeAll(File& file, std::string_view bytes) {
   } while (!bytes.empty());
 }
 
-bool readFileBytes(const std::wstring& path, std::string& bytes) {
-  const Platform::FileHandle file =
-      Platform::openFile(nativePath(path), false, Platform::FileCreation::OpenExisting);
+bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit) {
+  const std::string native = nativePath(path);
+  // Opening a pipe would already wait for a writer.
+  if (Platform::getPathType(native) != Platform::PathType::File) return false;
+  const Platform::FileHandle file = Platform::openFile(native, false, Platform::FileCreation::OpenExisting);
   if (file == Platform::kInvalidFile) return false;
   std::uint64_t size = 0;
   std::uint32_t done = 0;
-  bool ok = Platform::fileSize(file, size) && size <= 0xFFFFFFFFull;
+  bool ok = Platform::fileSize(file, size) && size <= limit && size <= 0xFFFFFFFFull;
   if (ok) {
     bytes.resize(static_cast<std::size_t>(size));
     ok = Platform::readFile(file, bytes.data(), static_cast<std::uint32_t>(size), done);
@@ -146,14 +147,19 @@ void File::open(const std::wstring& path, int mode) {
 }
 
 void File::openReplace(const std::wstring& path) {
+  if (!tryOpenReplace(path)) throwOpenFailure(path);
+}
+
+bool File::tryOpenReplace(const std::wstring& path) {
   close();
   std::string target = nativePath(path);
   handle_ = Platform::createTemporaryFile(target, temporaryPath_);
   if (!isOpen()) {
     temporaryPath_.clear();
-    throwOpenFailure(path);
+    return false;
   }
   targetPath_ = std::move(target);
+  return true;
 }
 
 void File::openMemory() {
@@ -228,11 +234,12 @@ std::uint64_t File::getSize() const {
 
 bool File::read(const std::wstring& path, std::wstring& text) {
   try {
+    // A pipe would already wait for a writer when opened, a device never end.
+    if (Platform::getPathType(nativePath(path)) == Platform::PathType::Other) return false;
     File file;
     file.open(path, kRead);
     const std::uint64_t size = file.getSize();
-    // A text that large is not one this system reads whole.
-    if (size > 0xFFFFFFFFull) return false;
+    if (size > kWholeFileLimit) return false;
     std::string bytes(static_cast<std::size_t>(size), '\0');
     file.readBlock(bytes.data(), static_cast<std::uint32_t>(size));
     const auto nul = bytes.find('\0');
@@ -280,11 +287,10 @@ std::vector<FileEntry> File::findFiles(const std::wstring& pattern, const std::o
   if (folder) {
     prefix = *folder;
     FileName::expandVariable(prefix);
-    prefix += L'/';
   }
   for (auto& item : list(pattern, false)) {
     if (extensionLength(item.name) != length) continue;
-    std::wstring path = prefix + item.name;
+    std::wstring path = folder ? FileName::joinPath(prefix, item.name) : item.name;
     FileName::expandVariable(path);
     out.push_back(toEntry(std::move(path), item.entry));
   }

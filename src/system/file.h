@@ -38,6 +38,8 @@ class File {
   void open(const std::wstring& path, int mode);
   void close();
   bool isOpen() const { return handle_ != Platform::kInvalidFile; }
+  // The open handle, still owned by this File, for a writer that takes one.
+  Platform::FileHandle handle() const { return handle_; }
 
   // Whole-document saves: openReplace opens a new temporary file for
   // writing, unnamed where the file system allows (else beside the path);
@@ -46,6 +48,9 @@ class File {
   // temporary file, so a save that fails part-way leaves the previous file
   // as it was, and an unnamed one vanishes even when the process is killed.
   void openReplace(const std::wstring& path);
+  // The same without the exception: false, with the thread's last error
+  // set, when no temporary file could be made (a folder at the path).
+  bool tryOpenReplace(const std::wstring& path);
   void commit();
   // Opens a file that lives in memory only, for writing and reading back.
   void openMemory();
@@ -63,7 +68,7 @@ class File {
 
   // Reads a whole file as text: UTF-8 when the bytes are strictly valid
   // UTF-8, else the ANSI code page; stops at the first NUL. False on any
-  // failure.
+  // failure, for a pipe or a device, and past kWholeFileLimit bytes.
   static bool read(const std::wstring& path, std::wstring& text);
 
   // What stands at a path (not expanded): a file, a folder, or anything.
@@ -109,11 +114,21 @@ class File {
 
 // Writes bytes of any length through File::write.
 void writeAll(File& file, std::string_view bytes);
+// The most a whole-file read takes unless its reader states another bound.
+constexpr std::uint64_t kWholeFileLimit = std::uint64_t{256} << 20;
 // Reads a whole file's bytes; false, without a message, when it cannot be
-// opened or read.
-bool readFileBytes(const std::wstring& path, std::string& bytes);
+// opened or read, is no regular file (a device or pipe may never end) or
+// holds more than limit bytes.
+bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit = kWholeFileLimit);
 
-// The native form of a path: UTF-8 with '/' separators.
+// The native form of a path: UTF-8 with '/' separators; bytes of a name
+// that was not UTF-8, kept by fromNativePath, come back as they were.
 std::string nativePath(const std::wstring& path);
+// A native path's bytes in the wide form that keeps every byte.
+std::wstring fromNativePath(std::string_view bytes);
+// A path or name of that form as shown to the user (a name that is not
+// UTF-8 in its legacy CP932 reading when it has one, else with U+FFFD for
+// the bytes that do not read).
+std::wstring displayPath(std::wstring_view path);
 
 }  // namespace System

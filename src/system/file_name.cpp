@@ -58,8 +58,6 @@ std::shared_ptr<const Table> table() {
   return g_table;
 }
 
-bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
-
 std::size_t fileNameStart(const std::wstring& path) {
   return static_cast<std::size_t>(std::find_if(path.rbegin(), path.rend(), isSeparator).base() - path.begin());
 }
@@ -113,6 +111,40 @@ std::wstring_view doubleNulView(const wchar_t* filter) {
 }
 
 }  // namespace
+
+const DataFolder kDataFolders[10] = {
+    {L"アプリケーションデータフォルダ", L"%AppData%"}, {L"スクリプトフォルダ", L"%Script%"},
+    {L"プラグインフォルダ", L"%Plugin%"},             {L"図形ファイルフォルダ", L"%Figure%"},
+    {L"遷移画像ファイルフォルダ", L"%Transition%"},   {L"エイリアスファイルフォルダ", L"%Alias%"},
+    {L"初期値・プリセットフォルダ", L"%Default%"},    {L"バックアップファイルフォルダ", L"%Backup%"},
+    {L"ログファイルフォルダ", L"%Log%"},              {L"言語ファイルフォルダ", L"%Language%"},
+};
+
+bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+std::wstring trimSeparators(std::wstring folder) {
+  while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
+  if (folder.size() == 1 && isSeparator(folder.front())) folder = L"/";
+  return folder;
+}
+
+std::wstring joinPath(const std::wstring& folder, const std::wstring& name) {
+  if (folder.empty()) return name;
+  std::wstring path = trimSeparators(folder);
+  if (path != L"/") path += L'/';
+  return path + name;
+}
+
+std::wstring toSlashes(std::wstring path) {
+  std::replace(path.begin(), path.end(), L'\\', L'/');
+  return path;
+}
+
+bool isAbsolutePath(const std::wstring& path) {
+  if (!path.empty() && isSeparator(path.front())) return true;
+  return path.size() >= 3 && path[1] == L':' && isSeparator(path[2]) &&
+         ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+}
 
 void expandVariable(std::wstring& path) {
   if (path.size() < 3 || path[0] != L'%') return;
@@ -186,7 +218,7 @@ void formatTimestamp(const Platform::LocalTime& time, char (&out)[kTimestampSize
 std::wstring makeTimestamped(const std::wstring& folder, const std::wstring& base, const std::wstring& extension) {
   char stamp[kTimestampSize];
   formatTimestamp(Platform::localTime(), stamp);
-  std::wstring path = folder + base + L"_" + std::wstring(stamp, stamp + std::char_traits<char>::length(stamp)) +
+  std::wstring path = joinPath(folder, base) + L"_" + std::wstring(stamp, stamp + std::char_traits<char>::length(stamp)) +
                       L"." + extension;
   expandVariable(path);
   return path;

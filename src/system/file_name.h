@@ -27,6 +27,29 @@ void initializeVariableList();
 // next initializeVariableList on; an empty text restores the real one.
 void setInstallFolderForTesting(const std::wstring& folder);
 
+// The one rule for separators: paths this system builds use '/', and a
+// backslash is read as a separator too, because paths stored on Windows
+// carry it.
+bool isSeparator(wchar_t c);
+// folder + "/" + name with exactly one separator between them, whatever
+// the folder ends with; the name alone when the folder is empty.
+std::wstring joinPath(const std::wstring& folder, const std::wstring& name);
+// The path with every backslash turned into '/', for paths read from files.
+std::wstring toSlashes(std::wstring path);
+// The folder without trailing separators; a root stays "/".
+std::wstring trimSeparators(std::wstring folder);
+// True when the path starts at a root: a separator, or a drive letter, ':'
+// and a separator as paths stored on Windows do.
+bool isAbsolutePath(const std::wstring& path);
+
+// The application data folders as the menus offer them: the item text and
+// the folder variable.
+struct DataFolder {
+  const wchar_t* text;
+  const wchar_t* variable;
+};
+extern const DataFolder kDataFolders[10];
+
 // The text before the last separator; empty when there is none.
 std::wstring getDirectory(const std::wstring& path);
 // The text after the last separator: the whole path when there is none.
@@ -43,7 +66,7 @@ std::wstring getExtension(const std::wstring& path);
 std::wstring getFullPath(const std::wstring& path);
 
 // folder + base + "_YYYY-MM-DD_hh-mm-ss-mmm" (local time) + "." + extension,
-// expanded. The folder is joined as it is, so it ends with a separator.
+// expanded.
 std::wstring makeTimestamped(const std::wstring& folder, const std::wstring& base, const std::wstring& extension);
 // The "YYYY-MM-DD_hh-mm-ss-mmm" of a time as those names carry it, NUL
 // ended. It allocates nothing, so a fatal-fault handler may use it too.

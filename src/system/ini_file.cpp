@@ -392,6 +392,7 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     fileName_ = expanded;
     clear();
   }
+  longLine_ = 0;
   std::string bytes;
   if (!readFileBytes(expanded, bytes)) return;
 
@@ -406,6 +407,12 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.empty() || line.front() == ';') continue;
+    // Every copy of a value would cost as much again.
+    if (line.size() > kMaxLineBytes) {
+      Log::warnW(kLoadTag, L"ini file line too long. file=%s(line %d)", path.c_str(), lineNumber);
+      if (longLine_ == 0) longLine_ = lineNumber;
+      continue;
+    }
     if (ansi) {
       converted = toUtf8(ansiToWide(line));
       line = converted;

@@ -121,8 +121,14 @@ class IniFile {
   // Loads the path (a folder variable at its start is expanded). Without
   // asDefaults the document is cleared and takes the path as its file name;
   // with it, only missing sections and keys are added. ansi reads the file
-  // in the ANSI code page. A missing or unreadable file loads nothing.
+  // in the ANSI code page. A missing or unreadable file loads nothing, nor
+  // does a file larger than readFileBytes takes. A line longer than
+  // kMaxLineBytes is not read: it is logged, and the first such line is
+  // kept for readers that must refuse a file with a value missing.
   void loadFile(const std::wstring& path, bool asDefaults = false, bool ansi = false);
+  static constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
+  // The first line the last load refused for its length; 0 when none.
+  int getLongLine() const { return longLine_; }
 
   bool hasSection(std::string_view name) const;
   // Section names in the order they were first read or added.
@@ -147,6 +153,7 @@ class IniFile {
 
   std::unique_ptr<Sections> sections_;
   std::wstring fileName_;
+  int longLine_ = 0;
   std::atomic<bool> modified_{false};
   mutable std::shared_mutex mutex_;
 };

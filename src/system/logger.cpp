@@ -100,8 +100,7 @@ void Logger::writeFile(const char* line, std::size_t length) {
 void Logger::deleteOldFiles(const std::wstring& current) {
   std::wstring folder = logFolder_;
   FileName::expandVariable(folder);
-  while (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
-  std::vector<FileEntry> entries = File::findFiles(logFolder_ + L"*.log", folder);
+  std::vector<FileEntry> entries = File::findFiles(FileName::joinPath(logFolder_, L"*.log"), folder);
   // Names carry their creation time: descending name order is newest first.
   std::sort(entries.begin(), entries.end(),
             [](const FileEntry& a, const FileEntry& b) { return a.path > b.path; });

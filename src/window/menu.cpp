@@ -1,6 +1,8 @@
 #include "window/menu.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "system/exception.h"
 #include "system/text.h"
@@ -16,6 +18,7 @@ namespace Ui = Platform::Ui;
 namespace {
 
 bool g_popupActive = false;
+std::optional<Ui::POINT> g_commandOrigin;
 
 // Sets the flag for a scope (a menu being tracked or its command).
 class ActiveScope {
@@ -148,6 +151,8 @@ PopupMenu::~PopupMenu() { Ui::destroyMenu(menu); }
 
 bool PopupMenu::isActive() { return g_popupActive; }
 
+std::optional<Ui::POINT> PopupMenu::commandOrigin() { return g_commandOrigin; }
+
 void PopupMenu::show(const std::function<void()>& onClose) {
   Ui::POINT at;
   if (!Ui::getCursorPos(&at)) throw System::makeLastErrorException("GetCursorPos", "Window::PopupMenu::show");
@@ -160,7 +165,15 @@ void PopupMenu::show(const std::function<void()>& onClose) {
   if (onClose) onClose();
   if (chosen != 0) {
     const ActiveScope active;
-    runCommand(static_cast<std::int32_t>(chosen));
+    // A command may open another menu: its origin holds while that one's command runs.
+    const std::optional<Ui::POINT> outer = std::exchange(g_commandOrigin, at);
+    try {
+      runCommand(static_cast<std::int32_t>(chosen));
+    } catch (...) {
+      g_commandOrigin = outer;
+      throw;
+    }
+    g_commandOrigin = outer;
   }
   if (WindowMouseService* mouse = WindowMouseService::Get()) mouse->endReleasedKeyHold();
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -105,6 +106,10 @@ class PopupMenu : public RootMenu {
   void show(const std::function<void()>& onClose = {});
   // True while a context menu is open or its command runs.
   static bool isActive();
+  // Where the menu whose command runs was opened (screen pixels); none
+  // outside a command. A dialog that command opens appears there, not
+  // where the pointer went to choose the item.
+  static std::optional<Platform::Ui::POINT> commandOrigin();
 };
 
 class WindowMenuManager;

@@ -34,6 +34,8 @@ void ToolTips::initialize() {
 
 void ToolTips::show(Ui::POINT screen, const std::wstring& shownText, std::int32_t shownTimeout) {
   initialize();
+  ++shows;
+  hoverOwner = nullptr;
   if (shownTimeout != 0) {
     timeout = shownTimeout;
     if (shownTimeout > 0)
@@ -83,6 +85,7 @@ void ToolTips::showBelowWindow(Ui::HWND native, const std::wstring& title, const
 }
 
 void ToolTips::hide() {
+  hoverOwner = nullptr;
   if (!shown) return;
   shown = false;
   timeout = 0;
@@ -94,6 +97,16 @@ void ToolTips::hideOnMouseMove() {
   if (timeout < 0 && shown) hide();
 }
 
+void ToolTips::hoverBy(const void* target, const std::function<void()>& hover) {
+  const std::uint64_t before = shows;
+  hover();
+  if (shown && shows != before) hoverOwner = target;
+}
+
+void ToolTips::leftBy(const void* target) {
+  if (target != nullptr && hoverOwner == target) hide();
+}
+
 void NotifyIcon::show(const std::wstring& title, const std::wstring& text) {
   remove();
   Ui::NOTIFYICONDATAW data;
@@ -102,9 +115,10 @@ void NotifyIcon::show(const std::wstring& title, const std::wstring& text) {
   data.infoTitle = title;
   data.info = text;
   if (!Ui::shellNotifyIcon(Ui::NIM_ADD, data)) {
-    // No notification area: the notice goes to the log.
+    // No notification area: the notice shows in a window of its own, and
+    // goes to the log.
     System::Log::info("Window::NotifyIcon::show", "%s", System::toUtf8(title + L"\n" + text).c_str());
-    return;
+    if (!Ui::showNoticeWindow(data.window, title, text)) return;
   }
   shown = true;
   timer.set(5000, [] { remove(); });
@@ -115,6 +129,7 @@ void NotifyIcon::remove() {
   Ui::NOTIFYICONDATAW data;
   data.window = WindowMouseService::mainWindow();
   Ui::shellNotifyIcon(Ui::NIM_DELETE, data);
+  Ui::hideNoticeWindow();
   shown = false;
   timer.clear();
 }

@@ -10,11 +10,18 @@
 // "Message" translation table and are cut to 1023 characters; a tip that
 // would cross the right edge of the screens is moved left to end there.
 //
-// Where the desktop has no notification area, the notice is written to the
-// log instead.
+// A tip that a target shows while the mouse service hands it a hover
+// belongs to the pointer over that target: it goes when the pointer leaves
+// the target or the target goes, and when objects or the scene change,
+// since it may name an object that is no more.
+//
+// Where the desktop has no notification area, the notice shows for the
+// same 5 seconds in a window of its own at the main window's lower right
+// corner, and goes to the log.
 //
 // User-interface thread only; the timers call back on it.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ui/tooltip.h"
@@ -40,6 +47,11 @@ class ToolTips {
   static void hide();
   // Hides a tip shown with a negative timeout.
   static void hideOnMouseMove();
+  // The mouse service: the hover of the target (procMouseHover) is handed
+  // over now; a tip it shows belongs to the target.
+  static void hoverBy(const void* target, const std::function<void()>& hover);
+  // The pointer left the target, or the target goes: its tip goes too.
+  static void leftBy(const void* target);
 
   static bool isShown() { return shown; }
   static const std::wstring& getText() { return text; }
@@ -49,6 +61,10 @@ class ToolTips {
   static inline std::wstring text;
   static inline bool shown = false;
   static inline std::int32_t timeout = 0;
+  // The target whose hover showed the tip (none for any other tip), and
+  // the number of tips shown, which tells whether a hover showed one.
+  static inline const void* hoverOwner = nullptr;
+  static inline std::uint64_t shows = 0;
   // Runs the positive timeouts; tests fire it through System::Timer::timerProc.
   static inline System::Timer timer;
 

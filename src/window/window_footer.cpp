@@ -45,8 +45,13 @@ void WindowFooter::setText(const wchar_t* left, const wchar_t* right) {
 }
 
 void WindowFooter::setStatus(const wchar_t* status, const wchar_t* detail, float newProgress) {
-  std::wstring text = Translate::translate(Translate::Table::Message, status != nullptr ? status : L"");
-  if (detail != nullptr) text += std::wstring(L" ") + detail;
+  // An empty status ends the display whatever detail comes with it (the
+  // end of an export clears both).
+  std::wstring text;
+  if (status != nullptr && *status != 0) {
+    text = Translate::translate(Translate::Table::Message, status);
+    if (detail != nullptr) text += std::wstring(L" ") + detail;
+  }
   if (text == statusText) {
     if (newProgress != progress) {
       progress = newProgress;

@@ -29,8 +29,8 @@ class WindowFooter : public Media::RenderTarget {
   // A null text stays as it is; draws once when something changed.
   void setText(const wchar_t* left, const wchar_t* right);
   // The status is translated; the detail follows it after a space as it
-  // is. An empty status ends the status display. Progress is a fraction
-  // 0 to 1, drawn only when above 0.
+  // is. An empty status ends the status display, detail or not. Progress
+  // is a fraction 0 to 1, drawn only when above 0.
   void setStatus(const wchar_t* status, const wchar_t* detail, float progress);
   void draw();
 

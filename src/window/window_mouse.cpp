@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/os/system_info.h"
+#include "system/event_service.h"
 #include "system/setting_service.h"
 #include "window/shortcut_manager.h"
 #include "window/tooltip.h"
@@ -70,7 +71,13 @@ void WindowMouse::retrackMouseHover() {
     Ui::trackMouseEvent(mouseService->window, Ui::TME_HOVER | Ui::TME_LEAVE, Ui::HOVER_DEFAULT);
 }
 
-WindowMouseService::WindowMouseService() : defaultCursor(cursor(CursorArrow)), wantedCursor(cursor(CursorArrow)) {}
+WindowMouseService::WindowMouseService() : defaultCursor(cursor(CursorArrow)), wantedCursor(cursor(CursorArrow)) {
+  // A hover tip may name an object that was just deleted or replaced.
+  if (Event::EventService* events = Event::EventService::Get()) {
+    events->onUpdateObject.add([](Event::ObjectRef) { ToolTips::leftBy(ToolTips::hoverOwner); });
+    events->onChangeScene.add([](int) { ToolTips::leftBy(ToolTips::hoverOwner); });
+  }
+}
 
 WindowMouseService::~WindowMouseService() {
   // Targets that outlive the service must not call it.
@@ -112,6 +119,7 @@ void WindowMouseService::removeMouse(WindowMouse* target) {
     dragging = false;
   }
   if (hover == target) hover = nullptr;
+  ToolTips::leftBy(target);
   if (focus == target) focus = nullptr;
   if (dropHover == target) dropHover = nullptr;
   if (keyHold == target) keyHold = nullptr;
@@ -191,6 +199,7 @@ void WindowMouseService::endHover() {
   hover = nullptr;
   left->hovered = false;
   Ui::trackMouseEvent(window, Ui::TME_CANCEL | Ui::TME_HOVER | Ui::TME_LEAVE, Ui::HOVER_DEFAULT);
+  ToolTips::leftBy(left);
   left->procMouseLeave();
 }
 
@@ -474,7 +483,10 @@ bool WindowMouseService::procMessage(HWND, UINT message, WPARAM wParam, LPARAM l
       return true;
     case Ui::WM_IME_CHAR: return true;
     case Ui::WM_MOUSEHOVER:
-      if (hover != nullptr && !hover->pressed) hover->procMouseHover();
+      if (hover != nullptr && !hover->pressed) {
+        WindowMouse* target = hover;
+        ToolTips::hoverBy(target, [target] { target->procMouseHover(); });
+      }
       return true;
     case Ui::WM_USER + 1: return dragOver(*reinterpret_cast<DropInfo*>(lParam), false);
     case Ui::WM_USER + 2: return dragOver(*reinterpret_cast<DropInfo*>(lParam), true);

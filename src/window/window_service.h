@@ -154,6 +154,13 @@ class WindowService : public System::Service<WindowService>,
   HWND getWindow() const { return window; }
   WindowFooter* getFooter() const { return footer.get(); }
   const std::vector<WindowClient*>& getClients() const { return clients; }
+  // The first client of the type; null when there is none.
+  template <typename T>
+  T* findClient() const {
+    for (WindowClient* client : clients)
+      if (auto* found = dynamic_cast<T*>(client)) return found;
+    return nullptr;
+  }
 
   HWND window = nullptr;
   std::wstring title = L"Tavren Montax2";

@@ -13,7 +13,9 @@
 #include "panel_fixture.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_test.h"
+#include "platform/ui/input.h"
 #include "system/file_name.h"
+#include "window/menu.h"
 
 namespace {
 
@@ -71,6 +73,59 @@ TEST_F(ColorWindowTest, TheFocusedObjectsFirstColourItemIsTheTarget) {
   // An item of another object's chain is refused.
   window_->setTarget(text, &figureColor());
   EXPECT_EQ(window_->target.object, text);
+}
+
+TEST_F(ColorWindowTest, TheHeaderShowsWhichItemIsEdited) {
+  // The header's title strip, right of the icon and left of the three
+  // buttons, as drawn; inked = the pixels unlike the strip's background.
+  Component::EffectColorSettingHeader& header = window_->header;
+  const std::int32_t h = window_->itemHeight;
+  const auto strip = [&] {
+    header.procPaint();
+    std::vector<std::uint32_t> pixels;
+    for (std::int32_t y = header.fullRect.y; y < header.fullRect.y + h; ++y)
+      for (std::int32_t x = header.fullRect.x + h + 2; x < header.fullRect.x + header.fullRect.width - 3 * h; ++x)
+        pixels.push_back(pixel(x, y));
+    return pixels;
+  };
+  const auto inked = [&](const std::vector<std::uint32_t>& pixels) {
+    const std::uint32_t background = pixel(header.fullRect.x + h, header.fullRect.y + h / 2);
+    return std::count_if(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p != background; });
+  };
+  ASSERT_GT(header.fullRect.width, 6 * h);
+  const auto figure = strip();
+  EXPECT_GT(inked(figure), 30) << "the item's label is drawn";
+  // Another item's label draws other pixels.
+  window_->setTarget(object_, &dynamic_cast<PanelTest::Blur&>(*object_->effects.back()).edge);
+  const auto edge = strip();
+  EXPECT_GT(inked(edge), 30);
+  EXPECT_NE(edge, figure);
+}
+
+TEST_F(ColorWindowTest, TheBaseAngleDialogOpensWhereItsMenuWasOpened) {
+  // The menu opens at the pointer; the pointer then goes to the item and
+  // chooses it there. The one-row dialog appears at the menu's corner.
+  Ui::RECT main;
+  ASSERT_TRUE(Ui::getWindowRect(service().getWindow(), &main));
+  const Ui::POINT origin{main.left + 60, main.top + 70};
+  PanelTest::MenuRecorder items;
+  window_->addMenuItems(items);
+  Window::PopupMenu menu;
+  menu.insertItem(L"カラーサークルの基準角度", [&] {
+    Ui::setCursorPos(origin.x + 140, origin.y + 90);
+    items.run(L"カラーサークルの基準角度");
+  });
+  Ui::RECT placed{};
+  Ui::dialogScript().dialogActions.push_back([&](Ui::HDIALOG d) {
+    Ui::getDialogRect(d, &placed);
+    Ui::pressEscape(d);
+  });
+  Ui::dialogScript().menuAnswers.push_back(L"カラーサークルの基準角度");
+  Ui::setCursorPos(origin.x, origin.y);
+  menu.show();
+  EXPECT_EQ(placed.left, origin.x);
+  EXPECT_EQ(placed.top, origin.y);
+  EXPECT_FALSE(Window::PopupMenu::commandOrigin().has_value());
 }
 
 TEST_F(ColorWindowTest, ATargetIsFoundInItsChainAndNamedAfterItsPanel) {

@@ -73,6 +73,13 @@ TEST_F(ObjectListTest, ListsTheObjectsUnderTheFrameByKindAndMedia) {
   EXPECT_EQ(names(), (std::vector<std::wstring>{L"テキスト"}));
 }
 
+TEST_F(ObjectListTest, AGroupControlShowsTheChainLink) {
+  place(L"グループ制御", 0, 0, 99);
+  moveTo(10);
+  ASSERT_EQ(panel_.list.rows.size(), 1u);
+  EXPECT_EQ(row(0).icon, Bitmaps::LinkWhite);
+}
+
 TEST_F(ObjectListTest, RowsAreReusedWhileTheirNumberStays) {
   place(L"テキスト", 0, 0, 49);
   auto movie = place(L"動画ファイル", 0, 50, 99);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "component/edit_component.h"
+#include "component/time_gauge.h"
 #include "platform/ui/synthetic_input.h"
 #include "preview_fixture.h"
 #include "recording_menu.h"
@@ -112,6 +114,32 @@ TEST_F(PlayerBarTest, RangeButtonsSetTheFrameRangeSelection) {
   EXPECT_FALSE(again.find(L"フレーム範囲選択を解除")->state.enabled);
   EXPECT_TRUE(again.find(L"再生")->state.enabled);
   EXPECT_FALSE(again.find(L"停止")->state.enabled);
+}
+
+TEST_F(PlayerBarTest, TheTimelineRulerShowsTheRangeAsTheBarSetsIt) {
+  Component::EditComponent timeline;
+  service().updateLayout();
+  const Component::TimeGaugeControl& gauge = *timeline.timeGauge;
+  ASSERT_GT(gauge.visibleRect.width, 100);
+  // The lower half of the ruler, where the range is drawn, as on screen.
+  const auto ruler = [&] {
+    std::vector<std::uint32_t> row;
+    const std::int32_t y = gauge.fullRect.y + gauge.fullRect.height - 2;
+    for (std::int32_t x = gauge.visibleRect.x; x < gauge.visibleRect.x + gauge.visibleRect.width; ++x)
+      row.push_back(pixel(x, y));
+    return row;
+  };
+  edit().setCurrentFrame(20);
+  const auto none = ruler();
+  bar().buttons[Bar::RangeStart]->onClick(*bar().buttons[Bar::RangeStart]);
+  EXPECT_NE(ruler(), none);
+  bar().buttons[Bar::RangeEnd]->onClick(*bar().buttons[Bar::RangeEnd]);
+  const auto one = ruler();
+  EXPECT_NE(one, none);
+  RecordingMenu menu;
+  bar().addContextItems(menu);
+  ASSERT_TRUE(menu.choose(L"フレーム範囲選択を解除"));
+  EXPECT_EQ(ruler(), none);
 }
 
 TEST_F(PlayerBarTest, TheTimeCounterShowsHundredthsOfTheShownFrame) {

@@ -14,6 +14,7 @@
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/synthetic_input.h"
 #include "preview_fixture.h"
+#include "recording_menu.h"
 #include "system/setting_service.h"
 
 namespace ComponentTest {
@@ -80,6 +81,33 @@ TEST_F(PreviewMenuTest, RightClickingAnObjectsAnchorSelectsItForTheObjectCommand
   EXPECT_NE(items[0], L"貼り付け");
   EXPECT_TRUE(has(items, L"中間点を追加"));
   EXPECT_TRUE(has(items, L"中間点を削除"));
+}
+
+TEST_F(PreviewMenuTest, ASectionPointCanBeAddedOnlyInsideASection) {
+  const auto figure = placeFigure(0, 90, 0xFF0000);
+  edit().addSelectObject(figure, false);
+  struct Case {
+    std::int32_t frame;
+    bool add, remove;
+  } cases[] = {{0, false, false}, {50, true, false}, {98, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    scene().currentFrame = c.frame;
+    RecordingMenu menu;
+    preview().addContextItems(menu);
+    EXPECT_EQ(menu.find(L"中間点を追加")->state.enabled, c.add);
+    EXPECT_EQ(menu.find(L"中間点を削除")->state.enabled, c.remove);
+  }
+  // Added at frame 50, the point can be removed there but not added again.
+  scene().currentFrame = 50;
+  RecordingMenu add;
+  preview().addContextItems(add);
+  ASSERT_TRUE(add.choose(L"中間点を追加"));
+  EXPECT_EQ(figure->boundaries, std::vector<std::int32_t>{50});
+  RecordingMenu after;
+  preview().addContextItems(after);
+  EXPECT_FALSE(after.find(L"中間点を追加")->state.enabled);
+  EXPECT_TRUE(after.find(L"中間点を削除")->state.enabled);
 }
 
 TEST_F(PreviewMenuTest, TheGridSwitchRendersTheGridLinesOverTheFrame) {

@@ -3,6 +3,10 @@
 // other selected objects, scrolling and the reorder of filters by drag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "component/number_row.h"
 #include "edit/edit_command.h"
 #include "menu/effect_menu.h"
@@ -10,6 +14,8 @@
 #include "platform/ui/synthetic_input.h"
 #include "recording_menu.h"
 #include "setting_fixture.h"
+#include "system/service.h"
+#include "system/translate_service.h"
 #include "window/window_service.h"
 
 namespace ComponentTest {
@@ -149,6 +155,26 @@ TEST_F(SettingWindowTest, PairModeShowsSectionStartAndEnd) {
   auto& single = rowAs<Component::EffectItemNumberControl>(x);
   EXPECT_FALSE(single.isPairMode());
   EXPECT_FALSE(single.endSlider.visible);
+}
+
+TEST_F(SettingWindowTest, TheNumberRowsMenuIsTranslatedWordByWord) {
+  std::filesystem::create_directories(folders_.appData() / "Language");
+  std::ofstream(folders_.appData() / "Language" / "English.tvl2") << "[Menu]\n設定=Setting\n";
+  System::ServiceReference<Translate::TranslateService> translation;
+  Translate::TranslateService::Get()->language = L"English";
+  Translate::TranslateService::Get()->load();
+  const auto object = place(0, 0, 29);
+  auto& x = effectAt<Everything>(*object, 0).x;
+  x.setMovement(&Effect::findMovement(L"ランダム移動"));
+  x.resizeValues(2);
+  focus(object);
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().menuAnswers.push_back(std::nullopt);
+  rowAs<Component::EffectItemNumberControl>(x).showSectionMenu();
+  ASSERT_FALSE(Platform::Ui::dialogScript().menus.empty());
+  const std::vector<std::wstring> shown = Platform::Ui::dialogScript().menus.back();
+  Platform::Ui::resetDialogScript();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), L"Setting : 15"), shown.end()) << testing::PrintToString(shown.size());
 }
 
 TEST_F(SettingWindowTest, TallContentScrollsToItsEndPlusTheBlankSpace) {

@@ -13,6 +13,9 @@
 #include "effect/effect_service.h"
 #include "effect/movement.h"
 #include "effect/movement_params.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_test.h"
+#include "platform/ui/message_box.h"
 #include "system/file_name.h"
 #include "setting_fixture.h"
 #include "window/window_service.h"
@@ -175,6 +178,34 @@ TEST_F(TimeControlTest, SeekingMapsThePlotToTheObjectsFrames) {
   EXPECT_FLOAT_EQ(curve().marker, 0.25f);
   curve().setFramePosition(500);
   EXPECT_EQ(curve().marker, -1);
+}
+
+TEST_F(TimeControlTest, APresetOverAnExistingNameAsksBeforeReplacingIt) {
+  namespace Ui = Platform::Ui;
+  const auto object = timed();
+  time().setTarget(object, zoomOf(*object));
+  time().presetName = L"ease";
+  const auto pressOk = [](Ui::HDIALOG d) { Ui::clickControl(Ui::findControl(d, 6)); };
+  std::wstring path = L"%Default%/ease.params";
+  System::FileName::expandVariable(path);
+  const auto saved = [&] {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  curve().setControlPoints({0.5, 0, 0.25, 0.25});
+  Ui::dialogScript().dialogActions.push_back(pressOk);
+  time().createPreset();
+  EXPECT_TRUE(Ui::dialogScript().boxes.empty());
+  EXPECT_EQ(saved(), "params=0.5,0,0.25,0.25\r\n");
+
+  // The same name again: the question comes, and declining it keeps the file.
+  curve().setControlPoints({0.75, 0, 0.25, 0.25});
+  Ui::dialogScript().dialogActions.push_back(pressOk);
+  Ui::dialogScript().boxAnswers.push_back(Ui::IDCANCEL);
+  time().createPreset();
+  ASSERT_EQ(Ui::dialogScript().boxes.size(), 1u);
+  EXPECT_EQ(Ui::dialogScript().boxes[0].text, L"同名のプリセットが存在しています\n上書きしますか？");
+  EXPECT_EQ(saved(), "params=0.5,0,0.25,0.25\r\n");
 }
 
 TEST_F(TimeControlTest, PresetsLoadAndSaveOneLine) {

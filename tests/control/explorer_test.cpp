@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "control/explorer_control.h"
@@ -17,6 +18,7 @@
 #include "input_fixture.h"
 #include "platform/os/ui_thread.h"
 #include "platform/ui/dialog_test.h"
+#include "system/file.h"
 #include "system/ini_file.h"
 #include "system/text.h"
 
@@ -292,19 +294,75 @@ TEST_F(ExplorerTest, TheHeaderSortsByItsColumnsAndItsEdgesSetTheirWidths) {
   EXPECT_EQ(get("SortDirection"), "-1");
 }
 
+// Names that are not UTF-8 keep their bytes: a CP932 name ("テスト" in the
+// legacy code page) is drawn as its reading, a Latin-1 one with U+FFFD for
+// the byte that does not read, each as a UTF-8 name of that text would be;
+// the Latin-1 folder opens, and its file drags out by its own bytes.
+TEST_F(ExplorerTest, NamesThatAreNotUtf8AreShownOpenedAndDraggedAsThemselves) {
+  const std::string legacy = "\x83\x65\x83X\x83g.txt", latin = "caf\xE9";
+  const std::filesystem::path odd = temp_ / "odd", plain = temp_ / "plain";
+  for (const auto& [folder, file, sub] : {std::tuple{odd, legacy, latin},
+                                          std::tuple{plain, std::string("テスト.txt"), std::string("caf\uFFFD")}}) {
+    std::filesystem::create_directories(folder / sub);
+    TestSupport::writeFile(folder / file, "x");
+    TestSupport::writeFile(folder / sub / legacy, "y");
+  }
+  // The rows as drawn: the folder, then the file.
+  set("FolderPath", odd.string());
+  auto explorer = make();
+  ASSERT_EQ(explorer->entries.size(), 2u);
+  const auto rows = [&] {
+    std::vector<std::uint32_t> drawn;
+    for (std::int32_t index : {0, 1}) {
+      const Control::ExplorerLayout::Cell c = explorer->layout().cell(index, 0);
+      for (std::int32_t y = 10 + c.y; y < 10 + c.y + c.height; ++y)
+        for (std::int32_t x = 10 + explorer->listLeft() + c.x; x < 10 + explorer->listLeft() + c.x + 180; ++x)
+          drawn.push_back(pixel(x, y));
+    }
+    return drawn;
+  };
+  const std::vector<std::uint32_t> oddRows = rows();
+  ASSERT_TRUE(explorer->browseTo(wide(plain)));
+  EXPECT_EQ(rows(), oddRows) << "not drawn as the names they read as";
+
+  ASSERT_TRUE(explorer->browseTo(System::fromNativePath(odd.string())));
+  const Ui::POINT folder = cellMiddle(*explorer, 0);
+  for (int i = 0; i < 2; ++i) {
+    S::mouseMove(window(), folder.x, folder.y);
+    S::mousePress(window(), Ui::WM_LBUTTONDOWN, folder.x, folder.y);
+    S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, folder.x, folder.y);
+  }
+  EXPECT_EQ(System::nativePath(explorer->folderPath), (odd / latin).string()) << "the folder did not open";
+  ASSERT_EQ(explorer->entries.size(), 1u);
+
+  Ui::dialogScript().dragAnswers.push_back(std::nullopt);
+  const Ui::POINT file = cellMiddle(*explorer, 0);
+  advance(1000);
+  S::mouseMove(window(), file.x, file.y);
+  S::mousePress(window(), Ui::WM_LBUTTONDOWN, file.x, file.y);
+  S::mouseMove(window(), file.x + 30, file.y + 30, S::None, true);
+  Platform::UiThread::dispatchPosted();
+  S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, file.x + 30, file.y + 30);
+  ASSERT_EQ(Ui::dialogScript().drags.size(), 1u);
+  ASSERT_EQ(Ui::dialogScript().drags[0].size(), 1u);
+  EXPECT_EQ(System::nativePath(Ui::dialogScript().drags[0][0]), (odd / latin / legacy).string());
+}
+
 TEST_F(ExplorerTest, SelectedFilesDragOutOntoAWindowThatTakesThem) {
   set("FolderPath", temp_.path().string());
   auto explorer = make();
   WindowTest::Probe taker(log_, "taker", {600, 400, 100, 100}, 300);
   taker.acceptsDrop = taker.takesDrops = true;
+  // The drag runs while the button is still held, as under a user's hand:
+  // the explorer's press must not keep the drop from the window under it.
   const auto drag = [&](std::int32_t index) {
     const Ui::POINT from = cellMiddle(*explorer, index);
     advance(1000);
     S::mouseMove(window(), from.x, from.y);
     S::mousePress(window(), Ui::WM_LBUTTONDOWN, from.x, from.y);
     S::mouseMove(window(), from.x + 30, from.y + 30, S::None, true);
-    S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, from.x + 30, from.y + 30);
     Platform::UiThread::dispatchPosted();
+    S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, from.x + 30, from.y + 30);
   };
   Ui::dialogScript().dragAnswers.push_back(Ui::DragDropAnswer{window(), {650, 450}});
   drag(2);

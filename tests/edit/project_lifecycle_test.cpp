@@ -2,11 +2,17 @@
 // the crash backup; the recent-file and backup lists.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <regex>
+#include <tuple>
 
 #include "edit/file_fixture.h"
 #include "platform/os/command_line.h"
+#include "platform/os/file.h"
 #include "platform/ui/application.h"
 #include "system/file.h"
 #include "system/text.h"
@@ -45,6 +51,7 @@ class LifecycleTest : public FileFixture {
   }
   // A project file with one object, its stored path as given.
   std::wstring writeProject(const std::string& name, const std::wstring& stored) {
+    edit().resetProject();
     const auto object = place(Figure::kName, 0, 0, 9);
     edit().project.path = stored;
     const std::wstring path = pathOf(name);
@@ -112,7 +119,7 @@ TEST_F(LifecycleTest, NewProjectTakesTheDialogsFormatAndRemembersIt) {
 TEST_F(LifecycleTest, OpeningAMissingFileChangesNothing) {
   modify();
   EXPECT_FALSE(edit().loadProject(pathOf("missing.tvp2"), true, true));
-  EXPECT_EQ(errors(), std::vector<std::wstring>{L"指定のファイルが存在しません"});
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"指定のファイルが存在しません\n" + pathOf("missing.tvp2")});
   EXPECT_EQ(scene().lastFrame, 9);
   EXPECT_TRUE(dialogs.confirms.empty());
 }
@@ -135,17 +142,19 @@ TEST_F(LifecycleTest, OpeningReplacesTheProjectAndTakesThePath) {
 }
 
 TEST_F(LifecycleTest, AFailedReadTakesNoPathSoTheNextSaveCannotOverwriteTheFile) {
-  const std::vector<std::pair<const char*, std::string>> broken = {
-      {"bad scene", "[scene.0]\r\nscene=0\r\n"},
-      {"CR line ends", "[project]\rfile=x.tvp2\r[scene.0]\rscene=0\r"},
+  // The box names the file and the reason.
+  const std::vector<std::tuple<const char*, std::string, std::wstring>> broken = {
+      {"bad scene", "[scene.0]\r\nscene=0\r\n", L"ini file parameter undefined."},
+      {"CR line ends", "[project]\rfile=x.tvp2\r[scene.0]\rscene=0\r", L"invalid project file."},
   };
-  for (const auto& [name, bytes] : broken) {
+  for (const auto& [name, bytes, reason] : broken) {
     SCOPED_TRACE(name);
     errors().clear();
     edit().project.path = pathOf("before.tvp2");
     TestSupport::writeFile(folder / "broken.tvp2", bytes);
     EXPECT_TRUE(edit().loadProject(pathOf("broken.tvp2"), false, true));
-    EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"});
+    EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました\n" + pathOf("broken.tvp2") +
+                                                  L"\n" + reason});
     EXPECT_EQ(edit().project.scenes.size(), 1u);
     EXPECT_EQ(scene().id, 0);
     EXPECT_EQ(edit().project.path, L"");
@@ -154,6 +163,146 @@ TEST_F(LifecycleTest, AFailedReadTakesNoPathSoTheNextSaveCannotOverwriteTheFile)
     EXPECT_FALSE(edit().saveCurrentProject()) << "no path: the save dialog asks, and is cancelled";
     EXPECT_EQ(TestSupport::readFile(folder / "broken.tvp2"), bytes);
   }
+}
+
+// Scene section N with the id, a usable format and any further keys.
+std::string sceneText(int n, int id, const std::string& keys = "") {
+  return "[scene." + std::to_string(n) + "]\r\nscene=" + std::to_string(id) +
+         "\r\nvideo.width=640\r\nvideo.height=480\r\nvideo.rate=30\r\nvideo.scale=1\r\n" + keys;
+}
+// Object section n with the keys and an effect section naming the effect.
+std::string objectText(int n, const std::string& keys, const std::string& effect = "図形") {
+  const std::string name = std::to_string(n);
+  return "[" + name + "]\r\n" + keys + "[" + name + ".0]\r\neffect.name=" + effect + "\r\n";
+}
+
+TEST_F(LifecycleTest, APartlyReadProjectIsSavedOnlyUnderANewName) {
+  // Three objects, the middle one of an effect this installation lacks; the
+  // file names itself, as every saved project and the resume file do.
+  const std::wstring path = pathOf("three.tvp2");
+  const std::string bytes = "[project]\r\nfile=" + System::toUtf8(path) + "\r\n" + sceneText(0, 0) +
+                            objectText(0, "layer=0\r\nframe=0,9\r\n") +
+                            objectText(1, "layer=1\r\nframe=0,9\r\n", "無い効果") +
+                            objectText(2, "layer=2\r\nframe=0,9\r\n");
+  for (const bool take : {true, false}) {
+    SCOPED_TRACE(take ? "opened" : "resumed");
+    TestSupport::writeFile(folder / "three.tvp2", bytes);
+    errors().clear();
+    dialogs.saveDialogStarts.clear();
+    EXPECT_TRUE(edit().loadProject(path, false, take));
+    EXPECT_EQ(errors(), std::vector<std::wstring>{L"一部のオブジェクトの読み込みに失敗しました"});
+    EXPECT_EQ(scene().getLayerObjectList(0).objects.size() + scene().getLayerObjectList(2).objects.size(), 2u);
+    EXPECT_EQ(edit().project.path, L"");
+
+    EXPECT_FALSE(edit().saveCurrentProject()) << "Save asks for a name, and is cancelled";
+    EXPECT_EQ(dialogs.saveDialogStarts.size(), 1u);
+    EXPECT_EQ(TestSupport::readFile(folder / "three.tvp2"), bytes);
+    dialogs.savePaths = {pathOf("two.tvp2")};
+    EXPECT_TRUE(edit().saveCurrentProject());
+    EXPECT_TRUE(fs::exists(folder / "two.tvp2"));
+    EXPECT_EQ(TestSupport::readFile(folder / "three.tvp2"), bytes);
+  }
+}
+
+TEST_F(LifecycleTest, NegativeFramesAndSceneIdsAndAMissingCurrentSceneAreLoggedAndOpenSound) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* logged;
+    std::int32_t current;
+    bool complete;
+  };
+  const std::string first = objectText(0, "layer=0\r\nframe=0,9\r\n");
+  const std::vector<Case> cases = {
+      {"object before frame 0", sceneText(0, 0) + first + objectText(1, "layer=1\r\nframe=-5,9\r\n"),
+       "invalid frame number list.", 0, false},
+      {"scene section with a negative id", sceneText(0, 0) + sceneText(1, -2) + first, "scene id -2", 0, false},
+      {"layer section with a negative scene",
+       sceneText(0, 0) + "[layer.0]\r\nlayer=1\r\nscene=-1\r\nlock=1\r\n" + first, "scene id -1", 0, false},
+      {"object with a negative scene",
+       sceneText(0, 0) + first + objectText(1, "layer=0\r\nscene=-3\r\nframe=20,29\r\n"), "scene id -3", 0, false},
+      {"current scene not in the file", "[project]\r\ndisplay.scene=7\r\n" + sceneText(0, 0) + sceneText(1, 3) + first,
+       "current scene 7", 0, true},
+      {"negative current scene", "[project]\r\ndisplay.scene=-1\r\n" + sceneText(0, 0) + first, "current scene -1",
+       0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSupport::writeFile(folder / "odd.tvp2", c.text);
+    TestSupport::LogCapture log;
+    errors().clear();
+    EXPECT_TRUE(edit().loadProject(pathOf("odd.tvp2"), false, true));
+    bool logged = false;
+    for (const auto& entry : log.entries()) logged |= entry.message.find(c.logged) != std::string::npos;
+    EXPECT_TRUE(logged) << c.logged;
+    EXPECT_EQ(scene().id, c.current);
+    for (const auto& [id, held] : edit().project.scenes) {
+      EXPECT_GE(id, 0);
+      for (std::int32_t i = 0; static_cast<std::size_t>(i) < held->layers.size(); ++i) {
+        for (const auto& object : held->getLayerObjectList(i).objects) EXPECT_GE(object->start, 0);
+      }
+    }
+    EXPECT_EQ(edit().project.scenes.count(7), 0u) << "no empty scene made for a missing one";
+    EXPECT_EQ(edit().project.path.empty(), !c.complete);
+    EXPECT_EQ(errors().empty(), c.complete);
+  }
+}
+
+TEST_F(LifecycleTest, AValueOrAFileTooLargeToReadFailsTheOpen) {
+  // A value past 16 MiB is refused rather than held several times over;
+  // taking the project without it would drop it at the next save.
+  const std::string huge = sceneText(0, 0) + "[0]\r\nlayer=0\r\nframe=0,9\r\n[0.0]\r\neffect.name=図形\r\nnote=" +
+                           std::string((std::size_t{16} << 20) + 1, 'x') + "\r\n";
+  TestSupport::writeFile(folder / "long.tvp2", huge);
+  // Past the size any project file may have: not read at all.
+  TestSupport::writeFile(folder / "large.tvp2", sceneText(0, 0));
+  fs::resize_file(folder / "large.tvp2", std::uintmax_t{257} << 20);
+  for (const char* name : {"long.tvp2", "large.tvp2"}) {
+    SCOPED_TRACE(name);
+    errors().clear();
+    TestSupport::LogCapture log;
+    EXPECT_TRUE(edit().loadProject(pathOf(name), false, true));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].rfind(L"プロジェクトの読み込みに失敗しました\n" + pathOf(name) + L"\n", 0), 0u)
+        << "the file and the reason are named";
+    EXPECT_EQ(edit().project.path, L"");
+    EXPECT_FALSE(log.ofType("ERROR").empty());
+  }
+  EXPECT_EQ(fs::file_size(folder / "long.tvp2"), huge.size());
+}
+
+TEST_F(LifecycleTest, AKilledSaveLeavesATemporaryThatTheNextSaveRemoves) {
+  // As on FAT media, where files cannot be made without a name.
+  Platform::setUnnamedTemporaryFilesForTesting(false);
+  struct Restore {
+    ~Restore() { Platform::setUnnamedTemporaryFilesForTesting(true); }
+  } restore;
+  const auto temporaries = [&](const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  edit().project.path = pathOf("p.tvp2");
+  for (std::int32_t layer = 0; layer < 20; ++layer) place(Figure::kName, layer, 0, 9);
+  ASSERT_TRUE(edit().saveCurrentProject());
+  const std::string saved = TestSupport::readFile(folder / "p.tvp2");
+  modify();
+  ASSERT_EQ(TestSupport::runKilledAtFileSize(saved.size() / 2, [&] { edit().saveCurrentProject(); }), SIGXFSZ);
+  EXPECT_EQ(TestSupport::readFile(folder / "p.tvp2"), saved);
+  ASSERT_EQ(temporaries("p.tvp2.tmp").size(), 1u) << "the killed save's file stays until the next save";
+
+  // A running process may be writing its own; other names are not ours.
+  const std::vector<std::string> kept = {"p.tvp2.tmp" + std::to_string(getppid()) + "-7", "p.tvp2.tmpx-1",
+                                         "q.tvp2" + temporaries("p.tvp2.tmp")[0].substr(6)};
+  for (const std::string& name : kept) TestSupport::writeFile(folder / name, "");
+  EXPECT_TRUE(edit().saveCurrentProject());
+  EXPECT_NE(TestSupport::readFile(folder / "p.tvp2"), saved);
+  EXPECT_EQ(temporaries("p.tvp2.tmp"), (std::vector<std::string>{kept[0], kept[1]}));
+  EXPECT_TRUE(fs::exists(folder / kept[2]));
 }
 
 TEST_F(LifecycleTest, AMovedProjectAsksOnceAndOnlyWhenMoved) {
@@ -257,6 +406,18 @@ TEST_F(LifecycleTest, AtStartTheCommandLineOrTheResumeFileOpens) {
   edit().resetProject();
   edit().onApplicationReady();
   EXPECT_EQ(edit().project.path, project);
+}
+
+// A project named at start that is gone: the box names it, and the windows
+// are told of the empty scene that stays open, as when nothing was named.
+TEST_F(LifecycleTest, AMissingProjectAtStartLeavesTheEmptySceneShown) {
+  const std::wstring missing = pathOf("gone.tvp2");
+  commandLine({"prog", System::toUtf8(missing)});
+  edit().onApplicationReady();
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"指定のファイルが存在しません\n" + missing});
+  EXPECT_EQ(sceneEvents, std::vector<int>{0});
+  EXPECT_EQ(edit().project.path, L"");
+  EXPECT_EQ(scene().id, 0);
 }
 
 TEST_F(LifecycleTest, ARelativeProjectArgumentNamesTheFileInTheWorkingFolder) {

@@ -2,6 +2,8 @@
 // images on the validating software device.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "media/svg_document.h"
 #include "media/transition_list.h"
 #include "media_fixture.h"
+#include "support/bounded_child.h"
 #include "support/test_support.h"
 #include "system/file_name.h"
 #include "system/installer.h"
@@ -316,6 +319,57 @@ TEST_F(DrawingTest, SvgSizeStretchesAndViewportFits) {
   EXPECT_FLOAT_EQ(alpha(bp, 8, 1, 1), 0);
   EXPECT_FLOAT_EQ(alpha(bp, 8, 3, 1), 1);
   EXPECT_FLOAT_EQ(alpha(bp, 8, 3, 2), 0);
+}
+
+TEST_F(DrawingTest, SvgThatNestsOrRepeatsWithoutBoundIsRefused) {
+  TestSupport::TempDir dir;
+  const std::string head = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                           "viewBox='0 0 8 8'>";
+  const auto nested = [&](int depth) {
+    std::string text = head;
+    for (int i = 0; i < depth; ++i) text += "<g>";
+    text += "<rect width='8' height='8'/>";
+    for (int i = 0; i < depth; ++i) text += "</g>";
+    return text + "</svg>";
+  };
+  // Each level draws the one below ten times.
+  const auto repeated = [&](int levels) {
+    std::string text = head + "<defs><rect id='l0' width='8' height='8'/>";
+    for (int level = 1; level <= levels; ++level) {
+      text += "<g id='l" + std::to_string(level) + "'>";
+      for (int i = 0; i < 10; ++i) text += "<use xlink:href='#l" + std::to_string(level - 1) + "'/>";
+      text += "</g>";
+    }
+    return text + "</defs><use href='#l" + std::to_string(levels) + "'/></svg>";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"nested 100 deep", nested(100), true},
+      {"nested 5000 deep", nested(5000), false},
+      {"a thousand copies", repeated(3), true},
+      {"a million million copies", repeated(12), false},
+      {"a copy of itself", head + "<g id='a'><rect width='8' height='8'/><use href='#a'/></g></svg>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = writeSvg(dir, "figure.svg", c.text);
+    EXPECT_EQ(Media::SvgDocument::canLoadFile(path), c.drawn);
+    const auto image = Media::SvgDocument::createResourceBuffer(path, 8, 8, {1, 1, 1, 1});
+    ASSERT_EQ(image != nullptr, c.drawn);
+    if (image) {
+      EXPECT_FLOAT_EQ(alpha(pixels(*image->texture), 8, 4, 4), 1.0f);
+    }
+  }
+  // A pipe named as a figure is no file to read.
+  ASSERT_EQ(mkfifo((dir / "pipe.svg").c_str(), 0600), 0);
+  const std::wstring pipe = System::toWide((dir / "pipe.svg").string());
+  EXPECT_EQ(TestSupport::runBounded([&] { return Media::SvgDocument::canLoadFile(pipe) ? 1 : 0; },
+                                    std::uint64_t{256} << 20, 20),
+            0);
 }
 
 TEST_F(DrawingTest, BrokenSvgGivesNoImage) {

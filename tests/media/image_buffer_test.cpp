@@ -274,7 +274,7 @@ TEST_F(ImageServiceTest, BadFilesThrowTheNamedCall) {
             std::string::npos);
 }
 
-TEST_F(ImageServiceTest, FailedSaveLeavesNoFileAndAnUnopenableOneUntouched) {
+TEST_F(ImageServiceTest, AFailedSaveKeepsThePreviousFileAndAFolderInTheWay) {
   const std::uint8_t pixels[16] = {};
   const auto path = dir / "x.png";
   TestSupport::writeFile(path, "old");
@@ -282,7 +282,9 @@ TEST_F(ImageServiceTest, FailedSaveLeavesNoFileAndAnUnopenableOneUntouched) {
     service().saveToFile(wide(path), pixels, 2, 2, 8, Wic::PixelFormat::DontCare, Wic::Container::Png);
   });
   EXPECT_NE(text.find("IWICFormatConverter can not convert."), std::string::npos) << text;
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(TestSupport::readFile(path), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+      << "nothing of the failed save stays";
 
   // A folder cannot be opened as a file; it stays.
   std::filesystem::create_directory(dir / "folder.png");
@@ -291,6 +293,25 @@ TEST_F(ImageServiceTest, FailedSaveLeavesNoFileAndAnUnopenableOneUntouched) {
   });
   EXPECT_NE(open.find("stream->InitializeFromFilename"), std::string::npos) << open;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.png"));
+}
+
+TEST_F(ImageServiceTest, APictureLargerThanTheDeviceTakesIsRefusedBeforeDecoding) {
+  // A few bytes of PNG may claim a side the device could never hold.
+  const std::vector<std::uint8_t> row(std::size_t{16385} * 4, 0x80);
+  const auto tooWide = dir / "wide.png";
+  service().saveToFile(wide(tooWide), row.data(), 16385, 1, 16385 * 4, Wic::PixelFormat::Bgra32,
+                       Wic::Container::Png);
+  ASSERT_LT(std::filesystem::file_size(tooWide), 1000u);
+  const std::string text = TestSupport::exceptionText([&] { service().loadFromFile(wide(tooWide)); });
+  EXPECT_NE(text.find("decoder->GetFrame"), std::string::npos) << text;
+  EXPECT_NE(text.find("HRESULT: 0x88982F05"), std::string::npos) << text;
+  Media::ImageService::ImageInfo info;
+  EXPECT_NE(TestSupport::exceptionText([&] { service().canLoadFile(wide(tooWide), info); }), "(no exception)");
+  // The largest the device takes still loads.
+  const std::vector<std::uint8_t> edge(std::size_t{16384} * 4, 0x80);
+  service().saveToFile(wide(dir / "edge.png"), edge.data(), 16384, 1, 16384 * 4, Wic::PixelFormat::Bgra32,
+                       Wic::Container::Png);
+  EXPECT_EQ(service().loadFromFile(wide(dir / "edge.png"))->width, 16384u);
 }
 
 TEST_F(ImageServiceTest, WorkerThreadsLoadAndSaveAtOnce) {

@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "media/model_buffer.h"
 #include "media/neighbours.h"
+#include "support/bounded_child.h"
 #include "support/test_support.h"
 #include "system/installer.h"
 #include "system/text.h"
@@ -177,6 +180,36 @@ TEST_F(ModelLoaderTest, MalformedInputFailsWithItsMessage) {
   EXPECT_EQ(TestSupport::exceptionText(
                 [&] { Media::ModelLoaderObj().loadFromFile(System::toWide(dir_.path().string()), false); }),
             "obj file read failed" + place + "loadFromFile()");
+}
+
+TEST_F(ModelLoaderTest, OnlyRegularFilesAreRead) {
+  // A small file naming a device or a pipe as its model or material
+  // library must fail at once, not read for ever.
+  ASSERT_EQ(mkfifo((dir_ / "pipe.mtl").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir_ / "pipe.obj").c_str(), 0600), 0);
+  const std::string place = "\n\n[Place]\nMedia::ModelLoaderObj::";
+  const std::string up = "../../../../../../../../../../../../../../../..";
+  struct Case {
+    std::wstring obj;
+    std::string text;
+  };
+  const Case cases[] = {
+      {write("zero.obj", "mtllib " + up + "/dev/zero\n"), "mtllib file read failed" + place + "parseMaterial()"},
+      {write("piped.obj", "mtllib pipe.mtl\n"), "mtllib file read failed" + place + "parseMaterial()"},
+      {L"/dev/zero", "obj file read failed" + place + "loadFromFile()"},
+      {System::toWide((dir_ / "pipe.obj").string()), "obj file read failed" + place + "loadFromFile()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int result = TestSupport::runBounded(
+        [&] {
+          const std::string text =
+              TestSupport::exceptionText([&] { Media::ModelLoaderObj().loadFromFile(c.obj, false); });
+          return text == c.text && !Media::loadModel(c.obj, false) ? 0 : 1;
+        },
+        std::uint64_t{512} << 20, 20);
+    EXPECT_EQ(result, 0) << "1: another error; -1: ran out of memory or time";
+  }
 }
 
 TEST_F(ModelLoaderTest, LoadModelOnlyReadsObjFiles) {

@@ -52,6 +52,7 @@ TEST_F(SettingMenuTest, EtcItemsAreNoKeyboardCommands) {
     choose(kEtc, L"プラグイン情報");
     choose(kEtc, L"スクリプト情報");
     choose(kEtc, L"言語ファイルフォルダ");
+    choose(kEtc, L"アプリケーションデータフォルダ");
     choose(kEtc, L"Tavren Montax2 ウェブサイト");
     choose(kEtc, L"バージョン情報");
     opened = script().shellOpened;
@@ -61,9 +62,15 @@ TEST_F(SettingMenuTest, EtcItemsAreNoKeyboardCommands) {
   EXPECT_EQ(items[3], L"アプリケーションデータ>");
   EXPECT_EQ(commands, 0u);
   EXPECT_EQ(script().dialogTitles, (std::vector<std::wstring>{L"プラグイン情報", L"スクリプト情報"}));
-  std::wstring language = L"%Language%\\";
-  System::FileName::expandVariable(language);
-  EXPECT_EQ(opened, (std::vector<std::wstring>{language, System::kProgramWebSite}));
+  // The folder items open the folders themselves, as '/' paths that exist.
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[2], System::kProgramWebSite);
+  EXPECT_EQ(fs::path(opened[0]), folders_.appData() / "Language");
+  EXPECT_EQ(fs::path(opened[1]), folders_.appData());
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(opened[i].find(L'\\'), std::wstring::npos) << fs::path(opened[i]);
+    EXPECT_TRUE(fs::is_directory(fs::path(opened[i]))) << fs::path(opened[i]);
+  }
 }
 
 TEST_F(SettingMenuTest, LoweringTheBackupMaximumDropsTheOldestBackupsAtOnce) {

@@ -3,12 +3,11 @@
 // the renderer's own frames and sound; the running output, its progress,
 // cancel, failures and completion notice.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -18,6 +17,7 @@
 #include "plugin/avi_reader.h"
 #include "plugin/avi_writer.h"
 #include "plugin/user_interface.h"
+#include "system/text.h"
 
 namespace OutputTesting {
 namespace {
@@ -311,37 +311,39 @@ TEST_F(AviOutputTest, AnOutputNeedingTooManyRiffsFailsAndRemovesItsFile) {
   EXPECT_TRUE(shown);
 }
 
-// A program that is running: nobody, root included, may open its file for
-// writing (ETXTBSY), yet it can be deleted.
-class BusyFile {
- public:
-  explicit BusyFile(const std::filesystem::path& path) {
-    std::filesystem::copy_file("/bin/sleep", path);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    const std::string file = path.string();
-    char* const argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("60"), nullptr};
-    if (posix_spawn(&pid_, file.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-    const std::string exe = "/proc/" + std::to_string(pid_) + "/exe";
-    std::error_code ignored;
-    busy_ = pid_ > 0 && TestSupport::eventually([&] { return std::filesystem::read_symlink(exe, ignored) == path; });
-  }
-  ~BusyFile() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  BusyFile(const BusyFile&) = delete;
-  BusyFile& operator=(const BusyFile&) = delete;
-  bool isBusy() const { return busy_; }
-
- private:
-  pid_t pid_ = -1;
-  bool busy_ = false;
-};
-
-TEST_F(AviOutputTest, AFileThatCannotBeOpenedForWritingIsKept) {
-  makeScene(4, 16, 16);
+TEST_F(AviOutputTest, AnOutputThatFailsPartWayKeepsThePreviousFiles) {
+  makeScene(3, 16, 16);
   ui_.answer = true;  // the sequence asks before it overwrites
+  struct Case {
+    std::int32_t plugin;
+    const char* chosen;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {{0, "out.avi", {"out.avi"}},
+                        {1, "still.png", {"still.png"}},
+                        {2, "still.jpg", {"still.jpg"}},
+                        {3, "shot.png", {"shot0.png", "shot1.png", "shot2.png"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    TestSupport::TempDir folder;
+    for (const std::string& name : c.written) TestSupport::writeFile(folder / name, "previous " + name);
+    {
+      // The disk fills up before any of the new files is complete (the
+      // smallest, a PNG of 16 × 16 pixels, takes more than 64 bytes).
+      TestSupport::FileSizeLimit limit(64);
+      exportTo(c.plugin, folder / c.chosen);
+    }
+    EXPECT_EQ(output().getLastResult(), OutputService::Result::Failed);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+    EXPECT_EQ(files, c.written.size()) << "no partial file beside them";
+    for (const std::string& name : c.written) EXPECT_EQ(TestSupport::readFile(folder / name), "previous " + name);
+  }
+}
+
+TEST_F(AviOutputTest, AFolderInTheWayFailsTheOutputAndIsKept) {
+  makeScene(4, 16, 16);
+  ui_.answer = true;
   struct Case {
     std::int32_t plugin;
     const char* chosen;
@@ -351,15 +353,12 @@ TEST_F(AviOutputTest, AFileThatCannotBeOpenedForWritingIsKept) {
                         Case{2, "busy.jpg", "busy.jpg"}, Case{3, "shot.png", "shot0.png"}}) {
     SCOPED_TRACE(c.chosen);
     const auto written = dir_ / c.written;
-    std::optional<BusyFile> busy(std::in_place, written);
-    ASSERT_TRUE(busy->isBusy());
-    const auto before = std::filesystem::file_size(written);
+    std::filesystem::create_directory(written);
+    TestSupport::writeFile(written / "inside", "kept");
     exportTo(c.plugin, dir_ / c.chosen);
     EXPECT_EQ(output().getLastResult(), OutputService::Result::Failed);
-    ASSERT_TRUE(std::filesystem::exists(written)) << "not this export's file";
-    EXPECT_EQ(std::filesystem::file_size(written), before);
-    busy.reset();
-    std::filesystem::remove(written);
+    EXPECT_EQ(TestSupport::readFile(written / "inside"), "kept");
+    std::filesystem::remove_all(written);
   }
 }
 
@@ -376,6 +375,29 @@ TEST_F(AviOutputTest, ChoosingStartsAnOutputOnlyWithAPath) {
   EXPECT_EQ(ui_.dialogPlugin, output().getPlugins().at(0).get());
   EXPECT_EQ(ui_.dialogFlags, std::make_pair(true, true));
   EXPECT_EQ(output().getPlugins().at(0)->getSettingText(), L"Video: RGB24bit / Audio: PCM16bit");
+}
+
+// The save dialog starts where the user works, never in a folder that
+// some other dialog left behind (the hidden backups): in the home folder
+// for a project without a file, in the project's folder, and after an
+// export in that export's folder.
+TEST_F(AviOutputTest, TheSaveDialogStartsInTheProjectsOrTheLastOutputsFolder) {
+  makeScene(2, 8, 8);
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  edit().project.path.clear();
+  output().outputFile(0);
+  EXPECT_EQ(ui_.dialogFolder, System::toWide(home));
+
+  std::filesystem::create_directories(dir_ / "work");
+  std::filesystem::create_directories(dir_ / "out");
+  edit().project.path = (dir_ / "work" / "film.tvp2").wstring();
+  output().outputFile(0);
+  EXPECT_EQ(ui_.dialogFolder, (dir_ / "work").wstring());
+
+  exportTo(0, dir_ / "out" / "first.avi");
+  output().outputFile(0);
+  EXPECT_EQ(ui_.dialogFolder, (dir_ / "out").wstring());
 }
 
 TEST(OutputProgressTest, TheTextShowsRemainingTimeAndSpeedAfterFifteenSeconds) {

@@ -45,8 +45,10 @@ class RecordingUi : public Plugin::OutputUi {
     std::wstring title, text, sound;
   };
   bool showSaveFileDialog(std::wstring& path, const std::wstring& filter, const std::wstring& title,
-                          Plugin::OutputPlugin* plugin, bool defaultExtension, bool overwritePrompt) override {
+                          Plugin::OutputPlugin* plugin, bool defaultExtension, bool overwritePrompt,
+                          const std::wstring& folder) override {
     ++dialogs;
+    dialogFolder = folder;
     dialogTitle = title;
     dialogFilter = filter;
     dialogPlugin = plugin;
@@ -74,7 +76,7 @@ class RecordingUi : public Plugin::OutputUi {
 
   std::vector<std::wstring> savePaths;
   int dialogs = 0;
-  std::wstring dialogTitle, dialogFilter;
+  std::wstring dialogTitle, dialogFilter, dialogFolder;
   Plugin::OutputPlugin* dialogPlugin = nullptr;
   std::pair<bool, bool> dialogFlags;
   bool answer = false;

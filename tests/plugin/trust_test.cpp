@@ -88,13 +88,17 @@ TEST_F(TrustTest, DamagedListKeepsTheEntriesBeforeTheDamage) {
 }
 
 TEST_F(TrustTest, ScriptsAreKeyedByFolderAndName) {
+  // A list written on Windows keys its scripts with a backslash.
+  TestSupport::writeFile(listPath(), "[old\\blur.anm2]\r\ntrust=1\r\n");
   TrustModuleService trust;
-  const std::wstring folder = L"effects";
+  const std::wstring folder = L"effects", old = L"old";
   EXPECT_TRUE(trust.checkTrustModule(L"glow.anm2", &folder));
   EXPECT_TRUE(trust.checkTrustModule(L"glow.anm2", &folder));
-  EXPECT_EQ(g_asked, std::vector<std::wstring>{L"effects\\glow.anm2"});
+  EXPECT_TRUE(trust.checkTrustModule(L"blur.anm2", &old));
+  EXPECT_EQ(g_asked, std::vector<std::wstring>{L"effects/glow.anm2"});
   trust.save();
-  EXPECT_NE(list().find("[effects\\glow.anm2]"), std::string::npos);
+  EXPECT_NE(list().find("[effects/glow.anm2]"), std::string::npos);
+  EXPECT_NE(list().find("[old/blur.anm2]"), std::string::npos);
 }
 
 TEST_F(TrustTest, WithoutADialogNothingNewIsTrusted) {

@@ -142,6 +142,19 @@ TEST_F(PresetsTest, PaletteLinesAreReadStrictly) {
   EXPECT_EQ(paletteLine((defaults() / "half.palette").string(), 0), "0=80ff00");
 }
 
+TEST_F(PresetsTest, APaletteNameReadsBackAsItWasSaved) {
+  // A carriage return in the middle of a line, as an editor elsewhere may leave it.
+  write(defaults() / "sea.palette", "2=0000ff|Sea\r|more\n");
+  PaletteManager manager;
+  manager.loadPalettes();
+  const auto& entries = manager.findPalette(L"sea")->palette->entries;
+  EXPECT_EQ(entries[2].name, L"Sea");
+  Effect::PaletteDefine::savePaletteFile(L"%Default%/again.palette", entries);
+  std::vector<Effect::PaletteEntry> again;
+  ASSERT_TRUE(Effect::PaletteDefine::readPaletteFile(System::toWide((defaults() / "again.palette").string()), again));
+  EXPECT_EQ(again[2].name, L"Sea");
+}
+
 // Update sections as the edit service would run them.
 class Edit : public Effect::EditServices {
  public:

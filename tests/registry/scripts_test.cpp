@@ -60,7 +60,7 @@ class Scripts : public Effect::ScriptServices {
 class Trust : public Effect::TrustServices {
  public:
   bool checkTrustModule(const std::wstring& fileName, const std::wstring* subFolder) override {
-    asked.push_back(subFolder == nullptr ? fileName : *subFolder + L"\\" + fileName);
+    asked.push_back(subFolder == nullptr ? fileName : *subFolder + L"/" + fileName);
     return fileName.find(L"untrusted") == std::wstring::npos;
   }
   std::vector<std::wstring> asked;
@@ -172,7 +172,7 @@ TEST_F(ScriptsTest, InstallationRegistersTheExpectedScriptsTwiceWithTheSameIds) 
   EXPECT_EQ(trust_.asked,
             (std::vector<std::wstring>{L"untrusted.obj2", L"@empty.anm2", L"@fx.anm2", L"Fade.anm2", L"wave.anm2",
                                        L"音量調整.anm2", L"cam.cam2", L"trans.scn2", L"new.tra2", L"old.anm",
-                                       L"oldmove.tra", L"sub\\kept.obj2", L"sub\\labelled.obj2", L"sub\\obj.obj2"}));
+                                       L"oldmove.tra", L"sub/kept.obj2", L"sub/labelled.obj2", L"sub/obj.obj2"}));
 
   releaseAll();
   mainIni_.emplace();

@@ -20,7 +20,7 @@ constexpr Effect::BuiltinEffect row() {
 // The script scan takes the row without registration.
 constexpr Effect::BuiltinEffect kEffects[] = {
     row<Effect::VideoOutput>(),   row<Effect::ScriptEdit>(), row<Effect::GroupControl>(),
-    row<Effect::CameraControl>(), {nullptr, nullptr},
+    row<Effect::CameraControl>(), row<Effect::TextInput>(),   {nullptr, nullptr},
 };
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
@@ -33,6 +33,11 @@ void ScriptFrameTest::start(const Files& files, std::int32_t size) {
   scriptFolder_ = folders_->appData() / "Script";
   std::string trusted;
   for (const auto& [name, source] : files) {
+    // A C module is copied as it is and asked about at the scan.
+    if (name.ends_with(".so")) {
+      TestSupport::writeFile(scriptFolder_ / name, source);
+      continue;
+    }
     const bool ownLanguage = source.starts_with("--script:");
     TestSupport::writeFile(scriptFolder_ / name, ownLanguage ? source : "--script:" + std::string(GetParam()) + "\n" + source);
     trusted += "[" + name + "]\r\ntrust=1\r\n";

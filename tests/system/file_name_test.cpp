@@ -92,6 +92,32 @@ TEST(FileName, PathPartsAcceptBothSeparators) {
   }
 }
 
+TEST(FileName, PathsAreBuiltWithSlashesAndReadWithEither) {
+  struct Case {
+    std::wstring folder, name, joined, trimmed;
+  };
+  const Case cases[] = {
+      {L"%Default%", L"a.params", L"%Default%/a.params", L"%Default%"},
+      {L"/a/", L"b", L"/a/b", L"/a"},
+      {L"C:\\a\\", L"b", L"C:\\a/b", L"C:\\a"},
+      {L"/a//", L"b", L"/a/b", L"/a"},
+      {L"/", L"b", L"/b", L"/"},
+      {L"\\", L"b", L"/b", L"/"},
+      {L"", L"b", L"b", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fs::path(c.folder));
+    EXPECT_EQ(FileName::joinPath(c.folder, c.name), c.joined);
+    EXPECT_EQ(FileName::trimSeparators(c.folder), c.trimmed);
+  }
+  EXPECT_EQ(FileName::toSlashes(L"sub\\maps\\wood.png"), L"sub/maps/wood.png");
+  const std::pair<std::wstring, bool> absolute[] = {
+      {L"/a", true}, {L"\\a", true}, {L"C:\\a", true}, {L"c:/a", true}, {L"a/b", false},
+      {L"C:a", false}, {L"1:/a", false}, {L"", false}, {L"%Default%/a", false},
+  };
+  for (const auto& [path, result] : absolute) EXPECT_EQ(FileName::isAbsolutePath(path), result) << fs::path(path);
+}
+
 TEST(FileName, TimestampedNameIsExpanded) {
   TestSupport::FolderVariables folders;
   const std::wstring name = FileName::makeTimestamped(L"%Log%/", L"tavren2", L"log");

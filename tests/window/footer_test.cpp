@@ -96,11 +96,17 @@ TEST_F(FooterTest, StatusShowsItsBackgroundBarAndTheBusyCursor) {
   footer().setStatus(L"Loading...", nullptr, 0);
   EXPECT_EQ(pixel(5, 1078), styleColor("FooterProgress"));
 
-  // Ending the status brings back the left text and the arrow.
-  footer().setStatus(L"", nullptr, 0);
-  EXPECT_TRUE(footer().statusText.empty());
-  EXPECT_EQ(Ui::getCursor(service().getWindow()), Ui::IDC_ARROW);
-  EXPECT_EQ(pixel(5, 1078), styleColor("Footer"));
+  // Ending the status brings back the left text and the arrow, also when
+  // an empty detail comes with it (as at the end of an export).
+  for (const wchar_t* detail : {static_cast<const wchar_t*>(nullptr), L""}) {
+    SCOPED_TRACE(detail == nullptr ? "no detail" : "empty detail");
+    footer().setStatus(L"ファイル出力中", L"50.00% (1/2)", 0.5f);
+    footer().setStatus(L"", detail, 0);
+    EXPECT_TRUE(footer().statusText.empty());
+    EXPECT_EQ(Ui::getCursor(service().getWindow()), Ui::IDC_ARROW);
+    EXPECT_EQ(pixel(5, 1078), styleColor("Footer"));
+    EXPECT_FALSE(inkColumns(styleColor("Footer"), 0, 100).empty()) << "the left text is not back";
+  }
 }
 
 TEST_F(FooterTest, ALongMainTextStopsBeforeTheRightText) {

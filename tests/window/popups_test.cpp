@@ -2,6 +2,7 @@
 // list box, and the notice of the notification icon.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/ui/list_box.h"
 #include "platform/ui/notify_icon.h"
 #include "platform/ui/tooltip.h"
+#include "system/event_service.h"
 #include "system/log.h"
 #include "window/list_box.h"
 #include "window/tooltip.h"
@@ -115,6 +117,44 @@ TEST_F(PopupsTest, TipsBesideAControlBelowAWindowAndAtTheCursor) {
   Ui::getToolTipRect(ToolTips::window, &at);
   EXPECT_EQ(at.left, cursor.x);
   EXPECT_EQ(at.top, cursor.y + Ui::getCursorHeight());
+}
+
+// A target whose hover shows a tip without a time limit naming an object,
+// as a row of the object list does.
+class TipProbe : public WindowTest::Probe {
+ public:
+  using Probe::Probe;
+  void procMouseHover() override { ToolTips::showAtCursor(L"Layer1 : 図形", 0); }
+};
+
+// A hover's tip goes when the pointer leaves its target, when the target
+// goes (rows rebuilt after a delete) and when objects change; a tip that
+// no hover showed (a drag's) stays.
+TEST_F(PopupsTest, AHoverTipGoesWithThePointerItsTargetOrAChangedObject) {
+  WindowTest::Probe other(log_, "other", {300, 0, 100, 100}, 201);
+  auto row = std::make_unique<TipProbe>(log_, "row", Window::Rect{0, 0, 200, 200}, 201);
+  const auto hoverRow = [&] {
+    S::mouseMove(window(), 350, 50);
+    S::mouseMove(window(), 50, 50);
+    return pumpUntil([] { return ToolTips::isShown(); });
+  };
+  ASSERT_TRUE(hoverRow());
+  S::mouseMove(window(), 350, 50);
+  EXPECT_FALSE(ToolTips::isShown()) << "the pointer left the row";
+
+  ASSERT_TRUE(hoverRow());
+  row.reset();
+  EXPECT_FALSE(ToolTips::isShown()) << "the row went";
+
+  row = std::make_unique<TipProbe>(log_, "row", Window::Rect{0, 0, 200, 200}, 201);
+  ASSERT_TRUE(hoverRow());
+  Event::EventService::Get()->onUpdateObject(nullptr);
+  EXPECT_FALSE(ToolTips::isShown()) << "the object it names may be gone";
+
+  ToolTips::show({10, 10}, L"drag", 0);
+  S::mouseMove(window(), 350, 50);
+  Event::EventService::Get()->onUpdateObject(nullptr);
+  EXPECT_TRUE(ToolTips::isShown());
 }
 
 class ListBoxTest : public PopupsTest {
@@ -232,7 +272,9 @@ TEST_F(ListBoxTest, APressInTheWindowClosesTheListWithoutReachingTheControl) {
 
 std::vector<std::string> g_logged;
 
-TEST_F(PopupsTest, WithoutANotificationAreaTheNoticeIsLogged) {
+// The user still sees the notice: in a window of its own at the main
+// window's lower right corner, for 5 seconds; it is logged too.
+TEST_F(PopupsTest, WithoutANotificationAreaTheNoticeShowsInAWindowOfItsOwn) {
   if (Ui::isNotificationAreaAvailable()) GTEST_SKIP() << "this desktop has a notification area";
   g_logged.clear();
   System::Log::setHandler([](const System::Log::Type&, const char* tag, const char* message) {
@@ -241,7 +283,13 @@ TEST_F(PopupsTest, WithoutANotificationAreaTheNoticeIsLogged) {
   Window::NotifyIcon::show(L"出力完了", L"movie.avi");
   System::Log::setHandler(nullptr);
   EXPECT_EQ(g_logged, std::vector<std::string>{"出力完了\nmovie.avi"});
+  EXPECT_TRUE(Window::NotifyIcon::shown);
+  EXPECT_TRUE(Ui::isNoticeWindowVisible());
+  EXPECT_EQ(Ui::getNoticeWindowText(), L"出力完了\nmovie.avi");
+  EXPECT_TRUE(Window::NotifyIcon::timer.isRunning());
+  System::Timer::timerProc(Window::NotifyIcon::timer.getId());
   EXPECT_FALSE(Window::NotifyIcon::shown);
+  EXPECT_FALSE(Ui::isNoticeWindowVisible());
 }
 
 }  // namespace

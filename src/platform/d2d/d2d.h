@@ -271,7 +271,9 @@ class RenderTarget {
   HRESULT createBitmap(SizeU size, const void* pixels, std::uint32_t pitch, const BitmapProperties& properties,
                        std::shared_ptr<Bitmap>* bitmap);
   // An SVG document from the file's bytes; E_INVALIDARG when they are not
-  // an SVG document.
+  // an SVG document, or one that nests deeper than 128 levels or draws more
+  // than 100,000 elements once every <use> is expanded (a cycle of <use>
+  // references never ends and is refused too).
   HRESULT createSvgDocument(const std::string& bytes, SizeF viewport, std::shared_ptr<SvgDocument>* document);
   void drawSvgDocument(SvgDocument& document);
 

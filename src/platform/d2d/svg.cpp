@@ -1,9 +1,14 @@
 #include <QColor>
 #include <QDomDocument>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/d2d/d2d.h"
 #include "platform/d2d/d2d_impl.h"
@@ -21,6 +26,73 @@ struct SvgElement::Impl {
 };
 
 namespace {
+
+// What a figure may cost before the SVG library sees it: its parser and
+// renderer recurse once per level of nesting, and every <use> draws its
+// target again, so a small file can nest or repeat without end.
+constexpr std::size_t kMaxSvgDepth = 128;
+constexpr std::int64_t kMaxSvgElements = 100000;  // drawn, with every <use> expanded
+
+struct SvgUse {
+  std::int64_t element;
+  QString target;
+};
+
+// The elements an element draws: its own subtree, and for every <use> in
+// it, what the target draws. Cycles never end and count past the limit.
+std::int64_t drawnElements(std::int64_t element, const std::vector<std::int64_t>& subtree,
+                           const std::vector<SvgUse>& uses, const QHash<QString, std::int64_t>& ids,
+                           std::vector<std::int64_t>& memo, std::size_t depth) {
+  constexpr std::int64_t kVisiting = -2, kTooMany = kMaxSvgElements + 1;
+  if (memo[element] >= 0) return memo[element];
+  if (memo[element] == kVisiting || depth > kMaxSvgDepth) return kTooMany;
+  memo[element] = kVisiting;
+  std::int64_t total = subtree[element];
+  const std::int64_t end = element + subtree[element];
+  auto use = std::lower_bound(uses.begin(), uses.end(), element,
+                              [](const SvgUse& u, std::int64_t at) { return u.element < at; });
+  for (; use != uses.end() && use->element < end && total <= kMaxSvgElements; ++use) {
+    const auto target = ids.constFind(use->target);
+    if (target != ids.constEnd()) total += drawnElements(*target, subtree, uses, ids, memo, depth + 1);
+  }
+  memo[element] = std::min(total, kTooMany);
+  return memo[element];
+}
+
+bool withinSvgBounds(const QByteArray& bytes) {
+  QXmlStreamReader reader(bytes);
+  std::vector<std::int64_t> subtree;  // elements in each element's subtree, itself included
+  std::vector<std::int64_t> open;     // the elements being read, outermost first
+  QHash<QString, std::int64_t> ids;
+  std::vector<SvgUse> uses;
+  while (!reader.atEnd()) {
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      if (open.size() >= kMaxSvgDepth || static_cast<std::int64_t>(subtree.size()) >= kMaxSvgElements) {
+        return false;
+      }
+      const auto index = static_cast<std::int64_t>(subtree.size());
+      subtree.push_back(1);
+      open.push_back(index);
+      const QXmlStreamAttributes attributes = reader.attributes();
+      const QStringView id = attributes.value(QStringLiteral("id"));
+      if (!id.isEmpty()) ids.insert(id.toString(), index);
+      if (reader.name() == u"use") {
+        const QString xlink = QStringLiteral("http://www.w3.org/1999/xlink");
+        QStringView href = attributes.value(xlink, QStringLiteral("href"));
+        if (href.isEmpty()) href = attributes.value(QStringLiteral("href"));
+        if (href.startsWith(u'#')) uses.push_back({index, href.mid(1).toString()});
+      }
+    } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
+      subtree[open.back()] = static_cast<std::int64_t>(subtree.size()) - open.back();
+      open.pop_back();
+    }
+  }
+  // A document that is not well formed is the parser's to refuse.
+  if (reader.hasError() || subtree.empty()) return true;
+  std::vector<std::int64_t> memo(subtree.size(), -1);  // -1: not counted yet
+  return drawnElements(0, subtree, uses, ids, memo, 0) <= kMaxSvgElements;
+}
 
 // The declarations of a style attribute, in order.
 QList<QPair<QString, QString>> parseStyle(const QString& style) {
@@ -181,11 +253,10 @@ HRESULT SvgDocument::setViewportSize(SizeF size) {
 HRESULT RenderTarget::createSvgDocument(const std::string& bytes, SizeF viewport,
                                         std::shared_ptr<SvgDocument>* document) {
   if (document == nullptr) return E_POINTER;
+  const QByteArray content = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (!withinSvgBounds(content)) return E_INVALIDARG;
   auto made = std::make_shared<SvgDocument>();
-  if (!made->impl->document.setContent(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                       true)) {
-    return E_INVALIDARG;
-  }
+  if (!made->impl->document.setContent(content, true)) return E_INVALIDARG;
   if (made->impl->document.documentElement().tagName() != u"svg") return E_INVALIDARG;
   made->impl->viewport = viewport;
   *document = std::move(made);

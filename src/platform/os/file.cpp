@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
@@ -87,12 +89,16 @@ FileHandle openFile(const std::string& path, bool write, FileCreation creation) 
 
 namespace {
 
+std::atomic<bool> g_unnamedAllowed{true};
+
+constexpr char kTemporaryMark[] = ".tmp";
+
 // Makes a new name beside target and hands it to create until one is free.
 template <typename Create>
 bool withUniqueName(const std::string& target, std::string& name, Create create) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    name = target + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     if (create(name)) return true;
     if (errno != EEXIST && errno != EINTR) {
       setLastErrorForPath(errno, name);
@@ -130,17 +136,54 @@ std::string followLinks(const std::string& path) {
   return target;
 }
 
+// The process id in a name that withUniqueName made for target
+// ("<name>.tmp<pid>-<n>"), or 0 for any other name.
+pid_t temporaryOwner(const std::string& name, const std::string& base) {
+  const std::string prefix = base + kTemporaryMark;
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::size_t dash = name.find('-', prefix.size());
+  const auto digits = [&](std::size_t from, std::size_t to) {
+    if (from >= to || to - from > 9) return false;
+    for (std::size_t i = from; i < to; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
+  };
+  if (dash == std::string::npos || !digits(prefix.size(), dash) || !digits(dash + 1, name.size())) return 0;
+  return static_cast<pid_t>(std::stol(name.substr(prefix.size(), dash - prefix.size())));
+}
+
+// Without unnamed files a killed save leaves its temporary behind; the
+// next save of the same file removes those whose process has ended. A
+// process still running may be writing its own, which stays.
+void removeStaleTemporaries(const std::string& target) {
+  const std::string folder = parentOf(target);
+  const auto slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::vector<DirectoryEntry> entries;
+  if (!listDirectory(folder, entries)) return;
+  for (const DirectoryEntry& entry : entries) {
+    const pid_t owner = entry.directory ? 0 : temporaryOwner(entry.name, base);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    ::unlink((folder + "/" + entry.name).c_str());
+  }
+}
+
 FileHandle openTemporaryFile(const std::string& target, std::string& temporaryPath) {
-  FileHandle fd;
-  do {
+  FileHandle fd = kInvalidFile;
+  errno = EOPNOTSUPP;
+  while (g_unnamedAllowed.load()) {
     fd = ::open(parentOf(target).c_str(), O_CLOEXEC | O_WRONLY | O_TMPFILE, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) return fd;
+    if (fd >= 0) return fd;
+    if (errno != EINTR) break;
+  }
   // File systems without unnamed files fall back to a named one.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     setLastErrorForPath(errno, target);
     return kInvalidFile;
   }
+  removeStaleTemporaries(target);
   const bool created = withUniqueName(target, temporaryPath, [&](const std::string& name) {
     fd = ::open(name.c_str(), O_CLOEXEC | O_WRONLY | O_CREAT | O_EXCL, 0666);
     return fd >= 0;
@@ -157,11 +200,17 @@ FileHandle openTemporaryFile(const std::string& target, std::string& temporaryPa
 FileHandle createTemporaryFile(std::string& target, std::string& temporaryPath) {
   temporaryPath.clear();
   target = followLinks(target);
+  if (getPathType(target) == PathType::Directory) {
+    setLastError(ERROR_ACCESS_DENIED);
+    return kInvalidFile;
+  }
   const FileHandle fd = openTemporaryFile(target, temporaryPath);
   struct stat replaced;
   if (fd != kInvalidFile && ::stat(target.c_str(), &replaced) == 0) ::fchmod(fd, replaced.st_mode & 07777);
   return fd;
 }
+
+void setUnnamedTemporaryFilesForTesting(bool allowed) { g_unnamedAllowed.store(allowed); }
 
 void closeFile(FileHandle file) {
   if (file >= 0) ::close(file);
@@ -312,22 +361,27 @@ bool userDataFolder(std::string& path) {
     path = xdg;
     return true;
   }
-  const char* home = std::getenv("HOME");
   std::string homeFolder;
-  if (home != nullptr && home[0] == '/') {
-    homeFolder = home;
-  } else {
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof(buffer), &result) != 0 || result == nullptr ||
-        result->pw_dir == nullptr || result->pw_dir[0] != '/') {
-      setLastError(ERROR_PATH_NOT_FOUND);
-      return false;
-    }
-    homeFolder = result->pw_dir;
-  }
+  if (!userHomeFolder(homeFolder)) return false;
   path = homeFolder + "/.local/share";
+  return true;
+}
+
+bool userHomeFolder(std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    path = home;
+    return true;
+  }
+  struct passwd pw;
+  struct passwd* result = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::getuid(), &pw, buffer, sizeof(buffer), &result) != 0 || result == nullptr ||
+      result->pw_dir == nullptr || result->pw_dir[0] != '/') {
+    setLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  path = result->pw_dir;
   return true;
 }
 

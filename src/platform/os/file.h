@@ -28,7 +28,13 @@ FileHandle openFile(const std::string& path, bool write, FileCreation creation);
 // name beside target, returned in temporaryPath. A symbolic link at target
 // is followed: target becomes the file it names, which is the one to be
 // replaced. The new file takes the permission bits of the file it replaces.
+// A folder at target fails at once (ERROR_ACCESS_DENIED), as it could never
+// be replaced. Named temporaries of target that a process no longer running
+// left behind (a save killed midway) are removed first.
 FileHandle createTemporaryFile(std::string& target, std::string& temporaryPath);
+// Tests: whether createTemporaryFile may make unnamed files (true at
+// start); false behaves as file systems that refuse them (FAT media).
+void setUnnamedTemporaryFilesForTesting(bool allowed);
 // Gives a file made by createTemporaryFile the name target, replacing a
 // file there in one step, and makes the change durable. The handle stays
 // open; on failure nothing of the new file is left under any name but
@@ -74,6 +80,9 @@ bool executablePath(std::string& path);
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share.
 bool userDataFolder(std::string& path);
+// The user's home folder: $HOME when it is an absolute path, else the
+// account's.
+bool userHomeFolder(std::string& path);
 
 struct LocalTime {
   int year, month, day, hour, minute, second, millisecond;

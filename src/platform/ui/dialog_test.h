@@ -28,7 +28,7 @@ struct ShownBox {
 };
 struct ShownFileDialog {
   bool save = false;
-  std::wstring file, title, defaultExtension, filter;
+  std::wstring file, title, defaultExtension, filter, initialFolder;
   int filterIndex = 0;
   UINT flags = 0;
   std::wstring stripText;

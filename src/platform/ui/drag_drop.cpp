@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "platform/os/codepage.h"
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/synthetic_input.h"
 #include "platform/ui/window_widget.h"
@@ -23,7 +24,7 @@ class MimeDataObject final : public DataObject {
   explicit MimeDataObject(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) return;
     for (const QUrl& url : mime->urls())
-      if (url.isLocalFile()) files_.push_back(url.toLocalFile().toStdWString());
+      if (url.isLocalFile()) files_.push_back(filePath(url));
   }
   HRESULT queryGetData(std::uint32_t format) const override {
     return format == CF_HDROP && !files_.empty() ? S_OK : DV_E_FORMATETC;
@@ -100,14 +101,28 @@ HRESULT scriptedDrag(const std::vector<std::wstring>& files, DWORD* effect) {
 
 }  // namespace
 
+QUrl fileUrl(const std::wstring& path) {
+  const std::string bytes = pathToBytes(path);
+  const QByteArray encoded = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
+  return QUrl::fromEncoded("file://" + encoded, QUrl::StrictMode);
+}
+
+std::wstring filePath(const QUrl& url) {
+  const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  return pathFromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
 HRESULT doDragDrop(HWND source, const std::vector<std::wstring>& files, DWORD allowedEffects, DWORD* effect) {
   if (effect == nullptr) return E_POINTER;
   *effect = DROPEFFECT_NONE;
   if (files.empty() || actionsOf(allowedEffects) == Qt::DropActions()) return E_INVALIDARG;
+  // The drag takes the mouse: a window that held it hears that it lost it,
+  // so that its press no longer claims the drops over it.
+  if (getCapture() != nullptr) releaseCapture();
   if (isDialogTestMode()) return scriptedDrag(files, effect);
   auto* mime = new QMimeData();
   QList<QUrl> urls;
-  for (const std::wstring& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdWString(file)));
+  for (const std::wstring& file : files) urls.push_back(fileUrl(file));
   mime->setUrls(urls);
   QDrag drag(isWindow(source) ? static_cast<QObject*>(source->widget) : QCoreApplication::instance());
   drag.setMimeData(mime);

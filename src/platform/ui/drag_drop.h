@@ -60,7 +60,8 @@ HRESULT registerDragDrop(HWND window, std::shared_ptr<DropTarget> target);
 HRESULT revokeDragDrop(HWND window);
 
 // Drags the files (full paths) from the window until they are dropped or
-// the drag is cancelled; *effect gets what the drop did (DROPEFFECT_NONE
+// the drag is cancelled; the mouse capture is released first, as the drag
+// takes the mouse; *effect gets what the drop did (DROPEFFECT_NONE
 // when cancelled or refused). DRAGDROP_S_DROP or DRAGDROP_S_CANCEL;
 // E_INVALIDARG without files or allowed effects. Call it outside the
 // handling of a display event (post it), so that the program's own windows

@@ -77,8 +77,15 @@ bool runFileDialog(OpenFileName& name, bool save) {
   }
   if (isDialogTestMode()) {
     DialogScript& script = dialogScript();
-    ShownFileDialog shown{save, initial, name.title, name.defaultExtension, name.filter, name.filterIndex,
-                          name.flags, name.strip != nullptr ? name.strip->text() : std::wstring()};
+    ShownFileDialog shown{save,
+                          initial,
+                          name.title,
+                          name.defaultExtension,
+                          name.filter,
+                          name.initialFolder,
+                          name.filterIndex,
+                          name.flags,
+                          name.strip != nullptr ? name.strip->text() : std::wstring()};
     script.fileDialogs.push_back(std::move(shown));
     if (script.fileAnswers.empty()) return false;
     std::optional<std::wstring> answer = std::move(script.fileAnswers.front());
@@ -100,6 +107,8 @@ bool runFileDialog(OpenFileName& name, bool save) {
     const int index = name.filterIndex > 0 ? name.filterIndex - 1 : 0;
     if (index < filters.size()) dialog.selectNameFilter(filters[index]);
   }
+  if (!name.initialFolder.empty() && initial.find(L'/') == std::wstring::npos)
+    dialog.setDirectory(QString::fromStdWString(name.initialFolder));
   if (!initial.empty()) dialog.selectFile(QString::fromStdWString(initial));
   if (name.strip != nullptr) attachFileDialogStrip(dialog, *name.strip);
   const int result = dialog.exec();

@@ -72,6 +72,9 @@ struct OpenFileName {
   std::wstring defaultExtension;
   // Empty: the dialog's own title.
   std::wstring title;
+  // The folder shown first when the initial path names none (the dialog
+  // would otherwise start wherever a dialog of the desktop was last).
+  std::wstring initialFolder;
   UINT flags = 0;
   FileDialogStrip* strip = nullptr;
 };

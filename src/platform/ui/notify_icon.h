@@ -28,4 +28,14 @@ struct NOTIFYICONDATAW {
 bool shellNotifyIcon(UINT message, const NOTIFYICONDATAW& data);
 bool isNotificationAreaAvailable();
 
+// The other way: a balloon of its own, the title above the text, at the
+// lower right corner of the owner's client area, shown without taking the
+// focus until hidden. Its window is named by the text. False without an
+// application or an owner.
+bool showNoticeWindow(HWND owner, const std::wstring& title, const std::wstring& text);
+void hideNoticeWindow();
+bool isNoticeWindowVisible();
+// The title and the text as shown, on two lines.
+std::wstring getNoticeWindowText();
+
 }  // namespace Platform::Ui

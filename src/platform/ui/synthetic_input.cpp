@@ -125,7 +125,7 @@ bool dragEnter(HWND window, const std::vector<std::wstring>& files, std::int32_t
   if (!isWindow(window)) return false;
   auto data = std::make_unique<QMimeData>();
   QList<QUrl> urls;
-  for (const std::wstring& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdWString(file)));
+  for (const std::wstring& file : files) urls.push_back(fileUrl(file));
   data->setUrls(urls);
   dragData() = std::move(data);
   QDragEnterEvent event(local(window, x, y).toPoint(), Qt::CopyAction | Qt::MoveAction, dragData().get(),

@@ -19,6 +19,7 @@
 #include "platform/ui/window.h"
 
 class QMenuBar;
+class QUrl;
 class QTimer;
 
 namespace Platform::Ui {
@@ -83,6 +84,11 @@ int logical(std::int32_t value, qreal scale);
 WPARAM mouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 // The menu bar's height in logical pixels (0 without one).
 int menuBarHeight(const Window* window);
+// A local file's URL from its path, and the path of such a URL
+// (drag_drop.cpp): the path travels as its bytes, percent-encoded, so a
+// name that is not UTF-8 arrives as it is.
+QUrl fileUrl(const std::wstring& path);
+std::wstring filePath(const QUrl& url);
 
 // Input state kept by input.cpp.
 void noteModifiers(Qt::KeyboardModifiers modifiers);

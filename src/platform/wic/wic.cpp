@@ -8,6 +8,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -108,6 +109,16 @@ HRESULT Stream::initializeFromFilename(const std::wstring& path) {
   return S_OK;
 }
 
+HRESULT Stream::initializeFromHandle(FileHandle handle) {
+  if (impl->device) return WINCODEC_ERR_WRONGSTATE;
+  auto file = std::make_unique<QFile>();
+  if (handle == kInvalidFile || !file->open(handle, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+    return hresultFromWin32(ERROR_INVALID_HANDLE);
+  }
+  impl->device = std::move(file);
+  return S_OK;
+}
+
 HRESULT Stream::initializeFromMemory(const void* data, std::size_t size) {
   if (impl->device) return WINCODEC_ERR_WRONGSTATE;
   if (data == nullptr && size != 0) return E_INVALIDARG;
@@ -141,17 +152,20 @@ FrameDecode::~FrameDecode() = default;
 namespace {
 
 // The image library refuses pictures past 128 MB by default, less than a
-// 36-megapixel photo; anything up to the largest GPU image (16384 pixels a
-// side, 4 bytes a pixel) is read.
-constexpr int kAllocationLimitMegabytes = 1024;
+// 36-megapixel photo; anything up to the largest image the device takes
+// (its side squared, 4 bytes a pixel) is read, and nothing larger: a small
+// file may claim a huge picture.
+std::atomic<std::uint32_t> g_largestSide{16384};
 
-void raiseAllocationLimit() {
-  static std::once_flag once;
-  std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); });
+void applyAllocationLimit() {
+  const std::uint64_t side = g_largestSide.load();
+  const std::uint64_t megabytes = (side * side * 4 + (1u << 20) - 1) >> 20;
+  QImageReader::setAllocationLimit(static_cast<int>(std::min<std::uint64_t>(megabytes, 1u << 30)));
 }
 
 HRESULT openDecoder(std::unique_ptr<Decoder::Impl> impl, std::unique_ptr<Decoder>* decoder) {
-  raiseAllocationLimit();
+  static std::once_flag once;
+  std::call_once(once, applyAllocationLimit);
   impl->device->seek(0);
   QByteArray format = QImageReader::imageFormat(impl->device);
   impl->device->seek(0);
@@ -171,6 +185,9 @@ HRESULT Decoder::createFromFilename(const std::wstring& path, std::unique_ptr<De
   auto impl = std::make_unique<Impl>();
   auto file = std::make_unique<QFile>(QString::fromStdWString(path));
   if (!file->exists()) return hresultFromWin32(ERROR_FILE_NOT_FOUND);
+  // Only files hold images; a pipe would wait for ever, a device never end.
+  std::string native = QFile::encodeName(file->fileName()).toStdString();
+  if (getPathType(native) != PathType::File) return hresultFromWin32(ERROR_ACCESS_DENIED);
   if (!file->open(QIODevice::ReadOnly)) return hresultFromWin32(ERROR_ACCESS_DENIED);
   impl->device = file.get();
   impl->owned = std::move(file);
@@ -201,6 +218,10 @@ HRESULT Decoder::getFrame(std::uint32_t index, std::unique_ptr<FrameDecode>* fra
     HRESULT hr = made->copyPixels(0, 0, nullptr);
     if (made->impl->decoded.isNull()) return hr == E_INVALIDARG ? WINCODEC_ERR_BADIMAGE : hr;
   }
+  const auto largest = static_cast<int>(g_largestSide.load());
+  if (made->impl->size.width() > largest || made->impl->size.height() > largest) {
+    return WINCODEC_ERR_VALUEOUTOFRANGE;
+  }
   *frame = std::move(made);
   return S_OK;
 }
@@ -226,7 +247,10 @@ HRESULT FrameDecode::copyPixels(std::uint32_t stride, std::size_t bufferSize, st
     if (reader.read(&image) && !image.isNull()) {
       PixelFormat format = frameFormat(impl->imageFormat);
       if (format == PixelFormat::DontCare) format = PixelFormat::Bgra32;
-      impl->decoded = image.convertToFormat(qtFormat(format));
+      // Converted in place where the layouts allow: a large picture is
+      // not held twice.
+      image.convertTo(qtFormat(format));
+      impl->decoded = std::move(image);
       if (!impl->size.isValid() || impl->size.isEmpty()) impl->size = impl->decoded.size();
     }
   }
@@ -453,6 +477,11 @@ HRESULT FrameEncode::commit() {
 }  // namespace Platform::Wic
 
 namespace Platform::Wic {
+
+void setLargestImageSide(std::uint32_t side) {
+  g_largestSide.store(side);
+  applyAllocationLimit();
+}
 
 HRESULT checkCodecs() {
   const QList<QByteArray> readable = QImageReader::supportedImageFormats();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/os/error.h"
+#include "platform/os/file.h"
 
 namespace Platform::Wic {
 
@@ -46,6 +47,8 @@ class Stream {
   Stream& operator=(const Stream&) = delete;
   // Creates or truncates the file for writing.
   HRESULT initializeFromFilename(const std::wstring& path);
+  // Writes into a file open for writing that the caller owns and closes.
+  HRESULT initializeFromHandle(FileHandle file);
   // Reads the bytes in place; they must outlive the stream.
   HRESULT initializeFromMemory(const void* data, std::size_t size);
 
@@ -154,6 +157,11 @@ class Encoder {
 }  // namespace Platform::Wic
 
 namespace Platform::Wic {
+// The largest image decoders make: a frame with a longer side fails
+// getFrame with WINCODEC_ERR_VALUEOUTOFRANGE before any pixel is decoded,
+// and no decoder allocates more than a square of that side at 4 bytes a
+// pixel. 16384 until set.
+void setLargestImageSide(std::uint32_t side);
 // S_OK when every reader (PNG, JPEG, BMP, GIF) and writer (PNG, JPEG) is
 // available; REGDB_E_CLASSNOTREG otherwise.
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);

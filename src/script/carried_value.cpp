@@ -1,0 +1,114 @@
+// Raw and table values of a script's variables are Lua expressions that a
+// project file carries. In a project its user did not trust, a value other
+// than the one the installed script declares is evaluated in a restricted
+// state of its own, and what it gives is handed to the script as a literal.
+#include <cmath>
+#include <string>
+
+#include "effect/script_effect.h"
+#include "script/run_bounds.h"
+#include "script/script_instance.h"
+#include "system/exception.h"
+#include "system/log.h"
+#include "system/text.h"
+
+namespace Plugin {
+
+namespace {
+
+// Deep or wide values are refused rather than written out.
+constexpr int kMaxDepth = 16;
+constexpr std::size_t kMaxLiteral = std::size_t{1} << 20;
+
+std::string quoted(const char* text, std::size_t length) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\' || c < 32 || c == 127) {
+      // Three digits, so that a digit after the escape stays apart.
+      out += System::format("\\%03d", c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string number(double value) {
+  if (std::isnan(value)) return "(0/0)";
+  if (std::isinf(value)) return value > 0 ? "(1/0)" : "(-1/0)";
+  return System::format("%.17g", value);
+}
+
+// The value at the index as a literal; false for a value that has none (a
+// function, a cycle, too deep or too large).
+bool literal(const LuaModule& lua, Lua::State* state, int index, int depth, std::string& out) {
+  if (out.size() > kMaxLiteral || depth > kMaxDepth) return false;
+  switch (lua.lua_type(state, index)) {
+    case Lua::kTypeNil: out += "nil"; return true;
+    case Lua::kTypeBoolean: out += lua.lua_toboolean(state, index) != 0 ? "true" : "false"; return true;
+    case Lua::kTypeNumber: out += number(lua.lua_tonumber(state, index)); return true;
+    case Lua::kTypeString: {
+      std::size_t length = 0;
+      const char* text = lua.lua_tolstring(state, index, &length);
+      out += quoted(text, length);
+      return true;
+    }
+    case Lua::kTypeTable: break;
+    default: return false;
+  }
+  if (lua.lua_checkstack(state, 3) == 0) return false;
+  const int table = index < 0 ? lua.lua_gettop(state) + index + 1 : index;
+  out += "{";
+  lua.lua_pushnil(state);
+  while (lua.lua_next(state, table) != 0) {
+    out += "[";
+    const int key = lua.lua_gettop(state) - 1;
+    if (!literal(lua, state, key, depth + 1, out)) {
+      lua.pop(state, 2);
+      return false;
+    }
+    out += "]=";
+    if (!literal(lua, state, -1, depth + 1, out)) {
+      lua.pop(state, 2);
+      return false;
+    }
+    out += ",";
+    lua.pop(state, 1);
+  }
+  out += "}";
+  return true;
+}
+
+}  // namespace
+
+std::string LuaInstance::carriedValue(const std::string& key, const std::string& expression) {
+  if (projectCodeTrusted() || getEffect().holdsDeclaredValue(key)) return expression;
+  LuaModule& lua = plugin_.module;
+  Lua::State* sandbox = plugin_.createLuaStateRestricted();
+  std::string out;
+  bool made = false;
+  if (lua.luaL_loadstring(sandbox, ("return " + expression).c_str()) == 0) {
+    RunBound bound(lua, sandbox);
+    int status = 0;
+    try {
+      status = System::guardedCall("lua.pcall", "Plugin::LuaInstance::carriedValue",
+                                   [&lua, sandbox] { return lua.lua_pcall(sandbox, 0, 1, 0); });
+    } catch (...) {
+      // A state broken by a fault is abandoned, as a run's own would be.
+      bound.abandon();
+      throw;
+    }
+    made = status == 0 && literal(lua, sandbox, -1, 0, out);
+  }
+  if (!made) {
+    const char* problem = lua.lua_type(sandbox, -1) == Lua::kTypeString ? lua.lua_tolstring(sandbox, -1, nullptr) : "";
+    System::Log::scriptW(scriptSource->name, L"value of %s refused: %s", System::toWide(key).c_str(),
+                         System::toWide(problem).c_str());
+    out = "nil";
+  }
+  MemoryLimit::close(lua, sandbox);
+  return out;
+}
+
+}  // namespace Plugin

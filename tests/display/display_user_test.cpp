@@ -1,0 +1,109 @@
+// What a new user meets on the virtual display: a movie dragged from the
+// media explorer onto the timeline with the mouse, and files dropped onto
+// it from another program, become objects as long as the movie (so the
+// file opened), also when the file's name is not UTF-8; a project named on
+// the command line that does not exist is named in the error and leaves
+// the empty project usable: the scene list, the preview's frame and the
+// footer are drawn and an object can be added.
+#include "display/display_support.h"
+
+namespace {
+
+using namespace DisplayTest;
+
+// A name in the legacy code page ("テスト.avi" in CP932), not UTF-8.
+const std::string kLegacyName = "\x83\x65\x83X\x83g.avi";
+
+// A project of writeProject without objects, its media folder holding a
+// one-second movie of 30 frames under two names, the second not UTF-8;
+// returns the project.
+fs::path writeMovies(const TestSupport::TempDir& folder, const std::string& name) {
+  const fs::path project = writeProject(folder, name, "");
+  const fs::path media = folder / "media";
+  fs::remove(media / "clip.avi");
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-t", "1", "-c:v", "rawvideo", "-pix_fmt",
+                          "bgr24", (media / "clip.avi").string()});
+  fs::copy_file(media / "clip.avi", media / kLegacyName);
+  return project;
+}
+
+// An object on the layer begins at about the frame and lasts the movie's
+// 30 frames (so its file opened): drawn there, and not 12 frames past its
+// end, where the layer is empty or the scene over.
+bool movieAt(const QImage& shot, int menuBar, int layer, int frame) {
+  const auto empty = [&](int px) {
+    const std::uint32_t c = shot.pixel(kAreaX + px, menuBar + layerY(layer) + 6) & 0xFFFFFF;
+    return c == shippedColor("Layer") || c == shippedColor("LayerDisable");
+  };
+  return !empty(frame + 8) && !empty(frame + 22) && empty(frame + 42);
+}
+
+// The media explorer lists the folder's two movies (the list right of the
+// folder tree, rows of 22 below the column header); each is dragged onto
+// its own layer.
+TEST_F(Display, AFileDraggedFromTheExplorerBecomesAnObject) {
+  const fs::path project = writeMovies(folder, "Dragged");
+  ASSERT_NO_FATAL_FAILURE(start({project.string()}, folder / "share", "Dragged.tvp2"));
+  ASSERT_TRUE(captureUntil([&] { return at(kWidth / 2, kHeight - 4) == shippedColor("Footer"); }, 30s));
+  const int nameX = kExplorer.x + 110;
+  const auto entryY = [](int row) { return kExplorer.y + 58 + 22 * row; };
+  for (const auto& [row, layer] : {std::pair{0, 0}, std::pair{1, 2}}) {
+    SCOPED_TRACE(row == 0 ? "clip.avi" : "a name that is not UTF-8");
+    ASSERT_NO_FATAL_FAILURE(dragWithMouse(nameX, entryY(row), kAreaX + 100, layerY(layer)));
+    EXPECT_TRUE(captureUntil([&] { return movieAt(shot, menuBar, layer, 100); }, 30s, "explorer_drag.png"))
+        << "no movie object of 30 frames on layer " << layer << ", see explorer_drag.png";
+  }
+}
+
+// Another program drags both movies at once: they land on two layers from
+// the one under the drop.
+TEST_F(Display, FilesDroppedFromAnotherProgramBecomeObjects) {
+  const fs::path project = writeMovies(folder, "Dropped");
+  const fs::path media = folder / "media";
+  ASSERT_NO_FATAL_FAILURE(start({project.string()}, folder / "share", "Dropped.tvp2"));
+  ASSERT_TRUE(captureUntil([&] { return at(kWidth / 2, kHeight - 4) == shippedColor("Footer"); }, 30s));
+  Program source({"1200", "200", (media / "clip.avi").string(), (media / kLegacyName).string()}, folder / "share",
+                 TAVREN_DRAG_SOURCE);
+  xcb_window_t sourceWindow = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (sourceWindow = x.findWindow("drag source")) != XCB_WINDOW_NONE; }, 30s))
+      << "the other program shows no window";
+  std::string moves = "mousemove 1260 240 mousedown 1";
+  for (int step = 1; step <= 8; ++step) {
+    const int px = 1260 + (kAreaX + 60 - 1260) * step / 8;
+    const int py = 240 + (menuBar + layerY(1) - 240) * step / 8;
+    moves += " sleep 0.2 mousemove " + std::to_string(px) + " " + std::to_string(py);
+  }
+  ASSERT_TRUE(xdotool(moves + " sleep 0.3 mouseup 1"));
+  EXPECT_TRUE(captureUntil([&] { return movieAt(shot, menuBar, 1, 60) && movieAt(shot, menuBar, 2, 60); }, 30s,
+                           "outside_drop.png"))
+      << "the dropped movies are not on layers 2 and 3, see outside_drop.png";
+  EXPECT_TRUE(eventually([&] { return !source.running(); }, 10s)) << "the other program's drag did not end";
+}
+
+TEST_F(Display, AMissingProjectIsNamedAndAnEmptyProjectStaysUsable) {
+  const fs::path missing = folder / "gone.tvp2";
+  writeProject(folder, "Unused", "");
+  ASSERT_NO_FATAL_FAILURE(start({missing.string()}, folder / "share", "Tavren Montax2"));
+  // The scene list shows the root scene, current; the footer its values.
+  const bool drawn = captureUntil(
+      [&] {
+        return at(kSceneList.x + kSceneList.width - 45, kSceneList.y + 34) == shippedColor("ButtonBodySelect") &&
+               countOther(5, kHeight - 20, 200, 16, shippedColor("Footer")) > 20;
+      },
+      30s, "missing.png");
+  EXPECT_TRUE(drawn) << "no scene or no footer text, see missing.png";
+  EXPECT_TRUE(logged(appData(), "指定のファイルが存在しません\n" + missing.string()))
+      << "the error does not name the file";
+  // The preview shows the empty scene's frame (black), not a grey canvas.
+  const int canvasX = kPreview.x + (kPreview.width - kMeterWidth) / 2;
+  const int canvasY = kPreview.y + (kPreview.height - kPlayerHeight) / 2;
+  EXPECT_TRUE(captureUntil([&] { return at(canvasX, canvasY) == 0; }, 30s, "missing.png"))
+      << "no frame in the preview, see missing.png";
+
+  // Usable: an object added from the timeline's menu shows on its layer.
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(kAreaX + 3, layerY(0), 3, {"Down", "Right", "Return"}));
+  EXPECT_TRUE(captureUntil([&] { return at(kAreaX + 30, layerY(0) + 6) != shippedColor("Layer"); }, 10s, "missing.png"))
+      << "no object added, see missing.png";
+}
+
+}  // namespace

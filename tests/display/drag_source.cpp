@@ -1,0 +1,61 @@
+// Another program on the display that files are dragged from, as from a
+// file manager: a small window at the given place whose press starts a drag
+// of the given files (their bytes percent-encoded in the URL list, so names
+// that are not UTF-8 travel as they are). It prints "dropped" or
+// "cancelled" when a drag ends and quits after one.
+//
+// Arguments: x y file...
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class Source final : public QWidget {
+ public:
+  explicit Source(QList<QUrl> urls) : urls_(std::move(urls)) {
+    setWindowTitle("drag source");
+    setAutoFillBackground(true);
+    QPalette shade = palette();
+    shade.setColor(QPalette::Window, Qt::darkGreen);
+    setPalette(shade);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override {
+    auto* mime = new QMimeData();
+    mime->setUrls(urls_);
+    QDrag drag(this);
+    drag.setMimeData(mime);
+    const Qt::DropAction done = drag.exec(Qt::CopyAction);
+    std::printf("%s\n", done == Qt::IgnoreAction ? "cancelled" : "dropped");
+    std::fflush(stdout);
+    QApplication::quit();
+  }
+
+ private:
+  QList<QUrl> urls_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s x y file...\n", argv[0]);
+    return 2;
+  }
+  QList<QUrl> urls;
+  for (int i = 3; i < argc; ++i)
+    urls.push_back(QUrl::fromEncoded("file://" + QByteArray(argv[i]).toPercentEncoding("/"), QUrl::StrictMode));
+  Source source(urls);
+  source.setGeometry(std::atoi(argv[1]), std::atoi(argv[2]), 120, 80);
+  source.show();
+  return application.exec();
+}
