@@ -20,9 +20,10 @@ set(TAVREN_LSAN_OPTIONS
 # The thread checker's: races inside third-party libraries that it cannot
 # follow are suppressed by library name.
 set(TAVREN_TSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan_suppressions.txt")
-# The environment of the test programs under a sanitizer, and the factor
-# its time limits grow by: the checkers slow a program down, the thread
-# checker most.
+# The environment of the programs that tests start under a sanitizer (the
+# test programs have the options built in, see tests/support), and the
+# factor its time limits grow by: the checkers slow a program down, the
+# thread checker most.
 if(TAVREN_SANITIZE STREQUAL "address")
   set(TAVREN_SANITIZER_ENVIRONMENT "LSAN_OPTIONS=${TAVREN_LSAN_OPTIONS}")
   set(TAVREN_TIMEOUT_SCALE 3)
@@ -117,22 +118,17 @@ function(tavren_tests area)
   endif()
   math(EXPR timeout "120 * ${TAVREN_TIMEOUT_SCALE}")
   set(properties LABELS ${area} TIMEOUT ${timeout})
-  if(TAVREN_SANITIZE STREQUAL "address")
-    # The Vulkan driver's own leaks are not ours to report.
+  if(TAVREN_SANITIZE)
+    # The sanitizer's options, built into the program: the test discovery
+    # splits a list value into stray words, so the environment can carry
+    # only one entry, the render path of the copies below. Under the
+    # address checker it also keeps the Vulkan driver loaded.
     target_link_libraries(test_${area} PRIVATE tv_sanitizer_setup)
-  endif()
-  if(TAVREN_SANITIZER_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${TAVREN_SANITIZER_ENVIRONMENT}")
   endif()
   gtest_discover_tests(test_${area} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
   if(ARG_BOTH_PATHS)
-    set(environment TAVREN_RENDER_PATH=gpu)
-    if(TAVREN_SANITIZER_ENVIRONMENT)
-      list(APPEND environment "${TAVREN_SANITIZER_ENVIRONMENT}")
-    endif()
-    # One label: the test discovery splits a list of them into stray words,
-    # and the environment after them would be lost.
-    set(gpu_properties LABELS gpu-path TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+    # One label and one environment entry, for the same reason.
+    set(gpu_properties LABELS gpu-path TIMEOUT ${timeout} ENVIRONMENT TAVREN_RENDER_PATH=gpu)
     gtest_discover_tests(test_${area} TEST_PREFIX "gpu-path." PROPERTIES ${gpu_properties} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

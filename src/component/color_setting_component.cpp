@@ -69,11 +69,7 @@ EffectColorSettingHeader::EffectColorSettingHeader(EffectColorSettingComponent& 
   paletteButton.tooltip = L"パレットを切替";
   paletteButton.onClick = [this](Control::ButtonControl&) { window.palette.selectPalette(); };
   closeButton.icon = &Control::Shapes::kClear;
-  closeButton.onClick = [this](Control::ButtonControl&) {
-    if (!window.isVisible()) return;
-    window.setVisible(false);
-    window.windowService->updateLayout();
-  };
+  closeButton.onClick = [this](Control::ButtonControl&) { window.windowService->hideClient(window); };
 }
 
 void EffectColorSettingHeader::procPaint() {
@@ -223,11 +219,7 @@ void EffectColorSettingComponent::setTarget(const std::shared_ptr<Edit::Object>&
   updateHeader();
   reloadPanels();
   repaintControls();
-  if (!isVisible()) {
-    windowService->makeRoomForClient(*this);
-    setVisible(true);
-    windowService->updateLayout();
-  }
+  windowService->showClient(*this);
 }
 
 void EffectColorSettingComponent::setColor(const Color4& rgba) {

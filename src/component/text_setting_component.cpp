@@ -275,11 +275,7 @@ EffectTextSettingComponent::EffectTextSettingComponent()
   if (title.mouseService != nullptr) title.mouseService->removeMouse(&title);
   title.textBrush = &Control::brush(Brushes::TextDisable);
   closeButton.icon = &Control::Shapes::kClear;
-  closeButton.onClick = [this](Control::ButtonControl&) {
-    if (!isVisible()) return;
-    setVisible(false);
-    windowService->updateLayout();
-  };
+  closeButton.onClick = [this](Control::ButtonControl&) { windowService->hideClient(*this); };
   // The editor fills the box but the scroll bar's strip.
   editor.anchorLeft = 8, editor.anchorTop = h + 8, editor.anchorRight = -8 - Setting::scrollBarSize,
   editor.anchorBottom = -8;
@@ -325,9 +321,7 @@ void EffectTextSettingComponent::followFocus(const std::shared_ptr<Edit::Object>
   if (isVisible()) {
     setFocusObject(object);
   } else if (showWindowFocusTextObject != 0 && !findTextTarget(object).empty()) {
-    windowService->makeRoomForClient(*this);
-    setVisible(true);
-    windowService->updateLayout();
+    windowService->showClient(*this);
   }
 }
 

@@ -53,11 +53,7 @@ EffectTimeSettingHeader::EffectTimeSettingHeader(EffectTimeSettingComponent& own
   presetButton.tooltip = L"制御点のプリセットを読込";
   presetButton.onClick = [this](Control::ButtonControl&) { window.showPresetMenu(); };
   closeButton.icon = &Control::Shapes::kClear;
-  closeButton.onClick = [this](Control::ButtonControl&) {
-    if (!window.isVisible()) return;
-    window.setVisible(false);
-    window.windowService->updateLayout();
-  };
+  closeButton.onClick = [this](Control::ButtonControl&) { window.windowService->hideClient(window); };
 }
 
 void EffectTimeSettingHeader::procLButtonDown(std::int32_t, std::int32_t) {
@@ -121,12 +117,7 @@ void EffectTimeSettingComponent::registerListeners() {
   });
 }
 
-void EffectTimeSettingComponent::show() {
-  if (isVisible()) return;
-  windowService->makeRoomForClient(*this);
-  setVisible(true);
-  windowService->updateLayout();
-}
+void EffectTimeSettingComponent::show() { windowService->showClient(*this); }
 
 void EffectTimeSettingComponent::setTarget(const std::shared_ptr<Edit::Object>& object,
                                            Effect::EffectItemNumber& item) {

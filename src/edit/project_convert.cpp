@@ -63,7 +63,9 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectMtoFile(const System::IniF
   const std::int32_t layer = fromOneBased(values, "layer", kPlace, "invalid layer index.");
   const std::int32_t start = fromOneBased(values, "start", kPlace, kInvalid);
   const std::int32_t end = fromOneBased(values, "end", kPlace, kInvalid);
-  if (end < start) throw System::makeException(kPlace, kInvalid);
+  // Frame 1 of the file is the timeline's first; an object before it would
+  // be saved where the project reader refuses it.
+  if (start < 0 || end < start) throw System::makeException(kPlace, kInvalid);
   return createLoadedObject(checkFileLayer(layer, kPlace), start, end, [&](Object& object) {
     if (const std::int32_t number = values.findValue("group").toInt(0); number != 0) {
       object.joinGroup(groups.getGroup(number));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernels/bands.h"
 #include "kernels/full_target.h"
 #include "kernels/output_merger.h"
 #include "kernels/texel_rows.h"
@@ -90,5 +91,25 @@ struct FilterKernel {
   static void runDraw(const HostDraw& draw) { runFullTarget(draw, Shade); }
   static constexpr Platform::Gpu::HostKernel kKernel{&acceptsDraw, &runDraw, nullptr, nullptr};
 };
+
+// A full-target pass whose shader may discard: shade(x, y, out) gives
+// pixel (x, y) its four floats, or false where the shader discards and the
+// target keeps what it holds.
+template <typename ShadePixel>
+void runDiscarding(const HostDraw& draw, ShadePixel shade) {
+  const std::uint32_t width = draw.right - draw.left;
+  forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
+    std::vector<float> colour(std::size_t{width} * 4);
+    std::vector<std::uint8_t> keep(width);
+    for (std::uint32_t y = first; y < end; ++y) {
+      bool discards = false;
+      for (std::uint32_t i = 0; i < width; ++i) {
+        keep[i] = shade(draw.left + i, y, &colour[std::size_t{i} * 4]);
+        discards |= !keep[i];
+      }
+      mergeRow(draw, 0, y, draw.left, draw.right, colour.data(), nullptr, discards ? keep.data() : nullptr);
+    }
+  });
+}
 
 }  // namespace Kernels

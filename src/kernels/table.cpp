@@ -3,10 +3,12 @@
 #include <array>
 
 #include "kernels/blur.h"
+#include "kernels/camera_passes.h"
 #include "kernels/colour_filters.h"
 #include "kernels/composites.h"
 #include "kernels/conversions.h"
 #include "kernels/filter_kernels.h"
+#include "kernels/filters_2d.h"
 #include "kernels/object_draw.h"
 #include "kernels/pixel_ops.h"
 #include "kernels/registry.h"
@@ -30,6 +32,12 @@ std::span<const Entry> entries() {
       Entry{"blur_horizontal_clamp_line", &blurHorizontalClamp()},
       Entry{"object_uv_plain", &objectTextured()},
       Entry{"object_color_plain", &objectColoured()},
+      // Drawing under a camera: the depth merge and the lights.
+      Entry{"object_uv_depth", &objectTexturedDepth()},
+      Entry{"object_color_depth", &objectColouredDepth()},
+      Entry{"object_uv_lighting", &objectTexturedLighting()},
+      Entry{"object_color_lighting", &objectColouredLighting()},
+      Entry{"lighting_pass", &lightingPass()},
       // Colour filters and keys.
       Entry{"color_correction", &colorCorrection()},
       Entry{"color_shift", &colorShift()},
@@ -110,6 +118,29 @@ std::span<const Entry> entries() {
       Entry{"put_pixel", &putPixelPass()},
       Entry{"copy_pixel", &copyPixelPass()},
       Entry{"copy_pixel_within", &copyPixelWithinPass()},
+      // The 2-D filters that cut, move or redraw the image.
+      Entry{"line_clip_edge", &lineClipEdge()},
+      Entry{"line_clip_band", &lineClipBand()},
+      Entry{"angle_clip_narrow", &angleClipNarrow()},
+      Entry{"angle_clip_wide", &angleClipWide()},
+      Entry{"displacement_move", &displacementMove()},
+      Entry{"displacement_rotate", &displacementRotate()},
+      Entry{"ripple", &ripple()},
+      Entry{"polar", &polar()},
+      Entry{"raster_horizontal", &rasterHorizontal()},
+      Entry{"raster_horizontal_random", &rasterHorizontalRandom()},
+      Entry{"raster_vertical", &rasterVertical()},
+      Entry{"raster_vertical_random", &rasterVerticalRandom()},
+      Entry{"scene_change_offset", &sceneChangeOffset()},
+      Entry{"scene_change_slice", &sceneChangeSlice()},
+      Entry{"scene_change_random_line", &sceneChangeRandomLine()},
+      Entry{"wave_bars", &waveBars()},
+      Entry{"wave_mirror_bars", &waveMirrorBars()},
+      Entry{"wave_line", &waveLine()},
+      Entry{"bokeh_gather_zero", &bokehGatherZero()},
+      Entry{"bokeh_gather_clamp", &bokehGatherClamp()},
+      Entry{"bokeh_gather_sampled", &bokehGatherSampled()},
+      Entry{"transparent_composite", &transparentComposite()},
   };
   return kEntries;
 }

@@ -25,12 +25,7 @@ DisplayWindows* windows() { return neighbours().windows; }
 bool isExplorer(const Window::WindowClient& client) { return client.windowId.rfind("Window.explorer", 0) == 0; }
 
 void toggleWindow(Window::WindowClient* client) {
-  Window::WindowService* service = Window::WindowService::Get();
-  if (service == nullptr) return;
-  const bool hidden = !client->isVisible();
-  if (hidden) service->makeRoomForClient(*client);
-  client->setVisible(hidden);
-  service->updateLayout();
+  if (Window::WindowService* service = Window::WindowService::Get()) service->toggleClient(*client);
 }
 
 // A part that is no whole number counts as -1.

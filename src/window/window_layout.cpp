@@ -3,6 +3,8 @@
 // of everything laid out after it; inside an area the clients share its
 // length in proportion to their own.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <utility>
 
 #include "system/setting_values.h"
@@ -23,6 +25,52 @@ std::int32_t highEdge(std::int32_t area) { return stacksVertically(area) ? EdgeB
 
 float& lowOf(FractionRect& r, bool vertical) { return vertical ? r.top : r.left; }
 float& highOf(FractionRect& r, bool vertical) { return vertical ? r.bottom : r.right; }
+
+// Placements equal but for the rounding of a layout done again.
+bool samePlacement(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i] - b[i]) > 1e-4f) return false;
+  return true;
+}
+
+float extentOf(const std::array<float, 4>& edges, bool vertical) {
+  return vertical ? edges[EdgeBottom] - edges[EdgeTop] : edges[EdgeRight] - edges[EdgeLeft];
+}
+
+// A client back at its place before a show, each extent changed by the
+// ratio the user changed it by while the shown client was there.
+void returnWithChanges(WindowClient& client, const std::array<float, 4>& before, const std::array<float, 4>& after) {
+  const std::array<float, 4> now = client.placement.edges;
+  client.placement.edges = before;
+  for (const bool vertical : {false, true}) {
+    const float lent = extentOf(after, vertical);
+    if (!(lent >= kMinimumExtent)) continue;
+    float& low = client.edge(vertical ? EdgeTop : EdgeLeft);
+    float& high = client.edge(vertical ? EdgeBottom : EdgeRight);
+    const float centre = (low + high) / 2;
+    const float half = extentOf(before, vertical) * extentOf(now, vertical) / lent / 2;
+    low = centre - half;
+    high = centre + half;
+  }
+}
+
+// The layout weighs extents only against each other, so a set of clients
+// that outgrew the docking area (or no longer fills it) is scaled to span
+// it exactly along each axis.
+void fitIntoDockingArea(const std::vector<WindowClient*>& members) {
+  if (members.empty()) return;
+  for (const bool vertical : {false, true}) {
+    const std::int32_t lo = vertical ? EdgeTop : EdgeLeft, hi = vertical ? EdgeBottom : EdgeRight;
+    float from = members.front()->edge(lo), to = members.front()->edge(hi);
+    for (const WindowClient* member : members) {
+      from = std::min(from, member->edge(lo));
+      to = std::max(to, member->edge(hi));
+    }
+    if (!(to - from > 0)) continue;
+    for (WindowClient* member : members)
+      for (const std::int32_t e : {lo, hi}) member->edge(e) = (member->edge(e) - from) / (to - from);
+  }
+}
 
 void exchangeFractions(WindowClient& a, WindowClient& b) { std::swap(a.placement.edges, b.placement.edges); }
 
@@ -183,11 +231,60 @@ void WindowService::makeRoomForClient(WindowClient& client) {
   }
 }
 
-void WindowService::toggleClient(WindowClient& client) {
-  const bool show = !client.isVisible();
-  if (show) makeRoomForClient(client);
-  client.setVisible(show);
+void WindowService::showClient(WindowClient& client) {
+  if (client.isVisible()) return;
+  LentRoom room{&client, {}};
+  for (WindowClient* other : clients)
+    if (other->isVisible()) room.lenders.push_back({other, other->placement.area, other->placement.edges, {}});
+  makeRoomForClient(client);
+  client.setVisible(true);
   updateLayout();
+  for (Lender& lender : room.lenders) lender.after = lender.client->placement.edges;
+  std::erase_if(lentRooms_, [&client](const LentRoom& r) { return r.shown == &client; });
+  lentRooms_.push_back(std::move(room));
+}
+
+void WindowService::hideClient(WindowClient& client) {
+  if (!client.isVisible()) return;
+  giveBackRoom(client);
+  client.setVisible(false);
+  updateLayout();
+}
+
+void WindowService::toggleClient(WindowClient& client) {
+  if (client.isVisible()) {
+    hideClient(client);
+  } else {
+    showClient(client);
+  }
+}
+
+void WindowService::giveBackRoom(WindowClient& client) {
+  const auto found = std::find_if(lentRooms_.begin(), lentRooms_.end(),
+                                  [&client](const LentRoom& r) { return r.shown == &client; });
+  if (found == lentRooms_.end()) return;
+  const LentRoom room = std::move(*found);
+  lentRooms_.erase(found);
+  std::vector<WindowClient*> staying;
+  for (WindowClient* other : clients)
+    if (other != &client && other->isVisible()) staying.push_back(other);
+  // Untouched since the show: exactly the old layout comes back.
+  bool untouched = staying.size() == room.lenders.size();
+  for (const Lender& lender : room.lenders) {
+    untouched = untouched && lender.client->isVisible() && lender.client->placement.area == lender.area &&
+                samePlacement(lender.client->placement.edges, lender.after);
+  }
+  if (untouched) {
+    for (const Lender& lender : room.lenders) lender.client->placement.edges = lender.before;
+    return;
+  }
+  // Something was moved, shown or hidden meanwhile: every lender that
+  // stayed in its area gets its old place back with the user's changes,
+  // so the freed space goes back in proportion to what each gave up.
+  for (const Lender& lender : room.lenders)
+    if (lender.client->isVisible() && lender.client->placement.area == lender.area)
+      returnWithChanges(*lender.client, lender.before, lender.after);
+  fitIntoDockingArea(staying);
 }
 
 void WindowService::moveClientToArea(WindowClient& client, std::int32_t area) {

@@ -254,6 +254,9 @@ void WindowService::removeWaitHandle(Platform::HANDLE handle) {
 void WindowService::removeClient(WindowClient* client) {
   std::erase(clients, client);
   std::erase(splitterSet, client);
+  std::erase_if(lentRooms_, [client](const LentRoom& room) { return room.shown == client; });
+  for (LentRoom& room : lentRooms_)
+    std::erase_if(room.lenders, [client](const Lender& lender) { return lender.client == client; });
 }
 
 }  // namespace Window

@@ -27,6 +27,7 @@
 // int(W * right) - S and y = int(H * top) to int(H * bottom) - S.
 //
 // User-interface thread only; no locks.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,8 +116,14 @@ class WindowService : public System::Service<WindowService>,
   void updatePlacements(bool force);
 
   // Showing and hiding from outside: room is made for a hidden client
-  // before it shows, then the layout is redone.
+  // before it shows, then the layout is redone. The service remembers what
+  // the others gave up for it, and hiding it gives that back: their old
+  // placements when nothing was moved meanwhile, else each keeps its new
+  // place and grows by the share it lent. Both do nothing when the client
+  // already is as asked.
   void makeRoomForClient(WindowClient& client);
+  void showClient(WindowClient& client);
+  void hideClient(WindowClient& client);
   void toggleClient(WindowClient& client);
   // The placement menu's commands.
   void moveClientToArea(WindowClient& client, std::int32_t area);
@@ -187,6 +194,21 @@ class WindowService : public System::Service<WindowService>,
   void moveClientToEnd(WindowClient& client, bool last);
   void redrawLayout();
   const WindowMouseService::MouseCursor* sizeCursor() const;
+  // Before a shown client hides: the others get back what they lent it.
+  void giveBackRoom(WindowClient& client);
+
+  // What the clients visible when a client was shown looked like before
+  // room was made and after the layout that followed.
+  struct Lender {
+    WindowClient* client;
+    std::int32_t area;
+    std::array<float, 4> before, after;
+  };
+  struct LentRoom {
+    WindowClient* shown;
+    std::vector<Lender> lenders;
+  };
+  std::vector<LentRoom> lentRooms_;
 
   Window::Rect selfRect_;
   System::Config config_{"Window"};

@@ -166,6 +166,31 @@ TEST_F(TimeControlTest, FocusTargetsTheFirstTimedItemWhileShown) {
   EXPECT_FALSE(curve().hasTarget());
 }
 
+// Moved to the centre area, above the timeline, the window squeezes the
+// timeline when a time-controlled movement shows it; its close button
+// gives the timeline its room back.
+TEST_F(TimeControlTest, ItsCloseButtonGivesTheTimelineItsRoomBack) {
+  namespace Ui = Platform::Ui;
+  time().setVisible(false);
+  time().placement.area = static_cast<std::int32_t>(Window::Area::Center);
+  WindowTest::StandIn preview("Window.preview", {0.2f, 0, 0.8f, 0.7f, 2, true});
+  WindowTest::StandIn timeline("Window.edit", {0.2f, 0.7f, 0.5f, 1, 3, true});
+  show();
+  const Window::Rect before = timeline.bounds;
+  const auto object = timed();
+  focus(object);
+  Edit::EditCommand::setMovement(object, effectAt<Everything>(*object, 0).size, L"直線移動(時間制御)");
+  ASSERT_TRUE(time().isVisible());
+  EXPECT_LT(timeline.bounds.height, before.height);
+
+  const Window::Rect& button = time().header.closeButton.visibleRect;
+  const Ui::LPARAM at = Ui::makeLParam(button.x + button.width / 2, button.y + button.height / 2);
+  for (const Ui::UINT message : {Ui::WM_MOUSEMOVE, Ui::WM_LBUTTONDOWN, Ui::WM_LBUTTONUP})
+    Ui::sendMessage(service().getWindow(), message, 0, at);
+  EXPECT_FALSE(time().isVisible());
+  EXPECT_EQ(timeline.bounds, before);
+}
+
 TEST_F(TimeControlTest, SeekingMapsThePlotToTheObjectsFrames) {
   const auto object = timed();
   time().setTarget(object, zoomOf(*object));

@@ -232,6 +232,19 @@ TEST_F(Display, ANewProjectMadeFromTheMenusPlaysAndExportsToAvi) {
   ASSERT_TRUE(captureUntil([&] { return at(kObjectList.x + 100, 5) != shippedColor("TitleHeader"); }, 10s))
       << "the object list stayed";
 
+  // The log (the ninth item) shows between the preview and the timeline,
+  // pushing the timeline's first layers down, and hides again: the
+  // timeline's header column is back from its first layer to its sixth.
+  const std::vector<std::string> logItem{"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"};
+  const std::uint32_t header = shippedColor("LayerHeader");
+  const int headerX = kLayerEditing.x + 76;
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(121, menuBar / 2, 1, logItem));
+  ASSERT_TRUE(captureUntil([&] { return at(headerX, layerY(0)) != header; }, 10s)) << "the log did not show";
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(121, menuBar / 2, 1, logItem));
+  ASSERT_TRUE(captureUntil([&] { return at(headerX, layerY(0)) == header && at(headerX, layerY(5)) == header; }, 10s,
+                           "workflow.png"))
+      << "the timeline did not get its room back, see workflow.png";
+
   // File menu by its key: a new project, its scene dialog confirmed as it opens.
   ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+n"));
   ASSERT_NO_FATAL_FAILURE(answerDialog(""));

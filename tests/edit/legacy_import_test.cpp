@@ -83,7 +83,7 @@ TEST_F(LegacyImportTest, FaultyObjectsAreDroppedAndReportedOnce) {
                      legacyObject(5, "layer=4\r\nstart=1\r\nend=10\r\n", "カメラ効果\r\nname=カメラ効果") +
                      legacyObject(6, "layer=0\r\nstart=1\r\nend=10\r\n") +
                      legacyObject(7, "layer=5\r\nstart=1\r\nend=10\r\n", "無い効果") +
-                     "[9]\r\nlayer=7\r\nstart=1\r\nend=10\r\n" +
+                     legacyObject(8, "layer=6\r\nstart=0\r\nend=10\r\n") + "[9]\r\nlayer=7\r\nstart=1\r\nend=10\r\n" +
                      legacyObject(10, "layer=1\r\nstart=5\r\nend=12\r\n")));
   EXPECT_EQ(framesOn(0), (Frames{{0, 19}})) << "the failed object does not break the chain";
   EXPECT_TRUE(framesOn(1).empty()) << "a filter cannot start an object";
@@ -91,6 +91,7 @@ TEST_F(LegacyImportTest, FaultyObjectsAreDroppedAndReportedOnce) {
   EXPECT_EQ(framesOn(3), (Frames{{0, 9}})) << "camera and light effects may start one";
   EXPECT_TRUE(framesOn(4).empty());
   EXPECT_TRUE(framesOn(6).empty()) << "no effect section";
+  EXPECT_TRUE(framesOn(5).empty()) << "frame 0 is before the timeline, where a project cannot hold it";
   EXPECT_EQ(scene().lastLayer, 3);
   EXPECT_EQ(errors(), std::vector<std::wstring>{kPartlyFailed});
 }

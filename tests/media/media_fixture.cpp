@@ -112,6 +112,12 @@ std::vector<float> MediaGpuTest::pixels(Gpu::Texture2D& texture) {
     const auto* row = static_cast<const std::uint8_t*>(mapped.data) + std::size_t{y} * mapped.rowPitch;
     if (desc.format == Gpu::FORMAT_A8_UNORM) {
       for (std::uint32_t x = 0; x < desc.width; ++x) out.push_back(row[x] / 255.0f);
+    } else if (desc.format == Gpu::FORMAT_R32_FLOAT) {
+      for (std::uint32_t x = 0; x < desc.width; ++x) {
+        float value;
+        std::memcpy(&value, row + x * 4, 4);
+        out.push_back(value);
+      }
     } else {
       for (std::uint32_t i = 0; i < desc.width * 4; ++i) {
         std::uint16_t half;

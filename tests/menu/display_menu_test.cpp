@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "edit/edit_service.h"
 #include "menu/menu_fixture.h"
@@ -94,14 +95,28 @@ TEST_F(DisplayMenuTest, SwitchesFlipAndShowTheirState) {
   EXPECT_EQ(states, std::vector<bool>(6, true));
 }
 
-TEST_F(DisplayMenuTest, ShowingAHiddenWindowMakesRoomForIt) {
+// The log shown from the menu makes room for itself, squeezing the
+// timeline; hidden again from the menu, the timeline gets its room back.
+TEST_F(DisplayMenuTest, ShowingAHiddenWindowMakesRoomForItAndHidingGivesItBack) {
   bool visible = false;
+  Window::Rect before, squeezed, after;
   runProgram([&] {
+    const auto find = [](const char* id) -> const Window::WindowClient& {
+      for (const Window::WindowClient* client : Window::WindowService::Get()->getClients())
+        if (client->windowId == id) return *client;
+      throw std::runtime_error(id);
+    };
+    before = find("Window.edit").bounds;
     choose(kDisplay, L"ログ表示");
-    for (const Window::WindowClient* client : Window::WindowService::Get()->getClients())
-      if (client->windowId == "Window.log") visible = client->isVisible() && client->bounds.width > 0;
+    const Window::WindowClient& log = find("Window.log");
+    visible = log.isVisible() && log.bounds.width > 0;
+    squeezed = find("Window.edit").bounds;
+    choose(kDisplay, L"ログ表示");
+    after = find("Window.edit").bounds;
   });
   EXPECT_TRUE(visible);
+  EXPECT_LT(squeezed.height, before.height);
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

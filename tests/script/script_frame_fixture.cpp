@@ -20,7 +20,8 @@ constexpr Effect::BuiltinEffect row() {
 // The script scan takes the row without registration.
 constexpr Effect::BuiltinEffect kEffects[] = {
     row<Effect::VideoOutput>(),   row<Effect::ScriptEdit>(), row<Effect::GroupControl>(),
-    row<Effect::CameraControl>(), row<Effect::TextInput>(),   {nullptr, nullptr},
+    row<Effect::CameraControl>(), row<Effect::TextInput>(),   row<Effect::CameraLight>(),
+    {nullptr, nullptr},
 };
 
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }

@@ -152,6 +152,36 @@ TEST_F(LayoutTest, ShowingAClientInAnOccupiedAreaCompressesItsNeighbours) {
   expectPlacement(*w.color, 0.8f, 0.7f, 1, 1);
 }
 
+// The log (centre), the time and the text window (beside layer editing),
+// each shown and hidden again: every other window, the timeline above all,
+// gets back the rectangle it had, on the screen as in its placement.
+TEST_F(LayoutTest, HidingAShownClientGivesTheOthersTheirSpaceBack) {
+  DefaultWindows& w = *windows_;
+  for (StandIn* shown : {w.time.get(), w.text.get(), w.log.get()}) {
+    SCOPED_TRACE(shown->windowId);
+    std::map<StandIn*, Window::Rect> before;
+    for (StandIn* client : w.all())
+      if (client->isVisible()) before[client] = client->bounds;
+    service().toggleClient(*shown);
+    ASSERT_TRUE(shown->isVisible());
+    const Window::Rect squeezed = w.edit->bounds;
+    EXPECT_LT(squeezed.width * squeezed.height, before[w.edit.get()].width * before[w.edit.get()].height);
+    // The separator between the shown window and the timeline.
+    const bool below = squeezed.y != before[w.edit.get()].y;
+    const std::int32_t gapX = below ? squeezed.x + 5 : squeezed.x + squeezed.width + 2;
+    const std::int32_t gapY = below ? squeezed.y - 3 : squeezed.y + 5;
+    EXPECT_EQ(pixel(gapX, gapY), styleColor("WindowSeparator"));
+    service().toggleClient(*shown);
+    ASSERT_FALSE(shown->isVisible());
+    for (const auto& [client, rect] : before) {
+      SCOPED_TRACE(client->windowId);
+      EXPECT_EQ(client->bounds, rect);
+    }
+    // The timeline is drawn over the gap again.
+    EXPECT_EQ(pixel(gapX, gapY), styleColor("TitleHeader"));
+  }
+}
+
 TEST_F(LayoutTest, PlacementMenuListsTheAreasAndTheMovesThatApply) {
   std::vector<std::string> lines;
   RecordingMenu menu(&lines);

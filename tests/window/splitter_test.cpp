@@ -130,4 +130,35 @@ TEST_F(SplitterTest, HiddenClientsWithoutExtentOnTheLineDoNotHoldTheWalk) {
   windows_.reset();
 }
 
+// The log shown below the preview squeezes the timeline; the user then
+// drags the line above or below the log up by 100 pixels. Hidden again,
+// the log's space goes back: the timeline is taller than before the log
+// showed (the preview gave some up), the preview keeps the user's shrink,
+// and the columns, which nobody touched, are exactly as before.
+TEST_F(SplitterTest, AfterADragTheFreedSpaceStillGoesBack) {
+  for (const bool aboveTheLog : {true, false}) {
+    SCOPED_TRACE(aboveTheLog ? "line above the log" : "line below the log");
+    DefaultWindows& w = *windows_;
+    const Window::Rect preview = w.preview->bounds, edit = w.edit->bounds;
+    const Window::Rect explorer = w.explorer1->bounds, objectList = w.objectList->bounds;
+    service().toggleClient(*w.log);
+    const Window::Rect squeezed = w.edit->bounds;
+    ASSERT_LT(squeezed.height, edit.height);
+    const Window::Rect& log = w.log->bounds;
+    const std::int32_t x = log.x + 200, y = aboveTheLog ? log.y - 3 : log.y + log.height + 2;
+    drag(x, y, 0, -100);
+    release(x, y - 100);
+    ASSERT_TRUE(aboveTheLog ? w.preview->bounds.height < preview.height : w.edit->bounds.height > squeezed.height);
+
+    service().toggleClient(*w.log);
+    EXPECT_GT(w.edit->bounds.height, edit.height);
+    EXPECT_LT(w.preview->bounds.height, preview.height);
+    EXPECT_EQ(w.edit->bounds.y, w.preview->bounds.y + w.preview->bounds.height + 5);
+    EXPECT_EQ(w.edit->bounds.y + w.edit->bounds.height, 1080 - 24);
+    EXPECT_EQ(w.explorer1->bounds.width, explorer.width);
+    EXPECT_EQ(w.objectList->bounds, objectList);
+    EXPECT_EQ(w.edit->bounds.width, edit.width);
+  }
+}
+
 }  // namespace

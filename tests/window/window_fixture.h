@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@
 #include "support/test_support.h"
 #include "window/window_client.h"
 #include "window/window_service.h"
+
+namespace Window {
+// A rectangle in a failure message as (x, y, width, height).
+inline void PrintTo(const Rect& r, std::ostream* out) {
+  *out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+}
+}  // namespace Window
 
 namespace WindowTest {
 

@@ -8,6 +8,11 @@
 //
 // The undefined-behaviour checker reports and goes on by default, so a
 // report would pass unseen: here it ends the program, which fails the test.
+//
+// The leak checker's options are built in rather than given through the
+// environment: CTest's test discovery splits an environment of two entries
+// into stray words, and the copies of the tests on the GPU path need one
+// entry of their own.
 #include <dlfcn.h>
 
 namespace {
@@ -17,3 +22,4 @@ namespace {
 }  // namespace
 
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+extern "C" const char* __lsan_default_options() { return TAVREN_LSAN_OPTIONS; }
