@@ -94,18 +94,29 @@ FootprintRows::FootprintRows(const Platform::Gpu::HostImage& image, const Sample
 
 void FootprintRows::row(std::int64_t y, std::int64_t x0, std::int64_t x1, float* out) const {
   const auto ry = static_cast<std::size_t>(y - rows_.first);
+  const auto p0 = static_cast<std::size_t>(x0 - columns_.first), p1 = static_cast<std::size_t>(x1 - columns_.first);
+  // The texel columns the span reads: along a clamped or bordered axis they
+  // follow the pixels, so its ends bound them.
   std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = -1;
-  for (std::int64_t x = x0; x < x1; ++x) {
-    const auto p = static_cast<std::size_t>(x - columns_.first);
+  const auto bound = [&](std::size_t p) {
     for (std::uint32_t k = columns_.start[p]; k < columns_.start[p + 1]; ++k) {
       const std::int64_t c = columns_.index[k];
       if (c >= 0) low = std::min(low, c), high = std::max(high, c);
     }
+  };
+  using Platform::Gpu::TextureAddressMode;
+  const TextureAddressMode mode = sampler_.address[0];
+  if (mode == TextureAddressMode::Clamp || mode == TextureAddressMode::Border) {
+    bound(p0), bound(p1 - 1);
+  } else {
+    for (std::size_t p = p0; p < p1; ++p) bound(p);
   }
-  // The texel rows combined over the columns the span reads.
+  // The texel rows combined over those columns, and one more pixel for the
+  // border: the slot of column -1.
   thread_local std::vector<float> combined;
-  const std::size_t values = high >= low ? static_cast<std::size_t>(high - low + 1) * 4 : 0;
-  combined.assign(values, 0.0f);
+  const std::size_t columns = high >= low ? static_cast<std::size_t>(high - low + 1) : 0;
+  const std::size_t values = columns * 4;
+  combined.assign(values + 4, 0.0f);
   float borderShare = 0, rowShare = 0;
   for (std::uint32_t k = rows_.start[ry]; k < rows_.start[ry + 1]; ++k) {
     const std::int64_t r = rows_.index[k];
@@ -121,16 +132,17 @@ void FootprintRows::row(std::int64_t y, std::int64_t x0, std::int64_t x1, float*
   if (borderShare != 0) {
     for (std::size_t i = 0; i < values; ++i) combined[i] += borderShare * sampler_.border[i % 4];
   }
-  for (std::int64_t x = x0; x < x1; ++x) {
-    const auto p = static_cast<std::size_t>(x - columns_.first);
+  for (int i = 0; i < 4; ++i) combined[values + static_cast<std::size_t>(i)] = rowShare * sampler_.border[i];
+  const float* texels = combined.data();
+  for (std::size_t p = p0; p < p1; ++p) {
     float s[4] = {0, 0, 0, 0};
     for (std::uint32_t k = columns_.start[p]; k < columns_.start[p + 1]; ++k) {
       const std::int64_t c = columns_.index[k];
       const float w = columns_.weight[k];
-      const float* texel = c >= 0 ? combined.data() + static_cast<std::size_t>(c - low) * 4 : nullptr;
-      for (int i = 0; i < 4; ++i) s[i] += w * (texel ? texel[i] : rowShare * sampler_.border[i]);
+      const float* texel = texels + (c >= 0 ? static_cast<std::size_t>(c - low) * 4 : values);
+      for (int i = 0; i < 4; ++i) s[i] += w * texel[i];
     }
-    std::copy(s, s + 4, out + static_cast<std::size_t>(x - x0) * 4);
+    std::copy(s, s + 4, out + (p - p0) * 4);
   }
 }
 
