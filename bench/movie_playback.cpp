@@ -74,6 +74,10 @@ struct Playback {
     }
     const double reached = player().getClock();
     player().stop(false);
+    // The renders already asked for finish here: the services stay up for
+    // the life of the process, and its exit must not find them drawing.
+    worker().getRequestThread().flush();
+    worker().getObjectThread().flush();
     return reached;
   }
 

@@ -141,15 +141,24 @@ class DeferredBox final : public Platform::Gpu::HostDeferredPass {
   bool runChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
                 const HostImage& target) const override {
     std::vector<BoxStep> steps;
+    return stepsOf(chain, count, steps) && runBoxChain(steps.data(), steps.size(), source, target);
+  }
+  bool streamChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
+                   const HostImage& target, const Platform::Gpu::HostRowSink& sink) const override {
+    std::vector<BoxStep> steps;
+    return stepsOf(chain, count, steps) && streamBoxChain(steps.data(), steps.size(), source, target, sink);
+  }
+
+ private:
+  static bool stepsOf(const HostDeferredPass* const* chain, std::size_t count, std::vector<BoxStep>& steps) {
     for (std::size_t i = 0; i < count; ++i) {
       const auto* box = dynamic_cast<const DeferredBox*>(chain[i]);
       if (!box) return false;
       steps.push_back(box->step_);
     }
-    return runBoxChain(steps.data(), steps.size(), source, target);
+    return true;
   }
 
- private:
   BoxStep step_;
 };
 

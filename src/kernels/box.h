@@ -30,5 +30,8 @@ void runBox(const BoxStep& step, const Platform::Gpu::HostImage& source, const P
 // nothing, when the chain does not fit (then run the steps one by one).
 bool runBoxChain(const BoxStep* steps, std::size_t count, const Platform::Gpu::HostImage& source,
                  const Platform::Gpu::HostImage& target);
+// The same, each row of `target` handed to `sink` instead of written.
+bool streamBoxChain(const BoxStep* steps, std::size_t count, const Platform::Gpu::HostImage& source,
+                    const Platform::Gpu::HostImage& target, const Platform::Gpu::HostRowSink& sink);
 
 }  // namespace Kernels

@@ -21,9 +21,11 @@ using Platform::Gpu::HostImage;
 // Output columns of the chain's last pass per strip: wide enough that the
 // columns the horizontal passes add at a strip's sides cost little, narrow
 // enough that a strip's rings stay in the core's cache.
-constexpr std::int64_t kStripPixels = 128;
+constexpr std::int64_t kStripPixels = 256;
 // Rows a horizontal pass makes at once (boxRows' four).
 constexpr std::int64_t kBatch = 4;
+// Source rows fetched ahead of their use.
+constexpr std::int64_t kAhead = 8;
 
 struct Size {
   std::int64_t width = 0, height = 0;
@@ -78,16 +80,15 @@ class Strip {
     stages_[0].in = stages_[0].out = inputs[0];
   }
 
-  // Columns [first, end) of the last pass, rows 0 ... height - 1 into
-  // `target`.
-  void run(std::int64_t first, std::int64_t end, const HostImage& target) {
+  // Columns [first, end) of the last pass, rows 0 ... height - 1, each
+  // row in the working format to `put(y, halves)`.
+  template <typename Put>
+  void run(std::int64_t first, std::int64_t end, Put&& put) {
     shape(first, end);
     Stage& last = stages_.back();
     for (std::int64_t y = 0; y < last.out.height; ++y) {
       make(stages_.size() - 1, y);
-      Rows::floatToHalf(last.rows.row(y), reinterpret_cast<std::uint16_t*>(target.row(static_cast<std::uint32_t>(y))) +
-                                              first * 4,
-                        last.rows.values);
+      put(y, last.rows.row(y), last.rows.values);
     }
   }
 
@@ -130,6 +131,11 @@ class Strip {
 
   void loadSource(Stage& s) {
     const std::int64_t y = s.made++;
+    // A strip's rows lie a page apart, where the hardware stops guessing.
+    if (y + kAhead < s.in.height) {
+      const auto* ahead = reinterpret_cast<const char*>(source_.row(static_cast<std::uint32_t>(y + kAhead))) + s.x0 * 8;
+      for (std::size_t b = 0; b < s.rows.values * 2; b += 64) __builtin_prefetch(ahead + b);
+    }
     Rows::halfToFloat(reinterpret_cast<const std::uint16_t*>(source_.row(static_cast<std::uint32_t>(y))) + s.x0 * 4,
                       s.rows.row(y), s.rows.values);
   }
@@ -217,9 +223,11 @@ bool fits(const BoxStep* steps, std::size_t count, const HostImage& source, cons
   return target.width == steps[count - 1].width && target.height == steps[count - 1].height;
 }
 
-}  // namespace
-
-bool runBoxChain(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target) {
+// Every strip of the chain's last pass, each from the top row down, strips
+// on the kernels' threads.
+template <typename Put>
+bool forEachStrip(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target,
+                  const Put& put) {
   std::vector<Size> inputs;
   if (!fits(steps, count, source, target, inputs)) return false;
   const std::int64_t width = target.width;
@@ -228,10 +236,35 @@ bool runBoxChain(const BoxStep* steps, std::size_t count, const HostImage& sourc
     // Kept by each thread, so that a frame's strips reuse the same memory.
     thread_local std::vector<Stage> stages;
     Strip strip(steps, count, inputs, source, stages);
-    for (std::uint32_t s = s0; s < s1; ++s)
-      strip.run(s * kStripPixels, std::min<std::int64_t>(width, (s + 1) * kStripPixels), target);
+    for (std::uint32_t s = s0; s < s1; ++s) {
+      const std::int64_t first = s * kStripPixels, end = std::min<std::int64_t>(width, (s + 1) * kStripPixels);
+      strip.run(first, end, [&](std::int64_t y, const float* values, std::size_t count) { put(y, first, values, count); });
+    }
   }, 1);
   return true;
+}
+
+}  // namespace
+
+bool runBoxChain(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target) {
+  return forEachStrip(steps, count, source, target,
+                      [&](std::int64_t y, std::int64_t first, const float* values, std::size_t n) {
+                        auto* row = reinterpret_cast<std::uint16_t*>(target.row(static_cast<std::uint32_t>(y)));
+                        Rows::floatToHalf(values, row + first * 4, n);
+                      });
+}
+
+bool streamBoxChain(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target,
+                    const Platform::Gpu::HostRowSink& sink) {
+  return forEachStrip(steps, count, source, target,
+                      [&](std::int64_t y, std::int64_t first, const float* values, std::size_t n) {
+                        thread_local std::vector<std::uint16_t> halves;
+                        halves.resize(n);
+                        Rows::floatToHalf(values, halves.data(), n);
+                        sink(static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(first),
+                             static_cast<std::uint32_t>(first + static_cast<std::int64_t>(n / 4)),
+                             reinterpret_cast<const std::uint8_t*>(halves.data()));
+                      });
 }
 
 }  // namespace Kernels

@@ -9,12 +9,15 @@
 // band the triangles keep their order, so overlapping triangles blend, and
 // merge into the depth images, as drawn.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kernels/blend_modes.h"
 #include "kernels/camera_passes.h"
+#include "kernels/footprint_rows.h"
 #include "kernels/full_target.h"
 #include "kernels/object_draw.h"
 #include "kernels/output_merger.h"
@@ -37,6 +40,9 @@ struct ObjectConstant {
 };
 
 enum class Kind { Textured, Coloured };
+
+// Frame rows fetched ahead of a streamed draw.
+constexpr std::int64_t kAhead = 8;
 
 // The pipelines: plain, under a camera (the depth merge), under a lit
 // camera (the merge that keeps the normals).
@@ -133,6 +139,13 @@ class ObjectDraw {
       triangles_.push_back(makeTriangle(draw, setup_.mesh, i));
       if (setup_.kind == Kind::Textured && !perspective) affineSteps(triangles_.back(), draw.resources[0]);
     }
+    // Scaled and moved pictures sample their footprints row by row.
+    footprints_.resize(triangles_.size());
+    for (std::size_t i = 0; i < triangles_.size(); ++i) {
+      if (setup_.kind != Kind::Textured || triangles_[i].aligned) continue;
+      auto rows = std::make_unique<FootprintRows>(draw.resources[0], sampler_, triangles_[i], perspective);
+      if (rows->ready()) footprints_[i] = std::move(rows);
+    }
     // Plain drawing over a working-format frame: texel rows go straight
     // into the frame's rows.
     plainOver_ = setup_.stage == Stage::Plain && setup_.kind == Kind::Textured && setup_.constant.blend == 0 &&
@@ -140,14 +153,62 @@ class ObjectDraw {
                  draw.resources[0].format == Platform::Gpu::FORMAT_R16G16B16A16_FLOAT && blendsOver(draw, 0);
   }
 
+  // The plain drawing of an aligned picture whose texels come from the
+  // stream: every triangle maps pixels onto texels one to one by the same
+  // shift, inside the picture; false when the draw is not such a one.
+  bool runStreamed(const Platform::Gpu::HostRowStream& stream) const {
+    if (!plainOver_ || triangles_.empty()) return false;
+    const Triangle& first = triangles_.front();
+    for (const Triangle& t : triangles_) {
+      if (!t.aligned || t.shiftX != first.shiftX || t.shiftY != first.shiftY || t.v[0]->alpha != first.v[0]->alpha)
+        return false;
+    }
+    const HostImage& image = draw_.resources[0];
+    const std::int64_t sx = first.shiftX, sy = first.shiftY;
+    // The spans of each texel row, in drawing order (a row lies in one band).
+    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> spans(image.height);
+    std::atomic<bool> outside{false};
+    forEachSpan(draw_, triangles_, [&](const Triangle&, std::int64_t y, std::int64_t x0, std::int64_t x1) {
+      if (y + sy < 0 || y + sy >= image.height || x0 + sx < 0 || x1 + sx > image.width) {
+        outside = true;
+      } else {
+        spans[static_cast<std::size_t>(y + sy)].emplace_back(x0, x1);
+      }
+    });
+    if (outside) return false;
+    const float opacity = first.v[0]->alpha * setup_.constant.alpha;
+    const HostImage& frame = draw_.targets[0];
+    return stream.run([&](std::uint32_t ty, std::uint32_t tx0, std::uint32_t tx1, const std::uint8_t* texels) {
+      for (const auto& [x0, x1] : spans[ty]) {
+        const std::int64_t a = std::max<std::int64_t>(x0, tx0 - sx), b = std::min<std::int64_t>(x1, tx1 - sx);
+        if (a >= b) continue;
+        const auto* from = reinterpret_cast<const std::uint16_t*>(texels) + (a + sx - tx0) * 4;
+        auto* to = reinterpret_cast<std::uint16_t*>(frame.row(static_cast<std::uint32_t>(ty - sy))) + a * 4;
+        // Rows come a page apart, where the hardware stops fetching ahead.
+        if (ty - sy + kAhead < frame.height) {
+          const auto* ahead = reinterpret_cast<const char*>(to) + std::size_t{kAhead} * frame.rowPitch;
+          for (std::int64_t byte = 0; byte < (b - a) * 8; byte += 64) __builtin_prefetch(ahead + byte, 1);
+        }
+        Rows::overHalfScaled(from, opacity, to, static_cast<std::size_t>(b - a));
+      }
+    });
+  }
+
   void run() const {
     forEachSpan(draw_, triangles_, [&](const Triangle& t, std::int64_t y, std::int64_t x0, std::int64_t x1) {
       if (t.aligned && plainOver_ && drawTexelRow(t, y, x0, x1)) return;
-      thread_local std::vector<float> colour;
+      thread_local std::vector<float> colour, sampled;
       thread_local std::vector<std::uint8_t> keep;
-      colour.resize(static_cast<std::size_t>(x1 - x0) * 4);
-      keep.resize(static_cast<std::size_t>(x1 - x0));
-      const bool discards = shadeSpan(t, y, x0, x1, colour.data(), keep.data());
+      const auto count = static_cast<std::size_t>(x1 - x0);
+      colour.resize(count * 4);
+      keep.resize(count);
+      const FootprintRows* rows = footprints_[static_cast<std::size_t>(&t - triangles_.data())].get();
+      if (rows) {
+        sampled.resize(count * 4);
+        rows->row(y, x0, x1, sampled.data());
+        if (drawSampledRow(t, y, x0, x1, sampled.data())) return;
+      }
+      const bool discards = shadeSpan(t, y, x0, x1, rows ? sampled.data() : nullptr, colour.data(), keep.data());
       mergeRow(draw_, 0, static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x1),
                colour.data(), nullptr, discards ? keep.data() : nullptr);
     });
@@ -163,6 +224,18 @@ class ObjectDraw {
     const auto* texels = reinterpret_cast<const std::uint16_t*>(image.row(static_cast<std::uint32_t>(ty))) + tx0 * 4;
     auto* frame = reinterpret_cast<std::uint16_t*>(draw_.targets[0].row(static_cast<std::uint32_t>(y))) + x0 * 4;
     Rows::overHalfScaled(texels, t.v[0]->alpha * setup_.constant.alpha, frame, static_cast<std::size_t>(x1 - x0));
+    return true;
+  }
+
+  // Plain drawing of sampled pixels at one opacity over a working-format
+  // frame.
+  bool drawSampledRow(const Triangle& t, std::int64_t y, std::int64_t x0, std::int64_t x1, float* sampled) const {
+    if (!plainOver_ || t.v[0]->alpha != t.v[1]->alpha || t.v[0]->alpha != t.v[2]->alpha) return false;
+    const float opacity = t.v[0]->alpha * setup_.constant.alpha;
+    const auto count = static_cast<std::size_t>(x1 - x0);
+    for (std::size_t i = 0; i < count * 4; ++i) sampled[i] *= opacity;
+    auto* frame = reinterpret_cast<std::uint16_t*>(draw_.targets[0].row(static_cast<std::uint32_t>(y))) + x0 * 4;
+    Rows::overHalf(sampled, frame, count);
     return true;
   }
 
@@ -191,7 +264,7 @@ class ObjectDraw {
   }
 
   // Shades [x0, x1) of row y; true when some pixel is discarded.
-  bool shadeSpan(const Triangle& t, std::int64_t y, std::int64_t x0, std::int64_t x1, float* out,
+  bool shadeSpan(const Triangle& t, std::int64_t y, std::int64_t x0, std::int64_t x1, const float* sampled, float* out,
                  std::uint8_t* keep) const {
     bool discards = false;
     const double cy = static_cast<double>(y) + 0.5;
@@ -208,7 +281,9 @@ class ObjectDraw {
       } else {
         const HostImage& image = draw_.resources[0];
         const std::int64_t tx = x + t.shiftX, ty = y + t.shiftY;
-        if (t.aligned && tx >= 0 && ty >= 0 && tx < image.width && ty < image.height) {
+        if (sampled) {
+          std::copy(sampled + (x - x0) * 4, sampled + (x - x0) * 4 + 4, s);
+        } else if (t.aligned && tx >= 0 && ty >= 0 && tx < image.width && ty < image.height) {
           loadTexel(image, static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), s);
         } else {
           float dx[2], dy[2];
@@ -259,6 +334,7 @@ class ObjectDraw {
   Setup setup_;
   Sampler sampler_;
   std::vector<Triangle> triangles_;
+  std::vector<std::unique_ptr<FootprintRows>> footprints_;  // per triangle, where it separates
   bool plainOver_ = false;
 };
 
@@ -294,7 +370,14 @@ struct ObjectKernel {
     if (!prepare(draw, setup)) return;
     ObjectDraw(draw, std::move(setup)).run();
   }
-  static constexpr Platform::Gpu::HostKernel kKernel{&accepts, &run, nullptr, nullptr};
+  static bool runStreamed(const HostDraw& draw, const Platform::Gpu::HostRowStream& stream) {
+    Setup setup;
+    setup.kind = K, setup.stage = S;
+    return prepare(draw, setup) && ObjectDraw(draw, std::move(setup)).runStreamed(stream);
+  }
+  static constexpr Platform::Gpu::HostKernel kKernel{
+      &accepts, &run, nullptr, nullptr, nullptr, nullptr,
+      K == Kind::Textured && S == Stage::Plain ? &runStreamed : nullptr};
 };
 
 }  // namespace

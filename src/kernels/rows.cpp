@@ -58,6 +58,15 @@ void SubtractHalf(float* sum, const std::uint16_t* row, std::size_t count) {
   for (; i < count; ++i) sum[i] -= floatFromHalf(row[i]);
 }
 
+void AddScaledHalf(float* sum, const std::uint16_t* row, float weight, std::size_t count) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  const auto w = hn::Set(df, weight);
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) hn::StoreU(hn::MulAdd(loadHalf(row + i), w, hn::LoadU(df, sum + i)), df, sum + i);
+  for (; i < count; ++i) sum[i] += weight * floatFromHalf(row[i]);
+}
+
 void ScaleToHalf(const float* sum, float scale, std::uint16_t* out, std::size_t count) {
   const DF df;
   const std::size_t n = hn::Lanes(df);
@@ -131,10 +140,12 @@ PixelShift<D> pixelShift(D d, std::size_t pixels) {
   return {hn::SetTableIndices(d, index), hn::Not(hn::FirstN(d, by))};
 }
 
-// One row's box sums, a vector of pixels at a time: the differences that
-// enter and leave the window are summed across the vector's pixels in
-// log2 steps, then the sum before the vector is added.
-void boxRow(const float* line, float* out, std::size_t width, std::size_t radius, float scale) {
+// Box sums of rows, a vector of pixels at a time: the differences that
+// enter and leave the window are summed across the vector's pixels in log2
+// steps, then the sum before the vector is added. Rows go R at a time, so
+// that their sums, each waiting on its last vector, overlap.
+template <std::size_t R>
+void boxRowsOf(const float* const* lines, float* const* outs, std::size_t width, std::size_t radius, float scale) {
   const DF d;
   const std::size_t n = hn::Lanes(d), pixels = n / 4;
   alignas(64) std::int32_t lastIndex[hn::MaxLanes(DF())];
@@ -146,32 +157,49 @@ void boxRow(const float* line, float* out, std::size_t width, std::size_t radius
   const auto one = pixelShift(d, 1);
   const auto s = hn::Set(d, scale);
   // Sum of the window's first 2 radius pixels, in every pixel of a vector.
-  float first[4] = {0, 0, 0, 0};
-  for (std::size_t i = 0; i < 8 * radius; ++i) first[i % 4] += line[i];
-  alignas(64) float start[hn::MaxLanes(DF())];
-  for (std::size_t i = 0; i < n; ++i) start[i] = first[i % 4];
-  auto carry = hn::Load(d, start);
-  const float* ahead = line + 8 * radius;
-  std::size_t x = 0;
-  for (; x + pixels <= width; x += pixels) {
+  alignas(64) float start[R][hn::MaxLanes(DF())];
+  for (std::size_t r = 0; r < R; ++r) {
+    float first[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < 8 * radius; ++i) first[i % 4] += lines[r][i];
+    for (std::size_t i = 0; i < n; ++i) start[r][i] = first[i % 4];
+  }
+  const auto step = [&](const float* line, float* out, std::size_t x, hn::Vec<DF> carry) {
     const auto behind = x == 0 ? hn::IfThenElseZero(one.kept, hn::TableLookupLanes(hn::LoadU(d, line), one.index))
                                : hn::LoadU(d, line + 4 * (x - 1));
-    auto v = hn::Sub(hn::LoadU(d, ahead + 4 * x), behind);
+    auto v = hn::Sub(hn::LoadU(d, line + 8 * radius + 4 * x), behind);
     for (std::size_t k = 0; k < steps; ++k)
       v = hn::Add(v, hn::IfThenElseZero(shifts[k].kept, hn::TableLookupLanes(v, shifts[k].index)));
     v = hn::Add(v, carry);
     hn::StoreU(hn::Mul(v, s), d, out + 4 * x);
-    carry = hn::TableLookupLanes(v, last);
+    return hn::TableLookupLanes(v, last);
+  };
+  std::size_t x = 0;
+  if constexpr (R == 4) {
+    auto c0 = hn::Load(d, start[0]), c1 = hn::Load(d, start[1]), c2 = hn::Load(d, start[2]),
+         c3 = hn::Load(d, start[3]);
+    for (; x + pixels <= width; x += pixels) {
+      c0 = step(lines[0], outs[0], x, c0);
+      c1 = step(lines[1], outs[1], x, c1);
+      c2 = step(lines[2], outs[2], x, c2);
+      c3 = step(lines[3], outs[3], x, c3);
+    }
+    hn::Store(c0, d, start[0]), hn::Store(c1, d, start[1]), hn::Store(c2, d, start[2]), hn::Store(c3, d, start[3]);
+  } else {
+    auto c0 = hn::Load(d, start[0]);
+    for (; x + pixels <= width; x += pixels) c0 = step(lines[0], outs[0], x, c0);
+    hn::Store(c0, d, start[0]);
   }
   // The last few pixels from the sum so far.
-  float sum[4];
-  hn::StoreU(carry, d, start);
-  for (std::size_t c = 0; c < 4; ++c) sum[c] = start[c];
-  for (; x < width; ++x)
-    for (std::size_t c = 0; c < 4; ++c) {
-      sum[c] += ahead[4 * x + c] - (x == 0 ? 0.0f : line[4 * (x - 1) + c]);
-      out[4 * x + c] = sum[c] * scale;
-    }
+  for (std::size_t r = 0; r < R; ++r) {
+    const float* line = lines[r];
+    const float* ahead = line + 8 * radius;
+    float sum[4] = {start[r][0], start[r][1], start[r][2], start[r][3]};
+    for (std::size_t p = x; p < width; ++p)
+      for (std::size_t c = 0; c < 4; ++c) {
+        sum[c] += ahead[4 * p + c] - (p == 0 ? 0.0f : line[4 * (p - 1) + c]);
+        outs[r][4 * p + c] = sum[c] * scale;
+      }
+  }
 }
 #endif
 
@@ -189,7 +217,9 @@ void BoxRows(const float* const* lines, float* const* outs, std::size_t rows, st
       }
   }
 #else
-  for (std::size_t k = 0; k < rows; ++k) boxRow(lines[k], outs[k], width, radius, scale);
+  std::size_t k = 0;
+  for (; k + 4 <= rows; k += 4) boxRowsOf<4>(lines + k, outs + k, width, radius, scale);
+  for (; k < rows; ++k) boxRowsOf<1>(lines + k, outs + k, width, radius, scale);
 #endif
 }
 
@@ -245,6 +275,7 @@ HWY_EXPORT(HalfToFloat);
 HWY_EXPORT(FloatToHalf);
 HWY_EXPORT(AddHalf);
 HWY_EXPORT(SubtractHalf);
+HWY_EXPORT(AddScaledHalf);
 HWY_EXPORT(ScaleToHalf);
 HWY_EXPORT(ScaleHalf);
 HWY_EXPORT(OverHalf);
@@ -262,6 +293,9 @@ void floatToHalf(const float* in, std::uint16_t* out, std::size_t count) {
 void addHalf(float* sum, const std::uint16_t* row, std::size_t count) { HWY_DYNAMIC_DISPATCH(AddHalf)(sum, row, count); }
 void subtractHalf(float* sum, const std::uint16_t* row, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(SubtractHalf)(sum, row, count);
+}
+void addScaledHalf(float* sum, const std::uint16_t* row, float weight, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(AddScaledHalf)(sum, row, weight, count);
 }
 void scaleToHalf(const float* sum, float scale, std::uint16_t* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(ScaleToHalf)(sum, scale, out, count);

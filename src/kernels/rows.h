@@ -13,6 +13,8 @@ void floatToHalf(const float* in, std::uint16_t* out, std::size_t count);
 // sum += row, sum -= row.
 void addHalf(float* sum, const std::uint16_t* row, std::size_t count);
 void subtractHalf(float* sum, const std::uint16_t* row, std::size_t count);
+// sum += weight * row.
+void addScaledHalf(float* sum, const std::uint16_t* row, float weight, std::size_t count);
 // out = sum * scale.
 void scaleToHalf(const float* sum, float scale, std::uint16_t* out, std::size_t count);
 // One step of a running sum down columns: sum += add, out = sum * scale,

@@ -284,9 +284,37 @@ ResourceBuffer& RenderBuffer::getNormalTransparentBuffer() {
   return auxiliary(*this, &RenderBuffer::normalTransparentBuffer, Gpu::FORMAT_R16G16B16A16_FLOAT, false, kNoNormal);
 }
 
+namespace {
+
+// Formats whose host rows hold the texels as a staging copy would.
+bool readsInPlace(Gpu::Format format) {
+  switch (format) {
+    case Gpu::FORMAT_R8G8B8A8_UNORM:
+    case Gpu::FORMAT_B8G8R8A8_UNORM:
+    case Gpu::FORMAT_B8G8R8X8_UNORM:
+    case Gpu::FORMAT_R16G16B16A16_FLOAT:
+    case Gpu::FORMAT_R32G32B32A32_FLOAT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void readTexture(Gpu::Texture2D& texture, ImageBuffer& image, std::mutex* lock) {
   Direct3DService& service = *Direct3DService::Get();
   const Gpu::Texture2DDesc& desc = texture.desc();
+  // A host image is read where it lies, without a staging copy.
+  const Gpu::HostImage host = readsInPlace(desc.format) ? service.context->hostImage(texture) : Gpu::HostImage{};
+  if (host && host.format == desc.format) {
+    std::unique_lock<std::mutex> held;
+    if (lock) held = std::unique_lock<std::mutex>(*lock);
+    image.format = desc.format;
+    image.create(desc.width, desc.height, host.rowPitch);
+    std::memcpy(image.pixels.data(), host.data, std::size_t{desc.height} * host.rowPitch);
+    return;
+  }
   std::shared_ptr<Gpu::Texture2D> staging;
   CpuAccessBuffer(&staging, desc.width, desc.height, desc.format);
   service.context->copyResource(*staging, texture);

@@ -222,13 +222,30 @@ void MoviePlayer::showFrames() {
     lock.unlock();
     if (drop) {
       ++droppedFrames_;
+      keepSpareImage(std::move(entry));
       continue;
     }
     // Shown outside the lock, so a listener that stops playback cannot
     // wait for a render callback that waits for the lock.
-    shownFrame_ = std::move(entry);
+    std::swap(shownFrame_, entry);
+    keepSpareImage(std::move(entry));
     if (eventService_ != nullptr) eventService_->onRenderVideo(RenderTaskType::Playback, frame);
   }
+}
+
+std::unique_ptr<Media::ReadbackImage> MoviePlayer::takeSpareImage() {
+  std::lock_guard lock(spareMutex_);
+  if (spareImages_.empty()) return std::make_unique<Media::ReadbackImage>();
+  auto image = std::move(spareImages_.back());
+  spareImages_.pop_back();
+  return image;
+}
+
+void MoviePlayer::keepSpareImage(std::unique_ptr<FrameEntry> entry) {
+  constexpr std::size_t kSpares = 3;
+  if (!entry || !entry->image) return;
+  std::lock_guard lock(spareMutex_);
+  if (spareImages_.size() < kSpares) spareImages_.push_back(std::move(entry->image));
 }
 
 // With the frame mutex held: an idle pipeline lets the clock jump to the
@@ -244,7 +261,7 @@ void MoviePlayer::onFrameRendered(Edit::Scene& scene, std::uint32_t generation, 
                                   Media::RenderBuffer& buffer) {
   if (!scene.playing || generation != videoGeneration_) return;
   // Read back before the lock: the tick must not wait for the copy.
-  FrameEntry entry{frame, std::make_unique<Media::ReadbackImage>()};
+  FrameEntry entry{frame, takeSpareImage()};
   entry.image->copyFrom(buffer);
   std::lock_guard lock(frameMutex_);
   if (!scene.playing || generation != videoGeneration_) return;

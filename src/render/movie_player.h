@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "edit/neighbours.h"
 #include "render/level_meter.h"
@@ -154,6 +155,12 @@ class MoviePlayer : public Edit::PlayerServices {
   std::deque<FrameEntry> frameQueue_;
   std::deque<AudioEntry> audioQueue_;
   std::unique_ptr<FrameEntry> shownFrame_;
+  // Read-back images of frames shown or dropped, kept for the next frames:
+  // a new one would fault in a frame's worth of pages on every read-back.
+  std::mutex spareMutex_;
+  std::vector<std::unique_ptr<Media::ReadbackImage>> spareImages_;
+  std::unique_ptr<Media::ReadbackImage> takeSpareImage();
+  void keepSpareImage(std::unique_ptr<FrameEntry> entry);
   LevelMeter levelMeter_;
 
   std::int64_t nextVideoFrame_ = 0;

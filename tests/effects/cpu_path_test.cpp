@@ -91,6 +91,45 @@ TEST_F(CpuPathTest, WaitingBoxPassesKeepTheOrderOfDrawing) {
   }
 }
 
+// A blurred or copied picture that waits to be made is drawn straight from
+// the passes that make it (or from the copy's source); it still reads as
+// made afterwards, and a later change of its source does not reach it.
+TEST_F(CpuPathTest, WaitingPicturesDrawnStraightIntoTheFrame) {
+  const auto at = [](float x, float y, float alpha) {
+    Effect::OutputView v;
+    v.x = x, v.y = y, v.alpha = alpha;
+    return v;
+  };
+  // Wider than a strip of the chained passes; partly outside the frame.
+  const Picture image = checkerboard(170, 24);
+  const Picture below = makePicture(160, 40, [](std::int32_t x, std::int32_t y) {
+    const float a = (x + y) % 5 == 0 ? 0.0f : 0.2f + 0.004f * static_cast<float>(x % 150);
+    return Rgba4{a * 0.3f, a * 0.9f, a * 0.5f, a};
+  });
+  for (const Effect::OutputView& view : {at(0, 0, 1), at(-7, 3, 0.45f), at(40, -15, 0.8f)}) {
+    SCOPED_TRACE(testing::Message() << view.x << "," << view.y << " alpha " << view.alpha);
+    std::uint64_t streamed = 0;
+    const auto [cpu, gpu] = bothBodies("object_uv_plain", [&] {
+      Platform::Gpu::Context& context = *Media::Direct3DService::Get()->context;
+      auto target = upload(below);
+      auto source = upload(image);
+      auto blurred = Effect::blurPrototype().blur(source->clone(), 5, 0, Mode::Expand);
+      auto copy = source->clone();
+      Effect::OutputShaderEffect().drawToBuffer(view, *target, *blurred, nullptr);
+      Effect::OutputShaderEffect().drawToBuffer(view, *target, *copy, nullptr);
+      streamed += context.passCounts()["object_uv_plain"].streamed;
+      Effect::Passes::solidColor(*source, {1, 0, 0, 1}, 0);
+      return std::vector<Picture>{read(*target), read(*blurred), read(*copy)};
+    });
+    EXPECT_GT(streamed, 0u) << "no draw took its picture from the waiting passes";
+    ASSERT_EQ(cpu.size(), gpu.size());
+    for (std::size_t i = 0; i < cpu.size(); ++i) {
+      SCOPED_TRACE(i);
+      expectPicture(cpu[i], gpu[i], kTolerance);
+    }
+  }
+}
+
 TEST_F(CpuPathTest, ObjectDrawsGiveTheShadersImage) {
   struct Case {
     const char* name;
@@ -174,7 +213,8 @@ class CpuPathFrameTest : public FrameTest {
   std::shared_ptr<Edit::Object> blurredLayers() {
     std::shared_ptr<Edit::Object> first;
     for (std::int32_t layer = 0; layer < 3; ++layer) {
-      const Picture picture = makePicture(90 - 20 * layer, 70, [&](std::int32_t x, std::int32_t y) {
+      // The first wider than a strip of the chained passes.
+      const Picture picture = makePicture(150 - 40 * layer, 70, [&](std::int32_t x, std::int32_t y) {
         const float a = 0.3f + 0.2f * static_cast<float>(layer) + ((x / 7 + y / 5) % 2 ? 0.2f : 0.0f);
         return Rgba4{a * 0.9f, a * (0.2f + 0.3f * static_cast<float>(layer)), a * 0.4f, a};
       });

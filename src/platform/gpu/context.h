@@ -143,6 +143,7 @@ class Context {
   struct PassCount {
     std::uint64_t host = 0;
     std::uint64_t device = 0;
+    std::uint64_t streamed = 0;  // host draws fed by the passes making their picture
   };
   virtual std::map<std::string, PassCount> passCounts() = 0;
   virtual void resetPassCounts() = 0;

@@ -154,10 +154,44 @@ bool ContextImpl::drawOnHost(std::uint32_t vertexCount, std::uint32_t start, std
       if (deferOnHost(std::move(pass), psResources_[0]->texture(), targets_[0]->texture())) return true;
     }
   }
-  for (std::size_t i = 0; i < touched.size(); ++i) settle(touched[i], writes[i]);
+  readThroughCopies(draw.resources, touched, writes);
+  // Resource 0 that passes still wait to write may stream into the draw.
+  const Tracked* streamed = nullptr;
+  if (kernel->runDrawStreamed && psResources_[0]) {
+    // Only where no other slot reads the same image.
+    const ImageAlloc* image = imageOf(psResources_[0]);
+    if (std::count(touched.begin(), touched.end(), image) == 1) streamed = image;
+  }
+  for (std::size_t i = 0; i < touched.size(); ++i) {
+    if (touched[i] != streamed) settle(touched[i], writes[i]);
+  }
   waitForHost(touched.data(), touched.size());
+  if (streamed && streamDraw(*kernel, draw, streamed)) {
+    ++passCounts_[ps_->name].streamed;
+    return true;
+  }
+  if (streamed) settle(streamed, false);
   kernel->runDraw(draw);
   return true;
+}
+
+void ContextImpl::readThroughCopies(HostImage* resources, std::vector<const Tracked*>& touched,
+                                    const std::vector<bool>& writes) {
+  if (pending_.empty()) return;
+  for (std::size_t i = 0; i < touched.size(); ++i) {
+    if (writes[i]) continue;
+    const auto* image = static_cast<const ImageAlloc*>(touched[i]);
+    const ImageAlloc* read = readThrough(image);
+    if (read == image) continue;
+    // Never read an image the pass writes.
+    bool written = false;
+    for (std::size_t j = 0; j < touched.size(); ++j) written |= writes[j] && touched[j] == read;
+    if (written) continue;
+    for (std::uint32_t slot = 0; slot < kHostResourceSlots; ++slot) {
+      if (resources[slot].data == image->host) resources[slot] = hostView(*read);
+    }
+    touched[i] = read;
+  }
 }
 
 bool ContextImpl::dispatchOnHost(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
@@ -199,6 +233,7 @@ bool ContextImpl::dispatchOnHost(std::uint32_t x, std::uint32_t y, std::uint32_t
       if (deferOnHost(std::move(pass), csResources_[0]->texture(), csUavs_[0]->texture())) return true;
     }
   }
+  readThroughCopies(dispatch.resources, touched, writes);
   for (std::size_t i = 0; i < touched.size(); ++i) settle(touched[i], writes[i]);
   waitForHost(touched.data(), touched.size());
   kernel->runDispatch(dispatch);
@@ -225,6 +260,9 @@ bool ContextImpl::copyOnHost(TextureImpl& to, std::uint32_t dx, std::uint32_t dy
   }
   // Staging to staging has no image in it: the device copies those.
   if (!target || !source || (to.staging && from.staging)) return false;
+  const bool whole = dx == 0 && dy == 0 && sx == 0 && sy == 0 && to.image && width == to.image->width &&
+                     height == to.image->height;
+  if (whole && deferCopy(to, from)) return true;
   settle(tracked[1], false);
   settle(tracked[0], true);
   waitForHost(tracked, 2);

@@ -180,6 +180,20 @@ class ContextImpl final : public Context {
   };
   bool deferOnHost(std::unique_ptr<HostDeferredPass> pass, std::shared_ptr<Texture2D> source,
                    std::shared_ptr<Texture2D> target);
+  // A whole-image copy between host images of one format waits like a
+  // pass: a chain that reads the copy reads its source instead.
+  bool deferCopy(TextureImpl& to, TextureImpl& from);
+  // The pending passes that make pending_[index]'s target, first to last.
+  std::vector<std::size_t> chainOf(std::size_t index) const;
+  // What a host pass may read for `image`: the source of the copies that
+  // wait to write it, else the image itself.
+  const ImageAlloc* readThrough(const ImageAlloc* image) const;
+  // Each image that a host pass only reads (touched, !writes) read through
+  // its waiting copies, in `resources` too.
+  void readThroughCopies(HostImage* resources, std::vector<const Tracked*>& touched, const std::vector<bool>& writes);
+  // The draw, its resource 0 (`image`) streamed from the passes waiting to
+  // write it; false, having done nothing, when it cannot.
+  bool streamDraw(const HostKernel& kernel, const HostDraw& draw, const Tracked* image);
   // Before a use of `image`: runs the passes waiting to write it and, when
   // the use writes, those waiting to read it (`whole`: the use overwrites
   // it all, so what waited to write it is dropped).

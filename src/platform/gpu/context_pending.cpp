@@ -9,6 +9,7 @@
 // the device's work on them when it was recorded, and every later use
 // settles them first. Running it therefore needs no wait.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gpu/context_impl.h"
 
@@ -24,7 +25,31 @@ HostImage viewOf(const std::shared_ptr<Texture2D>& texture) {
   return {image.host, image.hostPitch, image.width, image.height, image.format->format};
 }
 
+// A whole image copied as it is. In a chain it does nothing: the pass after
+// it reads the copy's source.
+class CopyPass final : public HostDeferredPass {
+ public:
+  void run(const HostImage& source, const HostImage& target) const override {
+    const std::size_t bytes = std::size_t{source.rowPitch} < target.rowPitch ? source.rowPitch : target.rowPitch;
+    for (std::uint32_t y = 0; y < target.height; ++y) std::memcpy(target.row(y), source.row(y), bytes);
+  }
+  bool runChain(const HostDeferredPass* const*, std::size_t, const HostImage&, const HostImage&) const override {
+    return false;
+  }
+};
+
+bool isCopy(const HostDeferredPass* pass) { return dynamic_cast<const CopyPass*>(pass) != nullptr; }
+
 }  // namespace
+
+bool ContextImpl::deferCopy(TextureImpl& to, TextureImpl& from) {
+  if (!to.image || !from.image || !to.image->host || !from.image->host || to.image->format != from.image->format ||
+      to.image->width != from.image->width || to.image->height != from.image->height) {
+    return false;
+  }
+  std::shared_ptr<Texture2D> target = to.weak_from_this().lock(), source = from.weak_from_this().lock();
+  return source && target && deferOnHost(std::make_unique<CopyPass>(), std::move(source), std::move(target));
+}
 
 bool ContextImpl::deferOnHost(std::unique_ptr<HostDeferredPass> pass, std::shared_ptr<Texture2D> source,
                               std::shared_ptr<Texture2D> target) {
@@ -66,8 +91,8 @@ void ContextImpl::settle(const Tracked* image, bool write, bool whole) {
   dropDeadPending();
 }
 
-void ContextImpl::materialise(std::size_t index) {
-  // The chain: passes whose targets feed one another, back to a real image.
+std::vector<std::size_t> ContextImpl::chainOf(std::size_t index) const {
+  // Passes whose targets feed one another, back to a real image.
   std::vector<std::size_t> chain{index};
   for (;;) {
     const ImageAlloc* source = allocOf(pending_[chain.front()].source);
@@ -76,12 +101,51 @@ void ContextImpl::materialise(std::size_t index) {
     if (feeding == pending_.end()) break;
     chain.insert(chain.begin(), static_cast<std::size_t>(feeding - pending_.begin()));
   }
+  return chain;
+}
+
+const ImageAlloc* ContextImpl::readThrough(const ImageAlloc* image) const {
+  const auto writer = std::find_if(pending_.begin(), pending_.end(),
+                                   [&](const PendingPass& p) { return allocOf(p.target) == image; });
+  if (writer == pending_.end()) return image;
+  const std::vector<std::size_t> chain = chainOf(static_cast<std::size_t>(writer - pending_.begin()));
+  const bool copies = std::all_of(chain.begin(), chain.end(), [&](std::size_t i) { return isCopy(pending_[i].pass.get()); });
+  return copies ? allocOf(pending_[chain.front()].source) : image;
+}
+
+bool ContextImpl::streamDraw(const HostKernel& kernel, const HostDraw& draw, const Tracked* image) {
+  const auto writer = std::find_if(pending_.begin(), pending_.end(),
+                                   [&](const PendingPass& p) { return allocOf(p.target) == image; });
+  if (writer == pending_.end()) return false;
+  const std::size_t index = static_cast<std::size_t>(writer - pending_.begin());
+  const std::vector<std::size_t> chain = chainOf(index);
   std::vector<const HostDeferredPass*> passes;
-  for (std::size_t i : chain) passes.push_back(pending_[i].pass.get());
+  for (std::size_t i : chain) {
+    if (!isCopy(pending_[i].pass.get())) passes.push_back(pending_[i].pass.get());
+  }
+  if (passes.empty()) return false;
+  const HostImage source = viewOf(pending_[chain.front()].source), target = viewOf(pending_[index].target);
+  // The passes keep waiting: their target is still unwritten for any
+  // later reader.
+  const HostRowStream stream{[&](const HostRowSink& sink) {
+    return passes.back()->streamChain(passes.data(), passes.size(), source, target, sink);
+  }};
+  return kernel.runDrawStreamed(draw, stream);
+}
+
+void ContextImpl::materialise(std::size_t index) {
+  const std::vector<std::size_t> chain = chainOf(index);
+  std::vector<const HostDeferredPass*> passes;
+  for (std::size_t i : chain) {
+    if (!isCopy(pending_[i].pass.get())) passes.push_back(pending_[i].pass.get());
+  }
   const PendingPass& last = pending_[index];
   const HostImage source = viewOf(pending_[chain.front()].source);
+  const HostImage target = viewOf(last.target);
   std::vector<std::shared_ptr<Texture2D>> done{last.target};
-  if (!last.pass->runChain(passes.data(), passes.size(), source, viewOf(last.target))) {
+  const bool ran = passes.empty() ? (CopyPass().run(source, target), true)
+                                  : passes.back()->runChain(passes.data(), passes.size(), source, target);
+  if (!ran) {
     // One by one: every image of the chain is written, none waits any more.
     done.clear();
     for (std::size_t i : chain) {

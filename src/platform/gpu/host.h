@@ -14,6 +14,7 @@
 // kernel writes is visible to every later call.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -97,6 +98,10 @@ struct HostDispatch {
   std::uint32_t groups[3] = {};
 };
 
+// Texels [x0, x1) of row y of an image, in its format, handed over instead
+// of written: see HostDeferredPass::streamChain.
+using HostRowSink = std::function<void(std::uint32_t y, std::uint32_t x0, std::uint32_t x1, const std::uint8_t* texels)>;
+
 // A pass that reads resource 0 and writes the whole of its one target (or
 // UAV 0), and may wait until that target is used: then a chain of such
 // passes, each reading the one before, runs as one, its rows pulled through
@@ -109,6 +114,19 @@ class HostDeferredPass {
   // `target` (the last pass's); false when these passes do not fuse.
   virtual bool runChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
                         const HostImage& target) const = 0;
+  // As runChain, but every texel of `target` goes once to `sink` instead:
+  // in strips of columns, each strip from the top row down, strips on
+  // several threads at once. False, having called nothing, when it cannot.
+  virtual bool streamChain(const HostDeferredPass* const*, std::size_t, const HostImage& /*source*/,
+                           const HostImage& /*target*/, const HostRowSink&) const {
+    return false;
+  }
+};
+
+// Resource 0 of a draw while the passes that make it still wait: its bytes
+// are not there, `run` hands them to a sink (false: it cannot).
+struct HostRowStream {
+  std::function<bool(const HostRowSink&)> run;
 };
 
 // The CPU body of a shader. `accepts` looks only at the bindings (no
@@ -124,6 +142,9 @@ struct HostKernel {
   // Optional, after `accepts`: the pass, to run later (null: run it now).
   std::unique_ptr<HostDeferredPass> (*deferDraw)(const HostDraw&) = nullptr;
   std::unique_ptr<HostDeferredPass> (*deferDispatch)(const HostDispatch&) = nullptr;
+  // Optional: the draw with resource 0 taken from the stream instead of
+  // its image; false, having done nothing, when it cannot.
+  bool (*runDrawStreamed)(const HostDraw&, const HostRowStream&) = nullptr;
 };
 
 // Finds the host kernel of a named shader; null when it has none.

@@ -13,7 +13,8 @@
 
 namespace Platform::Gpu {
 
-class TextureImpl final : public Texture2D {
+// Shared ownership lets a deferred host pass keep the images it copies.
+class TextureImpl final : public Texture2D, public std::enable_shared_from_this<TextureImpl> {
  public:
   TextureImpl(std::shared_ptr<Core> core, const Texture2DDesc& desc, const FormatInfo& format)
       : Texture2D(desc), core(std::move(core)), format(format) {}
