@@ -40,6 +40,25 @@ class CopyPass final : public HostDeferredPass {
 
 bool isCopy(const HostDeferredPass* pass) { return dynamic_cast<const CopyPass*>(pass) != nullptr; }
 
+// The index of the waiting pass that writes `image`; the list's size when
+// none does.
+template <typename Pending>
+std::size_t writerOf(const Pending& pending, const Tracked* image) {
+  const auto writer =
+      std::find_if(pending.begin(), pending.end(), [&](const auto& p) { return allocOf(p.target) == image; });
+  return static_cast<std::size_t>(writer - pending.begin());
+}
+
+// The passes of a chain that do work: copies leave it.
+template <typename Pending>
+std::vector<const HostDeferredPass*> workOf(const Pending& pending, const std::vector<std::size_t>& chain) {
+  std::vector<const HostDeferredPass*> passes;
+  for (std::size_t i : chain) {
+    if (!isCopy(pending[i].pass.get())) passes.push_back(pending[i].pass.get());
+  }
+  return passes;
+}
+
 }  // namespace
 
 bool ContextImpl::deferCopy(TextureImpl& to, TextureImpl& from) {
@@ -94,35 +113,23 @@ void ContextImpl::settle(const Tracked* image, bool write, bool whole) {
 std::vector<std::size_t> ContextImpl::chainOf(std::size_t index) const {
   // Passes whose targets feed one another, back to a real image.
   std::vector<std::size_t> chain{index};
-  for (;;) {
-    const ImageAlloc* source = allocOf(pending_[chain.front()].source);
-    const auto feeding = std::find_if(pending_.begin(), pending_.end(),
-                                      [&](const PendingPass& p) { return allocOf(p.target) == source; });
-    if (feeding == pending_.end()) break;
-    chain.insert(chain.begin(), static_cast<std::size_t>(feeding - pending_.begin()));
-  }
+  for (std::size_t feeding; (feeding = writerOf(pending_, allocOf(pending_[chain.front()].source))) < pending_.size();)
+    chain.insert(chain.begin(), feeding);
   return chain;
 }
 
 const ImageAlloc* ContextImpl::readThrough(const ImageAlloc* image) const {
-  const auto writer = std::find_if(pending_.begin(), pending_.end(),
-                                   [&](const PendingPass& p) { return allocOf(p.target) == image; });
-  if (writer == pending_.end()) return image;
-  const std::vector<std::size_t> chain = chainOf(static_cast<std::size_t>(writer - pending_.begin()));
-  const bool copies = std::all_of(chain.begin(), chain.end(), [&](std::size_t i) { return isCopy(pending_[i].pass.get()); });
-  return copies ? allocOf(pending_[chain.front()].source) : image;
+  const std::size_t writer = writerOf(pending_, image);
+  if (writer == pending_.size()) return image;
+  const std::vector<std::size_t> chain = chainOf(writer);
+  return workOf(pending_, chain).empty() ? allocOf(pending_[chain.front()].source) : image;
 }
 
 bool ContextImpl::streamDraw(const HostKernel& kernel, const HostDraw& draw, const Tracked* image) {
-  const auto writer = std::find_if(pending_.begin(), pending_.end(),
-                                   [&](const PendingPass& p) { return allocOf(p.target) == image; });
-  if (writer == pending_.end()) return false;
-  const std::size_t index = static_cast<std::size_t>(writer - pending_.begin());
+  const std::size_t index = writerOf(pending_, image);
+  if (index == pending_.size()) return false;
   const std::vector<std::size_t> chain = chainOf(index);
-  std::vector<const HostDeferredPass*> passes;
-  for (std::size_t i : chain) {
-    if (!isCopy(pending_[i].pass.get())) passes.push_back(pending_[i].pass.get());
-  }
+  const std::vector<const HostDeferredPass*> passes = workOf(pending_, chain);
   if (passes.empty()) return false;
   const HostImage source = viewOf(pending_[chain.front()].source), target = viewOf(pending_[index].target);
   // The passes keep waiting: their target is still unwritten for any
@@ -135,10 +142,7 @@ bool ContextImpl::streamDraw(const HostKernel& kernel, const HostDraw& draw, con
 
 void ContextImpl::materialise(std::size_t index) {
   const std::vector<std::size_t> chain = chainOf(index);
-  std::vector<const HostDeferredPass*> passes;
-  for (std::size_t i : chain) {
-    if (!isCopy(pending_[i].pass.get())) passes.push_back(pending_[i].pass.get());
-  }
+  const std::vector<const HostDeferredPass*> passes = workOf(pending_, chain);
   const PendingPass& last = pending_[index];
   const HostImage source = viewOf(pending_[chain.front()].source);
   const HostImage target = viewOf(last.target);
