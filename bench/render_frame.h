@@ -1,11 +1,13 @@
 #pragma once
 // Renders a frame of the current scene on the video worker and waits for it
-// (a file's frame, or the preview's with its anchors and guides); or
-// renders it and reads it back, for a frame check.
+// (a file's frame, or the preview's with its anchors and guides), made as a
+// user of the frame finds it; or renders it and reads it back, for a frame
+// check.
 #include <cstdint>
 #include <future>
 #include <memory>
 
+#include "media/direct3d_service.h"
 #include "media/gpu_image.h"
 #include "render/render_worker.h"
 #include "system/render_task_type.h"
@@ -13,8 +15,12 @@
 inline void renderFrame(Render::RenderVideoWorker& worker, std::int32_t frame,
                         Render::RenderTaskType type = Render::RenderTaskType::Other) {
   std::promise<void> done;
-  worker.requestRenderingFrame(type, frame,
-                               [&done](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { done.set_value(); });
+  worker.requestRenderingFrame(type, frame, [&done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
+    // Work that waits for the frame's first use runs now, as it would for
+    // the preview or a file; a frame no one reads would drop it.
+    if (target.texture) target.service->context->hostImage(*target.texture);
+    done.set_value();
+  });
   done.get_future().wait();
 }
 

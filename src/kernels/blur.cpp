@@ -143,10 +143,11 @@ class DeferredBox final : public Platform::Gpu::HostDeferredPass {
     std::vector<BoxStep> steps;
     return stepsOf(chain, count, steps) && runBoxChain(steps.data(), steps.size(), source, target);
   }
-  bool streamChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
-                   const HostImage& target, const Platform::Gpu::HostRowSink& sink) const override {
+  std::unique_ptr<Platform::Gpu::HostChainRows> chainRows(const HostDeferredPass* const* chain, std::size_t count,
+                                                          const HostImage& source,
+                                                          const HostImage& target) const override {
     std::vector<BoxStep> steps;
-    return stepsOf(chain, count, steps) && streamBoxChain(steps.data(), steps.size(), source, target, sink);
+    return stepsOf(chain, count, steps) ? boxChainRows(steps.data(), steps.size(), source, target) : nullptr;
   }
 
  private:

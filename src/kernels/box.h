@@ -3,6 +3,7 @@
 // one (box_chain.cpp).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/gpu/host.h"
 
@@ -30,8 +31,10 @@ void runBox(const BoxStep& step, const Platform::Gpu::HostImage& source, const P
 // nothing, when the chain does not fit (then run the steps one by one).
 bool runBoxChain(const BoxStep* steps, std::size_t count, const Platform::Gpu::HostImage& source,
                  const Platform::Gpu::HostImage& target);
-// The same, each row of `target` handed to `sink` instead of written.
-bool streamBoxChain(const BoxStep* steps, std::size_t count, const Platform::Gpu::HostImage& source,
-                    const Platform::Gpu::HostImage& target, const Platform::Gpu::HostRowSink& sink);
+// The rows such a chain would write into `target`, read without writing
+// them; null when the chain does not fit.
+std::unique_ptr<Platform::Gpu::HostChainRows> boxChainRows(const BoxStep* steps, std::size_t count,
+                                                           const Platform::Gpu::HostImage& source,
+                                                           const Platform::Gpu::HostImage& target);
 
 }  // namespace Kernels

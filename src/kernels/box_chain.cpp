@@ -6,6 +6,7 @@
 // written, and no row is computed twice. The strips depend on the width
 // alone, which keeps the bytes independent of the thread count.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "kernels/bands.h"
@@ -80,17 +81,15 @@ class Strip {
     stages_[0].in = stages_[0].out = inputs[0];
   }
 
-  // Columns [first, end) of the last pass, rows 0 ... height - 1, each
-  // row in the working format to `put(y, halves)`.
-  template <typename Put>
-  void run(std::int64_t first, std::int64_t end, Put&& put) {
-    shape(first, end);
-    Stage& last = stages_.back();
-    for (std::int64_t y = 0; y < last.out.height; ++y) {
-      make(stages_.size() - 1, y);
-      put(y, last.rows.row(y), last.rows.values);
-    }
+  // Columns [first, end) of the last pass, from row 0 on.
+  void open(std::int64_t first, std::int64_t end) { shape(first, end); }
+  // Row y of those columns as floats (4 per pixel), for y ascending; valid
+  // until the next call.
+  const float* row(std::int64_t y) {
+    make(stages_.size() - 1, y);
+    return stages_.back().rows.row(y);
   }
+  std::int64_t height() const { return stages_.back().out.height; }
 
  private:
   // Each stage's columns from the last one's, and rings as deep and as
@@ -238,33 +237,82 @@ bool forEachStrip(const BoxStep* steps, std::size_t count, const HostImage& sour
     Strip strip(steps, count, inputs, source, stages);
     for (std::uint32_t s = s0; s < s1; ++s) {
       const std::int64_t first = s * kStripPixels, end = std::min<std::int64_t>(width, (s + 1) * kStripPixels);
-      strip.run(first, end, [&](std::int64_t y, const float* values, std::size_t count) { put(y, first, values, count); });
+      strip.open(first, end);
+      for (std::int64_t y = 0; y < strip.height(); ++y) put(y, first, strip.row(y), (end - first) * 4);
     }
   }, 1);
   return true;
 }
 
+// A reader's rings and its row in halves, kept by each thread for the
+// next reader it opens.
+struct Scratch {
+  std::vector<Stage> stages;
+  std::vector<std::uint16_t> halves;
+};
+
+class ChainReader final : public Platform::Gpu::HostRowReader {
+ public:
+  ChainReader(const std::vector<BoxStep>& steps, const std::vector<Size>& inputs, const HostImage& source,
+              std::int64_t x0, std::int64_t x1)
+      : scratch_(take()), strip_(steps.data(), steps.size(), inputs, source, scratch_->stages) {
+    strip_.open(x0, x1);
+    scratch_->halves.resize(static_cast<std::size_t>(x1 - x0) * 4);
+  }
+  ~ChainReader() override { spare().push_back(std::move(scratch_)); }
+
+  const std::uint8_t* row(std::uint32_t y) override {
+    std::vector<std::uint16_t>& halves = scratch_->halves;
+    Rows::floatToHalf(strip_.row(y), halves.data(), halves.size());
+    return reinterpret_cast<const std::uint8_t*>(halves.data());
+  }
+
+ private:
+  static std::vector<std::unique_ptr<Scratch>>& spare() {
+    thread_local std::vector<std::unique_ptr<Scratch>> kept;
+    return kept;
+  }
+  static std::unique_ptr<Scratch> take() {
+    auto& kept = spare();
+    if (kept.empty()) return std::make_unique<Scratch>();
+    std::unique_ptr<Scratch> scratch = std::move(kept.back());
+    kept.pop_back();
+    return scratch;
+  }
+
+  std::unique_ptr<Scratch> scratch_;
+  Strip strip_;
+};
+
+class ChainRows final : public Platform::Gpu::HostChainRows {
+ public:
+  ChainRows(const BoxStep* steps, std::size_t count, std::vector<Size> inputs, const HostImage& source)
+      : steps_(steps, steps + count), inputs_(std::move(inputs)), source_(source) {}
+  std::unique_ptr<Platform::Gpu::HostRowReader> open(std::uint32_t x0, std::uint32_t x1) const override {
+    return std::make_unique<ChainReader>(steps_, inputs_, source_, x0, x1);
+  }
+
+ private:
+  std::vector<BoxStep> steps_;
+  std::vector<Size> inputs_;
+  HostImage source_;
+};
+
 }  // namespace
 
 bool runBoxChain(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target) {
   return forEachStrip(steps, count, source, target,
-                      [&](std::int64_t y, std::int64_t first, const float* values, std::size_t n) {
+                      [&](std::int64_t y, std::int64_t first, const float* values, std::int64_t n) {
                         auto* row = reinterpret_cast<std::uint16_t*>(target.row(static_cast<std::uint32_t>(y)));
-                        Rows::floatToHalf(values, row + first * 4, n);
+                        Rows::floatToHalf(values, row + first * 4, static_cast<std::size_t>(n));
                       });
 }
 
-bool streamBoxChain(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target,
-                    const Platform::Gpu::HostRowSink& sink) {
-  return forEachStrip(steps, count, source, target,
-                      [&](std::int64_t y, std::int64_t first, const float* values, std::size_t n) {
-                        thread_local std::vector<std::uint16_t> halves;
-                        halves.resize(n);
-                        Rows::floatToHalf(values, halves.data(), n);
-                        sink(static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(first),
-                             static_cast<std::uint32_t>(first + static_cast<std::int64_t>(n / 4)),
-                             reinterpret_cast<const std::uint8_t*>(halves.data()));
-                      });
+std::unique_ptr<Platform::Gpu::HostChainRows> boxChainRows(const BoxStep* steps, std::size_t count,
+                                                           const HostImage& source, const HostImage& target) {
+  std::vector<Size> inputs;
+  if (!fits(steps, count, source, target, inputs)) return nullptr;
+  return std::make_unique<ChainRows>(steps, count, std::move(inputs), source);
 }
 
 }  // namespace Kernels

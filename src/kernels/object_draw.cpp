@@ -21,6 +21,7 @@
 #include "kernels/full_target.h"
 #include "kernels/object_draw.h"
 #include "kernels/output_merger.h"
+#include "kernels/row_draws.h"
 #include "kernels/rows.h"
 #include "kernels/sampling.h"
 #include "kernels/triangles.h"
@@ -40,9 +41,6 @@ struct ObjectConstant {
 };
 
 enum class Kind { Textured, Coloured };
-
-// Frame rows fetched ahead of a streamed draw.
-constexpr std::int64_t kAhead = 8;
 
 // The pipelines: plain, under a camera (the depth merge), under a lit
 // camera (the merge that keeps the normals).
@@ -153,45 +151,50 @@ class ObjectDraw {
                  draw.resources[0].format == Platform::Gpu::FORMAT_R16G16B16A16_FLOAT && blendsOver(draw, 0);
   }
 
-  // The plain drawing of an aligned picture whose texels come from the
-  // stream: every triangle maps pixels onto texels one to one by the same
-  // shift, inside the picture; false when the draw is not such a one.
-  bool runStreamed(const Platform::Gpu::HostRowStream& stream) const {
-    if (!plainOver_ || triangles_.empty()) return false;
+  // The plain drawing of an aligned picture, to wait with the others on
+  // its frame: every triangle maps pixels onto texels one to one by the
+  // same shift, inside the picture; null when the draw is not such a one.
+  std::unique_ptr<Platform::Gpu::HostDeferredDraw> deferRows() const {
+    if (!plainOver_ || triangles_.empty()) return nullptr;
     const Triangle& first = triangles_.front();
     for (const Triangle& t : triangles_) {
       if (!t.aligned || t.shiftX != first.shiftX || t.shiftY != first.shiftY || t.v[0]->alpha != first.v[0]->alpha)
-        return false;
+        return nullptr;
     }
     const HostImage& image = draw_.resources[0];
-    const std::int64_t sx = first.shiftX, sy = first.shiftY;
-    // The spans of each texel row, in drawing order (a row lies in one band).
-    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> spans(image.height);
+    PlainRows rows;
+    rows.shiftX = first.shiftX, rows.shiftY = first.shiftY;
+    rows.opacity = first.v[0]->alpha * setup_.constant.alpha;
+    // The spans of each frame row, in drawing order (a row lies in one band).
+    std::vector<std::vector<PlainRows::Span>> spans(draw_.targets[0].height);
     std::atomic<bool> outside{false};
     forEachSpan(draw_, triangles_, [&](const Triangle&, std::int64_t y, std::int64_t x0, std::int64_t x1) {
-      if (y + sy < 0 || y + sy >= image.height || x0 + sx < 0 || x1 + sx > image.width) {
+      if (y + rows.shiftY < 0 || y + rows.shiftY >= image.height || x0 + rows.shiftX < 0 ||
+          x1 + rows.shiftX > image.width) {
         outside = true;
       } else {
-        spans[static_cast<std::size_t>(y + sy)].emplace_back(x0, x1);
+        spans[static_cast<std::size_t>(y)].push_back({static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1)});
       }
     });
-    if (outside) return false;
-    const float opacity = first.v[0]->alpha * setup_.constant.alpha;
-    const HostImage& frame = draw_.targets[0];
-    return stream.run([&](std::uint32_t ty, std::uint32_t tx0, std::uint32_t tx1, const std::uint8_t* texels) {
-      for (const auto& [x0, x1] : spans[ty]) {
-        const std::int64_t a = std::max<std::int64_t>(x0, tx0 - sx), b = std::min<std::int64_t>(x1, tx1 - sx);
-        if (a >= b) continue;
-        const auto* from = reinterpret_cast<const std::uint16_t*>(texels) + (a + sx - tx0) * 4;
-        auto* to = reinterpret_cast<std::uint16_t*>(frame.row(static_cast<std::uint32_t>(ty - sy))) + a * 4;
-        // Rows come a page apart, where the hardware stops fetching ahead.
-        if (ty - sy + kAhead < frame.height) {
-          const auto* ahead = reinterpret_cast<const char*>(to) + std::size_t{kAhead} * frame.rowPitch;
-          for (std::int64_t byte = 0; byte < (b - a) * 8; byte += 64) __builtin_prefetch(ahead + byte, 1);
+    if (outside) return nullptr;
+    std::size_t top = 0, bottom = spans.size();
+    while (top < bottom && spans[top].empty()) ++top;
+    while (bottom > top && spans[bottom - 1].empty()) --bottom;
+    rows.top = static_cast<std::uint32_t>(top);
+    for (std::size_t y = top; y < bottom; ++y) {
+      rows.starts.push_back(static_cast<std::uint32_t>(rows.spans.size()));
+      const std::size_t first = rows.spans.size();
+      for (const PlainRows::Span& span : spans[y]) {
+        // The triangles of a quad meet without overlapping: one span.
+        if (rows.spans.size() > first && rows.spans.back().x1 == span.x0) {
+          rows.spans.back().x1 = span.x1;
+        } else {
+          rows.spans.push_back(span);
         }
-        Rows::overHalfScaled(from, opacity, to, static_cast<std::size_t>(b - a));
       }
-    });
+    }
+    rows.starts.push_back(static_cast<std::uint32_t>(rows.spans.size()));
+    return deferPlainRows(std::move(rows));
   }
 
   void run() const {
@@ -370,14 +373,14 @@ struct ObjectKernel {
     if (!prepare(draw, setup)) return;
     ObjectDraw(draw, std::move(setup)).run();
   }
-  static bool runStreamed(const HostDraw& draw, const Platform::Gpu::HostRowStream& stream) {
+  static std::unique_ptr<Platform::Gpu::HostDeferredDraw> deferRows(const HostDraw& draw) {
     Setup setup;
     setup.kind = K, setup.stage = S;
-    return prepare(draw, setup) && ObjectDraw(draw, std::move(setup)).runStreamed(stream);
+    return prepare(draw, setup) ? ObjectDraw(draw, std::move(setup)).deferRows() : nullptr;
   }
   static constexpr Platform::Gpu::HostKernel kKernel{
       &accepts, &run, nullptr, nullptr, nullptr, nullptr,
-      K == Kind::Textured && S == Stage::Plain ? &runStreamed : nullptr};
+      K == Kind::Textured && S == Stage::Plain ? &deferRows : nullptr};
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cpu_path.h"
 #include "filter_fixture.h"
 #include "kernels/kernels.h"
+#include "media/gpu_surface.h"
 
 namespace EffectsTesting {
 namespace {
@@ -117,9 +118,10 @@ TEST_F(CpuPathTest, WaitingPicturesDrawnStraightIntoTheFrame) {
       auto copy = source->clone();
       Effect::OutputShaderEffect().drawToBuffer(view, *target, *blurred, nullptr);
       Effect::OutputShaderEffect().drawToBuffer(view, *target, *copy, nullptr);
-      streamed += context.passCounts()["object_uv_plain"].streamed;
       Effect::Passes::solidColor(*source, {1, 0, 0, 1}, 0);
-      return std::vector<Picture>{read(*target), read(*blurred), read(*copy)};
+      std::vector<Picture> drawn{read(*target), read(*blurred), read(*copy)};
+      streamed += context.passCounts()["object_uv_plain"].streamed;
+      return drawn;
     });
     EXPECT_GT(streamed, 0u) << "no draw took its picture from the waiting passes";
     ASSERT_EQ(cpu.size(), gpu.size());
@@ -127,6 +129,56 @@ TEST_F(CpuPathTest, WaitingPicturesDrawnStraightIntoTheFrame) {
       SCOPED_TRACE(i);
       expectPicture(cpu[i], gpu[i], kTolerance);
     }
+  }
+}
+
+// Draws on one frame wait and then run together, with the clear before
+// them; each draws what it read when it was drawn: the frame drawn
+// elsewhere shows the layers before it, and a picture overwritten after its
+// draw shows its old pixels there and its new ones in the draws after.
+TEST_F(CpuPathTest, DrawsWaitingOnOneFrameKeepTheOrderOfDrawing) {
+  const auto at = [](float x, float y, float alpha) {
+    Effect::OutputView v;
+    v.x = x, v.y = y, v.alpha = alpha;
+    return v;
+  };
+  const Picture frameBelow = makePicture(290, 36, [](std::int32_t x, std::int32_t y) {
+    const float a = (x * 3 + y) % 7 == 0 ? 0.0f : 0.5f;
+    return Rgba4{a * 0.2f, a * 0.4f, a, a};
+  });
+  const auto [cpu, gpu] = bothBodies("object_uv_plain", [&] {
+    auto frame = upload(frameBelow);
+    auto other = upload(frameBelow);
+    auto picture = upload(checkerboard(280, 30));
+    auto blurred = Effect::blurPrototype().blur(upload(colourEdge(270, 20)), 4, 0, Mode::Expand);
+    Effect::OutputShaderEffect draw;
+    draw.drawToBuffer(at(0, 0, 0.7f), *frame, *picture, nullptr);
+    draw.drawToBuffer(at(5, -3, 0.5f), *frame, *blurred, nullptr);
+    Effect::Passes::solidColor(*picture, {1, 0, 0, 1}, 0);
+    draw.drawToBuffer(at(-4, 2, 1), *other, *frame, nullptr);
+    draw.drawToBuffer(at(3, 3, 0.6f), *frame, *picture, nullptr);
+    draw.drawToBuffer(at(0, 1, 0.5f), *frame, *blurred, nullptr);
+    // Cleared, then drawn from a picture first or from waiting passes
+    // first; cleared and read as it is.
+    std::vector<Picture> drawn{read(*frame), read(*other)};
+    const Platform::D2d::ColorF grey{0.2f, 0.3f, 0.4f, 0.5f};
+    for (bool passesFirst : {false, true}) {
+      auto cleared = upload(frameBelow);
+      Media::clearImage(*cleared, grey);
+      Media::ResourceBuffer* layers[] = {picture.get(), blurred.get()};
+      if (passesFirst) std::swap(layers[0], layers[1]);
+      draw.drawToBuffer(at(2, 0, 0.8f), *cleared, *layers[0], nullptr);
+      draw.drawToBuffer(at(-3, 1, 0.6f), *cleared, *layers[1], nullptr);
+      drawn.push_back(read(*cleared));
+    }
+    Media::clearImage(*other, grey);
+    drawn.push_back(read(*other));
+    return drawn;
+  });
+  ASSERT_EQ(cpu.size(), gpu.size());
+  for (std::size_t i = 0; i < cpu.size(); ++i) {
+    SCOPED_TRACE(i);
+    expectPicture(cpu[i], gpu[i], kTolerance);
   }
 }
 

@@ -234,7 +234,8 @@ bool ContextImpl::allocate(VkDeviceSize size, VkDeviceSize alignment, Slice* sli
 }
 
 void ContextImpl::prepare(const Use* uses, std::size_t count) {
-  for (std::size_t i = 0; i < count && !pending_.empty(); ++i) settle(uses[i].tracked, uses[i].write);
+  for (std::size_t i = 0; i < count && (!pending_.empty() || !pendingDraws_.empty()); ++i)
+    settle(uses[i].tracked, uses[i].write);
   const std::uint64_t serial = recordingSerial();
   bool hazard = false;
   std::vector<VkImageMemoryBarrier2> layouts;

@@ -202,6 +202,7 @@ void ContextImpl::clearImage(ImageAlloc& image, const float values[4]) {
 
 void ContextImpl::clearRenderTargetView(RenderTargetView& view, const float rgba[4]) {
   auto hold = lock();
+  if (core_->hostRendering && core_->hostKernelsEnabled && deferClear(view.texture(), rgba)) return;
   clearImage(static_cast<ViewImpl<RenderTargetView>&>(view).image(), rgba);
 }
 

@@ -154,23 +154,15 @@ bool ContextImpl::drawOnHost(std::uint32_t vertexCount, std::uint32_t start, std
       if (deferOnHost(std::move(pass), psResources_[0]->texture(), targets_[0]->texture())) return true;
     }
   }
+  if (kernel->deferDrawRows && psResources_[0] && targets_[0] && draw.targetCount == 1 &&
+      std::count(touched.begin(), touched.end(), imageOf(psResources_[0])) == 1) {
+    if (auto rows = kernel->deferDrawRows(draw)) {
+      if (deferDraw({std::move(rows), psResources_[0]->texture(), ps_->name}, targets_[0]->texture())) return true;
+    }
+  }
   readThroughCopies(draw.resources, touched, writes);
-  // Resource 0 that passes still wait to write may stream into the draw.
-  const Tracked* streamed = nullptr;
-  if (kernel->runDrawStreamed && psResources_[0]) {
-    // Only where no other slot reads the same image.
-    const ImageAlloc* image = imageOf(psResources_[0]);
-    if (std::count(touched.begin(), touched.end(), image) == 1) streamed = image;
-  }
-  for (std::size_t i = 0; i < touched.size(); ++i) {
-    if (touched[i] != streamed) settle(touched[i], writes[i]);
-  }
+  for (std::size_t i = 0; i < touched.size(); ++i) settle(touched[i], writes[i]);
   waitForHost(touched.data(), touched.size());
-  if (streamed && streamDraw(*kernel, draw, streamed)) {
-    ++passCounts_[ps_->name].streamed;
-    return true;
-  }
-  if (streamed) settle(streamed, false);
   kernel->runDraw(draw);
   return true;
 }

@@ -191,13 +191,30 @@ class ContextImpl final : public Context {
   // Each image that a host pass only reads (touched, !writes) read through
   // its waiting copies, in `resources` too.
   void readThroughCopies(HostImage* resources, std::vector<const Tracked*>& touched, const std::vector<bool>& writes);
-  // The draw, its resource 0 (`image`) streamed from the passes waiting to
-  // write it; false, having done nothing, when it cannot.
-  bool streamDraw(const HostKernel& kernel, const HostDraw& draw, const Tracked* image);
-  // Before a use of `image`: runs the passes waiting to write it and, when
-  // the use writes, those waiting to read it (`whole`: the use overwrites
-  // it all, so what waited to write it is dropped).
+  // Deferred host draws: the draws on one target wait together until
+  // something else uses it or changes what they read, then run as one.
+  struct PendingDraw {
+    std::unique_ptr<HostDeferredDraw> draw;
+    std::shared_ptr<Texture2D> source;
+    std::string shader;
+  };
+  struct PendingDraws {
+    std::shared_ptr<Texture2D> target;
+    std::vector<PendingDraw> draws;
+    std::optional<std::array<float, 4>> clear;  // the target cleared first
+  };
+  bool deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target);
+  // A clear of a working-format host image waits for the draws after it,
+  // which then clear each band of rows as they draw it.
+  bool deferClear(const std::shared_ptr<Texture2D>& texture, const float values[4]);
+  // Runs the draws waiting on `target` (none: nothing).
+  void runDrawsOn(const Tracked* target);
+  void runDraws(std::size_t group);
+  // Before a use of `image`: runs what waits to write it and, when the use
+  // writes, what waits to read it (`whole`: the use overwrites it all, so
+  // the passes that waited to write it are dropped).
   void settle(const Tracked* image, bool write, bool whole = false);
+  void settlePasses(const Tracked* image, bool write, bool whole);
   void materialise(std::size_t index);
   void dropDeadPending();
   // The sampler of a bound state (marked as used by the batch), or the
@@ -254,6 +271,7 @@ class ContextImpl final : public Context {
   std::map<std::string, PassCount> passCounts_;
 
   std::vector<PendingPass> pending_;
+  std::vector<PendingDraws> pendingDraws_;
 
   // 1 x 1 images read and written through unbound slots.
   std::vector<std::unique_ptr<ImageAlloc>> dummies_;

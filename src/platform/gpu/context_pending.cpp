@@ -1,15 +1,21 @@
-// Deferred host passes. A pass that may wait (HostKernel::defer*) is kept
-// with its source and target until something else uses one of them; the
-// chain of waiting passes behind the image then runs as one, so a blur's
-// passes between two uses write only their last image. Every use of an
-// image goes through here: device work through prepare(), host work
-// through the host calls.
+// Deferred host passes and draws. A pass that may wait (HostKernel::defer*)
+// is kept with its source and target until something else uses one of
+// them; the chain of waiting passes behind the image then runs as one, so a
+// blur's passes between two uses write only their last image. A draw that
+// may wait (deferDrawRows) joins the others on its target until something
+// else uses the target or writes what a draw reads; they then run together,
+// each reading a picture whose passes still wait straight from them. Every
+// use of an image goes through here: device work through prepare(), host
+// work through the host calls.
 //
-// While a pass waits its images have no other pending work: it waited for
-// the device's work on them when it was recorded, and every later use
-// settles them first. Running it therefore needs no wait.
+// While a pass or draw waits its images have no other pending work: it
+// waited for the device's work on them when it was recorded, and every
+// later use settles them first. Running it therefore needs no wait. No
+// waiting pass reads the target of waiting draws, nor does a draw read a
+// waiting draw's target: recording either runs the other first.
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/gpu/context_impl.h"
 
@@ -75,6 +81,7 @@ bool ContextImpl::deferOnHost(std::unique_ptr<HostDeferredPass> pass, std::share
   ImageAlloc* from = allocOf(source);
   ImageAlloc* to = allocOf(target);
   if (!pass || !from || !to || from == to || !from->host || !to->host) return false;
+  runDrawsOn(from);
   // The target's old contents are overwritten whole; whoever waits to read
   // them runs now.
   settle(to, true, true);
@@ -86,7 +93,118 @@ bool ContextImpl::deferOnHost(std::unique_ptr<HostDeferredPass> pass, std::share
   return true;
 }
 
+bool ContextImpl::deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target) {
+  ImageAlloc* from = allocOf(draw.source);
+  ImageAlloc* to = allocOf(target);
+  if (!draw.draw || !from || !to || from == to || !from->host || !to->host) return false;
+  runDrawsOn(from);
+  // The draws on the target stay; whatever else reads or makes it runs now.
+  for (std::size_t g = 0; g < pendingDraws_.size();) {
+    const auto& draws = pendingDraws_[g].draws;
+    const bool reads = std::any_of(draws.begin(), draws.end(), [&](const PendingDraw& d) { return allocOf(d.source) == to; });
+    if (reads) {
+      runDraws(g);
+      g = 0;
+    } else {
+      ++g;
+    }
+  }
+  settlePasses(to, true, false);
+  const Tracked* tracked[2] = {to, from};
+  waitForHost(tracked, 2);
+  auto group = std::find_if(pendingDraws_.begin(), pendingDraws_.end(),
+                            [&](const PendingDraws& p) { return allocOf(p.target) == to; });
+  if (group != pendingDraws_.end() && !group->draws.empty() && typeid(*group->draws.front().draw) != typeid(*draw.draw)) {
+    runDraws(static_cast<std::size_t>(group - pendingDraws_.begin()));
+    group = pendingDraws_.end();
+  }
+  if (group == pendingDraws_.end()) {
+    pendingDraws_.push_back({std::move(target), {}});
+    group = pendingDraws_.end() - 1;
+  }
+  group->draws.push_back(std::move(draw));
+  // A picture that passes still make is drawn at once, straight from them:
+  // kept waiting, every layer's images would stay alive until the frame
+  // is used, and memory that a layer could hand on to the next one would
+  // be fresh pages for each.
+  const std::size_t writer = writerOf(pending_, from);
+  if (writer < pending_.size() && !workOf(pending_, chainOf(writer)).empty())
+    runDraws(static_cast<std::size_t>(group - pendingDraws_.begin()));
+  return true;
+}
+
+bool ContextImpl::deferClear(const std::shared_ptr<Texture2D>& texture, const float values[4]) {
+  ImageAlloc* image = allocOf(texture);
+  if (!image || !image->host || image->format->format != FORMAT_R16G16B16A16_FLOAT) return false;
+  // Overwritten whole: the draws that waited on it need not run.
+  std::erase_if(pendingDraws_, [&](const PendingDraws& p) { return allocOf(p.target) == image; });
+  settle(image, true, true);
+  const Tracked* tracked = image;
+  waitForHost(&tracked, 1);
+  pendingDraws_.push_back({texture, {}, std::array<float, 4>{values[0], values[1], values[2], values[3]}});
+  return true;
+}
+
+void ContextImpl::runDrawsOn(const Tracked* target) {
+  for (std::size_t g = 0; g < pendingDraws_.size(); ++g) {
+    if (allocOf(pendingDraws_[g].target) == target) return runDraws(g);
+  }
+}
+
+void ContextImpl::runDraws(std::size_t index) {
+  const PendingDraws group = std::move(pendingDraws_[index]);
+  pendingDraws_.erase(pendingDraws_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (group.draws.empty()) {
+    if (group.clear) clearOnHost(*allocOf(group.target), group.clear->data());
+    return;
+  }
+  std::vector<const HostDeferredDraw*> draws;
+  std::vector<HostDrawSource> sources;
+  std::vector<std::unique_ptr<HostChainRows>> rows;
+  std::vector<std::shared_ptr<Texture2D>> held;  // what the sources read, until the draws are done
+  for (const PendingDraw& d : group.draws) {
+    HostDrawSource source{viewOf(d.source)};
+    const std::size_t writer = writerOf(pending_, allocOf(d.source));
+    if (writer < pending_.size()) {
+      const std::vector<std::size_t> chain = chainOf(writer);
+      const std::vector<const HostDeferredPass*> passes = workOf(pending_, chain);
+      held.push_back(pending_[chain.front()].source);
+      const HostImage first = viewOf(held.back());
+      if (passes.empty()) {
+        source.image = first;
+      } else if (auto made = passes.back()->chainRows(passes.data(), passes.size(), first, source.image)) {
+        // The passes keep waiting: their target is still unwritten for any
+        // later reader.
+        source.rows = rows.emplace_back(std::move(made)).get();
+        ++passCounts_[d.shader].streamed;
+      } else {
+        materialise(writer);
+      }
+    }
+    draws.push_back(d.draw.get());
+    sources.push_back(source);
+  }
+  draws.front()->runAll(draws.data(), sources.data(), draws.size(), viewOf(group.target),
+                        group.clear ? group.clear->data() : nullptr);
+}
+
 void ContextImpl::settle(const Tracked* image, bool write, bool whole) {
+  if (!image) return;
+  for (std::size_t g = 0; g < pendingDraws_.size();) {
+    const PendingDraws& group = pendingDraws_[g];
+    const bool reads = write && std::any_of(group.draws.begin(), group.draws.end(),
+                                            [&](const PendingDraw& d) { return allocOf(d.source) == image; });
+    if (allocOf(group.target) == image || reads) {
+      runDraws(g);
+      g = 0;
+    } else {
+      ++g;
+    }
+  }
+  settlePasses(image, write, whole);
+}
+
+void ContextImpl::settlePasses(const Tracked* image, bool write, bool whole) {
   if (pending_.empty() || !image) return;
   // Readers first: they must see the image as it is before this use.
   for (std::size_t i = 0; write && i < pending_.size();) {
@@ -125,21 +243,6 @@ const ImageAlloc* ContextImpl::readThrough(const ImageAlloc* image) const {
   return workOf(pending_, chain).empty() ? allocOf(pending_[chain.front()].source) : image;
 }
 
-bool ContextImpl::streamDraw(const HostKernel& kernel, const HostDraw& draw, const Tracked* image) {
-  const std::size_t index = writerOf(pending_, image);
-  if (index == pending_.size()) return false;
-  const std::vector<std::size_t> chain = chainOf(index);
-  const std::vector<const HostDeferredPass*> passes = workOf(pending_, chain);
-  if (passes.empty()) return false;
-  const HostImage source = viewOf(pending_[chain.front()].source), target = viewOf(pending_[index].target);
-  // The passes keep waiting: their target is still unwritten for any
-  // later reader.
-  const HostRowStream stream{[&](const HostRowSink& sink) {
-    return passes.back()->streamChain(passes.data(), passes.size(), source, target, sink);
-  }};
-  return kernel.runDrawStreamed(draw, stream);
-}
-
 void ContextImpl::materialise(std::size_t index) {
   const std::vector<std::size_t> chain = chainOf(index);
   const std::vector<const HostDeferredPass*> passes = workOf(pending_, chain);
@@ -163,7 +266,9 @@ void ContextImpl::materialise(std::size_t index) {
 }
 
 void ContextImpl::dropDeadPending() {
-  // A target no one else holds is never read: its pass need not run.
+  // A target no one else holds is never read: its passes and draws need
+  // not run.
+  std::erase_if(pendingDraws_, [](const PendingDraws& p) { return p.target.use_count() == 1; });
   for (bool dropped = true; dropped;) {
     const std::size_t before = pending_.size();
     std::erase_if(pending_, [](const PendingPass& p) { return p.target.use_count() == 1; });

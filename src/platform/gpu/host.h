@@ -14,7 +14,6 @@
 // kernel writes is visible to every later call.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -98,9 +97,22 @@ struct HostDispatch {
   std::uint32_t groups[3] = {};
 };
 
-// Texels [x0, x1) of row y of an image, in its format, handed over instead
-// of written: see HostDeferredPass::streamChain.
-using HostRowSink = std::function<void(std::uint32_t y, std::uint32_t x0, std::uint32_t x1, const std::uint8_t* texels)>;
+// Rows of an image, made top down: row(y) for y ascending gives texels
+// [x0, x1) of row y (the columns it was opened for) in the image's format,
+// valid until the next call.
+class HostRowReader {
+ public:
+  virtual ~HostRowReader() = default;
+  virtual const std::uint8_t* row(std::uint32_t y) = 0;
+};
+
+// The image that a chain of waiting passes would write, read without
+// writing it: readers of columns [x0, x1), each on one thread at a time.
+class HostChainRows {
+ public:
+  virtual ~HostChainRows() = default;
+  virtual std::unique_ptr<HostRowReader> open(std::uint32_t x0, std::uint32_t x1) const = 0;
+};
 
 // A pass that reads resource 0 and writes the whole of its one target (or
 // UAV 0), and may wait until that target is used: then a chain of such
@@ -114,19 +126,33 @@ class HostDeferredPass {
   // `target` (the last pass's); false when these passes do not fuse.
   virtual bool runChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
                         const HostImage& target) const = 0;
-  // As runChain, but every texel of `target` goes once to `sink` instead:
-  // in strips of columns, each strip from the top row down, strips on
-  // several threads at once. False, having called nothing, when it cannot.
-  virtual bool streamChain(const HostDeferredPass* const*, std::size_t, const HostImage& /*source*/,
-                           const HostImage& /*target*/, const HostRowSink&) const {
-    return false;
+  // `target`'s rows as runChain would write them, for reading in strips
+  // of columns; null when these passes cannot give them.
+  virtual std::unique_ptr<HostChainRows> chainRows(const HostDeferredPass* const*, std::size_t,
+                                                   const HostImage& /*source*/, const HostImage& /*target*/) const {
+    return nullptr;
   }
 };
 
-// Resource 0 of a draw while the passes that make it still wait: its bytes
-// are not there, `run` hands them to a sink (false: it cannot).
-struct HostRowStream {
-  std::function<bool(const HostRowSink&)> run;
+// Resource 0 of a waiting draw: its image and, while passes still wait to
+// write that image, the rows they would write.
+struct HostDrawSource {
+  HostImage image;
+  const HostChainRows* rows = nullptr;
+};
+
+// A draw that reads only resource 0 and blends into its one target, and
+// may wait until that target is used: the draws waiting on one target then
+// run together, band by band, so the target is read and written once for
+// all of them.
+class HostDeferredDraw {
+ public:
+  virtual ~HostDeferredDraw() = default;
+  // Runs draws[0 .. count) in order into `target`, draw i reading
+  // sources[i]; every draw is of this one's kind. `clear`, when given, is
+  // the colour the whole target is cleared to first.
+  virtual void runAll(const HostDeferredDraw* const* draws, const HostDrawSource* sources, std::size_t count,
+                      const HostImage& target, const float* clear) const = 0;
 };
 
 // The CPU body of a shader. `accepts` looks only at the bindings (no
@@ -142,9 +168,9 @@ struct HostKernel {
   // Optional, after `accepts`: the pass, to run later (null: run it now).
   std::unique_ptr<HostDeferredPass> (*deferDraw)(const HostDraw&) = nullptr;
   std::unique_ptr<HostDeferredPass> (*deferDispatch)(const HostDispatch&) = nullptr;
-  // Optional: the draw with resource 0 taken from the stream instead of
-  // its image; false, having done nothing, when it cannot.
-  bool (*runDrawStreamed)(const HostDraw&, const HostRowStream&) = nullptr;
+  // Optional, after `accepts`: the draw, to run later with the others on
+  // its target (null: run it now).
+  std::unique_ptr<HostDeferredDraw> (*deferDrawRows)(const HostDraw&) = nullptr;
 };
 
 // Finds the host kernel of a named shader; null when it has none.
