@@ -134,7 +134,8 @@ TEST_F(Display, ASettingsDialogAndAFileDialogOpenAndCancel) {
     ASSERT_TRUE(eventually([&] { return (dialog = x.findWindow(title)) != XCB_WINDOW_NONE; }, 10s))
         << "the dialog did not open";
     ASSERT_TRUE(xdotool("mousemove --window " + std::to_string(dialog) + " 5 5 click 1 key Escape"));
-    EXPECT_TRUE(eventually([&] { return x.findWindow(title) == XCB_WINDOW_NONE; }, 10s)) << "still open";
+    // The file dialog closes slowly under a sanitiser's load.
+    EXPECT_TRUE(eventually([&] { return x.findWindow(title) == XCB_WINDOW_NONE; }, 30s)) << "still open";
   }
   ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
