@@ -244,11 +244,9 @@ bool forEachStrip(const BoxStep* steps, std::size_t count, const HostImage& sour
   return true;
 }
 
-// A reader's rings and its row in halves, kept by each thread for the
-// next reader it opens.
+// A reader's rings, kept by each thread for the next reader it opens.
 struct Scratch {
   std::vector<Stage> stages;
-  std::vector<std::uint16_t> halves;
 };
 
 class ChainReader final : public Platform::Gpu::HostRowReader {
@@ -257,15 +255,10 @@ class ChainReader final : public Platform::Gpu::HostRowReader {
               std::int64_t x0, std::int64_t x1)
       : scratch_(take()), strip_(steps.data(), steps.size(), inputs, source, scratch_->stages) {
     strip_.open(x0, x1);
-    scratch_->halves.resize(static_cast<std::size_t>(x1 - x0) * 4);
   }
   ~ChainReader() override { spare().push_back(std::move(scratch_)); }
 
-  const std::uint8_t* row(std::uint32_t y) override {
-    std::vector<std::uint16_t>& halves = scratch_->halves;
-    Rows::floatToHalf(strip_.row(y), halves.data(), halves.size());
-    return reinterpret_cast<const std::uint8_t*>(halves.data());
-  }
+  const float* row(std::uint32_t y) override { return strip_.row(y); }
 
  private:
   static std::vector<std::unique_ptr<Scratch>>& spare() {

@@ -98,12 +98,12 @@ struct HostDispatch {
 };
 
 // Rows of an image, made top down: row(y) for y ascending gives texels
-// [x0, x1) of row y (the columns it was opened for) in the image's format,
-// valid until the next call.
+// [x0, x1) of row y (the columns it was opened for) as floats, four per
+// texel, before the image's format rounds them; valid until the next call.
 class HostRowReader {
  public:
   virtual ~HostRowReader() = default;
-  virtual const std::uint8_t* row(std::uint32_t y) = 0;
+  virtual const float* row(std::uint32_t y) = 0;
 };
 
 // The image that a chain of waiting passes would write, read without
