@@ -30,16 +30,11 @@ constexpr std::int64_t kStripPixels = 256;
 // the hardware stops guessing.
 constexpr std::int64_t kAhead = 8;
 
-void fetchAhead(const HostImage& image, std::int64_t y, std::int64_t x0, std::int64_t x1, bool write) {
+// Row y's columns [x0, x1) fetched for writing, when the row exists.
+void fetchAhead(const HostImage& image, std::int64_t y, std::int64_t x0, std::int64_t x1) {
   if (y < 0 || y >= image.height) return;
-  const auto* at = reinterpret_cast<const char*>(image.row(static_cast<std::uint32_t>(y))) + x0 * 8;
-  for (std::int64_t byte = 0; byte < (x1 - x0) * 8; byte += 64) {
-    if (write) {
-      __builtin_prefetch(at + byte, 1);
-    } else {
-      __builtin_prefetch(at + byte);
-    }
-  }
+  auto* at = reinterpret_cast<char*>(image.row(static_cast<std::uint32_t>(y))) + x0 * 8;
+  for (std::int64_t byte = 0; byte < (x1 - x0) * 8; byte += 64) __builtin_prefetch(at + byte, 1);
 }
 
 class PlainDraw final : public HostDeferredDraw {
@@ -74,12 +69,12 @@ class PlainDraw final : public HostDeferredDraw {
   }
 
  private:
-  // One layer in one strip or band: the texel columns [x0, x1) it reads.
+  // One layer in one strip or band: its first texel column there.
   struct Layer {
     const PlainDraw* draw = nullptr;
     const HostDrawSource* source = nullptr;
     std::unique_ptr<HostRowReader> reader;
-    std::int64_t x0 = 0, x1 = 0;
+    std::int64_t x0 = 0;
   };
 
   // A working-format texel of a colour.
@@ -121,10 +116,11 @@ class PlainDraw final : public HostDeferredDraw {
       for (std::uint32_t s = s0; s < s1; ++s) {
         const std::int64_t first = std::max<std::int64_t>(left + s * kStripPixels, draw.left_);
         const std::int64_t end = std::min<std::int64_t>(left + (s + 1) * kStripPixels, draw.right_);
-        Layer layer{&draw, &source, nullptr, first + draw.rows_.shiftX, end + draw.rows_.shiftX};
-        layer.reader = source.rows->open(static_cast<std::uint32_t>(layer.x0), static_cast<std::uint32_t>(layer.x1));
+        Layer layer{&draw, &source, nullptr, first + draw.rows_.shiftX};
+        layer.reader = source.rows->open(static_cast<std::uint32_t>(layer.x0),
+                                         static_cast<std::uint32_t>(end + draw.rows_.shiftX));
         for (std::int64_t y = draw.rows_.top; y < draw.bottom_; ++y) {
-          fetchAhead(frame, y + kAhead, first, end, true);
+          fetchAhead(frame, y + kAhead, first, end);
           draw.drawRow(layer, y, first, end, reinterpret_cast<std::uint16_t*>(frame.row(static_cast<std::uint32_t>(y))));
         }
       }

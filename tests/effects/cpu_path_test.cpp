@@ -23,11 +23,27 @@ using Path = Effect::BokashiFilter::BlurPath;
 
 constexpr float kTolerance = kBodiesTolerance;
 
+// A picture drawn unscaled at (x, y) and `alpha`.
+Effect::OutputView at(float x, float y, float alpha) {
+  Effect::OutputView v;
+  v.x = x, v.y = y, v.alpha = alpha;
+  return v;
+}
+
 class CpuPathTest : public FilterTest {
  protected:
   void SetUp() override {
     FilterTest::SetUp();
     if (!cpuPath()) GTEST_SKIP() << "the device renders on the GPU path";
+  }
+
+  // Each picture drawn on one body against the same on the other.
+  void expectPictures(const std::vector<Picture>& cpu, const std::vector<Picture>& gpu) {
+    ASSERT_EQ(cpu.size(), gpu.size());
+    for (std::size_t i = 0; i < cpu.size(); ++i) {
+      SCOPED_TRACE(i);
+      expectPicture(cpu[i], gpu[i], kTolerance);
+    }
   }
 };
 
@@ -85,22 +101,13 @@ TEST_F(CpuPathTest, WaitingBoxPassesKeepTheOrderOfDrawing) {
     drawn.push_back(read(*fromRed));
     return drawn;
   });
-  ASSERT_EQ(cpu.size(), gpu.size());
-  for (std::size_t i = 0; i < cpu.size(); ++i) {
-    SCOPED_TRACE(i);
-    expectPicture(cpu[i], gpu[i], kTolerance);
-  }
+  expectPictures(cpu, gpu);
 }
 
 // A blurred or copied picture that waits to be made is drawn straight from
 // the passes that make it (or from the copy's source); it still reads as
 // made afterwards, and a later change of its source does not reach it.
 TEST_F(CpuPathTest, WaitingPicturesDrawnStraightIntoTheFrame) {
-  const auto at = [](float x, float y, float alpha) {
-    Effect::OutputView v;
-    v.x = x, v.y = y, v.alpha = alpha;
-    return v;
-  };
   // Wider than a strip of the chained passes; partly outside the frame.
   const Picture image = checkerboard(170, 24);
   const Picture below = makePicture(160, 40, [](std::int32_t x, std::int32_t y) {
@@ -124,11 +131,7 @@ TEST_F(CpuPathTest, WaitingPicturesDrawnStraightIntoTheFrame) {
       return drawn;
     });
     EXPECT_GT(streamed, 0u) << "no draw took its picture from the waiting passes";
-    ASSERT_EQ(cpu.size(), gpu.size());
-    for (std::size_t i = 0; i < cpu.size(); ++i) {
-      SCOPED_TRACE(i);
-      expectPicture(cpu[i], gpu[i], kTolerance);
-    }
+    expectPictures(cpu, gpu);
   }
 }
 
@@ -137,11 +140,6 @@ TEST_F(CpuPathTest, WaitingPicturesDrawnStraightIntoTheFrame) {
 // elsewhere shows the layers before it, and a picture overwritten after its
 // draw shows its old pixels there and its new ones in the draws after.
 TEST_F(CpuPathTest, DrawsWaitingOnOneFrameKeepTheOrderOfDrawing) {
-  const auto at = [](float x, float y, float alpha) {
-    Effect::OutputView v;
-    v.x = x, v.y = y, v.alpha = alpha;
-    return v;
-  };
   const Picture frameBelow = makePicture(290, 36, [](std::int32_t x, std::int32_t y) {
     const float a = (x * 3 + y) % 7 == 0 ? 0.0f : 0.5f;
     return Rgba4{a * 0.2f, a * 0.4f, a, a};
@@ -175,11 +173,7 @@ TEST_F(CpuPathTest, DrawsWaitingOnOneFrameKeepTheOrderOfDrawing) {
     drawn.push_back(read(*other));
     return drawn;
   });
-  ASSERT_EQ(cpu.size(), gpu.size());
-  for (std::size_t i = 0; i < cpu.size(); ++i) {
-    SCOPED_TRACE(i);
-    expectPicture(cpu[i], gpu[i], kTolerance);
-  }
+  expectPictures(cpu, gpu);
 }
 
 TEST_F(CpuPathTest, ObjectDrawsGiveTheShadersImage) {

@@ -207,8 +207,10 @@ class ContextImpl final : public Context {
   // A clear of a working-format host image waits for the draws after it,
   // which then clear each band of rows as they draw it.
   bool deferClear(const std::shared_ptr<Texture2D>& texture, const float values[4]);
-  // Runs the draws waiting on `target` (none: nothing).
+  // Runs the draws waiting on `target` (none: nothing), or those on every
+  // target where a draw reads `image`.
   void runDrawsOn(const Tracked* target);
+  void runDrawsReading(const Tracked* image);
   void runDraws(std::size_t group);
   // Before a use of `image`: runs what waits to write it and, when the use
   // writes, what waits to read it (`whole`: the use overwrites it all, so

@@ -99,16 +99,7 @@ bool ContextImpl::deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target)
   if (!draw.draw || !from || !to || from == to || !from->host || !to->host) return false;
   runDrawsOn(from);
   // The draws on the target stay; whatever else reads or makes it runs now.
-  for (std::size_t g = 0; g < pendingDraws_.size();) {
-    const auto& draws = pendingDraws_[g].draws;
-    const bool reads = std::any_of(draws.begin(), draws.end(), [&](const PendingDraw& d) { return allocOf(d.source) == to; });
-    if (reads) {
-      runDraws(g);
-      g = 0;
-    } else {
-      ++g;
-    }
-  }
+  runDrawsReading(to);
   settlePasses(to, true, false);
   const Tracked* tracked[2] = {to, from};
   waitForHost(tracked, 2);
@@ -151,6 +142,18 @@ void ContextImpl::runDrawsOn(const Tracked* target) {
   }
 }
 
+void ContextImpl::runDrawsReading(const Tracked* image) {
+  for (std::size_t g = 0; g < pendingDraws_.size();) {
+    const auto& draws = pendingDraws_[g].draws;
+    if (std::any_of(draws.begin(), draws.end(), [&](const PendingDraw& d) { return allocOf(d.source) == image; })) {
+      runDraws(g);
+      g = 0;
+    } else {
+      ++g;
+    }
+  }
+}
+
 void ContextImpl::runDraws(std::size_t index) {
   const PendingDraws group = std::move(pendingDraws_[index]);
   pendingDraws_.erase(pendingDraws_.begin() + static_cast<std::ptrdiff_t>(index));
@@ -190,17 +193,10 @@ void ContextImpl::runDraws(std::size_t index) {
 
 void ContextImpl::settle(const Tracked* image, bool write, bool whole) {
   if (!image) return;
-  for (std::size_t g = 0; g < pendingDraws_.size();) {
-    const PendingDraws& group = pendingDraws_[g];
-    const bool reads = write && std::any_of(group.draws.begin(), group.draws.end(),
-                                            [&](const PendingDraw& d) { return allocOf(d.source) == image; });
-    if (allocOf(group.target) == image || reads) {
-      runDraws(g);
-      g = 0;
-    } else {
-      ++g;
-    }
-  }
+  // No waiting draw reads another's target, so the order of the two does
+  // not matter.
+  runDrawsOn(image);
+  if (write) runDrawsReading(image);
   settlePasses(image, write, whole);
 }
 
