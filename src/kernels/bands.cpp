@@ -3,6 +3,8 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
+
 #include "kernels/kernels.h"
 
 namespace Kernels {
@@ -24,6 +26,25 @@ void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<voi
                       for (std::uint32_t b = range.begin(); b != range.end(); ++b) band(b);
                     },
                     tbb::simple_partitioner());
+}
+
+// Tiles of near equal sizes, so that threads finish together: widths a
+// multiple of 16 pixels, the last tile in a row or column taking the rest.
+void forEachTile(std::uint32_t width, std::uint32_t height,
+                 const std::function<void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)>& fn) {
+  const std::uint32_t across = (width + kTileColumns - 1) / kTileColumns;
+  const std::uint32_t down = (height + kTileRows - 1) / kTileRows;
+  if (across == 0 || down == 0) return;
+  const std::uint32_t columns = (width / across + 15) / 16 * 16, rows = (height + down - 1) / down;
+  forEachBand(0, across * down, [&](std::uint32_t t0, std::uint32_t t1) {
+    for (std::uint32_t t = t0; t < t1; ++t) {
+      const std::uint32_t i = t % across, j = t / across;
+      const std::uint32_t x0 = std::min(width, i * columns), y0 = std::min(height, j * rows);
+      const std::uint32_t x1 = i + 1 == across ? width : std::min(width, x0 + columns);
+      const std::uint32_t y1 = j + 1 == down ? height : std::min(height, y0 + rows);
+      if (x0 < x1 && y0 < y1) fn(x0, x1, y0, y1);
+    }
+  }, 1);
 }
 
 struct ThreadLimit::State {

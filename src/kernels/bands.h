@@ -8,9 +8,17 @@
 namespace Kernels {
 
 inline constexpr std::uint32_t kBandRows = 16;
+// Tiles of work that reads rows through running sums: strips of columns
+// whose rows stay in the core's cache, bands of rows long enough that
+// starting the sums costs little.
+inline constexpr std::uint32_t kTileColumns = 256, kTileRows = 128;
 
 // fn(first, end) for each band of [first, end) rows, in parallel.
 void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<void(std::uint32_t, std::uint32_t)>& fn,
                  std::uint32_t bandRows = kBandRows);
+
+// fn(x0, x1, y0, y1) for each tile of [0, width) x [0, height), in parallel.
+void forEachTile(std::uint32_t width, std::uint32_t height,
+                 const std::function<void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)>& fn);
 
 }  // namespace Kernels

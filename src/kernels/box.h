@@ -32,9 +32,14 @@ void runBox(const BoxStep& step, const Platform::Gpu::HostImage& source, const P
 bool runBoxChain(const BoxStep* steps, std::size_t count, const Platform::Gpu::HostImage& source,
                  const Platform::Gpu::HostImage& target);
 // The rows such a chain would write into `target`, read without writing
-// them; null when the chain does not fit.
+// them; null when the chain does not fit. A chain of expanding passes over
+// transparent surroundings reads as one separable filter (box_filter.cpp).
 std::unique_ptr<Platform::Gpu::HostChainRows> boxChainRows(const BoxStep* steps, std::size_t count,
                                                            const Platform::Gpu::HostImage& source,
                                                            const Platform::Gpu::HostImage& target);
+
+std::unique_ptr<Platform::Gpu::HostChainRows> boxFilterRows(const BoxStep* steps, std::size_t count,
+                                                            const Platform::Gpu::HostImage& source,
+                                                            const Platform::Gpu::HostImage& target);
 
 }  // namespace Kernels

@@ -1,10 +1,11 @@
-// Chains of box passes run as one: the last pass's columns go in fixed
-// strips, and each strip streams down the whole height once. Every pass
-// keeps only the rows its next pass still reads (a ring of 2 range + 1 rows
-// for a vertical one, a batch for a horizontal one) as floats that stay in
-// the cache, so only the chain's source is read and only its target
-// written, and no row is computed twice. The strips depend on the width
-// alone, which keeps the bytes independent of the thread count.
+// Chains of box passes run as one, in fixed tiles of the last pass: each
+// tile streams its rows down from the top of its band. Every pass keeps
+// only the rows its next pass still reads (a ring of 2 range + 1 rows for a
+// vertical one, a batch for a horizontal one) as floats that stay in the
+// cache, so only the chain's source is read and only its target written.
+// A band's first rows start the passes' sums afresh. The tiles depend on
+// the size alone, which keeps the bytes independent of the thread count.
+// Chains that are one separable filter take the faster box_filter.cpp.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "kernels/bands.h"
 #include "kernels/box.h"
 #include "kernels/rows.h"
+#include "kernels/scratch.h"
 
 namespace Kernels {
 namespace {
@@ -19,10 +21,6 @@ namespace {
 using Platform::Gpu::FORMAT_R16G16B16A16_FLOAT;
 using Platform::Gpu::HostImage;
 
-// Output columns of the chain's last pass per strip: wide enough that the
-// columns the horizontal passes add at a strip's sides cost little, narrow
-// enough that a strip's rings stay in the core's cache.
-constexpr std::int64_t kStripPixels = 256;
 // Rows a horizontal pass makes at once (boxRows' four).
 constexpr std::int64_t kBatch = 4;
 // Source rows fetched ahead of their use.
@@ -57,7 +55,7 @@ struct Stage {
   Size in, out;
   std::int64_t x0 = 0, x1 = 0;
   Ring rows;
-  std::int64_t made = 0;
+  std::int64_t start = 0, made = 0;  // its first row, and the next it makes
   std::vector<float> sum, zeros;
 };
 
@@ -81,8 +79,8 @@ class Strip {
     stages_[0].in = stages_[0].out = inputs[0];
   }
 
-  // Columns [first, end) of the last pass, from row 0 on.
-  void open(std::int64_t first, std::int64_t end) { shape(first, end); }
+  // Columns [first, end) of the last pass, from row `top` on.
+  void open(std::int64_t first, std::int64_t end, std::int64_t top) { shape(first, end, top); }
   // Row y of those columns as floats (4 per pixel), for y ascending; valid
   // until the next call.
   const float* row(std::int64_t y) {
@@ -92,17 +90,18 @@ class Strip {
   std::int64_t height() const { return stages_.back().out.height; }
 
  private:
-  // Each stage's columns from the last one's, and rings as deep and as
-  // wide as the next stage reads.
-  void shape(std::int64_t first, std::int64_t end) {
+  // Each stage's columns and first row from the last one's, and rings as
+  // deep and as wide as the next stage reads.
+  void shape(std::int64_t first, std::int64_t end, std::int64_t top) {
     std::int64_t depth = kBatch, before = 0, after = 0;
     for (std::size_t i = stages_.size(); i-- > 0;) {
       Stage& s = stages_[i];
-      s.x0 = first, s.x1 = end, s.made = 0;
+      s.x0 = first, s.x1 = end, s.start = s.made = top;
       s.rows.shape(depth + kBatch, before, end - first, after);
       if (!s.step) break;
       const BoxStep& step = *s.step;
       depth = step.vertical ? 2 * std::int64_t{step.range} + 1 : kBatch;
+      if (step.vertical) top = std::clamp<std::int64_t>(top + step.first(), 0, s.in.height - 1);
       before = after = 0;
       if (!step.vertical) {
         // It reads [start, stop); the input has what lies within it.
@@ -153,9 +152,9 @@ class Strip {
     const BoxStep& step = *s.step;
     const std::int64_t y = s.made++, first = step.first(), span = 2 * std::int64_t{step.range};
     const std::size_t count = s.rows.values;
-    if (y == 0) {
+    if (y == s.start) {
       s.sum.assign(count, 0.0f);
-      for (std::int64_t k = first; k < first + span; ++k) {
+      for (std::int64_t k = y + first; k < y + first + span; ++k) {
         if (const float* p = input(i, k)) {
           for (std::size_t c = 0; c < count; ++c) s.sum[c] += p[c];
         }
@@ -222,28 +221,6 @@ bool fits(const BoxStep* steps, std::size_t count, const HostImage& source, cons
   return target.width == steps[count - 1].width && target.height == steps[count - 1].height;
 }
 
-// Every strip of the chain's last pass, each from the top row down, strips
-// on the kernels' threads.
-template <typename Put>
-bool forEachStrip(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target,
-                  const Put& put) {
-  std::vector<Size> inputs;
-  if (!fits(steps, count, source, target, inputs)) return false;
-  const std::int64_t width = target.width;
-  const auto strips = static_cast<std::uint32_t>((width + kStripPixels - 1) / kStripPixels);
-  forEachBand(0, strips, [&](std::uint32_t s0, std::uint32_t s1) {
-    // Kept by each thread, so that a frame's strips reuse the same memory.
-    thread_local std::vector<Stage> stages;
-    Strip strip(steps, count, inputs, source, stages);
-    for (std::uint32_t s = s0; s < s1; ++s) {
-      const std::int64_t first = s * kStripPixels, end = std::min<std::int64_t>(width, (s + 1) * kStripPixels);
-      strip.open(first, end);
-      for (std::int64_t y = 0; y < strip.height(); ++y) put(y, first, strip.row(y), (end - first) * 4);
-    }
-  }, 1);
-  return true;
-}
-
 // A reader's rings, kept by each thread for the next reader it opens.
 struct Scratch {
   std::vector<Stage> stages;
@@ -252,28 +229,15 @@ struct Scratch {
 class ChainReader final : public Platform::Gpu::HostRowReader {
  public:
   ChainReader(const std::vector<BoxStep>& steps, const std::vector<Size>& inputs, const HostImage& source,
-              std::int64_t x0, std::int64_t x1)
-      : scratch_(take()), strip_(steps.data(), steps.size(), inputs, source, scratch_->stages) {
-    strip_.open(x0, x1);
+              std::int64_t x0, std::int64_t x1, std::int64_t y0)
+      : strip_(steps.data(), steps.size(), inputs, source, scratch_->stages) {
+    strip_.open(x0, x1, y0);
   }
-  ~ChainReader() override { spare().push_back(std::move(scratch_)); }
 
   const float* row(std::uint32_t y) override { return strip_.row(y); }
 
  private:
-  static std::vector<std::unique_ptr<Scratch>>& spare() {
-    thread_local std::vector<std::unique_ptr<Scratch>> kept;
-    return kept;
-  }
-  static std::unique_ptr<Scratch> take() {
-    auto& kept = spare();
-    if (kept.empty()) return std::make_unique<Scratch>();
-    std::unique_ptr<Scratch> scratch = std::move(kept.back());
-    kept.pop_back();
-    return scratch;
-  }
-
-  std::unique_ptr<Scratch> scratch_;
+  Pooled<Scratch> scratch_;
   Strip strip_;
 };
 
@@ -281,8 +245,9 @@ class ChainRows final : public Platform::Gpu::HostChainRows {
  public:
   ChainRows(const BoxStep* steps, std::size_t count, std::vector<Size> inputs, const HostImage& source)
       : steps_(steps, steps + count), inputs_(std::move(inputs)), source_(source) {}
-  std::unique_ptr<Platform::Gpu::HostRowReader> open(std::uint32_t x0, std::uint32_t x1) const override {
-    return std::make_unique<ChainReader>(steps_, inputs_, source_, x0, x1);
+  std::unique_ptr<Platform::Gpu::HostRowReader> open(std::uint32_t x0, std::uint32_t x1,
+                                                     std::uint32_t y0) const override {
+    return std::make_unique<ChainReader>(steps_, inputs_, source_, x0, x1, y0);
   }
 
  private:
@@ -294,15 +259,21 @@ class ChainRows final : public Platform::Gpu::HostChainRows {
 }  // namespace
 
 bool runBoxChain(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target) {
-  return forEachStrip(steps, count, source, target,
-                      [&](std::int64_t y, std::int64_t first, const float* values, std::int64_t n) {
-                        auto* row = reinterpret_cast<std::uint16_t*>(target.row(static_cast<std::uint32_t>(y)));
-                        Rows::floatToHalf(values, row + first * 4, static_cast<std::size_t>(n));
-                      });
+  const std::unique_ptr<Platform::Gpu::HostChainRows> rows = boxChainRows(steps, count, source, target);
+  if (!rows) return false;
+  forEachTile(target.width, target.height, [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {
+    const std::unique_ptr<Platform::Gpu::HostRowReader> reader = rows->open(x0, x1, y0);
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      Rows::floatToHalf(reader->row(y), reinterpret_cast<std::uint16_t*>(target.row(y)) + std::size_t{x0} * 4,
+                        std::size_t{x1 - x0} * 4);
+    }
+  });
+  return true;
 }
 
 std::unique_ptr<Platform::Gpu::HostChainRows> boxChainRows(const BoxStep* steps, std::size_t count,
                                                            const HostImage& source, const HostImage& target) {
+  if (auto filter = boxFilterRows(steps, count, source, target)) return filter;
   std::vector<Size> inputs;
   if (!fits(steps, count, source, target, inputs)) return nullptr;
   return std::make_unique<ChainRows>(steps, count, std::move(inputs), source);

@@ -1,10 +1,10 @@
-// Waiting plain draws run together. Layers whose pictures are there go in
-// bands of whole frame rows, each row taking every layer in drawing order
-// before the next, so the frame is read and written once for all of them.
-// A layer whose picture still waits goes alone in strips of columns, each
-// strip pulling its rows through the passes that make the picture, from
-// the top down. Bands and strips depend on the frame and the draws alone,
-// which keeps the bytes independent of the thread count.
+// Waiting plain draws run together, in tiles of the frame: each tile is
+// cleared (when the clear waits too), then takes every layer in drawing
+// order while it stays in the core's cache, so the frame is written once
+// for all of them. A layer whose picture still waits on its passes reads
+// the tile's rows straight from them, from the tile's first row down. The
+// tiles depend on the frame alone, which keeps the bytes independent of
+// the thread count.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -22,21 +22,6 @@ using Platform::Gpu::HostDrawSource;
 using Platform::Gpu::HostImage;
 using Platform::Gpu::HostRowReader;
 
-// Frame columns per strip of a streamed layer: wide enough that the
-// columns the passes add at a strip's sides cost little, narrow enough that
-// their rings stay in the core's cache.
-constexpr std::int64_t kStripPixels = 256;
-// Rows fetched ahead of their use: a strip's rows lie a page apart, where
-// the hardware stops guessing.
-constexpr std::int64_t kAhead = 8;
-
-// Row y's columns [x0, x1) fetched for writing, when the row exists.
-void fetchAhead(const HostImage& image, std::int64_t y, std::int64_t x0, std::int64_t x1) {
-  if (y < 0 || y >= image.height) return;
-  auto* at = reinterpret_cast<char*>(image.row(static_cast<std::uint32_t>(y))) + x0 * 8;
-  for (std::int64_t byte = 0; byte < (x1 - x0) * 8; byte += 64) __builtin_prefetch(at + byte, 1);
-}
-
 class PlainDraw final : public HostDeferredDraw {
  public:
   explicit PlainDraw(PlainRows rows) : rows_(std::move(rows)) {
@@ -47,31 +32,23 @@ class PlainDraw final : public HostDeferredDraw {
 
   void runAll(const HostDeferredDraw* const* draws, const HostDrawSource* sources, std::size_t count,
               const HostImage& frame, const float* clear) const override {
-    std::vector<const PlainDraw*> layers(count);
-    for (std::size_t i = 0; i < count; ++i) layers[i] = static_cast<const PlainDraw*>(draws[i]);
     std::optional<std::uint64_t> fill;
     if (clear) fill = texelOf(clear);
-    if (fill && sources[0].rows) {
-      drawTogether(nullptr, nullptr, 0, frame, fill);
-      fill.reset();
-    }
-    for (std::size_t i = 0; i < count;) {
-      std::size_t end = i + 1;
-      if (sources[i].rows) {
-        drawStreamed(*layers[i], sources[i], frame);
-      } else {
-        while (end < count && !sources[end].rows) ++end;
-        drawTogether(&layers[i], &sources[i], end - i, frame, fill);
-        fill.reset();
+    forEachTile(frame.width, frame.height, [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {
+      if (fill) {
+        for (std::uint32_t y = y0; y < y1; ++y) {
+          auto* row = reinterpret_cast<std::uint64_t*>(frame.row(y));
+          std::fill(row + x0, row + x1, *fill);
+        }
       }
-      i = end;
-    }
+      for (std::size_t i = 0; i < count; ++i)
+        static_cast<const PlainDraw*>(draws[i])->drawTile(sources[i], frame, x0, x1, y0, y1);
+    });
   }
 
  private:
-  // One layer in one strip or band: its first texel column there.
+  // One layer in one tile: its first texel column there.
   struct Layer {
-    const PlainDraw* draw = nullptr;
     const HostDrawSource* source = nullptr;
     std::unique_ptr<HostRowReader> reader;
     std::int64_t x0 = 0;
@@ -86,45 +63,20 @@ class PlainDraw final : public HostDeferredDraw {
     return texel;
   }
 
-  // Pictures that are there: bands of whole rows, each frame row cleared
-  // to `fill` (when given) and taking every layer in turn while it stays in
-  // the cache.
-  static void drawTogether(const PlainDraw* const* draws, const HostDrawSource* sources, std::size_t count,
-                           const HostImage& frame, std::optional<std::uint64_t> fill) {
-    std::vector<Layer> layers(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      layers[i].draw = draws[i], layers[i].source = &sources[i];
-      layers[i].x0 = draws[i]->left_ + draws[i]->rows_.shiftX;
+  // The layer's part of the tile [x0, x1) x [y0, y1), top row first.
+  void drawTile(const HostDrawSource& source, const HostImage& frame, std::int64_t x0, std::int64_t x1,
+                std::int64_t y0, std::int64_t y1) const {
+    const std::int64_t first = std::max<std::int64_t>(x0, left_), end = std::min<std::int64_t>(x1, right_);
+    const std::int64_t top = std::max<std::int64_t>(y0, rows_.top), bottom = std::min<std::int64_t>(y1, bottom_);
+    if (first >= end || top >= bottom) return;
+    Layer layer{&source, nullptr, first + rows_.shiftX};
+    if (source.rows) {
+      layer.reader = source.rows->open(static_cast<std::uint32_t>(layer.x0),
+                                       static_cast<std::uint32_t>(end + rows_.shiftX),
+                                       static_cast<std::uint32_t>(top + rows_.shiftY));
     }
-    forEachBand(0, frame.height, [&](std::uint32_t y0, std::uint32_t y1) {
-      for (std::uint32_t y = y0; y < y1; ++y) {
-        auto* row = reinterpret_cast<std::uint16_t*>(frame.row(y));
-        if (fill) {
-          for (std::uint32_t x = 0; x < frame.width; ++x) std::memcpy(row + 4 * x, &*fill, sizeof *fill);
-        }
-        for (const Layer& layer : layers) layer.draw->drawRow(layer, y, 0, frame.width, row);
-      }
-    });
-  }
-
-  // A picture whose passes still wait: strips of columns, each pulling the
-  // rows of its columns through the passes from the top down.
-  static void drawStreamed(const PlainDraw& draw, const HostDrawSource& source, const HostImage& frame) {
-    const std::int64_t left = draw.left_ / kStripPixels * kStripPixels;
-    const auto strips = static_cast<std::uint32_t>((draw.right_ - left + kStripPixels - 1) / kStripPixels);
-    forEachBand(0, strips, [&](std::uint32_t s0, std::uint32_t s1) {
-      for (std::uint32_t s = s0; s < s1; ++s) {
-        const std::int64_t first = std::max<std::int64_t>(left + s * kStripPixels, draw.left_);
-        const std::int64_t end = std::min<std::int64_t>(left + (s + 1) * kStripPixels, draw.right_);
-        Layer layer{&draw, &source, nullptr, first + draw.rows_.shiftX};
-        layer.reader = source.rows->open(static_cast<std::uint32_t>(layer.x0),
-                                         static_cast<std::uint32_t>(end + draw.rows_.shiftX));
-        for (std::int64_t y = draw.rows_.top; y < draw.bottom_; ++y) {
-          fetchAhead(frame, y + kAhead, first, end);
-          draw.drawRow(layer, y, first, end, reinterpret_cast<std::uint16_t*>(frame.row(static_cast<std::uint32_t>(y))));
-        }
-      }
-    }, 1);
+    for (std::int64_t y = top; y < bottom; ++y)
+      drawRow(layer, y, first, end, reinterpret_cast<std::uint16_t*>(frame.row(static_cast<std::uint32_t>(y))));
   }
 
   // The layer's spans of frame row y within [first, end).

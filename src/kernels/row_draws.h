@@ -1,10 +1,10 @@
 #pragma once
 // Internal: plain drawing of pictures that map pixels onto texels one to
 // one (object_draw.cpp), kept until the frame is used. The draws waiting
-// on one frame then run together (row_draws.cpp): each frame row is
-// cleared if the clear waits too, blended with every layer in order while
-// it stays in the cache, and written once; a blurred picture's rows come
-// straight from the passes that make it.
+// on one frame then run together (row_draws.cpp): each tile of the frame
+// is cleared if the clear waits too, blended with every layer in order
+// while it stays in the cache, and written once; a blurred picture's rows
+// come straight from the passes that make it.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -203,6 +203,121 @@ void boxRowsOf(const float* const* lines, float* const* outs, std::size_t width,
 }
 #endif
 
+// One row of running sums of order 1 or 2 down columns: the differences
+// of the tap rows enter the first accumulator, each accumulator the next.
+void RunningRows(const std::uint16_t* const* plus, const std::uint16_t* const* minus, std::size_t order, float* acc,
+                 float* out, std::size_t count) {
+  const DF df;
+  const std::size_t n = hn::Lanes(df);
+  float* second = acc + count;
+  // Kept in registers: stores through the rows could alias the lists.
+  const std::uint16_t *p0 = plus[0], *m0 = minus[0], *p1 = order == 2 ? plus[1] : nullptr,
+                      *m1 = order == 2 ? minus[1] : nullptr;
+  std::size_t i = 0;
+  if (order == 1) {
+    for (; i + n <= count; i += n) {
+      const auto a = hn::Add(hn::LoadU(df, acc + i), hn::Sub(loadHalf(p0 + i), loadHalf(m0 + i)));
+      hn::StoreU(a, df, acc + i);
+      if (out) hn::StoreU(a, df, out + i);
+    }
+  } else {
+    for (; i + n <= count; i += n) {
+      const auto d = hn::Sub(hn::Add(loadHalf(p0 + i), loadHalf(p1 + i)), hn::Add(loadHalf(m0 + i), loadHalf(m1 + i)));
+      const auto a = hn::Add(hn::LoadU(df, acc + i), d);
+      const auto b = hn::Add(hn::LoadU(df, second + i), a);
+      hn::StoreU(a, df, acc + i);
+      hn::StoreU(b, df, second + i);
+      if (out) hn::StoreU(b, df, out + i);
+    }
+  }
+  for (; i < count; ++i) {
+    float d = floatFromHalf(p0[i]) - floatFromHalf(m0[i]);
+    if (order == 2) d += floatFromHalf(p1[i]) - floatFromHalf(m1[i]);
+    acc[i] += d;
+    if (order == 2) second[i] += acc[i];
+    if (out) out[i] = order == 2 ? second[i] : acc[i];
+  }
+}
+
+// The same along a row of floats, pixel by pixel, from carries `first`
+// and `last` (each one value per channel) on.
+void runningColumnsFrom(const float* in, std::size_t a, std::size_t b, std::size_t order, float scale, float* out,
+                        std::size_t x, std::size_t pixels, float* first, float* last) {
+  for (; x < pixels; ++x) {
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::size_t i = 4 * x + c;
+      float d = in[i] - *(in + i - 4 * a);
+      if (order == 2) d += *(in + i - 4 * a - 4 * b) - *(in + i - 4 * b);
+      first[c] += d;
+      if (order == 2) last[c] += first[c];
+      out[i] = (order == 2 ? last[c] : first[c]) * scale;
+    }
+  }
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// A vector of pixels at a time: the differences are summed across the
+// vector's pixels in log2 steps (twice for order 2), then the carries from
+// the vectors before are added. The carries wait only on one add each.
+template <std::size_t Order>
+void runningColumnsOf(const float* in, std::size_t a, std::size_t b, float scale, float* out, std::size_t pixels) {
+  const DF d;
+  const std::size_t n = hn::Lanes(d), perVector = n / 4;
+  alignas(64) std::int32_t lastIndex[hn::MaxLanes(DF())];
+  alignas(64) float ramp[hn::MaxLanes(DF())];
+  for (std::size_t i = 0; i < n; ++i) {
+    lastIndex[i] = static_cast<std::int32_t>(n - 4 + i % 4);
+    ramp[i] = static_cast<float>(i / 4 + 1);
+  }
+  const auto last = hn::SetTableIndices(d, lastIndex);
+  PixelShift<DF> shifts[8];
+  std::size_t steps = 0;
+  for (std::size_t k = 1; k < perVector; k *= 2) shifts[steps++] = pixelShift(d, k);
+  const auto scan = [&](hn::Vec<DF> v) {
+    for (std::size_t k = 0; k < steps; ++k)
+      v = hn::Add(v, hn::IfThenElseZero(shifts[k].kept, hn::TableLookupLanes(v, shifts[k].index)));
+    return v;
+  };
+  const auto s = hn::Set(d, scale), up = hn::Load(d, ramp), width = hn::Set(d, static_cast<float>(perVector));
+  const std::ptrdiff_t back = 4 * static_cast<std::ptrdiff_t>(a), other = 4 * static_cast<std::ptrdiff_t>(b);
+  auto first = hn::Zero(d), second = hn::Zero(d);
+  std::size_t x = 0;
+  for (; x + perVector <= pixels; x += perVector) {
+    const float* at = in + 4 * x;
+    auto v = hn::Sub(hn::LoadU(d, at), hn::LoadU(d, at - back));
+    if constexpr (Order == 2) v = hn::Add(v, hn::Sub(hn::LoadU(d, at - back - other), hn::LoadU(d, at - other)));
+    const auto s1 = scan(v);
+    if constexpr (Order == 1) {
+      hn::StoreU(hn::Mul(hn::Add(first, s1), s), d, out + 4 * x);
+    } else {
+      const auto s2 = scan(s1);
+      hn::StoreU(hn::Mul(hn::Add(hn::MulAdd(up, first, s2), second), s), d, out + 4 * x);
+      second = hn::Add(second, hn::MulAdd(width, first, hn::TableLookupLanes(s2, last)));
+    }
+    first = hn::Add(first, hn::TableLookupLanes(s1, last));
+  }
+  alignas(64) float carries[2][hn::MaxLanes(DF())];
+  hn::Store(first, d, carries[0]);
+  hn::Store(second, d, carries[1]);
+  runningColumnsFrom(in, a, b, Order, scale, out, x, pixels, carries[0], carries[1]);
+}
+#endif
+
+void RunningColumns(const float* in, const std::size_t* widths, std::size_t order, float scale, float* out,
+                    std::size_t pixels) {
+  const std::size_t a = widths[0], b = order == 2 ? widths[1] : 0;
+#if HWY_TARGET == HWY_SCALAR
+  float first[4] = {0, 0, 0, 0}, second[4] = {0, 0, 0, 0};
+  runningColumnsFrom(in, a, b, order, scale, out, 0, pixels, first, second);
+#else
+  if (order == 1) {
+    runningColumnsOf<1>(in, a, b, scale, out, pixels);
+  } else {
+    runningColumnsOf<2>(in, a, b, scale, out, pixels);
+  }
+#endif
+}
+
 void BoxRows(const float* const* lines, float* const* outs, std::size_t rows, std::size_t width, std::size_t radius,
              float scale) {
 #if HWY_TARGET == HWY_SCALAR
@@ -296,6 +411,8 @@ HWY_EXPORT(OverHalf);
 HWY_EXPORT(SlideHalf);
 HWY_EXPORT(SlideFloat);
 HWY_EXPORT(BoxRows);
+HWY_EXPORT(RunningRows);
+HWY_EXPORT(RunningColumns);
 HWY_EXPORT(OverHalfScaled);
 HWY_EXPORT(OverRoundedScaled);
 
@@ -328,6 +445,14 @@ void slideFloat(float* sum, const float* add, const float* drop, float scale, fl
 void boxRows(const float* const* lines, float* const* outs, std::size_t rows, std::size_t width, std::size_t radius,
              float scale) {
   HWY_DYNAMIC_DISPATCH(BoxRows)(lines, outs, rows, width, radius, scale);
+}
+void runningRows(const std::uint16_t* const* plus, const std::uint16_t* const* minus, std::size_t order, float* acc,
+                 float* out, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(RunningRows)(plus, minus, order, acc, out, count);
+}
+void runningColumns(const float* in, const std::size_t* widths, std::size_t order, float scale, float* out,
+                    std::size_t pixels) {
+  HWY_DYNAMIC_DISPATCH(RunningColumns)(in, widths, order, scale, out, pixels);
 }
 void overHalf(const float* src, std::uint16_t* dst, std::size_t pixels) {
   HWY_DYNAMIC_DISPATCH(OverHalf)(src, dst, pixels);

@@ -28,6 +28,20 @@ void slideFloat(float* sum, const float* add, const float* drop, float scale, fl
 // holds width + 2 radius of them).
 void boxRows(const float* const* lines, float* const* outs, std::size_t rows, std::size_t width, std::size_t radius,
              float scale);
+// Running sums of order 1 or 2, the sums of one or two box passes that
+// expand what they blur (widths w, or w and v, of 2 range + 1). Down
+// columns, one row: the `order` accumulators (rows of `count` floats, one
+// after the other) take plus[0] - minus[0] (order 1: rows y, y - w) or
+// plus[0] + plus[1] - minus[0] - minus[1] (order 2: rows y, y - w - v,
+// y - w, y - v), each next accumulator the one before; `out`, when given,
+// receives the last.
+void runningRows(const std::uint16_t* const* plus, const std::uint16_t* const* minus, std::size_t order, float* acc,
+                 float* out, std::size_t count);
+// Along a row, from sums of zero: out[x] for pixels [0, pixels) is `scale`
+// times the last accumulator at x, with the taps x, x - w (, x - w - v,
+// x - v) read from `in`, which holds the pixels from x = -(w + v) on.
+void runningColumns(const float* in, const std::size_t* widths, std::size_t order, float scale, float* out,
+                    std::size_t pixels);
 // Premultiplied over: dst = src + dst (1 - src alpha), for `pixels` pixels.
 void overHalf(const float* src, std::uint16_t* dst, std::size_t pixels);
 // The same with the source read from halves and scaled by `opacity` first.

@@ -50,8 +50,8 @@ class CpuPathTest : public FilterTest {
 TEST_F(CpuPathTest, BlurPassesGiveTheirShadersImages) {
   const std::pair<const char*, Picture> pictures[] = {
       {"one pixel", onePixel(37, 23)}, {"edge", colourEdge(19, 30)}, {"margins", marginRectangle(41, 17)},
-      // Wider than the strips the chained passes run in.
-      {"wide", checkerboard(301, 9)}};
+      // Wider and taller than the tiles the chained passes run in.
+      {"wide", checkerboard(301, 9)}, {"tall", colourEdge(263, 290)}};
   for (const auto& [name, picture] : pictures) {
     for (Mode mode : {Mode::Expand, Mode::KeepTransparent, Mode::KeepClamp}) {
       for (Path path : {Path::Pixel, Path::Compute}) {
@@ -108,9 +108,9 @@ TEST_F(CpuPathTest, WaitingBoxPassesKeepTheOrderOfDrawing) {
 // the passes that make it (or from the copy's source); it still reads as
 // made afterwards, and a later change of its source does not reach it.
 TEST_F(CpuPathTest, WaitingPicturesDrawnStraightIntoTheFrame) {
-  // Wider than a strip of the chained passes; partly outside the frame.
-  const Picture image = checkerboard(170, 24);
-  const Picture below = makePicture(160, 40, [](std::int32_t x, std::int32_t y) {
+  // Wider and taller than a tile of the frame; partly outside it.
+  const Picture image = checkerboard(300, 150);
+  const Picture below = makePicture(290, 140, [](std::int32_t x, std::int32_t y) {
     const float a = (x + y) % 5 == 0 ? 0.0f : 0.2f + 0.004f * static_cast<float>(x % 150);
     return Rgba4{a * 0.3f, a * 0.9f, a * 0.5f, a};
   });

@@ -114,13 +114,6 @@ bool ContextImpl::deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target)
     group = pendingDraws_.end() - 1;
   }
   group->draws.push_back(std::move(draw));
-  // A picture that passes still make is drawn at once, straight from them:
-  // kept waiting, every layer's images would stay alive until the frame
-  // is used, and memory that a layer could hand on to the next one would
-  // be fresh pages for each.
-  const std::size_t writer = writerOf(pending_, from);
-  if (writer < pending_.size() && !workOf(pending_, chainOf(writer)).empty())
-    runDraws(static_cast<std::size_t>(group - pendingDraws_.begin()));
   return true;
 }
 

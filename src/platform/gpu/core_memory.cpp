@@ -4,8 +4,12 @@
 namespace Platform::Gpu {
 namespace {
 
-// Released images and staging blocks kept for reuse, at most this many bytes.
+// Released images and staging blocks kept for reuse, at most this many
+// bytes. Where the CPU renders, images are pages of main memory that a
+// frame fills anew: every layer's images live until the frame is drawn,
+// and those not kept come back as fresh pages the next frame faults in.
 constexpr VkDeviceSize kRecycleBudget = 256ull << 20;
+constexpr VkDeviceSize kHostRecycleBudget = 1024ull << 20;
 constexpr std::uint32_t kStagingPitchAlignment = 256;
 
 }  // namespace
@@ -231,7 +235,8 @@ void Core::recycleStaging(std::unique_ptr<StagingAlloc> staging) {
 
 // Drops the oldest released objects beyond the budget.
 void Core::trimRecycled(std::unique_lock<std::mutex>&) {
-  while (recycledBytes_ > kRecycleBudget && !(images_.empty() && stagings_.empty())) {
+  const VkDeviceSize budget = hostRendering ? kHostRecycleBudget : kRecycleBudget;
+  while (recycledBytes_ > budget && !(images_.empty() && stagings_.empty())) {
     if (!images_.empty()) {
       std::shared_ptr<ImageAlloc> image(std::move(images_.front()));
       images_.pop_front();

@@ -107,11 +107,12 @@ class HostRowReader {
 };
 
 // The image that a chain of waiting passes would write, read without
-// writing it: readers of columns [x0, x1), each on one thread at a time.
+// writing it: readers of columns [x0, x1) from row y0 down, each on one
+// thread at a time.
 class HostChainRows {
  public:
   virtual ~HostChainRows() = default;
-  virtual std::unique_ptr<HostRowReader> open(std::uint32_t x0, std::uint32_t x1) const = 0;
+  virtual std::unique_ptr<HostRowReader> open(std::uint32_t x0, std::uint32_t x1, std::uint32_t y0) const = 0;
 };
 
 // A pass that reads resource 0 and writes the whole of its one target (or

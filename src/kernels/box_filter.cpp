@@ -1,0 +1,154 @@
+// A chain of box passes that each expand what they blur, over transparent
+// surroundings, is one separable filter: the passes along y sum to a
+// filter down columns, those along x to one along rows, whatever their
+// order. One or two passes per axis are running sums of that order (the
+// second sums the first's differences again), so a row costs four taps of
+// the source whatever the ranges, and no image between the passes exists.
+//
+// A reader may start at any row: its sums start from zero as many rows
+// above as the filter reaches, where the source counts as transparent,
+// and so they hold the true sums from its first row on. Sums that start
+// afresh for every strip and band also keep the float error of running
+// sums from growing down the whole image.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "kernels/box.h"
+#include "kernels/rows.h"
+#include "kernels/scratch.h"
+
+namespace Kernels {
+namespace {
+
+using Platform::Gpu::FORMAT_R16G16B16A16_FLOAT;
+using Platform::Gpu::HostImage;
+
+// The passes along one axis: their widths (2 range + 1), at most two.
+struct Axis {
+  std::size_t order = 0;
+  std::size_t widths[2] = {0, 0};
+  // How far an output pixel reaches back into the source, and the farthest
+  // tap of the running sums.
+  std::int64_t reach() const { return static_cast<std::int64_t>(widths[0] + widths[1]) - std::int64_t(order); }
+  std::int64_t farthest() const { return static_cast<std::int64_t>(widths[0] + widths[1]); }
+};
+
+struct Filter {
+  Axis down, across;
+  float scale = 1;
+  std::int64_t width = 0, height = 0;  // the source's
+};
+
+// The filter of `steps`, when the chain is one.
+bool filterOf(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target,
+              Filter& filter) {
+  if (count == 0 || source.format != FORMAT_R16G16B16A16_FLOAT || target.format != FORMAT_R16G16B16A16_FLOAT)
+    return false;
+  std::int64_t width = source.width, height = source.height;
+  filter.width = width, filter.height = height;
+  for (std::size_t i = 0; i < count; ++i) {
+    const BoxStep& s = steps[i];
+    Axis& axis = s.vertical ? filter.down : filter.across;
+    if (!s.expand || s.clamp || s.range < 0 || axis.order == 2 || s.width != s.targetWidth ||
+        s.height != s.targetHeight)
+      return false;
+    (s.vertical ? height : width) += 2 * std::int64_t{s.range};
+    if (s.width != width || s.height != height) return false;
+    axis.widths[axis.order++] = 2 * static_cast<std::size_t>(s.range) + 1;
+    filter.scale *= s.divide;
+  }
+  return width > 0 && height > 0 && target.width == width && target.height == height;
+}
+
+// A reader's memory, kept by each thread for the next reader it opens.
+struct Buffers {
+  std::vector<float> sums, line, out;
+  std::vector<std::uint16_t> zeros;
+};
+
+class FilterReader final : public Platform::Gpu::HostRowReader {
+ public:
+  FilterReader(const Filter& filter, const HostImage& source, std::int64_t x0, std::int64_t x1, std::int64_t y0)
+      : f_(filter), source_(source), next_(std::max<std::int64_t>(0, y0 - filter.down.reach())), top_(next_) {
+    // Sums along x start from zero at `start`, as many pixels left of x0 as
+    // the filter reaches; the line holds the taps from `start` - farthest on.
+    start_ = x0 - f_.across.reach();
+    pixels_ = static_cast<std::size_t>(x1 - start_);
+    lead_ = f_.across.farthest();
+    c0_ = std::max<std::int64_t>(start_, 0), c1_ = std::min(x1, f_.width);
+    count_ = c1_ > c0_ ? static_cast<std::size_t>(c1_ - c0_) * 4 : 0;
+    Buffers& b = *buffers_;
+    b.sums.assign(f_.down.order * count_, 0.0f);
+    b.line.assign((pixels_ + static_cast<std::size_t>(lead_)) * 4, 0.0f);
+    b.out.resize(pixels_ * 4);
+    b.zeros.assign(count_, 0);
+  }
+
+  const float* row(std::uint32_t y) override {
+    Buffers& b = *buffers_;
+    float* line = b.line.data() + (lead_ + c0_ - start_) * 4;
+    for (; next_ < y; ++next_) down(next_, nullptr);
+    down(next_++, line);
+    const std::size_t begin = static_cast<std::size_t>(lead_) * 4;
+    if (f_.across.order == 0) {
+      for (std::size_t i = 0; i < pixels_ * 4; ++i) b.out[i] = b.line[begin + i] * f_.scale;
+    } else {
+      Rows::runningColumns(b.line.data() + begin, f_.across.widths, f_.across.order, f_.scale, b.out.data(), pixels_);
+    }
+    return b.out.data() + f_.across.reach() * 4;
+  }
+
+ private:
+  // Source row k, or transparent above the sums' first row and below the
+  // source.
+  const std::uint16_t* tap(std::int64_t k) const {
+    if (k < top_ || k >= f_.height) return buffers_->zeros.data();
+    return reinterpret_cast<const std::uint16_t*>(source_.row(static_cast<std::uint32_t>(k))) + c0_ * 4;
+  }
+
+  // The sums down the columns at row y; `out` takes the filtered row.
+  void down(std::int64_t y, float* out) {
+    if (count_ == 0) return;
+    const Axis& a = f_.down;
+    const auto w = static_cast<std::int64_t>(a.widths[0]), v = static_cast<std::int64_t>(a.widths[1]);
+    if (a.order == 0) {
+      if (out) Rows::halfToFloat(tap(y), out, count_);
+      return;
+    }
+    const std::uint16_t* plus[2] = {tap(y), tap(y - w - v)};
+    const std::uint16_t* minus[2] = {tap(y - w), tap(y - v)};
+    Rows::runningRows(plus, minus, a.order, buffers_->sums.data(), out, count_);
+  }
+
+  const Filter& f_;
+  const HostImage& source_;
+  Pooled<Buffers> buffers_;
+  std::int64_t next_, top_;
+  std::int64_t start_ = 0, lead_ = 0, c0_ = 0, c1_ = 0;
+  std::size_t pixels_ = 0, count_ = 0;
+};
+
+class FilterRows final : public Platform::Gpu::HostChainRows {
+ public:
+  FilterRows(const Filter& filter, const HostImage& source) : filter_(filter), source_(source) {}
+  std::unique_ptr<Platform::Gpu::HostRowReader> open(std::uint32_t x0, std::uint32_t x1,
+                                                     std::uint32_t y0) const override {
+    return std::make_unique<FilterReader>(filter_, source_, x0, x1, y0);
+  }
+
+ private:
+  Filter filter_;
+  HostImage source_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform::Gpu::HostChainRows> boxFilterRows(const BoxStep* steps, std::size_t count,
+                                                            const HostImage& source, const HostImage& target) {
+  Filter filter;
+  if (!filterOf(steps, count, source, target, filter)) return nullptr;
+  return std::make_unique<FilterRows>(filter, source);
+}
+
+}  // namespace Kernels
