@@ -31,9 +31,10 @@ void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<voi
 // Tiles of near equal sizes, so that threads finish together: widths a
 // multiple of 16 pixels, the last tile in a row or column taking the rest.
 void forEachTile(std::uint32_t width, std::uint32_t height,
-                 const std::function<void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)>& fn) {
-  const std::uint32_t across = (width + kTileColumns - 1) / kTileColumns;
-  const std::uint32_t down = (height + kTileRows - 1) / kTileRows;
+                 const std::function<void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)>& fn,
+                 std::uint32_t tileColumns, std::uint32_t tileRows) {
+  const std::uint32_t across = (width + tileColumns - 1) / tileColumns;
+  const std::uint32_t down = (height + tileRows - 1) / tileRows;
   if (across == 0 || down == 0) return;
   const std::uint32_t columns = (width / across + 15) / 16 * 16, rows = (height + down - 1) / down;
   forEachBand(0, across * down, [&](std::uint32_t t0, std::uint32_t t1) {

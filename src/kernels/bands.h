@@ -17,8 +17,10 @@ inline constexpr std::uint32_t kTileColumns = 256, kTileRows = 128;
 void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<void(std::uint32_t, std::uint32_t)>& fn,
                  std::uint32_t bandRows = kBandRows);
 
-// fn(x0, x1, y0, y1) for each tile of [0, width) x [0, height), in parallel.
+// fn(x0, x1, y0, y1) for each tile of [0, width) x [0, height), in
+// parallel: tiles of about `columns` x `rows`.
 void forEachTile(std::uint32_t width, std::uint32_t height,
-                 const std::function<void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)>& fn);
+                 const std::function<void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)>& fn,
+                 std::uint32_t columns = kTileColumns, std::uint32_t rows = kTileRows);
 
 }  // namespace Kernels

@@ -22,6 +22,15 @@ using Platform::Gpu::HostDrawSource;
 using Platform::Gpu::HostImage;
 using Platform::Gpu::HostRowReader;
 
+// Frame rows fetched ahead of their first write: a tile's rows lie a page
+// apart, where the hardware stops guessing.
+constexpr std::uint32_t kAhead = 4;
+
+void fetchAhead(const HostImage& image, std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+  auto* at = reinterpret_cast<char*>(image.row(y)) + std::size_t{x0} * 8;
+  for (std::size_t byte = 0; byte < std::size_t{x1 - x0} * 8; byte += 64) __builtin_prefetch(at + byte, 1);
+}
+
 class PlainDraw final : public HostDeferredDraw {
  public:
   explicit PlainDraw(PlainRows rows) : rows_(std::move(rows)) {
@@ -34,16 +43,17 @@ class PlainDraw final : public HostDeferredDraw {
               const HostImage& frame, const float* clear) const override {
     std::optional<std::uint64_t> fill;
     if (clear) fill = texelOf(clear);
+    // Whole rows stream best from memory; a layer read through passes
+    // needs strips narrow enough for their sums to stay in the cache.
+    const bool throughPasses = std::any_of(sources, sources + count, [](const HostDrawSource& s) { return s.rows; });
+    const std::uint32_t columns = throughPasses ? kTileColumns : frame.width;
+    const std::uint32_t rows = throughPasses ? kTileRows : kBandRows;
     forEachTile(frame.width, frame.height, [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {
-      if (fill) {
-        for (std::uint32_t y = y0; y < y1; ++y) {
-          auto* row = reinterpret_cast<std::uint64_t*>(frame.row(y));
-          std::fill(row + x0, row + x1, *fill);
-        }
+      for (std::size_t i = 0; i < count; ++i) {
+        static_cast<const PlainDraw*>(draws[i])->drawTile(sources[i], frame, x0, x1, y0, y1,
+                                                          i == 0 && fill ? &*fill : nullptr);
       }
-      for (std::size_t i = 0; i < count; ++i)
-        static_cast<const PlainDraw*>(draws[i])->drawTile(sources[i], frame, x0, x1, y0, y1);
-    });
+    }, columns, rows);
   }
 
  private:
@@ -63,20 +73,30 @@ class PlainDraw final : public HostDeferredDraw {
     return texel;
   }
 
-  // The layer's part of the tile [x0, x1) x [y0, y1), top row first.
-  void drawTile(const HostDrawSource& source, const HostImage& frame, std::int64_t x0, std::int64_t x1,
-                std::int64_t y0, std::int64_t y1) const {
+  // The layer's part of the tile [x0, x1) x [y0, y1), top row first; with
+  // `fill`, each row of the tile is filled with it just before. The fill
+  // fetches the rows it will write a few rows ahead, while the layer's
+  // rows are computed.
+  void drawTile(const HostDrawSource& source, const HostImage& frame, std::uint32_t x0, std::uint32_t x1,
+                std::uint32_t y0, std::uint32_t y1, const std::uint64_t* fill) const {
     const std::int64_t first = std::max<std::int64_t>(x0, left_), end = std::min<std::int64_t>(x1, right_);
     const std::int64_t top = std::max<std::int64_t>(y0, rows_.top), bottom = std::min<std::int64_t>(y1, bottom_);
-    if (first >= end || top >= bottom) return;
+    const bool drawn = first < end && top < bottom;
+    if (!drawn && !fill) return;
     Layer layer{&source, nullptr, first + rows_.shiftX};
-    if (source.rows) {
+    if (drawn && source.rows) {
       layer.reader = source.rows->open(static_cast<std::uint32_t>(layer.x0),
                                        static_cast<std::uint32_t>(end + rows_.shiftX),
                                        static_cast<std::uint32_t>(top + rows_.shiftY));
     }
-    for (std::int64_t y = top; y < bottom; ++y)
-      drawRow(layer, y, first, end, reinterpret_cast<std::uint16_t*>(frame.row(static_cast<std::uint32_t>(y))));
+    for (std::uint32_t y = fill ? y0 : static_cast<std::uint32_t>(top); y < (fill ? y1 : bottom); ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(frame.row(y));
+      if (fill) {
+        if (y + kAhead < y1) fetchAhead(frame, y + kAhead, x0, x1);
+        std::fill(reinterpret_cast<std::uint64_t*>(row) + x0, reinterpret_cast<std::uint64_t*>(row) + x1, *fill);
+      }
+      if (drawn && y >= top && y < bottom) drawRow(layer, y, first, end, row);
+    }
   }
 
   // The layer's spans of frame row y within [first, end).
