@@ -61,9 +61,12 @@ bool filterOf(const BoxStep* steps, std::size_t count, const HostImage& source, 
   return width > 0 && height > 0 && target.width == width && target.height == height;
 }
 
+// Rows made down the columns at once: their sums stay in registers.
+constexpr std::int64_t kRows = 8;
+
 // A reader's memory, kept by each thread for the next reader it opens.
 struct Buffers {
-  std::vector<float> sums, line, out;
+  std::vector<float> sums, lines, out;
   std::vector<std::uint16_t> zeros;
 };
 
@@ -80,21 +83,25 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
     count_ = c1_ > c0_ ? static_cast<std::size_t>(c1_ - c0_) * 4 : 0;
     Buffers& b = *buffers_;
     b.sums.assign(f_.down.order * count_, 0.0f);
-    b.line.assign((pixels_ + static_cast<std::size_t>(lead_)) * 4, 0.0f);
+    pitch_ = (pixels_ + static_cast<std::size_t>(lead_)) * 4;
+    b.lines.assign(pitch_ * kRows, 0.0f);
     b.out.resize(pixels_ * 4);
     b.zeros.assign(count_, 0);
   }
 
   const float* row(std::uint32_t y) override {
     Buffers& b = *buffers_;
-    float* line = b.line.data() + (lead_ + c0_ - start_) * 4;
-    for (; next_ < y; ++next_) down(next_, nullptr);
-    down(next_++, line);
-    const std::size_t begin = static_cast<std::size_t>(lead_) * 4;
+    if (y < first_ || y >= first_ + made_) {
+      while (next_ < y) next_ += down(next_, std::min<std::int64_t>(kRows, y - next_), false);
+      first_ = y;
+      made_ = down(y, std::min<std::int64_t>(kRows, f_.height + f_.down.reach() - y), true);
+      next_ = y + made_;
+    }
+    const float* line = b.lines.data() + static_cast<std::size_t>(y - first_) * pitch_ + lead_ * 4;
     if (f_.across.order == 0) {
-      for (std::size_t i = 0; i < pixels_ * 4; ++i) b.out[i] = b.line[begin + i] * f_.scale;
+      for (std::size_t i = 0; i < pixels_ * 4; ++i) b.out[i] = line[i] * f_.scale;
     } else {
-      Rows::runningColumns(b.line.data() + begin, f_.across.widths, f_.across.order, f_.scale, b.out.data(), pixels_);
+      Rows::runningColumns(line, f_.across.widths, f_.across.order, f_.scale, b.out.data(), pixels_);
     }
     return b.out.data() + f_.across.reach() * 4;
   }
@@ -107,26 +114,37 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
     return reinterpret_cast<const std::uint16_t*>(source_.row(static_cast<std::uint32_t>(k))) + c0_ * 4;
   }
 
-  // The sums down the columns at row y; `out` takes the filtered row.
-  void down(std::int64_t y, float* out) {
-    if (count_ == 0) return;
+  // The sums down the columns at rows [y, y + rows); `keep`: the lines
+  // take the filtered rows. Returns the rows made.
+  std::int64_t down(std::int64_t y, std::int64_t rows, bool keep) {
+    if (count_ == 0 || rows <= 0) return std::max<std::int64_t>(rows, 0);
     const Axis& a = f_.down;
     const auto w = static_cast<std::int64_t>(a.widths[0]), v = static_cast<std::int64_t>(a.widths[1]);
-    if (a.order == 0) {
-      if (out) Rows::halfToFloat(tap(y), out, count_);
-      return;
+    float* outs[kRows];
+    const std::uint16_t* taps[4 * kRows];
+    for (std::int64_t r = 0; r < rows; ++r) {
+      outs[r] = buffers_->lines.data() + static_cast<std::size_t>(r) * pitch_ + (lead_ + c0_ - start_) * 4;
+      if (a.order == 0) {
+        if (keep) Rows::halfToFloat(tap(y + r), outs[r], count_);
+        continue;
+      }
+      const std::uint16_t* t[4] = {tap(y + r), tap(y + r - w - v), tap(y + r - w), tap(y + r - v)};
+      std::copy(t, t + 4, taps + 4 * r);
     }
-    const std::uint16_t* plus[2] = {tap(y), tap(y - w - v)};
-    const std::uint16_t* minus[2] = {tap(y - w), tap(y - v)};
-    Rows::runningRows(plus, minus, a.order, buffers_->sums.data(), out, count_);
+    if (a.order != 0) {
+      Rows::runningRows(taps, static_cast<std::size_t>(rows), a.order, buffers_->sums.data(), keep ? outs : nullptr,
+                        count_);
+    }
+    return rows;
   }
 
   const Filter& f_;
   const HostImage& source_;
   Pooled<Buffers> buffers_;
   std::int64_t next_, top_;
+  std::int64_t first_ = 0, made_ = 0;  // the rows in the lines
   std::int64_t start_ = 0, lead_ = 0, c0_ = 0, c1_ = 0;
-  std::size_t pixels_ = 0, count_ = 0;
+  std::size_t pixels_ = 0, count_ = 0, pitch_ = 0;
 };
 
 class FilterRows final : public Platform::Gpu::HostChainRows {

@@ -203,39 +203,42 @@ void boxRowsOf(const float* const* lines, float* const* outs, std::size_t width,
 }
 #endif
 
-// One row of running sums of order 1 or 2 down columns: the differences
-// of the tap rows enter the first accumulator, each accumulator the next.
-void RunningRows(const std::uint16_t* const* plus, const std::uint16_t* const* minus, std::size_t order, float* acc,
-                 float* out, std::size_t count) {
+// Rows of running sums of order 1 or 2 down columns, a vector of columns
+// at a time: its sums stay in registers down all the rows, so that only
+// the taps are read and the rows written.
+void RunningRows(const std::uint16_t* const* taps, std::size_t rows, std::size_t order, float* acc,
+                 float* const* outs, std::size_t count) {
   const DF df;
   const std::size_t n = hn::Lanes(df);
   float* second = acc + count;
-  // Kept in registers: stores through the rows could alias the lists.
-  const std::uint16_t *p0 = plus[0], *m0 = minus[0], *p1 = order == 2 ? plus[1] : nullptr,
-                      *m1 = order == 2 ? minus[1] : nullptr;
   std::size_t i = 0;
-  if (order == 1) {
-    for (; i + n <= count; i += n) {
-      const auto a = hn::Add(hn::LoadU(df, acc + i), hn::Sub(loadHalf(p0 + i), loadHalf(m0 + i)));
-      hn::StoreU(a, df, acc + i);
-      if (out) hn::StoreU(a, df, out + i);
+  for (; i + n <= count; i += n) {
+    auto a = hn::LoadU(df, acc + i), b = order == 2 ? hn::LoadU(df, second + i) : hn::Zero(df);
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::uint16_t* const* t = taps + 4 * r;
+      auto d = hn::Sub(loadHalf(t[0] + i), loadHalf(t[2] + i));
+      if (order == 2) {
+        d = hn::Add(d, hn::Sub(loadHalf(t[1] + i), loadHalf(t[3] + i)));
+        a = hn::Add(a, d);
+        b = hn::Add(b, a);
+        if (outs) hn::StoreU(b, df, outs[r] + i);
+      } else {
+        a = hn::Add(a, d);
+        if (outs) hn::StoreU(a, df, outs[r] + i);
+      }
     }
-  } else {
-    for (; i + n <= count; i += n) {
-      const auto d = hn::Sub(hn::Add(loadHalf(p0 + i), loadHalf(p1 + i)), hn::Add(loadHalf(m0 + i), loadHalf(m1 + i)));
-      const auto a = hn::Add(hn::LoadU(df, acc + i), d);
-      const auto b = hn::Add(hn::LoadU(df, second + i), a);
-      hn::StoreU(a, df, acc + i);
-      hn::StoreU(b, df, second + i);
-      if (out) hn::StoreU(b, df, out + i);
-    }
+    hn::StoreU(a, df, acc + i);
+    if (order == 2) hn::StoreU(b, df, second + i);
   }
   for (; i < count; ++i) {
-    float d = floatFromHalf(p0[i]) - floatFromHalf(m0[i]);
-    if (order == 2) d += floatFromHalf(p1[i]) - floatFromHalf(m1[i]);
-    acc[i] += d;
-    if (order == 2) second[i] += acc[i];
-    if (out) out[i] = order == 2 ? second[i] : acc[i];
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::uint16_t* const* t = taps + 4 * r;
+      float d = floatFromHalf(t[0][i]) - floatFromHalf(t[2][i]);
+      if (order == 2) d += floatFromHalf(t[1][i]) - floatFromHalf(t[3][i]);
+      acc[i] += d;
+      if (order == 2) second[i] += acc[i];
+      if (outs) outs[r][i] = order == 2 ? second[i] : acc[i];
+    }
   }
 }
 
@@ -446,9 +449,9 @@ void boxRows(const float* const* lines, float* const* outs, std::size_t rows, st
              float scale) {
   HWY_DYNAMIC_DISPATCH(BoxRows)(lines, outs, rows, width, radius, scale);
 }
-void runningRows(const std::uint16_t* const* plus, const std::uint16_t* const* minus, std::size_t order, float* acc,
-                 float* out, std::size_t count) {
-  HWY_DYNAMIC_DISPATCH(RunningRows)(plus, minus, order, acc, out, count);
+void runningRows(const std::uint16_t* const* taps, std::size_t rows, std::size_t order, float* acc,
+                 float* const* outs, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(RunningRows)(taps, rows, order, acc, outs, count);
 }
 void runningColumns(const float* in, const std::size_t* widths, std::size_t order, float scale, float* out,
                     std::size_t pixels) {
