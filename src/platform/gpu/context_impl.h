@@ -202,6 +202,7 @@ class ContextImpl final : public Context {
     std::shared_ptr<Texture2D> target;
     std::vector<PendingDraw> draws;
     std::optional<std::array<float, 4>> clear;  // the target cleared first
+    VkDeviceSize held = 0;                      // bytes of the images the draws keep alive
   };
   bool deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target);
   // A clear of a working-format host image waits for the draws after it,

@@ -114,6 +114,13 @@ bool ContextImpl::deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target)
     group = pendingDraws_.end() - 1;
   }
   group->draws.push_back(std::move(draw));
+  // Many large layers run before their images outgrow what can be reused.
+  group->held += from->bytes;
+  const std::size_t writer = writerOf(pending_, from);
+  if (writer < pending_.size()) {
+    for (std::size_t i : chainOf(writer)) group->held += allocOf(pending_[i].source)->bytes;
+  }
+  if (group->held > kHostRecycleBudget) runDraws(static_cast<std::size_t>(group - pendingDraws_.begin()));
   return true;
 }
 

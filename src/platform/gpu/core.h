@@ -17,6 +17,11 @@
 
 namespace Platform::Gpu {
 
+// Released host images (the CPU path's) kept for reuse, at most this many
+// bytes; draws that wait on a frame hold at most as much, so that their
+// images all come back as pages the next frame reuses.
+inline constexpr VkDeviceSize kHostRecycleBudget = 1024ull << 20;
+
 // Host-visible memory behind one VkBuffer, mapped for its whole life.
 struct HostBlock {
   VkBuffer buffer = VK_NULL_HANDLE;

@@ -5,11 +5,11 @@ namespace Platform::Gpu {
 namespace {
 
 // Released images and staging blocks kept for reuse, at most this many
-// bytes. Where the CPU renders, images are pages of main memory that a
-// frame fills anew: every layer's images live until the frame is drawn,
-// and those not kept come back as fresh pages the next frame faults in.
+// bytes. Where the CPU renders (kHostRecycleBudget), images are pages of
+// main memory that a frame fills anew: every layer's images live until
+// the frame is drawn, and those not kept come back as fresh pages the
+// next frame faults in.
 constexpr VkDeviceSize kRecycleBudget = 256ull << 20;
-constexpr VkDeviceSize kHostRecycleBudget = 1024ull << 20;
 constexpr std::uint32_t kStagingPitchAlignment = 256;
 
 }  // namespace
