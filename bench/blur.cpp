@@ -12,8 +12,9 @@
 // by path (0 pixel, 1 compute), radius and working format (10
 // R16G16B16A16_FLOAT, 2 R32G32B32A32_FLOAT); "blurs_per_s" is the rate
 // and "dram_bound_blurs_per_s" what a memcpy of buffers larger than the
-// cache allows for the bytes its four passes read and write. Its first
-// result is checked against the reference in the same way.
+// cache allows for the bytes its four passes read and write. Each result
+// is read as its user would, so that passes waiting for that run; the
+// first is checked against the reference in the same way.
 #include <benchmark/benchmark.h>
 
 #include <future>
@@ -103,6 +104,8 @@ void BM_BlurRoutine(benchmark::State& state) {
     service.context->finish();
     for (auto _ : state) {
       auto out = blur.blur(source->clone(), range, 0, kMode);
+      // Read as its user would: passes that wait for the first use run.
+      service.context->hostImage(*out->texture);
       service.context->finish();
     }
   }

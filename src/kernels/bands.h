@@ -12,6 +12,9 @@ inline constexpr std::uint32_t kBandRows = 16;
 // whose rows stay in the core's cache, bands of rows long enough that
 // starting the sums costs little.
 inline constexpr std::uint32_t kTileColumns = 256, kTileRows = 128;
+// Rows of a tile whose readers each make `reach` rows before their first:
+// at least four times as many, so that starting costs a quarter at most.
+inline std::uint32_t tileRows(std::uint32_t reach) { return reach > kTileRows / 4 ? 4 * reach : kTileRows; }
 
 // fn(first, end) for each band of [first, end) rows, in parallel.
 void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<void(std::uint32_t, std::uint32_t)>& fn,

@@ -249,6 +249,12 @@ class ChainRows final : public Platform::Gpu::HostChainRows {
                                                      std::uint32_t y0) const override {
     return std::make_unique<ChainReader>(steps_, inputs_, source_, x0, x1, y0);
   }
+  // Each pass down the columns primes its sums with 2 range rows.
+  std::uint32_t reach() const override {
+    std::uint32_t rows = 0;
+    for (const BoxStep& s : steps_) rows += s.vertical ? 2 * static_cast<std::uint32_t>(s.range) : 0;
+    return rows;
+  }
 
  private:
   std::vector<BoxStep> steps_;
@@ -267,7 +273,7 @@ bool runBoxChain(const BoxStep* steps, std::size_t count, const HostImage& sourc
       Rows::floatToHalf(reader->row(y), reinterpret_cast<std::uint16_t*>(target.row(y)) + std::size_t{x0} * 4,
                         std::size_t{x1 - x0} * 4);
     }
-  });
+  }, kTileColumns, tileRows(rows->reach()));
   return true;
 }
 

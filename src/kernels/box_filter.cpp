@@ -154,6 +154,7 @@ class FilterRows final : public Platform::Gpu::HostChainRows {
                                                      std::uint32_t y0) const override {
     return std::make_unique<FilterReader>(filter_, source_, x0, x1, y0);
   }
+  std::uint32_t reach() const override { return static_cast<std::uint32_t>(filter_.down.reach()); }
 
  private:
   Filter filter_;

@@ -45,9 +45,15 @@ class PlainDraw final : public HostDeferredDraw {
     if (clear) fill = texelOf(clear);
     // Whole rows stream best from memory; a layer read through passes
     // needs strips narrow enough for their sums to stay in the cache.
-    const bool throughPasses = std::any_of(sources, sources + count, [](const HostDrawSource& s) { return s.rows; });
+    bool throughPasses = false;
+    std::uint32_t reach = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!sources[i].rows) continue;
+      throughPasses = true;
+      reach = std::max(reach, sources[i].rows->reach());
+    }
     const std::uint32_t columns = throughPasses ? kTileColumns : frame.width;
-    const std::uint32_t rows = throughPasses ? kTileRows : kBandRows;
+    const std::uint32_t rows = throughPasses ? tileRows(reach) : kBandRows;
     forEachTile(frame.width, frame.height, [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {
       for (std::size_t i = 0; i < count; ++i) {
         static_cast<const PlainDraw*>(draws[i])->drawTile(sources[i], frame, x0, x1, y0, y1,
