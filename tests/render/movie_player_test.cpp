@@ -81,6 +81,12 @@ class TestClock {
     std::lock_guard lock(mutex_);
     return holdsLocked(renders);
   }
+  // Whether a render comes to wait for a time still ahead within `bound`
+  // (a loaded machine may not have started it yet).
+  bool comesToHold(Renders renders, std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [&] { return holdsLocked(renders); });
+  }
   // Before a tick: true once the worker has run all it was asked, or while
   // it is in a render that waits for a time still ahead.
   bool settle(Worker::WorkerThread& thread, Renders renders) {
@@ -533,7 +539,7 @@ TEST_F(MoviePlayerTest, ASlowRenderDropsFramesInsteadOfDriftingAndTheLoopStaysFr
   std::optional<bool> renderingAtStop;
   onShown_ = [&](std::int32_t frame) {
     if (frame < 60 || renderingAtStop) return;
-    renderingAtStop = clock_.holds(Renders::Video);
+    renderingAtStop = clock_.comesToHold(Renders::Video, 10s);
     player().stop(false);
   };
   player().play(false);
