@@ -79,8 +79,9 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
     start_ = x0 - f_.across.reach();
     pixels_ = static_cast<std::size_t>(x1 - start_);
     lead_ = f_.across.farthest();
-    c0_ = std::max<std::int64_t>(start_, 0), c1_ = std::min(x1, f_.width);
-    count_ = c1_ > c0_ ? static_cast<std::size_t>(c1_ - c0_) * 4 : 0;
+    c0_ = std::max<std::int64_t>(start_, 0);
+    const std::int64_t c1 = std::min(x1, f_.width);
+    count_ = c1 > c0_ ? static_cast<std::size_t>(c1 - c0_) * 4 : 0;
     Buffers& b = *buffers_;
     b.sums.assign(f_.down.order * count_, 0.0f);
     pitch_ = (pixels_ + static_cast<std::size_t>(lead_)) * 4;
@@ -143,7 +144,7 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
   Pooled<Buffers> buffers_;
   std::int64_t next_, top_;
   std::int64_t first_ = 0, made_ = 0;  // the rows in the lines
-  std::int64_t start_ = 0, lead_ = 0, c0_ = 0, c1_ = 0;
+  std::int64_t start_ = 0, lead_ = 0, c0_ = 0;
   std::size_t pixels_ = 0, count_ = 0, pitch_ = 0;
 };
 
