@@ -4,6 +4,8 @@
 // order. One or two passes per axis are running sums of that order (the
 // second sums the first's differences again), so a row costs four taps of
 // the source whatever the ranges, and no image between the passes exists.
+// Rows are made in blocks of eight, down the columns and then along the
+// rows (running_sums.h).
 //
 // A reader may start at any row: its sums start from zero as many rows
 // above as the filter reaches, where the source counts as transparent,
@@ -15,7 +17,7 @@
 #include <vector>
 
 #include "kernels/box.h"
-#include "kernels/rows.h"
+#include "kernels/running_sums.h"
 #include "kernels/scratch.h"
 
 namespace Kernels {
@@ -61,8 +63,7 @@ bool filterOf(const BoxStep* steps, std::size_t count, const HostImage& source, 
   return width > 0 && height > 0 && target.width == width && target.height == height;
 }
 
-// Rows made down the columns at once: their sums stay in registers.
-constexpr std::int64_t kRows = 8;
+using RunningSums::kBlockRows;
 
 // A reader's memory, kept by each thread for the next reader it opens.
 struct Buffers {
@@ -70,12 +71,20 @@ struct Buffers {
   std::vector<std::uint16_t> zeros;
 };
 
+// `count` floats of `v` from a 64-byte boundary on.
+float* alignedFloats(std::vector<float>& v, std::size_t count) {
+  constexpr std::size_t kAlign = 64 / sizeof(float);
+  v.resize(count + kAlign);
+  const auto address = reinterpret_cast<std::uintptr_t>(v.data());
+  return v.data() + (kAlign - address / sizeof(float) % kAlign) % kAlign;
+}
+
 class FilterReader final : public Platform::Gpu::HostRowReader {
  public:
   FilterReader(const Filter& filter, const HostImage& source, std::int64_t x0, std::int64_t x1, std::int64_t y0)
       : f_(filter), source_(source), next_(std::max<std::int64_t>(0, y0 - filter.down.reach())), top_(next_) {
     // Sums along x start from zero at `start`, as many pixels left of x0 as
-    // the filter reaches; the line holds the taps from `start` - farthest on.
+    // the filter reaches; the lines hold the taps from `start` - farthest on.
     start_ = x0 - f_.across.reach();
     pixels_ = static_cast<std::size_t>(x1 - start_);
     lead_ = f_.across.farthest();
@@ -84,27 +93,29 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
     count_ = c1 > c0_ ? static_cast<std::size_t>(c1 - c0_) * 4 : 0;
     Buffers& b = *buffers_;
     b.sums.assign(f_.down.order * count_, 0.0f);
-    pitch_ = (pixels_ + static_cast<std::size_t>(lead_)) * 4;
-    b.lines.assign(pitch_ * kRows, 0.0f);
-    b.out.resize(pixels_ * 4);
+    const std::size_t group = RunningSums::group();
+    slot_ = 4 * group;
+    // Room for the pixels of a last vector past the end.
+    linePitch_ = (pixels_ + static_cast<std::size_t>(lead_) + 4) * slot_;
+    lines_ = alignedFloats(b.lines, linePitch_ * (kBlockRows / group));
+    std::fill(lines_, lines_ + linePitch_ * (kBlockRows / group), 0.0f);
+    outPitch_ = (pixels_ * 4 + 15) / 16 * 16;
+    out_ = alignedFloats(b.out, outPitch_ * kBlockRows);
     b.zeros.assign(count_, 0);
   }
 
   const float* row(std::uint32_t y) override {
-    Buffers& b = *buffers_;
     if (y < first_ || y >= first_ + made_) {
-      while (next_ < y) next_ += down(next_, std::min<std::int64_t>(kRows, y - next_), false);
+      while (next_ < y) next_ += down(next_, std::min<std::int64_t>(kBlockRows, y - next_), false);
       first_ = y;
-      made_ = down(y, std::min<std::int64_t>(kRows, f_.height + f_.down.reach() - y), true);
+      made_ = down(y, std::min<std::int64_t>(kBlockRows, f_.height + f_.down.reach() - y), true);
       next_ = y + made_;
+      float* outs[kBlockRows];
+      for (std::size_t r = 0; r < kBlockRows; ++r) outs[r] = out_ + r * outPitch_;
+      RunningSums::across(lines_ + static_cast<std::size_t>(lead_) * slot_, linePitch_, f_.across.widths,
+                          f_.across.order, f_.scale, outs, pixels_);
     }
-    const float* line = b.lines.data() + static_cast<std::size_t>(y - first_) * pitch_ + lead_ * 4;
-    if (f_.across.order == 0) {
-      for (std::size_t i = 0; i < pixels_ * 4; ++i) b.out[i] = line[i] * f_.scale;
-    } else {
-      Rows::runningColumns(line, f_.across.widths, f_.across.order, f_.scale, b.out.data(), pixels_);
-    }
-    return b.out.data() + f_.across.reach() * 4;
+    return out_ + static_cast<std::size_t>(y - first_) * outPitch_ + f_.across.reach() * 4;
   }
 
  private:
@@ -121,21 +132,14 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
     if (count_ == 0 || rows <= 0) return std::max<std::int64_t>(rows, 0);
     const Axis& a = f_.down;
     const auto w = static_cast<std::int64_t>(a.widths[0]), v = static_cast<std::int64_t>(a.widths[1]);
-    float* outs[kRows];
-    const std::uint16_t* taps[4 * kRows];
+    const std::uint16_t* taps[4 * kBlockRows];
     for (std::int64_t r = 0; r < rows; ++r) {
-      outs[r] = buffers_->lines.data() + static_cast<std::size_t>(r) * pitch_ + (lead_ + c0_ - start_) * 4;
-      if (a.order == 0) {
-        if (keep) Rows::halfToFloat(tap(y + r), outs[r], count_);
-        continue;
-      }
       const std::uint16_t* t[4] = {tap(y + r), tap(y + r - w - v), tap(y + r - w), tap(y + r - v)};
       std::copy(t, t + 4, taps + 4 * r);
     }
-    if (a.order != 0) {
-      Rows::runningRows(taps, static_cast<std::size_t>(rows), a.order, buffers_->sums.data(), keep ? outs : nullptr,
-                        count_);
-    }
+    float* lines = keep ? lines_ + static_cast<std::size_t>(lead_ + c0_ - start_) * slot_ : nullptr;
+    RunningSums::down(taps, static_cast<std::size_t>(rows), a.order, buffers_->sums.data(), lines, linePitch_,
+                      count_);
     return rows;
   }
 
@@ -145,7 +149,10 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
   std::int64_t next_, top_;
   std::int64_t first_ = 0, made_ = 0;  // the rows in the lines
   std::int64_t start_ = 0, lead_ = 0, c0_ = 0;
-  std::size_t pixels_ = 0, count_ = 0, pitch_ = 0;
+  std::size_t pixels_ = 0, count_ = 0;
+  std::size_t slot_ = 4, linePitch_ = 0, outPitch_ = 0;  // floats
+  float* lines_ = nullptr;
+  float* out_ = nullptr;
 };
 
 class FilterRows final : public Platform::Gpu::HostChainRows {

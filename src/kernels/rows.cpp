@@ -203,124 +203,6 @@ void boxRowsOf(const float* const* lines, float* const* outs, std::size_t width,
 }
 #endif
 
-// Rows of running sums of order 1 or 2 down columns, a vector of columns
-// at a time: its sums stay in registers down all the rows, so that only
-// the taps are read and the rows written.
-void RunningRows(const std::uint16_t* const* taps, std::size_t rows, std::size_t order, float* acc,
-                 float* const* outs, std::size_t count) {
-  const DF df;
-  const std::size_t n = hn::Lanes(df);
-  float* second = acc + count;
-  std::size_t i = 0;
-  for (; i + n <= count; i += n) {
-    auto a = hn::LoadU(df, acc + i), b = order == 2 ? hn::LoadU(df, second + i) : hn::Zero(df);
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::uint16_t* const* t = taps + 4 * r;
-      auto d = hn::Sub(loadHalf(t[0] + i), loadHalf(t[2] + i));
-      if (order == 2) {
-        d = hn::Add(d, hn::Sub(loadHalf(t[1] + i), loadHalf(t[3] + i)));
-        a = hn::Add(a, d);
-        b = hn::Add(b, a);
-        if (outs) hn::StoreU(b, df, outs[r] + i);
-      } else {
-        a = hn::Add(a, d);
-        if (outs) hn::StoreU(a, df, outs[r] + i);
-      }
-    }
-    hn::StoreU(a, df, acc + i);
-    if (order == 2) hn::StoreU(b, df, second + i);
-  }
-  for (; i < count; ++i) {
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::uint16_t* const* t = taps + 4 * r;
-      float d = floatFromHalf(t[0][i]) - floatFromHalf(t[2][i]);
-      if (order == 2) d += floatFromHalf(t[1][i]) - floatFromHalf(t[3][i]);
-      acc[i] += d;
-      if (order == 2) second[i] += acc[i];
-      if (outs) outs[r][i] = order == 2 ? second[i] : acc[i];
-    }
-  }
-}
-
-// The same along a row of floats, pixel by pixel, from carries `first`
-// and `last` (each one value per channel) on.
-void runningColumnsFrom(const float* in, std::size_t a, std::size_t b, std::size_t order, float scale, float* out,
-                        std::size_t x, std::size_t pixels, float* first, float* last) {
-  for (; x < pixels; ++x) {
-    for (std::size_t c = 0; c < 4; ++c) {
-      const std::size_t i = 4 * x + c;
-      float d = in[i] - *(in + i - 4 * a);
-      if (order == 2) d += *(in + i - 4 * a - 4 * b) - *(in + i - 4 * b);
-      first[c] += d;
-      if (order == 2) last[c] += first[c];
-      out[i] = (order == 2 ? last[c] : first[c]) * scale;
-    }
-  }
-}
-
-#if HWY_TARGET != HWY_SCALAR
-// A vector of pixels at a time: the differences are summed across the
-// vector's pixels in log2 steps (twice for order 2), then the carries from
-// the vectors before are added. The carries wait only on one add each.
-template <std::size_t Order>
-void runningColumnsOf(const float* in, std::size_t a, std::size_t b, float scale, float* out, std::size_t pixels) {
-  const DF d;
-  const std::size_t n = hn::Lanes(d), perVector = n / 4;
-  alignas(64) std::int32_t lastIndex[hn::MaxLanes(DF())];
-  alignas(64) float ramp[hn::MaxLanes(DF())];
-  for (std::size_t i = 0; i < n; ++i) {
-    lastIndex[i] = static_cast<std::int32_t>(n - 4 + i % 4);
-    ramp[i] = static_cast<float>(i / 4 + 1);
-  }
-  const auto last = hn::SetTableIndices(d, lastIndex);
-  PixelShift<DF> shifts[8];
-  std::size_t steps = 0;
-  for (std::size_t k = 1; k < perVector; k *= 2) shifts[steps++] = pixelShift(d, k);
-  const auto scan = [&](hn::Vec<DF> v) {
-    for (std::size_t k = 0; k < steps; ++k)
-      v = hn::Add(v, hn::IfThenElseZero(shifts[k].kept, hn::TableLookupLanes(v, shifts[k].index)));
-    return v;
-  };
-  const auto s = hn::Set(d, scale), up = hn::Load(d, ramp), width = hn::Set(d, static_cast<float>(perVector));
-  const std::ptrdiff_t back = 4 * static_cast<std::ptrdiff_t>(a), other = 4 * static_cast<std::ptrdiff_t>(b);
-  auto first = hn::Zero(d), second = hn::Zero(d);
-  std::size_t x = 0;
-  for (; x + perVector <= pixels; x += perVector) {
-    const float* at = in + 4 * x;
-    auto v = hn::Sub(hn::LoadU(d, at), hn::LoadU(d, at - back));
-    if constexpr (Order == 2) v = hn::Add(v, hn::Sub(hn::LoadU(d, at - back - other), hn::LoadU(d, at - other)));
-    const auto s1 = scan(v);
-    if constexpr (Order == 1) {
-      hn::StoreU(hn::Mul(hn::Add(first, s1), s), d, out + 4 * x);
-    } else {
-      const auto s2 = scan(s1);
-      hn::StoreU(hn::Mul(hn::Add(hn::MulAdd(up, first, s2), second), s), d, out + 4 * x);
-      second = hn::Add(second, hn::MulAdd(width, first, hn::TableLookupLanes(s2, last)));
-    }
-    first = hn::Add(first, hn::TableLookupLanes(s1, last));
-  }
-  alignas(64) float carries[2][hn::MaxLanes(DF())];
-  hn::Store(first, d, carries[0]);
-  hn::Store(second, d, carries[1]);
-  runningColumnsFrom(in, a, b, Order, scale, out, x, pixels, carries[0], carries[1]);
-}
-#endif
-
-void RunningColumns(const float* in, const std::size_t* widths, std::size_t order, float scale, float* out,
-                    std::size_t pixels) {
-  const std::size_t a = widths[0], b = order == 2 ? widths[1] : 0;
-#if HWY_TARGET == HWY_SCALAR
-  float first[4] = {0, 0, 0, 0}, second[4] = {0, 0, 0, 0};
-  runningColumnsFrom(in, a, b, order, scale, out, 0, pixels, first, second);
-#else
-  if (order == 1) {
-    runningColumnsOf<1>(in, a, b, scale, out, pixels);
-  } else {
-    runningColumnsOf<2>(in, a, b, scale, out, pixels);
-  }
-#endif
-}
-
 void BoxRows(const float* const* lines, float* const* outs, std::size_t rows, std::size_t width, std::size_t radius,
              float scale) {
 #if HWY_TARGET == HWY_SCALAR
@@ -414,8 +296,6 @@ HWY_EXPORT(OverHalf);
 HWY_EXPORT(SlideHalf);
 HWY_EXPORT(SlideFloat);
 HWY_EXPORT(BoxRows);
-HWY_EXPORT(RunningRows);
-HWY_EXPORT(RunningColumns);
 HWY_EXPORT(OverHalfScaled);
 HWY_EXPORT(OverRoundedScaled);
 
@@ -448,14 +328,6 @@ void slideFloat(float* sum, const float* add, const float* drop, float scale, fl
 void boxRows(const float* const* lines, float* const* outs, std::size_t rows, std::size_t width, std::size_t radius,
              float scale) {
   HWY_DYNAMIC_DISPATCH(BoxRows)(lines, outs, rows, width, radius, scale);
-}
-void runningRows(const std::uint16_t* const* taps, std::size_t rows, std::size_t order, float* acc,
-                 float* const* outs, std::size_t count) {
-  HWY_DYNAMIC_DISPATCH(RunningRows)(taps, rows, order, acc, outs, count);
-}
-void runningColumns(const float* in, const std::size_t* widths, std::size_t order, float scale, float* out,
-                    std::size_t pixels) {
-  HWY_DYNAMIC_DISPATCH(RunningColumns)(in, widths, order, scale, out, pixels);
 }
 void overHalf(const float* src, std::uint16_t* dst, std::size_t pixels) {
   HWY_DYNAMIC_DISPATCH(OverHalf)(src, dst, pixels);

@@ -28,21 +28,6 @@ void slideFloat(float* sum, const float* add, const float* drop, float scale, fl
 // holds width + 2 radius of them).
 void boxRows(const float* const* lines, float* const* outs, std::size_t rows, std::size_t width, std::size_t radius,
              float scale);
-// Running sums of order 1 or 2, the sums of one or two box passes that
-// expand what they blur (widths w, or w and v, of 2 range + 1). Down
-// columns, `rows` rows y, y + 1, ...: the `order` accumulators (rows of
-// `count` floats, one after the other) take taps[0] - taps[2] (order 1:
-// rows y, y - w) or taps[0] + taps[1] - taps[2] - taps[3] (order 2: rows
-// y, y - w - v, y - w, y - v), each next accumulator the one before; row
-// r's four taps start at taps[4 r]. outs[r], when outs is given, receives
-// row r's last accumulator.
-void runningRows(const std::uint16_t* const* taps, std::size_t rows, std::size_t order, float* acc,
-                 float* const* outs, std::size_t count);
-// Along a row, from sums of zero: out[x] for pixels [0, pixels) is `scale`
-// times the last accumulator at x, with the taps x, x - w (, x - w - v,
-// x - v) read from `in`, which holds the pixels from x = -(w + v) on.
-void runningColumns(const float* in, const std::size_t* widths, std::size_t order, float scale, float* out,
-                    std::size_t pixels);
 // Premultiplied over: dst = src + dst (1 - src alpha), for `pixels` pixels.
 void overHalf(const float* src, std::uint16_t* dst, std::size_t pixels);
 // The same with the source read from halves and scaled by `opacity` first.
