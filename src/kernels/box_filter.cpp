@@ -7,11 +7,11 @@
 // Rows are made in blocks of eight, down the columns and then along the
 // rows (running_sums.h).
 //
-// A reader may start at any row: its sums start from zero as many rows
-// above as the filter reaches, where the source counts as transparent,
-// and so they hold the true sums from its first row on. Sums that start
-// afresh for every strip and band also keep the float error of running
-// sums from growing down the whole image.
+// A reader may start at any row: its sums down the columns start as
+// weighted sums of the rows above, which costs a multiply-add a row
+// instead of the four taps of a running step. Sums that start afresh for
+// every tile also keep the float error of running sums from growing down
+// the whole image.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -40,7 +40,25 @@ struct Filter {
   Axis down, across;
   float scale = 1;
   std::int64_t width = 0, height = 0;  // the source's
+  // The weights of the rows before a row in the sums down the columns
+  // after it: row s - j weighs primes[k][j] in accumulator k.
+  std::vector<float> primes[2];
 };
+
+// Down to row s the first sum is the box of width w over rows s - j, less
+// (order 2) that box v rows up; the second sums the first over v rows.
+void primeWeights(Filter& filter) {
+  const Axis& a = filter.down;
+  const std::size_t w = a.widths[0], v = a.widths[1];
+  if (a.order == 1) filter.primes[0].assign(w, 1.0f);
+  if (a.order != 2) return;
+  for (std::size_t j = 0; j < w + v; ++j) {
+    filter.primes[0].push_back(float(j < w) - float(j >= v));
+    // Pairs p < w, q < v with p + q = j.
+    const std::size_t low = j + 1 > v ? j + 1 - v : 0, high = std::min(j, w - 1);
+    filter.primes[1].push_back(high >= low ? static_cast<float>(high + 1 - low) : 0.0f);
+  }
+}
 
 // The filter of `steps`, when the chain is one.
 bool filterOf(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target,
@@ -60,7 +78,9 @@ bool filterOf(const BoxStep* steps, std::size_t count, const HostImage& source, 
     axis.widths[axis.order++] = 2 * static_cast<std::size_t>(s.range) + 1;
     filter.scale *= s.divide;
   }
-  return width > 0 && height > 0 && target.width == width && target.height == height;
+  if (width <= 0 || height <= 0 || target.width != width || target.height != height) return false;
+  primeWeights(filter);
+  return true;
 }
 
 using RunningSums::kBlockRows;
@@ -69,6 +89,7 @@ using RunningSums::kBlockRows;
 struct Buffers {
   std::vector<float> sums, lines, out;
   std::vector<std::uint16_t> zeros;
+  std::vector<const std::uint16_t*> rows;
 };
 
 // `count` floats of `v` from a 64-byte boundary on.
@@ -82,7 +103,7 @@ float* alignedFloats(std::vector<float>& v, std::size_t count) {
 class FilterReader final : public Platform::Gpu::HostRowReader {
  public:
   FilterReader(const Filter& filter, const HostImage& source, std::int64_t x0, std::int64_t x1, std::int64_t y0)
-      : f_(filter), source_(source), next_(std::max<std::int64_t>(0, y0 - filter.down.reach())), top_(next_) {
+      : f_(filter), source_(source), next_(y0) {
     // Sums along x start from zero at `start`, as many pixels left of x0 as
     // the filter reaches; the lines hold the taps from `start` - farthest on.
     start_ = x0 - f_.across.reach();
@@ -102,6 +123,7 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
     outPitch_ = (pixels_ * 4 + 15) / 16 * 16;
     out_ = alignedFloats(b.out, outPitch_ * kBlockRows);
     b.zeros.assign(count_, 0);
+    prime(y0 - 1);
   }
 
   const float* row(std::uint32_t y) override {
@@ -119,11 +141,25 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
   }
 
  private:
-  // Source row k, or transparent above the sums' first row and below the
-  // source.
+  // Source row k, or transparent outside the source.
   const std::uint16_t* tap(std::int64_t k) const {
-    if (k < top_ || k >= f_.height) return buffers_->zeros.data();
+    if (k < 0 || k >= f_.height) return buffers_->zeros.data();
     return reinterpret_cast<const std::uint16_t*>(source_.row(static_cast<std::uint32_t>(k))) + c0_ * 4;
+  }
+
+  // The sums down the columns as they stand after row s, from the rows
+  // that reach it inside the source.
+  void prime(std::int64_t s) {
+    const std::size_t n = f_.primes[0].size();
+    const std::int64_t first = std::max<std::int64_t>(0, s - f_.height + 1);
+    const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(n), s + 1);
+    if (count_ == 0 || first >= end) return;
+    auto& rows = buffers_->rows;
+    rows.clear();
+    for (std::int64_t j = first; j < end; ++j) rows.push_back(tap(s - j));
+    const float* weights[2] = {f_.primes[0].data() + first,
+                               f_.down.order == 2 ? f_.primes[1].data() + first : nullptr};
+    RunningSums::prime(rows.data(), weights, rows.size(), f_.down.order, buffers_->sums.data(), count_);
   }
 
   // The sums down the columns at rows [y, y + rows); `keep`: the lines
@@ -146,7 +182,7 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
   const Filter& f_;
   const HostImage& source_;
   Pooled<Buffers> buffers_;
-  std::int64_t next_, top_;
+  std::int64_t next_;
   std::int64_t first_ = 0, made_ = 0;  // the rows in the lines
   std::int64_t start_ = 0, lead_ = 0, c0_ = 0;
   std::size_t pixels_ = 0, count_ = 0;

@@ -83,51 +83,55 @@ HWY_INLINE void transpose(V* v) {
 #endif
 
 #if HWY_TARGET != HWY_SCALAR
-// Order 1 or 2 down a vector of columns from value i on: `made[k]`, when
-// given, takes rows' last accumulators, from row `from` to `to`.
-template <std::size_t Order>
-HWY_INLINE void downRows(const std::uint16_t* const* taps, std::size_t i, std::size_t from, std::size_t to,
-                         hn::Vec<DF>& a, hn::Vec<DF>& b, hn::Vec<DF>* made) {
+// Half floats from p on.
+HWY_INLINE hn::Vec<DF> loadHalf(const std::uint16_t* p) {
+  return hn::PromoteTo(DF(), hn::LoadU(DH(), reinterpret_cast<const hwy::float16_t*>(p)));
+}
+
+// One row's step down a vector of columns from value i on.
+template <std::size_t Order, bool Same>
+HWY_INLINE void downStep(const std::uint16_t* const* t, std::size_t i, hn::Vec<DF>& a, hn::Vec<DF>& b) {
+  auto step = hn::Sub(loadHalf(t[0] + i), loadHalf(t[2] + i));
+  if constexpr (Order == 2 && Same) step = hn::Add(step, hn::Sub(loadHalf(t[1] + i), loadHalf(t[2] + i)));
+  if constexpr (Order == 2 && !Same) step = hn::Add(step, hn::Sub(loadHalf(t[1] + i), loadHalf(t[3] + i)));
+  a = hn::Add(a, step);
+  if constexpr (Order == 2) b = hn::Add(b, a);
+}
+
+// The first n rows of a group down a vector of columns, into its lines;
+// the group's other rows there are zero.
+template <std::size_t Order, bool Same>
+HWY_INLINE void downGroup(const std::uint16_t* const* taps, std::size_t i, std::size_t n, hn::Vec<DF>& a,
+                          hn::Vec<DF>& b, float* lines) {
   const DF d;
-  for (std::size_t r = from; r < to; ++r) {
-    const std::uint16_t* const* t = taps + 4 * r;
-    const auto tap = [&](int n) {
-      return hn::PromoteTo(d, hn::LoadU(DH(), reinterpret_cast<const hwy::float16_t*>(t[n] + i)));
-    };
-    auto step = hn::Sub(tap(0), tap(2));
-    if constexpr (Order == 2) step = hn::Add(step, hn::Sub(tap(1), tap(3)));
-    a = hn::Add(a, step);
-    if constexpr (Order == 2) b = hn::Add(b, a);
-    if (made) made[r - from] = Order == 2 ? b : a;
+  hn::Vec<DF> made[kGroup];
+  for (std::size_t k = 0; k < kGroup; ++k) {
+    made[k] = hn::Zero(d);
+    if (k >= n) continue;
+    if constexpr (Order == 0) {
+      made[k] = loadHalf(taps[4 * k] + i);
+    } else {
+      downStep<Order, Same>(taps + 4 * k, i, a, b);
+      made[k] = Order == 2 ? b : a;
+    }
   }
+  transpose(made);
+  for (std::size_t k = 0; k < kGroup; ++k) hn::StoreU(made[k], d, lines + k * kLanes);
 }
 
 // The values of one vector, i on: its taps at i, its accumulators at
 // acc and second, its lines at `lines` (or none).
-template <std::size_t Order>
+template <std::size_t Order, bool Same>
 HWY_INLINE void downVector(const std::uint16_t* const* taps, std::size_t i, std::size_t rows, float* acc,
                            float* second, float* lines, std::size_t pitch) {
   const DF d;
   auto a = Order != 0 ? hn::LoadU(d, acc) : hn::Zero(d);
   auto b = Order == 2 ? hn::LoadU(d, second) : hn::Zero(d);
   if (!lines) {
-    downRows<Order>(taps, i, 0, rows, a, b, nullptr);
+    for (std::size_t r = 0; r < rows; ++r) downStep<Order, Same>(taps + 4 * r, i, a, b);
   } else {
     for (std::size_t g = 0; g * kGroup < rows; ++g) {
-      hn::Vec<DF> made[kGroup];
-      const std::size_t from = g * kGroup, to = std::min(rows, from + kGroup);
-      if constexpr (Order == 0) {
-        for (std::size_t r = from; r < to; ++r) {
-          made[r - from] = hn::PromoteTo(d, hn::LoadU(DH(), reinterpret_cast<const hwy::float16_t*>(taps[4 * r] + i)));
-        }
-      } else if (to - from == kGroup) {
-        downRows<Order>(taps, i, from, from + kGroup, a, b, made);
-      } else {
-        downRows<Order>(taps, i, from, to, a, b, made);
-      }
-      for (std::size_t k = to - from; k < kGroup; ++k) made[k] = hn::Zero(d);
-      transpose(made);
-      for (std::size_t k = 0; k < kGroup; ++k) hn::StoreU(made[k], d, lines + g * pitch + k * kLanes);
+      downGroup<Order, Same>(taps + 4 * g * kGroup, i, std::min(kGroup, rows - g * kGroup), a, b, lines + g * pitch);
     }
   }
   if constexpr (Order != 0) hn::StoreU(a, d, acc);
@@ -136,13 +140,13 @@ HWY_INLINE void downVector(const std::uint16_t* const* taps, std::size_t i, std:
 
 // The last values, fewer than a vector, go through zeros to a whole one:
 // the lines take zeros past them (they have room for a vector's pixels).
-template <std::size_t Order>
+template <std::size_t Order, bool Same>
 void downOf(const std::uint16_t* const* taps, std::size_t rows, float* acc, float* lines, std::size_t pitch,
             std::size_t count) {
   float* second = acc + count;
   std::size_t i = 0;
   for (; i + kLanes <= count; i += kLanes) {
-    downVector<Order>(taps, i, rows, acc + i, second + i, lines ? lines + i * kGroup : nullptr, pitch);
+    downVector<Order, Same>(taps, i, rows, acc + i, second + i, lines ? lines + i * kGroup : nullptr, pitch);
   }
   const std::size_t rest = count - i;
   if (rest == 0) return;
@@ -155,7 +159,7 @@ void downOf(const std::uint16_t* const* taps, std::size_t rows, float* acc, floa
   }
   if constexpr (Order != 0) std::copy(acc + i, acc + count, sums[0]);
   if constexpr (Order == 2) std::copy(second + i, second + count, sums[1]);
-  downVector<Order>(stagedTaps, 0, rows, sums[0], sums[1], lines ? lines + i * kGroup : nullptr, pitch);
+  downVector<Order, Same>(stagedTaps, 0, rows, sums[0], sums[1], lines ? lines + i * kGroup : nullptr, pitch);
   if constexpr (Order != 0) std::copy(sums[0], sums[0] + rest, acc + i);
   if constexpr (Order == 2) std::copy(sums[1], sums[1] + rest, second + i);
 }
@@ -166,9 +170,13 @@ void Down(const std::uint16_t* const* taps, std::size_t rows, std::size_t order,
   if (order == 0 && !lines) return;
 #if HWY_TARGET != HWY_SCALAR
   if constexpr (kVectors) {
-    if (order == 0) downOf<0>(taps, rows, acc, lines, pitch, count);
-    if (order == 1) downOf<1>(taps, rows, acc, lines, pitch, count);
-    if (order == 2) downOf<2>(taps, rows, acc, lines, pitch, count);
+    // Passes of one width tap the same row twice.
+    bool same = order == 2;
+    for (std::size_t r = 0; r < rows; ++r) same = same && taps[4 * r + 2] == taps[4 * r + 3];
+    if (order == 0) downOf<0, false>(taps, rows, acc, lines, pitch, count);
+    if (order == 1) downOf<1, false>(taps, rows, acc, lines, pitch, count);
+    if (order == 2 && same) downOf<2, true>(taps, rows, acc, lines, pitch, count);
+    if (order == 2 && !same) downOf<2, false>(taps, rows, acc, lines, pitch, count);
     return;
   }
 #endif
@@ -200,7 +208,7 @@ void acrossValues(const float* lines, std::size_t pitch, std::size_t a, std::siz
 #if HWY_TARGET != HWY_SCALAR
 // A group's pixel at a time, each group a chain of its own, up to whole
 // vectors past the last pixel.
-template <std::size_t Order>
+template <std::size_t Order, bool Same>
 void acrossOf(const float* lines, std::size_t pitch, std::size_t a, std::size_t b, float scale, float* const* outs,
               std::size_t pixels) {
   const DF d;
@@ -217,8 +225,11 @@ void acrossOf(const float* lines, std::size_t pitch, std::size_t a, std::size_t 
         if constexpr (Order == 0) {
           made[k] = hn::Mul(hn::LoadU(d, p), s);
         } else {
-          auto step = hn::Sub(hn::LoadU(d, p), hn::LoadU(d, p - back));
-          if constexpr (Order == 2) step = hn::Add(step, hn::Sub(hn::LoadU(d, p - back - other), hn::LoadU(d, p - other)));
+          const auto behind = hn::LoadU(d, p - back);
+          auto step = hn::Sub(hn::LoadU(d, p), behind);
+          if constexpr (Order == 2) {
+            step = hn::Add(step, hn::Sub(hn::LoadU(d, p - back - other), Same ? behind : hn::LoadU(d, p - other)));
+          }
           firsts[g] = hn::Add(firsts[g], step);
           if constexpr (Order == 2) seconds[g] = hn::Add(seconds[g], firsts[g]);
           made[k] = hn::Mul(Order == 2 ? seconds[g] : firsts[g], s);
@@ -236,13 +247,45 @@ void Across(const float* lines, std::size_t pitch, const std::size_t* widths, st
   const std::size_t a = widths[0], b = order == 2 ? widths[1] : 0;
 #if HWY_TARGET != HWY_SCALAR
   if constexpr (kVectors) {
-    if (order == 0) acrossOf<0>(lines, pitch, a, b, scale, outs, pixels);
-    if (order == 1) acrossOf<1>(lines, pitch, a, b, scale, outs, pixels);
-    if (order == 2) acrossOf<2>(lines, pitch, a, b, scale, outs, pixels);
+    if (order == 0) acrossOf<0, false>(lines, pitch, a, b, scale, outs, pixels);
+    if (order == 1) acrossOf<1, false>(lines, pitch, a, b, scale, outs, pixels);
+    if (order == 2 && a == b) acrossOf<2, true>(lines, pitch, a, b, scale, outs, pixels);
+    if (order == 2 && a != b) acrossOf<2, false>(lines, pitch, a, b, scale, outs, pixels);
     return;
   }
 #endif
   acrossValues(lines, pitch, a, b, order, scale, outs, pixels);
+}
+
+// Each accumulator as the weighted sum of the rows before.
+void Prime(const std::uint16_t* const* rows, const float* const* weights, std::size_t n, std::size_t order,
+           float* acc, std::size_t count) {
+  std::size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const DF d;
+  // Two sums per accumulator, rows taken in turn, so that each waits on
+  // every other multiply-add only.
+  for (; i + kLanes <= count; i += kLanes) {
+    for (std::size_t k = 0; k < order; ++k) {
+      const float* w = weights[k];
+      auto even = hn::Zero(d), odd = hn::Zero(d);
+      std::size_t j = 0;
+      for (; j + 2 <= n; j += 2) {
+        even = hn::MulAdd(hn::Set(d, w[j]), loadHalf(rows[j] + i), even);
+        odd = hn::MulAdd(hn::Set(d, w[j + 1]), loadHalf(rows[j + 1] + i), odd);
+      }
+      if (j < n) even = hn::MulAdd(hn::Set(d, w[j]), loadHalf(rows[j] + i), even);
+      hn::StoreU(hn::Add(even, odd), d, acc + k * count + i);
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    for (std::size_t k = 0; k < order; ++k) {
+      float sum = 0;
+      for (std::size_t j = 0; j < n; ++j) sum += weights[k][j] * floatFromHalf(rows[j][i]);
+      acc[k * count + i] = sum;
+    }
+  }
 }
 
 }  // namespace Kernels::RunningSums::HWY_NAMESPACE
@@ -254,6 +297,7 @@ namespace Kernels::RunningSums {
 HWY_EXPORT(Group);
 HWY_EXPORT(Down);
 HWY_EXPORT(Across);
+HWY_EXPORT(Prime);
 
 std::size_t group() { return HWY_DYNAMIC_DISPATCH(Group)(); }
 void down(const std::uint16_t* const* taps, std::size_t rows, std::size_t order, float* acc, float* lines,
@@ -263,6 +307,11 @@ void down(const std::uint16_t* const* taps, std::size_t rows, std::size_t order,
 void across(const float* lines, std::size_t pitch, const std::size_t* widths, std::size_t order, float scale,
             float* const* outs, std::size_t pixels) {
   HWY_DYNAMIC_DISPATCH(Across)(lines, pitch, widths, order, scale, outs, pixels);
+}
+
+void prime(const std::uint16_t* const* rows, const float* const* weights, std::size_t n, std::size_t order,
+           float* acc, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(Prime)(rows, weights, n, order, acc, count);
 }
 
 }  // namespace Kernels::RunningSums

@@ -30,6 +30,12 @@ std::size_t group();
 void down(const std::uint16_t* const* taps, std::size_t rows, std::size_t order, float* acc, float* lines,
           std::size_t pitch, std::size_t count);
 
+// The accumulators of `down` as they stand after some row, made at once
+// from the rows before: accumulator k (rows of `count` floats, one after
+// the other) is the sum over j < n of weights[k][j] times rows[j].
+void prime(const std::uint16_t* const* rows, const float* const* weights, std::size_t n, std::size_t order,
+           float* acc, std::size_t count);
+
 // Along the lines of a block, from sums of zero: outs[r][x] for pixels
 // [0, pixels) of each of its kBlockRows rows is `scale` times the last
 // accumulator at x, with the taps x, x - w (, x - w - v, x - v). Group g's
