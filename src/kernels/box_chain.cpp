@@ -7,6 +7,7 @@
 // the size alone, which keeps the bytes independent of the thread count.
 // Chains that are one separable filter take the faster box_filter.cpp.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -224,21 +225,28 @@ bool fits(const BoxStep* steps, std::size_t count, const HostImage& source, cons
 // A reader's rings, kept by each thread for the next reader it opens.
 struct Scratch {
   std::vector<Stage> stages;
+  std::vector<std::uint16_t> row;
 };
 
 class ChainReader final : public Platform::Gpu::HostRowReader {
  public:
   ChainReader(const std::vector<BoxStep>& steps, const std::vector<Size>& inputs, const HostImage& source,
               std::int64_t x0, std::int64_t x1, std::int64_t y0)
-      : strip_(steps.data(), steps.size(), inputs, source, scratch_->stages) {
+      : strip_(steps.data(), steps.size(), inputs, source, scratch_->stages),
+        values_(static_cast<std::size_t>(x1 - x0) * 4) {
     strip_.open(x0, x1, y0);
+    scratch_->row.resize(values_);
   }
 
-  const float* row(std::uint32_t y) override { return strip_.row(y); }
+  const std::uint16_t* row(std::uint32_t y) override {
+    Rows::floatToHalf(strip_.row(y), scratch_->row.data(), values_);
+    return scratch_->row.data();
+  }
 
  private:
   Pooled<Scratch> scratch_;
   Strip strip_;
+  std::size_t values_;
 };
 
 class ChainRows final : public Platform::Gpu::HostChainRows {
@@ -270,8 +278,8 @@ bool runBoxChain(const BoxStep* steps, std::size_t count, const HostImage& sourc
   forEachTile(target.width, target.height, [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {
     const std::unique_ptr<Platform::Gpu::HostRowReader> reader = rows->open(x0, x1, y0);
     for (std::uint32_t y = y0; y < y1; ++y) {
-      Rows::floatToHalf(reader->row(y), reinterpret_cast<std::uint16_t*>(target.row(y)) + std::size_t{x0} * 4,
-                        std::size_t{x1 - x0} * 4);
+      std::memcpy(reinterpret_cast<std::uint16_t*>(target.row(y)) + std::size_t{x0} * 4, reader->row(y),
+                  std::size_t{x1 - x0} * 8);
     }
   }, kTileColumns, tileRows(rows->reach()));
   return true;

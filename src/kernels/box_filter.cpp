@@ -87,8 +87,8 @@ using RunningSums::kBlockRows;
 
 // A reader's memory, kept by each thread for the next reader it opens.
 struct Buffers {
-  std::vector<float> sums, lines, out;
-  std::vector<std::uint16_t> zeros;
+  std::vector<float> sums, lines;
+  std::vector<std::uint16_t> out, zeros;
   std::vector<const std::uint16_t*> rows;
 };
 
@@ -121,23 +121,23 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
     lines_ = alignedFloats(b.lines, linePitch_ * (kBlockRows / group));
     std::fill(lines_, lines_ + linePitch_ * (kBlockRows / group), 0.0f);
     outPitch_ = (pixels_ * 4 + 15) / 16 * 16;
-    out_ = alignedFloats(b.out, outPitch_ * kBlockRows);
+    b.out.resize(outPitch_ * kBlockRows);
     b.zeros.assign(count_, 0);
     prime(y0 - 1);
   }
 
-  const float* row(std::uint32_t y) override {
+  const std::uint16_t* row(std::uint32_t y) override {
     if (y < first_ || y >= first_ + made_) {
       while (next_ < y) next_ += down(next_, std::min<std::int64_t>(kBlockRows, y - next_), false);
       first_ = y;
       made_ = down(y, std::min<std::int64_t>(kBlockRows, f_.height + f_.down.reach() - y), true);
       next_ = y + made_;
-      float* outs[kBlockRows];
-      for (std::size_t r = 0; r < kBlockRows; ++r) outs[r] = out_ + r * outPitch_;
+      std::uint16_t* outs[kBlockRows];
+      for (std::size_t r = 0; r < kBlockRows; ++r) outs[r] = buffers_->out.data() + r * outPitch_;
       RunningSums::across(lines_ + static_cast<std::size_t>(lead_) * slot_, linePitch_, f_.across.widths,
                           f_.across.order, f_.scale, outs, pixels_);
     }
-    return out_ + static_cast<std::size_t>(y - first_) * outPitch_ + f_.across.reach() * 4;
+    return buffers_->out.data() + static_cast<std::size_t>(y - first_) * outPitch_ + f_.across.reach() * 4;
   }
 
  private:
@@ -186,9 +186,8 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
   std::int64_t first_ = 0, made_ = 0;  // the rows in the lines
   std::int64_t start_ = 0, lead_ = 0, c0_ = 0;
   std::size_t pixels_ = 0, count_ = 0;
-  std::size_t slot_ = 4, linePitch_ = 0, outPitch_ = 0;  // floats
+  std::size_t slot_ = 4, linePitch_ = 0, outPitch_ = 0;  // values
   float* lines_ = nullptr;
-  float* out_ = nullptr;
 };
 
 class FilterRows final : public Platform::Gpu::HostChainRows {

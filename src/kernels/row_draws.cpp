@@ -110,24 +110,18 @@ class PlainDraw final : public HostDeferredDraw {
     if (y < rows_.top || y >= bottom_) return;
     const std::size_t i = static_cast<std::size_t>(y - rows_.top);
     const std::int64_t ty = y + rows_.shiftY;
-    const float* made = nullptr;  // from the reader
-    const std::uint16_t* texels = nullptr;  // from the image
+    const std::uint16_t* texels = nullptr;  // the layer's row from its first column
     for (std::uint32_t k = rows_.starts[i]; k < rows_.starts[i + 1]; ++k) {
       const std::int64_t a = std::max<std::int64_t>(rows_.spans[k].x0, first);
       const std::int64_t b = std::min<std::int64_t>(rows_.spans[k].x1, end);
       if (a >= b) continue;
-      const std::int64_t at = (a + rows_.shiftX - layer.x0) * 4;
-      const auto pixels = static_cast<std::size_t>(b - a);
-      if (layer.reader) {
-        if (!made) made = layer.reader->row(static_cast<std::uint32_t>(ty));
-        Rows::overRoundedScaled(made + at, rows_.opacity, frame + a * 4, pixels);
-      } else {
-        if (!texels) {
-          texels = reinterpret_cast<const std::uint16_t*>(layer.source->image.row(static_cast<std::uint32_t>(ty))) +
-                   layer.x0 * 4;
-        }
-        Rows::overHalfScaled(texels + at, rows_.opacity, frame + a * 4, pixels);
+      if (!texels) {
+        texels = layer.reader ? layer.reader->row(static_cast<std::uint32_t>(ty))
+                              : reinterpret_cast<const std::uint16_t*>(
+                                    layer.source->image.row(static_cast<std::uint32_t>(ty))) + layer.x0 * 4;
       }
+      Rows::overHalfScaled(texels + (a + rows_.shiftX - layer.x0) * 4, rows_.opacity, frame + a * 4,
+                           static_cast<std::size_t>(b - a));
     }
   }
 

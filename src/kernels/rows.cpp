@@ -249,34 +249,20 @@ void OverHalf(const float* src, std::uint16_t* dst, std::size_t pixels) {
   }
 }
 
-// Premultiplied over of a source scaled by `opacity`: `vector(i)` and
-// `value(i)` read the source's values from value i on.
-template <typename Vector, typename Value>
-HWY_INLINE void overScaled(const Vector& vector, const Value& value, float opacity, std::uint16_t* dst,
-                           std::size_t pixels) {
+void OverHalfScaled(const std::uint16_t* src, float opacity, std::uint16_t* dst, std::size_t pixels) {
   const DF df;
   const std::size_t n = hn::Lanes(df);
   const std::size_t count = pixels * 4;
   const auto o = hn::Set(df, opacity);
   std::size_t i = 0;
   if (n >= 4) {
-    for (; i + n <= count; i += n) storeHalf(over(hn::Mul(vector(i), o), loadHalf(dst + i)), dst + i);
+    for (; i + n <= count; i += n) storeHalf(over(hn::Mul(loadHalf(src + i), o), loadHalf(dst + i)), dst + i);
   }
   for (; i < count; i += 4) {
     float s[4];
-    for (int c = 0; c < 4; ++c) s[c] = value(i + c) * opacity;
+    for (int c = 0; c < 4; ++c) s[c] = floatFromHalf(src[i + c]) * opacity;
     for (int c = 0; c < 4; ++c) dst[i + c] = halfFromFloat(floatFromHalf(dst[i + c]) * (1.0f - s[3]) + s[c]);
   }
-}
-
-void OverHalfScaled(const std::uint16_t* src, float opacity, std::uint16_t* dst, std::size_t pixels) {
-  overScaled([&](std::size_t i) { return loadHalf(src + i); }, [&](std::size_t i) { return floatFromHalf(src[i]); },
-             opacity, dst, pixels);
-}
-
-void OverRoundedScaled(const float* src, float opacity, std::uint16_t* dst, std::size_t pixels) {
-  overScaled([&](std::size_t i) { return hn::PromoteTo(DF(), hn::DemoteTo(DH(), hn::LoadU(DF(), src + i))); },
-             [&](std::size_t i) { return floatFromHalf(halfFromFloat(src[i])); }, opacity, dst, pixels);
 }
 
 }  // namespace Kernels::Rows::HWY_NAMESPACE
@@ -297,7 +283,6 @@ HWY_EXPORT(SlideHalf);
 HWY_EXPORT(SlideFloat);
 HWY_EXPORT(BoxRows);
 HWY_EXPORT(OverHalfScaled);
-HWY_EXPORT(OverRoundedScaled);
 
 void halfToFloat(const std::uint16_t* in, float* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(HalfToFloat)(in, out, count);
@@ -334,9 +319,6 @@ void overHalf(const float* src, std::uint16_t* dst, std::size_t pixels) {
 }
 void overHalfScaled(const std::uint16_t* src, float opacity, std::uint16_t* dst, std::size_t pixels) {
   HWY_DYNAMIC_DISPATCH(OverHalfScaled)(src, opacity, dst, pixels);
-}
-void overRoundedScaled(const float* src, float opacity, std::uint16_t* dst, std::size_t pixels) {
-  HWY_DYNAMIC_DISPATCH(OverRoundedScaled)(src, opacity, dst, pixels);
 }
 
 }  // namespace Kernels::Rows

@@ -32,9 +32,6 @@ void boxRows(const float* const* lines, float* const* outs, std::size_t rows, st
 void overHalf(const float* src, std::uint16_t* dst, std::size_t pixels);
 // The same with the source read from halves and scaled by `opacity` first.
 void overHalfScaled(const std::uint16_t* src, float opacity, std::uint16_t* dst, std::size_t pixels);
-// The same with the source's floats rounded to halves first, as an image
-// of the working format would hold them.
-void overRoundedScaled(const float* src, float opacity, std::uint16_t* dst, std::size_t pixels);
 // out = in * scale, halves to halves (an opaque copy at an opacity).
 void scaleHalf(const std::uint16_t* in, float scale, std::uint16_t* out, std::size_t count);
 

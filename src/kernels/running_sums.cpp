@@ -17,6 +17,7 @@ namespace Kernels::RunningSums::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 using Platform::Gpu::floatFromHalf;
+using Platform::Gpu::halfFromFloat;
 
 using DF = hn::ScalableTag<float>;
 using DH = hn::Rebind<hwy::float16_t, DF>;
@@ -185,7 +186,7 @@ void Down(const std::uint16_t* const* taps, std::size_t rows, std::size_t order,
 
 // Value by value, where vectors do not hold whole pixels.
 void acrossValues(const float* lines, std::size_t pitch, std::size_t a, std::size_t b, std::size_t order,
-                  float scale, float* const* outs, std::size_t pixels) {
+                  float scale, std::uint16_t* const* outs, std::size_t pixels) {
   float first[kBlockRows * 4] = {}, second[kBlockRows * 4] = {};
   for (std::size_t x = 0; x < pixels; ++x) {
     for (std::size_t r = 0; r < kBlockRows; ++r) {
@@ -199,7 +200,7 @@ void acrossValues(const float* lines, std::size_t pitch, std::size_t a, std::siz
           if (order == 2) second[lane] += first[lane];
           value = order == 2 ? second[lane] : first[lane];
         }
-        outs[r][4 * x + c] = value * scale;
+        outs[r][4 * x + c] = halfFromFloat(value * scale);
       }
     }
   }
@@ -209,8 +210,8 @@ void acrossValues(const float* lines, std::size_t pitch, std::size_t a, std::siz
 // A group's pixel at a time, each group a chain of its own, up to whole
 // vectors past the last pixel.
 template <std::size_t Order, bool Same>
-void acrossOf(const float* lines, std::size_t pitch, std::size_t a, std::size_t b, float scale, float* const* outs,
-              std::size_t pixels) {
+void acrossOf(const float* lines, std::size_t pitch, std::size_t a, std::size_t b, float scale,
+              std::uint16_t* const* outs, std::size_t pixels) {
   const DF d;
   const auto s = hn::Set(d, scale);
   const std::ptrdiff_t back = static_cast<std::ptrdiff_t>(a * kLanes), other = static_cast<std::ptrdiff_t>(b * kLanes);
@@ -236,14 +237,16 @@ void acrossOf(const float* lines, std::size_t pitch, std::size_t a, std::size_t 
         }
       }
       transpose(made);
-      for (std::size_t k = 0; k < kGroup; ++k) hn::StoreU(made[k], d, outs[g * kGroup + k] + 4 * x);
+      for (std::size_t k = 0; k < kGroup; ++k) {
+        hn::StoreU(hn::DemoteTo(DH(), made[k]), DH(), reinterpret_cast<hwy::float16_t*>(outs[g * kGroup + k] + 4 * x));
+      }
     }
   }
 }
 #endif
 
 void Across(const float* lines, std::size_t pitch, const std::size_t* widths, std::size_t order, float scale,
-            float* const* outs, std::size_t pixels) {
+            std::uint16_t* const* outs, std::size_t pixels) {
   const std::size_t a = widths[0], b = order == 2 ? widths[1] : 0;
 #if HWY_TARGET != HWY_SCALAR
   if constexpr (kVectors) {
@@ -305,7 +308,7 @@ void down(const std::uint16_t* const* taps, std::size_t rows, std::size_t order,
   HWY_DYNAMIC_DISPATCH(Down)(taps, rows, order, acc, lines, pitch, count);
 }
 void across(const float* lines, std::size_t pitch, const std::size_t* widths, std::size_t order, float scale,
-            float* const* outs, std::size_t pixels) {
+            std::uint16_t* const* outs, std::size_t pixels) {
   HWY_DYNAMIC_DISPATCH(Across)(lines, pitch, widths, order, scale, outs, pixels);
 }
 

@@ -38,11 +38,11 @@ void prime(const std::uint16_t* const* rows, const float* const* weights, std::s
 
 // Along the lines of a block, from sums of zero: outs[r][x] for pixels
 // [0, pixels) of each of its kBlockRows rows is `scale` times the last
-// accumulator at x, with the taps x, x - w (, x - w - v, x - v). Group g's
+// accumulator at x, rounded to halves, with the taps x, x - w (, x - w - v, x - v). Group g's
 // line starts at lines + g `pitch` and holds the pixels from x = -(w + v)
 // on; `lines` points at its pixel 0. Each line and out row needs room for
 // `pixels` rounded up to a multiple of 4.
 void across(const float* lines, std::size_t pitch, const std::size_t* widths, std::size_t order, float scale,
-            float* const* outs, std::size_t pixels);
+            std::uint16_t* const* outs, std::size_t pixels);
 
 }  // namespace Kernels::RunningSums

@@ -97,13 +97,14 @@ struct HostDispatch {
   std::uint32_t groups[3] = {};
 };
 
-// Rows of an image, made top down: row(y) for y ascending gives texels
-// [x0, x1) of row y (the columns it was opened for) as floats, four per
-// texel, before the image's format rounds them; valid until the next call.
+// Rows of an image of the working format, made top down: row(y) for y
+// ascending gives texels [x0, x1) of row y (the columns it was opened
+// for), four halves each, as the image would hold them; valid until the
+// next call.
 class HostRowReader {
  public:
   virtual ~HostRowReader() = default;
-  virtual const float* row(std::uint32_t y) = 0;
+  virtual const std::uint16_t* row(std::uint32_t y) = 0;
 };
 
 // The image that a chain of waiting passes would write, read without
