@@ -6,7 +6,9 @@
 // is summed across bands).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gpu/host.h"
 
@@ -27,6 +29,19 @@ class ThreadLimit {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// The SIMD units that this machine runs the kernels on, widest first.
+std::vector<std::string> simdUnits();
+
+// Only that unit runs the kernels while it lives (tests: every unit's
+// bodies give the shaders' images).
+class SimdUnit {
+ public:
+  explicit SimdUnit(std::string_view name);
+  ~SimdUnit();
+  SimdUnit(const SimdUnit&) = delete;
+  SimdUnit& operator=(const SimdUnit&) = delete;
 };
 
 }  // namespace Kernels

@@ -6,11 +6,11 @@
 
 #include <cmath>
 
+#include "cpu_path.h"
 #include "effect/number_item.h"
 #include "effects/blur_filter.h"
 #include "effects/builtin_effects.h"
 #include "effects/filter_passes.h"
-#include "cpu_path.h"
 #include "filter_fixture.h"
 #include "kernels/kernels.h"
 #include "media/gpu_surface.h"
@@ -47,25 +47,33 @@ class CpuPathTest : public FilterTest {
   }
 };
 
+// On every SIMD unit of the machine: their vectors hold different numbers
+// of pixels and rows.
 TEST_F(CpuPathTest, BlurPassesGiveTheirShadersImages) {
-  const std::pair<const char*, Picture> pictures[] = {
-      {"one pixel", onePixel(37, 23)}, {"edge", colourEdge(19, 30)}, {"margins", marginRectangle(41, 17)},
-      // Wider and taller than the tiles the chained passes run in.
-      {"wide", checkerboard(301, 9)}, {"tall", colourEdge(263, 290)}};
-  for (const auto& [name, picture] : pictures) {
-    for (Mode mode : {Mode::Expand, Mode::KeepTransparent, Mode::KeepClamp}) {
-      for (Path path : {Path::Pixel, Path::Compute}) {
-        for (float aspect : {0.0f, 0.6f, -0.4f}) {
-          SCOPED_TRACE(testing::Message() << name << " mode " << static_cast<int>(mode) << " compute "
-                                          << (path == Path::Compute) << " aspect " << aspect);
-          Effect::blurPrototype().common->path = path;
-          const char* shader = path == Path::Compute ? "blur_vertical_clamp_line" : "blur_vertical_clamp";
-          if (mode == Mode::Expand) shader = path == Path::Compute ? "blur_vertical_expand_line" : "blur_vertical_expand";
-          if (mode == Mode::KeepTransparent) shader = path == Path::Compute ? "blur_vertical_zero_line" : "blur_vertical_zero";
-          const auto [cpu, gpu] = bothBodies(shader, [&] {
-            return read(*Effect::blurPrototype().blur(upload(picture), 7, aspect, mode));
-          });
-          expectPicture(cpu, gpu, kTolerance);
+  const std::pair<const char*, Picture> pictures[] = {{"one pixel", onePixel(37, 23)},
+                                                      {"edge", colourEdge(19, 30)},
+                                                      {"margins", marginRectangle(41, 17)},
+                                                      // Wider and taller than the tiles the chained passes run in.
+                                                      {"wide", checkerboard(301, 9)},
+                                                      {"tall", colourEdge(263, 290)}};
+  for (const std::string& unit : Kernels::simdUnits()) {
+    const Kernels::SimdUnit only(unit);
+    for (const auto& [name, picture] : pictures) {
+      for (Mode mode : {Mode::Expand, Mode::KeepTransparent, Mode::KeepClamp}) {
+        for (Path path : {Path::Pixel, Path::Compute}) {
+          for (float aspect : {0.0f, 0.6f, -0.4f}) {
+            SCOPED_TRACE(testing::Message() << unit << " " << name << " mode " << static_cast<int>(mode) << " compute "
+                                            << (path == Path::Compute) << " aspect " << aspect);
+            Effect::blurPrototype().common->path = path;
+            const char* shader = path == Path::Compute ? "blur_vertical_clamp_line" : "blur_vertical_clamp";
+            if (mode == Mode::Expand)
+              shader = path == Path::Compute ? "blur_vertical_expand_line" : "blur_vertical_expand";
+            if (mode == Mode::KeepTransparent)
+              shader = path == Path::Compute ? "blur_vertical_zero_line" : "blur_vertical_zero";
+            const auto [cpu, gpu] = bothBodies(
+                shader, [&] { return read(*Effect::blurPrototype().blur(upload(picture), 7, aspect, mode)); });
+            expectPicture(cpu, gpu, kTolerance);
+          }
         }
       }
     }
@@ -114,24 +122,27 @@ TEST_F(CpuPathTest, WaitingPicturesDrawnStraightIntoTheFrame) {
     const float a = (x + y) % 5 == 0 ? 0.0f : 0.2f + 0.004f * static_cast<float>(x % 150);
     return Rgba4{a * 0.3f, a * 0.9f, a * 0.5f, a};
   });
-  for (const Effect::OutputView& view : {at(0, 0, 1), at(-7, 3, 0.45f), at(40, -15, 0.8f)}) {
-    SCOPED_TRACE(testing::Message() << view.x << "," << view.y << " alpha " << view.alpha);
-    std::uint64_t streamed = 0;
-    const auto [cpu, gpu] = bothBodies("object_uv_plain", [&] {
-      Platform::Gpu::Context& context = *Media::Direct3DService::Get()->context;
-      auto target = upload(below);
-      auto source = upload(image);
-      auto blurred = Effect::blurPrototype().blur(source->clone(), 5, 0, Mode::Expand);
-      auto copy = source->clone();
-      Effect::OutputShaderEffect().drawToBuffer(view, *target, *blurred, nullptr);
-      Effect::OutputShaderEffect().drawToBuffer(view, *target, *copy, nullptr);
-      Effect::Passes::solidColor(*source, {1, 0, 0, 1}, 0);
-      std::vector<Picture> drawn{read(*target), read(*blurred), read(*copy)};
-      streamed += context.passCounts()["object_uv_plain"].streamed;
-      return drawn;
-    });
-    EXPECT_GT(streamed, 0u) << "no draw took its picture from the waiting passes";
-    expectPictures(cpu, gpu);
+  for (const std::string& unit : Kernels::simdUnits()) {
+    const Kernels::SimdUnit only(unit);
+    for (const Effect::OutputView& view : {at(0, 0, 1), at(-7, 3, 0.45f), at(40, -15, 0.8f)}) {
+      SCOPED_TRACE(testing::Message() << unit << " " << view.x << "," << view.y << " alpha " << view.alpha);
+      std::uint64_t streamed = 0;
+      const auto [cpu, gpu] = bothBodies("object_uv_plain", [&] {
+        Platform::Gpu::Context& context = *Media::Direct3DService::Get()->context;
+        auto target = upload(below);
+        auto source = upload(image);
+        auto blurred = Effect::blurPrototype().blur(source->clone(), 5, 0, Mode::Expand);
+        auto copy = source->clone();
+        Effect::OutputShaderEffect().drawToBuffer(view, *target, *blurred, nullptr);
+        Effect::OutputShaderEffect().drawToBuffer(view, *target, *copy, nullptr);
+        Effect::Passes::solidColor(*source, {1, 0, 0, 1}, 0);
+        std::vector<Picture> drawn{read(*target), read(*blurred), read(*copy)};
+        streamed += context.passCounts()["object_uv_plain"].streamed;
+        return drawn;
+      });
+      EXPECT_GT(streamed, 0u) << "no draw took its picture from the waiting passes";
+      expectPictures(cpu, gpu);
+    }
   }
 }
 
@@ -187,9 +198,9 @@ TEST_F(CpuPathTest, ObjectDrawsGiveTheShadersImage) {
     return v;
   };
   std::vector<Case> cases = {
-      {"whole pixels", placed(3, -2, 1, 0, 0, 0)},       {"half pixels", placed(0.5f, 0.25f, 1, 0, 0, 0)},
-      {"shrunk", placed(1, 0, 0.37f, 0, 0, 0)},          {"grown", placed(0, 1, 2.6f, 0, 0, 0)},
-      {"turned", placed(-1, 2, 1.3f, 33, 0, 0)},         {"tilted about x", placed(0, 0, 1, 0, 50, 0)},
+      {"whole pixels", placed(3, -2, 1, 0, 0, 0)},        {"half pixels", placed(0.5f, 0.25f, 1, 0, 0, 0)},
+      {"shrunk", placed(1, 0, 0.37f, 0, 0, 0)},           {"grown", placed(0, 1, 2.6f, 0, 0, 0)},
+      {"turned", placed(-1, 2, 1.3f, 33, 0, 0)},          {"tilted about x", placed(0, 0, 1, 0, 50, 0)},
       {"tilted about y", placed(2, 0, 0.8f, 10, 0, -35)}, {"translucent", placed(0, 0, 1, 15, 0, 0)},
   };
   cases.back().view.alpha = 0.4f;
@@ -234,7 +245,8 @@ Texture2D<float4> source : register(t0);
 float4 main(float4 position : SV_Position) : SV_Target {
   float4 c = source.Load(int3(position.xy, 0));
   return float4(c.a - c.rgb, c.a);
-})", "main");
+})",
+                     "main");
     }
     auto out = std::make_unique<Media::ResourceBuffer>(image->width, image->height);
     shader.drawInput(*out, *image);
