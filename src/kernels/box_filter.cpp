@@ -119,7 +119,13 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
     // Room for the pixels of a last vector past the end.
     linePitch_ = (pixels_ + static_cast<std::size_t>(lead_) + 4) * slot_;
     lines_ = alignedFloats(b.lines, linePitch_ * (kBlockRows / group));
-    std::fill(lines_, lines_ + linePitch_ * (kBlockRows / group), 0.0f);
+    // The sums down the columns write the source's columns of every line;
+    // the rest reads as transparent.
+    const std::size_t written = static_cast<std::size_t>(lead_ + c0_ - start_) * slot_, end = written + count_ * group;
+    for (float* line = lines_; line != lines_ + linePitch_ * (kBlockRows / group); line += linePitch_) {
+      std::fill(line, line + written, 0.0f);
+      std::fill(line + end, line + linePitch_, 0.0f);
+    }
     outPitch_ = (pixels_ * 4 + 15) / 16 * 16;
     b.out.resize(outPitch_ * kBlockRows);
     b.zeros.assign(count_, 0);
