@@ -167,15 +167,18 @@ class ObjectDraw {
     rows.opacity = first.v[0]->alpha * setup_.constant.alpha;
     // The spans of each frame row, in drawing order (a row lies in one band).
     std::vector<std::vector<PlainRows::Span>> spans(draw_.targets[0].height);
-    std::atomic<bool> outside{false};
-    forEachSpan(draw_, triangles_, [&](const Triangle&, std::int64_t y, std::int64_t x0, std::int64_t x1) {
-      if (y + rows.shiftY < 0 || y + rows.shiftY >= image.height || x0 + rows.shiftX < 0 ||
-          x1 + rows.shiftX > image.width) {
-        outside = true;
-      } else {
-        spans[static_cast<std::size_t>(y)].push_back({static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1)});
-      }
-    });
+    bool outside = false;
+    forEachSpan(
+        draw_, triangles_,
+        [&](const Triangle&, std::int64_t y, std::int64_t x0, std::int64_t x1) {
+          if (y + rows.shiftY < 0 || y + rows.shiftY >= image.height || x0 + rows.shiftX < 0 ||
+              x1 + rows.shiftX > image.width) {
+            outside = true;
+          } else {
+            spans[static_cast<std::size_t>(y)].push_back({static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1)});
+          }
+        },
+        false);
     if (outside) return nullptr;
     std::size_t top = 0, bottom = spans.size();
     while (top < bottom && spans[top].empty()) ++top;

@@ -269,21 +269,25 @@ bool span(const Triangle& t, std::int64_t y, std::int64_t& first, std::int64_t& 
   return first < end;
 }
 
-void forEachSpan(const HostDraw& draw, const std::vector<Triangle>& triangles, const SpanFn& fn) {
+void forEachSpan(const HostDraw& draw, const std::vector<Triangle>& triangles, const SpanFn& fn, bool spread) {
   std::int64_t top = draw.bottom, bottom = draw.top;
   for (const Triangle& t : triangles) top = std::min(top, t.top), bottom = std::max(bottom, t.bottom);
   if (top >= bottom) return;
-  forEachBand(static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom),
-              [&](std::uint32_t first, std::uint32_t end) {
-                for (const Triangle& t : triangles) {
-                  const std::int64_t from = std::max<std::int64_t>(first, t.top);
-                  const std::int64_t to = std::min<std::int64_t>(end, t.bottom);
-                  for (std::int64_t y = from; y < to; ++y) {
-                    std::int64_t x0, x1;
-                    if (span(t, y, x0, x1)) fn(t, y, x0, x1);
-                  }
-                }
-              });
+  const auto band = [&](std::uint32_t first, std::uint32_t end) {
+    for (const Triangle& t : triangles) {
+      const std::int64_t from = std::max<std::int64_t>(first, t.top);
+      const std::int64_t to = std::min<std::int64_t>(end, t.bottom);
+      for (std::int64_t y = from; y < to; ++y) {
+        std::int64_t x0, x1;
+        if (span(t, y, x0, x1)) fn(t, y, x0, x1);
+      }
+    }
+  };
+  if (spread) {
+    forEachBand(static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom), band);
+  } else {
+    band(static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom));
+  }
 }
 
 }  // namespace Kernels

@@ -105,8 +105,10 @@ bool span(const Triangle& t, std::int64_t y, std::int64_t& first, std::int64_t& 
 
 // fn(triangle, y, first, end) for every span of the triangles, rows in
 // bands over the kernels' threads; within a band the triangles keep their
-// order, so the fragments of a pixel arrive as drawn.
+// order, so the fragments of a pixel arrive as drawn. Where fn only notes
+// the spans, `spread` false keeps the bands on the calling thread: waking
+// the others costs more than that work.
 using SpanFn = std::function<void(const Triangle&, std::int64_t, std::int64_t, std::int64_t)>;
-void forEachSpan(const HostDraw& draw, const std::vector<Triangle>& triangles, const SpanFn& fn);
+void forEachSpan(const HostDraw& draw, const std::vector<Triangle>& triangles, const SpanFn& fn, bool spread = true);
 
 }  // namespace Kernels
