@@ -9,7 +9,6 @@
 // band the triangles keep their order, so overlapping triangles blend, and
 // merge into the depth images, as drawn.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -165,35 +164,36 @@ class ObjectDraw {
     PlainRows rows;
     rows.shiftX = first.shiftX, rows.shiftY = first.shiftY;
     rows.opacity = first.v[0]->alpha * setup_.constant.alpha;
-    // The spans of each frame row, in drawing order (a row lies in one band).
-    std::vector<std::vector<PlainRows::Span>> spans(draw_.targets[0].height);
+    // The spans of the frame rows, by row and within a row in drawing order.
+    struct RowSpan {
+      std::int64_t y;
+      PlainRows::Span span;
+    };
+    std::vector<RowSpan> spans;
     bool outside = false;
     forEachSpan(
         draw_, triangles_,
         [&](const Triangle&, std::int64_t y, std::int64_t x0, std::int64_t x1) {
-          if (y + rows.shiftY < 0 || y + rows.shiftY >= image.height || x0 + rows.shiftX < 0 ||
-              x1 + rows.shiftX > image.width) {
-            outside = true;
-          } else {
-            spans[static_cast<std::size_t>(y)].push_back({static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1)});
-          }
+          outside = outside || y + rows.shiftY < 0 || y + rows.shiftY >= image.height || x0 + rows.shiftX < 0 ||
+                    x1 + rows.shiftX > image.width;
+          spans.push_back({y, {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1)}});
         },
         false);
-    if (outside) return nullptr;
-    std::size_t top = 0, bottom = spans.size();
-    while (top < bottom && spans[top].empty()) ++top;
-    while (bottom > top && spans[bottom - 1].empty()) --bottom;
-    rows.top = static_cast<std::uint32_t>(top);
-    for (std::size_t y = top; y < bottom; ++y) {
-      rows.starts.push_back(static_cast<std::uint32_t>(rows.spans.size()));
-      const std::size_t first = rows.spans.size();
-      for (const PlainRows::Span& span : spans[y]) {
-        // The triangles of a quad meet without overlapping: one span.
-        if (rows.spans.size() > first && rows.spans.back().x1 == span.x0) {
-          rows.spans.back().x1 = span.x1;
-        } else {
-          rows.spans.push_back(span);
-        }
+    if (outside || spans.empty()) return nullptr;
+    std::stable_sort(spans.begin(), spans.end(), [](const RowSpan& a, const RowSpan& b) { return a.y < b.y; });
+    rows.top = static_cast<std::uint32_t>(spans.front().y);
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      const std::int64_t y = spans[k].y;
+      // Rows without spans between the first and the last start where the next does.
+      while (static_cast<std::int64_t>(rows.top + rows.starts.size()) <= y) {
+        rows.starts.push_back(static_cast<std::uint32_t>(rows.spans.size()));
+      }
+      const PlainRows::Span& span = spans[k].span;
+      // The triangles of a quad meet without overlapping: one span.
+      if (k > 0 && spans[k - 1].y == y && rows.spans.back().x1 == span.x0) {
+        rows.spans.back().x1 = span.x1;
+      } else {
+        rows.spans.push_back(span);
       }
     }
     rows.starts.push_back(static_cast<std::uint32_t>(rows.spans.size()));
