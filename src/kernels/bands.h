@@ -12,7 +12,7 @@ inline constexpr std::uint32_t kBandRows = 16;
 // whose rows stay in the core's cache, bands of rows long enough that
 // starting the sums costs little.
 inline constexpr std::uint32_t kTileColumns = 256, kTileRows = 128;
-// Rows of a tile whose readers each make `reach` rows before their first:
+// Rows of a tile whose readers each read `reach` rows before their first:
 // at least four times as many, so that starting costs a quarter at most.
 inline std::uint32_t tileRows(std::uint32_t reach) { return reach > kTileRows / 4 ? 4 * reach : kTileRows; }
 

@@ -1,10 +1,10 @@
 // Waiting plain draws run together, in tiles of the frame: each tile takes
 // every layer in drawing order while it stays in the core's cache (and
 // the clear, when it waits too, row by row with the first layer), so the
-// frame is written once for all of them. A layer whose picture still waits on its passes reads
-// the tile's rows straight from them, from the tile's first row down. The
-// tiles depend on the frame alone, which keeps the bytes independent of
-// the thread count.
+// frame is written once for all of them. A layer whose picture still
+// waits on its passes reads the tile's rows straight from them, from the
+// tile's first row down. The tiles depend on the frame alone, which keeps
+// the bytes independent of the thread count.
 #include <algorithm>
 #include <cstring>
 #include <optional>

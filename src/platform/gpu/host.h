@@ -114,7 +114,7 @@ class HostChainRows {
  public:
   virtual ~HostChainRows() = default;
   virtual std::unique_ptr<HostRowReader> open(std::uint32_t x0, std::uint32_t x1, std::uint32_t y0) const = 0;
-  // About how many rows above y0 a reader makes before its first: what
+  // About how many rows above y0 a reader reads before its first: what
   // opening one costs.
   virtual std::uint32_t reach() const = 0;
 };
