@@ -1,10 +1,10 @@
-// Waiting plain draws run together, in tiles of the frame: each tile takes
-// every layer in drawing order while it stays in the core's cache (and
-// the clear, when it waits too, row by row with the first layer), so the
-// frame is written once for all of them. A layer whose picture still
-// waits on its passes reads the tile's rows straight from them, from the
-// tile's first row down. The tiles depend on the frame alone, which keeps
-// the bytes independent of the thread count.
+// Waiting plain draws run together, in tiles of the frame: a tile goes
+// row by row, and each row takes the clear when it waits too and then
+// every layer in drawing order while it stays in the core's nearest cache,
+// so the frame is written once for all of them. A layer whose picture
+// still waits on its passes reads the tile's rows straight from them, from
+// the tile's first row down. The tiles depend on the frame alone, which
+// keeps the bytes independent of the thread count.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -54,20 +54,22 @@ class PlainDraw final : public HostDeferredDraw {
     }
     const std::uint32_t columns = throughPasses ? kTileColumns : frame.width;
     const std::uint32_t rows = throughPasses ? tileRows(reach) : kBandRows;
-    forEachTile(frame.width, frame.height, [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {
-      for (std::size_t i = 0; i < count; ++i) {
-        static_cast<const PlainDraw*>(draws[i])->drawTile(sources[i], frame, x0, x1, y0, y1,
-                                                          i == 0 && fill ? &*fill : nullptr);
-      }
-    }, columns, rows);
+    forEachTile(
+        frame.width, frame.height,
+        [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {
+          drawTile(draws, sources, count, frame, fill ? &*fill : nullptr, x0, x1, y0, y1);
+        },
+        columns, rows);
   }
 
  private:
-  // One layer in one tile: its first texel column there.
+  // One layer in one tile: its columns [first, end) and rows [top, bottom)
+  // there, and its first texel column.
   struct Layer {
     const HostDrawSource* source = nullptr;
     std::unique_ptr<HostRowReader> reader;
-    std::int64_t x0 = 0;
+    std::int64_t x0 = 0, first = 0, end = 0, top = 0, bottom = 0;
+    bool drawn = false;
   };
 
   // A working-format texel of a colour.
@@ -79,48 +81,63 @@ class PlainDraw final : public HostDeferredDraw {
     return texel;
   }
 
-  // The layer's part of the tile [x0, x1) x [y0, y1), top row first; with
-  // `fill`, each row of the tile is filled with it just before. The fill
-  // fetches the rows it will write a few rows ahead, while the layer's
-  // rows are computed.
-  void drawTile(const HostDrawSource& source, const HostImage& frame, std::uint32_t x0, std::uint32_t x1,
-                std::uint32_t y0, std::uint32_t y1, const std::uint64_t* fill) const {
-    const std::int64_t first = std::max<std::int64_t>(x0, left_), end = std::min<std::int64_t>(x1, right_);
-    const std::int64_t top = std::max<std::int64_t>(y0, rows_.top), bottom = std::min<std::int64_t>(y1, bottom_);
-    const bool drawn = first < end && top < bottom;
-    if (!drawn && !fill) return;
-    Layer layer{&source, nullptr, first + rows_.shiftX};
-    if (drawn && source.rows) {
-      layer.reader = source.rows->open(static_cast<std::uint32_t>(layer.x0),
-                                       static_cast<std::uint32_t>(end + rows_.shiftX),
-                                       static_cast<std::uint32_t>(top + rows_.shiftY));
-    }
-    for (std::uint32_t y = fill ? y0 : static_cast<std::uint32_t>(top); y < (fill ? y1 : bottom); ++y) {
-      auto* row = reinterpret_cast<std::uint16_t*>(frame.row(y));
+  // The tile [x0, x1) x [y0, y1) row by row through every layer, so that
+  // the frame's row stays in the core's nearest cache while they blend
+  // into it; with `fill`, each row is filled with it first.
+  static void drawTile(const HostDeferredDraw* const* draws, const HostDrawSource* sources, std::size_t count,
+                       const HostImage& frame, const std::uint64_t* fill, std::uint32_t x0, std::uint32_t x1,
+                       std::uint32_t y0, std::uint32_t y1) {
+    std::vector<Layer> layers(count);
+    for (std::size_t i = 0; i < count; ++i) layers[i] = drawOf(draws[i]).layerIn(sources[i], x0, x1, y0, y1);
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(frame.row(y)) + std::size_t{x0} * 4;
       if (fill) {
         if (y + kAhead < y1) fetchAhead(frame, y + kAhead, x0, x1);
-        std::fill(reinterpret_cast<std::uint64_t*>(row) + x0, reinterpret_cast<std::uint64_t*>(row) + x1, *fill);
+        auto* texels = reinterpret_cast<std::uint64_t*>(row);
+        std::fill(texels, texels + (x1 - x0), *fill);
       }
-      if (drawn && y >= top && y < bottom) drawRow(layer, y, first, end, row);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (layers[i].drawn) drawOf(draws[i]).drawRow(layers[i], y, row, x0);
+      }
     }
   }
 
-  // The layer's spans of frame row y within [first, end).
-  void drawRow(const Layer& layer, std::int64_t y, std::int64_t first, std::int64_t end, std::uint16_t* frame) const {
-    if (y < rows_.top || y >= bottom_) return;
+  static const PlainDraw& drawOf(const HostDeferredDraw* draw) { return *static_cast<const PlainDraw*>(draw); }
+
+  // The layer's part of the tile [x0, x1) x [y0, y1); a reader of its
+  // passes starts at its top row there.
+  Layer layerIn(const HostDrawSource& source, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+                std::uint32_t y1) const {
+    Layer layer;
+    layer.source = &source;
+    layer.first = std::max<std::int64_t>(x0, left_), layer.end = std::min<std::int64_t>(x1, right_);
+    layer.top = std::max<std::int64_t>(y0, rows_.top), layer.bottom = std::min<std::int64_t>(y1, bottom_);
+    layer.drawn = layer.first < layer.end && layer.top < layer.bottom;
+    layer.x0 = layer.first + rows_.shiftX;
+    if (layer.drawn && source.rows) {
+      layer.reader =
+          source.rows->open(static_cast<std::uint32_t>(layer.x0), static_cast<std::uint32_t>(layer.end + rows_.shiftX),
+                            static_cast<std::uint32_t>(layer.top + rows_.shiftY));
+    }
+    return layer;
+  }
+
+  // The layer's spans of frame row y, whose pixels from x0 on are at `frame`.
+  void drawRow(const Layer& layer, std::int64_t y, std::uint16_t* frame, std::int64_t x0) const {
+    if (y < layer.top || y >= layer.bottom) return;
     const std::size_t i = static_cast<std::size_t>(y - rows_.top);
     const std::int64_t ty = y + rows_.shiftY;
     const std::uint16_t* texels = nullptr;  // the layer's row from its first column
     for (std::uint32_t k = rows_.starts[i]; k < rows_.starts[i + 1]; ++k) {
-      const std::int64_t a = std::max<std::int64_t>(rows_.spans[k].x0, first);
-      const std::int64_t b = std::min<std::int64_t>(rows_.spans[k].x1, end);
+      const std::int64_t a = std::max<std::int64_t>(rows_.spans[k].x0, layer.first);
+      const std::int64_t b = std::min<std::int64_t>(rows_.spans[k].x1, layer.end);
       if (a >= b) continue;
       if (!texels) {
         texels = layer.reader ? layer.reader->row(static_cast<std::uint32_t>(ty))
                               : reinterpret_cast<const std::uint16_t*>(
                                     layer.source->image.row(static_cast<std::uint32_t>(ty))) + layer.x0 * 4;
       }
-      Rows::overHalfScaled(texels + (a + rows_.shiftX - layer.x0) * 4, rows_.opacity, frame + a * 4,
+      Rows::overHalfScaled(texels + (a + rows_.shiftX - layer.x0) * 4, rows_.opacity, frame + (a - x0) * 4,
                            static_cast<std::size_t>(b - a));
     }
   }
