@@ -110,11 +110,14 @@ class FilterReader final : public Platform::Gpu::HostRowReader {
     pixels_ = static_cast<std::size_t>(x1 - start_);
     lead_ = f_.across.farthest();
     c0_ = std::max<std::int64_t>(start_, 0);
-    const std::int64_t c1 = std::min(x1, f_.width);
+    // Whole vectors down the columns: the few source columns past x1 that
+    // fill the last one cost less than a tail; the lines have room for them.
+    const std::size_t group = RunningSums::group();
+    const auto g = static_cast<std::int64_t>(group);
+    const std::int64_t c1 = std::min((std::min(x1, f_.width) - c0_ + g - 1) / g * g + c0_, f_.width);
     count_ = c1 > c0_ ? static_cast<std::size_t>(c1 - c0_) * 4 : 0;
     Buffers& b = *buffers_;
     b.sums.assign(f_.down.order * count_, 0.0f);
-    const std::size_t group = RunningSums::group();
     slot_ = 4 * group;
     // Room for the pixels of a last vector past the end.
     linePitch_ = (pixels_ + static_cast<std::size_t>(lead_) + 4) * slot_;

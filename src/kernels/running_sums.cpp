@@ -99,44 +99,56 @@ HWY_INLINE void downStep(const std::uint16_t* const* t, std::size_t i, hn::Vec<D
   if constexpr (Order == 2) b = hn::Add(b, a);
 }
 
-// The first n rows of a group down a vector of columns, into its lines;
-// the group's other rows there are zero.
-template <std::size_t Order, bool Same>
-HWY_INLINE void downGroup(const std::uint16_t* const* taps, std::size_t i, std::size_t n, hn::Vec<DF>& a,
-                          hn::Vec<DF>& b, float* lines) {
+// The first n rows of a group down U vectors of columns, into their
+// lines; the group's other rows there are zero.
+template <std::size_t Order, bool Same, std::size_t U>
+HWY_INLINE void downGroup(const std::uint16_t* const* taps, std::size_t i, std::size_t n, hn::Vec<DF>* a,
+                          hn::Vec<DF>* b, float* lines) {
   const DF d;
-  hn::Vec<DF> made[kGroup];
+  hn::Vec<DF> made[U][kGroup];
   for (std::size_t k = 0; k < kGroup; ++k) {
-    made[k] = hn::Zero(d);
-    if (k >= n) continue;
-    if constexpr (Order == 0) {
-      made[k] = loadHalf(taps[4 * k] + i);
-    } else {
-      downStep<Order, Same>(taps + 4 * k, i, a, b);
-      made[k] = Order == 2 ? b : a;
+    for (std::size_t u = 0; u < U; ++u) {
+      made[u][k] = hn::Zero(d);
+      if (k >= n) continue;
+      if constexpr (Order == 0) {
+        made[u][k] = loadHalf(taps[4 * k] + i + u * kLanes);
+      } else {
+        downStep<Order, Same>(taps + 4 * k, i + u * kLanes, a[u], b[u]);
+        made[u][k] = Order == 2 ? b[u] : a[u];
+      }
     }
   }
-  transpose(made);
-  for (std::size_t k = 0; k < kGroup; ++k) hn::StoreU(made[k], d, lines + k * kLanes);
+  for (std::size_t u = 0; u < U; ++u) {
+    transpose(made[u]);
+    for (std::size_t k = 0; k < kGroup; ++k) hn::StoreU(made[u][k], d, lines + (u * kGroup + k) * kLanes);
+  }
 }
 
-// The values of one vector, i on: its taps at i, its accumulators at
-// acc and second, its lines at `lines` (or none).
-template <std::size_t Order, bool Same>
-HWY_INLINE void downVector(const std::uint16_t* const* taps, std::size_t i, std::size_t rows, float* acc,
-                           float* second, float* lines, std::size_t pitch) {
+// The values of U vectors side by side, i on: their taps at i, their
+// accumulators at acc and second, their lines at `lines` (or none). Two
+// vectors of halves take whole cache lines of each tap row at once.
+template <std::size_t Order, bool Same, std::size_t U>
+HWY_INLINE void downVectors(const std::uint16_t* const* taps, std::size_t i, std::size_t rows, float* acc,
+                            float* second, float* lines, std::size_t pitch) {
   const DF d;
-  auto a = Order != 0 ? hn::LoadU(d, acc) : hn::Zero(d);
-  auto b = Order == 2 ? hn::LoadU(d, second) : hn::Zero(d);
+  hn::Vec<DF> a[U], b[U];
+  for (std::size_t u = 0; u < U; ++u) {
+    a[u] = Order != 0 ? hn::LoadU(d, acc + u * kLanes) : hn::Zero(d);
+    b[u] = Order == 2 ? hn::LoadU(d, second + u * kLanes) : hn::Zero(d);
+  }
   if (!lines) {
-    for (std::size_t r = 0; r < rows; ++r) downStep<Order, Same>(taps + 4 * r, i, a, b);
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t u = 0; u < U; ++u) downStep<Order, Same>(taps + 4 * r, i + u * kLanes, a[u], b[u]);
+    }
   } else {
     for (std::size_t g = 0; g * kGroup < rows; ++g) {
-      downGroup<Order, Same>(taps + 4 * g * kGroup, i, std::min(kGroup, rows - g * kGroup), a, b, lines + g * pitch);
+      downGroup<Order, Same, U>(taps + 4 * g * kGroup, i, std::min(kGroup, rows - g * kGroup), a, b, lines + g * pitch);
     }
   }
-  if constexpr (Order != 0) hn::StoreU(a, d, acc);
-  if constexpr (Order == 2) hn::StoreU(b, d, second);
+  for (std::size_t u = 0; u < U; ++u) {
+    if constexpr (Order != 0) hn::StoreU(a[u], d, acc + u * kLanes);
+    if constexpr (Order == 2) hn::StoreU(b[u], d, second + u * kLanes);
+  }
 }
 
 // The last values, fewer than a vector, go through zeros to a whole one:
@@ -146,8 +158,11 @@ void downOf(const std::uint16_t* const* taps, std::size_t rows, float* acc, floa
             std::size_t count) {
   float* second = acc + count;
   std::size_t i = 0;
+  for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
+    downVectors<Order, Same, 2>(taps, i, rows, acc + i, second + i, lines ? lines + i * kGroup : nullptr, pitch);
+  }
   for (; i + kLanes <= count; i += kLanes) {
-    downVector<Order, Same>(taps, i, rows, acc + i, second + i, lines ? lines + i * kGroup : nullptr, pitch);
+    downVectors<Order, Same, 1>(taps, i, rows, acc + i, second + i, lines ? lines + i * kGroup : nullptr, pitch);
   }
   const std::size_t rest = count - i;
   if (rest == 0) return;
@@ -160,7 +175,7 @@ void downOf(const std::uint16_t* const* taps, std::size_t rows, float* acc, floa
   }
   if constexpr (Order != 0) std::copy(acc + i, acc + count, sums[0]);
   if constexpr (Order == 2) std::copy(second + i, second + count, sums[1]);
-  downVector<Order, Same>(stagedTaps, 0, rows, sums[0], sums[1], lines ? lines + i * kGroup : nullptr, pitch);
+  downVectors<Order, Same, 1>(stagedTaps, 0, rows, sums[0], sums[1], lines ? lines + i * kGroup : nullptr, pitch);
   if constexpr (Order != 0) std::copy(sums[0], sums[0] + rest, acc + i);
   if constexpr (Order == 2) std::copy(sums[1], sums[1] + rest, second + i);
 }
