@@ -126,7 +126,8 @@ HWY_INLINE void downGroup(const std::uint16_t* const* taps, std::size_t i, std::
 
 // The values of U vectors side by side, i on: their taps at i, their
 // accumulators at acc and second, their lines at `lines` (or none). Two
-// vectors of halves take whole cache lines of each tap row at once.
+// vectors read twice as long a run of each tap row at once: a whole cache
+// line on the widest unit.
 template <std::size_t Order, bool Same, std::size_t U>
 HWY_INLINE void downVectors(const std::uint16_t* const* taps, std::size_t i, std::size_t rows, float* acc,
                             float* second, float* lines, std::size_t pitch) {
