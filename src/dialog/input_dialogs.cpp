@@ -1,5 +1,8 @@
 #include "dialog/input_dialogs.h"
 
+#include <initializer_list>
+#include <memory>
+
 #include "dialog/dialog_items.h"
 #include "platform/ui/dialog.h"
 #include "system/file.h"
@@ -37,16 +40,36 @@ void addWarnedFile(DialogTemplate& dialog, const wchar_t* warning, const std::ws
   dialog.addMargin(8);
 }
 
+// How both end: notes on what trusting means, and the two answers; true
+// for the first.
+bool askWithNotes(DialogTemplate& dialog, std::initializer_list<const wchar_t*> notes, const wchar_t* trust,
+                  const wchar_t* decline) {
+  for (const wchar_t* note : notes) dialog.addStatic(note);
+  dialog.addMargin(8);
+  dialog.add(std::make_unique<DialogItemConfirmButton>(trust, decline));
+  return dialog.create(0);
+}
+
+// Where code sits: scene, layer (from 1), frames and effect, in the
+// interface language; texts of a language file are never used as formats.
+std::wstring siteLine(const Edit::CodeQuestion::Site& site) {
+  const std::wstring layer =
+      Translate::translate(Translate::Table::Name, L"Layer") + std::to_wstring(static_cast<std::int64_t>(site.layer) + 1);
+  const std::wstring frames =
+      translateDialog(L"フレーム") + L" " + std::to_wstring(site.start) + L" - " + std::to_wstring(site.end);
+  return L"    " + site.scene + L"    " + layer + L"    " + frames + L"    " +
+         Translate::translate(Translate::Table::Effect, site.effect.c_str());
+}
+
 }  // namespace
 
 bool ConfirmTrustModule::open(const std::wstring& fileName) {
   addWarnedFile(*this, L"下記のプラグインまたはスクリプトのファイルが追加されています", fileName);
-  addStatic(L"プラグインやスクリプトは有用ですがマルウェア等のプログラムが含まれるリスクがあります");
-  addStatic(L"信頼できる開発元から提供されていることを確認して使用してください");
-  addStatic(L"※使用しない場合はファイルを削除してください");
-  addMargin(8);
-  add(std::make_unique<DialogItemConfirmButton>(L"このプラグイン・スクリプトを信頼して使用する", L"使用しない"));
-  return create(0);
+  return askWithNotes(*this,
+                      {L"プラグインやスクリプトは有用ですがマルウェア等のプログラムが含まれるリスクがあります",
+                       L"信頼できる開発元から提供されていることを確認して使用してください",
+                       L"※使用しない場合はファイルを削除してください"},
+                      L"このプラグイン・スクリプトを信頼して使用する", L"使用しない");
 }
 
 bool ConfirmTrustCode::open(const Edit::CodeQuestion& question) {
@@ -55,27 +78,20 @@ bool ConfirmTrustCode::open(const Edit::CodeQuestion& question) {
                                  : L"下記のファイルから読み込んだオブジェクトにはスクリプトが含まれています",
                 System::displayPath(question.file));
   addStatic(L"スクリプトを含むオブジェクト");
-  // Texts of a language file are never used as formats.
-  const std::wstring layer = Translate::translate(Translate::Table::Name, L"Layer");
-  const std::wstring frames = translateDialog(L"フレーム");
   for (std::size_t i = 0; i < question.sites.size() && i < kShownSites; ++i) {
-    const Edit::CodeQuestion::Site& site = question.sites[i];
-    addStatic(L"    " + site.scene + L"    " + layer + std::to_wstring(static_cast<std::int64_t>(site.layer) + 1) + L"    " + frames + L" " +
-              std::to_wstring(site.start) + L" - " + std::to_wstring(site.end) + L"    " +
-              Translate::translate(Translate::Table::Effect, site.effect.c_str()));
-    addStatic(L"        " + site.code)->bold = true;
+    addStatic(siteLine(question.sites[i]));
+    addStatic(L"        " + question.sites[i].code)->bold = true;
   }
   if (question.sites.size() > kShownSites) {
     addStatic(L"    " + translateDialog(L"ほかのオブジェクト") + L": " +
               std::to_wstring(question.sites.size() - kShownSites));
   }
   addMargin(8);
-  addStatic(L"信頼すると、このスクリプトはすべてのライブラリを使って実行され、ファイルの読み書きやプログラムの実行ができます");
-  addStatic(L"信頼しない場合は、ファイルやプログラムを扱えない制限された状態で実行されます");
-  addStatic(L"入手元が信頼できる場合にだけ信頼してください");
-  addMargin(8);
-  add(std::make_unique<DialogItemConfirmButton>(L"このスクリプトを信頼して実行する", L"制限して実行する"));
-  return create(0);
+  return askWithNotes(*this,
+                      {L"信頼すると、このスクリプトはすべてのライブラリを使って実行され、ファイルの読み書きやプログラムの実行ができます",
+                       L"信頼しない場合は、ファイルやプログラムを扱えない制限された状態で実行されます",
+                       L"入手元が信頼できる場合にだけ信頼してください"},
+                      L"このスクリプトを信頼して実行する", L"制限して実行する");
 }
 
 }  // namespace Dialog
