@@ -321,7 +321,7 @@ void Project::clear() {
   currentSceneId = 0;
   path.clear();
   unsavedWork = false;
-  codeTrusted = true;
+  trustedCode.clear();
 }
 
 std::int32_t Project::getFreeSceneId() const {
