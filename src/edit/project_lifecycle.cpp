@@ -170,8 +170,8 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
     project.saveProjectFile(path, unsaved && !ownFile);
     if (ownFile && undoService != nullptr) undoService->modified = false;
     saved = true;
-  } catch (const std::exception&) {
-    postError(L"プロジェクトの保存に失敗しました");
+  } catch (const std::exception& e) {
+    postError(L"プロジェクトの保存に失敗しました", path + L"\n" + firstLine(e.what()));
   }
   if (!quiet) {
     setStatus(L"");
