@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <tuple>
 
@@ -343,6 +344,60 @@ TEST_F(LifecycleTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag) {
   EXPECT_TRUE(modified());
   EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました\n" +
                                                 pathOf("no/such/folder/x.tvp2") + L"\nfailed to open file."});
+}
+
+TEST_F(LifecycleTest, ASaveOverAProjectFileChangedSinceAsksAndCancelKeepsTheOtherSave) {
+  const std::wstring path = writeProject("shared.tvp2", L"");
+  const fs::path file = folder / "shared.tvp2";
+  ASSERT_TRUE(edit().loadProject(path, false, true));
+  const std::wstring question =
+      L"プロジェクトファイルが他のアプリケーションで変更されています\n上書きすると、その変更は失われます\n上書きしますか？";
+  // What another instance's save, or another program, leaves in the file.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"other bytes", [&] { TestSupport::writeFile(file, TestSupport::readFile(file) + "[x]\r\n"); }},
+      {"as many bytes, at the same time",
+       [&] {
+         const auto time = fs::last_write_time(file);
+         std::string bytes = TestSupport::readFile(file);
+         bytes[bytes.find("layer=0")] = ';';
+         TestSupport::writeFile(file, bytes);
+         fs::last_write_time(file, time);
+       }},
+      {"the same bytes, written later",
+       [&] { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modify();
+    c.change();
+    const std::string theirs = TestSupport::readFile(file);
+    dialogs.confirms.clear();
+    dialogs.confirmAnswers = {false};
+    EXPECT_FALSE(edit().saveCurrentProject());
+    EXPECT_EQ(dialogs.confirms, std::vector<std::wstring>{question});
+    EXPECT_EQ(TestSupport::readFile(file), theirs);
+    EXPECT_TRUE(modified());
+
+    dialogs.confirmAnswers = {true};
+    EXPECT_TRUE(edit().saveCurrentProject());
+    EXPECT_FALSE(modified());
+    const std::string ours = TestSupport::readFile(file);
+    EXPECT_NE(ours, theirs);
+    // Its own file as it wrote it: the next save asks nothing.
+    modify();
+    EXPECT_TRUE(edit().saveCurrentProject());
+    EXPECT_EQ(dialogs.confirms.size(), 2u);
+  }
+  // Nothing there to lose.
+  fs::remove(file);
+  modify();
+  EXPECT_TRUE(edit().saveCurrentProject());
+  EXPECT_EQ(dialogs.confirms.size(), 2u);
+  EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(LifecycleTest, ASaveNamesAFileTheUserMayNotWriteAndWritesInPlaceWhereTheFolderIsLocked) {
