@@ -23,6 +23,7 @@
 #include "platform/os/rwlock.h"
 #include "system/clipboard.h"
 #include "system/config.h"
+#include "system/file_stamp.h"
 #include "system/installer.h"
 #include "system/service.h"
 
@@ -265,6 +266,16 @@ class EditService : public System::Service<EditService>,
   // After a save: a file written with only trusted code is trusted as it
   // stands, so that opening it again asks nothing.
   void keepTrustedCode(const std::wstring& saved);
+  // Whether a save may write over the project's own file: asks first when
+  // the file is no longer the one this instance read or last wrote there
+  // (another program, or another instance, saved over it since).
+  bool confirmOverwriteProjectFile();
+
+  // The project's own file as this instance last read or wrote it.
+  struct OwnFile {
+    std::wstring path;
+    std::optional<System::FileStamp> stamp;
+  } ownFile_;
 
   System::Config config_{"Edit"};
   System::Config::Int editResumeKey_{config_, "EditResume", &editResume};

@@ -68,6 +68,7 @@ void EditService::resetProject() {
   if (undoService != nullptr) undoService->modified = false;
   clipboard.clear();
   project.clear();
+  ownFile_ = {};
   enterScene(section, 0);
 }
 
@@ -123,6 +124,8 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
   System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", path.c_str());
   setStatus(L"Loading...");
   UpdateSection section = beginUpdate();
+  // Taken before the read: a save there in between makes the next save ask.
+  std::optional<System::FileStamp> stamp = System::FileStamp::of(expanded(path));
   bool loaded = true;
   bool complete = true;
   try {
@@ -148,6 +151,7 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
                        path.c_str());
     project.path.clear();
   }
+  if (take && loaded && complete) ownFile_ = {project.path, std::move(stamp)};
   // Continued under its stored path (the resume file), the project keeps
   // the unsaved work the file was written with.
   if (!take && project.unsavedWork && undoService != nullptr) undoService->modified = true;
@@ -157,20 +161,32 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
   return true;
 }
 
+bool EditService::confirmOverwriteProjectFile() {
+  if (!ownFile_.stamp || ownFile_.path != project.path) return true;
+  // A file gone since loses nothing when written again.
+  const std::optional<System::FileStamp> now = System::FileStamp::of(project.path);
+  if (!now || *now == *ownFile_.stamp) return true;
+  System::Log::infoW("Edit::EditService::saveProject", L"project file changed since read : %s", project.path.c_str());
+  return showConfirm(
+      L"プロジェクトファイルが他のアプリケーションで変更されています\n上書きすると、その変更は失われます\n上書きしますか？");
+}
+
 bool EditService::saveProject(const std::wstring& path, bool quiet) {
-  System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", path.c_str());
-  if (!quiet) setStatus(L"Saving...");
   // Only the project's own file holds its work; a backup or the resume
   // file leaves it unsaved, and carries that mark for the resume.
   const bool ownFile = expanded(path) == project.path;
+  if (ownFile && !confirmOverwriteProjectFile()) return false;
+  System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", path.c_str());
+  if (!quiet) setStatus(L"Saving...");
   const bool unsaved = undoService != nullptr && undoService->modified;
   bool saved = false;
   try {
     project.saveProjectFile(path, unsaved && !ownFile);
     if (ownFile && undoService != nullptr) undoService->modified = false;
+    if (ownFile) ownFile_ = {project.path, System::FileStamp::of(project.path)};
     saved = true;
-  } catch (const std::exception&) {
-    postError(L"プロジェクトの保存に失敗しました");
+  } catch (const std::exception& e) {
+    postError(L"プロジェクトの保存に失敗しました", path + L"\n" + firstLine(e.what()));
   }
   if (saved && (ownFile || expanded(path) == resumePath())) keepTrustedCode(expanded(path));
   if (!quiet) {

@@ -152,13 +152,11 @@ void File::openReplace(const std::wstring& path) {
 
 bool File::tryOpenReplace(const std::wstring& path) {
   close();
-  std::string target = nativePath(path);
-  handle_ = Platform::createTemporaryFile(target, temporaryPath_);
+  handle_ = Platform::openReplacement(nativePath(path), replacement_);
   if (!isOpen()) {
-    temporaryPath_.clear();
+    replacement_ = {};
     return false;
   }
-  targetPath_ = std::move(target);
   return true;
 }
 
@@ -174,7 +172,7 @@ Platform::FileHandle File::release() {
 }
 
 void File::commit() {
-  if (targetPath_.empty() || !isOpen()) {
+  if (replacement_.target.empty() || !isOpen()) {
     Platform::setLastError(Platform::ERROR_INVALID_HANDLE);
     throw makeLastErrorException("MoveFileExW", "System::File::commit");
   }
@@ -183,13 +181,12 @@ void File::commit() {
     close();
     throw e;
   }
-  if (!Platform::publishTemporaryFile(handle_, temporaryPath_, targetPath_)) {
+  if (!Platform::publishReplacement(handle_, replacement_)) {
     const Exception e = makeLastErrorException("MoveFileExW", "System::File::commit");
     close();
     throw e;
   }
-  temporaryPath_.clear();
-  targetPath_.clear();
+  replacement_ = {};
   close();
 }
 
@@ -203,9 +200,8 @@ void File::close() {
 
 void File::discardTemporary() {
   // An unnamed temporary file went with its handle.
-  if (!temporaryPath_.empty()) Platform::deleteFile(temporaryPath_);
-  temporaryPath_.clear();
-  targetPath_.clear();
+  if (!replacement_.temporaryPath.empty()) Platform::deleteFile(replacement_.temporaryPath);
+  replacement_ = {};
 }
 
 void File::readBlock(void* buffer, std::uint32_t size) {

@@ -47,9 +47,14 @@ class File {
   // in one step. A file closed or destroyed before commit() drops the
   // temporary file, so a save that fails part-way leaves the previous file
   // as it was, and an unnamed one vanishes even when the process is killed.
+  // A link at the path stays and its file is replaced, with its owner and
+  // mode. What a rename cannot replace is written in place (a device, a
+  // FIFO with a reader, a file in a folder the user cannot write); a
+  // folder, a file the user may not write or a FIFO without a reader
+  // throws at once, naming the path.
   void openReplace(const std::wstring& path);
   // The same without the exception: false, with the thread's last error
-  // set, when no temporary file could be made (a folder at the path).
+  // set, when the path cannot be written.
   bool tryOpenReplace(const std::wstring& path);
   void commit();
   // Opens a file that lives in memory only, for writing and reading back.
@@ -108,8 +113,7 @@ class File {
   void discardTemporary();
 
   Platform::FileHandle handle_ = Platform::kInvalidFile;
-  std::string temporaryPath_;  // a named temporary file, between openReplace and commit
-  std::string targetPath_;     // set between openReplace and commit
+  Platform::Replacement replacement_;  // set between openReplace and commit
 };
 
 // Writes bytes of any length through File::write.

@@ -2,11 +2,13 @@
 // the crash backup; the recent-file and backup lists.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <tuple>
 
@@ -340,7 +342,100 @@ TEST_F(LifecycleTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag) {
   edit().project.path = pathOf("no/such/folder/x.tvp2");
   EXPECT_FALSE(edit().saveProject(edit().project.path, false));
   EXPECT_TRUE(modified());
-  EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"});
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました\n" +
+                                                pathOf("no/such/folder/x.tvp2") + L"\nfailed to open file."});
+}
+
+TEST_F(LifecycleTest, ASaveOverAProjectFileChangedSinceAsksAndCancelKeepsTheOtherSave) {
+  const std::wstring path = writeProject("shared.tvp2", L"");
+  const fs::path file = folder / "shared.tvp2";
+  ASSERT_TRUE(edit().loadProject(path, false, true));
+  const std::wstring question =
+      L"プロジェクトファイルが他のアプリケーションで変更されています\n上書きすると、その変更は失われます\n上書きしますか？";
+  // What another instance's save, or another program, leaves in the file.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"other bytes", [&] { TestSupport::writeFile(file, TestSupport::readFile(file) + "[x]\r\n"); }},
+      {"as many bytes, at the same time",
+       [&] {
+         const auto time = fs::last_write_time(file);
+         std::string bytes = TestSupport::readFile(file);
+         bytes[bytes.find("layer=0")] = ';';
+         TestSupport::writeFile(file, bytes);
+         fs::last_write_time(file, time);
+       }},
+      {"the same bytes, written later",
+       [&] { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modify();
+    c.change();
+    const std::string theirs = TestSupport::readFile(file);
+    dialogs.confirms.clear();
+    dialogs.confirmAnswers = {false};
+    EXPECT_FALSE(edit().saveCurrentProject());
+    EXPECT_EQ(dialogs.confirms, std::vector<std::wstring>{question});
+    EXPECT_EQ(TestSupport::readFile(file), theirs);
+    EXPECT_TRUE(modified());
+
+    dialogs.confirmAnswers = {true};
+    EXPECT_TRUE(edit().saveCurrentProject());
+    EXPECT_FALSE(modified());
+    const std::string ours = TestSupport::readFile(file);
+    EXPECT_NE(ours, theirs);
+    // Its own file as it wrote it: the next save asks nothing.
+    modify();
+    EXPECT_TRUE(edit().saveCurrentProject());
+    EXPECT_EQ(dialogs.confirms.size(), 2u);
+  }
+  // Nothing there to lose.
+  fs::remove(file);
+  modify();
+  EXPECT_TRUE(edit().saveCurrentProject());
+  EXPECT_EQ(dialogs.confirms.size(), 2u);
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(LifecycleTest, ASaveNamesAFileTheUserMayNotWriteAndWritesInPlaceWhereTheFolderIsLocked) {
+  // Saved by a user whom permissions stop (nobody, when the tests run as root).
+  const fs::path shared = folder / "shared", locked = folder / "locked";
+  fs::create_directories(shared);
+  fs::create_directories(locked);
+  fs::permissions(shared, fs::perms::all);
+  const fs::path readOnly = shared / "read-only.tvp2", inLocked = locked / "p.tvp2";
+  for (const auto& [file, mode] : {std::pair{readOnly, 0444}, std::pair{inLocked, 0644}}) {
+    TestSupport::writeFile(file, "previous");
+    ASSERT_EQ(chown(file.c_str(), TestSupport::unprivilegedUser(), TestSupport::unprivilegedGroup()), 0);
+    ASSERT_EQ(chmod(file.c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  struct Case {
+    fs::path file;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {readOnly, "failed: プロジェクトの保存に失敗しました\n" + readOnly.string() + "\nfailed to open file."},
+      {inLocked, "saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    edit().project.path = c.file.wstring();
+    modify();
+    EXPECT_EQ(TestSupport::runUnprivileged([&] {
+                errors().clear();
+                const bool saved = edit().saveCurrentProject();
+                std::string shown;
+                for (const std::wstring& error : errors()) shown += System::toUtf8(error);
+                return saved ? std::string("saved") + shown : "failed: " + shown;
+              }),
+              c.outcome);
+    EXPECT_EQ(TestSupport::readFile(c.file) == "previous", c.outcome != "saved");
+  }
+  chmod(locked.c_str(), 0755);
 }
 
 TEST_F(LifecycleTest, UndoOrRedoAfterASaveIsUnsavedWork) {
@@ -567,7 +662,10 @@ TEST_F(LifecycleTest, ABackupIsWrittenBeforeTheOldestGoesAndAFailedOneIsNotListe
     TestSupport::FileSizeLimit limit(512);
     edit().backupHistory.autoBackupProject();
   }
-  EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"});
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_EQ(errors()[0].rfind(L"プロジェクトの保存に失敗しました\n" + backupFolder().wstring() + L"/AutoBackup_", 0),
+            0u);
+  EXPECT_TRUE(errors()[0].ends_with(L".tvp2\nWriteFile() failed.")) << System::toUtf8(errors()[0]);
   EXPECT_EQ(backupFiles(), std::vector<std::string>{"AutoBackup_1.tvp2"}) << "the last good backup stays";
   EXPECT_EQ(edit().backupHistory.paths, std::vector<std::wstring>{oldest});
 

@@ -6,6 +6,7 @@
 
 #include "edit/edit_service.h"
 #include "menu/menu_fixture.h"
+#include "platform/ui/message_box.h"
 #include "plugin/output_service.h"
 #include "system/text.h"
 #include "undo/undo_service.h"
@@ -85,6 +86,36 @@ TEST_F(FileMenuTest, SaveAsksForANameOnceAndCancellingSavesNothing) {
   EXPECT_FALSE(savedAfterCancel);
   EXPECT_EQ(path, target.wstring());
   EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(FileMenuTest, SavingOverAProjectAnotherInstanceSavedAsksAndCancelKeepsItsWork) {
+  const fs::path file = folders_.install() / "shared.tvp2";
+  std::string theirs, afterCancel, afterOk;
+  runProgram([&] {
+    Edit::EditService* edit = Edit::EditService::Get();
+    ASSERT_TRUE(edit->saveProject(file.wstring(), true));
+    ASSERT_TRUE(edit->loadProject(file.wstring(), false, true));
+    // The other instance saves its edit; this one has work of its own.
+    std::ofstream(file, std::ios::app | std::ios::binary) << "[x]\r\n";
+    theirs = TestSupport::readFile(file);
+    ::Undo::UndoService::Get()->modified = true;
+    script().boxAnswers.push_back(2);
+    choose(0, L"プロジェクトを保存");
+    afterCancel = TestSupport::readFile(file);
+    script().boxAnswers.push_back(1);
+    choose(0, L"プロジェクトを保存");
+    afterOk = TestSupport::readFile(file);
+  });
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(script().boxes.size(), 2u);
+  for (const Ui::ShownBox& box : script().boxes) {
+    EXPECT_EQ(box.text,
+              L"プロジェクトファイルが他のアプリケーションで変更されています\n上書きすると、その変更は失われます\n上書きしますか？");
+    EXPECT_EQ(box.type, Ui::MB_OKCANCEL | Ui::MB_ICONWARNING);
+  }
+  EXPECT_EQ(afterCancel, theirs);
+  EXPECT_NE(afterOk, theirs);
+  EXPECT_EQ(afterOk.find("[x]"), std::string::npos);
 }
 
 TEST_F(FileMenuTest, OpenAsksAboutUnsavedWorkThenLoadsTheChosenFile) {
