@@ -77,6 +77,8 @@ ExplorerComponent::ExplorerComponent(std::int32_t index)
                {Control::ExplorerControl::kName, Control::ExplorerControl::kSize,
                 Control::ExplorerControl::kDateModified}) {
   const std::int32_t h = Setting::explorerHeaderHeight;
+  // The header's buttons beside a short path, and a few entries below.
+  minimumSize = {7 * h, 4 * h};
   pathBox.anchorLeft = 3 * h, pathBox.anchorTop = 0, pathBox.anchorRight = -h, pathBox.anchorBottom = h;
   pathBox.centerVertical = true;
   pathBox.filter.emplace(L"[^\\x00-\\x1f]");

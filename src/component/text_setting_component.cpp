@@ -270,6 +270,8 @@ EffectTextSettingComponent::EffectTextSettingComponent()
       scrollBar(box, editor, -Setting::scrollBarSize, 0, Setting::scrollBarSize, 0) {
   loadConfig(config_, saver_);
   const std::int32_t h = Setting::settingItemHeight;
+  // The header, and a few lines of the editor inside its margins.
+  minimumSize = {10 * h, 4 * h + 16};
   header.fillBrush = &Control::brush(Brushes::Grouping);
   header.paintHook = [h](Control::RectControl& rect) {
     const Platform::D2d::RectF icon{f(rect.origin.x + 2), f(rect.origin.y + 2), f(rect.origin.x + h - 2),

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dialog/dialog_items.h"
+#include "effect/menu_define.h"
 #include "platform/ui/dialog.h"
 #include "system/file.h"
 #include "system/translate_service.h"
@@ -13,11 +14,13 @@ namespace Dialog {
 bool InputNameLabelDialog::open(const wchar_t* nameLabel, std::wstring& name, std::wstring& label,
                                 const std::vector<std::wstring>& knownLabels) {
   DialogItemNameText* nameRow = addNameText(nameLabel, name);
-  auto* labelRow = add(std::make_unique<DialogItemNameComboBox>(L"ラベル", label));
-  labelRow->choices = knownLabels;
+  auto* labelRow = add(std::make_unique<DialogItemNameComboBox>(L"ラベル", Menu::getLabelText(label)));
+  for (const std::wstring& known : knownLabels) labelRow->choices.push_back(Menu::getLabelText(known));
   if (!create(0)) return false;
   name = nameRow->value;
-  label = labelRow->value;
+  std::vector<std::wstring> labels{label};
+  labels.insert(labels.end(), knownLabels.begin(), knownLabels.end());
+  label = Menu::findLabelByText(labelRow->value, labels);
   return true;
 }
 

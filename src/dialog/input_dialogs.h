@@ -34,7 +34,8 @@ class ImageSaveSettingDialog : public DialogTemplate {
   using DialogTemplate::DialogTemplate;
 };
 
-// A required name row and a "ラベル" combo box offering the known labels.
+// A required name row and a "ラベル" combo box offering the known labels,
+// shown as the menus show them.
 class InputNameLabelDialog : public DialogTemplate {
  public:
   using DialogTemplate::DialogTemplate;

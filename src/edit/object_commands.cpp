@@ -12,6 +12,7 @@
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/translate_service.h"
 
 namespace Edit {
 
@@ -460,8 +461,8 @@ void separateAudioObject() {
 
 std::shared_ptr<Object> createObject(const std::wstring& effectName, std::int32_t layer, std::int32_t frame,
                                      Initializer initializer) {
-  System::Log::infoW("Edit::EditCommand::createObject", L"create object [%s] layer=%d frame=%d", effectName.c_str(),
-                     layer, frame);
+  System::Log::infoW("Edit::EditCommand::createObject", L"create object [%s] layer=%d frame=%d",
+                     Translate::translate(Translate::Table::Effect, effectName.c_str()), layer, frame);
   UpdateSection section = beginObjectUpdate(false);
   Scene& scene = section.getScene();
   scene.extendLayer(layer);
@@ -514,8 +515,8 @@ void createObjectFromFile(const std::wstring& effectName, std::int32_t layer, st
 void setEffect(Effect::EffectDefine& define, const std::shared_ptr<Object>& object, Effect::EffectBase* reference,
                bool replace) {
   const std::wstring name = define.getName();
-  System::Log::infoW("Edit::EditCommand::setEffect", L"set effect [%s] layer=%d frame=%d", name.c_str(), object->layer,
-                     object->start);
+  System::Log::infoW("Edit::EditCommand::setEffect", L"set effect [%s] layer=%d frame=%d",
+                     define.getDisplayName().c_str(), object->layer, object->start);
   UpdateSection section = beginEffectUpdate(object);
   undoService().pushObjectUndoEffect(object);
   const std::uint8_t control = object->control;
