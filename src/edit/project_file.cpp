@@ -79,7 +79,7 @@ void checkProjectSections(const System::IniFile& document) {
   // A file that is there but cannot be read whole (past the size a
   // document may have) is not an empty project either.
   std::string bytes;
-  if (!System::readFileBytes(document.getFileName(), bytes)) {
+  if (!System::readFileBytes(document.getFileName(), bytes, System::IniFile::maxFileBytes())) {
     if (!System::File::exists(document.getFileName())) return;
   } else if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
     return;
@@ -347,6 +347,8 @@ void Project::saveProjectFile(const std::wstring& filePath, bool unsaved) {
 }
 
 void Project::writeProjectFile(System::File& file, bool unsaved) const {
+  // A project that could not be read back is not saved at all.
+  System::IniFile::limitToReadable(file);
   writeSection(file, "project");
   writeWide(file, "file", path);
   writeLine(file, "display.scene=%d", currentSceneId);

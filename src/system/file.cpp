@@ -169,6 +169,7 @@ void File::openMemory() {
 }
 
 Platform::FileHandle File::release() {
+  textLimit_.reset();
   discardTemporary();
   return std::exchange(handle_, Platform::kInvalidFile);
 }
@@ -194,6 +195,7 @@ void File::commit() {
 }
 
 void File::close() {
+  textLimit_.reset();
   if (isOpen()) {
     Platform::closeFile(handle_);
     handle_ = Platform::kInvalidFile;
@@ -215,7 +217,41 @@ void File::readBlock(void* buffer, std::uint32_t size) {
   if (done != size) throw makeWin32ErrorException("System::File::readBlock", Platform::ERROR_READ_FAULT);
 }
 
+void File::limitText(std::uint64_t maxSize, std::uint64_t maxLine) {
+  textLimit_ = TextLimit{maxSize, maxLine};
+}
+
+void File::checkTextLimit(const void* buffer, std::uint32_t size) {
+  TextLimit next = *textLimit_;
+  if (next.maxSize - std::min(next.maxSize, next.size) < size) {
+    throw makeFormattedException("System::File::write", "ini file too large.", L"more than %llu bytes",
+                                 static_cast<unsigned long long>(next.maxSize));
+  }
+  next.size += size;
+  std::string_view rest(static_cast<const char*>(buffer), size);
+  while (!rest.empty()) {
+    const std::size_t newline = rest.find('\n');
+    const std::string_view part = rest.substr(0, newline);
+    const std::size_t content = part.find_last_not_of('\r');
+    next.trailingCr = content == std::string_view::npos ? next.trailingCr + part.size() : part.size() - content - 1;
+    next.lineLength += part.size();
+    // The reader drops the CRs that end a line, and nothing else.
+    if (next.lineLength - next.trailingCr > next.maxLine) {
+      throw makeFormattedException("System::File::write", "ini file line too long.",
+                                   L"line %llu: more than %llu bytes",
+                                   static_cast<unsigned long long>(next.lineNumber),
+                                   static_cast<unsigned long long>(next.maxLine));
+    }
+    if (newline == std::string_view::npos) break;
+    next.lineLength = next.trailingCr = 0;
+    ++next.lineNumber;
+    rest.remove_prefix(newline + 1);
+  }
+  *textLimit_ = next;
+}
+
 void File::write(const void* buffer, std::uint32_t size) {
+  if (textLimit_) checkTextLimit(buffer, size);
   std::uint32_t done = 0;
   if (!Platform::writeFile(handle_, buffer, size, done))
     throw makeLastErrorException("WriteFile", "System::File::write");

@@ -57,6 +57,13 @@ class File {
   // Hands the open handle over to the caller, who closes it; this File is
   // closed afterwards.
   Platform::FileHandle release();
+  // Bounds the text written from here on to what a reader that takes files
+  // of at most maxSize bytes and lines of at most maxLine bytes (trailing
+  // CR and LF not counted) reads back whole: a write that would pass either
+  // throws "ini file too large." or "ini file line too long." before any of
+  // it is written, so that a replacing save fails and the previous file
+  // stays. Closing the file ends the bound.
+  void limitText(std::uint64_t maxSize, std::uint64_t maxLine);
 
   // Exact-size transfers; a short one throws the read-fault (30) or
   // write-fault (29) error.
@@ -107,7 +114,19 @@ class File {
  private:
   void discardTemporary();
 
+  // What limitText bounds, and how much of it is written.
+  struct TextLimit {
+    std::uint64_t maxSize = 0;
+    std::uint64_t maxLine = 0;
+    std::uint64_t size = 0;
+    std::uint64_t lineLength = 0;  // bytes since the last LF
+    std::uint64_t trailingCr = 0;  // CRs at the end of those
+    std::uint64_t lineNumber = 1;
+  };
+  void checkTextLimit(const void* buffer, std::uint32_t size);
+
   Platform::FileHandle handle_ = Platform::kInvalidFile;
+  std::optional<TextLimit> textLimit_;
   std::string temporaryPath_;  // a named temporary file, between openReplace and commit
   std::string targetPath_;     // set between openReplace and commit
 };

@@ -394,7 +394,7 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
   }
   longLine_ = 0;
   std::string bytes;
-  if (!readFileBytes(expanded, bytes)) return;
+  if (!readFileBytes(expanded, bytes, maxFileBytes())) return;
 
   std::string_view rest(bytes);
   // A byte-order mark would otherwise spoil the first section header.
@@ -460,6 +460,7 @@ IniFile::Save::Save(const IniFile& document, const std::wstring& path) {
   }
   File file;
   file.openReplace(path);
+  limitToReadable(file);
   writeAll(file, content);
   file.commit();
 }
@@ -471,5 +472,22 @@ void IniFile::Save::writeKeyValue(File& file, std::string_view key, const std::w
   line += "\r\n";
   writeAll(file, line);
 }
+
+// ---- limits -----------------------------------------------------------------
+
+namespace {
+std::atomic<std::uint64_t> g_testFileLimit{0};
+}  // namespace
+
+std::uint64_t IniFile::maxFileBytes() {
+  const std::uint64_t lowered = g_testFileLimit.load(std::memory_order_relaxed);
+  return lowered != 0 ? lowered : kMaxFileBytes;
+}
+
+void IniFile::setMaxFileBytesForTesting(std::uint64_t bytes) {
+  g_testFileLimit.store(bytes, std::memory_order_relaxed);
+}
+
+void IniFile::limitToReadable(File& file) { file.limitText(maxFileBytes(), kMaxLineBytes); }
 
 }  // namespace System

@@ -271,6 +271,74 @@ TEST_F(LifecycleTest, AValueOrAFileTooLargeToReadFailsTheOpen) {
   EXPECT_EQ(fs::file_size(folder / "long.tvp2"), huge.size());
 }
 
+// What the program saves it opens again. A project whose longest line is
+// as long as a line may be read, or whose file is as large as a file may
+// be (the limit lowered for both writer and reader here), saves and opens;
+// a byte more is not saved at all, by a save, a backup or the resume file,
+// and the file saved before stays.
+TEST_F(LifecycleTest, ProjectsAtTheReadLimitsSaveAndOpenAndABytePastThemIsNotSaved) {
+  struct Restore {
+    ~Restore() { System::IniFile::setMaxFileBytesForTesting(0); }
+  } restore;
+  place(Figure::kName, 0, 0, 9);
+  fs::create_directories(backupFolder());
+  // The text of the one object, which a load makes anew.
+  const auto text = [&]() -> std::wstring& {
+    return effectAt<Figure>(*scene().getLayerObjectList(0).objects.at(0), 0).text.value;
+  };
+  edit().project.path = pathOf("p.tvp2");
+  const auto size = [&] { return static_cast<std::size_t>(fs::file_size(folder / "p.tvp2")); };
+  struct Case {
+    const char* what;
+    std::uint64_t fileLimit;               // 0: the real one
+    std::function<std::size_t()> longest;  // the text that just fits
+  };
+  const std::vector<Case> cases = {
+      {"the longest line", 0, [] { return System::IniFile::kMaxLineBytes - System::toUtf8(L"テキスト=").size(); }},
+      {"the largest file", 64 << 10,
+       [&] {
+         text().assign(1, L'x');
+         EXPECT_TRUE(edit().saveCurrentProject());
+         return (std::size_t{64} << 10) - size() + 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    System::IniFile::setMaxFileBytesForTesting(c.fileLimit);
+    const std::size_t longest = c.longest();
+    text().assign(longest, L'x');
+    undo().modified = true;
+    errors().clear();
+    ASSERT_TRUE(edit().saveCurrentProject());
+    if (c.fileLimit != 0) EXPECT_EQ(size(), c.fileLimit);
+    const auto savedTime = fs::last_write_time(folder / "p.tvp2");
+    const std::size_t savedSize = size();
+    ASSERT_TRUE(edit().loadProject(pathOf("p.tvp2"), false, true));
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(text().size(), longest);
+
+    // A character more: no save, and (the same writer, tried where it is
+    // quick) no backup and no resume file.
+    text().push_back(L'x');
+    undo().modified = true;
+    EXPECT_FALSE(edit().saveCurrentProject());
+    if (c.fileLimit != 0) {
+      edit().backupHistory.autoBackupProject();
+      edit().editResume = 1;
+      edit().onApplicationExit();
+      edit().editResume = 0;
+    }
+    EXPECT_EQ(errors(), std::vector<std::wstring>(c.fileLimit != 0 ? 3 : 1, L"プロジェクトの保存に失敗しました"));
+    EXPECT_TRUE(modified());
+    EXPECT_EQ(fs::last_write_time(folder / "p.tvp2"), savedTime);
+    EXPECT_EQ(size(), savedSize);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(backupFiles().empty());
+    EXPECT_TRUE(edit().backupHistory.paths.empty());
+    EXPECT_FALSE(fs::exists(appData() / "resume.tvp2"));
+  }
+}
+
 TEST_F(LifecycleTest, AKilledSaveLeavesATemporaryThatTheNextSaveRemoves) {
   // As on FAT media, where files cannot be made without a name.
   Platform::setUnnamedTemporaryFilesForTesting(false);
