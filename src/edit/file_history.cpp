@@ -29,7 +29,7 @@ bool isSavedProject(const std::wstring& path) {
   try {
     System::IniFile document;
     document.loadFile(path);
-    std::wstring stored = document.getSection("project").findValue("file").toString(std::wstring());
+    std::wstring stored = document.getSection("project").findValue("file").toPath();
     System::FileName::expandVariable(stored);
     return stored == path;
   } catch (const std::exception&) {
@@ -88,7 +88,7 @@ void ProjectHistory::load() {
     for (int i = 1; i <= kMaxEntries; ++i) {
       const System::IniFile::VALUE* value = section.find(std::to_string(i));
       // An empty entry is no path.
-      if (value != nullptr && !value->text.empty()) paths.push_back(value->toString());
+      if (value != nullptr && !value->text.empty()) paths.push_back(value->toPath());
     }
   } catch (const std::exception&) {
     // What was read stays.
@@ -103,7 +103,7 @@ void ProjectHistory::save() {
     file.openReplace(path);
     FileForm::writeSection(file, "project");
     for (std::size_t i = 0; i < paths.size(); ++i) {
-      System::IniFile::Save::writeKeyValue(file, std::to_string(i + 1), paths[i]);
+      System::IniFile::Save::writeKeyValue(file, std::to_string(i + 1), System::toStoredPath(paths[i]));
     }
     file.commit();
   } catch (const std::exception&) {

@@ -350,7 +350,7 @@ void Project::writeProjectFile(System::File& file, bool unsaved) const {
   // A project that could not be read back is not saved at all.
   System::IniFile::limitToReadable(file);
   writeSection(file, "project");
-  writeWide(file, "file", path);
+  System::IniFile::Save::writeKeyValue(file, "file", System::toStoredPath(path));
   writeLine(file, "display.scene=%d", currentSceneId);
   if (unsaved) writeLine(file, "%s=1", kUnsavedKey);
 
@@ -391,7 +391,7 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
   checkProjectSections(document);
 
   const System::IniFile::SectionRef project = document.getSection("project");
-  path = project.findValue("file").toString(std::wstring());
+  path = project.findValue("file").toPath();
   System::FileName::expandVariable(path);
   currentSceneId = project.findValue("display.scene").toInt(0);
   unsavedWork = project.findValue(kUnsavedKey).toInt(0) != 0;

@@ -209,7 +209,7 @@ std::wstring EditService::processCommandLine() {
   }
   std::wstring result;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::wstring argument = System::toWide(arguments[i]);
+    const std::wstring argument = System::fromNativePath(arguments[i]);
     // Switches begin with "-". A leading "/" starts an absolute path here,
     // and a switch written that way never names a "tvp2" file anyway.
     if (argument.empty() || argument.front() == L'-') continue;

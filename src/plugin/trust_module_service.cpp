@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "plugin/neighbours.h"
+#include "system/file.h"
 #include "system/file_name.h"
 #include "system/ini_file.h"
 #include "system/log.h"
@@ -36,7 +37,7 @@ void TrustModuleService::load() {
     for (const std::string& name : document.sectionNames()) {
       const std::int32_t trust = document.getSection(name).getValue("trust").toInt();
       // Lists written on Windows key scripts with a backslash.
-      entries_.try_emplace(System::FileName::toSlashes(System::toWide(name)), Entry{trust, false, false});
+      entries_.try_emplace(System::FileName::toSlashes(System::fromStoredPath(name)), Entry{trust, false, false});
     }
   } catch (const std::exception&) {
     // A damaged list keeps what was read; the rest is asked again.
@@ -52,7 +53,7 @@ void TrustModuleService::save() {
     System::FileName::expandVariable(path);
     System::IniFile document;
     for (const auto& [key, entry] : entries_) {
-      if (entry.used) document.getValue(System::toUtf8(key), "trust").text = std::to_string(entry.trust);
+      if (entry.used) document.getValue(System::toStoredPath(key), "trust").text = std::to_string(entry.trust);
     }
     System::IniFile::Save(document, path);
   } catch (const std::exception&) {

@@ -107,6 +107,10 @@ std::wstring fromNativePath(std::string_view bytes) { return Platform::pathFromB
 
 std::wstring displayPath(std::wstring_view path) { return Platform::pathToDisplay(path); }
 
+std::string toStoredPath(std::wstring_view path) { return Platform::pathToBytes(path); }
+
+std::wstring fromStoredPath(std::string_view text) { return Platform::pathFromBytes(text); }
+
 void writeAll(File& file, std::string_view bytes) {
   constexpr std::size_t kChunk = 1u << 30;
   do {
@@ -310,7 +314,7 @@ std::wstring File::getSystemDirectory() {
   if (!Platform::userDataFolder(folder))
     throw makeHresultException("SHGetKnownFolderPath", "System::File::getSystemDirectory",
                                hresultFromWin32(Platform::getLastError()));
-  return toWide(folder);
+  return fromNativePath(folder);
 }
 
 std::vector<FileEntry> File::findFiles(const std::wstring& pattern, const std::optional<std::wstring>& folder) {

@@ -145,6 +145,14 @@ bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t l
 std::string nativePath(const std::wstring& path);
 // A native path's bytes in the wide form that keeps every byte.
 std::wstring fromNativePath(std::string_view bytes);
+// A path as a value of the system's own files (projects, alias files,
+// histories, ini files): the UTF-8 of its characters, '\' kept, with the
+// bytes of a name that was not UTF-8 written as those bytes, so that the
+// value names the file that exists. Every path that is UTF-8 is written as
+// it always was; fromStoredPath reads valid UTF-8 as its characters and
+// any other byte as the byte it is.
+std::string toStoredPath(std::wstring_view path);
+std::wstring fromStoredPath(std::string_view text);
 // A path or name of that form as shown to the user (a name that is not
 // UTF-8 in its legacy CP932 reading when it has one, else with U+FFFD for
 // the bytes that do not read).

@@ -231,6 +231,8 @@ std::wstring IniFile::VALUE::toString(const std::wstring& defaultValue) const {
   return text.empty() ? defaultValue : toWide(text);
 }
 
+std::wstring IniFile::VALUE::toPath() const { return fromStoredPath(text); }
+
 RGBA IniFile::VALUE::toRGBA() const {
   try {
     if (!text.empty()) return parseColor(text);
@@ -466,9 +468,15 @@ IniFile::Save::Save(const IniFile& document, const std::wstring& path) {
 }
 
 void IniFile::Save::writeKeyValue(File& file, std::string_view key, const std::wstring& value) {
-  std::string line(key);
+  writeKeyValue(file, key, toUtf8(value));
+}
+
+void IniFile::Save::writeKeyValue(File& file, std::string_view key, std::string_view text) {
+  std::string line;
+  line.reserve(key.size() + text.size() + 3);
+  line += key;
   line += '=';
-  line += toUtf8(value);
+  line += text;
   line += "\r\n";
   writeAll(file, line);
 }

@@ -44,6 +44,8 @@ class IniFile {
     double toDouble() const;
     std::wstring toString() const;
     std::wstring toString(const std::wstring& defaultValue) const;
+    // A path stored with toStoredPath (empty for an empty text).
+    std::wstring toPath() const;
     RGBA toRGBA() const;
 
     // The text cut at every separator, empty pieces included.
@@ -109,6 +111,9 @@ class IniFile {
     Save(const IniFile& document, const std::wstring& path);
     // One line: key, "=", the value in UTF-8, CRLF.
     static void writeKeyValue(File& file, std::string_view key, const std::wstring& value);
+    // The same with a value already in its stored form (UTF-8 text, or a
+    // path made by toStoredPath), written as it stands.
+    static void writeKeyValue(File& file, std::string_view key, std::string_view text);
   };
 
   // What loadFile reads: files of at most maxFileBytes() (kMaxFileBytes),

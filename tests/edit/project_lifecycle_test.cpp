@@ -339,6 +339,34 @@ TEST_F(LifecycleTest, ProjectsAtTheReadLimitsSaveAndOpenAndABytePastThemIsNotSav
   }
 }
 
+// A project saved under a folder and name that are not UTF-8 stores its
+// path by those bytes, and the recent list keeps them across runs, so it
+// opens again from there; a project written before, whose paths are UTF-8,
+// reads and writes them as it always did.
+TEST_F(LifecycleTest, APathThatIsNotUtf8IsStoredByItsBytesAndAUtf8OneAsBefore) {
+  const fs::path odd = folder / "caf\xE9" / "作品\x83.tvp2";
+  fs::create_directories(odd.parent_path());
+  const std::wstring path = System::fromNativePath(odd.string());
+  modify();
+  dialogs.savePaths = {path};
+  ASSERT_TRUE(edit().saveCurrentProject());
+  EXPECT_NE(TestSupport::readFile(odd).find("\r\nfile=" + odd.string() + "\r\n"), std::string::npos);
+
+  restart("");
+  ASSERT_EQ(edit().projectHistory.paths, std::vector<std::wstring>{path});
+  EXPECT_TRUE(edit().loadProject(edit().projectHistory.getPath(0), true, true));
+  EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+  edit().project.path.clear();
+  loadInto(path);
+  EXPECT_EQ(edit().project.path, path) << "the path the file stores";
+
+  const std::string before = "[project]\r\nfile=C:\\作品\\\xEF\xBF\xBD.tvp2\r\n" + sceneText(0, 0);
+  loadText(before);
+  EXPECT_EQ(edit().project.path, L"C:\\作品\\\uFFFD.tvp2");
+  edit().project.saveProjectFile(pathOf("again.tvp2"));
+  EXPECT_EQ(read(pathOf("again.tvp2")).rfind("[project]\r\nfile=C:\\作品\\\xEF\xBF\xBD.tvp2\r\n", 0), 0u);
+}
+
 TEST_F(LifecycleTest, AKilledSaveLeavesATemporaryThatTheNextSaveRemoves) {
   // As on FAT media, where files cannot be made without a name.
   Platform::setUnnamedTemporaryFilesForTesting(false);
