@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "edit/edit_service.h"
 #include "edit/file_form.h"
@@ -124,6 +126,19 @@ void BackupHistory::load() {
   } catch (const std::exception&) {
     // No folder, no backups.
   }
+}
+
+bool BackupHistory::isBackupFolder(const std::wstring& folder) {
+  if (folder.empty()) return false;
+  std::wstring backups = L"%Backup%";
+  System::FileName::expandVariable(backups);
+  // Also when one of them is written through a link or with "..".
+  std::error_code error;
+  return std::filesystem::equivalent(System::nativePath(folder), System::nativePath(backups), error);
+}
+
+bool BackupHistory::isBackupCopy(const std::wstring& path, const std::wstring& stored) {
+  return stored != path && isBackupFolder(System::FileName::getDirectory(path));
 }
 
 void BackupHistory::onRemove(const std::wstring& path) {

@@ -320,6 +320,7 @@ void Project::clear() {
   scenes.clear();
   currentSceneId = 0;
   path.clear();
+  suggestedPath.clear();
   unsavedWork = false;
   codeTrusted = true;
 }

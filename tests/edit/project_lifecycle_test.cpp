@@ -674,7 +674,47 @@ TEST_F(LifecycleTest, ABackupIsWrittenBeforeTheOldestGoesAndAFailedOneIsNotListe
   EXPECT_EQ(edit().backupHistory.getPath(0), System::toWide((backupFolder() / files[0]).string()));
 }
 
-TEST_F(LifecycleTest, ABackupOpenedAndSavedIsTheUsersFileAndOutlivesRotation) {
+// A backup restored from the list is the work it holds, not a project of
+// its own: it opens as unsaved work without a path, and enters no recent
+// list. Save asks for a name, starting at the project it was made from, or
+// where the latest recent project is once that folder is gone; nothing is
+// written into the backup folder meanwhile.
+TEST_F(LifecycleTest, ARestoredBackupIsUnsavedWorkThatSaveAsksANameFor) {
+  fs::create_directories(folder / "films");
+  const std::wstring project = System::fromNativePath((folder / "films" / "work.tvp2").string());
+  edit().project.path = project;
+  modify();
+  ASSERT_TRUE(edit().saveCurrentProject());
+  edit().backupHistory.autoBackupProject();
+  ASSERT_EQ(backupFiles().size(), 1u);
+  const std::wstring backup = edit().backupHistory.getPath(0);
+  const std::string backupBytes = read(backup);
+
+  EXPECT_TRUE(edit().loadProject(backup, true, true));
+  EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+  EXPECT_EQ(edit().project.path, L"");
+  EXPECT_TRUE(modified()) << "closing asks before the work goes";
+  EXPECT_EQ(edit().projectHistory.paths, std::vector<std::wstring>{project});
+  EXPECT_FALSE(edit().saveCurrentProject()) << "Save asks for a name, and is cancelled";
+  EXPECT_EQ(dialogs.saveDialogStarts, std::vector<std::wstring>{project});
+
+  fs::remove_all(folder / "films");
+  fs::create_directories(folder / "other");
+  edit().projectHistory.add(System::fromNativePath((folder / "other" / "b.tvp2").string()));
+  dialogs.confirmAnswers = {true};
+  EXPECT_TRUE(edit().loadProject(backup, true, true));
+  dialogs.savePaths = {pathOf("restored.tvp2")};
+  EXPECT_TRUE(edit().saveCurrentProject());
+  EXPECT_EQ(dialogs.saveDialogStarts.back(), System::fromNativePath((folder / "other").string()) + L"/");
+  EXPECT_EQ(edit().project.path, pathOf("restored.tvp2"));
+  EXPECT_FALSE(modified());
+  EXPECT_EQ(read(backup), backupBytes);
+  EXPECT_EQ(backupFiles().size(), 1u);
+}
+
+// The backup folder holds the user's file only when they choose it: a
+// backup saved over by name is their project, and rotation lets it be.
+TEST_F(LifecycleTest, ABackupTheUserSavesOverIsTheirFileAndOutlivesRotation) {
   write(backupFolder() / "AutoBackup_1.tvp2", "");
   restart("[Edit]\nAutoBackupFileMax=1\n");
   commandLine({"prog"});
@@ -682,6 +722,7 @@ TEST_F(LifecycleTest, ABackupOpenedAndSavedIsTheUsersFileAndOutlivesRotation) {
   const std::wstring opened = edit().backupHistory.getPath(0);
   ASSERT_TRUE(edit().loadProject(opened, true, true));
   modify();
+  dialogs.savePaths = {opened};
   EXPECT_TRUE(edit().saveCurrentProject());
   EXPECT_EQ(edit().project.path, opened);
 
