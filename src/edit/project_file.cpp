@@ -322,7 +322,7 @@ void Project::clear() {
   path.clear();
   suggestedPath.clear();
   unsavedWork = false;
-  codeTrusted = true;
+  trustedCode.clear();
 }
 
 std::int32_t Project::getFreeSceneId() const {

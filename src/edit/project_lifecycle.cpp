@@ -142,7 +142,6 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
   bool complete = true;
   try {
     complete = project.loadProjectFile(path);
-    project.codeTrusted = !project.carriesCode();
   } catch (const std::exception& e) {
     project.clear();
     postError(L"プロジェクトの読み込みに失敗しました", path + L"\n" + firstLine(e.what()));
@@ -198,6 +197,7 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
   } catch (const std::exception&) {
     postError(L"プロジェクトの保存に失敗しました");
   }
+  if (saved && (ownFile || expanded(path) == resumePath())) keepTrustedCode(expanded(path));
   if (!quiet) {
     setStatus(L"");
     projectHistory.add(project.path);

@@ -454,7 +454,7 @@ bool createSceneFromFile(const std::wstring& path) {
                            setting.audioRate)) {
     return false;
   }
-  createObject(effectName, 0, 0, makeFileDropInitializer(path));
+  createObjectFromFile(effectName, 0, 0, path);
   return true;
 }
 

@@ -223,7 +223,7 @@ void EffectService::loadScriptFolder(const std::wstring* subFolder) {
     const bool legacy = i >= kCurrentKinds;
     for (const System::FileEntry& file : System::File::findFiles(base + L"/*." + kind.extension, base)) {
       const std::wstring fileName = file.path.substr(base.size() + 1);
-      if (trust_ == nullptr || !trust_->checkTrustModule(fileName, subFolder)) continue;
+      if (trust_ == nullptr || !trust_->checkTrustModule(fileName, subFolder, file.path)) continue;
       trustedScript = true;
       kind.registration(*this, file.path, subFolder, false, legacy, legacy ? kLegacyLanguage : nullptr);
     }
@@ -232,7 +232,7 @@ void EffectService::loadScriptFolder(const std::wstring* subFolder) {
   // it: it is asked about like the script itself.
   if (!trustedScript) return;
   for (const System::FileEntry& file : System::File::findFiles(base + L"/*.so", base)) {
-    if (!trust_->checkTrustModule(file.path.substr(base.size() + 1), subFolder)) continue;
+    if (!trust_->checkTrustModule(file.path.substr(base.size() + 1), subFolder, file.path)) continue;
     std::lock_guard<std::mutex> hold(modulesMutex_);
     trustedModules_.insert(file.path);
   }

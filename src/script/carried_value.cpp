@@ -1,7 +1,7 @@
 // Raw and table values of a script's variables are Lua expressions that a
-// project file carries. In a project its user did not trust, a value other
-// than the one the installed script declares is evaluated in a restricted
-// state of its own, and what it gives is handed to the script as a literal.
+// project file carries. A value other than the one the installed script
+// declares, and not trusted by its user, is evaluated in a restricted state
+// of its own, and what it gives is handed to the script as a literal.
 #include <cmath>
 #include <string>
 
@@ -83,7 +83,7 @@ bool literal(const LuaModule& lua, Lua::State* state, int index, int depth, std:
 }  // namespace
 
 std::string LuaInstance::carriedValue(const std::string& key, const std::string& expression) {
-  if (projectCodeTrusted() || getEffect().holdsDeclaredValue(key)) return expression;
+  if (getEffect().holdsDeclaredValue(key) || projectCodeTrusted(expression)) return expression;
   LuaModule& lua = plugin_.module;
   Lua::State* sandbox = plugin_.createLuaStateRestricted();
   std::string out;

@@ -35,9 +35,14 @@ std::int64_t counterNow() {
 
 }  // namespace
 
-bool projectCodeTrusted() {
+bool projectCodeTrusted(std::string_view code) {
   const Edit::EditService* edit = Edit::EditService::Get();
-  return edit == nullptr || edit->project.codeTrusted;
+  return edit == nullptr || edit->project.trustedCode.contains(code);
+}
+
+bool projectCodeTrusted(const Effect::ScriptEffect& effect) {
+  const Edit::EditService* edit = Edit::EditService::Get();
+  return edit == nullptr || edit->project.trustedCode.covers(effect);
 }
 
 ScriptTextSetting& scriptTextSetting() {
@@ -227,11 +232,11 @@ LuaInstance::LuaInstance(LuaBase& plugin, Effect::ScriptEffect& runEffect, Rende
   if (scriptSource == nullptr) missing("Plugin::LuaInstance::LuaInstance", "script not set.");
   hold_ = PluginHold(plugin_);
   // The script-control filter's scripts run in a private state without the
-  // module and system libraries, and so does code that came with a project
-  // its user did not trust.
+  // module and system libraries, and so does code that came with the
+  // project and was not trusted by its user.
   const bool scriptControl =
       runEffect.name != nullptr && std::wcscmp(runEffect.name, Effect::BuiltinName::kScriptEdit) == 0;
-  if (scriptControl || (runEffect.runsProjectCode() && !projectCodeTrusted())) {
+  if (scriptControl || (runEffect.runsProjectCode() && !projectCodeTrusted(runEffect))) {
     privateState_ = true;
     state_ = plugin_.createLuaStateRestricted();
   } else {
