@@ -252,6 +252,7 @@ void saveAlias(const std::wstring& subject, const wchar_t* extension,
     System::Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", path.c_str());
     System::File file;
     file.openReplace(path);
+    System::IniFile::limitToReadable(file);
     writeBody(file);
     file.commit();
   } catch (const std::exception&) {

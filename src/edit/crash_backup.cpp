@@ -116,6 +116,9 @@ void CrashBackup::update() {
   if (!running_ || edit_.isEditing() || isCurrent()) return;
   const bool unsaved = edit_.undoService != nullptr && edit_.undoService->modified;
   const std::uint64_t changes = edit_.getChangeCount();
+  // A project that cannot be copied (one too large to read back) is tried
+  // again once it changes, not at every tick.
+  if (failed_ && failedChanges_ == changes && failedUnsaved_ == unsaved) return;
   try {
     System::File file;
     file.openMemory();
@@ -125,9 +128,13 @@ void CrashBackup::update() {
     hasCopy_ = true;
     copiedChanges_ = changes;
     copiedUnsaved_ = unsaved;
+    failed_ = false;
   } catch (const std::exception& e) {
-    // The last copy stays, and the next tick tries again.
+    // The last copy stays.
     if (!std::exchange(failureLogged_, true)) System::Log::error("Edit::CrashBackup::update", "%s", e.what());
+    failed_ = true;
+    failedChanges_ = changes;
+    failedUnsaved_ = unsaved;
   }
 }
 

@@ -306,7 +306,7 @@ class EditService : public System::Service<EditService>,
   System::Config::String customMoveFrameBKey_{config_, "CustomMoveFrameB", &customMoveFrameB};
   System::Config::String customMoveFrameCKey_{config_, "CustomMoveFrameC", &customMoveFrameC};
   System::Config::String customMoveFrameDKey_{config_, "CustomMoveFrameD", &customMoveFrameD};
-  System::Config::String outputCompleteSoundFileKey_{config_, "OutputCompleteSoundFile", &outputCompleteSoundFile};
+  System::Config::Path outputCompleteSoundFileKey_{config_, "OutputCompleteSoundFile", &outputCompleteSoundFile};
   std::optional<System::Config::Saver> saver_;
 
   void lockExclusive();

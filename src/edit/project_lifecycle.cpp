@@ -50,6 +50,21 @@ bool isUsableFormat(const SceneSetting& s) {
          s.scale >= 1 && s.audioRate >= 1;
 }
 
+// Where Save asks for a name for a restored backup: the project it was
+// made from while its folder is there, else the folder of the latest
+// recent project that is; never the backup folder.
+std::wstring restoredSaveStart(const std::wstring& stored, const FileHistory& recent) {
+  const auto usable = [](const std::wstring& folder) {
+    return !folder.empty() && System::File::isDirectory(folder) && !BackupHistory::isBackupFolder(folder);
+  };
+  if (FileForm::hasFileName(stored) && usable(System::FileName::getDirectory(stored))) return stored;
+  for (const std::wstring& project : recent.paths) {
+    const std::wstring folder = System::FileName::getDirectory(project);
+    if (usable(folder)) return folder + L"/";
+  }
+  return {};
+}
+
 // The reason an exception gives, without its notes and place.
 std::wstring firstLine(const char* text) {
   const std::string_view whole(text);
@@ -135,9 +150,18 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
     postError(L"プロジェクトの読み込みに失敗しました", path + L"\n" + firstLine(e.what()));
     loaded = false;
   }
+  // A backup is a copy of work, not a project (its file names the project
+  // it was made from): it opens as unsaved work without a path, so Save
+  // asks for a name and nothing goes into the backup folder, whose
+  // rotation deletes files, unless the user chooses it.
+  const bool backup = take && loaded && BackupHistory::isBackupCopy(expanded(path), project.path);
+  if (backup) {
+    project.suggestedPath = restoredSaveStart(project.path, projectHistory);
+    project.path.clear();
+  }
   // A file that could not be read is not this project's file: taking its
   // path would let the next save write the empty project over it.
-  if (take && loaded) {
+  if (take && loaded && !backup) {
     const std::wstring& stored = project.path;
     if (!stored.empty() && FileForm::hasFileName(stored) && !equalsIgnoringCase(stored, path)) {
       project.updateEffectItemFilePath(path);
@@ -153,11 +177,12 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
   }
   if (take && loaded && complete) ownFile_ = {project.path, std::move(stamp)};
   // Continued under its stored path (the resume file), the project keeps
-  // the unsaved work the file was written with.
-  if (!take && project.unsavedWork && undoService != nullptr) undoService->modified = true;
+  // the unsaved work the file was written with; a restored backup is
+  // unsaved work too.
+  if ((backup || (!take && project.unsavedWork)) && undoService != nullptr) undoService->modified = true;
   enterScene(section, project.currentSceneId);
   setStatus(L"");
-  if (loaded) projectHistory.add(complete || !take ? project.path : expanded(path));
+  if (loaded && !backup) projectHistory.add(complete || !take ? project.path : expanded(path));
   return true;
 }
 
@@ -197,7 +222,7 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
 }
 
 bool EditService::saveProjectAs() {
-  std::wstring path = project.path;
+  std::wstring path = project.path.empty() ? project.suggestedPath : project.path;
   ProjectDialogs* dialogs = neighbours().dialogs;
   if (dialogs == nullptr ||
       !dialogs->showSaveFileDialog(path, std::wstring(kProjectFilter, std::size(kProjectFilter) - 1))) {
@@ -225,7 +250,7 @@ std::wstring EditService::processCommandLine() {
   }
   std::wstring result;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::wstring argument = System::toWide(arguments[i]);
+    const std::wstring argument = System::fromNativePath(arguments[i]);
     // Switches begin with "-". A leading "/" starts an absolute path here,
     // and a switch written that way never names a "tvp2" file anyway.
     if (argument.empty() || argument.front() == L'-') continue;

@@ -169,7 +169,7 @@ class Project {
   bool loadProjectFile(const std::wstring& path);
   // Scenes by display order (equal orders by id).
   std::vector<std::shared_ptr<Scene>> getSceneList() const;
-  // Releases every scene and the code trusted; current scene 0, empty path.
+  // Releases every scene and the code trusted; current scene 0, empty paths.
   void clear();
   // The lowest id from 1 that no scene has.
   std::int32_t getFreeSceneId() const;
@@ -180,6 +180,9 @@ class Project {
   void updateEffectItemFilePath(const std::wstring& newPath);
 
   std::wstring path;
+  // Where Save asks for a name while there is no path: for a restored
+  // backup, the project it was made from; empty otherwise.
+  std::wstring suggestedPath;
   std::int32_t currentSceneId = 0;
   // Whether the file read last was written with unsaved work.
   bool unsavedWork = false;

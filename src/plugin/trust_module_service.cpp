@@ -47,7 +47,7 @@ void TrustModuleService::load() {
       std::string digest;
       if (const auto* stored = section.find(kDigestKey)) digest = stored->text;
       // Lists written on Windows key scripts with a backslash.
-      entries_.try_emplace(System::FileName::toSlashes(System::toWide(name)),
+      entries_.try_emplace(System::FileName::toSlashes(System::fromStoredPath(name)),
                            Entry{trust, std::move(digest), false, false});
     }
   } catch (const std::exception&) {
@@ -70,7 +70,7 @@ void TrustModuleService::save() {
     System::IniFile document;
     for (const auto& [key, entry] : entries_) {
       if (!kept(key, entry)) continue;
-      const std::string section = System::toUtf8(key);
+      const std::string section = System::toStoredPath(key);
       document.getValue(section, "trust").text = std::to_string(entry.trust);
       if (!entry.digest.empty()) document.getValue(section, kDigestKey).text = entry.digest;
     }

@@ -107,6 +107,10 @@ std::wstring fromNativePath(std::string_view bytes) { return Platform::pathFromB
 
 std::wstring displayPath(std::wstring_view path) { return Platform::pathToDisplay(path); }
 
+std::string toStoredPath(std::wstring_view path) { return Platform::pathToBytes(path); }
+
+std::wstring fromStoredPath(std::string_view text) { return Platform::pathFromBytes(text); }
+
 void writeAll(File& file, std::string_view bytes) {
   constexpr std::size_t kChunk = 1u << 30;
   do {
@@ -167,6 +171,7 @@ void File::openMemory() {
 }
 
 Platform::FileHandle File::release() {
+  textLimit_.reset();
   discardTemporary();
   return std::exchange(handle_, Platform::kInvalidFile);
 }
@@ -191,6 +196,7 @@ void File::commit() {
 }
 
 void File::close() {
+  textLimit_.reset();
   if (isOpen()) {
     Platform::closeFile(handle_);
     handle_ = Platform::kInvalidFile;
@@ -211,7 +217,41 @@ void File::readBlock(void* buffer, std::uint32_t size) {
   if (done != size) throw makeWin32ErrorException("System::File::readBlock", Platform::ERROR_READ_FAULT);
 }
 
+void File::limitText(std::uint64_t maxSize, std::uint64_t maxLine) {
+  textLimit_ = TextLimit{maxSize, maxLine};
+}
+
+void File::checkTextLimit(const void* buffer, std::uint32_t size) {
+  TextLimit next = *textLimit_;
+  if (next.maxSize - std::min(next.maxSize, next.size) < size) {
+    throw makeFormattedException("System::File::write", "ini file too large.", L"more than %llu bytes",
+                                 static_cast<unsigned long long>(next.maxSize));
+  }
+  next.size += size;
+  std::string_view rest(static_cast<const char*>(buffer), size);
+  while (!rest.empty()) {
+    const std::size_t newline = rest.find('\n');
+    const std::string_view part = rest.substr(0, newline);
+    const std::size_t content = part.find_last_not_of('\r');
+    next.trailingCr = content == std::string_view::npos ? next.trailingCr + part.size() : part.size() - content - 1;
+    next.lineLength += part.size();
+    // The reader drops the CRs that end a line, and nothing else.
+    if (next.lineLength - next.trailingCr > next.maxLine) {
+      throw makeFormattedException("System::File::write", "ini file line too long.",
+                                   L"line %llu: more than %llu bytes",
+                                   static_cast<unsigned long long>(next.lineNumber),
+                                   static_cast<unsigned long long>(next.maxLine));
+    }
+    if (newline == std::string_view::npos) break;
+    next.lineLength = next.trailingCr = 0;
+    ++next.lineNumber;
+    rest.remove_prefix(newline + 1);
+  }
+  *textLimit_ = next;
+}
+
 void File::write(const void* buffer, std::uint32_t size) {
+  if (textLimit_) checkTextLimit(buffer, size);
   std::uint32_t done = 0;
   if (!Platform::writeFile(handle_, buffer, size, done))
     throw makeLastErrorException("WriteFile", "System::File::write");
@@ -270,7 +310,7 @@ std::wstring File::getSystemDirectory() {
   if (!Platform::userDataFolder(folder))
     throw makeHresultException("SHGetKnownFolderPath", "System::File::getSystemDirectory",
                                hresultFromWin32(Platform::getLastError()));
-  return toWide(folder);
+  return fromNativePath(folder);
 }
 
 std::vector<FileEntry> File::findFiles(const std::wstring& pattern, const std::optional<std::wstring>& folder) {

@@ -67,6 +67,39 @@ TEST_F(FileMenuTest, TheHistoriesListNewestFirstWhenTheMenuOpensAndReopenAProjec
   EXPECT_EQ(loaded, first.wstring());
 }
 
+// A project restored from the backup list has no path of its own: Save
+// asks for a name, starting at the project the backup was made from, an
+// export starts elsewhere than the backup folder, and nothing is written
+// there.
+TEST_F(FileMenuTest, ARestoredBackupIsSavedOnlyWhereTheUserChooses) {
+  const fs::path project = folders_.install() / "films" / "work.tvp2";
+  fs::create_directories(project.parent_path());
+  std::wstring backup, restored = L"(not restored)";
+  std::vector<std::wstring> backupsBefore;
+  runProgram([&] {
+    Edit::EditService* edit = Edit::EditService::Get();
+    edit->project.path = project.wstring();
+    ASSERT_TRUE(edit->saveCurrentProject());
+    edit->backupHistory.autoBackupProject();
+    backup = edit->backupHistory.getPath(0);
+    Window::WindowService::Get()->refreshMenus();
+    choose(0, L"&1 " + backup);
+    restored = edit->project.path;
+    script().fileAnswers.push_back(std::nullopt);
+    choose(0, L"プロジェクトを保存");
+    script().fileAnswers.push_back(std::nullopt);
+    choose(0, L"PNGファイル出力");
+  });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(restored, L"");
+  ASSERT_EQ(script().fileDialogs.size(), 2u);
+  EXPECT_TRUE(script().fileDialogs[0].save);
+  EXPECT_EQ(script().fileDialogs[0].file, project.wstring());
+  const fs::path backups = fs::path(backup).parent_path();
+  EXPECT_NE(fs::path(script().fileDialogs[1].initialFolder), backups) << "the export starts elsewhere";
+  EXPECT_EQ(std::distance(fs::directory_iterator(backups), fs::directory_iterator()), 1);
+}
+
 TEST_F(FileMenuTest, SaveAsksForANameOnceAndCancellingSavesNothing) {
   std::size_t dialogs = 0;
   bool savedAfterCancel = true;

@@ -8,6 +8,7 @@
 #include "plugin/trust_module_service.h"
 #include "plugin_fixture.h"
 #include "system/digest.h"
+#include "system/file.h"
 #include "system/installer.h"
 
 namespace PluginTest {
@@ -151,6 +152,23 @@ TEST_F(TrustTest, ScriptsAreKeyedByFolderAndName) {
   trust.save();
   EXPECT_NE(list().find("[effects/glow.anm2]"), std::string::npos);
   EXPECT_NE(list().find("[old/blur.anm2]"), std::string::npos);
+}
+
+// A module named in bytes that are not UTF-8 is kept under those bytes: it
+// is asked about once, and a module whose name only reads the same on the
+// screen is another module.
+TEST_F(TrustTest, AModuleNamedInBytesThatAreNotUtf8IsKeptByThem) {
+  // The same content under both names.
+  const auto file = [&](const std::string& name) {
+    fs::create_directories(files_ / "p");
+    TestSupport::writeFile(files_ / "p" / name, "module");
+    return System::fromNativePath((files_ / "p" / name).string());
+  };
+  const std::wstring odd = file("caf\xE9.tvi2"), lookalike = file("caf\xEF\xBF\xBD.tvi2");
+  EXPECT_EQ(start({odd}), std::vector<bool>{true});
+  EXPECT_NE(list().find("[caf\xE9.tvi2]\r\ntrust=1\r\n"), std::string::npos) << list();
+  EXPECT_EQ(start({odd, lookalike}), (std::vector<bool>{true, true}));
+  EXPECT_EQ(g_asked, (std::vector<std::wstring>{System::fromNativePath("caf\xE9.tvi2"), L"caf\uFFFD.tvi2"}));
 }
 
 TEST_F(TrustTest, WithoutADialogNothingNewIsTrusted) {

@@ -387,6 +387,67 @@ TEST(File, AReplaceKilledMidwayLeavesNothingBehind) {
       << "no temporary file outlives the process";
 }
 
+// A text bounded for its reader (lines of 4 bytes, files of 16 here):
+// the CRs and the LF that end a line are not counted, a line may come in
+// several writes, and the write that would pass a limit is refused whole,
+// so the previous file stays.
+TEST(File, ATextLimitCountsAsItsReaderDoesAndRefusesAWriteWhole) {
+  constexpr std::size_t kNone = ~std::size_t{0};
+  struct Case {
+    const char* what;
+    std::vector<std::string> writes;
+    std::size_t refused;
+    const char* message;
+  };
+  const char* kLine = "ini file line too long.\n\n[Note]\nline ";
+  const char* kSize = "ini file too large.\n\n[Note]\nmore than 16 bytes";
+  const Case cases[] = {
+      {"line ends are not counted", {"abcd\r\n", "ef\r\r\n", "ijkl"}, kNone, nullptr},
+      {"a line across writes", {"ab", "cd", "e\r\n"}, 2, kLine},
+      {"CRs across writes before a LF", {"abcd\r", "\r", "\n"}, kNone, nullptr},
+      {"a byte after CRs", {"abcd\r", "\rx"}, 1, kLine},
+      {"a CR inside a line", {"ab\rcd\n"}, 0, kLine},
+      {"the third line of a write", {"abcd\nabcd\nabcde\n"}, 0, kLine},
+      {"the whole file", {"abc\r\n", "abc\r\n", "abc\r\n", "a"}, kNone, nullptr},
+      {"a byte more", {"abc\r\n", "abc\r\n", "abc\r\n", "ab"}, 3, kSize},
+  };
+  TestSupport::TempDir dir;
+  const auto target = dir / "doc.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSupport::writeFile(target, "previous");
+    File file;
+    file.openReplace(target.wstring());
+    file.limitText(16, 4);
+    std::string written;
+    std::size_t refused = kNone;
+    for (std::size_t i = 0; i < c.writes.size() && refused == kNone; ++i) {
+      const std::string& bytes = c.writes[i];
+      const std::string error =
+          TestSupport::exceptionText([&] { file.write(bytes.data(), static_cast<std::uint32_t>(bytes.size())); });
+      if (error == "(no exception)") {
+        written += bytes;
+        continue;
+      }
+      refused = i;
+      EXPECT_TRUE(c.message != nullptr && error.rfind(c.message, 0) == 0) << error;
+      EXPECT_EQ(file.getSize(), written.size()) << "nothing of the refused write";
+    }
+    EXPECT_EQ(refused, c.refused);
+    if (refused == kNone) file.commit();
+    file.close();
+    EXPECT_EQ(TestSupport::readFile(target), refused == kNone ? written : "previous");
+  }
+  File unbounded;
+  unbounded.openReplace(target.wstring());
+  unbounded.limitText(16, 4);
+  unbounded.close();
+  unbounded.openReplace(target.wstring());
+  unbounded.write("no limit after a close\n", 23);
+  unbounded.commit();
+  EXPECT_EQ(TestSupport::readFile(target), "no limit after a close\n");
+}
+
 TEST(File, DeleteFileGuardRemovesItsFile) {
   TestSupport::TempDir dir;
   const std::wstring kept = (dir / "kept").wstring(), removed = (dir / "removed").wstring();
