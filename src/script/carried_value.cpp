@@ -97,6 +97,7 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
     } catch (...) {
       // A state broken by a fault is abandoned, as a run's own would be.
       bound.abandon();
+      plugin_.releaseRestrictedState(sandbox, true);
       throw;
     }
     made = status == 0 && literal(lua, sandbox, -1, 0, out);
@@ -107,7 +108,7 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
                          System::toWide(problem).c_str());
     out = "nil";
   }
-  MemoryLimit::close(lua, sandbox);
+  plugin_.releaseRestrictedState(sandbox, false);
   return out;
 }
 

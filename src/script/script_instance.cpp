@@ -272,7 +272,7 @@ void LuaInstance::enter() {
 
 LuaInstance::~LuaInstance() {
   if (privateState_) {
-    if (!broken_) MemoryLimit::close(plugin_.module, state_);
+    plugin_.releaseRestrictedState(state_, broken_);
   } else if (detached_) {
     plugin_.releaseDetachedState(state_, broken_);
   } else {
