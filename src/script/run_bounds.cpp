@@ -141,7 +141,7 @@ void MemoryLimit::install(const LuaModule& lua, Lua::State* state, std::size_t l
   const Lua::Alloc base = lua.lua_getallocf(state, &baseData);
   const auto inUse = static_cast<std::size_t>(lua.lua_gc(state, Lua::kGcCount, 0)) * 1024 +
                      static_cast<std::size_t>(lua.lua_gc(state, Lua::kGcCountB, 0));
-  lua.lua_setallocf(state, &limitedAlloc, new Limiter{base, baseData, inUse, limit, false});
+  lua.lua_setallocf(state, &limitedAlloc, new Limiter{base, baseData, inUse, limit, false, 0, {}, 0});
 }
 
 bool MemoryLimit::reached(const LuaModule& lua, Lua::State* state) {
