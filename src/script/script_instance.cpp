@@ -13,6 +13,7 @@
 #include "script/neighbours.h"
 #include "script/run_bounds.h"
 #include "script/script_plugin.h"
+#include "script/time_limit_notice.h"
 #include "system/exception.h"
 #include "system/file_name.h"
 #include "system/log.h"
@@ -277,7 +278,7 @@ void LuaInstance::enter() {
 
 LuaInstance::~LuaInstance() {
   if (privateState_) {
-    if (!broken_) MemoryLimit::close(plugin_.module, state_);
+    plugin_.releaseRestrictedState(state_, broken_);
   } else if (detached_) {
     plugin_.releaseDetachedState(state_, broken_);
   } else {
@@ -379,6 +380,7 @@ void LuaInstance::throwScriptError(const std::string& loaded) {
     message = kMemoryLimitMessage;
   }
   reportScriptError(message, loaded);
+  if (message.find(kTimeLimitMessage) != std::string::npos) reportTimeLimit(*this);
   lua.pop(state_, 1);
   throw std::runtime_error(message);
 }

@@ -27,6 +27,7 @@
 #include "effects/text_input.h"
 #include "plugin/neighbours.h"
 #include "script/run_bounds.h"
+#include "script/script_plugin.h"
 #include "script_frame_fixture.h"
 #include "system/installer.h"
 #include "system/text.h"
@@ -352,6 +353,32 @@ TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) 
     EXPECT_EQ(fs::exists(marker), trust);
   }
   EXPECT_EQ(questions_.asked.size(), 2u);
+}
+
+// A declined text that draws its own layer runs restricted blocks nested in
+// each other: they stop at the nesting limit, the frame is drawn, and the
+// program goes on editing and drawing.
+TEST_P(ProjectCodeTest, ADeclinedTextThatDrawsItsOwnLayerStopsAtTheNestingLimit) {
+  start({}, 64);
+  placeText(L"<?debug_print('in')?>A<?obj.load('layer', 1)?>");
+  g_answer = false;
+  ASSERT_TRUE(edit().loadProject(saveAs("itself.tvp2"), false, true));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    renderFrame();
+    int entered = 0;
+    for (const auto& entry : log_.ofType("SCRIPT")) entered += entry.message == "in" ? 1 : 0;
+    EXPECT_EQ(entered, static_cast<int>(Plugin::LuaBase::kMaxDepth));
+    bool refused = false;
+    for (const auto& entry : log_.ofType("WARN"))
+      refused = refused || entry.message.find("lua recursive call limit exceeded.") != std::string::npos;
+    EXPECT_TRUE(refused);
+    for (const auto& entry : log_.ofType("ERROR"))
+      EXPECT_EQ(entry.message.find("structured exception"), std::string::npos) << entry.message;
+    log_.clear();
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+  }
 }
 
 // The clock of the time limit: still until the edit waits, then a tenth of
