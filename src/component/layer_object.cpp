@@ -444,7 +444,7 @@ bool EditLayerObjectControl::procDrop(std::int32_t x, std::int32_t y, Window::Dr
       Event::EventService::postError(L"このファイルには対応していません");
       return false;
     }
-    Edit::EditCommand::createObject(name, layer++, frame, Edit::EditCommand::makeFileDropInitializer(file));
+    Edit::EditCommand::createObjectFromFile(name, layer++, frame, file);
   }
   return true;
 }

@@ -75,7 +75,7 @@ bool PreviewEditComponent::procDrop(std::int32_t, std::int32_t, Window::DropInfo
       Dialog::postError(L"このファイルには対応していません");
       return false;
     }
-    Edit::EditCommand::createObject(input, layer++, frame, Edit::EditCommand::makeFileDropInitializer(path));
+    Edit::EditCommand::createObjectFromFile(input, layer++, frame, path);
   }
   return true;
 }

@@ -14,6 +14,7 @@
 #include "script/neighbours.h"
 #include "script/run_bounds.h"
 #include "script/script_plugin.h"
+#include "script/time_limit_notice.h"
 #include "system/exception.h"
 #include "system/file_name.h"
 #include "system/log.h"
@@ -36,9 +37,14 @@ std::int64_t counterNow() {
 
 }  // namespace
 
-bool projectCodeTrusted() {
+bool projectCodeTrusted(std::string_view code) {
   const Edit::EditService* edit = Edit::EditService::Get();
-  return edit == nullptr || edit->project.codeTrusted;
+  return edit == nullptr || edit->project.trustedCode.contains(code);
+}
+
+bool projectCodeTrusted(const Effect::ScriptEffect& effect) {
+  const Edit::EditService* edit = Edit::EditService::Get();
+  return edit == nullptr || edit->project.trustedCode.covers(effect);
 }
 
 ScriptTextSetting& scriptTextSetting() {
@@ -228,11 +234,11 @@ LuaInstance::LuaInstance(LuaBase& plugin, Effect::ScriptEffect& runEffect, Rende
   if (scriptSource == nullptr) missing("Plugin::LuaInstance::LuaInstance", "script not set.");
   hold_ = PluginHold(plugin_);
   // The script-control filter's scripts run in a private state without the
-  // module and system libraries, and so does code that came with a project
-  // its user did not trust.
+  // module and system libraries, and so does code that came with the
+  // project and was not trusted by its user.
   const bool scriptControl =
       runEffect.name != nullptr && std::wcscmp(runEffect.name, Effect::BuiltinName::kScriptEdit) == 0;
-  if (scriptControl || (runEffect.runsProjectCode() && !projectCodeTrusted())) {
+  if (scriptControl || (runEffect.runsProjectCode() && !projectCodeTrusted(runEffect))) {
     privateState_ = true;
     state_ = plugin_.createLuaStateRestricted();
   } else {
@@ -273,7 +279,7 @@ void LuaInstance::enter() {
 
 LuaInstance::~LuaInstance() {
   if (privateState_) {
-    if (!broken_) MemoryLimit::close(plugin_.module, state_);
+    plugin_.releaseRestrictedState(state_, broken_);
   } else if (detached_) {
     plugin_.releaseDetachedState(state_, broken_);
   } else {
@@ -417,7 +423,10 @@ void LuaInstance::throwScriptError() {
     message = kMemoryLimitMessage;
   }
   // Code that gave way to an edit did nothing wrong.
-  if (!interrupted) reportScriptError(message, loaded_ != nullptr ? *loaded_ : std::string());
+  if (!interrupted) {
+    reportScriptError(message, loaded_ != nullptr ? *loaded_ : std::string());
+    if (message.find(kTimeLimitMessage) != std::string::npos) reportTimeLimit(*this);
+  }
   throw std::runtime_error(message);
 }
 
