@@ -25,6 +25,7 @@
 #include "media/media_services.h"
 #include "effect/effect_items.h"
 #include "effect/script_effect.h"
+#include "effects/script_edit.h"
 #include "effects/text_input.h"
 #include "plugin/neighbours.h"
 #include "script/run_bounds.h"
@@ -448,6 +449,53 @@ TEST_P(ProjectCodeTest, TheBlocksOfOneTextShareTheFramesBound) {
   EXPECT_EQ(failed, 12);
   // One bound is ten readings of this clock; twelve would be 120.
   EXPECT_LT(g_readings, 60);
+}
+
+// A block that draws another layer in a loop runs that layer's block
+// nested in its own: the nested run spends the frame's bound with the
+// outer one, so the endless inner block runs once, not once per fresh ten
+// seconds.
+TEST_P(ProjectCodeTest, ARunNestedInAnotherSharesItsBound) {
+  start({}, 64);
+  placeText(L"<?while true do obj.load('layer', 2) end?>", 0);
+  placeText(L"<?debug_print('in') while true do end?>", 1);
+  g_readings = 0;
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastClock);
+  renderFrame();
+  Plugin::setScriptClock(previous);
+  int entered = 0;
+  for (const auto& entry : log_.ofType("SCRIPT")) entered += entry.message == "in" ? 1 : 0;
+  EXPECT_EQ(entered, 1);
+  EXPECT_LT(g_readings, 60);
+}
+
+// obj made to raise where the engine reads it after the run, by a script
+// control in an opened project (always restricted) and by installed
+// objects of both libraries:
+// each run fails with the script's error, and the program goes on drawing
+// and editing.
+TEST_P(ProjectCodeTest, AnObjThatRaisesAfterTheRunFailsOnlyItsRun) {
+  const std::string raising = "obj.ox = nil setmetatable(obj, {__index = function() error('raised') end})";
+  start({{"raising.obj2", "--script:luaJIT\n" + raising}, {"raising51.obj2", "--script:lua\n" + raising}}, 64);
+  auto text = placeText(L"A");
+  auto& control = dynamic_cast<Effect::ScriptEdit&>(addFilter(*text, Effect::ScriptEdit::kName));
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    control.script.value = System::toWide(raising);
+  }
+  addObject(L"raising", 1);
+  addObject(L"raising51", 2);
+  ASSERT_TRUE(edit().loadProject(saveAs("raising.tvp2"), false, true));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    renderFrame();
+    int failed = 0;
+    for (const auto& entry : log_.ofType("WARN")) failed += entry.message.find(": raised") != std::string::npos;
+    EXPECT_EQ(failed, 3);
+    log_.clear();
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+  }
 }
 
 // The steady clock, counted: readings show that the block runs.
