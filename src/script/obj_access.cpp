@@ -16,14 +16,17 @@ namespace Plugin {
 // One access, read and written by a function that holds nothing of C++
 // while the library may raise.
 struct TableAccess {
-  enum Kind { Check, GetNumber, SetNumber, SetBoolean, SetText };
+  enum Kind { Check, GetNumbers, SetNumbers, SetBoolean, SetText };
   Kind kind;
   const char* table;  // a global
   const char* field;
-  double number;
   bool flag;
   const char* text;
   bool isTable;  // what the global held
+  // The fields GetNumbers reads and SetNumbers writes.
+  ScriptPluginInstance::Field* read = nullptr;
+  const ScriptPluginInstance::Field* written = nullptr;
+  std::size_t count = 0;
 };
 
 namespace {
@@ -37,13 +40,18 @@ int accessEntry(Lua::State* L) {
   switch (request.kind) {
     case TableAccess::Check:
       break;
-    case TableAccess::GetNumber:
-      lua.lua_getfield(L, -1, request.field);
-      request.number = lua.lua_tonumber(L, -1);
+    case TableAccess::GetNumbers:
+      for (std::size_t i = 0; i < request.count; ++i) {
+        lua.lua_getfield(L, -1, request.read[i].name);
+        request.read[i].value = lua.lua_tonumber(L, -1);
+        lua.pop(L, 1);
+      }
       break;
-    case TableAccess::SetNumber:
-      lua.lua_pushnumber(L, request.number);
-      lua.lua_setfield(L, -2, request.field);
+    case TableAccess::SetNumbers:
+      for (std::size_t i = 0; i < request.count; ++i) {
+        lua.lua_pushnumber(L, request.written[i].value);
+        lua.lua_setfield(L, -2, request.written[i].name);
+      }
       break;
     case TableAccess::SetBoolean:
       lua.lua_pushboolean(L, request.flag ? 1 : 0);
@@ -63,7 +71,7 @@ int accessEntry(Lua::State* L) {
 }
 
 TableAccess objAccess(TableAccess::Kind kind, const char* field) {
-  return TableAccess{kind, "obj", field, 0, false, nullptr, false};
+  return TableAccess{kind, "obj", field, false, nullptr, false};
 }
 
 }  // namespace
@@ -90,15 +98,29 @@ void LuaInstance::pullObj() {
 }
 
 double LuaInstance::getFieldNumber(const char* name) {
-  TableAccess request = objAccess(TableAccess::GetNumber, name);
-  access(request);
-  if (!request.isTable) objMissing();
-  return request.number;
+  Field field{name, 0};
+  getFieldNumbers({&field, 1});
+  return field.value;
 }
 
 void LuaInstance::setFieldNumber(const char* name, double value) {
-  TableAccess request = objAccess(TableAccess::SetNumber, name);
-  request.number = value;
+  const Field field{name, value};
+  setFieldNumbers({&field, 1});
+}
+
+// Each list of fields is one protected call.
+void LuaInstance::getFieldNumbers(std::span<Field> fields) {
+  TableAccess request = objAccess(TableAccess::GetNumbers, nullptr);
+  request.read = fields.data();
+  request.count = fields.size();
+  access(request);
+  if (!request.isTable) objMissing();
+}
+
+void LuaInstance::setFieldNumbers(std::span<const Field> fields) {
+  TableAccess request = objAccess(TableAccess::SetNumbers, nullptr);
+  request.written = fields.data();
+  request.count = fields.size();
   access(request);
   if (!request.isTable) objMissing();
 }
@@ -114,7 +136,7 @@ void LuaInstance::setPackagePath() {
   if (privateState_) return;
   std::string path = System::toUtf8(scriptSource->folder) + "/?.lua";
   const auto setPath = [this](const char* field, const std::string& value) {
-    TableAccess request{TableAccess::SetText, "package", field, 0, false, value.c_str(), false};
+    TableAccess request{TableAccess::SetText, "package", field, false, value.c_str(), false};
     access(request);
   };
   setPath("path", path);

@@ -110,7 +110,9 @@ class Watchdog {
   std::condition_variable wake_;
   std::vector<Watched*> runs_;
   bool stopping_ = false;
-  bool sleeping_ = true;  // waits for a run to be listed
+  // Waits for a run to be listed: only then does a new run wake it (a
+  // watchdog woken at every run would cost each run a switch).
+  bool sleeping_ = false;
   std::thread thread_;
 };
 

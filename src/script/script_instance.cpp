@@ -80,6 +80,14 @@ void ScriptPluginInstance::setFieldBoolean(const char*, bool) {
   missing("Plugin::ScriptPluginInstance::setFieldBoolean", "not implement.");
 }
 
+void ScriptPluginInstance::setFieldNumbers(std::span<const Field> fields) {
+  for (const Field& field : fields) setFieldNumber(field.name, field.value);
+}
+
+void ScriptPluginInstance::getFieldNumbers(std::span<Field> fields) {
+  for (Field& field : fields) field.value = getFieldNumber(field.name);
+}
+
 void ScriptPluginInstance::setImage(std::unique_ptr<Media::ResourceBuffer> newImage) { image = std::move(newImage); }
 
 std::unique_ptr<Media::ResourceBuffer> ScriptPluginInstance::takeImage() { return std::move(image); }
@@ -149,36 +157,42 @@ void ScriptPluginInstance::pushObj() {
   std::int32_t height = 0;
   scriptRenderAccess().getSceneSize(context, width, height);
 
-  setFieldNumber("w", image != nullptr ? image->width : 0);
-  setFieldNumber("h", image != nullptr ? image->height : 0);
-  setFieldNumber("index", context.index);
-  setFieldNumber("num", context.num);
-  setFieldNumber("frame", context.frame - start - shift);
-  setFieldNumber("time", (context.framePosition - start - shift) * scale / rate);
-  setFieldNumber("totalframe", totalFrame);
-  setFieldNumber("totaltime", totalFrame * scale / rate);
-  setFieldNumber("framerate", rate / scale);
-  setFieldNumber("screen_w", width);
-  setFieldNumber("screen_h", height);
-  setFieldNumber("layer", context.layer + 1);
+  const Field common[] = {
+      {"w", image != nullptr ? static_cast<double>(image->width) : 0},
+      {"h", image != nullptr ? static_cast<double>(image->height) : 0},
+      {"index", static_cast<double>(context.index)},
+      {"num", static_cast<double>(context.num)},
+      {"frame", static_cast<double>(context.frame - start - shift)},
+      {"time", (context.framePosition - start - shift) * scale / rate},
+      {"totalframe", static_cast<double>(totalFrame)},
+      {"totaltime", totalFrame * scale / rate},
+      {"framerate", rate / scale},
+      {"screen_w", static_cast<double>(width)},
+      {"screen_h", static_cast<double>(height)},
+      {"layer", static_cast<double>(context.layer + 1)},
+  };
+  setFieldNumbers(common);
 
   if (getEffect().media != Effect::kVideo) return;
   const Effect::OutputView view = scriptRenderAccess().getOutputView(context);
-  setFieldNumber("x", view.x - context.ox);
-  setFieldNumber("y", view.y - context.oy);
-  setFieldNumber("z", view.z - context.oz);
-  setFieldNumber("ox", context.ox);
-  setFieldNumber("oy", context.oy);
-  setFieldNumber("oz", context.oz);
-  setFieldNumber("rx", context.rx);
-  setFieldNumber("ry", context.ry);
-  setFieldNumber("rz", context.rz);
-  setFieldNumber("cx", context.cx);
-  setFieldNumber("cy", context.cy);
-  setFieldNumber("cz", context.cz);
-  setFieldNumber("zoom", std::max({context.zoomX, context.zoomY, context.zoomZ}));
-  setFieldNumber("aspect", aspectOf(context.zoomX, context.zoomY));
-  setFieldNumber("alpha", context.alpha);
+  const Field placement[] = {
+      {"x", view.x - context.ox},
+      {"y", view.y - context.oy},
+      {"z", view.z - context.oz},
+      {"ox", context.ox},
+      {"oy", context.oy},
+      {"oz", context.oz},
+      {"rx", context.rx},
+      {"ry", context.ry},
+      {"rz", context.rz},
+      {"cx", context.cx},
+      {"cy", context.cy},
+      {"cz", context.cz},
+      {"zoom", std::max({context.zoomX, context.zoomY, context.zoomZ})},
+      {"aspect", aspectOf(context.zoomX, context.zoomY)},
+      {"alpha", context.alpha},
+  };
+  setFieldNumbers(placement);
 }
 
 double ScriptPluginInstance::aspectOf(float sx, float sy) {
@@ -190,17 +204,17 @@ double ScriptPluginInstance::aspectOf(float sx, float sy) {
 void ScriptPluginInstance::pullObj() {
   Render::RenderObject& context = getRenderVideoTarget();
   if (getEffect().media != Effect::kVideo) return;
-  const struct {
-    const char* name;
-    float Render::RenderObject::*field;
-  } fields[] = {
-      {"ox", &Render::RenderObject::ox}, {"oy", &Render::RenderObject::oy}, {"oz", &Render::RenderObject::oz},
-      {"rx", &Render::RenderObject::rx}, {"ry", &Render::RenderObject::ry}, {"rz", &Render::RenderObject::rz},
-      {"cx", &Render::RenderObject::cx}, {"cy", &Render::RenderObject::cy}, {"cz", &Render::RenderObject::cz},
+  Field read[] = {{"ox", 0}, {"oy", 0}, {"oz", 0}, {"rx", 0},   {"ry", 0},     {"rz", 0},
+                   {"cx", 0}, {"cy", 0}, {"cz", 0}, {"zoom", 0}, {"aspect", 0}, {"alpha", 0}};
+  getFieldNumbers(read);
+  float Render::RenderObject::* const placed[] = {
+      &Render::RenderObject::ox, &Render::RenderObject::oy, &Render::RenderObject::oz,
+      &Render::RenderObject::rx, &Render::RenderObject::ry, &Render::RenderObject::rz,
+      &Render::RenderObject::cx, &Render::RenderObject::cy, &Render::RenderObject::cz,
   };
-  for (const auto& field : fields) context.*field.field = static_cast<float>(getFieldNumber(field.name));
+  for (std::size_t i = 0; i < std::size(placed); ++i) context.*placed[i] = static_cast<float>(read[i].value);
 
-  const auto zoom = static_cast<float>(getFieldNumber("zoom"));
+  const auto zoom = static_cast<float>(read[9].value);
   const float largest = std::max({context.zoomX, context.zoomY, context.zoomZ});
   if (largest <= 0) {
     context.zoomX = zoom;
@@ -211,7 +225,7 @@ void ScriptPluginInstance::pullObj() {
     context.zoomY *= factor;
     context.zoomZ *= factor;
   }
-  const auto aspect = static_cast<float>(getFieldNumber("aspect"));
+  const auto aspect = static_cast<float>(read[10].value);
   const float m = std::max(context.zoomX, context.zoomY);
   if (aspect < 0) {
     context.zoomX = m;
@@ -220,7 +234,7 @@ void ScriptPluginInstance::pullObj() {
     context.zoomX = m * (1 - aspect);
     context.zoomY = m;
   }
-  context.alpha = static_cast<float>(getFieldNumber("alpha"));
+  context.alpha = static_cast<float>(read[11].value);
 }
 
 // The Lua instance.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,14 @@ class ScriptPluginInstance : public Effect::MovementScriptInstance, public Effec
   virtual double getFieldNumber(const char* name);
   virtual void setFieldNumber(const char* name, double value);
   virtual void setFieldBoolean(const char* name, bool value);
+  // Several fields at once, in order: what pushObj and pullObj use, so that
+  // a language can make them one call.
+  struct Field {
+    const char* name;
+    double value;
+  };
+  virtual void setFieldNumbers(std::span<const Field> fields);
+  virtual void getFieldNumbers(std::span<Field> fields);
 
   void setImage(std::unique_ptr<Media::ResourceBuffer> image) override;
   std::unique_ptr<Media::ResourceBuffer> takeImage() override;
@@ -136,6 +145,8 @@ class LuaInstance final : public ScriptPluginInstance {
   double getFieldNumber(const char* name) override;
   void setFieldNumber(const char* name, double value) override;
   void setFieldBoolean(const char* name, bool value) override;
+  void setFieldNumbers(std::span<const Field> fields) override;
+  void getFieldNumbers(std::span<Field> fields) override;
 
   // Opens the access of the field functions to the global obj table;
   // throws "obj table not defined" when the script replaced obj by
