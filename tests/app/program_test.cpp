@@ -20,6 +20,7 @@
 #include "effect/builtin_names.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
+#include "effects/text_input.h"
 #include "media/direct2d_service.h"
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
@@ -35,9 +36,8 @@
 #include "plugin/neighbours.h"
 #include "plugin/output_service.h"
 #include "render/render_service.h"
-#include "script/run_bounds.h"
-#include "effects/text_input.h"
 #include "resource/resource_service.h"
+#include "script/run_bounds.h"
 #include "support/test_support.h"
 #include "support/ui_support.h"
 #include "system/event_service.h"
@@ -172,7 +172,8 @@ TEST_F(ProgramTest, EverySectionReachesTheMainIniFile) {
   const std::string ini = mainIni();
   for (const char* line :
        {"[Logger]", "MaxViewLine=200", "MaxFileNum=5", "ViewLogLevel=2", "FileLogLevel=4", "DebuggerLogLevel=0",
-        "[Translate]", "[Direct3D]", "MultiSampleCount=8", "OutputYUVColorSpace=", "[Edit]", "ProjectWidth=1920", "[Window]", "x=0", "zoom=0", "[Movement.移動無し]", "[Effect.音量調整]"})
+        "[Translate]", "[Direct3D]", "MultiSampleCount=8", "OutputYUVColorSpace=", "[Edit]", "ProjectWidth=1920",
+        "[Window]", "x=0", "zoom=0", "[Movement.移動無し]", "[Effect.音量調整]"})
     EXPECT_NE(ini.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << ini;
 }
 
@@ -290,10 +291,17 @@ TEST_F(ProgramTest, TheWindowsStandInStartUpOrder) {
   };
   App::run(App::startupSteps(), f);
   EXPECT_TRUE(shown_.empty());
-  const std::vector<std::string> expected = {
-      "Window.edit", "Window.setting", "Window.preview", "Window.setting.color hidden", "Window.setting.time hidden",
-      "Window.setting.text hidden", "Window.scene.list", "Window.object.list", "Window.explorer:1",
-      "Window.explorer:2 hidden", "Window.log hidden"};
+  const std::vector<std::string> expected = {"Window.edit",
+                                             "Window.setting",
+                                             "Window.preview",
+                                             "Window.setting.color hidden",
+                                             "Window.setting.time hidden",
+                                             "Window.setting.text hidden",
+                                             "Window.scene.list",
+                                             "Window.object.list",
+                                             "Window.explorer:1",
+                                             "Window.explorer:2 hidden",
+                                             "Window.log hidden"};
   EXPECT_EQ(windows, expected);
   // Each keeps its placement in its own section (an explorer beside its
   // view settings).
@@ -402,14 +410,14 @@ std::vector<std::wstring> timeLimitBoxes() {
   return texts;
 }
 
-// The number the block printed last: how often it has run.
-std::wstring lastPrinted() {
+// How often the block has run: the lines it printed. A state that met
+// the limit is made anew, so its own count would start again.
+std::size_t printedRuns() {
   System::Logger& logger = *System::Logger::Get();
   std::lock_guard lock(logger.mutex);
-  const auto found = std::find_if(logger.viewList.begin(), logger.viewList.end(), [](const System::Logger::Entry& entry) {
-    return entry.text.find("] runs ") != std::string::npos;
-  });
-  return found != logger.viewList.end() ? System::toWide(found->text.substr(found->text.rfind(' ') + 1)) : L"";
+  return static_cast<std::size_t>(std::count_if(
+      logger.viewList.begin(), logger.viewList.end(),
+      [](const System::Logger::Entry& entry) { return entry.text.find("] runs ") != std::string::npos; }));
 }
 
 // A block that never ends meets the time limit at every frame it is drawn
@@ -422,7 +430,8 @@ TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
   const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastScriptClock);
   App::Frame f = frame();
   std::vector<std::wstring> afterFrames, afterEdit;
-  std::wstring named, runsBefore, runsAfter;
+  std::wstring named;
+  std::size_t runsBefore = 0, runsAfter = 0;
   bool ended = false;
   Plugin::OutputService::Result result = Plugin::OutputService::Result::None;
   f.messageLoop = [&, loop = f.messageLoop] {
@@ -451,12 +460,12 @@ TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
     draw(3);
     afterEdit = timeLimitBoxes();
 
-    runsBefore = lastPrinted();
+    runsBefore = printedRuns();
     Plugin::OutputService& output = *Plugin::OutputService::Get();
     output.outputFile(0);
     ended = turnUntilTheExportEnds();
     result = output.getLastResult();
-    runsAfter = lastPrinted();
+    runsAfter = printedRuns();
     ::Undo::UndoService::Get()->modified = false;
     loop();
   };
@@ -473,8 +482,8 @@ TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[2].find(L"ファイル出力に失敗しました\n" + out.wstring()), 0u) << System::toUtf8(all[2]);
   EXPECT_NE(all[2].find(named), std::wstring::npos) << System::toUtf8(all[2]);
-  ASSERT_FALSE(runsBefore.empty());
-  EXPECT_EQ(std::stoi(runsAfter), std::stoi(runsBefore) + 1) << "the export stopped at its first frame";
+  ASSERT_GT(runsBefore, 0u);
+  EXPECT_EQ(runsAfter, runsBefore + 1) << "the export stopped at its first frame";
 }
 
 }  // namespace

@@ -330,7 +330,14 @@ TEST_F(LifecycleTest, ProjectsAtTheReadLimitsSaveAndOpenAndABytePastThemIsNotSav
       edit().onApplicationExit();
       edit().editResume = 0;
     }
-    EXPECT_EQ(errors(), std::vector<std::wstring>(c.fileLimit != 0 ? 3 : 1, L"プロジェクトの保存に失敗しました"));
+    // Each box names its file and the limit it met.
+    const std::wstring reason = c.fileLimit != 0 ? L"ini file too large." : L"ini file line too long.";
+    ASSERT_EQ(errors().size(), c.fileLimit != 0 ? 3u : 1u);
+    EXPECT_EQ(errors()[0], L"プロジェクトの保存に失敗しました\n" + pathOf("p.tvp2") + L"\n" + reason);
+    for (const std::wstring& error : errors()) {
+      EXPECT_EQ(error.rfind(L"プロジェクトの保存に失敗しました\n", 0), 0u) << System::toUtf8(error);
+      EXPECT_TRUE(error.ends_with(L"\n" + reason)) << System::toUtf8(error);
+    }
     EXPECT_TRUE(modified());
     EXPECT_EQ(fs::last_write_time(folder / "p.tvp2"), savedTime);
     EXPECT_EQ(size(), savedSize);
