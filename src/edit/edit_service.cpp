@@ -7,6 +7,7 @@
 #include "edit/project_convert.h"
 #include "effect/effect_items.h"
 #include "effect/movement.h"
+#include "system/code_budget.h"
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/log.h"
@@ -244,7 +245,10 @@ void EditService::checkNotWriter(const char* place) const {
 
 void EditService::lockExclusive() {
   checkNotWriter("Edit::EditService::beginUpdate");
-  lock_.lock();
+  // A preview or playback frame whose scripts keep the data longer than an
+  // edit should wait is asked to let its code go; the frame is drawn again
+  // after the edit.
+  lock_.lock(kEditPatience, [] { System::CodeBudget::interruptInteractive(); });
   writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 

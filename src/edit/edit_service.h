@@ -309,6 +309,9 @@ class EditService : public System::Service<EditService>,
   System::Config::Path outputCompleteSoundFileKey_{config_, "OutputCompleteSoundFile", &outputCompleteSoundFile};
   std::optional<System::Config::Saver> saver_;
 
+  // How long an edit waits for the frames that read the data before it
+  // interrupts their scripts.
+  static constexpr std::chrono::milliseconds kEditPatience{250};
   void lockExclusive();
   void unlockExclusive();
   void checkNotWriter(const char* place) const;

@@ -12,6 +12,7 @@
 #include "effects/object_time.h"
 #include "media/gpu_image.h"
 #include "media/text_draw.h"
+#include "system/code_budget.h"
 #include "system/file.h"
 #include "system/file_name.h"
 #include "system/log.h"
@@ -133,6 +134,8 @@ std::wstring TextInput::expandScript(Render::RenderObject* context) {
   if (block.start == std::wstring::npos) return source;
   std::wstring expanded = source;
   const ScriptSource* script = getScriptSource();
+  // The blocks share one time budget: the frame's, or one of their own.
+  System::CodeBudgetScope budget(System::CodeBudgetScope::Join{});
   for (; block.start != std::wstring::npos; block = findBlock(source, block.start + block.length)) {
     std::wstring code = block.code;
     if (!code.empty() && code.front() == L'=') code = L"mes(" + code.substr(1) + L")";

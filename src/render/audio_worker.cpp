@@ -34,14 +34,16 @@ RenderAudioWorker::~RenderAudioWorker() {
 void RenderAudioWorker::requestRenderingAudio(RenderTaskType type, std::int32_t frame, AudioCallback callback) {
   const auto key = static_cast<std::int32_t>(type);
   if (type == RenderTaskType::Preview) requestThread_.removeTask(key);
-  requestThread_.pushTask(key, [this, frame, callback = std::move(callback)] { renderAudioFrameTask(frame, callback); });
+  requestThread_.pushTask(key, [this, type, frame, callback = std::move(callback)] {
+    renderAudioFrameTask(type, frame, callback);
+  });
 }
 
-void RenderAudioWorker::renderAudioFrameTask(std::int32_t frame, const AudioCallback& callback) {
+void RenderAudioWorker::renderAudioFrameTask(RenderTaskType type, std::int32_t frame, const AudioCallback& callback) {
   Media::AudioBuffer result;
   {
     Edit::ReadSection read = editService_->beginRead();
-    InsideRender inside;
+    InsideRender inside(type != RenderTaskType::Other);
     clearSceneKeys();
     try {
       renderScene(read.getScene(), frame, &result);

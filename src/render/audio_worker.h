@@ -85,7 +85,7 @@ class RenderAudioWorker : public RenderWorkerBase {
   Worker::WorkerThread& getObjectThread() { return objectThread_; }
 
  private:
-  void renderAudioFrameTask(std::int32_t frame, const AudioCallback& callback);
+  void renderAudioFrameTask(RenderTaskType type, std::int32_t frame, const AudioCallback& callback);
   void queueAudioObject(RenderAudioObject& a, const std::shared_ptr<Edit::Object>& object);
   void queueAudioControlObject(RenderAudioObject& a, const std::shared_ptr<Edit::Object>& object);
   void walkSceneBlock(Edit::Scene& scene, std::int32_t block, const std::shared_ptr<Delivery<Media::AudioBuffer>>& done);
@@ -93,7 +93,7 @@ class RenderAudioWorker : public RenderWorkerBase {
                     std::shared_ptr<Delivery<RenderingBuffer>> done);
   // Runs walk as a request of its own under the edit data's read lock.
   void pushLockedWalk(std::function<void()> walk);
-  void pushObjectTask(Worker::WorkerThread::Task task) { objectThread_.pushTask(0, std::move(task)); }
+  void pushObjectTask(Worker::WorkerThread::Task task) { pushBudgetedTask(objectThread_, std::move(task)); }
 
   Worker::WorkerThread requestThread_{"RenderAudioWorker"};
   Edit::EditService* editService_;

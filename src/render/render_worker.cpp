@@ -82,12 +82,27 @@ namespace {
 thread_local int t_insideRender = 0;
 }  // namespace
 
-RenderWorkerBase::InsideRender::InsideRender() { ++t_insideRender; }
+RenderWorkerBase::InsideRender::InsideRender(bool interactive)
+    : budget_(System::CodeBudgetScope::Join{}, interactive) {
+  ++t_insideRender;
+}
 RenderWorkerBase::InsideRender::~InsideRender() { --t_insideRender; }
 bool RenderWorkerBase::isInsideRender() { return t_insideRender > 0; }
 
 void RenderWorkerBase::markObjectThread(Worker::WorkerThread& objectThread) {
   objectThread.pushTask(0, [] { ++t_insideRender; });
+}
+
+void RenderWorkerBase::pushBudgetedTask(Worker::WorkerThread& objectThread, Worker::WorkerThread::Task task) {
+  std::shared_ptr<System::CodeBudget> budget = System::CodeBudget::current();
+  if (!budget) {
+    objectThread.pushTask(0, std::move(task));
+    return;
+  }
+  objectThread.pushTask(0, [budget = std::move(budget), task = std::move(task)] {
+    System::CodeBudgetScope scope(budget);
+    task();
+  });
 }
 
 // The video worker.
@@ -136,7 +151,7 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
   anchors_.clear();
   {
     Edit::ReadSection read = editService_->beginRead();
-    InsideRender inside;
+    InsideRender inside(type != RenderTaskType::Other);
     clearSceneKeys();
     try {
       renderScene(read.getScene(), frame, target.get(), cache.get(),
@@ -148,6 +163,16 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
     }
     objectThread_.flush();
     direct3d_->context->flush();
+    // An edit stopped this preview's scripts: what was drawn is not the
+    // frame. It is drawn again after the edit, unless a newer preview is
+    // queued by then (queued now, while the edit still waits, so that one
+    // the edit asks for replaces it).
+    if (type == RenderTaskType::Preview && inside.interrupted()) {
+      requestThread_.pushTaskUnlessQueued(static_cast<std::int32_t>(type), [this, type, frame, callback] {
+        renderFrameTask(type, frame, callback);
+      });
+      return;
+    }
   }
   callback(frame, *target, anchors_);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

@@ -15,6 +15,7 @@
 #include "effect/anchor_list.h"
 #include "effect/render_context.h"
 #include "render/delivery.h"
+#include "system/code_budget.h"
 #include "system/config.h"
 #include "system/render_task_type.h"
 #include "system/worker.h"
@@ -61,12 +62,20 @@ class RenderWorkerBase {
 
   // Marks the calling thread, for its life, as running a render that holds
   // the edit data for reading (a frame task or a task that took the lock).
+  // The render's scripts share one time budget, carried to the object
+  // tasks it queues; the budget of an interactive render (a preview or
+  // playback frame) gives way to an edit that waits.
   class InsideRender {
    public:
-    InsideRender();
+    explicit InsideRender(bool interactive = false);
     ~InsideRender();
     InsideRender(const InsideRender&) = delete;
     InsideRender& operator=(const InsideRender&) = delete;
+    // True when an edit interrupted the render's scripts.
+    bool interrupted() const { return budget_.budget()->interrupted(); }
+
+   private:
+    System::CodeBudgetScope budget_;
   };
   // True inside such a task and on every object thread, whose tasks run
   // only while their request holds the edit data.
@@ -79,6 +88,8 @@ class RenderWorkerBase {
  protected:
   // Marks the object thread; its first task.
   static void markObjectThread(Worker::WorkerThread& objectThread);
+  // Queues an object task that runs with the calling thread's script budget.
+  static void pushBudgetedTask(Worker::WorkerThread& objectThread, Worker::WorkerThread::Task task);
 
  private:
   struct KeyHash {
@@ -183,7 +194,7 @@ class RenderVideoWorker : public RenderWorkerBase {
   void clippingCompositeTask(RenderObject& context, Media::RenderBuffer& mask, Media::ResourceBuffer& snapshot);
   void renderObjectTask(RenderObject& context);
   void controlTask(RenderObject& context);
-  void pushObjectTask(Worker::WorkerThread::Task task) { objectThread_.pushTask(0, std::move(task)); }
+  void pushObjectTask(Worker::WorkerThread::Task task) { pushBudgetedTask(objectThread_, std::move(task)); }
 
   Worker::WorkerThread requestThread_{"RenderVideoWorker"};
   Media::Direct3DService* direct3d_;

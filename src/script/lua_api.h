@@ -16,6 +16,8 @@ using Number = double;
 using Integer = std::ptrdiff_t;
 using CFunction = int (*)(State*);
 using Hook = void (*)(State*, lua_Debug*);
+// LuaJIT's profiler callback: data, the running state, samples, VM state.
+using ProfileCallback = void (*)(void*, State*, int, int);
 // A state's allocator: frees when nsize is 0, else (re)allocates.
 using Alloc = void* (*)(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
 
@@ -28,13 +30,20 @@ struct Reg {
 
 constexpr int kGlobalsIndex = -10002;  // pseudo-index of the global table
 constexpr int kMultipleResults = -1;
-constexpr int kUpvalue1 = kGlobalsIndex - 1;  // the first upvalue of a C closure
+// The pseudo-index of a C closure's upvalue, from 1.
+constexpr int upvalue(int n) { return kGlobalsIndex - n; }
 
 // Results of loading and calling.
 constexpr int kErrorMemory = 4;
 
 // Hook events.
 constexpr int kMaskCount = 8;
+
+// LuaJIT's modes of its whole engine (luaJIT_setmode).
+constexpr int kJitEngine = 0x0000;
+constexpr int kJitOff = 0x0000;
+constexpr int kJitOn = 0x0100;
+constexpr int kJitFlush = 0x0200;
 
 // Collector requests.
 constexpr int kGcCollect = 2;
@@ -49,5 +58,6 @@ constexpr int kTypeLightUserdata = 2;
 constexpr int kTypeNumber = 3;
 constexpr int kTypeString = 4;
 constexpr int kTypeTable = 5;
+constexpr int kTypeFunction = 6;
 
 }  // namespace Plugin::Lua

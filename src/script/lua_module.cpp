@@ -27,8 +27,13 @@ void LuaModule::loadModule(const std::wstring& fileName) {
   }
     TAVREN_LUA_ENTRY_POINTS(TAVREN_LUA_RESOLVE)
 #undef TAVREN_LUA_RESOLVE
-    void* setMode = Platform::getProcAddress(module_, "luaJIT_setmode");
-    std::memcpy(&luaJIT_setmode, &setMode, sizeof(setMode));
+    const auto optional = [this](auto& entry, const char* name) {
+      void* address = Platform::getProcAddress(module_, name);
+      std::memcpy(&entry, &address, sizeof(address));
+    };
+    optional(luaJIT_setmode, "luaJIT_setmode");
+    optional(luaJIT_profile_start, "luaJIT_profile_start");
+    optional(luaJIT_profile_stop, "luaJIT_profile_stop");
   } catch (const std::exception&) {
     freeModule();
     throw;

@@ -57,7 +57,17 @@ namespace Plugin {
   X(lua_checkstack, int, (Lua::State*, int))                              \
   X(lua_getallocf, Lua::Alloc, (Lua::State*, void**))                     \
   X(lua_setallocf, void, (Lua::State*, Lua::Alloc, void*))                \
-  X(lua_gc, int, (Lua::State*, int, int))
+  X(lua_gc, int, (Lua::State*, int, int))                                 \
+  X(lua_pushvalue, void, (Lua::State*, int))                              \
+  X(lua_replace, void, (Lua::State*, int))                                \
+  X(lua_pushlstring, void, (Lua::State*, const char*, std::size_t))       \
+  X(lua_concat, void, (Lua::State*, int))                                 \
+  X(lua_cpcall, int, (Lua::State*, Lua::CFunction, void*))                \
+  X(lua_typename, const char*, (Lua::State*, int))                        \
+  X(luaL_argerror, int, (Lua::State*, int, const char*))                  \
+  X(lua_tothread, Lua::State*, (Lua::State*, int))                        \
+  X(lua_insert, void, (Lua::State*, int))                                 \
+  X(lua_error, int, (Lua::State*))
 
 class LuaModule {
  public:
@@ -76,8 +86,21 @@ class LuaModule {
   TAVREN_LUA_ENTRY_POINTS(TAVREN_LUA_MEMBER)
 #undef TAVREN_LUA_MEMBER
 
-  // LuaJIT's switch of its compiler; null in a library without one.
+  // LuaJIT's switch of its compiler and its profiler; null in a library
+  // without them.
   int (*luaJIT_setmode)(Lua::State*, int, int) = nullptr;
+  void (*luaJIT_profile_start)(Lua::State*, const char*, Lua::ProfileCallback, void*) = nullptr;
+  void (*luaJIT_profile_stop)(Lua::State*) = nullptr;
+  // Whether the library compiles code and can make compiled code stop.
+  bool compiles() const {
+    return luaJIT_setmode != nullptr && luaJIT_profile_start != nullptr && luaJIT_profile_stop != nullptr;
+  }
+
+  // Throws away the state's compiled code and compiles no more (LuaJIT).
+  void interpretOnly(Lua::State* L) const {
+    luaJIT_setmode(L, 0, Lua::kJitEngine | Lua::kJitFlush);
+    luaJIT_setmode(L, 0, Lua::kJitEngine | Lua::kJitOff);
+  }
 
   // Pops n values.
   void pop(Lua::State* L, int n) const { lua_settop(L, -n - 1); }

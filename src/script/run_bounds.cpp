@@ -5,16 +5,19 @@
 #include <climits>
 #include <vector>
 
+#include "script/run_watchdog.h"
+#include "script/script_instance.h"
+#include "system/code_budget.h"
 #include "system/exception.h"
 
 namespace Plugin {
 
 namespace {
 
-// The hook runs every so many instructions: often enough to stop a run
-// soon after its time is up, seldom enough to cost nothing measurable.
+// The hook runs every so many instructions of the interpreter: often
+// enough to stop a run soon after its time is up, seldom enough to cost
+// nothing measurable.
 constexpr int kHookInstructions = 10000;
-
 std::int64_t steadyNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -22,22 +25,55 @@ std::int64_t steadyNow() {
 
 std::atomic<ScriptClock> g_clock{&steadyNow};
 
-// The bound of the run that goes on on this thread.
-thread_local const LuaModule* t_module = nullptr;
-thread_local std::int64_t t_deadline = LLONG_MAX;
-thread_local bool t_expired = false;
+std::int64_t now() { return g_clock.load(std::memory_order_relaxed)(); }
 
-void timeHook(Lua::State* state, lua_Debug*) {
-  if (!t_expired && g_clock.load(std::memory_order_relaxed)() < t_deadline) return;
-  t_expired = true;
-  // From now on every instruction fails, so a script that catches the error
-  // cannot go on running.
-  t_module->lua_sethook(state, &timeHook, Lua::kMaskCount, 1);
-  t_module->luaL_error(state, "%s", kTimeLimitMessage);
+// The run that goes on on this thread: the innermost run's library, and
+// the outermost run's budget, deadline and outcome.
+struct ThreadRun {
+  const LuaModule* module = nullptr;
+  System::CodeBudget* budget = nullptr;
+  std::int64_t deadline = LLONG_MAX;
+  bool expired = false;
+  bool interrupted = false;
+  int depth = 0;
+};
+thread_local constinit ThreadRun t_run{};
+
+// True once the run must stop; stays true for the rest of the run.
+bool due() {
+  if (t_run.expired) return true;
+  if (t_run.budget != nullptr && t_run.budget->interrupted()) {
+    t_run.interrupted = true;
+  } else if (now() < t_run.deadline) {
+    return false;
+  }
+  t_run.expired = true;
+  return true;
 }
 
+const char* stopMessage() { return t_run.interrupted ? kInterruptedMessage : kTimeLimitMessage; }
+
+void timeHook(Lua::State* state, lua_Debug*) {
+  // A Lua 5.1 coroutine keeps the hook it was made with, also outside runs.
+  if (t_run.module == nullptr || !due()) return;
+  RunBound::raiseTimeUp(state);
+}
+
+// Called by LuaJIT on the state's own thread, between two instructions of
+// the interpreter, after a tick made compiled code leave to it. The hook
+// armed here takes at the next instruction. (The profiler puts the hook
+// mask of before the tick back after this call; the run's count hook is
+// always in it, so the count set here stays.)
+void profilerTick(void*, Lua::State* state, int, int) {
+  if (t_run.module != nullptr && due()) t_run.module->lua_sethook(state, &timeHook, Lua::kMaskCount, 1);
+}
+
+// The library of the code that runs: outside a run (a finaliser as a
+// state closes) the closing plugin's.
+const LuaModule& runningModule() { return t_run.module != nullptr ? *t_run.module : *currentModule; }
+
 int expiredFunction(Lua::State* state) {
-  t_module->lua_pushboolean(state, t_expired ? 1 : 0);
+  runningModule().lua_pushboolean(state, due() ? 1 : 0);
   return 1;
 }
 
@@ -49,8 +85,51 @@ constexpr char kBoundedXpcall[] =
     "  return rawxpcall(f, function(e) if expired() then return e end return handler(e) end, ...)\n"
     "end\n";
 
-constexpr int kJitEngine = 0x0000;  // LuaJIT's mode of the whole engine
-constexpr int kJitOff = 0x0000;
+// coroutine.resume where each coroutine has a hook of its own (Lua 5.1):
+// the coroutine runs with the run's hook and under the watchdog, and its
+// resumer stops once the time is up, whatever the coroutine made of the
+// error. The library's resume is the upvalue. Nothing of C++ lives here
+// when the library raises.
+int boundedResume(Lua::State* L) {
+  const LuaModule* lua = &runningModule();
+  if (t_run.module != nullptr && due()) return RunBound::raiseTimeUp(L);
+  Lua::State* co = lua->lua_tothread(L, 1);
+  if (co == nullptr) return lua->luaL_argerror(L, 1, "coroutine expected");
+  const int arguments = lua->lua_gettop(L);
+  lua->lua_pushvalue(L, Lua::upvalue(1));
+  lua->lua_insert(L, 1);
+  const bool watched = t_run.module != nullptr;
+  if (watched) {
+    lua->lua_sethook(co, &timeHook, Lua::kMaskCount, t_run.expired ? 1 : kHookInstructions);
+    RunWatchdog::enter(*lua, co, &timeHook);
+  }
+  const int status = lua->lua_pcall(L, arguments, Lua::kMultipleResults, 0);
+  if (watched) RunWatchdog::leave();
+  if (t_run.module != nullptr && due()) return RunBound::raiseTimeUp(L);
+  if (status != 0) return lua->lua_error(L);
+  return lua->lua_gettop(L);
+}
+
+// wrap on top of the bounded resume. The local that makes the coroutine
+// carries wrap's name, so that its argument errors read as the library's.
+constexpr char kBoundedCoroutines[] =
+    "local resume, wrap, error = ...\n"
+    "coroutine.resume = resume\n"
+    "local function rethrow(ok, ...)\n"
+    "  if not ok then error((...), 2) end\n"
+    "  return ...\n"
+    "end\n"
+    "coroutine.wrap = function(f)\n"
+    "  local co = wrap(f)\n"
+    "  return function(...) return rethrow(resume(co, ...)) end\n"
+    "end\n";
+
+void loadPreparation(const LuaModule& lua, Lua::State* state, const char* chunk) {
+  if (lua.luaL_loadstring(state, chunk) != 0) {
+    lua.lua_settop(state, 0);
+    throw System::makeException("Plugin::prepareBoundedState", "luaL_loadstring() failed.");
+  }
+}
 
 struct Limiter {
   Lua::Alloc base;
@@ -107,34 +186,100 @@ Limiter* limiterOf(const LuaModule& lua, Lua::State* state) {
 
 ScriptClock setScriptClock(ScriptClock clock) { return g_clock.exchange(clock != nullptr ? clock : &steadyNow); }
 
-void prepareBoundedState(const LuaModule& lua, Lua::State* state) {
-  if (lua.luaJIT_setmode != nullptr) lua.luaJIT_setmode(state, 0, kJitEngine | kJitOff);
-  if (lua.luaL_loadstring(state, kBoundedXpcall) != 0) {
-    lua.lua_settop(state, 0);
-    throw System::makeException("Plugin::prepareBoundedState", "luaL_loadstring() failed.");
+std::int64_t readScriptClock() { return now(); }
+
+void prepareBoundedState(const LuaModule& lua, Lua::State* state, Compiler compiler) {
+  if (lua.luaJIT_setmode != nullptr && !(compiler == Compiler::On && lua.compiles())) {
+    lua.luaJIT_setmode(state, 0, Lua::kJitEngine | Lua::kJitOff);
   }
+  loadPreparation(lua, state, kBoundedXpcall);
   lua.lua_pushcclosure(state, &expiredFunction, 0);
   lua.lua_getfield(state, Lua::kGlobalsIndex, "xpcall");
   lua.lua_call(state, 2, 0);
+  // LuaJIT's hooks are the state's, shared by its coroutines.
+  if (lua.luaJIT_setmode != nullptr) return;
+  lua.lua_getfield(state, Lua::kGlobalsIndex, "coroutine");
+  if (lua.lua_type(state, -1) != Lua::kTypeTable) {
+    lua.pop(state, 1);
+    return;
+  }
+  loadPreparation(lua, state, kBoundedCoroutines);
+  lua.lua_getfield(state, -2, "resume");
+  lua.lua_pushcclosure(state, &boundedResume, 1);
+  lua.lua_getfield(state, -3, "create");
+  lua.lua_getfield(state, Lua::kGlobalsIndex, "error");
+  lua.lua_call(state, 3, 0);
+  lua.pop(state, 1);
 }
 
-RunBound::RunBound(const LuaModule& lua, Lua::State* state)
-    : lua_(lua), state_(state), savedModule_(t_module), savedDeadline_(t_deadline), savedExpired_(t_expired) {
-  t_module = &lua;
-  t_deadline = g_clock.load(std::memory_order_relaxed)() +
-               std::chrono::duration_cast<std::chrono::nanoseconds>(kScriptTimeLimit).count();
-  t_expired = false;
-  lua.lua_sethook(state, &timeHook, Lua::kMaskCount, kHookInstructions);
+RunBound::RunBound(const LuaModule& lua, Lua::State* state, Compiler compiler)
+    : lua_(lua), state_(state), savedModule_(t_run.module) {
+  if (t_run.depth++ == 0) {
+    budget_ = System::CodeBudget::current();
+    if (!budget_) budget_ = std::make_shared<System::CodeBudget>();
+    started_ = now();
+    t_run.budget = budget_.get();
+    t_run.deadline = started_ + std::chrono::duration_cast<std::chrono::nanoseconds>(kScriptTimeLimit).count() -
+                     budget_->spent();
+    t_run.expired = false;
+    t_run.interrupted = false;
+    // A budget spent or interrupted before: the run fails at once.
+    due();
+    RunWatchdog::begin(t_run.deadline, t_run.budget);
+  }
+  t_run.module = &lua;
+  lua.lua_sethook(state, &timeHook, Lua::kMaskCount, t_run.expired ? 1 : kHookInstructions);
+  watchCode(compiler);
 }
 
 RunBound::~RunBound() {
+  unwatchCode();
   if (!abandoned_) lua_.lua_sethook(state_, nullptr, 0, 0);
-  t_module = savedModule_;
-  t_deadline = savedDeadline_;
-  t_expired = savedExpired_;
+  t_run.module = savedModule_;
+  if (--t_run.depth == 0) {
+    RunWatchdog::end();
+    budget_->spend(now() - started_);
+    t_run = ThreadRun{};
+  }
 }
 
-bool RunBound::expired() const { return t_expired; }
+bool RunBound::expired() const { return t_run.expired; }
+
+bool RunBound::interrupted() const { return t_run.interrupted; }
+
+bool RunBound::timeUp() { return t_run.module != nullptr && due(); }
+
+int RunBound::raiseTimeUp(Lua::State* state) {
+  t_run.expired = true;
+  // From now on every instruction fails, so a script that catches the
+  // error cannot go on running.
+  t_run.module->lua_sethook(state, &timeHook, Lua::kMaskCount, 1);
+  return t_run.module->luaL_error(state, "%s", stopMessage());
+}
+
+void RunBound::watchCode(Compiler compiler) {
+  if (lua_.luaJIT_setmode == nullptr) {
+    RunWatchdog::enter(lua_, state_, &timeHook);
+    watchdog_ = true;
+    return;
+  }
+  if (!lua_.compiles()) return;
+  // A pooled state keeps its compiled code, and the profiler, for its next
+  // run.
+  if (profiler_.begin(lua_, state_, &profilerTick, compiler == Compiler::On)) return;
+  if (compiler == Compiler::On) {
+    // The profiler watches another thread's run: this one's code is
+    // interpreted, its compiled code thrown away first.
+    lua_.interpretOnly(state_);
+    compilerOff_ = true;
+  }
+}
+
+void RunBound::unwatchCode() {
+  if (watchdog_) RunWatchdog::leave();
+  if (compilerOff_ && !abandoned_) lua_.luaJIT_setmode(state_, 0, Lua::kJitEngine | Lua::kJitOn);
+  profiler_.end(abandoned_);
+}
 
 void MemoryLimit::install(const LuaModule& lua, Lua::State* state, std::size_t limit) {
   void* baseData = nullptr;

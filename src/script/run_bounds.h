@@ -1,25 +1,33 @@
 #pragma once
-// The bounds that keep a script from holding the program: every run has a
-// time limit, checked by an instruction-count hook, and a restricted state
-// has a memory limit, kept by its allocator. A run past either fails with a
-// script error that names the limit, so its frame fails and the lock it
-// rendered under is released.
+// The bounds that keep a script from holding the program: script code has a
+// time limit, and a restricted state has a memory limit, kept by its
+// allocator. A run past either fails with a script error that names the
+// limit, so its frame fails and the lock it rendered under is released.
 //
-// A script's own pcall cannot outlast the time limit: once it has passed,
-// the hook raises its error at every instruction, and xpcall's handlers are
-// no longer called. LuaJIT's compiled code never calls hooks, so its states
-// run on its interpreter (the compiler is switched off when a state is
-// made).
+// The time limit is one for a whole piece of work: the thread's code budget
+// (system/code_budget.h), which a frame's runs share wherever they run; a
+// run outside any budget has one of its own, which the runs nested in it
+// share. It is kept by a count hook in the interpreter and, in a state whose
+// code LuaJIT compiles, by LuaJIT's profiler: its ticks make compiled code
+// leave to the interpreter, where the hook is then armed. Once the time is
+// up every instruction fails, so a script that catches the error (pcall, a
+// coroutine, xpcall's handler) cannot go on. Code whose budget an edit
+// interrupted stops the same way, with its own message.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "script/lua_module.h"
+#include "script/run_profiler.h"
+
+namespace System {
+class CodeBudget;
+}
 
 namespace Plugin {
 
-// How long one run may take.
+// How long the script code of one piece of work may take.
 inline constexpr std::chrono::seconds kScriptTimeLimit{10};
 // What a restricted state may hold.
 inline constexpr std::size_t kRestrictedMemoryLimit = std::size_t{256} << 20;
@@ -28,33 +36,57 @@ inline constexpr std::size_t kRestrictedMemoryLimit = std::size_t{256} << 20;
 // clock; a test may put another in its place. Returns the previous clock.
 using ScriptClock = std::int64_t (*)();
 ScriptClock setScriptClock(ScriptClock clock);
+std::int64_t readScriptClock();
 
-// Prepares a new state for bounded runs: switches LuaJIT's compiler off and
-// makes xpcall skip a handler once the run's time is up. The base library
-// is open.
-void prepareBoundedState(const LuaModule& lua, Lua::State* state);
+// Whether a state's code is compiled: only where the library can also make
+// compiled code stop (LuaJIT with its profiler); elsewhere it is
+// interpreted.
+enum class Compiler { Off, On };
+
+// Prepares a new state for bounded runs; the base library is open. Sets the
+// compiler, makes xpcall skip its handler once the run's time is up and,
+// where every coroutine has a hook of its own (Lua 5.1), makes a resumed
+// coroutine run with the run's hook and its resumer stop once the time is
+// up.
+void prepareBoundedState(const LuaModule& lua, Lua::State* state, Compiler compiler);
 
 // The time limit of one protected call, from construction to destruction.
-// Bounds nest: an inner run has its own, and the outer one's is back when
-// it ends.
+// An outermost run (on its thread) spends from the thread's code budget;
+// a nested one runs within what is left of its outer run's.
 class RunBound {
  public:
-  RunBound(const LuaModule& lua, Lua::State* state);
+  // compiler: what the state was prepared with.
+  RunBound(const LuaModule& lua, Lua::State* state, Compiler compiler = Compiler::Off);
   ~RunBound();
   RunBound(const RunBound&) = delete;
   RunBound& operator=(const RunBound&) = delete;
 
-  // Whether the run's time ran out.
+  // Whether the run's time ran out or its budget was interrupted.
   bool expired() const;
+  // Whether its budget was interrupted.
+  bool interrupted() const;
   // For a state broken by a fault: its hook is left as it is.
   void abandon() { abandoned_ = true; }
 
+  // For the engine's own library functions that work long without running
+  // Lua code: true once the run's time is up (from then on every
+  // instruction of the run fails). Reads the clock.
+  static bool timeUp();
+  // Raises the run's time-limit (or interrupted) error in the state.
+  static int raiseTimeUp(Lua::State* state);
+
  private:
+  void watchCode(Compiler compiler);
+  void unwatchCode();
+
   const LuaModule& lua_;
   Lua::State* state_;
   const LuaModule* savedModule_;
-  std::int64_t savedDeadline_;
-  bool savedExpired_;
+  std::shared_ptr<System::CodeBudget> budget_;  // an outermost run's
+  std::int64_t started_ = 0;
+  ProfilerWatch profiler_;
+  bool compilerOff_ = false;  // the profiler was busy: interpreted this time
+  bool watchdog_ = false;     // the watchdog watches this state
   bool abandoned_ = false;
 };
 
@@ -84,5 +116,6 @@ class MemoryLimit {
 // The texts of the script errors.
 inline constexpr char kTimeLimitMessage[] = "script time limit exceeded.";
 inline constexpr char kMemoryLimitMessage[] = "script memory limit exceeded.";
+inline constexpr char kInterruptedMessage[] = "script interrupted.";
 
 }  // namespace Plugin

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 #include "effect/effect_items.h"
@@ -79,6 +80,14 @@ void ScriptPluginInstance::setFieldBoolean(const char*, bool) {
   missing("Plugin::ScriptPluginInstance::setFieldBoolean", "not implement.");
 }
 
+void ScriptPluginInstance::setFieldNumbers(std::span<const Field> fields) {
+  for (const Field& field : fields) setFieldNumber(field.name, field.value);
+}
+
+void ScriptPluginInstance::getFieldNumbers(std::span<Field> fields) {
+  for (Field& field : fields) field.value = getFieldNumber(field.name);
+}
+
 void ScriptPluginInstance::setImage(std::unique_ptr<Media::ResourceBuffer> newImage) { image = std::move(newImage); }
 
 std::unique_ptr<Media::ResourceBuffer> ScriptPluginInstance::takeImage() { return std::move(image); }
@@ -148,36 +157,42 @@ void ScriptPluginInstance::pushObj() {
   std::int32_t height = 0;
   scriptRenderAccess().getSceneSize(context, width, height);
 
-  setFieldNumber("w", image != nullptr ? image->width : 0);
-  setFieldNumber("h", image != nullptr ? image->height : 0);
-  setFieldNumber("index", context.index);
-  setFieldNumber("num", context.num);
-  setFieldNumber("frame", context.frame - start - shift);
-  setFieldNumber("time", (context.framePosition - start - shift) * scale / rate);
-  setFieldNumber("totalframe", totalFrame);
-  setFieldNumber("totaltime", totalFrame * scale / rate);
-  setFieldNumber("framerate", rate / scale);
-  setFieldNumber("screen_w", width);
-  setFieldNumber("screen_h", height);
-  setFieldNumber("layer", context.layer + 1);
+  const Field common[] = {
+      {"w", image != nullptr ? static_cast<double>(image->width) : 0},
+      {"h", image != nullptr ? static_cast<double>(image->height) : 0},
+      {"index", static_cast<double>(context.index)},
+      {"num", static_cast<double>(context.num)},
+      {"frame", static_cast<double>(context.frame - start - shift)},
+      {"time", (context.framePosition - start - shift) * scale / rate},
+      {"totalframe", static_cast<double>(totalFrame)},
+      {"totaltime", totalFrame * scale / rate},
+      {"framerate", rate / scale},
+      {"screen_w", static_cast<double>(width)},
+      {"screen_h", static_cast<double>(height)},
+      {"layer", static_cast<double>(context.layer + 1)},
+  };
+  setFieldNumbers(common);
 
   if (getEffect().media != Effect::kVideo) return;
   const Effect::OutputView view = scriptRenderAccess().getOutputView(context);
-  setFieldNumber("x", view.x - context.ox);
-  setFieldNumber("y", view.y - context.oy);
-  setFieldNumber("z", view.z - context.oz);
-  setFieldNumber("ox", context.ox);
-  setFieldNumber("oy", context.oy);
-  setFieldNumber("oz", context.oz);
-  setFieldNumber("rx", context.rx);
-  setFieldNumber("ry", context.ry);
-  setFieldNumber("rz", context.rz);
-  setFieldNumber("cx", context.cx);
-  setFieldNumber("cy", context.cy);
-  setFieldNumber("cz", context.cz);
-  setFieldNumber("zoom", std::max({context.zoomX, context.zoomY, context.zoomZ}));
-  setFieldNumber("aspect", aspectOf(context.zoomX, context.zoomY));
-  setFieldNumber("alpha", context.alpha);
+  const Field placement[] = {
+      {"x", view.x - context.ox},
+      {"y", view.y - context.oy},
+      {"z", view.z - context.oz},
+      {"ox", context.ox},
+      {"oy", context.oy},
+      {"oz", context.oz},
+      {"rx", context.rx},
+      {"ry", context.ry},
+      {"rz", context.rz},
+      {"cx", context.cx},
+      {"cy", context.cy},
+      {"cz", context.cz},
+      {"zoom", std::max({context.zoomX, context.zoomY, context.zoomZ})},
+      {"aspect", aspectOf(context.zoomX, context.zoomY)},
+      {"alpha", context.alpha},
+  };
+  setFieldNumbers(placement);
 }
 
 double ScriptPluginInstance::aspectOf(float sx, float sy) {
@@ -189,17 +204,17 @@ double ScriptPluginInstance::aspectOf(float sx, float sy) {
 void ScriptPluginInstance::pullObj() {
   Render::RenderObject& context = getRenderVideoTarget();
   if (getEffect().media != Effect::kVideo) return;
-  const struct {
-    const char* name;
-    float Render::RenderObject::*field;
-  } fields[] = {
-      {"ox", &Render::RenderObject::ox}, {"oy", &Render::RenderObject::oy}, {"oz", &Render::RenderObject::oz},
-      {"rx", &Render::RenderObject::rx}, {"ry", &Render::RenderObject::ry}, {"rz", &Render::RenderObject::rz},
-      {"cx", &Render::RenderObject::cx}, {"cy", &Render::RenderObject::cy}, {"cz", &Render::RenderObject::cz},
+  Field read[] = {{"ox", 0}, {"oy", 0}, {"oz", 0}, {"rx", 0},   {"ry", 0},     {"rz", 0},
+                   {"cx", 0}, {"cy", 0}, {"cz", 0}, {"zoom", 0}, {"aspect", 0}, {"alpha", 0}};
+  getFieldNumbers(read);
+  float Render::RenderObject::* const placed[] = {
+      &Render::RenderObject::ox, &Render::RenderObject::oy, &Render::RenderObject::oz,
+      &Render::RenderObject::rx, &Render::RenderObject::ry, &Render::RenderObject::rz,
+      &Render::RenderObject::cx, &Render::RenderObject::cy, &Render::RenderObject::cz,
   };
-  for (const auto& field : fields) context.*field.field = static_cast<float>(getFieldNumber(field.name));
+  for (std::size_t i = 0; i < std::size(placed); ++i) context.*placed[i] = static_cast<float>(read[i].value);
 
-  const auto zoom = static_cast<float>(getFieldNumber("zoom"));
+  const auto zoom = static_cast<float>(read[9].value);
   const float largest = std::max({context.zoomX, context.zoomY, context.zoomZ});
   if (largest <= 0) {
     context.zoomX = zoom;
@@ -210,7 +225,7 @@ void ScriptPluginInstance::pullObj() {
     context.zoomY *= factor;
     context.zoomZ *= factor;
   }
-  const auto aspect = static_cast<float>(getFieldNumber("aspect"));
+  const auto aspect = static_cast<float>(read[10].value);
   const float m = std::max(context.zoomX, context.zoomY);
   if (aspect < 0) {
     context.zoomX = m;
@@ -219,7 +234,7 @@ void ScriptPluginInstance::pullObj() {
     context.zoomX = m * (1 - aspect);
     context.zoomY = m;
   }
-  context.alpha = static_cast<float>(getFieldNumber("alpha"));
+  context.alpha = static_cast<float>(read[11].value);
 }
 
 // The Lua instance.
@@ -289,10 +304,46 @@ LuaInstance::~LuaInstance() {
   hold_.release();
 }
 
+namespace {
+
+// Points an instance at the run going on, for as long as the run lasts.
+class RunScope {
+ public:
+  RunScope(RunBound*& bound, RunBound& own, const std::string*& loaded, const std::string& text)
+      : bound_(bound), loaded_(loaded) {
+    bound_ = &own;
+    loaded_ = &text;
+  }
+  ~RunScope() {
+    bound_ = nullptr;
+    loaded_ = nullptr;
+  }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  RunBound*& bound_;
+  const std::string*& loaded_;
+};
+
+}  // namespace
+
+Compiler LuaInstance::compiler() const {
+  // Only the pooled states of a run that holds its plugin compile.
+  return privateState_ || detached_ ? Compiler::Off : Compiler::On;
+}
+
 void LuaInstance::executeEffect(const std::string& source) {
-  LuaModule& lua = plugin_.module;
-  lua.lua_settop(state_, 0);
+  plugin_.module.lua_settop(state_, 0);
   scriptTextSetting().reset();
+  // The time limit holds from the first access to obj to the last, and so
+  // does the fault guard.
+  RunBound bound(plugin_.module, state_, compiler());
+  RunScope run(bound_, bound, loaded_, source);
+  guarded("Plugin::LuaInstance::executeEffect", [this, &source] { runEffect(source); });
+}
+
+void LuaInstance::runEffect(const std::string& source) {
   setPackagePath();
   setScriptVariables();
   // Outside a render (the text object's length) the script has no object
@@ -300,9 +351,10 @@ void LuaInstance::executeEffect(const std::string& source) {
   if (renderObject != nullptr) pushObj();
   const std::string& chunk = variablesChunk();
   const std::string loaded = chunk.empty() ? source : chunk + source;
-  if (loadSource(loaded) != 0) throwScriptError(loaded);
+  loaded_ = &loaded;
+  loadSource(loaded);
   startCounter = counterNow();
-  if (protectedCall(0, "Plugin::LuaInstance::executeEffect") != 0) throwScriptError(loaded);
+  protectedCall(0);
   if (renderObject != nullptr) pullObj();
   if (drawState != 0 && image != nullptr) {
     Render::RenderObject& context = getRenderVideoTarget();
@@ -315,73 +367,80 @@ void LuaInstance::executeEffect(const std::string& source) {
 double LuaInstance::executeMovement(const std::string& source) {
   LuaModule& lua = plugin_.module;
   lua.lua_settop(state_, 0);
-  setPackagePath();
-  if (loadSource(source) != 0) throwScriptError(source);
-  startCounter = counterNow();
-  if (protectedCall(1, "Plugin::LuaInstance::executeMovement") != 0) throwScriptError(source);
+  RunBound bound(lua, state_, compiler());
+  RunScope run(bound_, bound, loaded_, source);
+  guarded("Plugin::LuaInstance::executeMovement", [this, &source] {
+    setPackagePath();
+    loadSource(source);
+    startCounter = counterNow();
+    protectedCall(1);
+  });
   return lua.lua_tonumber(state_, 1);
 }
 
-void LuaInstance::setPackagePath() {
-  if (privateState_) return;
-  LuaModule& lua = plugin_.module;
-  std::string path = System::toUtf8(scriptSource->folder) + "/?.lua";
-  const auto setPath = [&](const char* field, const std::string& value) {
-    lua.lua_getfield(state_, Lua::kGlobalsIndex, "package");
-    if (lua.lua_type(state_, -1) == Lua::kTypeTable) {
-      lua.lua_pushstring(state_, value.c_str());
-      lua.lua_setfield(state_, -2, field);
-    }
-    lua.pop(state_, 1);
-  };
-  setPath("path", path);
-  path.resize(path.size() - 4);
-  setPath("cpath", path + ".so");
-}
-
-int LuaInstance::loadSource(const std::string& text) {
-  LuaModule& lua = plugin_.module;
+void LuaInstance::loadSource(const std::string& text) {
   // Project code comes as source text only: a precompiled chunk can break
   // the library's own checks.
   if (privateState_ && !text.empty() && text.front() == '\x1b') {
-    lua.lua_pushstring(state_, "binary chunks are not accepted");
-    return 1;
+    const std::string message = "binary chunks are not accepted";
+    reportScriptError(message, text);
+    throw std::runtime_error(message);
   }
-  return lua.luaL_loadstring(state_, text.c_str());
+  if (plugin_.module.luaL_loadstring(state_, text.c_str()) != 0) throwScriptError();
 }
 
-int LuaInstance::protectedCall(int results, const char* place) {
-  LuaModule& lua = plugin_.module;
-  Lua::State* state = state_;
-  RunBound bound(lua, state);
-  int status = 0;
+void LuaInstance::guarded(const char* place, const std::function<void()>& body) {
+  std::exception_ptr failure;
   try {
-    status = System::guardedCall("lua.pcall", place, [&lua, state, results] {
-      return lua.lua_pcall(state, 0, results, 0);
+    System::guardedCall("lua.pcall", place, [&body, &failure] {
+      try {
+        body();
+      } catch (...) {
+        failure = std::current_exception();
+      }
     });
   } catch (...) {
+    // A fault inside the library: the state is never used again.
     broken_ = true;
-    bound.abandon();
+    if (bound_ != nullptr) bound_->abandon();
     throw;
   }
-  timedOut_ = status != 0 && bound.expired();
-  return status;
+  if (failure) std::rethrow_exception(failure);
 }
 
-void LuaInstance::throwScriptError(const std::string& loaded) {
+void LuaInstance::protectedCall(int results) {
+  if (plugin_.module.lua_pcall(state_, 0, results, 0) != 0) throwScriptError();
+}
+
+void LuaInstance::throwScriptError() {
   LuaModule& lua = plugin_.module;
-  const char* value = lua.lua_tolstring(state_, -1, nullptr);
-  // An error value that is not a string has no text of its own.
-  std::string message = value != nullptr ? value : "(error object is not a string)";
+  // Read without converting: a conversion allocates, and a state at its
+  // memory limit would raise outside any protected call.
+  std::string message = "(error object is not a string)";
+  if (lua.lua_type(state_, -1) == Lua::kTypeString) {
+    std::size_t length = 0;
+    const char* value = lua.lua_tolstring(state_, -1, &length);
+    message.assign(value, length);
+  } else if (lua.lua_type(state_, -1) == Lua::kTypeNumber) {
+    message = System::format("%.14g", lua.lua_tonumber(state_, -1));
+  }
+  lua.pop(state_, 1);
+  const bool stopped = bound_ != nullptr && bound_->expired();
+  const bool interrupted = stopped && bound_->interrupted();
   // A run stopped by a bound says so, whatever the script made of the error
   // on its way out.
-  if (timedOut_ && message.find(kTimeLimitMessage) == std::string::npos) message = kTimeLimitMessage;
+  if (stopped) {
+    const char* why = interrupted ? kInterruptedMessage : kTimeLimitMessage;
+    if (message.find(why) == std::string::npos) message = why;
+  }
   if (privateState_ && MemoryLimit::reached(lua, state_) && message.find(kMemoryLimitMessage) == std::string::npos) {
     message = kMemoryLimitMessage;
   }
-  reportScriptError(message, loaded);
-  if (message.find(kTimeLimitMessage) != std::string::npos) reportTimeLimit(*this);
-  lua.pop(state_, 1);
+  // Code that gave way to an edit did nothing wrong.
+  if (!interrupted) {
+    reportScriptError(message, loaded_ != nullptr ? *loaded_ : std::string());
+    if (message.find(kTimeLimitMessage) != std::string::npos) reportTimeLimit(*this);
+  }
   throw std::runtime_error(message);
 }
 
@@ -431,48 +490,7 @@ void LuaInstance::reportScriptError(const std::string& message, const std::strin
   System::Log::scriptW(scriptSource->name, L"%s", report.c_str());
 }
 
-// The obj table and the script variables.
-
-LuaInstance::VariableAccessSection::VariableAccessSection(LuaInstance& instance) : instance_(instance) {
-  LuaModule& lua = instance_.plugin_.module;
-  lua.lua_getfield(instance_.state_, Lua::kGlobalsIndex, "obj");
-  if (lua.lua_type(instance_.state_, -1) != Lua::kTypeTable) {
-    lua.pop(instance_.state_, 1);
-    missing("Plugin::LuaInstance::VariableAccessSection::VariableAccessSection", "obj table not defined");
-  }
-}
-
-LuaInstance::VariableAccessSection::~VariableAccessSection() { instance_.plugin_.module.pop(instance_.state_, 1); }
-
-void LuaInstance::pushObj() {
-  VariableAccessSection section(*this);
-  ScriptPluginInstance::pushObj();
-}
-
-void LuaInstance::pullObj() {
-  VariableAccessSection section(*this);
-  ScriptPluginInstance::pullObj();
-}
-
-double LuaInstance::getFieldNumber(const char* name) {
-  LuaModule& lua = plugin_.module;
-  lua.lua_getfield(state_, -1, name);
-  const double value = lua.lua_tonumber(state_, -1);
-  lua.pop(state_, 1);
-  return value;
-}
-
-void LuaInstance::setFieldNumber(const char* name, double value) {
-  LuaModule& lua = plugin_.module;
-  lua.lua_pushnumber(state_, value);
-  lua.lua_setfield(state_, -2, name);
-}
-
-void LuaInstance::setFieldBoolean(const char* name, bool value) {
-  LuaModule& lua = plugin_.module;
-  lua.lua_pushboolean(state_, value ? 1 : 0);
-  lua.lua_setfield(state_, -2, name);
-}
+// The script variables.
 
 std::string& LuaInstance::variablesChunk() {
   thread_local std::string chunk;

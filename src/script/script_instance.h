@@ -3,16 +3,21 @@
 // becomes the thread's current instance (which every script function acts
 // on), prepares the state, runs the source in a protected call and, on
 // failure, logs the Lua message with an excerpt of the source before
-// throwing it.
+// throwing it. Everything of a run that may run the script's code (the
+// chunk, and the metamethods that writing and reading the obj fields may
+// call) runs protected and within the run's time limit.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "effect/neighbours.h"
 #include "effect/render_context.h"
 #include "script/lua_module.h"
+#include "script/run_bounds.h"
 #include "script/script_plugin.h"
 
 namespace Media {
@@ -31,6 +36,7 @@ struct ScriptSource;
 namespace Plugin {
 
 class LuaBase;
+struct TableAccess;
 
 // The language-neutral part of a run.
 class ScriptPluginInstance : public Effect::MovementScriptInstance, public Effect::EffectScriptInstance {
@@ -49,6 +55,14 @@ class ScriptPluginInstance : public Effect::MovementScriptInstance, public Effec
   virtual double getFieldNumber(const char* name);
   virtual void setFieldNumber(const char* name, double value);
   virtual void setFieldBoolean(const char* name, bool value);
+  // Several fields at once, in order: what pushObj and pullObj use, so that
+  // a language can make them one call.
+  struct Field {
+    const char* name;
+    double value;
+  };
+  virtual void setFieldNumbers(std::span<const Field> fields);
+  virtual void getFieldNumbers(std::span<Field> fields);
 
   void setImage(std::unique_ptr<Media::ResourceBuffer> image) override;
   std::unique_ptr<Media::ResourceBuffer> takeImage() override;
@@ -131,18 +145,19 @@ class LuaInstance final : public ScriptPluginInstance {
   double getFieldNumber(const char* name) override;
   void setFieldNumber(const char* name, double value) override;
   void setFieldBoolean(const char* name, bool value) override;
+  void setFieldNumbers(std::span<const Field> fields) override;
+  void getFieldNumbers(std::span<Field> fields) override;
 
-  // Keeps the global obj table on the stack while it lives; throws "obj
-  // table not defined" when the script replaced obj by something else.
+  // Opens the access of the field functions to the global obj table;
+  // throws "obj table not defined" when the script replaced obj by
+  // something else. Each access looks obj up anew, in a protected call (a
+  // metamethod of obj or of the global table may run), and throws the
+  // script's error when it fails.
   class VariableAccessSection {
    public:
     explicit VariableAccessSection(LuaInstance& instance);
-    ~VariableAccessSection();
     VariableAccessSection(const VariableAccessSection&) = delete;
     VariableAccessSection& operator=(const VariableAccessSection&) = delete;
-
-   private:
-    LuaInstance& instance_;
   };
 
   // The numbers of the table at the index, in traversal order; empty when
@@ -166,11 +181,23 @@ class LuaInstance final : public ScriptPluginInstance {
   // evaluated in a restricted state and passed on as a literal ("nil", with
   // a script log line, when that fails).
   std::string carriedValue(const std::string& key, const std::string& expression);
-  // luaL_loadstring, which a restricted state gives source text only.
-  int loadSource(const std::string& text);
-  int protectedCall(int results, const char* place);
-  [[noreturn]] void throwScriptError(const std::string& loaded);
+  // luaL_loadstring, which a restricted state gives source text only;
+  // throws the script error when the text does not load.
+  void loadSource(const std::string& text);
+  // What executeEffect runs inside the fault guard.
+  void runEffect(const std::string& source);
+  // lua_pcall of the loaded chunk; throws the script error when it fails.
+  void protectedCall(int results);
+  // A table access of the obj fields or the package paths, made protected.
+  void access(TableAccess& request);
+  // Runs body inside the fault guard (a run holds one guard around all it
+  // calls into the library): a fault leaves the state broken, and what
+  // body throws goes on as it is.
+  void guarded(const char* place, const std::function<void()>& body);
+  // The error at the top of the stack, popped, logged and thrown.
+  [[noreturn]] void throwScriptError();
   void reportScriptError(const std::string& message, const std::string& loaded) const;
+  Compiler compiler() const;
 
   LuaBase& plugin_;
   PluginHold hold_;
@@ -178,7 +205,10 @@ class LuaInstance final : public ScriptPluginInstance {
   bool privateState_ = false;
   bool detached_ = false;  // a state of its own while another thread holds the plugin
   bool broken_ = false;
-  bool timedOut_ = false;  // the last protected call ran out of time
+  // While a run goes on: its time limit, and the text it loaded (for the
+  // excerpt of an error).
+  RunBound* bound_ = nullptr;
+  const std::string* loaded_ = nullptr;
   LuaModule* savedModule_ = nullptr;
   ScriptPluginInstance* savedInstance_ = nullptr;
 };

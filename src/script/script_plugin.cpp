@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "effect/script_effect.h"
+#include "script/bounded_patterns.h"
 #include "script/script_functions.h"
 #include "script/module_loader.h"
 #include "script/run_bounds.h"
@@ -61,6 +62,26 @@ constexpr char kSourceOnly[] =
     "  end, ...)\n"
     "end\n";
 
+// Library functions that would run long in C, out of reach of the clock:
+// finalisers (newproxy's) run where no hook is called; the default order of
+// table.sort is compared in Lua, where the hook is; an empty string.rep
+// returns at once instead of adding nothing a billion times.
+constexpr char kBoundedLibrary[] =
+    "newproxy = nil\n"
+    "local sort, rep, select, type = table.sort, string.rep, select, type\n"
+    "local function less(a, b) return a < b end\n"
+    "table.sort = function(t, comp)\n"
+    "  if comp == nil then comp = less end\n"
+    "  sort(t, comp)\n"
+    "end\n"
+    "string.rep = function(s, n, ...)\n"
+    "  if s == '' and type(n) == 'number' and n > 1 and\n"
+    "      (select('#', ...) == 0 or (...) == nil or (...) == '') then\n"
+    "    n = 1\n"
+    "  end\n"
+    "  return rep(s, n, ...)\n"
+    "end\n";
+
 }  // namespace
 
 PluginHold::PluginHold(LuaBase& plugin) : plugin_(&plugin) {
@@ -105,9 +126,14 @@ LuaBase::LuaBase(std::wstring displayName, std::string languageName, std::wstrin
 
 LuaBase::~LuaBase() {
   if (module.isLoaded()) {
+    // Finalisers that run as the states close call the engine's functions.
+    LuaModule* const saved = std::exchange(currentModule, &module);
     for (Lua::State* state : pool_) {
-      if (state != nullptr) module.lua_close(state);
+      if (state == nullptr) continue;
+      ProfilerWatch::forget(module, state, false);
+      module.lua_close(state);
     }
+    currentModule = saved;
     module.freeModule();
   }
   pool_.clear();
@@ -150,7 +176,7 @@ Lua::State* LuaBase::createLuaState() {
   if (d >= kMaxDepth) {
     throw System::makeException("Plugin::LuaBase::createLuaState", "lua recursive call limit exceeded.");
   }
-  Lua::State* state = newFullState("Plugin::LuaBase::createLuaState");
+  Lua::State* state = newFullState("Plugin::LuaBase::createLuaState", Compiler::On);
   if (d < pool_.size()) {
     pool_[d] = state;
   } else {
@@ -160,12 +186,12 @@ Lua::State* LuaBase::createLuaState() {
   return state;
 }
 
-Lua::State* LuaBase::newFullState(const char* place) {
+Lua::State* LuaBase::newFullState(const char* place, Compiler compiler) {
   Lua::State* state = newState(place);
   try {
     module.luaL_openlibs(state);
     installTrustedModuleLoaders(module, state);
-    prepareBoundedState(module, state);
+    prepareBoundedState(module, state, compiler);
     registerTables(state);
   } catch (...) {
     module.lua_close(state);
@@ -195,11 +221,14 @@ Lua::State* LuaBase::createLuaStateRestricted() {
     module.lua_call(state, 1, 0);
   }
   try {
-    if (module.luaL_loadstring(state, kSourceOnly) != 0) {
-      throw System::makeException("Plugin::LuaBase::createLuaStateRestricted", "luaL_loadstring() failed.");
+    for (const char* chunk : {kSourceOnly, kBoundedLibrary}) {
+      if (module.luaL_loadstring(state, chunk) != 0) {
+        throw System::makeException("Plugin::LuaBase::createLuaStateRestricted", "luaL_loadstring() failed.");
+      }
+      module.lua_call(state, 0, 0);
     }
-    module.lua_call(state, 0, 0);
-    prepareBoundedState(module, state);
+    installBoundedPatterns(module, state);
+    prepareBoundedState(module, state, Compiler::Off);
     registerTables(state);
   } catch (...) {
     MemoryLimit::close(module, state);
@@ -219,7 +248,9 @@ Lua::State* LuaBase::createLuaStateDetached() {
   if (t_detached >= kMaxDepth) {
     throw System::makeException("Plugin::LuaBase::createLuaState", "lua recursive call limit exceeded.");
   }
-  Lua::State* state = newFullState("Plugin::LuaBase::createLuaState");
+  // Only a run that holds the plugin compiles: LuaJIT's one profiler, which
+  // stops compiled code, is busy with such runs.
+  Lua::State* state = newFullState("Plugin::LuaBase::createLuaState", Compiler::Off);
   ++t_detached;
   return state;
 }

@@ -10,6 +10,7 @@
 
 #include "effect/neighbours.h"
 #include "script/lua_module.h"
+#include "script/run_bounds.h"
 
 namespace Plugin {
 
@@ -103,7 +104,7 @@ class LuaBase : public ScriptPlugin {
   friend class PluginHold;
   Lua::State* newState(const char* place);
   // With every standard library, ready for bounded runs.
-  Lua::State* newFullState(const char* place);
+  Lua::State* newFullState(const char* place, Compiler compiler);
   void registerTables(Lua::State* state);
 
   // The lock order: lower ranks first.

@@ -40,12 +40,33 @@ void WorkerThread::pushTask(std::int32_t key, Task task) {
   std::unique_lock lock(mutex_);
   if (!takePlace(lock)) return;
   if (!running_.load()) return;
+  enqueue(lock, key, std::move(task));
+}
+
+void WorkerThread::enqueue(std::unique_lock<std::mutex>& lock, std::int32_t key, Task task) {
   queue_.push_back({key, std::move(task)});
   const bool wake = idle_;
   idle_ = false;
   lock.unlock();
   // Signalled after the unlock, so the worker does not wake into a held lock.
   if (wake) wake_.set();
+}
+
+bool WorkerThread::pushTaskUnlessQueued(std::int32_t key, Task task) {
+  if (!running_.load() || !task) return false;
+  const auto queued = [this, key] {
+    return std::any_of(queue_.begin(), queue_.end(), [key](const Entry& entry) { return entry.key == key; });
+  };
+  std::unique_lock lock(mutex_);
+  if (queued() || !takePlace(lock)) return false;
+  // Waiting for a place let other producers in.
+  if (!running_.load() || queued()) {
+    lock.unlock();
+    bound_.release(1);
+    return false;
+  }
+  enqueue(lock, key, std::move(task));
+  return true;
 }
 
 bool WorkerThread::takePlace(std::unique_lock<std::mutex>& lock) {

@@ -36,6 +36,9 @@ class WorkerThread {
   // Queues a task; a stopped worker discards it. With a bound, waits for a
   // free place first (and discards the task when the worker stops meanwhile).
   void pushTask(std::int32_t key, Task task);
+  // Like pushTask, unless a task with the key is queued already: true when
+  // the task was queued.
+  bool pushTaskUnlessQueued(std::int32_t key, Task task);
   // Removes every queued task with the key; a running task is not affected.
   void removeTask(std::int32_t key);
   // Returns when every task queued before the call has run, or at once when
@@ -65,6 +68,8 @@ class WorkerThread {
   // With the lock held: a free place of a bounded queue, waiting while it is
   // full; false when the worker stopped meanwhile.
   bool takePlace(std::unique_lock<std::mutex>& lock);
+  // Appends with the lock held, releases it and wakes the worker.
+  void enqueue(std::unique_lock<std::mutex>& lock, std::int32_t key, Task task);
   void reportException(const char* text);
   void throwIfOwnThread() const;
 

@@ -141,6 +141,49 @@ TEST(ReaderWriterLock, WritersExcludeReaders) {
   EXPECT_TRUE(readerIn.load());
 }
 
+// A writer that has waited its patience asks the readers once to give way,
+// while it still holds new readers back; a free lock asks nothing. Both on
+// the interface's thread (which serves sent tasks as it waits) and off it.
+TEST(ReaderWriterLock, AnImpatientWriterAsksOnceAndKeepsNewReadersOut) {
+  Ui::Application app;
+  for (const bool onUiThread : {true, false}) {
+    SCOPED_TRACE(onUiThread);
+    ReaderWriterLock lock;
+    int asked = 0;
+    lock.lock(1ms, [&] { ++asked; });
+    lock.unlock();
+    EXPECT_EQ(asked, 0) << "a free lock is taken at once";
+    std::atomic<bool> release{false};
+    auto holding = EventObject::create(true, false);
+    std::thread reader([&] {
+      std::shared_lock shared(lock);
+      holding->set();
+      TestSupport::eventually([&] { return release.load(); }, 30s);
+    });
+    ASSERT_EQ(waitForSingleObject(holding.get(), 5000), WAIT_OBJECT_0);
+    bool lateReaderIn = true;
+    const auto writer = [&] {
+      const auto started = std::chrono::steady_clock::now();
+      lock.lock(50ms, [&] {
+        ++asked;
+        EXPECT_GE(std::chrono::steady_clock::now() - started, 50ms);
+        lateReaderIn = lock.try_lock_shared();
+        if (lateReaderIn) lock.unlock_shared();
+        release = true;
+      });
+      lock.unlock();
+    };
+    if (onUiThread) {
+      writer();
+    } else {
+      std::thread(writer).join();
+    }
+    reader.join();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(lateReaderIn) << "a reader came in while the writer waited";
+  }
+}
+
 TEST(ReaderWriterLock, UiThreadWaitingExclusivelyServesAReaderThatSends) {
   Ui::Application app;
   ReaderWriterLock lock;

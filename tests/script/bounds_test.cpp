@@ -1,17 +1,25 @@
 // The bounds of script runs: the restricted state reads no file, loads
 // source text only and holds a bounded amount of memory; every run, in a
-// pooled or a restricted state, ends with a script error once its time is
-// up, whatever the script does to catch it.
+// pooled or a restricted state, compiled or interpreted, ends with a script
+// error once the time of its piece of work is up, whatever the script does
+// to catch it or to keep the engine busy outside its own instructions; the
+// runs of one piece of work share one bound, and an interrupted budget
+// stops its code at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "script/run_bounds.h"
 #include "script_fixture.h"
 #include "support/test_support.h"
+#include "system/code_budget.h"
 #include "system/text.h"
 
 namespace ScriptTest {
@@ -23,7 +31,46 @@ using TestSupport::exceptionText;
 // A clock on which a second passes at every reading, so a time limit is
 // reached after a few hook calls.
 std::atomic<std::int64_t> g_fakeNow{0};
-std::int64_t fastClock() { return g_fakeNow.fetch_add(1'000'000'000) + 1'000'000'000; }
+std::atomic<int> g_readings{0};
+std::int64_t fastClock() {
+  ++g_readings;
+  return g_fakeNow.fetch_add(1'000'000'000) + 1'000'000'000;
+}
+
+std::int64_t stillClock() { return 0; }
+
+// The steady clock, counted: a reading shows that a run looks at its time.
+std::int64_t countedClock() {
+  ++g_readings;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class ClockScope {
+ public:
+  explicit ClockScope(Plugin::ScriptClock clock) : previous_(Plugin::setScriptClock(clock)) { g_readings = 0; }
+  ~ClockScope() { Plugin::setScriptClock(previous_); }
+  ClockScope(const ClockScope&) = delete;
+  ClockScope& operator=(const ClockScope&) = delete;
+
+ private:
+  Plugin::ScriptClock previous_;
+};
+
+// Runs what might never end on a thread of its own and gives the text of
+// what it threw. A run still going after the bound fails the test and ends
+// the process there: the thread holds the plugin and cannot be stopped.
+std::string endsWithin(const std::function<void()>& run, std::chrono::seconds bound = std::chrono::seconds(120)) {
+  auto outcome = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> done = outcome->get_future();
+  std::thread([run, outcome] { outcome->set_value(exceptionText(run)); }).detach();
+  if (done.wait_for(bound) != std::future_status::ready) {
+    ADD_FAILURE() << "the run is still going after " << bound.count() << " s";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  return done.get();
+}
 
 class BoundsTest : public LanguageTest {
  protected:
@@ -71,6 +118,9 @@ TEST_P(BoundsTest, TheRestrictedStateReadsNoFileAndLoadsSourceTextOnly) {
 }
 
 TEST_P(BoundsTest, TheRestrictedStatesMemoryIsBoundedWithAClearError) {
+  // Hundreds of megabytes take seconds on a busy machine: the time limit is
+  // not what this test looks at.
+  ClockScope clock(&stillClock);
   TestSupport::LogCapture log;
   for (const std::string& hog : {
            std::string("local s = 'x' for i = 1, 28 do s = s .. s end"),
@@ -111,6 +161,225 @@ TEST_P(BoundsTest, EveryRunEndsWithAScriptErrorOnceItsTimeIsUp) {
   }
   EXPECT_EQ(plugin(GetParam()).getDepth(), 0);
   Plugin::setScriptClock(previous);
+}
+
+// What kept the engine busy where the hook that counts instructions never
+// looked at the clock: a library function that backtracks or loops in C, a
+// comparator called from C, coroutines that catch each other's errors, a
+// few instructions that each take long, and the obj fields the engine
+// reads after the run, through a metamethod.
+TEST_P(BoundsTest, CodeThatKeepsTheEngineBusyEndsWithinTheBound) {
+  ClockScope clock(&fastClock);
+  struct Case {
+    const char* what;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"a pattern that backtracks", "string.find(string.rep('a', 15), string.rep('a*', 15) .. 'b')"},
+      {"one that backtracks in gsub", "string.gsub(string.rep('a', 15), string.rep('a*', 15) .. 'b', '')"},
+      {"one that backtracks in gmatch",
+       "for w in string.gmatch(string.rep('a', 15), string.rep('a*', 15) .. 'b') do end"},
+      {"a comparator that calls a slow library function, in a loop",
+       "local t = {} for i = 1, 64 do t[i] = (i * 37) % 64 end\n"
+       "while true do table.sort(t, function(a, b) local s = string.rep('x', 2^25) return a < b end) end"},
+      {"an empty string.rep in a loop", "while true do local s = string.rep('', 2^30) end"},
+      {"a tree of coroutines that catch each other's errors",
+       "local function grow(depth)\n"
+       "  while true do\n"
+       "    local child = coroutine.create(function() if depth < 6 then grow(depth + 1) end while true do end end)\n"
+       "    coroutine.resume(child)\n"
+       "  end\n"
+       "end\n"
+       "grow(1)"},
+      {"instructions that each take long", "local s = string.rep('x', 2^24) while true do local t = s .. 'y' end"},
+      {"obj's __index, read after the run",
+       "obj.ox = nil setmetatable(obj, {__index = function() while true do end end})"},
+      {"the global table's __index, read after the run",
+       "local meta = {__index = function() while true do end end} obj = nil setmetatable(_G, meta)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THAT(endsWithin([&] { runRestricted(c.source); }), HasSubstr(Plugin::kTimeLimitMessage));
+  }
+  EXPECT_EQ(runMovement("return 7", GetParam()), 7) << "the library serves the next run";
+}
+
+// The engine reads obj (and writes it, and the package paths) around the
+// run: a metamethod that raises there fails the run with its error, in a
+// restricted state and in an installed script's pooled one, and the pooled
+// state serves the next run.
+TEST_P(BoundsTest, ErrorsOfTheMetamethodsTheEngineCallsFailTheRun) {
+  const std::string raising = "obj.ox = nil setmetatable(obj, {__index = function() error('x') end})";
+  EXPECT_THAT(exceptionText([&] { runRestricted(raising); }), HasSubstr(": x"));
+  EXPECT_THAT(exceptionText([&] { runEffect(raising, GetParam()); }), HasSubstr(": x"));
+  EXPECT_EQ(runEffect("obj = {} mes('next')", GetParam()), L"next");
+  // The global table's __index, as the run reads obj back and as the next
+  // run looks package up (each puts the global back as it raises).
+  const auto hidden = [](const std::string& global) {
+    return "local kept = " + global + "\n"
+           "setmetatable(_G, {__index = function(t, k)\n"
+           "  setmetatable(_G, nil) rawset(_G, k, kept) error('no ' .. k)\n"
+           "end})\n" + global + " = nil";
+  };
+  EXPECT_THAT(exceptionText([&] { runEffect(hidden("obj"), GetParam()); }), HasSubstr("no obj"));
+  EXPECT_EQ(runEffect("mes('next')", GetParam()), L"next");
+  EXPECT_EQ(runEffect(hidden("package") + " mes('set')", GetParam()), L"set");
+  EXPECT_THAT(exceptionText([&] { runEffect("mes('next')", GetParam()); }), HasSubstr("no package"));
+  EXPECT_EQ(runEffect("mes('next')", GetParam()), L"next");
+  // An endless one ends with the time limit.
+  ClockScope clock(&fastClock);
+  EXPECT_THAT(endsWithin([&] {
+                runEffect("obj.ox = nil setmetatable(obj, {__index = function() while true do end end})", GetParam());
+              }),
+              HasSubstr(Plugin::kTimeLimitMessage));
+  EXPECT_EQ(runEffect("obj = {} mes('next')", GetParam()), L"next");
+}
+
+// Finalisers run where no hook is called: code that a project carries can
+// make none, and an endless one ends nothing.
+TEST_P(BoundsTest, TheRestrictedStateMakesNoFinaliser) {
+  ClockScope clock(&fastClock);
+  EXPECT_EQ(runRestricted("mes(tostring(newproxy))"), L"nil");
+  for (const char* source : {
+           "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()",
+           "kept = newproxy(true) getmetatable(kept).__gc = function() while true do end end",
+       }) {
+    SCOPED_TRACE(source);
+    EXPECT_THAT(endsWithin([&] { runRestricted(source); }), HasSubstr("newproxy"));
+  }
+}
+
+// A pattern of a million items would nest the matcher as deep and run the
+// thread out of stack.
+TEST_P(BoundsTest, APatternNestedTooDeeplyFailsCleanly) {
+  EXPECT_THAT(exceptionText([&] { runRestricted("string.find(string.rep('a', 1e6), string.rep('a?', 1e6))"); }),
+              HasSubstr("pattern too complex"));
+  EXPECT_EQ(runRestricted("mes(table.concat({string.find(string.rep('a', 100), string.rep('a?', 100) .. '$')}, ','))"),
+            L"1,100");
+}
+
+// The restricted state's own find, match, gmatch and gsub answer as the
+// library's: each call's results, or its error, side by side.
+TEST_P(BoundsTest, TheRestrictedPatternFunctionsAnswerAsTheLibrarysOwn) {
+  const std::string calls =
+      "local out = {}\n"
+      "local function text(v) if type(v) == 'string' then return string.format('%q', v) end return tostring(v) end\n"
+      "local function show(...) local t = {} for i = 1, select('#', ...) do t[i] = text((select(i, ...))) end\n"
+      "  out[#out + 1] = table.concat(t, ',') end\n"
+      "local function try(f, ...) local r = {pcall(f, ...)} show(unpack(r, 1, table.maxn(r))) end\n"
+      "local cases = {\n"
+      "  {string.find, 'hello world', 'o w'}, {string.find, 'hello', 'l+'}, {string.find, 'abc', '', 10},\n"
+      "  {string.find, 'abc', 'c', -1}, {string.find, 'abc', 'b', -100}, {string.find, 'a.b', '.', 1, true},\n"
+      "  {string.find, 'abc', 'b', 1.5}, {string.find, 'abc', '[a'}, {string.find, 'abc', '%'},\n"
+      "  {string.find, 'abc', '(a'}, {string.find, 'abc', 'a)'}, {string.find, 'abc', '%1'},\n"
+      "  {string.find, 'THE (quick) fox', '%((%a+)%)'}, {string.find, 'THE (quick) fox', '%f[%a]%a+', 5},\n"
+      "  {string.find, 'a]', '[]]'}, {string.find, 'a-', '[a-]'}, {string.find, 'x', '[^]'},\n"
+      "  {string.find, 'a\\0b', '%z'}, {string.find, 'a\\0b', 'b\\0x'}, {string.find, 'aaa', 'a-', 2},\n"
+      "  {string.find, '(a(b)c)', '%b()'}, {string.find, 'abc', '%bx'}, {string.find, '', ''},\n"
+      "  {string.find, 'abc', '(()'}, {string.find, 'a b', '%g'}, {string.find, 'abab', '(ab)%1'},\n"
+      "  {string.find, 'x^y', 'x^'}, {string.find, 'x$y', '$y'}, {string.find, 'abc', '^b'},\n"
+      "  {string.find, 'f(a,b)', '%((.-)%)'}, {string.find, 'abc', '[%a-z]+'}, {string.find, 'x', nil},\n"
+      "  {string.match, 'key = value', '(%w+)%s*=%s*(%w+)'}, {string.match, '  x  ', '^%s*(.-)%s*$'},\n"
+      "  {string.match, 'abc', '()b()'}, {string.match, 'hello', '.-'}, {string.match, 2024, '%d%d'},\n"
+      "  {string.match, 'abc', '((a)(b))'}, {string.match, 'abc', 'x'},\n"
+      "  {string.gsub, 'abc', '%w', '%0%0'}, {string.gsub, 'abc', '%w', '%2'}, {string.gsub, 'abc', '%w', '%x'},\n"
+      "  {string.gsub, 'abc', '', '-'}, {string.gsub, 'abc', 'b*', '-'}, {string.gsub, 'abc', '%w', '%'},\n"
+      "  {string.gsub, 'hello world', '%w+', {hello = 'HI', world = false}},\n"
+      "  {string.gsub, 'hello', 'l', function() return {} end}, {string.gsub, 'abc', '.', {a = 1, b = true}},\n"
+      "  {string.gsub, 'abc', '(b)', '%1%1', 0}, {string.gsub, 'abcb', 'b', 'x', 1.5}, {string.gsub, 'abc', 'b', 5},\n"
+      "  {string.gsub, 'abc', '^a', 'x'}, {string.gsub, 'abc', 'b', true}, {string.gsub, 'a,b,,c', '([^,]*)', '<%1>'},\n"
+      "  {string.gsub, 'x = 1, y = 2', '(%w+) = (%w+)', '%2 = %1'}, {string.gsub, 'abc', '()', '%1'},\n"
+      "  {string.gsub, string.rep('ab', 3000), 'b', 'xyz'}, {string.gsub, 'abc', '%w', function(c) return c:upper() end},\n"
+      "}\n"
+      "for _, c in ipairs(cases) do try(unpack(c, 1, table.maxn(c))) end\n"
+      "local words = {} for a, b in string.gmatch('k1=v1, k2=v2', '(%w+)=(%w+)') do words[#words + 1] = a .. b end\n"
+      "for w in string.gmatch('^a^b', '^.') do words[#words + 1] = w end\n"
+      "for p in string.gmatch('abc', '()') do words[#words + 1] = p end\n"
+      "show(table.concat(words, ' '))\n"
+      "try(string.gmatch, nil, 'x') try(('x').find, 'x', 'x')\n"
+      "return table.concat(out, '\\n')\n";
+  const std::string shown = "mes(select(2, pcall(function() " + calls + " end)))";
+  const std::wstring ours = runRestricted(shown);
+  const std::wstring libraries = runEffect(shown, GetParam());
+  EXPECT_EQ(System::toUtf8(ours), System::toUtf8(libraries));
+  EXPECT_GT(ours.size(), 500u);
+}
+
+TEST_P(BoundsTest, InstalledScriptsRunCompiledAndProjectCodeInterpreted) {
+  const bool jit = std::string(GetParam()) == "luaJIT";
+  EXPECT_EQ(runEffect("mes(tostring(jit and jit.status()))", GetParam()), jit ? L"true" : L"nil");
+  EXPECT_EQ(runRestricted("mes(tostring(jit))"), L"nil");
+}
+
+// Compiled code never calls the hook: it is made to leave for it.
+TEST_P(BoundsTest, CompiledLoopsEndWithinTheBound) {
+  ClockScope clock(&fastClock);
+  for (const char* source : {
+           "local i = 0 while true do i = i + 1 end",
+           "while true do end",
+           "local t = {} for i = 1, 1e15 do t[i % 64 + 1] = i * 0.5 end",
+           "local s = 0 while true do for j = 1, 1000 do s = s + j % 7 end end",
+           "while true do pcall(function() local i = 0 while true do i = i + 1 end end) end",
+       }) {
+    SCOPED_TRACE(source);
+    EXPECT_THAT(endsWithin([&] { runEffect(source, GetParam()); }), HasSubstr(Plugin::kTimeLimitMessage));
+    EXPECT_EQ(runEffect("local n = 0 for i = 1, 1000 do n = n + 1 end mes(n)", GetParam()), L"1000")
+        << "the state serves the next run";
+  }
+}
+
+// The runs of one piece of work (a frame) share its bound: once one has
+// spent it, the next fails at once; the next piece of work starts anew.
+TEST_P(BoundsTest, TheRunsOfOnePieceOfWorkShareOneBound) {
+  ClockScope clock(&fastClock);
+  {
+    System::CodeBudgetScope frame(System::CodeBudgetScope::Join{});
+    EXPECT_THAT(exceptionText([&] { runEffect("while true do end", GetParam()); }),
+                HasSubstr(Plugin::kTimeLimitMessage));
+    const int before = g_readings;
+    EXPECT_THAT(exceptionText([&] { runEffect("mes('ran')", GetParam()); }), HasSubstr(Plugin::kTimeLimitMessage));
+    EXPECT_THAT(exceptionText([&] { runRestricted("mes('ran')"); }), HasSubstr(Plugin::kTimeLimitMessage));
+    EXPECT_LE(g_readings - before, 8) << "a spent budget does not start a run anew";
+  }
+  EXPECT_EQ(runEffect("mes('ran')", GetParam()), L"ran");
+}
+
+// An edit that waits for a frame interrupts its budget: the code stops at
+// once, compiled or not, with an error of its own that is no script fault.
+TEST_P(BoundsTest, AnInterruptedBudgetStopsItsCode) {
+  ClockScope clock(&countedClock);
+  TestSupport::LogCapture log;
+  struct Case {
+    const char* what;
+    bool restricted;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"an installed script", false, "local i = 0 while true do i = i + 1 end"},
+      {"project code", true, "local i = 0 while true do i = i + 1 end"},
+      {"long instructions", true, "local s = string.rep('x', 2^24) while true do local t = s .. 'y' end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_readings = 0;
+    std::thread interrupter([] {
+      TestSupport::eventually([] { return g_readings > 3; }, std::chrono::seconds(30));
+      System::CodeBudget::interruptInteractive();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const std::string text = endsWithin([&] {
+      System::CodeBudgetScope frame(System::CodeBudgetScope::Join{}, true);
+      if (c.restricted) {
+        runRestricted(c.source);
+      } else {
+        runEffect(c.source, GetParam());
+      }
+    });
+    interrupter.join();
+    EXPECT_THAT(text, HasSubstr(Plugin::kInterruptedMessage));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, Plugin::kScriptTimeLimit) << "it stopped before its time";
+  }
+  EXPECT_TRUE(log.ofType("SCRIPT").empty()) << "an interrupted run is no script error";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLibraries, BoundsTest, ::testing::Values("lua", "luaJIT"));

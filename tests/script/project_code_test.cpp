@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "media/media_services.h"
 #include "effect/effect_items.h"
 #include "effect/script_effect.h"
+#include "effects/script_edit.h"
 #include "effects/text_input.h"
 #include "plugin/neighbours.h"
 #include "script/run_bounds.h"
@@ -421,6 +423,129 @@ TEST_P(ProjectCodeTest, AnEndlessBlockFailsItsFrameWithinTheLimitWhileAnEditComp
     failed = failed || (entry.tag == "Effect::TextInput::expandScript" &&
                         entry.message.find(Plugin::kTimeLimitMessage) != std::string::npos);
   EXPECT_TRUE(failed) << "the block's error is logged";
+}
+
+// Twelve endless blocks in one text: the frame's blocks share one bound,
+// so the frame ends after the first has spent it, not after twelve.
+std::atomic<std::int64_t> g_fastNow{0};
+std::int64_t fastClock() {
+  ++g_readings;
+  return g_fastNow += 1'000'000'000;
+}
+
+TEST_P(ProjectCodeTest, TheBlocksOfOneTextShareTheFramesBound) {
+  start({}, 64);
+  std::wstring text;
+  for (int i = 0; i < 12; ++i) text += L"<?while true do end?>";
+  placeText(text);
+  g_readings = 0;
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastClock);
+  renderFrame();
+  Plugin::setScriptClock(previous);
+  int failed = 0;
+  for (const auto& entry : log_.ofType("WARN")) {
+    failed += entry.message.find(Plugin::kTimeLimitMessage) != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(failed, 12);
+  // One bound is ten readings of this clock; twelve would be 120.
+  EXPECT_LT(g_readings, 60);
+}
+
+// A block that draws another layer in a loop runs that layer's block
+// nested in its own: the nested run spends the frame's bound with the
+// outer one, so the endless inner block runs once, not once per fresh ten
+// seconds.
+TEST_P(ProjectCodeTest, ARunNestedInAnotherSharesItsBound) {
+  start({}, 64);
+  placeText(L"<?while true do obj.load('layer', 2) end?>", 0);
+  placeText(L"<?debug_print('in') while true do end?>", 1);
+  g_readings = 0;
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastClock);
+  renderFrame();
+  Plugin::setScriptClock(previous);
+  int entered = 0;
+  for (const auto& entry : log_.ofType("SCRIPT")) entered += entry.message == "in" ? 1 : 0;
+  EXPECT_EQ(entered, 1);
+  EXPECT_LT(g_readings, 60);
+}
+
+// obj made to raise where the engine reads it after the run, by a script
+// control in an opened project (always restricted) and by installed
+// objects of both libraries:
+// each run fails with the script's error, and the program goes on drawing
+// and editing.
+TEST_P(ProjectCodeTest, AnObjThatRaisesAfterTheRunFailsOnlyItsRun) {
+  const std::string raising = "obj.ox = nil setmetatable(obj, {__index = function() error('raised') end})";
+  start({{"raising.obj2", "--script:luaJIT\n" + raising}, {"raising51.obj2", "--script:lua\n" + raising}}, 64);
+  auto text = placeText(L"A");
+  auto& control = dynamic_cast<Effect::ScriptEdit&>(addFilter(*text, Effect::ScriptEdit::kName));
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    control.script.value = System::toWide(raising);
+  }
+  addObject(L"raising", 1);
+  addObject(L"raising51", 2);
+  ASSERT_TRUE(edit().loadProject(saveAs("raising.tvp2"), false, true));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    renderFrame();
+    int failed = 0;
+    for (const auto& entry : log_.ofType("WARN")) failed += entry.message.find(": raised") != std::string::npos;
+    EXPECT_EQ(failed, 3);
+    log_.clear();
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+  }
+}
+
+// The steady clock, counted: readings show that the block runs.
+std::int64_t countedClock() {
+  ++g_readings;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A preview whose block never ends: an edit waits a moment, then the
+// block gives way, the edit completes long before the time limit, and the
+// frame is drawn again with what the edit made of it.
+TEST_P(ProjectCodeTest, AnEditCompletesWhileAPreviewRunsEndlessCode) {
+  start({}, 64);
+  auto object = addObject(Effect::TextInput::kName, 0);
+  auto& input = dynamic_cast<Effect::TextInput&>(*object->effects.at(0));
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    input.text.value = L"<?while true do end?>";
+  }
+  g_readings = 0;
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&countedClock);
+  struct Shown {
+    std::mutex mutex;
+    std::vector<std::wstring> texts;
+  };
+  auto shown = std::make_shared<Shown>();
+  render().videoWorker.requestRenderingFrame(Render::RenderTaskType::Preview, 0,
+                                             [shown, &input](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {
+                                               std::lock_guard lock(shown->mutex);
+                                               shown->texts.push_back(input.text.value);
+                                             });
+  ASSERT_TRUE(TestSupport::eventually([] { return g_readings > 3; }, std::chrono::seconds(60)))
+      << "the block never ran";
+  const auto waited = std::chrono::steady_clock::now();
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    input.text.value = L"<?mes('done')?>";
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - waited, Plugin::kScriptTimeLimit / 2);
+  ASSERT_TRUE(TestSupport::eventually(
+      [&] {
+        std::lock_guard lock(shown->mutex);
+        return !shown->texts.empty();
+      },
+      std::chrono::seconds(60)));
+  Plugin::setScriptClock(previous);
+  std::lock_guard lock(shown->mutex);
+  EXPECT_EQ(shown->texts, std::vector<std::wstring>{L"<?mes('done')?>"}) << "the interrupted frame is not shown";
+  EXPECT_TRUE(log_.ofType("SCRIPT").empty()) << "giving way is no script error";
 }
 
 // A trusted script requires a C module placed beside it: the module is

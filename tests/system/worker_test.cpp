@@ -146,6 +146,26 @@ TEST(WorkerThread, RemoveTaskDropsEveryQueuedTaskOfTheKeyAndFreesTheirPlaces) {
   EXPECT_EQ(recorder.get(), (std::vector<int>{2, 3, 4, 5}));
 }
 
+// What a task that runs again (a frame drawn anew) uses: queued unless one
+// of its key already waits, in a bounded queue too.
+TEST(WorkerThread, PushUnlessQueuedSkipsAKeyThatWaits) {
+  WorkerThread worker("Unless");
+  worker.getSemaphore().setMax(2);
+  Gate gate;
+  gate.holdWorker(worker);
+  Recorder recorder;
+  EXPECT_TRUE(worker.pushTaskUnlessQueued(1, recorder.task(1)));
+  EXPECT_FALSE(worker.pushTaskUnlessQueued(1, recorder.task(10)));
+  EXPECT_TRUE(worker.pushTaskUnlessQueued(2, recorder.task(2)));
+  EXPECT_EQ(worker.getTaskCount(), 2u);
+  gate.open.set();
+  Deadline deadline(10s, "flush");
+  worker.flush();
+  EXPECT_TRUE(worker.pushTaskUnlessQueued(1, recorder.task(11)));
+  worker.flush();
+  EXPECT_EQ(recorder.get(), (std::vector<int>{1, 2, 11}));
+}
+
 TEST(WorkerThread, FlushReturnsAfterEveryEarlierTaskFinished) {
   WorkerThread worker("Flush");
   std::atomic<int> finished{0};

@@ -1,5 +1,6 @@
 #include "platform/os/rwlock.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/os/ui_thread.h"
@@ -13,19 +14,34 @@ ReaderWriterLock::ReaderWriterLock() : uiWake_(EventObject::create(false, false)
 ReaderWriterLock::~ReaderWriterLock() = default;
 
 template <typename Ready>
-void ReaderWriterLock::waitUntil(std::unique_lock<std::mutex>& lock, Ready ready) {
+bool ReaderWriterLock::waitUntil(std::unique_lock<std::mutex>& lock, Ready ready,
+                                 std::chrono::steady_clock::time_point deadline) {
+  const bool bounded = deadline != std::chrono::steady_clock::time_point::max();
   if (!UiThread::isCurrent()) {
-    cv_.wait(lock, ready);
-    return;
+    if (!bounded) {
+      cv_.wait(lock, ready);
+      return true;
+    }
+    return cv_.wait_until(lock, deadline, ready);
   }
   // The user-interface thread waits on an event so that sent tasks run meanwhile.
   while (!ready()) {
+    std::uint32_t timeout = INFINITE;
+    if (bounded) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        uiWaiting_ = false;
+        return false;
+      }
+      timeout = static_cast<std::uint32_t>(std::min<std::int64_t>(left.count(), INFINITE - 1));
+    }
     uiWaiting_ = true;
     lock.unlock();
-    waitForSingleObject(uiWake_.get(), INFINITE);
+    waitForSingleObject(uiWake_.get(), timeout);
     lock.lock();
   }
   uiWaiting_ = false;
+  return true;
 }
 
 void ReaderWriterLock::changed() {
@@ -37,6 +53,27 @@ void ReaderWriterLock::lock() {
   std::unique_lock lock(mutex_);
   ++waitingWriters_;
   waitUntil(lock, [this] { return !writer_ && readers_ == 0; });
+  --waitingWriters_;
+  writer_ = true;
+}
+
+void ReaderWriterLock::lock(std::chrono::milliseconds patience, const std::function<void()>& impatient) {
+  std::unique_lock lock(mutex_);
+  ++waitingWriters_;
+  const auto free = [this] { return !writer_ && readers_ == 0; };
+  if (!waitUntil(lock, free, std::chrono::steady_clock::now() + patience)) {
+    lock.unlock();
+    try {
+      impatient();
+    } catch (...) {
+      lock.lock();
+      --waitingWriters_;
+      changed();
+      throw;
+    }
+    lock.lock();
+    waitUntil(lock, free);
+  }
   --waitingWriters_;
   writer_ = true;
 }

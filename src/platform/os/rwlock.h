@@ -5,7 +5,9 @@
 // running: a reader that sends to the user-interface thread while holding
 // the lock shared cannot deadlock with it waiting for the lock exclusively.
 // Meets the standard Lockable and SharedLockable requirements.
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +23,11 @@ class ReaderWriterLock {
   ReaderWriterLock& operator=(const ReaderWriterLock&) = delete;
 
   void lock();
+  // Like lock, but once it has waited that long, calls impatient (without
+  // the lock's own mutex held) and goes on waiting. New readers are held
+  // back the whole time, so what impatient asks of the readers that hold
+  // the lock is not undone by readers that come after.
+  void lock(std::chrono::milliseconds patience, const std::function<void()>& impatient);
   bool try_lock();
   void unlock();
   void lock_shared();
@@ -28,8 +35,10 @@ class ReaderWriterLock {
   void unlock_shared();
 
  private:
+  // False when the deadline came first.
   template <typename Ready>
-  void waitUntil(std::unique_lock<std::mutex>& lock, Ready ready);
+  bool waitUntil(std::unique_lock<std::mutex>& lock, Ready ready,
+                 std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
   void changed();
 
   std::mutex mutex_;
