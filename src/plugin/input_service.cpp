@@ -21,6 +21,7 @@
 #include "system/notice.h"
 #include "system/setting_service.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace Plugin {
 
@@ -83,6 +84,16 @@ std::size_t InputFileCache::size() const {
   return entries_.size();
 }
 
+namespace {
+
+// The file a path names, as the user knows it: without a track prefix.
+std::wstring shownFile(const std::wstring& path) {
+  const bool track = path.size() >= 2 && path[0] == L':';
+  return System::displayPath(track ? path.substr(2) : path);
+}
+
+}  // namespace
+
 // ---- The effect framework's view of media files ------------------------------
 
 class InputService::FileServices final : public Effect::MediaFileServices {
@@ -110,6 +121,9 @@ class InputService::FileServices final : public Effect::MediaFileServices {
     info.rate = static_cast<std::int32_t>(file->rate);
     info.scale = static_cast<std::int32_t>(file->scale);
     return info;
+  }
+  std::wstring describeOpenFailure(const std::wstring& path, std::int32_t kind) override {
+    return service_.describeOpenFailure(path, kind);
   }
 
  private:
@@ -172,8 +186,13 @@ std::wstring lower(std::wstring text) {
   return text;
 }
 
-[[noreturn]] void throwOpenError(const char* message, const std::wstring& path) {
-  throw System::makeException(kOpenPlace, message, System::toUtf8(path).c_str());
+// Why a file does not open, as the user reads it.
+constexpr const wchar_t* kNoReader = L"この種類のファイルを読み込めるプラグインがありません";
+constexpr const wchar_t* kNoVideo = L"映像が含まれていません";
+constexpr const wchar_t* kNoAudio = L"音声が含まれていません";
+
+[[noreturn]] void throwOpenError(const char* message, const std::wstring& path, const wchar_t* reason = kUnreadableFile) {
+  throw OpenFailure(System::makeException(kOpenPlace, message, System::toUtf8(path).c_str()), reason);
 }
 
 std::wstring makeFilter(const wchar_t* title, const InputService::ExtensionTable& table) {
@@ -250,7 +269,12 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, std:
 
   const ExtensionTable& table = kind == kVideo ? videoTable_ : audioTable_;
   const auto entry = table.find(System::FileName::getExtension(filePath));
-  if (entry == table.end()) throwOpenError("not supported file.", filePath);
+  if (entry == table.end()) throwOpenError("not supported file.", filePath, kNoReader);
+  // Readers open what they are given: a pipe would hold one (and the media
+  // behind it) until a writer came, a device might never end.
+  std::wstring expanded = filePath;
+  System::FileName::expandVariable(expanded);
+  if (const wchar_t* reason = System::File::whyNoFile(expanded)) throwOpenError("can not open file.", filePath, reason);
 
   std::shared_ptr<InputFile> file;
   for (const std::shared_ptr<InputPlugin>& plugin : entry->second) {
@@ -260,10 +284,36 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, std:
       break;
     }
   }
-  if (!file) throwOpenError("can not open file.", filePath);
-  if (kind == kVideo && (file->flags & InputFile::kVideo) == 0) throwOpenError("file is no video.", filePath);
-  if (kind != kVideo && (file->flags & InputFile::kAudio) == 0) throwOpenError("file is no audio.", filePath);
+  if (!file) {
+    const wchar_t* reason = nullptr;
+    for (auto plugin = entry->second.begin(); reason == nullptr && plugin != entry->second.end(); ++plugin)
+      reason = (*plugin)->whyDeclined(filePath);
+    throwOpenError("can not open file.", filePath, reason != nullptr ? reason : kUnreadableFile);
+  }
+  if (kind == kVideo && (file->flags & InputFile::kVideo) == 0) throwOpenError("file is no video.", filePath, kNoVideo);
+  if (kind != kVideo && (file->flags & InputFile::kAudio) == 0) throwOpenError("file is no audio.", filePath, kNoAudio);
   return file;
+}
+
+std::wstring InputService::describeOpenFailure(const std::wstring& path, std::int32_t kind) {
+  const wchar_t* reason = nullptr;
+  try {
+    if (kind == kVideo || kind == kAudio) {
+      openFile(path, kind);
+    } else if (!getInputFileAnyType(path)) {
+      // As either kind: the reason of the kind whose readers know the
+      // extension, video first.
+      const bool video = videoTable_.count(System::FileName::getExtension(path)) != 0 ||
+                         audioTable_.count(System::FileName::getExtension(path)) == 0;
+      openFile(path, video ? kVideo : kAudio);
+    }
+    return {};
+  } catch (const OpenFailure& e) {
+    reason = e.reason;
+  } catch (const std::exception&) {
+    reason = kUnreadableFile;
+  }
+  return shownFile(path) + L"\n" + Translate::translate(Translate::Table::Message, reason);
 }
 
 std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, std::int32_t kind) {
