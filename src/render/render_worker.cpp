@@ -55,22 +55,37 @@ void RenderWorkerBase::clearSceneKeys() {
   sceneKeys_.erase(std::this_thread::get_id());
 }
 
+namespace {
+// The walks open on this thread, video and audio together: each nested one
+// sits on the stack of the walk that met its scene.
+thread_local int t_sceneDepth = 0;
+}  // namespace
+
 RenderWorkerBase::RenderSection::RenderSection(RenderWorkerBase& worker, std::int32_t key) : worker_(worker), key_(key) {
+  constexpr const char* kPlace = "Render::RenderWorkerBase::RenderSection::RenderSection";
+  if (t_sceneDepth >= kMaxSceneNesting) {
+    System::Log::warn(kPlace, "scene nesting limit exceeded. index=%d num=%d", key, t_sceneDepth);
+    key_ = -1;
+    return;
+  }
   std::size_t count = 0;
   {
     std::lock_guard lock(worker_.keysMutex_);
     auto [found, created] = worker_.sceneKeys_.try_emplace(std::this_thread::get_id(), 16);
     if (created) found->second.max_load_factor(1.0f);
-    if (found->second.insert(key).second) return;
+    if (found->second.insert(key).second) {
+      ++t_sceneDepth;
+      return;
+    }
     count = found->second.size();
   }
-  System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d", key,
-                    static_cast<int>(count));
+  System::Log::warn(kPlace, "recursive scene. index=%d num=%d", key, static_cast<int>(count));
   key_ = -1;
 }
 
 RenderWorkerBase::RenderSection::~RenderSection() {
   if (key_ == -1) return;
+  --t_sceneDepth;
   std::lock_guard lock(worker_.keysMutex_);
   const auto found = worker_.sceneKeys_.find(std::this_thread::get_id());
   if (found == worker_.sceneKeys_.end()) return;
