@@ -6,6 +6,7 @@
 #include "effect/neighbours.h"
 #include "media/audio_buffer.h"
 #include "media/image_buffer.h"
+#include "media/memory_budget.h"
 #include "media/model_buffer.h"
 #include "media/svg_document.h"
 #include "plugin/avi_reader.h"
@@ -138,15 +139,25 @@ class InputService::CacheInput final : public Cache::InputServices {
   // failure was logged when its exception was made.
   class File final : public Cache::InputFile {
    public:
-    explicit File(std::shared_ptr<Plugin::InputFile> file) : file_(std::move(file)) {}
+    File(std::shared_ptr<Plugin::InputFile> file, std::wstring path) : file_(std::move(file)), path_(std::move(path)) {}
     std::int32_t getFrameCount() override { return file_->frameCount; }
     std::int32_t getRate() override { return static_cast<std::int32_t>(file_->rate); }
     std::int32_t getScale() override { return static_cast<std::int32_t>(file_->scale); }
     std::int32_t getAudioRate() override { return file_->samplingRate; }
     std::int64_t getAudioSamples() override { return file_->audioSampleCount; }
+    // Every picture and frame the caches hold comes through here: each is
+    // admitted to the memory budget by the size its file tells, before a
+    // pixel is decoded.
     std::shared_ptr<Media::ImageBuffer> readVideo(std::int32_t frame) override {
+      const std::uint32_t bytes = Media::imageBytesPerPixel(static_cast<std::uint32_t>(file_->pixelFormat));
+      Media::MemoryBudget::Admission admitted = Media::MemoryBudget::admitPicture(
+          static_cast<std::uint32_t>(file_->width), static_cast<std::uint32_t>(file_->height), bytes != 0 ? bytes : 4);
+      if (!admitted) {
+        Media::MemoryBudget::reportRefused(shownFile(path_));
+        return nullptr;
+      }
       try {
-        return file_->readVideo(frame);
+        return Media::MemoryBudget::keepWith(file_->readVideo(frame), std::move(admitted.picture));
       } catch (const std::exception&) {
         return nullptr;
       }
@@ -161,12 +172,13 @@ class InputService::CacheInput final : public Cache::InputServices {
 
    private:
     std::shared_ptr<Plugin::InputFile> file_;
+    std::wstring path_;  // with its track prefix
   };
 
   explicit CacheInput(InputService& service) : service_(service) {}
   std::shared_ptr<Cache::InputFile> getInputFile(const std::wstring& path, std::int32_t type) override {
     std::shared_ptr<Plugin::InputFile> file = service_.getInputFile(path, type);
-    return file ? std::make_shared<File>(std::move(file)) : nullptr;
+    return file ? std::make_shared<File>(std::move(file), path) : nullptr;
   }
 
  private:

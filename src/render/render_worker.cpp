@@ -9,6 +9,8 @@
 #include "effects/builtin_effects.h"
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
+#include "media/image_buffer.h"
+#include "media/memory_budget.h"
 #include "media/neighbours.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
@@ -18,6 +20,7 @@
 #include "system/color.h"
 #include "system/log.h"
 #include "system/setting_service.h"
+#include "system/translate_service.h"
 
 namespace Render {
 
@@ -470,6 +473,16 @@ void RenderVideoWorker::renderSceneImage(const std::shared_ptr<Edit::Scene>& sce
 
 void RenderVideoWorker::walkSceneImage(Edit::Scene& scene, std::int32_t frame,
                                        const std::shared_ptr<Delivery<Media::ImageBuffer>>& done) {
+  // The frame, its target and its read-back image draw from the budget of
+  // pictures: a scene too large for what is left shows nothing.
+  Media::MemoryBudget::Admission admitted = Media::MemoryBudget::admitPicture(
+      static_cast<std::uint32_t>(std::max(scene.width, 0)), static_cast<std::uint32_t>(std::max(scene.height, 0)),
+      Media::imageBytesPerPixel(static_cast<std::uint32_t>(direct3d_->pixelFormat)));
+  if (!admitted) {
+    Media::MemoryBudget::reportRefused(Translate::translate(Translate::Table::Message, L"シーン") + std::wstring(L" ") +
+                                       (scene.name.empty() ? std::to_wstring(scene.id) : scene.name));
+    return;
+  }
   auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
   bool walked = false;
@@ -485,7 +498,9 @@ void RenderVideoWorker::walkSceneImage(Edit::Scene& scene, std::int32_t frame,
     pushObjectTask([target, cache, done] {});
     return;
   }
-  pushObjectTask([target, cache, done] { done->deliver(target->readImage()); });
+  pushObjectTask([target, cache, done, admitted] {
+    done->deliver(Media::MemoryBudget::keepWith(target->readImage(), admitted.picture));
+  });
 }
 
 }  // namespace Render

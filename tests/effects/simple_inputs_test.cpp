@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "edit/object.h"
 #include "effect/neighbours.h"
@@ -14,6 +15,7 @@
 #include "frame_fixture.h"
 #include "input_fixture.h"
 #include "media/audio_buffer.h"
+#include "media/memory_budget.h"
 #include "system/text.h"
 #include "support/stand_in_effect.h"
 
@@ -235,6 +237,27 @@ TEST_F(SimpleInputsTest, AFileThatCannotBeUsedIsNamedWithWhy) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find(System::toUtf8(files_->named(c.file)) + "\n" + c.reason), std::string::npos) << shown[0];
   }
+}
+
+// Every picture draws from one memory budget before it is decoded: one past
+// what is left is missing, and the user is told once, not on every frame.
+TEST_F(SimpleInputsTest, APicturePastTheMemoryBudgetIsMissingAndToldOnce) {
+  struct Budget {
+    explicit Budget(std::uint64_t bytes) { Media::MemoryBudget::setLimit(bytes); }
+    ~Budget() { Media::MemoryBudget::setLimit(0); }
+  };
+  const std::uint64_t used = Media::MemoryBudget::getUsed();
+  // A 16 x 16 picture of 4 bytes a pixel: 1 KiB decoded, 4 KiB on the way.
+  std::optional<Budget> budget(std::in_place, used + 5120 - 1);
+  placeImage(files_->named("photo.png"), false);
+  EXPECT_EQ(shownNumber(0), -1);
+  EXPECT_EQ(shownNumber(1), -1);
+  const std::vector<std::string> told = errorTexts("メモリの上限を超えるため読み込めません");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(System::toUtf8(files_->named("photo.png"))), std::string::npos) << told[0];
+  EXPECT_EQ(Media::MemoryBudget::getUsed(), used) << "a refusal holds nothing";
+  budget.emplace(used + 5120);
+  EXPECT_EQ(shownNumber(2), 13);
 }
 
 TEST_F(SimpleInputsTest, AFigureHasTheSizeOfItsItemsAndNoneBelowOnePixel) {
