@@ -152,6 +152,7 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
   if (edit == nullptr) return;
   try {
     System::IniFile document;
+    document.sectionLimit = FileForm::kMaxFileSections;
     document.loadFile(path);
     if (isEffectAlias(path) || document.hasSection(kObjectSection)) {
       UpdateSection section = edit->beginUpdate();
@@ -195,6 +196,7 @@ void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& 
                      object->layer, object->start);
   try {
     System::IniFile document;
+    document.sectionLimit = FileForm::kMaxFileSections;
     document.loadFile(path);
     UpdateSection section = edit->beginUpdate();
     section.recordUndo();
