@@ -289,7 +289,9 @@ EffectItemStringControl::EffectItemStringControl(Window::WindowControlContainer&
   edit.setText(item->value);
   edit.onChange = [this](Control::EditControl& box) {
     Edit::UpdateSection section = openChange(true);
+    const Edit::HandEdit typed(editService->project.trustedCode, *effect);
     item->value = box.getText();
+    typed.keep();
   };
 }
 
@@ -330,7 +332,9 @@ EffectItemTextControl::EffectItemTextControl(Window::WindowControlContainer& con
   edit.onChange = [this](Control::EditControl& box) {
     Edit::UpdateSection section = openChange(true);
     section.textWindow = true;
+    const Edit::HandEdit typed(editService->project.trustedCode, *effect);
     item->value = box.getText();
+    typed.keep();
     notifyChanged(section, *item);
   };
   edit.keyHook = [this](std::uint32_t key) { return hookKey(key); };

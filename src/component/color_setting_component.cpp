@@ -181,6 +181,8 @@ EffectColorSettingComponent::EffectColorSettingComponent()
       hsvPanel(*this, container),
       palette(*this, container) {
   loadConfig(config_, saver_);
+  // The value panel and, below it, the wheel beside the palette.
+  minimumSize = {10 * itemHeight, 10 * itemHeight};
   separator.fillBrush = &Control::brush(Brushes::Background);
   palette.acceptsContextMenu = true;
   eventService->onChangeFocusObject.add([this](Event::ObjectRef object) { setFocusObject(object); });

@@ -134,7 +134,7 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   void reloadPanels();
   System::Config config_{"Window.setting.color"};
   System::Config::Int angleKey_{config_, "ColorCircleAngle", &colorCircleAngle};
-  System::Config::String paletteKey_{config_, "SelectPalette", &selectPalette};
+  System::Config::Path paletteKey_{config_, "SelectPalette", &selectPalette};
   std::optional<System::Config::Saver> saver_;
   System::Installer installed_;
 };

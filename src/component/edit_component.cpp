@@ -92,6 +92,9 @@ EditComponent::EditComponent()
   zoom.isStep = &Edit::FrameZoom::isTableStep;
   zoomGauge.zoom = zoom;
   sceneButton.text = scene().name;
+  // Three whole layers, and beside their headers room for objects four
+  // header columns wide (the layout values grow with the screen's scale).
+  minimumSize = {5 * layerHeaderWidth + scrollBarSize, timeGaugeHeight + 3 * layerHeight + scrollBarSize};
   computeTextOffsets();
   registerListeners();
   container_.updateLayout();

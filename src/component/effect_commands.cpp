@@ -18,8 +18,6 @@
 namespace Component {
 namespace {
 
-std::string utf8(const wchar_t* text) { return System::toUtf8(text != nullptr ? text : L""); }
-
 Effect::EffectDefine* findDefine(const Effect::EffectBase& effect) {
   Effect::EffectService* registry = Effect::EffectService::Get();
   return registry != nullptr ? &registry->findEffect(effect.name) : nullptr;
@@ -124,7 +122,7 @@ void EffectSetting::pasteEffect() {
 void EffectSetting::setDefaultSetting() {
   if (!window.object) return;
   System::Log::info("Component::EffectSetting::setDefaultSetting", "initialize effect [%s]",
-                    utf8(effect->name).c_str());
+                    System::toUtf8(effect->getDisplayName()).c_str());
   const std::shared_ptr<Edit::Object> object = window.object;
   const std::shared_ptr<Effect::EffectBase> first = effect, paired = second;
   Edit::UpdateSection section = openChainSection(window, true);
@@ -140,7 +138,7 @@ void EffectSetting::removeEffect() {
   if (!window.object || isFirstPanel()) return;
   const std::shared_ptr<Edit::Object> object = window.object;
   System::Log::info("Edit::EditCommand::removeEffect", "remove effect [%s] layer=%d frame=%d",
-                    utf8(effect->name).c_str(), object->layer, object->start);
+                    System::toUtf8(effect->getDisplayName()).c_str(), object->layer, object->start);
   const std::shared_ptr<Effect::EffectBase> removed = effect;
   Edit::UpdateSection section = openChainSection(window, true);
   undoService->pushObjectUndoEffect(object);
@@ -150,7 +148,8 @@ void EffectSetting::removeEffect() {
 void EffectSetting::setEnable(bool enable) {
   if (!window.object) return;
   System::Log::info("Edit::EditCommand::setEnableEffect", "set enable effect [%s] layer=%d frame=%d enable=%d",
-                    utf8(effect->name).c_str(), window.object->layer, window.object->start, enable ? 1 : 0);
+                    System::toUtf8(effect->getDisplayName()).c_str(), window.object->layer, window.object->start,
+                    enable ? 1 : 0);
   const std::shared_ptr<Effect::EffectBase> target = effect;
   Edit::UpdateSection section = openChainSection(window, false);
   section.rowsRefresh = true;
@@ -161,7 +160,8 @@ void EffectSetting::setEnable(bool enable) {
 void EffectSetting::setLock(bool lock) {
   if (!window.object) return;
   System::Log::info("Edit::EditCommand::setLockEffect", "set lock effect [%s] layer=%d frame=%d lock=%d",
-                    utf8(effect->name).c_str(), window.object->layer, window.object->start, lock ? 1 : 0);
+                    System::toUtf8(effect->getDisplayName()).c_str(), window.object->layer, window.object->start,
+                    lock ? 1 : 0);
   const std::shared_ptr<Edit::Object> object = window.object;
   const std::shared_ptr<Effect::EffectBase> target = effect;
   Edit::UpdateSection section = openChainSection(window, false);

@@ -77,6 +77,8 @@ ExplorerComponent::ExplorerComponent(std::int32_t index)
                {Control::ExplorerControl::kName, Control::ExplorerControl::kSize,
                 Control::ExplorerControl::kDateModified}) {
   const std::int32_t h = Setting::explorerHeaderHeight;
+  // The header's buttons beside a short path, and a few entries below.
+  minimumSize = {7 * h, 4 * h};
   pathBox.anchorLeft = 3 * h, pathBox.anchorTop = 0, pathBox.anchorRight = -h, pathBox.anchorBottom = h;
   pathBox.centerVertical = true;
   pathBox.filter.emplace(L"[^\\x00-\\x1f]");
@@ -203,7 +205,9 @@ void ExplorerComponent::loadBookmarks() {
     if (!file.hasSection(section)) break;
     try {
       const System::IniFile::SectionRef values = file.getSection(section);
-      bookmarkList.push_back({values.getValue("name").toString(), values.getValue("path").toString()});
+      const System::IniFile::VALUE& path = values.getValue("path");
+      if (path.text.empty()) path.toString();  // throws: a bookmark needs a path
+      bookmarkList.push_back({values.getValue("name").toString(), path.toPath()});
     } catch (const std::exception& e) {
       System::Log::warn("Component::ExplorerComponent::loadBookmarks", "skipped [%s] of explorer.ini: %s",
                         section.c_str(), e.what());
@@ -221,7 +225,7 @@ void ExplorerComponent::saveBookmarks() {
       const std::string header = "[bookmark." + std::to_string(n) + "]\r\n";
       file.write(header.data(), static_cast<std::uint32_t>(header.size()));
       System::IniFile::Save::writeKeyValue(file, "name", bookmarkList[n].name);
-      System::IniFile::Save::writeKeyValue(file, "path", bookmarkList[n].path);
+      System::IniFile::Save::writeKeyValue(file, "path", System::toStoredPath(bookmarkList[n].path));
     }
     file.commit();
   } catch (const std::exception& e) {

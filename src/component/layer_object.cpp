@@ -445,7 +445,7 @@ bool EditLayerObjectControl::procDrop(std::int32_t x, std::int32_t y, Window::Dr
       Effect::postUnsupportedFile(file, 0);
       return false;
     }
-    Edit::EditCommand::createObject(name, layer++, frame, Edit::EditCommand::makeFileDropInitializer(file));
+    Edit::EditCommand::createObjectFromFile(name, layer++, frame, file);
   }
   return true;
 }

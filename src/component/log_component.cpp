@@ -112,6 +112,8 @@ LogComponent::LogComponent()
       titleHeader(container, L"ログ"),
       scrollBar(container, -Setting::scrollBarSize, Setting::titleHeaderHeight + 2, Setting::scrollBarSize),
       view(*this, container, Setting::titleHeaderHeight + 2, -Setting::scrollBarSize) {
+  // The title and three lines.
+  minimumSize = {10 * Setting::scrollBarSize, Setting::titleHeaderHeight + 2 + 3 * view.lineHeight};
   acceptsContextMenu = true;
   acceptsRightButton = true;
   acceptsWheel = true;

@@ -157,6 +157,7 @@ ObjectListComponent::ObjectListComponent()
       titleHeader(container, L"オブジェクトリスト"),
       list(container, Setting::titleHeaderHeight + 2) {
   loadConfig(config_, saver_);
+  minimumSize = listMinimumSize();
   eventService->onUpdateObject.add([this](Event::ObjectRef) { rebuildList(); });
   eventService->onChangeFrame.add([this](int) { rebuildList(); });
   eventService->onChangeScene.add([this](int) { rebuildList(); });

@@ -85,6 +85,8 @@ PreviewEditComponent::PreviewEditComponent()
     config_.load(*settings);
     saver_.emplace(config_, *settings);
   }
+  // The player bar's controls side by side, and a canvas above it.
+  minimumSize = {8 * playerControlHeight, 4 * playerControlHeight};
   acceptsWheel = true;
   acceptsDrop = true;
   Event::EventService* events = Event::EventService::Get();

@@ -76,7 +76,7 @@ bool PreviewEditComponent::procDrop(std::int32_t, std::int32_t, Window::DropInfo
       Effect::postUnsupportedFile(path, 0);
       return false;
     }
-    Edit::EditCommand::createObject(input, layer++, frame, Edit::EditCommand::makeFileDropInitializer(path));
+    Edit::EditCommand::createObjectFromFile(input, layer++, frame, path);
   }
   return true;
 }

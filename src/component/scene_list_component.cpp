@@ -102,6 +102,7 @@ SceneListComponent::SceneListComponent()
     : SidePanelComponent("Window.scene.list", L"シーンリスト", kPlacement),
       titleHeader(container, L"シーンリスト"),
       list(container, Setting::titleHeaderHeight + 2) {
+  minimumSize = listMinimumSize();
   acceptsDrop = true;
   eventService->onChangeScene.add([this](int) { rebuildList(); });
 }

@@ -77,6 +77,8 @@ SettingComponent::SettingComponent()
     config_.load(System::IniFile());
   }
   header = std::make_unique<SettingHeader>(*this, children);
+  // Item names with room for their values, and a few rows below the header.
+  minimumSize = {10 * Setting::settingItemHeight, headerHeight + 3 * Setting::settingItemRowPitch};
   acceptsRightButton = true;
   acceptsWheel = true;
   scrollBar.step = 2 * rowHeight();

@@ -17,6 +17,10 @@ void SidePanelComponent::procPaint() {
   for (Window::WindowControl* child : container.children) child->procPaint();
 }
 
+Window::WindowClient::MinimumSize listMinimumSize() {
+  return {8 * Setting::listItemHeight, Setting::titleHeaderHeight + 2 + 3 * (Setting::listItemHeight + 2)};
+}
+
 void loadConfig(System::Config& section, std::optional<System::Config::Saver>& saver) {
   if (System::IniFile* settings = Setting::getMainIniFile()) {
     section.load(*settings);

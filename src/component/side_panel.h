@@ -36,6 +36,9 @@ class SidePanelComponent : public Window::WindowClientRenderTarget {
 void paintListRow(Window::WindowControlRenderTarget& row, std::size_t background, Platform::D2d::Bitmap& icon,
                   const std::wstring& name, std::int32_t nameWidth, bool disabled);
 
+// The least size of a list panel: its title strip and three rows.
+Window::WindowClient::MinimumSize listMinimumSize();
+
 // Reads a section from the main ini file and saves it there when the
 // saver goes (nothing is kept without a main ini file).
 void loadConfig(System::Config& section, std::optional<System::Config::Saver>& saver);

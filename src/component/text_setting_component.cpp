@@ -70,7 +70,7 @@ bool EffectTextSettingControl::clearTarget() {
   return true;
 }
 
-void EffectTextSettingControl::applyText() {
+void EffectTextSettingControl::applyText(bool typed) {
   if (target.empty()) return;
   Edit::EditService& edit = *window.editService;
   Undo::UndoService& undo = *Undo::UndoService::Get();
@@ -79,7 +79,9 @@ void EffectTextSettingControl::applyText() {
   section.target = target.object;
   if (!section.isRecordingUndo()) section.recordUndo();
   undo.pushEffectUndoUpdate(target.effect);
+  const Edit::HandEdit hand(edit.project.trustedCode, *target.effect);
   textItem()->value = System::fromUtf16(text);
+  if (typed) hand.keep();
   target.notifyChanged(section);
 }
 
@@ -106,12 +108,12 @@ void EffectTextSettingControl::insertTag(const std::wstring& inserted, const std
   afterTextChange();
 }
 
-void EffectTextSettingControl::afterTextChange() {
+void EffectTextSettingControl::afterTextChange(bool typed) {
   updateLayout();
   updateScroll();
   updateImePosition();
   procPaint();
-  applyText();
+  applyText(typed);
 }
 
 void EffectTextSettingControl::fillTagMenu(Window::MenuBuilder& menu) {
@@ -245,7 +247,11 @@ bool EffectTextSettingControl::procDrop(std::int32_t, std::int32_t, Window::Drop
     return true;
   }
   text.insert(static_cast<std::size_t>(caret), System::toUtf16(content));
-  afterTextChange();
+  afterTextChange(false);
+  const EffectItemTarget dropped = target;
+  Edit::EnteredCode entered;
+  entered.push_back({window.editService->getCurrentScene().get(), dropped.object, dropped.effect});
+  window.editService->confirmEnteredCode(info.files.front(), entered, false);
   return true;
 }
 
@@ -264,6 +270,8 @@ EffectTextSettingComponent::EffectTextSettingComponent()
       scrollBar(box, editor, -Setting::scrollBarSize, 0, Setting::scrollBarSize, 0) {
   loadConfig(config_, saver_);
   const std::int32_t h = Setting::settingItemHeight;
+  // The header, and a few lines of the editor inside its margins.
+  minimumSize = {10 * h, 4 * h + 16};
   header.fillBrush = &Control::brush(Brushes::Grouping);
   header.paintHook = [h](Control::RectControl& rect) {
     const Platform::D2d::RectF icon{f(rect.origin.x + 2), f(rect.origin.y + 2), f(rect.origin.x + h - 2),

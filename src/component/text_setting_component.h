@@ -46,11 +46,12 @@ class EffectTextSettingControl : public Control::EditControl {
   bool hasTarget() const { return !target.empty(); }
   Effect::EffectItemText* textItem() const { return target.get<Effect::EffectItemText>(); }
   bool clearTarget();
-  // The editor's text into the item, one undo step.
-  void applyText();
+  // The editor's text into the item, one undo step. Typed, code the item
+  // held as trusted stays trusted; what a file brought is asked about.
+  void applyText(bool typed = true);
   // Around the selection, or at the caret; a tag's argument is selected.
   void insertTag(const std::wstring& inserted, const std::wstring& closing);
-  void afterTextChange();
+  void afterTextChange(bool typed = true);
   void fillTagMenu(Window::MenuBuilder& menu);
   void showTagMenu();
   // The "<" and ">" of the tag around the caret.

@@ -87,6 +87,8 @@ EffectTimeSettingComponent::EffectTimeSettingComponent()
     config_.load(System::IniFile());
   }
   curve.anchorTop = headerHeight;
+  // The header, and a curve that can still be dragged point by point.
+  minimumSize = {10 * headerHeight, 6 * headerHeight};
   header.title.text = Translate::translate(Translate::Table::Menu, L"時間制御");
   header.title.textBrush = &Control::brush(WindowBrushSet::TextDisable);
   installed_.install(Edit::neighbours().time, static_cast<Edit::TimeSettingWindow*>(this));

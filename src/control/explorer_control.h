@@ -152,7 +152,7 @@ class ExplorerControl : public Window::WindowControlRenderTarget {
 
   System::IniFile& document_;
   System::Config config_;
-  System::Config::String folderKey_{config_, "FolderPath", &folderPath};
+  System::Config::Path folderKey_{config_, "FolderPath", &folderPath};
   System::Config::Int viewModeKey_{config_, "FolderViewMode", &folderViewMode};
   System::Config::Int iconSizeKey_{config_, "FolderIconSize", &folderIconSize};
   System::Config::String sortKey_{config_, "SortColumn", &sortColumnSetting};

@@ -1,11 +1,13 @@
 #pragma once
 // The small input dialogs: one text, name, integer or number row added by
 // their opener; the name-and-label dialog with its alias form; and the
-// trust prompt for a new plugin or script file.
+// trust prompts for a new plugin or script file and for the code that a
+// project or an imported file carries.
 #include <string>
 #include <vector>
 
 #include "dialog/dialog_template.h"
+#include "edit/neighbours.h"
 
 namespace Dialog {
 
@@ -32,7 +34,8 @@ class ImageSaveSettingDialog : public DialogTemplate {
   using DialogTemplate::DialogTemplate;
 };
 
-// A required name row and a "ラベル" combo box offering the known labels.
+// A required name row and a "ラベル" combo box offering the known labels,
+// shown as the menus show them.
 class InputNameLabelDialog : public DialogTemplate {
  public:
   using DialogTemplate::DialogTemplate;
@@ -56,6 +59,19 @@ class ConfirmTrustModule : public DialogTemplate {
  public:
   ConfirmTrustModule() : DialogTemplate(L"スクリプト・プラグインの追加") {}
   bool open(const std::wstring& fileName);
+};
+
+// Asks whether the code a file brought may run with every library: names
+// the file, the first objects that carry code (scene, layer, frames,
+// effect) with the start of their code, and what trusting allows. True
+// when the trusting button was pressed (Esc and the close box decline).
+class ConfirmTrustCode : public DialogTemplate {
+ public:
+  ConfirmTrustCode() : DialogTemplate(L"プロジェクトのスクリプト") {}
+  bool open(const Edit::CodeQuestion& question);
+
+  // The objects listed; the others are counted.
+  static constexpr std::size_t kShownSites = 5;
 };
 
 }  // namespace Dialog

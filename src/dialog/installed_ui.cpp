@@ -95,6 +95,7 @@ class ProjectDialogs final : public Edit::ProjectDialogs {
   void showErrorBox(const std::wstring& text, const std::wstring& caption) override {
     showBox(text, caption, Platform::Ui::MB_ICONERROR);
   }
+  bool confirmTrustCode(const Edit::CodeQuestion& question) override { return ConfirmTrustCode().open(question); }
   void setStatus(const std::wstring& text) override {
     if (Window::WindowService* windows = Window::WindowService::Get())
       windows->getFooter()->setStatus(text.c_str(), nullptr, 0);

@@ -8,23 +8,39 @@
 
 namespace Dialog {
 
-MenuDefineDialogBase::MenuDefineItem::MenuDefineItem(Menu::MenuDefineBase& define)
-    : name(define.getDisplayName()), label(define.label), shown(define.hide == 0), entry(&define) {}
+namespace {
+
+// The labels in use, each once, as the menus show them.
+std::vector<std::wstring> shownLabels(const std::vector<std::wstring>& labels) {
+  std::vector<std::wstring> shown;
+  for (const std::wstring& label : labels) {
+    std::wstring text = Menu::getLabelText(label);
+    if (std::find(shown.begin(), shown.end(), text) == shown.end()) shown.push_back(std::move(text));
+  }
+  return shown;
+}
+
+}  // namespace
+
+MenuDefineDialogBase::MenuDefineItem::MenuDefineItem(Menu::MenuDefineBase& define, List& list)
+    : name(define.getDisplayName()), label(define.label), shown(define.hide == 0), entry(&define), list_(&list) {}
 
 std::wstring MenuDefineDialogBase::MenuDefineItem::getText(int column) {
-  return column == 0 ? name : column == 1 ? label : std::wstring();
+  return column == 0 ? name : column == 1 ? Menu::getLabelText(label) : std::wstring();
 }
 
 void MenuDefineDialogBase::MenuDefineItem::beginEdit(int column, DialogItem& editor) {
-  if (column == 1) static_cast<DialogItemComboBox&>(editor).value = label;
+  if (column == 1) static_cast<DialogItemComboBox&>(editor).value = Menu::getLabelText(label);
 }
 
 void MenuDefineDialogBase::MenuDefineItem::endEdit(int column, DialogItem& editor) {
-  if (column == 1) label = static_cast<DialogItemComboBox&>(editor).value;
+  if (column != 1) return;
+  const std::wstring& text = static_cast<DialogItemComboBox&>(editor).value;
+  label = Menu::findLabelByText(text, Menu::collectLabels(list_->getItemList()));
 }
 
 void MenuDefineDialogBase::addEntries(List& list, const std::vector<Menu::MenuDefineBase*>& entries) {
-  for (Menu::MenuDefineBase* entry : entries) list.addItem(std::make_unique<MenuDefineItem>(*entry));
+  for (Menu::MenuDefineBase* entry : entries) list.addItem(std::make_unique<MenuDefineItem>(*entry, list));
 }
 
 bool MenuDefineDialogBase::open() {
@@ -36,7 +52,9 @@ bool MenuDefineDialogBase::open() {
   list->checkBoxes = true;
   addItems(*list);
   // The label box offers every label in use.
-  labels->refill = [list](std::vector<std::wstring>& choices) { choices = Menu::collectLabels(list->getItemList()); };
+  labels->refill = [list](std::vector<std::wstring>& choices) {
+    choices = shownLabels(Menu::collectLabels(list->getItemList()));
+  };
   fillContextMenu(*list);
   if (!create(600)) return false;
   std::int32_t order = 0;

@@ -23,9 +23,14 @@ namespace Dialog {
 
 class MenuDefineDialogBase : public DialogTemplate {
  public:
+  class MenuDefineItem;
+  using List = DialogItemListView<MenuDefineItem>;
+
+  // The label shows as the menus show it; what the user leaves or picks
+  // from the shown labels is stored as the label it stands for.
   class MenuDefineItem final : public DialogItemListViewBase::Item {
    public:
-    explicit MenuDefineItem(Menu::MenuDefineBase& define);
+    MenuDefineItem(Menu::MenuDefineBase& define, List& list);
     std::wstring getText(int column) override;
     void beginEdit(int column, DialogItem& editor) override;
     void endEdit(int column, DialogItem& editor) override;
@@ -36,8 +41,10 @@ class MenuDefineDialogBase : public DialogTemplate {
     std::wstring label;
     bool shown;
     Menu::MenuDefineBase* entry;
+
+   private:
+    List* list_;
   };
-  using List = DialogItemListView<MenuDefineItem>;
 
   using DialogTemplate::DialogTemplate;
   // False (nothing changed) when cancelled.

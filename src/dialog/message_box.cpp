@@ -95,8 +95,10 @@ int showError(const wchar_t* format, ...) {
   va_start(args, format);
   const std::wstring text = formatCut(format, args);
   va_end(args);
-  System::Log::errorW("Dialog::showError", L"show error dialog.\n%s", text.c_str());
-  return box(Translate::translate(Translate::Table::Message, text.c_str()), kProgramTitle, Ui::MB_ICONERROR);
+  // The log says what the box says, in the interface's language.
+  const std::wstring shown = Translate::translate(Translate::Table::Message, text.c_str());
+  System::Log::errorW("Dialog::showError", L"show error dialog.\n%s", shown.c_str());
+  return box(shown, kProgramTitle, Ui::MB_ICONERROR);
 }
 
 void showExceptionText(const std::string& text) {

@@ -150,6 +150,7 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
                      frame);
   EditService* edit = EditService::Get();
   if (edit == nullptr) return;
+  std::vector<std::shared_ptr<Object>> placed;
   try {
     System::IniFile document;
     document.sectionLimit = FileForm::kMaxFileSections;
@@ -166,26 +167,31 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
       std::shared_ptr<Object> object = isEffectAlias(path) ? scene.loadObjectAliasFileEffect(document, layer, frame, end)
                                                            : scene.loadObjectAliasFile(document, layer, frame, end);
       if (Undo::UndoService* undo = edit->undoService) undo->pushObjectUndoCreate(object);
+      placed.push_back(object);
       if (scene.focusObject != object) {
         scene.focusObject = std::move(object);
         section.focusListeners = true;
       }
-      return;
+    } else {
+      GroupNumberMap groups;
+      ObjectList list;
+      for (std::int64_t n = 0;; ++n) {
+        const std::string name = std::to_string(n);
+        if (!document.hasSection(name)) break;
+        LayerObjectManager::pushObjectAliasFileToObjectList(document, name, groups, list);
+      }
+      if (overlapsWithin(list)) {
+        throw System::makeException("Edit::EditCommand::loadObjectAlias", "invalid frame number list.");
+      }
+      if (!list.empty()) placed = ObjectList::placeAtFreeFrame(list, layer, frame, true);
     }
-    GroupNumberMap groups;
-    ObjectList list;
-    for (std::int64_t n = 0;; ++n) {
-      const std::string name = std::to_string(n);
-      if (!document.hasSection(name)) break;
-      LayerObjectManager::pushObjectAliasFileToObjectList(document, name, groups, list);
-    }
-    if (overlapsWithin(list)) {
-      throw System::makeException("Edit::EditCommand::loadObjectAlias", "invalid frame number list.");
-    }
-    if (!list.empty()) ObjectList::placeAtFreeFrame(list, layer, frame, true);
   } catch (const std::exception&) {
     postError(L"エイリアスの読み込みに失敗しました");
+    return;
   }
+  EnteredCode entered;
+  addEntered(entered, *edit->getCurrentScene(), placed);
+  edit->confirmEnteredCode(path, entered, false);
 }
 
 void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& path, Effect::EffectBase* anchor,
@@ -194,6 +200,7 @@ void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& 
   if (edit == nullptr || !object) return;
   System::Log::infoW("Edit::EditCommand::loadEffectAlias", L"load effect [%s] layer=%d frame=%d", path.c_str(),
                      object->layer, object->start);
+  EnteredCode entered;
   try {
     System::IniFile document;
     document.sectionLimit = FileForm::kMaxFileSections;
@@ -207,12 +214,19 @@ void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& 
     section.textWindow = true;
     section.objectListeners = true;
     if (Undo::UndoService* undo = edit->undoService) undo->pushObjectUndoEffect(object);
+    const EffectManager::EffectList before = object->effects;
     object->loadEffectAliasFile(document, anchor);
     if (replace && anchor != nullptr) object->removeEffect(anchor);
     object->normalizeEffectList();
+    for (const auto& effect : object->effects) {
+      if (std::find(before.begin(), before.end(), effect) == before.end())
+        entered.push_back({&section.getScene(), object, effect});
+    }
   } catch (const std::exception&) {
     postError(L"エイリアスの読み込みに失敗しました");
+    return;
   }
+  edit->confirmEnteredCode(path, entered, false);
 }
 
 namespace {
@@ -240,6 +254,7 @@ void saveAlias(const std::wstring& subject, const wchar_t* extension,
     System::Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", path.c_str());
     System::File file;
     file.openReplace(path);
+    System::IniFile::limitToReadable(file);
     writeBody(file);
     file.commit();
   } catch (const std::exception&) {

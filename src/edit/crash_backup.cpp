@@ -31,6 +31,10 @@ std::atomic<Platform::FileHandle> g_copy{Platform::kInvalidFile};
 // Set by the handler: from then on it may be reading any copy, and none is
 // closed any more.
 std::atomic<bool> g_writing{false};
+// The handler's own words, kept off the stack: it runs once, on whatever
+// stack the fault left it (an alternate one of a few pages at best).
+char g_stamp[System::FileName::kTimestampSize];
+char g_path[kPathSize];
 
 void append(char* out, std::size_t& at, const char* text) {
   while (*text != '\0' && at + 1 < kPathSize) out[at++] = *text++;
@@ -41,21 +45,19 @@ void writeCrashBackup(int) {
   g_writing.store(true);
   const Platform::FileHandle copy = g_copy.load();
   if (copy == Platform::kInvalidFile) return;
-  char stamp[System::FileName::kTimestampSize];
-  System::FileName::formatTimestamp(Platform::SignalSafe::localTime(g_utcOffset.load()), stamp);
-  char path[kPathSize];
+  System::FileName::formatTimestamp(Platform::SignalSafe::localTime(g_utcOffset.load()), g_stamp);
   std::size_t at = 0;
-  append(path, at, g_prefix);
-  append(path, at, stamp);
-  append(path, at, ".tvp2");
+  append(g_path, at, g_prefix);
+  append(g_path, at, g_stamp);
+  append(g_path, at, ".tvp2");
   Platform::SignalSafe::makeFolder(g_folder);
-  if (!Platform::SignalSafe::copyToNewFile(copy, path)) {
+  if (!Platform::SignalSafe::copyToNewFile(copy, g_path)) {
     Platform::SignalSafe::writeError("fatal fault: the crash backup could not be written\n");
     return;
   }
   Platform::SignalSafe::removeFile(g_resume);
   Platform::SignalSafe::writeError("fatal fault: crash backup ");
-  Platform::SignalSafe::writeError(path);
+  Platform::SignalSafe::writeError(g_path);
   Platform::SignalSafe::writeError("\n");
 }
 
@@ -116,6 +118,9 @@ void CrashBackup::update() {
   if (!running_ || edit_.isEditing() || isCurrent()) return;
   const bool unsaved = edit_.undoService != nullptr && edit_.undoService->modified;
   const std::uint64_t changes = edit_.getChangeCount();
+  // A project that cannot be copied (one too large to read back) is tried
+  // again once it changes, not at every tick.
+  if (failed_ && failedChanges_ == changes && failedUnsaved_ == unsaved) return;
   try {
     System::File file;
     file.openMemory();
@@ -125,9 +130,13 @@ void CrashBackup::update() {
     hasCopy_ = true;
     copiedChanges_ = changes;
     copiedUnsaved_ = unsaved;
+    failed_ = false;
   } catch (const std::exception& e) {
-    // The last copy stays, and the next tick tries again.
+    // The last copy stays.
     if (!std::exchange(failureLogged_, true)) System::Log::error("Edit::CrashBackup::update", "%s", e.what());
+    failed_ = true;
+    failedChanges_ = changes;
+    failedUnsaved_ = unsaved;
   }
 }
 

@@ -44,6 +44,10 @@ class CrashBackup {
   bool hasCopy_ = false;
   std::uint64_t copiedChanges_ = 0;
   bool copiedUnsaved_ = false;
+  // The state whose copy failed last.
+  bool failed_ = false;
+  std::uint64_t failedChanges_ = 0;
+  bool failedUnsaved_ = false;
   bool failureLogged_ = false;
 };
 

@@ -58,9 +58,14 @@ void separateAudioObject();
 bool canSeparateAudioObject();
 // A new object of the named effect at the layer and frame, 800000 ÷ zoom
 // frames long and clear of the objects there; it becomes the focus object.
-void createObject(const std::wstring& effectName, std::int32_t layer, std::int32_t frame, Initializer initializer);
-// The initializer of a dropped file: tells the new input effect its path.
-Initializer makeFileDropInitializer(std::wstring path);
+// The code of its defaults is trusted: they are the installation's and
+// its user's own.
+std::shared_ptr<Object> createObject(const std::wstring& effectName, std::int32_t layer, std::int32_t frame,
+                                     Initializer initializer);
+// createObject with a dropped file: the new input effect takes the path,
+// and code the file brought (a text's blocks) is asked about.
+void createObjectFromFile(const std::wstring& effectName, std::int32_t layer, std::int32_t frame,
+                          const std::wstring& path);
 // Adds the define's effect to the object after the reference effect, or in
 // its place with replace.
 void setEffect(Effect::EffectDefine& define, const std::shared_ptr<Object>& object, Effect::EffectBase* reference,

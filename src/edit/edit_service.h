@@ -23,6 +23,7 @@
 #include "platform/os/rwlock.h"
 #include "system/clipboard.h"
 #include "system/config.h"
+#include "system/file_stamp.h"
 #include "system/installer.h"
 #include "system/service.h"
 
@@ -177,8 +178,8 @@ class EditService : public System::Service<EditService>,
   bool confirmDiscardProject();
   void resetProject();
   bool createProject();
-  // Code that the loaded project carries runs restricted unless its file
-  // is in the trust list or the user trusts it when asked.
+  // Code that the loaded project carries runs restricted unless the trust
+  // list holds the file with that code or the user trusts it when asked.
   bool loadProject(const std::wstring& path, bool ask, bool take);
   bool saveProject(const std::wstring& path, bool quiet);
   bool saveProjectAs();
@@ -188,6 +189,11 @@ class EditService : public System::Service<EditService>,
   // Imports a legacy object file as a new scene that becomes current;
   // false, with the error posted, when the file cannot be read.
   bool createSceneFromMto(const std::wstring& path);
+  // Code the effects brought from the file that is not trusted
+  // yet runs restricted unless the trust list holds the file with that
+  // code or the user trusts it when asked (once for all of it). Outside an
+  // update section: the question waits until the edit lock is free.
+  void confirmEnteredCode(const std::wstring& path, const EnteredCode& entered, bool isProject);
   // Listeners of the application's start and end.
   void onApplicationReady();
   void onApplicationExit();
@@ -257,6 +263,19 @@ class EditService : public System::Service<EditService>,
   // Asks whether the code of the project just read (found in the file
   // opened) may run with every library.
   void confirmProjectCode(const std::wstring& opened);
+  // After a save: a file written with only trusted code is trusted as it
+  // stands, so that opening it again asks nothing.
+  void keepTrustedCode(const std::wstring& saved);
+  // Whether a save may write over the project's own file: asks first when
+  // the file is no longer the one this instance read or last wrote there
+  // (another program, or another instance, saved over it since).
+  bool confirmOverwriteProjectFile();
+
+  // The project's own file as this instance last read or wrote it.
+  struct OwnFile {
+    std::wstring path;
+    std::optional<System::FileStamp> stamp;
+  } ownFile_;
 
   System::Config config_{"Edit"};
   System::Config::Int editResumeKey_{config_, "EditResume", &editResume};
@@ -287,7 +306,7 @@ class EditService : public System::Service<EditService>,
   System::Config::String customMoveFrameBKey_{config_, "CustomMoveFrameB", &customMoveFrameB};
   System::Config::String customMoveFrameCKey_{config_, "CustomMoveFrameC", &customMoveFrameC};
   System::Config::String customMoveFrameDKey_{config_, "CustomMoveFrameD", &customMoveFrameD};
-  System::Config::String outputCompleteSoundFileKey_{config_, "OutputCompleteSoundFile", &outputCompleteSoundFile};
+  System::Config::Path outputCompleteSoundFileKey_{config_, "OutputCompleteSoundFile", &outputCompleteSoundFile};
   std::optional<System::Config::Saver> saver_;
 
   void lockExclusive();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "edit/edit_service.h"
 #include "edit/file_form.h"
@@ -29,7 +31,7 @@ bool isSavedProject(const std::wstring& path) {
   try {
     System::IniFile document;
     document.loadFile(path);
-    std::wstring stored = document.getSection("project").findValue("file").toString(std::wstring());
+    std::wstring stored = document.getSection("project").findValue("file").toPath();
     System::FileName::expandVariable(stored);
     return stored == path;
   } catch (const std::exception&) {
@@ -88,7 +90,7 @@ void ProjectHistory::load() {
     for (int i = 1; i <= kMaxEntries; ++i) {
       const System::IniFile::VALUE* value = section.find(std::to_string(i));
       // An empty entry is no path.
-      if (value != nullptr && !value->text.empty()) paths.push_back(value->toString());
+      if (value != nullptr && !value->text.empty()) paths.push_back(value->toPath());
     }
   } catch (const std::exception&) {
     // What was read stays.
@@ -103,7 +105,7 @@ void ProjectHistory::save() {
     file.openReplace(path);
     FileForm::writeSection(file, "project");
     for (std::size_t i = 0; i < paths.size(); ++i) {
-      System::IniFile::Save::writeKeyValue(file, std::to_string(i + 1), paths[i]);
+      System::IniFile::Save::writeKeyValue(file, std::to_string(i + 1), System::toStoredPath(paths[i]));
     }
     file.commit();
   } catch (const std::exception&) {
@@ -124,6 +126,19 @@ void BackupHistory::load() {
   } catch (const std::exception&) {
     // No folder, no backups.
   }
+}
+
+bool BackupHistory::isBackupFolder(const std::wstring& folder) {
+  if (folder.empty()) return false;
+  std::wstring backups = L"%Backup%";
+  System::FileName::expandVariable(backups);
+  // Also when one of them is written through a link or with "..".
+  std::error_code error;
+  return std::filesystem::equivalent(System::nativePath(folder), System::nativePath(backups), error);
+}
+
+bool BackupHistory::isBackupCopy(const std::wstring& path, const std::wstring& stored) {
+  return stored != path && isBackupFolder(System::FileName::getDirectory(path));
 }
 
 void BackupHistory::onRemove(const std::wstring& path) {

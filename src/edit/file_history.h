@@ -61,6 +61,13 @@ class BackupHistory : public FileHistory {
   void load() override;
   void onRemove(const std::wstring& path) override;
 
+  // Whether the folder is the backup folder.
+  static bool isBackupFolder(const std::wstring& folder);
+  // Whether a project file read from the path, whose "file" key gave
+  // stored (both expanded), is a backup: it lies in the backup folder and
+  // does not name itself, as a project the user chose to save there does.
+  static bool isBackupCopy(const std::wstring& path, const std::wstring& stored);
+
   // Starts (or restarts) the timer when "AutoBackup" is set and
   // "AutoBackupInterval" and "AutoBackupFileMax" are above 0, else stops it.
   void startAutoBackupTimer();

@@ -213,12 +213,33 @@ class CommandUi {
   virtual void setDisplayAid(DisplayAid aid, bool enable);
 };
 
+// The question asked when code that was not trusted comes with a file:
+// the project opened, or objects brought in from an alias, a legacy object
+// file or a dropped text.
+struct CodeQuestion {
+  // Where the code is: one object's effect and the start of its code.
+  struct Site {
+    std::wstring scene;
+    std::int32_t layer = 0;  // from 0
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    std::wstring effect;  // the registry name
+    std::wstring code;    // its start, on one line
+  };
+  std::wstring file;
+  bool project = false;  // the file is the project being opened
+  std::vector<Site> sites;
+};
+
 // The project, alias and backup code's dialogs and the main window's
 // footer. Without them every dialog is cancelled and the footer text goes
 // nowhere.
 class ProjectDialogs {
  public:
   virtual ~ProjectDialogs() = default;
+  // Whether the code the question names may run with every library; true
+  // only when the user trusts it (without a dialog it runs restricted).
+  virtual bool confirmTrustCode(const CodeQuestion&) { return false; }
   // The save-file dialog; filter is the file-dialog filter text (parts
   // ending with NUL). True on OK with the chosen path written back.
   virtual bool showSaveFileDialog(std::wstring& path, const std::wstring& filter) = 0;

@@ -12,6 +12,7 @@
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/translate_service.h"
 
 namespace Edit {
 
@@ -69,6 +70,12 @@ namespace EditCommand {
 using namespace CommandSupport;
 
 namespace {
+
+// An object made from the menus holds the registry's defaults: the code of
+// installed scripts and of the user's own default settings.
+void trustDefaults(const Object& object) {
+  for (const auto& effect : object.effects) editService().project.trustedCode.addAll(*effect);
+}
 
 struct Pieces {
   std::shared_ptr<Object> left;
@@ -452,9 +459,10 @@ void separateAudioObject() {
   source->normalizeEffectList();
 }
 
-void createObject(const std::wstring& effectName, std::int32_t layer, std::int32_t frame, Initializer initializer) {
-  System::Log::infoW("Edit::EditCommand::createObject", L"create object [%s] layer=%d frame=%d", effectName.c_str(),
-                     layer, frame);
+std::shared_ptr<Object> createObject(const std::wstring& effectName, std::int32_t layer, std::int32_t frame,
+                                     Initializer initializer) {
+  System::Log::infoW("Edit::EditCommand::createObject", L"create object [%s] layer=%d frame=%d",
+                     Translate::translate(Translate::Table::Effect, effectName.c_str()), layer, frame);
   UpdateSection section = beginObjectUpdate(false);
   Scene& scene = section.getScene();
   scene.extendLayer(layer);
@@ -480,32 +488,40 @@ void createObject(const std::wstring& effectName, std::int32_t layer, std::int32
   // Recorded before the initializer runs, so a failing one leaves an
   // object that undo still removes.
   undoService().pushObjectUndoCreate(object);
+  trustDefaults(*object);
   if (initializer) initializer(object, section);
   if (scene.focusObject != object) {
     scene.focusObject = object;
     section.focusListeners = true;
   }
+  return object;
 }
 
-Initializer makeFileDropInitializer(std::wstring path) {
-  return [path = std::move(path)](const std::shared_ptr<Object>& object, UpdateSection& section) {
-    section.getScene().updateLayers();
-    Effect::NotifyEvent event;
-    event.code = Effect::kNotifyFileDropped;
-    event.path = path.c_str();
-    notifyInput(section, object, event);
-  };
+void createObjectFromFile(const std::wstring& effectName, std::int32_t layer, std::int32_t frame,
+                          const std::wstring& path) {
+  const std::shared_ptr<Object> object =
+      createObject(effectName, layer, frame, [&path](const std::shared_ptr<Object>& made, UpdateSection& section) {
+        section.getScene().updateLayers();
+        Effect::NotifyEvent event;
+        event.code = Effect::kNotifyFileDropped;
+        event.path = path.c_str();
+        notifyInput(section, made, event);
+      });
+  EnteredCode entered;
+  addEntered(entered, *editService().getCurrentScene(), {object});
+  editService().confirmEnteredCode(path, entered, false);
 }
 
 void setEffect(Effect::EffectDefine& define, const std::shared_ptr<Object>& object, Effect::EffectBase* reference,
                bool replace) {
   const std::wstring name = define.getName();
-  System::Log::infoW("Edit::EditCommand::setEffect", L"set effect [%s] layer=%d frame=%d", name.c_str(), object->layer,
-                     object->start);
+  System::Log::infoW("Edit::EditCommand::setEffect", L"set effect [%s] layer=%d frame=%d",
+                     define.getDisplayName().c_str(), object->layer, object->start);
   UpdateSection section = beginEffectUpdate(object);
   undoService().pushObjectUndoEffect(object);
   const std::uint8_t control = object->control;
-  EffectManager::addEffectByName(*object, name, reference);
+  Effect::EffectBase& added = EffectManager::addEffectByName(*object, name, reference);
+  editService().project.trustedCode.addAll(added);
   if (replace) object->removeEffect(reference);
   object->normalizeEffectList();
   // A control that now governs a scope, or no longer does, changes the

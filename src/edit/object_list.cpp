@@ -96,7 +96,8 @@ bool ObjectList::fitsAt(const Scene& scene, std::int32_t frameOffset, std::int32
   return false;
 }
 
-void ObjectList::placeAtFreeFrame(ObjectList& list, std::int32_t layer, std::int32_t frame, bool focusFirst) {
+std::vector<std::shared_ptr<Object>> ObjectList::placeAtFreeFrame(ObjectList& list, std::int32_t layer,
+                                                                   std::int32_t frame, bool focusFirst) {
   ObjectListRange::calcRange(list.range, list);
   const std::int32_t layerOffset = layer - list.range.minLayer;
   std::int64_t frameOffset = static_cast<std::int64_t>(frame) - list.range.startFrame;
@@ -108,10 +109,11 @@ void ObjectList::placeAtFreeFrame(ObjectList& list, std::int32_t layer, std::int
     if (!isFrame(frameOffset)) break;
   }
   if (!isFrame(frameOffset)) throw System::makeException("Edit::ObjectList::placeAtFreeFrame", "out of range.");
-  placeCopies(list, layerOffset, static_cast<std::int32_t>(frameOffset), focusFirst);
+  return placeCopies(list, layerOffset, static_cast<std::int32_t>(frameOffset), focusFirst);
 }
 
-void ObjectList::placeCopies(ObjectList& list, std::int32_t layerOffset, std::int32_t frameOffset, bool focusFirst) {
+std::vector<std::shared_ptr<Object>> ObjectList::placeCopies(ObjectList& list, std::int32_t layerOffset,
+                                                             std::int32_t frameOffset, bool focusFirst) {
   // Checked before anything is placed, so a paste never stops half way.
   for (const auto& object : list.objects) {
     const std::int64_t layer = static_cast<std::int64_t>(object->layer) + layerOffset;
@@ -128,6 +130,7 @@ void ObjectList::placeCopies(ObjectList& list, std::int32_t layerOffset, std::in
   section.recordUndo();
   Scene& scene = section.getScene();
   GroupNumberMap groups;
+  std::vector<std::shared_ptr<Object>> placed;
   bool first = true;
   for (const auto& source : list.objects) {
     const auto copy = createFilledObject(scene, source->layer + layerOffset, source->start + frameOffset,
@@ -149,8 +152,10 @@ void ObjectList::placeCopies(ObjectList& list, std::int32_t layerOffset, std::in
       section.focusListeners = true;
     }
     first = false;
+    placed.push_back(copy);
   }
   list.range.layers.clear();
+  return placed;
 }
 
 }  // namespace Edit

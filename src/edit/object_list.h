@@ -52,12 +52,14 @@ class ObjectList {
 
   // Places copies with the lowest layer on layer and the first frame at
   // frame or, when something is in the way, the first frame after it
-  // where nothing is.
-  static void placeAtFreeFrame(ObjectList& list, std::int32_t layer, std::int32_t frame, bool focusFirst);
+  // where nothing is. Returns the copies placed.
+  static std::vector<std::shared_ptr<Object>> placeAtFreeFrame(ObjectList& list, std::int32_t layer,
+                                                               std::int32_t frame, bool focusFirst);
   // Places fresh copies moved by the offsets in one update section that
   // records their creation and their new groups; with focusFirst the first
-  // copy becomes the focus object.
-  static void placeCopies(ObjectList& list, std::int32_t layerOffset, std::int32_t frameOffset, bool focusFirst);
+  // copy becomes the focus object. Returns the copies placed.
+  static std::vector<std::shared_ptr<Object>> placeCopies(ObjectList& list, std::int32_t layerOffset,
+                                                          std::int32_t frameOffset, bool focusFirst);
 
   std::vector<std::shared_ptr<Object>> objects;
   ObjectListRange range;

@@ -186,19 +186,25 @@ void loadSceneFromMto(Scene& scene, const std::wstring& path) {
 }  // namespace ProjectConvert
 
 bool EditService::createSceneFromMto(const std::wstring& path) {
-  UpdateSection section = beginUpdate();
-  const std::int32_t id = project.getFreeSceneId();
-  const std::shared_ptr<Scene> scene = project.getOrCreateScene(id);
-  try {
-    ProjectConvert::loadSceneFromMto(*scene, path);
-    section.markModified();
-    enterScene(section, id);
-    return true;
-  } catch (const std::exception&) {
-    project.deleteScene(id);
-    postError(L"シーンの読み込みに失敗しました");
-    return false;
+  std::shared_ptr<Scene> scene;
+  {
+    UpdateSection section = beginUpdate();
+    const std::int32_t id = project.getFreeSceneId();
+    scene = project.getOrCreateScene(id);
+    try {
+      ProjectConvert::loadSceneFromMto(*scene, path);
+      section.markModified();
+      enterScene(section, id);
+    } catch (const std::exception&) {
+      project.deleteScene(id);
+      postError(L"シーンの読み込みに失敗しました");
+      return false;
+    }
   }
+  EnteredCode entered;
+  addEntered(entered, *scene);
+  confirmEnteredCode(path, entered, false);
+  return true;
 }
 
 }  // namespace Edit

@@ -79,7 +79,7 @@ void checkProjectSections(const System::IniFile& document) {
   // A file that is there but cannot be read whole (past the size a
   // document may have) is not an empty project either.
   std::string bytes;
-  if (!System::readFileBytes(document.getFileName(), bytes)) {
+  if (!System::readFileBytes(document.getFileName(), bytes, System::IniFile::maxFileBytes())) {
     if (!System::File::exists(document.getFileName())) return;
   } else if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
     return;
@@ -320,8 +320,9 @@ void Project::clear() {
   scenes.clear();
   currentSceneId = 0;
   path.clear();
+  suggestedPath.clear();
   unsavedWork = false;
-  codeTrusted = true;
+  trustedCode.clear();
 }
 
 std::int32_t Project::getFreeSceneId() const {
@@ -347,8 +348,10 @@ void Project::saveProjectFile(const std::wstring& filePath, bool unsaved) {
 }
 
 void Project::writeProjectFile(System::File& file, bool unsaved) const {
+  // A project that could not be read back is not saved at all.
+  System::IniFile::limitToReadable(file);
   writeSection(file, "project");
-  writeWide(file, "file", path);
+  System::IniFile::Save::writeKeyValue(file, "file", System::toStoredPath(path));
   writeLine(file, "display.scene=%d", currentSceneId);
   if (unsaved) writeLine(file, "%s=1", kUnsavedKey);
 
@@ -390,7 +393,7 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
   checkProjectSections(document);
 
   const System::IniFile::SectionRef project = document.getSection("project");
-  path = project.findValue("file").toString(std::wstring());
+  path = project.findValue("file").toPath();
   System::FileName::expandVariable(path);
   currentSceneId = project.findValue("display.scene").toInt(0);
   unsavedWork = project.findValue(kUnsavedKey).toInt(0) != 0;

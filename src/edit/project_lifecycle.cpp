@@ -50,6 +50,21 @@ bool isUsableFormat(const SceneSetting& s) {
          s.scale >= 1 && s.audioRate >= 1;
 }
 
+// Where Save asks for a name for a restored backup: the project it was
+// made from while its folder is there, else the folder of the latest
+// recent project that is; never the backup folder.
+std::wstring restoredSaveStart(const std::wstring& stored, const FileHistory& recent) {
+  const auto usable = [](const std::wstring& folder) {
+    return !folder.empty() && System::File::isDirectory(folder) && !BackupHistory::isBackupFolder(folder);
+  };
+  if (FileForm::hasFileName(stored) && usable(System::FileName::getDirectory(stored))) return stored;
+  for (const std::wstring& project : recent.paths) {
+    const std::wstring folder = System::FileName::getDirectory(project);
+    if (usable(folder)) return folder + L"/";
+  }
+  return {};
+}
+
 // The reason an exception gives, without its notes and place.
 std::wstring firstLine(const char* text) {
   const std::string_view whole(text);
@@ -68,6 +83,7 @@ void EditService::resetProject() {
   if (undoService != nullptr) undoService->modified = false;
   clipboard.clear();
   project.clear();
+  ownFile_ = {};
   enterScene(section, 0);
 }
 
@@ -123,19 +139,29 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
   System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", path.c_str());
   setStatus(L"Loading...");
   UpdateSection section = beginUpdate();
+  // Taken before the read: a save there in between makes the next save ask.
+  std::optional<System::FileStamp> stamp = System::FileStamp::of(expanded(path));
   bool loaded = true;
   bool complete = true;
   try {
     complete = project.loadProjectFile(path);
-    project.codeTrusted = !project.carriesCode();
   } catch (const std::exception& e) {
     project.clear();
     postError(L"プロジェクトの読み込みに失敗しました", path + L"\n" + firstLine(e.what()));
     loaded = false;
   }
+  // A backup is a copy of work, not a project (its file names the project
+  // it was made from): it opens as unsaved work without a path, so Save
+  // asks for a name and nothing goes into the backup folder, whose
+  // rotation deletes files, unless the user chooses it.
+  const bool backup = take && loaded && BackupHistory::isBackupCopy(expanded(path), project.path);
+  if (backup) {
+    project.suggestedPath = restoredSaveStart(project.path, projectHistory);
+    project.path.clear();
+  }
   // A file that could not be read is not this project's file: taking its
   // path would let the next save write the empty project over it.
-  if (take && loaded) {
+  if (take && loaded && !backup) {
     const std::wstring& stored = project.path;
     if (!stored.empty() && FileForm::hasFileName(stored) && !equalsIgnoringCase(stored, path)) {
       project.updateEffectItemFilePath(path);
@@ -149,30 +175,45 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
                        path.c_str());
     project.path.clear();
   }
+  if (take && loaded && complete) ownFile_ = {project.path, std::move(stamp)};
   // Continued under its stored path (the resume file), the project keeps
-  // the unsaved work the file was written with.
-  if (!take && project.unsavedWork && undoService != nullptr) undoService->modified = true;
+  // the unsaved work the file was written with; a restored backup is
+  // unsaved work too.
+  if ((backup || (!take && project.unsavedWork)) && undoService != nullptr) undoService->modified = true;
   enterScene(section, project.currentSceneId);
   setStatus(L"");
-  if (loaded) projectHistory.add(complete || !take ? project.path : expanded(path));
+  if (loaded && !backup) projectHistory.add(complete || !take ? project.path : expanded(path));
   return true;
 }
 
+bool EditService::confirmOverwriteProjectFile() {
+  if (!ownFile_.stamp || ownFile_.path != project.path) return true;
+  // A file gone since loses nothing when written again.
+  const std::optional<System::FileStamp> now = System::FileStamp::of(project.path);
+  if (!now || *now == *ownFile_.stamp) return true;
+  System::Log::infoW("Edit::EditService::saveProject", L"project file changed since read : %s", project.path.c_str());
+  return showConfirm(
+      L"プロジェクトファイルが他のアプリケーションで変更されています\n上書きすると、その変更は失われます\n上書きしますか？");
+}
+
 bool EditService::saveProject(const std::wstring& path, bool quiet) {
-  System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", path.c_str());
-  if (!quiet) setStatus(L"Saving...");
   // Only the project's own file holds its work; a backup or the resume
   // file leaves it unsaved, and carries that mark for the resume.
   const bool ownFile = expanded(path) == project.path;
+  if (ownFile && !confirmOverwriteProjectFile()) return false;
+  System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", path.c_str());
+  if (!quiet) setStatus(L"Saving...");
   const bool unsaved = undoService != nullptr && undoService->modified;
   bool saved = false;
   try {
     project.saveProjectFile(path, unsaved && !ownFile);
     if (ownFile && undoService != nullptr) undoService->modified = false;
+    if (ownFile) ownFile_ = {project.path, System::FileStamp::of(project.path)};
     saved = true;
-  } catch (const std::exception&) {
-    postError(L"プロジェクトの保存に失敗しました");
+  } catch (const std::exception& e) {
+    postError(L"プロジェクトの保存に失敗しました", path + L"\n" + firstLine(e.what()));
   }
+  if (saved && (ownFile || expanded(path) == resumePath())) keepTrustedCode(expanded(path));
   if (!quiet) {
     setStatus(L"");
     projectHistory.add(project.path);
@@ -181,7 +222,7 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
 }
 
 bool EditService::saveProjectAs() {
-  std::wstring path = project.path;
+  std::wstring path = project.path.empty() ? project.suggestedPath : project.path;
   ProjectDialogs* dialogs = neighbours().dialogs;
   if (dialogs == nullptr ||
       !dialogs->showSaveFileDialog(path, std::wstring(kProjectFilter, std::size(kProjectFilter) - 1))) {
@@ -209,7 +250,7 @@ std::wstring EditService::processCommandLine() {
   }
   std::wstring result;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::wstring argument = System::toWide(arguments[i]);
+    const std::wstring argument = System::fromNativePath(arguments[i]);
     // Switches begin with "-". A leading "/" starts an absolute path here,
     // and a switch written that way never names a "tvp2" file anyway.
     if (argument.empty() || argument.front() == L'-') continue;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "edit/code_trust.h"
 #include "edit/layer.h"
 #include "effect/object_timing.h"
 #include "system/ini_file.h"
@@ -168,7 +169,7 @@ class Project {
   bool loadProjectFile(const std::wstring& path);
   // Scenes by display order (equal orders by id).
   std::vector<std::shared_ptr<Scene>> getSceneList() const;
-  // Releases every scene; current scene 0, empty path.
+  // Releases every scene and the code trusted; current scene 0, empty paths.
   void clear();
   // The lowest id from 1 that no scene has.
   std::int32_t getFreeSceneId() const;
@@ -179,16 +180,15 @@ class Project {
   void updateEffectItemFilePath(const std::wstring& newPath);
 
   std::wstring path;
+  // Where Save asks for a name while there is no path: for a restored
+  // backup, the project it was made from; empty otherwise.
+  std::wstring suggestedPath;
   std::int32_t currentSceneId = 0;
   // Whether the file read last was written with unsaved work.
   bool unsavedWork = false;
-  // Whether code that the project carries (text object blocks, script
-  // values) may run with every library. A project read from a file is not
-  // trusted until its user says so; a new one holds only its user's own.
-  // Changed inside an update section, read under the edit lock.
-  bool codeTrusted = true;
-  // Whether an object holds code that came with the project.
-  bool carriesCode() const;
+  // The code that the project carries (text object blocks, script values)
+  // which may run with every library: what its user trusted or wrote.
+  TrustedCode trustedCode;
   std::unordered_map<std::int32_t, std::shared_ptr<Scene>> scenes;
 
  private:

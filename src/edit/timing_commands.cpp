@@ -290,8 +290,8 @@ void setLockObject(const ObjectVector& objects, bool lock) {
 // Movements.
 
 void setMovement(const std::shared_ptr<Object>& object, Effect::EffectItemNumber& item, const std::wstring& name) {
-  System::Log::infoW("Edit::EditCommand::setMovement", L"set move type [%s] layer=%d frame=%d", name.c_str(),
-                     object->layer, object->start);
+  System::Log::infoW("Edit::EditCommand::setMovement", L"set move type [%s] layer=%d frame=%d",
+                     Translate::translate(Translate::Table::Effect, name.c_str()), object->layer, object->start);
   Effect::MovementBase* movement = object->getRegistry().findMovement(name).movement.get();
   if (item.movement == movement) return;
   UpdateSection section = beginEffectUpdate(object);
@@ -454,7 +454,7 @@ bool createSceneFromFile(const std::wstring& path) {
                            setting.audioRate)) {
     return false;
   }
-  createObject(effectName, 0, 0, makeFileDropInitializer(path));
+  createObjectFromFile(effectName, 0, 0, path);
   return true;
 }
 

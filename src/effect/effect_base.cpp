@@ -103,7 +103,7 @@ void EffectBase::saveIniSectionParameter(System::File& file) {
   writeFlag("display.hide", hide);
   writeFlag("display.lock", lock);
   for (const auto* item : items) {
-    IniFile::Save::writeKeyValue(file, System::toUtf8(item->name), System::toWide(item->toString()));
+    IniFile::Save::writeKeyValue(file, System::toUtf8(item->name), item->toString());
   }
 }
 

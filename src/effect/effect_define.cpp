@@ -80,6 +80,7 @@ void EffectDefine::saveDefaultEffect(EffectBase& effect) {
   System::Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", path.c_str());
   System::File file;
   file.openReplace(path);
+  System::IniFile::limitToReadable(file);
   System::writeAll(file, System::format("[%s.%d]\r\n", "Effect", 0));
   effect.saveIniSectionParameter(file);
   file.commit();

@@ -7,6 +7,7 @@
 #include "effect/neighbours.h"
 #include "effect/number_item.h"
 #include "effect/system_access.h"
+#include "system/file.h"
 #include "system/file_name.h"
 #include "system/log.h"
 #include "system/string_util.h"
@@ -245,9 +246,9 @@ void EffectItemFile::copyValue(const EffectItem& other) { path = other.to<Effect
 
 bool EffectItemFile::equals(const EffectItem& other) const { return path == other.to<EffectItemFile>().path; }
 
-std::string EffectItemFile::toString() const { return System::toUtf8(path); }
+std::string EffectItemFile::toString() const { return System::toStoredPath(path); }
 
-void EffectItemFile::fromString(const std::string& text) { path = expanded(System::toWide(text)); }
+void EffectItemFile::fromString(const std::string& text) { path = expanded(System::fromStoredPath(text)); }
 
 const std::wstring* EffectItemFile::getFilePath() const { return &path; }
 
@@ -520,14 +521,15 @@ bool EffectItemComboFile::equals(const EffectItem& other) const {
   return choice == source.choice && path == source.path && missingName == source.missingName;
 }
 
+// A file's path, or a choice's name, which is valid UTF-8 and reads the same.
 std::string EffectItemComboFile::toString() const {
-  if (choice == -1) return System::toUtf8(path);
-  if (!missingName.empty()) return System::toUtf8(missingName);
+  if (choice == -1) return System::toStoredPath(path);
+  if (!missingName.empty()) return System::toStoredPath(missingName);
   return choiceText(*list, choice, name);
 }
 
 void EffectItemComboFile::fromString(const std::string& text) {
-  const std::wstring wide = System::toWide(text);
+  const std::wstring wide = System::fromStoredPath(text);
   if (list->contains(wide)) {
     selectIndex(list->getValue(wide));
   } else if (wide.find(L'.') != std::wstring::npos) {
@@ -614,14 +616,14 @@ bool EffectItemMaskSelect::equals(const EffectItem& other) const {
 }
 
 std::string EffectItemMaskSelect::toString() const {
-  if (figure == -1 && scene == -1) return System::toUtf8(path);
-  if (scene == -1) return !missingName.empty() ? System::toUtf8(missingName) : choiceText(*figureList, figure, name);
+  if (figure == -1 && scene == -1) return System::toStoredPath(path);
+  if (scene == -1) return !missingName.empty() ? System::toStoredPath(missingName) : choiceText(*figureList, figure, name);
   auto* scenes = neighbours().scenes;
   return scenes != nullptr ? System::toUtf8(scenes->getSceneName(scene)) : std::string();
 }
 
 void EffectItemMaskSelect::fromString(const std::string& text) {
-  const std::wstring wide = System::toWide(text);
+  const std::wstring wide = System::fromStoredPath(text);
   if (figureList->contains(wide)) {
     selectIndex(figureList->getValue(wide));
     return;

@@ -27,6 +27,11 @@ namespace {
 // being built or lives.
 EffectService* g_current = nullptr;
 
+// A registered name in a log line, as the interface shows it.
+const wchar_t* shownName(const std::wstring& name) {
+  return Translate::translate(Translate::Table::Effect, name.c_str());
+}
+
 // The media and object-type rule of the menu lists.
 // A request of 0 asks for every define.
 bool passesTypeRequest(std::uint8_t request, std::uint8_t value) { return fitsKeep(value, request); }
@@ -122,7 +127,7 @@ std::shared_ptr<EffectBase> EffectService::insertEffect(std::shared_ptr<EffectBa
   const bool reserved = script && reservedNames_.count(key) != 0;
   if (!reserved && !effects_.contains(key)) {
     effects_.try_emplace(key, id, prototype);
-    System::Log::infoW("Effect::EffectService::registerEffect", L"register effect [%s]", key.c_str());
+    System::Log::infoW("Effect::EffectService::registerEffect", L"register effect [%s]", shownName(key));
     prototype->onRegister();
     return prototype;
   }
@@ -135,7 +140,7 @@ std::shared_ptr<MovementBase> EffectService::insertMovement(std::shared_ptr<Move
   const std::int32_t id = idCounter++;
   const std::wstring key = movement->name;
   if (movements_.try_emplace(key, id, movement).second) {
-    System::Log::infoW("Effect::EffectService::registerMovement", L"register movement [%s]", key.c_str());
+    System::Log::infoW("Effect::EffectService::registerMovement", L"register movement [%s]", shownName(key));
     return movement;
   }
   Access::showErrorW(L"Failed to register movement. [%s]\n\n%s", key.c_str(),
@@ -223,7 +228,7 @@ void EffectService::loadScriptFolder(const std::wstring* subFolder) {
     const bool legacy = i >= kCurrentKinds;
     for (const System::FileEntry& file : System::File::findFiles(base + L"/*." + kind.extension, base)) {
       const std::wstring fileName = file.path.substr(base.size() + 1);
-      if (trust_ == nullptr || !trust_->checkTrustModule(fileName, subFolder)) continue;
+      if (trust_ == nullptr || !trust_->checkTrustModule(fileName, subFolder, file.path)) continue;
       trustedScript = true;
       kind.registration(*this, file.path, subFolder, false, legacy, legacy ? kLegacyLanguage : nullptr);
     }
@@ -232,7 +237,7 @@ void EffectService::loadScriptFolder(const std::wstring* subFolder) {
   // it: it is asked about like the script itself.
   if (!trustedScript) return;
   for (const System::FileEntry& file : System::File::findFiles(base + L"/*.so", base)) {
-    if (!trust_->checkTrustModule(file.path.substr(base.size() + 1), subFolder)) continue;
+    if (!trust_->checkTrustModule(file.path.substr(base.size() + 1), subFolder, file.path)) continue;
     std::lock_guard<std::mutex> hold(modulesMutex_);
     trustedModules_.insert(file.path);
   }

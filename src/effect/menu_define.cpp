@@ -3,6 +3,7 @@
 #include "effect/system_access.h"
 #include "system/ini_file.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace Menu {
 
@@ -29,5 +30,17 @@ MenuDefineBase::~MenuDefineBase() {
 }
 
 std::wstring MenuDefineBase::getDisplayName() const { return getName(); }
+
+std::wstring getLabelText(const std::wstring& label) {
+  return Translate::translate(Translate::Table::Effect, label.c_str());
+}
+
+std::wstring findLabelByText(const std::wstring& text, const std::vector<std::wstring>& labels) {
+  for (const std::wstring& label : labels)
+    if (label == text) return label;
+  for (const std::wstring& label : labels)
+    if (getLabelText(label) == text) return label;
+  return text;
+}
 
 }  // namespace Menu

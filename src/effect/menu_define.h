@@ -49,6 +49,13 @@ inline bool menuOrderLess(const MenuDefineBase* a, const MenuDefineBase* b) {
   return a->order != b->order ? a->order < b->order : a->id < b->id;
 }
 
+// A label as the menus show it: the whole label through the Effect table
+// while translation is on. The stored label stays as it is.
+std::wstring getLabelText(const std::wstring& label);
+// The label among `labels` that shows as `text`, else `text` itself: a
+// shown label the user picks or leaves is stored as the label it shows.
+std::wstring findLabelByText(const std::wstring& text, const std::vector<std::wstring>& labels);
+
 // Each non-empty label once, in the order of the defines.
 template <typename Define>
 std::vector<std::wstring> collectLabels(const std::vector<Define*>& sortedDefines) {

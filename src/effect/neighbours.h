@@ -20,6 +20,7 @@
 #include "effect/effect_items.h"
 #include "effect/render_context.h"
 #include "system/color.h"
+#include "system/digest.h"
 
 namespace Media {
 class AudioBuffer;
@@ -186,13 +187,22 @@ class EditServices {
   virtual void updatePresetColors(const std::function<void()>& reload) = 0;
 };
 
-// The trust list of plugin and script modules.
+// The trust list of plugin and script modules, and of the code that
+// project and alias files carry. Trust follows content: a file changed
+// since it was trusted is not trusted.
 class TrustServices {
  public:
   virtual ~TrustServices() = default;
-  // fileName without folder; subFolder null for the script folder itself.
-  // May ask the user.
-  virtual bool checkTrustModule(const std::wstring& fileName, const std::wstring* subFolder) = 0;
+  // fileName without folder; subFolder null for the script folder itself;
+  // path the module's file, whose content is what is trusted. May ask the
+  // user.
+  virtual bool checkTrustModule(const std::wstring& fileName, const std::wstring* subFolder,
+                                const std::wstring& path) = 0;
+  // Whether the code of the file (full path) with this digest was trusted;
+  // nothing is, without an answer kept.
+  virtual bool isTrustedCode(const std::wstring&, const System::Digest&) { return false; }
+  // Keeps the answer: the file's code with this digest is trusted.
+  virtual void trustCode(const std::wstring&, const System::Digest&) {}
 };
 
 // Media files as the registry's dropped-file tests see them.

@@ -5,6 +5,7 @@
 #include "effect/neighbours.h"
 #include "effect/number_item.h"
 #include "system/exception.h"
+#include "system/text.h"
 
 namespace Effect {
 
@@ -184,13 +185,20 @@ void CameraScript::prepareVideo(Render::RenderObject& context) {
   }
 }
 
-bool ScriptEffect::carriesProjectCode() const {
-  if (runsProjectCode()) return true;
+std::vector<ScriptEffect::ProjectCode> ScriptEffect::getProjectCode() const {
+  std::vector<ProjectCode> pieces;
   for (const Param& variable : variableList_) {
     if (variable.item->type != kItemScriptParam && variable.item->type != kItemScriptParam2) continue;
-    if (!holdsDeclaredValue(variable.key)) return true;
+    // An empty value runs nothing (the variable is nil, or an empty table).
+    if (variable.item->to<EffectItemString>().value.empty() || holdsDeclaredValue(variable.key)) continue;
+    pieces.push_back({variable.item, valueExpression(*variable.item)});
   }
-  return false;
+  return pieces;
+}
+
+std::string ScriptEffect::valueExpression(const EffectItem& item) {
+  const std::string value = System::toUtf8(item.to<EffectItemString>().value);
+  return item.type == kItemScriptParam2 ? "{" + value + "}" : value;
 }
 
 bool ScriptEffect::holdsDeclaredValue(const std::string& key) const {

@@ -86,12 +86,20 @@ class ScriptEffect : public EffectBase {
   const ScriptSource* getScriptSource() const { return resource_ ? &resource_->script : nullptr; }
   // Whether the effect's whole script came with the project (a text
   // object's blocks) rather than with an installed script file; it runs
-  // restricted unless the project is trusted.
+  // restricted unless that code is trusted.
   virtual bool runsProjectCode() const { return false; }
-  // Whether the effect holds code that came with the project: such a
-  // script, or a raw or table value other than the one the installed
-  // script declares (a value is a Lua expression).
-  virtual bool carriesProjectCode() const;
+  // A piece of code that came with the project: the item that holds it and
+  // the code as it runs (UTF-8).
+  struct ProjectCode {
+    const EffectItem* item;
+    std::string code;
+  };
+  // Every such piece the effect holds: a raw or table value other than the
+  // one the installed script declares (a value is a Lua expression), and a
+  // text's blocks.
+  virtual std::vector<ProjectCode> getProjectCode() const;
+  // The Lua expression a raw or table value stands for.
+  static std::string valueExpression(const EffectItem& item);
   // Whether the item bound to the key holds the value the script declares.
   bool holdsDeclaredValue(const std::string& key) const;
 

@@ -126,7 +126,17 @@ void TextInput::createResource() {
   }
 }
 
-bool TextInput::carriesProjectCode() const { return findBlock(text.value, 0).start != std::wstring::npos; }
+std::vector<ScriptEffect::ProjectCode> TextInput::getProjectCode() const {
+  // The blocks as they stand, marks included: the text around them is no
+  // code, and one piece keeps the blocks that run together together.
+  std::wstring blocks;
+  for (Block block = findBlock(text.value, 0); block.start != std::wstring::npos;
+       block = findBlock(text.value, block.start + block.length)) {
+    blocks.append(text.value, block.start, block.length);
+  }
+  if (blocks.empty()) return {};
+  return {{&text, System::toUtf8(blocks)}};
+}
 
 std::wstring TextInput::expandScript(Render::RenderObject* context) {
   const std::wstring& source = text.value;

@@ -38,9 +38,9 @@ class TextInput final : public BuiltinEffectBase<TextInput, ScriptEffect> {
   std::wstring getDisplayName() override;
   bool isSupportedFile(const std::wstring& path) override;
   bool notifyEvent(NotifyEvent& event) override;
-  // Its blocks are the project's code; the text holds one.
+  // Its blocks are the project's code: one piece, the text's blocks.
   bool runsProjectCode() const override { return true; }
-  bool carriesProjectCode() const override;
+  std::vector<ProjectCode> getProjectCode() const override;
   // "移動座標上に表示" only applies to characters drawn one by one.
   void updateItemState() override;
 

@@ -13,7 +13,6 @@
 #include "effect/palette.h"
 #include "media/direct2d_service.h"
 #include "media/font_manager.h"
-#include "system/translate_service.h"
 
 namespace Menu {
 
@@ -77,14 +76,7 @@ Effect::EffectBase* switchedEffect(const Edit::Object& object, std::uint8_t kind
 
 }  // namespace
 
-std::wstring getDefineLabel(const MenuDefineBase& define) {
-  if (!Translate::isActive()) return define.label;
-  Translate::TranslateService* translation = Translate::TranslateService::Get();
-  if (translation == nullptr) return define.label;
-  const Translate::TranslateTable& table = translation->effectTable();
-  const auto found = table.find(define.label);
-  return found != table.end() ? found->second : define.label;
-}
+std::wstring getDefineLabel(const MenuDefineBase& define) { return getLabelText(define.label); }
 
 Window::MenuBuilder& getLabelSubMenu(const std::wstring& label, Window::MenuBuilder& parent, SubMenuCache& cache) {
   if (label.empty()) return parent;

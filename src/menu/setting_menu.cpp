@@ -16,6 +16,7 @@
 #include "platform/ui/shell.h"
 #include "plugin/input_service.h"
 #include "plugin/output_service.h"
+#include "system/file.h"
 #include "system/file_name.h"
 #include "system/translate_service.h"
 #include "system/version.h"
@@ -71,10 +72,17 @@ void showScriptInformation() {
                       effects != nullptr ? effects->getScriptList() : std::vector<std::vector<std::wstring>>());
 }
 
+// Nothing may open folders on this desktop (no opener, or none for
+// folders): the user is told where the folder is instead.
 void openFolder(const std::wstring& folder) {
   std::wstring path = folder;
   System::FileName::expandVariable(path);
-  Platform::Ui::shellOpen(path);
+  Platform::Ui::shellOpen(path, [path] {
+    const wchar_t* text = System::File::isDirectory(path) ? L"フォルダを開くプログラムが見つかりませんでした"
+                                                          : L"フォルダが見つかりませんでした";
+    const std::wstring shown = Translate::translate(Translate::Table::Message, text);
+    Dialog::showBox(shown + L"\n" + System::displayPath(path), Dialog::kProgramTitle, Platform::Ui::MB_ICONWARNING);
+  });
 }
 
 void showVersion() {

@@ -248,6 +248,9 @@ bool AviFileSaveFile::save() {
   // The AVI takes the path's place only once it is complete: an export that
   // fails or is killed part-way leaves the file that was there.
   w.handle.openReplace(path);
+  // Sizes are patched at the end: a target that cannot seek (a pipe) fails
+  // before any frame is made.
+  w.handle.seek(0);
   w.chunks.reserve(static_cast<std::size_t>(std::max(lastFrame, 0)) * 2 + 2);
   w.writeHeader();
   for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {

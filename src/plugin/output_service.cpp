@@ -96,6 +96,11 @@ void OutputService::outputFile(std::int32_t index) {
   System::Log::infoW("Plugin::OutputService::outputFile", L"export file start : %s", file->path.c_str());
   lastFolder_ = System::FileName::getDirectory(file->path);
   failure_ = Failure::None;
+  {
+    std::lock_guard lock(stopMutex_);
+    stoppable_ = file;
+    stopText_.clear();
+  }
   saving_.store(true, std::memory_order_release);
   worker_.pushTask(0, [this, file] { runSave(file); });
   running_ = file;
@@ -196,8 +201,19 @@ void OutputService::outputFileEnd() {
 
   const std::shared_ptr<OutputFile> file = std::move(running_);
   saving_.store(false, std::memory_order_release);
+  std::wstring stopText;
+  {
+    std::lock_guard lock(stopMutex_);
+    stoppable_.reset();
+    stopText = std::move(stopText_);
+    stopText_.clear();
+  }
   constexpr const char* kTag = "Plugin::OutputService::outputFileEnd";
-  if (file->isCancelled()) {
+  if (!stopText.empty()) {
+    lastResult_ = Result::Failed;
+    System::Log::errorW(kTag, L"export file failed : %s", file->path.c_str());
+    System::Notice::showError(message(L"ファイル出力に失敗しました") + L"\n" + file->path + L"\n\n" + stopText);
+  } else if (file->isCancelled()) {
     lastResult_ = Result::Cancelled;
     System::Log::info(kTag, "export file cancel");
   } else if (failure_ != Failure::None) {
@@ -212,6 +228,13 @@ void OutputService::outputFileEnd() {
     if (file->completionNotice) endWithNotice();
     System::Log::info(kTag, "export file complete");
   }
+}
+
+void OutputService::stopWithError(const std::wstring& text) {
+  std::lock_guard lock(stopMutex_);
+  if (!stoppable_ || !stopText_.empty() || text.empty()) return;
+  stopText_ = text;
+  stoppable_->cancel = true;
 }
 
 void OutputService::endWithNotice() {

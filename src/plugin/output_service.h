@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ class OutputService : public System::Service<OutputService> {
   void outputFile(std::int32_t index);
   // Ends the running export; nothing when none runs.
   void outputFileEnd();
+  // Stops the running export because its frames cannot be made: it ends
+  // as failed, at the next frame, and its end shows the text. From any
+  // thread; nothing when no export runs, and the first text is kept (an
+  // empty one is none).
+  void stopWithError(const std::wstring& text);
   // One registration step: constructs the plugin with make, registers it
   // and loads its section. A failure is shown and the plugin dropped.
   void registerPlugin(const char* typeName, const std::function<std::shared_ptr<OutputPlugin>()>& make);
@@ -89,6 +95,10 @@ class OutputService : public System::Service<OutputService> {
   // Written by the worker, read by outputFileEnd after the worker's flush.
   enum class Failure { None, Shown, Unreported };
   Failure failure_ = Failure::None;
+  // What stopWithError stops and says; from outputFile to outputFileEnd.
+  std::mutex stopMutex_;
+  std::shared_ptr<OutputFile> stoppable_;
+  std::wstring stopText_;
   Result lastResult_ = Result::None;
   Sync::Timer progressTimer_;
   bool timerWaiting_ = false;

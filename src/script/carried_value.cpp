@@ -1,13 +1,15 @@
 // Raw and table values of a script's variables are Lua expressions that a
-// project file carries. In a project its user did not trust, a value other
-// than the one the installed script declares is evaluated in a restricted
-// state of its own, and what it gives is handed to the script as a literal.
+// project file carries. A value other than the one the installed script
+// declares, and not trusted by its user, is evaluated in a restricted state
+// of its own, and what it gives is handed to the script as a literal.
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "effect/script_effect.h"
 #include "script/run_bounds.h"
 #include "script/script_instance.h"
+#include "script/time_limit_notice.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -83,7 +85,7 @@ bool literal(const LuaModule& lua, Lua::State* state, int index, int depth, std:
 }  // namespace
 
 std::string LuaInstance::carriedValue(const std::string& key, const std::string& expression) {
-  if (projectCodeTrusted() || getEffect().holdsDeclaredValue(key)) return expression;
+  if (getEffect().holdsDeclaredValue(key) || projectCodeTrusted(expression)) return expression;
   LuaModule& lua = plugin_.module;
   Lua::State* sandbox = plugin_.createLuaStateRestricted();
   std::string out;
@@ -97,6 +99,7 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
     } catch (...) {
       // A state broken by a fault is abandoned, as a run's own would be.
       bound.abandon();
+      plugin_.releaseRestrictedState(sandbox, true);
       throw;
     }
     made = status == 0 && literal(lua, sandbox, -1, 0, out);
@@ -105,9 +108,10 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
     const char* problem = lua.lua_type(sandbox, -1) == Lua::kTypeString ? lua.lua_tolstring(sandbox, -1, nullptr) : "";
     System::Log::scriptW(scriptSource->name, L"value of %s refused: %s", System::toWide(key).c_str(),
                          System::toWide(problem).c_str());
+    if (std::strstr(problem, kTimeLimitMessage) != nullptr) reportTimeLimit(*this);
     out = "nil";
   }
-  MemoryLimit::close(lua, sandbox);
+  plugin_.releaseRestrictedState(sandbox, false);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "effect/script_effect.h"
 #include "script/obj_functions.h"
 #include "script/script_call.h"
+#include "script/script_memory.h"
 #include "system/color.h"
 #include "system/setting_service.h"
 
@@ -139,6 +140,11 @@ int setanchor(Lua::State* L) {
     module.lua_pushinteger(L, points);
     return 1;
   }
+  // A point's values and position while they are read, and its anchor and
+  // lines as long as the frame's anchors live.
+  const auto anchorBytes = std::uint64_t{3} * sizeof(Anchor::AnchorItem) * static_cast<std::uint64_t>(points);
+  chargeMemory(L, anchorBytes + (d * sizeof(float) + sizeof(Anchor::Vector4)) * static_cast<std::uint64_t>(points));
+  holdMemory(L, anchorBytes);
   const auto wanted = static_cast<std::size_t>(d) * static_cast<std::size_t>(points);
   std::vector<float> values;
   if (fromTable) {

@@ -10,6 +10,7 @@
 #include "script/obj_functions.h"
 #include "script/script_buffers.h"
 #include "script/script_call.h"
+#include "script/script_memory.h"
 
 namespace Plugin {
 
@@ -19,10 +20,19 @@ std::shared_ptr<Media::ResourceBuffer> findTempBuffer(Render::RenderObject& cont
   return context.tempBuffers != nullptr ? context.tempBuffers->find(name) : nullptr;
 }
 
-std::shared_ptr<Media::ResourceBuffer> getOrCreateTempBuffer(Render::RenderObject& context, const std::string& name,
-                                                             std::uint32_t width, std::uint32_t height) {
-  if (context.tempBuffers == nullptr) return std::make_shared<Media::ResourceBuffer>(width, height);
-  return Media::getOrCreateTempBuffer(*context.tempBuffers, name, width, height);
+std::shared_ptr<Media::ResourceBuffer> getOrCreateTempBuffer(Lua::State* L, Render::RenderObject& context,
+                                                             const std::string& name, std::uint32_t width,
+                                                             std::uint32_t height) {
+  const std::shared_ptr<Media::ResourceBuffer> kept = findTempBuffer(context, name);
+  if (kept != nullptr && kept->width == width && kept->height == height) {
+    return Media::getOrCreateTempBuffer(*context.tempBuffers, name, width, height);
+  }
+  chargeImage(L, width, height);
+  std::shared_ptr<Media::ResourceBuffer> made =
+      context.tempBuffers != nullptr ? Media::getOrCreateTempBuffer(*context.tempBuffers, name, width, height)
+                                     : std::make_shared<Media::ResourceBuffer>(width, height);
+  holdImage(L, made.get());
+  return made;
 }
 
 bool hasPixels(const Media::ResourceBuffer* image) {
@@ -72,36 +82,36 @@ void drawIntoFrame(Media::RenderBuffer* frame, Media::ResourceBuffer& image) {
 
 // The source image; false when it does not exist (or the file cannot be
 // read).
-bool copyFromImageFile(ScriptPluginInstance& run, Render::RenderObject& context, const std::string& destination,
-                       const std::string& source, Place to) {
+bool copyFromImageFile(Lua::State* L, ScriptPluginInstance& run, Render::RenderObject& context,
+                       const std::string& destination, const std::string& source, Place to) {
   Effect::CacheServices* cache = Effect::neighbours().cache;
   if (cache == nullptr) return false;
   const std::shared_ptr<Media::ImageBuffer> loaded =
       cache->getImage(run.resolveScriptPath(source.substr(std::strlen(kImagePrefix))));
   if (loaded == nullptr || loaded->width == 0 || loaded->height == 0) return false;
   if (to == Place::Object) {
-    auto image = std::make_unique<Media::ResourceBuffer>();
-    image->createFromImage(*loaded);
-    run.image = std::move(image);
+    run.image = uploadImage(L, *loaded);
   } else if (context.tempBuffers != nullptr) {
-    Media::storeTempImage(*context.tempBuffers, destination, *loaded);
+    chargeImage(L, loaded->width, loaded->height);
+    holdImage(L, Media::storeTempImage(*context.tempBuffers, destination, *loaded).get());
   }
   return true;
 }
 
-bool copy(ScriptPluginInstance& run, Render::RenderObject& context, const std::string& destination,
+bool copy(Lua::State* L, ScriptPluginInstance& run, Render::RenderObject& context, const std::string& destination,
           const std::string& source) {
   const Place from = placeOf(source);
   const Place to = placeOf(destination);
   if (!allowed(from, to)) raiseError("invalid buffer type");
   Media::RenderBuffer* frame = context.frameTarget;
-  if (from == Place::Image) return copyFromImageFile(run, context, destination, source, to);
+  if (from == Place::Image) return copyFromImageFile(L, run, context, destination, source, to);
   if (from == Place::Frame) {
     if (!frameHasPixels(frame)) return false;
     if (to == Place::Object) {
-      run.image = frame->toResourceBuffer(true);
+      run.image = frameImage(L, *frame, true);
     } else {
-      copyShader().drawRenderInput(*getOrCreateTempBuffer(context, destination, frame->width, frame->height), *frame);
+      copyShader().drawRenderInput(*getOrCreateTempBuffer(L, context, destination, frame->width, frame->height),
+                                   *frame);
     }
     return true;
   }
@@ -109,11 +119,11 @@ bool copy(ScriptPluginInstance& run, Render::RenderObject& context, const std::s
   Media::ResourceBuffer* image = from == Place::Object ? run.image.get() : kept.get();
   if (!hasPixels(image)) return false;
   if (to == Place::Object) {
-    run.image = image->clone();
+    run.image = copyImage(L, *image);
   } else if (to == Place::Frame) {
     drawIntoFrame(frame, *image);
   } else {
-    const auto target = getOrCreateTempBuffer(context, destination, image->width, image->height);
+    const auto target = getOrCreateTempBuffer(L, context, destination, image->width, image->height);
     // A buffer copied onto itself stays as it is.
     if (target.get() != image) copyShader().drawInput(*target, *image);
   }
@@ -132,7 +142,7 @@ int copybuffer(Lua::State* L) {
   if (destination == "obj") destination = "object";
   ScriptPluginInstance& run = running();
   Render::RenderObject& context = run.getRenderVideoTarget();
-  const bool copied = copy(run, context, destination, source);
+  const bool copied = copy(L, run, context, destination, source);
   if (copied && destination == "object") {
     run.pullObj();
     run.pushObj();

@@ -10,6 +10,7 @@
 #include "script/obj_functions.h"
 #include "script/script_buffers.h"
 #include "script/script_call.h"
+#include "script/script_memory.h"
 
 namespace Plugin::ObjFunctions {
 
@@ -129,7 +130,9 @@ template <typename Vertex, Media::Primitive kPrimitive>
 std::shared_ptr<Media::VertexList> buildList(Lua::State* L, std::size_t count, std::size_t length,
                                              const RecordKind& kind, float width, float height) {
   auto list = std::make_shared<Media::VertexListOf<Vertex, kPrimitive>>();
-  list->vertices.reserve(kind.perQuad ? count * 4 : count);
+  const std::size_t vertices = kind.perQuad ? count * 4 : count;
+  chargeMemory(L, static_cast<std::uint64_t>(vertices) * sizeof(Vertex));
+  list->vertices.reserve(vertices);
   std::vector<float> values;
   values.reserve(length);
   for (std::size_t i = 1; i <= count; ++i) {

@@ -16,6 +16,7 @@
 #include "script/obj_functions.h"
 #include "script/script_buffers.h"
 #include "script/script_call.h"
+#include "script/script_memory.h"
 #include "system/log.h"
 #include "system/text.h"
 
@@ -67,6 +68,7 @@ int effect(Lua::State* L) {
     run.pullObj();
     Effect::ScriptEffect& self = run.getEffect();
     run.image = scriptRenderAccess().filterAfter(context, std::move(run.image), self);
+    keepImage(L, run.image);
     run.pushObj();
     run.clearPixelSnapshot();
     return 0;
@@ -83,6 +85,7 @@ int effect(Lua::State* L) {
   // A filter reads what its prepare step computes, as in a render walk.
   filter->prepareVideo(context);
   run.image = filter->filterVideo(context, std::move(run.image));
+  keepImage(L, run.image);
   run.pushObj();
   run.clearPixelSnapshot();
   return 0;

@@ -20,6 +20,7 @@
 #include "script/obj_functions.h"
 #include "script/script_buffers.h"
 #include "script/script_call.h"
+#include "script/script_memory.h"
 #include "system/file_name.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -43,11 +44,9 @@ double objectTime(const Render::RenderObject& context) {
   return (context.framePosition - start - context.frameShift) * scale / rate;
 }
 
-std::unique_ptr<Media::ResourceBuffer> uploaded(const std::shared_ptr<Media::ImageBuffer>& loaded) {
+std::unique_ptr<Media::ResourceBuffer> uploaded(Lua::State* L, const std::shared_ptr<Media::ImageBuffer>& loaded) {
   if (loaded == nullptr || loaded->width == 0 || loaded->height == 0) return nullptr;
-  auto image = std::make_unique<Media::ResourceBuffer>();
-  image->createFromImage(*loaded);
-  return image;
+  return uploadImage(L, *loaded);
 }
 
 int loadMovie(Lua::State* L, int first) {
@@ -58,7 +57,7 @@ int loadMovie(Lua::State* L, int first) {
   if (argumentCount(L) > first + 1) checkInteger(L, first + 2);
   const std::wstring file = run.resolveScriptPath(path);
   Effect::CacheServices* cache = Effect::neighbours().cache;
-  run.image = uploaded(cache != nullptr ? cache->getMovieFrame(file, 0, time) : nullptr);
+  run.image = uploaded(L, cache != nullptr ? cache->getMovieFrame(file, 0, time) : nullptr);
   double length = 0;
   Effect::MediaFileServices* files = Effect::neighbours().files;
   const auto info = files != nullptr ? files->openAnyType(file) : std::nullopt;
@@ -74,7 +73,7 @@ int loadImage(Lua::State* L, int first) {
   const std::string path = checkString(L, first);
   if (path.empty()) return 0;
   Effect::CacheServices* cache = Effect::neighbours().cache;
-  run.image = uploaded(cache != nullptr ? cache->getImage(run.resolveScriptPath(path)) : nullptr);
+  run.image = uploaded(L, cache != nullptr ? cache->getImage(run.resolveScriptPath(path)) : nullptr);
   return 0;
 }
 
@@ -92,7 +91,12 @@ constexpr Decoration kDecorations[] = {
 
 int loadText(Lua::State* L, int first) {
   ScriptPluginInstance& run = running();
-  const std::wstring text = System::toWide(checkString(L, first));
+  std::size_t length = 0;
+  const char* utf8 = checkString(L, first, &length);
+  // The wide copy and a line record a character at most, while it is laid
+  // out.
+  chargeMemory(L, std::uint64_t{length} * (sizeof(wchar_t) + 16));
+  const std::wstring text = System::toWide(std::string_view(utf8, length));
   const double speed = argumentCount(L) > first ? checkNumber(L, first + 1) : 0;
   const double time = argumentCount(L) > first + 1 ? checkNumber(L, first + 2) : objectTime(run.getRenderVideoTarget());
   const ScriptTextSetting& setting = scriptTextSetting();
@@ -106,7 +110,7 @@ int loadText(Lua::State* L, int first) {
   const auto width = static_cast<std::uint32_t>(std::ceil(layout.marginLeft + layout.maxX + layout.marginRight));
   const auto height = static_cast<std::uint32_t>(std::ceil(layout.marginTop + layout.maxY + layout.marginBottom));
   if (width == 0 || height == 0) return 0;
-  auto image = std::make_unique<Media::ResourceBuffer>(width, height);
+  auto image = makeImage(L, width, height);
   const float clear[4] = {0, 0, 0, 0};
   image->clear(clear);
   layout.draw(*image);
@@ -138,6 +142,10 @@ int loadFigure(Lua::State* L, int first) {
     return 0;
   }
   const std::wstring wide = System::toWide(name);
+  // The picture is drawn on a CPU canvas of four bytes a pixel, then
+  // uploaded.
+  const auto side = static_cast<std::uint64_t>(size);
+  chargeMemory(L, imageBytes(side, side) + canvasBytes(side, side));
   const std::int32_t figure = findFigure(wide);
   if (figure >= 0) {
     std::int32_t width = 0, height = 0;
@@ -146,6 +154,7 @@ int loadFigure(Lua::State* L, int first) {
                                     static_cast<std::uint32_t>(std::max(height, 0))};
     run.image = Media::neighbours().drawing.figures->createFigureImage(figure, frame, size, size, colorOf(color),
                                                                        lineWidth, flag);
+    holdImage(L, run.image.get());
     return 0;
   }
   std::error_code error;
@@ -158,6 +167,7 @@ int loadFigure(Lua::State* L, int first) {
     image.reset();
   }
   if (image == nullptr) raiseError("not supported figure file");
+  holdImage(L, image.get());
   run.image = std::move(image);
   return 0;
 }
@@ -172,8 +182,7 @@ int loadPlane(Lua::State* L, int first) {
     run.image.reset();
     return 0;
   }
-  auto image = std::make_unique<Media::ResourceBuffer>(static_cast<std::uint32_t>(width),
-                                                       static_cast<std::uint32_t>(height));
+  auto image = makeImage(L, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   const float rgba[4] = {color.r, color.g, color.b, color.a};
   image->clear(rgba);
   run.image = std::move(image);
@@ -209,12 +218,12 @@ int loadFramebuffer(Lua::State* L, int first) {
     System::Log::script(run.scriptSource->name, "invalid framebuffer range");
     return 0;
   }
-  std::unique_ptr<Media::ResourceBuffer> copy = frame->toResourceBuffer(flag);
+  std::unique_ptr<Media::ResourceBuffer> copy = frameImage(L, *frame, flag);
   if (region.w == frame->width && region.h == frame->height) {
     run.image = std::move(copy);
     return 0;
   }
-  auto image = std::make_unique<Media::ResourceBuffer>(region.w, region.h);
+  auto image = makeImage(L, region.w, region.h);
   image->copyRegionFrom(*copy, region.x, region.y, region.w, region.h);
   run.image = std::move(image);
   return 0;
@@ -233,7 +242,7 @@ int loadTempbuffer(Lua::State* L, int first) {
   // An image of another size takes the new size in place.
   if (run.image == nullptr || run.image->width != region.w || run.image->height != region.h ||
       run.image->texture == nullptr) {
-    run.image = std::make_unique<Media::ResourceBuffer>(region.w, region.h);
+    run.image = makeImage(L, region.w, region.h);
   }
   run.image->copyRegionFrom(*buffer, region.x, region.y, region.w, region.h);
   return 0;
@@ -262,7 +271,7 @@ int loadLayer(Lua::State* L, int first) {
       image = effect.filterVideo(copy, std::move(image));
     }
   }
-  if (image != nullptr) run.image = image->clone();
+  if (image != nullptr) run.image = copyImage(L, *image);
   return 0;
 }
 

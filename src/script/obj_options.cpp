@@ -62,7 +62,7 @@ void setDrawTarget(Lua::State* L, ScriptPluginInstance& run) {
   std::int32_t height = checkInt32(L, 4);
   // A side without pixels makes an empty buffer, which nothing draws into.
   if (width <= 0 || height <= 0) width = height = 0;
-  run.drawTarget = getOrCreateTempBuffer(context, "tempbuffer", static_cast<std::uint32_t>(width),
+  run.drawTarget = getOrCreateTempBuffer(L, context, "tempbuffer", static_cast<std::uint32_t>(width),
                                          static_cast<std::uint32_t>(height));
   const float transparent[4] = {0, 0, 0, 0};
   if (hasPixels(run.drawTarget.get())) run.drawTarget->clear(transparent);

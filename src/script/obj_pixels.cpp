@@ -11,6 +11,7 @@
 #include "media/shader_list.h"
 #include "script/obj_functions.h"
 #include "script/script_call.h"
+#include "script/script_memory.h"
 #include "system/color.h"
 
 namespace Plugin::ObjFunctions {
@@ -62,15 +63,20 @@ std::int32_t typeOf(const char* name) {
 }
 
 // The straight-alpha copy of the buffer, read once while it stays valid.
-const Media::ImageBuffer& snapshotOf(ScriptPluginInstance& run, const PixelBuffer& buffer) {
+// It counts against the memory of the calling state, and so does the
+// read-back on its way.
+const Media::ImageBuffer& snapshotOf(Lua::State* L, ScriptPluginInstance& run, const PixelBuffer& buffer) {
   const std::shared_ptr<Gpu::Texture2D>& texture = *buffer.texture();
   const std::shared_ptr<const void> source = run.pixelSnapshotSource.lock();
   const auto& kept = run.pixelSnapshot;
   if (kept == nullptr || source.get() != texture.get() || kept->width != buffer.width() ||
       kept->height != buffer.height()) {
+    run.clearPixelSnapshot();
+    chargeMemory(L, canvasBytes(buffer.width(), buffer.height()) + imageBytes(buffer.width(), buffer.height()));
     run.pixelSnapshot = buffer.image != nullptr ? buffer.image->readImageAs(Gpu::FORMAT_B8G8R8A8_UNORM, true)
                                                 : buffer.frame->readImageAs(Gpu::FORMAT_B8G8R8A8_UNORM, true);
     run.pixelSnapshotSource = texture;
+    holdMemory(L, canvasBytes(buffer.width(), buffer.height()), run.pixelSnapshot);
   }
   return *run.pixelSnapshot;
 }
@@ -162,7 +168,7 @@ int getpixel(Lua::State* L) {
   const std::int64_t y = count >= 2 ? checkInteger(L, 2) : 0;
   const std::int32_t type = count >= 3 ? typeOf(checkString(L, 3)) : run.pixelType;
   if (!buffer.present()) return 0;
-  const Media::ImageBuffer& pixels = snapshotOf(run, buffer);
+  const Media::ImageBuffer& pixels = snapshotOf(L, run, buffer);
   const auto column = static_cast<std::uint32_t>(std::clamp<std::int64_t>(x, 0, pixels.width - 1));
   const auto row = static_cast<std::uint32_t>(std::clamp<std::int64_t>(y, 0, pixels.height - 1));
   const std::uint8_t* bgra = pixels.row(row) + std::size_t{column} * 4;

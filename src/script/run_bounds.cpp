@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <vector>
 
 #include "system/exception.h"
 
@@ -57,15 +58,41 @@ struct Limiter {
   std::size_t used;
   std::size_t limit;
   bool reached;
+  // What the code holds outside the heap: the bytes kept for the state's
+  // life, those of owners still alive, and their sum when last counted
+  // (owners only go, so the sum may be high, never low).
+  struct Held {
+    std::weak_ptr<const void> owner;
+    std::size_t bytes;
+  };
+  std::size_t kept = 0;
+  std::vector<Held> held;
+  std::size_t outside = 0;
+
+  std::size_t recount() {
+    std::erase_if(held, [](const Held& h) { return h.owner.expired(); });
+    outside = kept;
+    for (const Held& h : held) outside += h.bytes;
+    return outside;
+  }
+  // Whether bytes more fit beside the heap and what is held outside it.
+  bool fits(std::size_t bytes) const {
+    const std::size_t taken = used + outside;
+    return taken <= limit && bytes <= limit - taken;
+  }
+  bool take(std::size_t bytes) {
+    if (fits(bytes)) return true;
+    recount();
+    if (fits(bytes)) return true;
+    reached = true;
+    return false;
+  }
 };
 
 void* limitedAlloc(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
   Limiter& limiter = *static_cast<Limiter*>(data);
   const std::size_t old = block != nullptr ? oldSize : 0;
-  if (newSize > old && newSize - old > limiter.limit - std::min(limiter.used, limiter.limit)) {
-    limiter.reached = true;
-    return nullptr;
-  }
+  if (newSize > old && !limiter.take(newSize - old)) return nullptr;
   void* result = limiter.base(limiter.baseData, block, oldSize, newSize);
   if (newSize == 0 || result != nullptr) limiter.used = limiter.used - std::min(limiter.used, old) + newSize;
   return result;
@@ -114,12 +141,33 @@ void MemoryLimit::install(const LuaModule& lua, Lua::State* state, std::size_t l
   const Lua::Alloc base = lua.lua_getallocf(state, &baseData);
   const auto inUse = static_cast<std::size_t>(lua.lua_gc(state, Lua::kGcCount, 0)) * 1024 +
                      static_cast<std::size_t>(lua.lua_gc(state, Lua::kGcCountB, 0));
-  lua.lua_setallocf(state, &limitedAlloc, new Limiter{base, baseData, inUse, limit, false});
+  lua.lua_setallocf(state, &limitedAlloc, new Limiter{base, baseData, inUse, limit, false, 0, {}, 0});
 }
 
 bool MemoryLimit::reached(const LuaModule& lua, Lua::State* state) {
   const Limiter* limiter = limiterOf(lua, state);
   return limiter != nullptr && limiter->reached;
+}
+
+bool MemoryLimit::reserve(const LuaModule& lua, Lua::State* state, std::size_t bytes) {
+  Limiter* limiter = limiterOf(lua, state);
+  return limiter == nullptr || limiter->take(bytes);
+}
+
+void MemoryLimit::hold(const LuaModule& lua, Lua::State* state, std::size_t bytes, std::weak_ptr<const void> owner) {
+  Limiter* limiter = limiterOf(lua, state);
+  if (limiter == nullptr) return;
+  const auto same = [&owner](const std::weak_ptr<const void>& other) {
+    return !other.owner_before(owner) && !owner.owner_before(other);
+  };
+  if (same(std::weak_ptr<const void>())) {
+    limiter->kept += bytes;
+  } else {
+    if (std::any_of(limiter->held.begin(), limiter->held.end(), [&](const Limiter::Held& h) { return same(h.owner); }))
+      return;
+    limiter->held.push_back({std::move(owner), bytes});
+  }
+  limiter->recount();
 }
 
 void MemoryLimit::close(const LuaModule& lua, Lua::State* state) {

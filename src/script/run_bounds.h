@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "script/lua_module.h"
 
@@ -60,12 +61,22 @@ class RunBound {
 // The memory limit of a restricted state, kept by an allocator that wraps
 // the library's own (so LuaJIT keeps its placement of memory; a state made
 // by luaL_newstate takes another allocator in both libraries).
+//
+// What the state's code makes outside its heap through the script
+// functions (images, copies of pixels, text) counts against the same limit
+// while it lives: the heap and those together stay below it.
 class MemoryLimit {
  public:
   // Puts the limit on a state just made.
   static void install(const LuaModule& lua, Lua::State* state, std::size_t limit);
   // Whether an allocation of the state was refused for the limit.
   static bool reached(const LuaModule& lua, Lua::State* state);
+  // Whether the state may take that many bytes more; false marks the limit
+  // reached. A state without a limit may take any.
+  static bool reserve(const LuaModule& lua, Lua::State* state, std::size_t bytes);
+  // Counts the bytes from now on: while the owner lives, or, without one,
+  // as long as the state. An owner counted already is not counted again.
+  static void hold(const LuaModule& lua, Lua::State* state, std::size_t bytes, std::weak_ptr<const void> owner = {});
   // Closes the state and frees its limit.
   static void close(const LuaModule& lua, Lua::State* state);
 };

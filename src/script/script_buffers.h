@@ -9,6 +9,7 @@
 #include <string>
 
 #include "effect/render_context.h"
+#include "script/lua_api.h"
 
 namespace Media {
 class ResourceBuffer;
@@ -19,8 +20,11 @@ namespace Plugin {
 // "tempbuffer" or a name beginning with "cache:".
 bool isTempBufferName(const std::string& name);
 std::shared_ptr<Media::ResourceBuffer> findTempBuffer(Render::RenderObject& context, const std::string& name);
-std::shared_ptr<Media::ResourceBuffer> getOrCreateTempBuffer(Render::RenderObject& context, const std::string& name,
-                                                             std::uint32_t width, std::uint32_t height);
+// The buffer of that name and size, else a new one that counts against the
+// memory of the calling state (script_memory.h).
+std::shared_ptr<Media::ResourceBuffer> getOrCreateTempBuffer(Lua::State* L, Render::RenderObject& context,
+                                                             const std::string& name, std::uint32_t width,
+                                                             std::uint32_t height);
 // A GPU image that exists and has pixels.
 bool hasPixels(const Media::ResourceBuffer* image);
 

@@ -7,7 +7,9 @@
 #include "effect/number_item.h"
 #include "script/neighbours.h"
 #include "script/obj_functions.h"
+#include "script/run_bounds.h"
 #include "script/script_call.h"
+#include "script/script_memory.h"
 #include "script/script_instance.h"
 #include "system/color.h"
 #include "system/log.h"
@@ -184,16 +186,38 @@ int scriptRotation(Lua::State* L) {
   return 8;
 }
 
+// The most characters a message holds, in any state: as many bytes as a
+// restricted state may hold in all.
+constexpr std::size_t kMaxMessage = kRestrictedMemoryLimit / sizeof(wchar_t);
+
+// A byte gives at most one character. The room the message grows by counts
+// against the state's memory as long as the state lives, and so does the
+// text's wide copy on its way in.
+void appendMessage(Lua::State* L, std::wstring& message, std::string_view text) {
+  if (text.size() > kMaxMessage - std::min(message.size(), kMaxMessage)) raiseError(kMemoryLimitMessage);
+  const std::size_t wanted = message.size() + text.size();
+  const std::size_t capacity = message.capacity();
+  const std::size_t grown = wanted > capacity ? std::min(std::max(wanted, capacity * 2), kMaxMessage) : capacity;
+  chargeMemory(L, (grown - capacity + text.size()) * sizeof(wchar_t));
+  if (grown != capacity) {
+    message.reserve(grown);
+    holdMemory(L, (grown - capacity) * sizeof(wchar_t));
+  }
+  message += System::toWide(text);
+}
+
 int scriptMes(Lua::State* L) {
   std::size_t length = 0;
   const char* text = checkString(L, 1, &length);
-  if (text != nullptr) instance().messageText += System::toWide(std::string_view(text, length));
+  appendMessage(L, instance().messageText, std::string_view(text, length));
   return 0;
 }
 
 int scriptDebugPrint(Lua::State* L) {
   std::size_t length = 0;
   const char* text = checkString(L, 1, &length);
+  // The log keeps a line's start only, but the whole text is converted.
+  chargeMemory(L, std::uint64_t{length} * sizeof(wchar_t));
   const std::wstring wide = System::toWide(std::string_view(text, length));
   System::Log::scriptW(instance().scriptSource->name, L"%s", wide.c_str());
   return 0;

@@ -13,6 +13,7 @@
 #include "script/neighbours.h"
 #include "script/run_bounds.h"
 #include "script/script_plugin.h"
+#include "script/time_limit_notice.h"
 #include "system/exception.h"
 #include "system/file_name.h"
 #include "system/log.h"
@@ -35,9 +36,14 @@ std::int64_t counterNow() {
 
 }  // namespace
 
-bool projectCodeTrusted() {
+bool projectCodeTrusted(std::string_view code) {
   const Edit::EditService* edit = Edit::EditService::Get();
-  return edit == nullptr || edit->project.codeTrusted;
+  return edit == nullptr || edit->project.trustedCode.contains(code);
+}
+
+bool projectCodeTrusted(const Effect::ScriptEffect& effect) {
+  const Edit::EditService* edit = Edit::EditService::Get();
+  return edit == nullptr || edit->project.trustedCode.covers(effect);
 }
 
 ScriptTextSetting& scriptTextSetting() {
@@ -227,11 +233,11 @@ LuaInstance::LuaInstance(LuaBase& plugin, Effect::ScriptEffect& runEffect, Rende
   if (scriptSource == nullptr) missing("Plugin::LuaInstance::LuaInstance", "script not set.");
   hold_ = PluginHold(plugin_);
   // The script-control filter's scripts run in a private state without the
-  // module and system libraries, and so does code that came with a project
-  // its user did not trust.
+  // module and system libraries, and so does code that came with the
+  // project and was not trusted by its user.
   const bool scriptControl =
       runEffect.name != nullptr && std::wcscmp(runEffect.name, Effect::BuiltinName::kScriptEdit) == 0;
-  if (scriptControl || (runEffect.runsProjectCode() && !projectCodeTrusted())) {
+  if (scriptControl || (runEffect.runsProjectCode() && !projectCodeTrusted(runEffect))) {
     privateState_ = true;
     state_ = plugin_.createLuaStateRestricted();
   } else {
@@ -272,7 +278,7 @@ void LuaInstance::enter() {
 
 LuaInstance::~LuaInstance() {
   if (privateState_) {
-    if (!broken_) MemoryLimit::close(plugin_.module, state_);
+    plugin_.releaseRestrictedState(state_, broken_);
   } else if (detached_) {
     plugin_.releaseDetachedState(state_, broken_);
   } else {
@@ -374,6 +380,7 @@ void LuaInstance::throwScriptError(const std::string& loaded) {
     message = kMemoryLimitMessage;
   }
   reportScriptError(message, loaded);
+  if (message.find(kTimeLimitMessage) != std::string::npos) reportTimeLimit(*this);
   lua.pop(state_, 1);
   throw std::runtime_error(message);
 }

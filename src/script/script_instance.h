@@ -205,9 +205,11 @@ ScriptTextSetting& scriptTextSetting();
 extern thread_local constinit ScriptPluginInstance* currentInstance;
 extern thread_local constinit LuaModule* currentModule;
 
-// Whether the open project's own code may run with every library (true
-// without an edit service); read under the edit lock.
-bool projectCodeTrusted();
+// Whether code that came with the open project may run with every library:
+// its user trusted it (true without an edit service). The code as it
+// runs, or every piece an effect holds; read under the edit lock.
+bool projectCodeTrusted(std::string_view code);
+bool projectCodeTrusted(const Effect::ScriptEffect& effect);
 
 // UTF-8 to the ANSI code page.
 std::string utf8ToAnsi(const std::string& text);

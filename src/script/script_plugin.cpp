@@ -27,8 +27,11 @@ std::atomic<std::uint32_t> g_nextRank{0};
 // The plugins whose mutex this thread holds, innermost last (a plugin
 // appears once per hold).
 thread_local std::vector<const LuaBase*> t_held;
-// The detached states living on this thread.
+// The detached and the restricted states living on this thread. Runs nest
+// through script functions that draw other objects, each a level deeper
+// on the thread's stack, so every kind of state is bounded.
 thread_local std::size_t t_detached = 0;
+thread_local std::size_t t_restricted = 0;
 
 // Code a project carries may read no file and may load only source text:
 // dofile and loadfile go, load and loadstring refuse precompiled chunks
@@ -172,6 +175,9 @@ Lua::State* LuaBase::newFullState(const char* place) {
 }
 
 Lua::State* LuaBase::createLuaStateRestricted() {
+  if (t_restricted >= kMaxDepth) {
+    throw System::makeException("Plugin::LuaBase::createLuaStateRestricted", "lua recursive call limit exceeded.");
+  }
   Lua::State* state = newState("Plugin::LuaBase::createLuaStateRestricted");
   MemoryLimit::install(module, state, kRestrictedMemoryLimit);
   const struct {
@@ -199,7 +205,14 @@ Lua::State* LuaBase::createLuaStateRestricted() {
     MemoryLimit::close(module, state);
     throw;
   }
+  ++t_restricted;
   return state;
+}
+
+void LuaBase::releaseRestrictedState(Lua::State* state, bool broken) {
+  --t_restricted;
+  // A state that faulted inside the library is abandoned, never closed.
+  if (!broken) MemoryLimit::close(module, state);
 }
 
 Lua::State* LuaBase::createLuaStateDetached() {

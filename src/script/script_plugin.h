@@ -79,9 +79,10 @@ class LuaBase : public ScriptPlugin {
   Lua::State* createLuaState();
   // A state of its own with the base, table, string and math libraries
   // only, without file access, loading source text only and holding at
-  // most kRestrictedMemoryLimit bytes; the caller closes it with
-  // MemoryLimit::close.
+  // most kRestrictedMemoryLimit bytes; the caller gives it back with
+  // releaseRestrictedState. At most kMaxDepth live on one thread.
   Lua::State* createLuaStateRestricted();
+  void releaseRestrictedState(Lua::State* state, bool broken);
   // A state of its own like a pooled one, for a run that does not hold the
   // mutex (PluginHold); the caller closes it with releaseDetachedState. At
   // most kMaxDepth live on one thread.

@@ -1,5 +1,6 @@
 #include "system/config.h"
 
+#include "system/file.h"
 #include "system/text.h"
 
 namespace System {
@@ -60,5 +61,9 @@ void Config::Float::toString(std::string& text) const { text = format("%f", stat
 void Config::String::fromString(const std::string& text) { *variable_ = toWide(text); }
 
 void Config::String::toString(std::string& text) const { text = toUtf8(*variable_); }
+
+void Config::Path::fromString(const std::string& text) { *variable_ = fromStoredPath(text); }
+
+void Config::Path::toString(std::string& text) const { text = toStoredPath(*variable_); }
 
 }  // namespace System

@@ -96,6 +96,15 @@ class Config {
     void toString(std::string& text) const override;
   };
 
+  // A path or file name in its stored form (toStoredPath), so that a name
+  // that is not UTF-8 comes back as its own bytes.
+  class Path final : public Value<std::wstring> {
+   public:
+    using Value::Value;
+    void fromString(const std::string& text) override;
+    void toString(std::string& text) const override;
+  };
+
   // Saves the section into the document when the owner is destroyed.
   class Saver {
    public:

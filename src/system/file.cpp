@@ -107,6 +107,10 @@ std::wstring fromNativePath(std::string_view bytes) { return Platform::pathFromB
 
 std::wstring displayPath(std::wstring_view path) { return Platform::pathToDisplay(path); }
 
+std::string toStoredPath(std::wstring_view path) { return Platform::pathToBytes(path); }
+
+std::wstring fromStoredPath(std::string_view text) { return Platform::pathFromBytes(text); }
+
 void writeAll(File& file, std::string_view bytes) {
   constexpr std::size_t kChunk = 1u << 30;
   do {
@@ -152,13 +156,11 @@ void File::openReplace(const std::wstring& path) {
 
 bool File::tryOpenReplace(const std::wstring& path) {
   close();
-  std::string target = nativePath(path);
-  handle_ = Platform::createTemporaryFile(target, temporaryPath_);
+  handle_ = Platform::openReplacement(nativePath(path), replacement_);
   if (!isOpen()) {
-    temporaryPath_.clear();
+    replacement_ = {};
     return false;
   }
-  targetPath_ = std::move(target);
   return true;
 }
 
@@ -169,12 +171,13 @@ void File::openMemory() {
 }
 
 Platform::FileHandle File::release() {
+  textLimit_.reset();
   discardTemporary();
   return std::exchange(handle_, Platform::kInvalidFile);
 }
 
 void File::commit() {
-  if (targetPath_.empty() || !isOpen()) {
+  if (replacement_.target.empty() || !isOpen()) {
     Platform::setLastError(Platform::ERROR_INVALID_HANDLE);
     throw makeLastErrorException("MoveFileExW", "System::File::commit");
   }
@@ -183,17 +186,17 @@ void File::commit() {
     close();
     throw e;
   }
-  if (!Platform::publishTemporaryFile(handle_, temporaryPath_, targetPath_)) {
+  if (!Platform::publishReplacement(handle_, replacement_)) {
     const Exception e = makeLastErrorException("MoveFileExW", "System::File::commit");
     close();
     throw e;
   }
-  temporaryPath_.clear();
-  targetPath_.clear();
+  replacement_ = {};
   close();
 }
 
 void File::close() {
+  textLimit_.reset();
   if (isOpen()) {
     Platform::closeFile(handle_);
     handle_ = Platform::kInvalidFile;
@@ -203,9 +206,8 @@ void File::close() {
 
 void File::discardTemporary() {
   // An unnamed temporary file went with its handle.
-  if (!temporaryPath_.empty()) Platform::deleteFile(temporaryPath_);
-  temporaryPath_.clear();
-  targetPath_.clear();
+  if (!replacement_.temporaryPath.empty()) Platform::deleteFile(replacement_.temporaryPath);
+  replacement_ = {};
 }
 
 void File::readBlock(void* buffer, std::uint32_t size) {
@@ -215,7 +217,41 @@ void File::readBlock(void* buffer, std::uint32_t size) {
   if (done != size) throw makeWin32ErrorException("System::File::readBlock", Platform::ERROR_READ_FAULT);
 }
 
+void File::limitText(std::uint64_t maxSize, std::uint64_t maxLine) {
+  textLimit_ = TextLimit{maxSize, maxLine};
+}
+
+void File::checkTextLimit(const void* buffer, std::uint32_t size) {
+  TextLimit next = *textLimit_;
+  if (next.maxSize - std::min(next.maxSize, next.size) < size) {
+    throw makeFormattedException("System::File::write", "ini file too large.", L"more than %llu bytes",
+                                 static_cast<unsigned long long>(next.maxSize));
+  }
+  next.size += size;
+  std::string_view rest(static_cast<const char*>(buffer), size);
+  while (!rest.empty()) {
+    const std::size_t newline = rest.find('\n');
+    const std::string_view part = rest.substr(0, newline);
+    const std::size_t content = part.find_last_not_of('\r');
+    next.trailingCr = content == std::string_view::npos ? next.trailingCr + part.size() : part.size() - content - 1;
+    next.lineLength += part.size();
+    // The reader drops the CRs that end a line, and nothing else.
+    if (next.lineLength - next.trailingCr > next.maxLine) {
+      throw makeFormattedException("System::File::write", "ini file line too long.",
+                                   L"line %llu: more than %llu bytes",
+                                   static_cast<unsigned long long>(next.lineNumber),
+                                   static_cast<unsigned long long>(next.maxLine));
+    }
+    if (newline == std::string_view::npos) break;
+    next.lineLength = next.trailingCr = 0;
+    ++next.lineNumber;
+    rest.remove_prefix(newline + 1);
+  }
+  *textLimit_ = next;
+}
+
 void File::write(const void* buffer, std::uint32_t size) {
+  if (textLimit_) checkTextLimit(buffer, size);
   std::uint32_t done = 0;
   if (!Platform::writeFile(handle_, buffer, size, done))
     throw makeLastErrorException("WriteFile", "System::File::write");
@@ -282,7 +318,7 @@ std::wstring File::getSystemDirectory() {
   if (!Platform::userDataFolder(folder))
     throw makeHresultException("SHGetKnownFolderPath", "System::File::getSystemDirectory",
                                hresultFromWin32(Platform::getLastError()));
-  return toWide(folder);
+  return fromNativePath(folder);
 }
 
 std::vector<FileEntry> File::findFiles(const std::wstring& pattern, const std::optional<std::wstring>& folder) {

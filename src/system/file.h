@@ -47,9 +47,14 @@ class File {
   // in one step. A file closed or destroyed before commit() drops the
   // temporary file, so a save that fails part-way leaves the previous file
   // as it was, and an unnamed one vanishes even when the process is killed.
+  // A link at the path stays and its file is replaced, with its owner and
+  // mode. What a rename cannot replace is written in place (a device, a
+  // FIFO with a reader, a file in a folder the user cannot write); a
+  // folder, a file the user may not write or a FIFO without a reader
+  // throws at once, naming the path.
   void openReplace(const std::wstring& path);
   // The same without the exception: false, with the thread's last error
-  // set, when no temporary file could be made (a folder at the path).
+  // set, when the path cannot be written.
   bool tryOpenReplace(const std::wstring& path);
   void commit();
   // Opens a file that lives in memory only, for writing and reading back.
@@ -57,6 +62,13 @@ class File {
   // Hands the open handle over to the caller, who closes it; this File is
   // closed afterwards.
   Platform::FileHandle release();
+  // Bounds the text written from here on to what a reader that takes files
+  // of at most maxSize bytes and lines of at most maxLine bytes (trailing
+  // CR and LF not counted) reads back whole: a write that would pass either
+  // throws "ini file too large." or "ini file line too long." before any of
+  // it is written, so that a replacing save fails and the previous file
+  // stays. Closing the file ends the bound.
+  void limitText(std::uint64_t maxSize, std::uint64_t maxLine);
 
   // Exact-size transfers; a short one throws the read-fault (30) or
   // write-fault (29) error.
@@ -112,9 +124,20 @@ class File {
  private:
   void discardTemporary();
 
+  // What limitText bounds, and how much of it is written.
+  struct TextLimit {
+    std::uint64_t maxSize = 0;
+    std::uint64_t maxLine = 0;
+    std::uint64_t size = 0;
+    std::uint64_t lineLength = 0;  // bytes since the last LF
+    std::uint64_t trailingCr = 0;  // CRs at the end of those
+    std::uint64_t lineNumber = 1;
+  };
+  void checkTextLimit(const void* buffer, std::uint32_t size);
+
   Platform::FileHandle handle_ = Platform::kInvalidFile;
-  std::string temporaryPath_;  // a named temporary file, between openReplace and commit
-  std::string targetPath_;     // set between openReplace and commit
+  Platform::Replacement replacement_;  // set between openReplace and commit
+  std::optional<TextLimit> textLimit_;
 };
 
 // Writes bytes of any length through File::write.
@@ -131,6 +154,14 @@ bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t l
 std::string nativePath(const std::wstring& path);
 // A native path's bytes in the wide form that keeps every byte.
 std::wstring fromNativePath(std::string_view bytes);
+// A path as a value of the system's own files (projects, alias files,
+// histories, ini files): the UTF-8 of its characters, '\' kept, with the
+// bytes of a name that was not UTF-8 written as those bytes, so that the
+// value names the file that exists. Every path that is UTF-8 is written as
+// it always was; fromStoredPath reads valid UTF-8 as its characters and
+// any other byte as the byte it is.
+std::string toStoredPath(std::wstring_view path);
+std::wstring fromStoredPath(std::string_view text);
 // A path or name of that form as shown to the user (a name that is not
 // UTF-8 in its legacy CP932 reading when it has one, else with U+FFFD for
 // the bytes that do not read).

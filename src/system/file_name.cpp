@@ -33,7 +33,7 @@ std::wstring installFolder() {
   if (slash == std::string::npos)
     throw makeHresultException("PathCchRemoveFileSpec", "System::FileName::initializeVariableList",
                                Platform::E_INVALIDARG);
-  return toWide(executable.substr(0, slash == 0 ? 1 : slash));
+  return fromNativePath(executable.substr(0, slash == 0 ? 1 : slash));
 }
 
 std::shared_ptr<const Table> buildTable() {
@@ -191,7 +191,7 @@ std::wstring getFullPath(const std::wstring& path) {
   if (expanded.empty() || expanded.front() == L'/') return expanded;
   std::error_code error;
   const std::filesystem::path full = std::filesystem::absolute(nativePath(expanded), error);
-  return error ? expanded : toWide(full.lexically_normal().string());
+  return error ? expanded : fromNativePath(full.lexically_normal().string());
 }
 
 void formatTimestamp(const Platform::LocalTime& time, char (&out)[kTimestampSize]) {

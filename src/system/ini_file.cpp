@@ -231,6 +231,8 @@ std::wstring IniFile::VALUE::toString(const std::wstring& defaultValue) const {
   return text.empty() ? defaultValue : toWide(text);
 }
 
+std::wstring IniFile::VALUE::toPath() const { return fromStoredPath(text); }
+
 RGBA IniFile::VALUE::toRGBA() const {
   try {
     if (!text.empty()) return parseColor(text);
@@ -394,7 +396,7 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
   }
   longLine_ = 0;
   std::string bytes;
-  if (!readFileBytes(expanded, bytes)) return;
+  if (!readFileBytes(expanded, bytes, maxFileBytes())) return;
 
   std::string_view rest(bytes);
   // A byte-order mark would otherwise spoil the first section header.
@@ -464,16 +466,40 @@ IniFile::Save::Save(const IniFile& document, const std::wstring& path) {
   }
   File file;
   file.openReplace(path);
+  limitToReadable(file);
   writeAll(file, content);
   file.commit();
 }
 
 void IniFile::Save::writeKeyValue(File& file, std::string_view key, const std::wstring& value) {
-  std::string line(key);
+  writeKeyValue(file, key, toUtf8(value));
+}
+
+void IniFile::Save::writeKeyValue(File& file, std::string_view key, std::string_view text) {
+  std::string line;
+  line.reserve(key.size() + text.size() + 3);
+  line += key;
   line += '=';
-  line += toUtf8(value);
+  line += text;
   line += "\r\n";
   writeAll(file, line);
 }
+
+// ---- limits -----------------------------------------------------------------
+
+namespace {
+std::atomic<std::uint64_t> g_testFileLimit{0};
+}  // namespace
+
+std::uint64_t IniFile::maxFileBytes() {
+  const std::uint64_t lowered = g_testFileLimit.load(std::memory_order_relaxed);
+  return lowered != 0 ? lowered : kMaxFileBytes;
+}
+
+void IniFile::setMaxFileBytesForTesting(std::uint64_t bytes) {
+  g_testFileLimit.store(bytes, std::memory_order_relaxed);
+}
+
+void IniFile::limitToReadable(File& file) { file.limitText(maxFileBytes(), kMaxLineBytes); }
 
 }  // namespace System

@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "system/color.h"
+#include "system/file.h"
 
 namespace System {
-
-class File;
 
 class IniFile {
  public:
@@ -45,6 +44,8 @@ class IniFile {
     double toDouble() const;
     std::wstring toString() const;
     std::wstring toString(const std::wstring& defaultValue) const;
+    // A path stored with toStoredPath (empty for an empty text).
+    std::wstring toPath() const;
     RGBA toRGBA() const;
 
     // The text cut at every separator, empty pieces included.
@@ -110,7 +111,24 @@ class IniFile {
     Save(const IniFile& document, const std::wstring& path);
     // One line: key, "=", the value in UTF-8, CRLF.
     static void writeKeyValue(File& file, std::string_view key, const std::wstring& value);
+    // The same with a value already in its stored form (UTF-8 text, or a
+    // path made by toStoredPath), written as it stands.
+    static void writeKeyValue(File& file, std::string_view key, std::string_view text);
   };
+
+  // What loadFile reads: files of at most maxFileBytes() (kMaxFileBytes),
+  // lines of at most kMaxLineBytes. Writers of documents that are read
+  // back whole (projects, backups, the resume file, alias and ini files)
+  // bound their file to the same with limitToReadable, so that what is
+  // saved opens again: a save past either limit fails before its file
+  // replaces the previous one.
+  static constexpr std::uint64_t kMaxFileBytes = kWholeFileLimit;
+  static constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
+  static std::uint64_t maxFileBytes();
+  // Lowers the file limit for a test of the round trip at the limit that
+  // needs no 256 MiB; 0 restores kMaxFileBytes.
+  static void setMaxFileBytesForTesting(std::uint64_t bytes);
+  static void limitToReadable(File& file);
 
   IniFile();
   // Saves to the file name first when modified; a failure is logged only.
@@ -122,11 +140,10 @@ class IniFile {
   // asDefaults the document is cleared and takes the path as its file name;
   // with it, only missing sections and keys are added. ansi reads the file
   // in the ANSI code page. A missing or unreadable file loads nothing, nor
-  // does a file larger than readFileBytes takes. A line longer than
+  // does a file larger than maxFileBytes(). A line longer than
   // kMaxLineBytes is not read: it is logged, and the first such line is
   // kept for readers that must refuse a file with a value missing.
   void loadFile(const std::wstring& path, bool asDefaults = false, bool ansi = false);
-  static constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
   // The first line the last load refused for its length; 0 when none.
   int getLongLine() const { return longLine_; }
   // The most sections a load reads: a document that has more stops loading

@@ -15,8 +15,9 @@ void toStandardError(const std::string& text) {
   std::fflush(stderr);
 }
 
-void logAndShowError(const std::wstring& text, const std::wstring& shown) {
-  Log::errorW("Dialog::showError", L"show error dialog.\n%s", text.c_str());
+// The log says what the box says, in the interface's language.
+void logAndShowError(const std::wstring& shown) {
+  Log::errorW("Dialog::showError", L"show error dialog.\n%s", shown.c_str());
   if (auto box = neighbours().showError) return box(shown);
   toStandardError(toUtf8(shown));
 }
@@ -28,10 +29,10 @@ void showException(const std::string& text) {
   toStandardError(text);
 }
 
-void showError(const std::wstring& text) { logAndShowError(text, text); }
+void showError(const std::wstring& text) { logAndShowError(text); }
 
 void showTranslatedError(const std::wstring& text) {
-  logAndShowError(text, Translate::translate(Translate::Table::Message, text.c_str()));
+  logAndShowError(Translate::translate(Translate::Table::Message, text.c_str()));
 }
 
 void showWarning(const std::wstring& text, const std::wstring& caption) {

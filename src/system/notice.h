@@ -10,8 +10,8 @@ namespace System::Notice {
 
 void showException(const std::string& text);
 void showError(const std::wstring& text);
-// The same, but the box shows the text's translation from the "Message"
-// table while a language file is loaded; the log keeps the text as given.
+// The same, but the box and its log line show the text's translation from
+// the "Message" table while a language file is loaded.
 void showTranslatedError(const std::wstring& text);
 // The warning box with an OK button.
 void showWarning(const std::wstring& text, const std::wstring& caption);

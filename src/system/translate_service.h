@@ -94,7 +94,7 @@ class TranslateService : public System::Service<TranslateService> {
   std::vector<std::unique_ptr<Tables>> generations_;
 
   System::Config config_{"Translate"};
-  System::Config::String languageKey_{config_, "Language", &language, L"*"};
+  System::Config::Path languageKey_{config_, "Language", &language, L"*"};
   std::optional<System::Config::Saver> saver_;
 };
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/guard.h"
 #include "platform/os/thread.h"
 #include "system/event_service.h"
 #include "system/log.h"
@@ -170,6 +171,7 @@ bool WorkerThread::processTask() {
 
 void WorkerThread::threadMain() {
   Platform::setThreadName(name_);
+  Platform::ensureFaultStack();
   System::Process::SetThreadPriority("WorkerThreadPriority");
   try {
     for (;;) {

@@ -11,6 +11,10 @@
 // built) and is an input target at depth 100 over its pixel rectangle; a
 // context-menu request over it shows its panel menu. A hidden client's
 // rectangle is (65536, 65536, 0, 0), outside every point.
+//
+// A client may name the least size it stays usable at; the layout gives it
+// that much wherever the docking area has room for every visible client's
+// least size, and shares out what there is in proportion otherwise.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -57,6 +61,11 @@ class WindowClient : public WindowMouse {
 
   static constexpr std::int32_t kHidden = 65536;
 
+  // Pixels; 0 asks for nothing along that axis.
+  struct MinimumSize {
+    std::int32_t width = 0, height = 0;
+  };
+
   // Needs the window service.
   WindowClient(std::string windowId, std::wstring title, const DefaultPlacement& defaults);
   ~WindowClient() override;
@@ -86,6 +95,8 @@ class WindowClient : public WindowMouse {
   Placement placement;
   // The pixel rectangle, also the hit rectangle.
   Window::Rect bounds{kHidden, kHidden, 0, 0};
+  // The least size the client is usable at; each client sets its own.
+  MinimumSize minimumSize;
   // Set while the client lies on a grabbed splitter.
   std::int32_t movingEdge = EdgeRight;
   std::int32_t fixedEdge = EdgeLeft;

@@ -1,7 +1,9 @@
 // The docked layout: five areas laid out in turn from the remaining part of
 // the docking area, each keeping the ratio between its own extent and that
 // of everything laid out after it; inside an area the clients share its
-// length in proportion to their own.
+// length in proportion to their own. Both shares give way to the clients'
+// least sizes: an area's cut leaves the areas after it what they need, and
+// a client below its least size takes it from its neighbours.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -80,6 +82,94 @@ void compress(WindowClient& client, bool vertical, float end, float scale) {
     client.edge(e) = end + (client.edge(e) - end) * scale;
 }
 
+// Least sizes as fractions of the docking area, a client's separator
+// included.
+struct Extent {
+  float width = 0, height = 0;
+};
+
+Extent minimumExtent(const WindowClient& client, std::int32_t layoutWidth, std::int32_t layoutHeight) {
+  const WindowClient::MinimumSize& size = client.minimumSize;
+  // int(W right) - S - int(W left) > W (right - left) - 1 - S: this much
+  // of W leaves the client its pixels however the edges truncate, with half
+  // a pixel to spare for the rounding of the fractions.
+  const auto fraction = [](std::int32_t pixels, std::int32_t length) {
+    return pixels > 0 && length > 0 ? (static_cast<float>(pixels + Setting::windowSeparatorSize) + 0.5f) / length
+                                    : 0.0f;
+  };
+  return {fraction(size.width, layoutWidth), fraction(size.height, layoutHeight)};
+}
+
+// The cut of an area that wants `cut` of `length`, needs `own` and must
+// leave `later` to the areas after it: where both fit the cut stays within
+// them, else the shortfall is shared in proportion to the two needs.
+float fitCut(float cut, float length, float own, float later) {
+  if (own + later <= length) return std::clamp(cut, own, std::max(own, length - later));
+  return own + later > 0 ? length * own / (own + later) : cut;
+}
+
+// Each member's share of the length, in proportion to its size but none
+// below its least one; when the least sizes alone fill the length, in
+// proportion to them. Empty when no least size bites.
+std::vector<float> sharesAboveMinimum(const std::vector<float>& sizes, const std::vector<float>& minimums,
+                                      float length) {
+  const std::size_t n = sizes.size();
+  std::vector<bool> pinned(n, false);
+  float free = length, weight = 0, needed = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    weight += sizes[i];
+    needed += minimums[i];
+  }
+  bool anyPinned = false;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (pinned[i] || !(weight > 0) || free * sizes[i] / weight >= minimums[i]) continue;
+      pinned[i] = changed = anyPinned = true;
+      free -= minimums[i];
+      weight -= sizes[i];
+    }
+  }
+  if (!anyPinned) return {};
+  std::vector<float> shares(n);
+  const bool overfull = needed >= length || !(weight > 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    shares[i] = overfull ? length * minimums[i] / needed : pinned[i] ? minimums[i] : free * sizes[i] / weight;
+  }
+  return shares;
+}
+
+// The least extent of an area's visible clients: stacked along its axis,
+// the widest (or tallest) across it.
+Extent areaMinimum(const WindowService& service, std::int32_t area) {
+  Extent total;
+  for (const WindowClient* client : service.clientsInArea(area)) {
+    const Extent own = minimumExtent(*client, service.layoutWidth, service.layoutHeight);
+    if (stacksVertically(area)) {
+      total = {std::max(total.width, own.width), total.height + own.height};
+    } else {
+      total = {total.width + own.width, std::max(total.height, own.height)};
+    }
+  }
+  return total;
+}
+
+// What the areas from `area` on need together as they cut up the rest: a
+// column stands beside what follows it, a strip above or below it.
+Extent minimumFrom(const WindowService& service, std::int32_t area) {
+  Extent rest;
+  for (std::int32_t a = 4; a >= area; --a) {
+    if (service.clientsInArea(a).empty()) continue;
+    const Extent own = areaMinimum(service, a);
+    if (a < 2) {
+      rest = {own.width + rest.width, std::max(own.height, rest.height)};
+    } else {
+      rest = {std::max(own.width, rest.width), own.height + rest.height};
+    }
+  }
+  return rest;
+}
+
 }  // namespace
 
 void WindowService::setLayoutArea(std::int32_t clientWidth, std::int32_t clientHeight) {
@@ -152,7 +242,9 @@ void WindowService::layoutArea(std::int32_t area, FractionRect& r) {
     float& high = highOf(r, vertical);
     float split = fromEnd ? low : high;
     if (later > 0) {
-      const float cut = (high - low) * mine / (later + mine);
+      const Extent own = areaMinimum(*this, area), after = minimumFrom(*this, area + 1);
+      const float cut = fitCut((high - low) * mine / (later + mine), high - low, vertical ? own.height : own.width,
+                               vertical ? after.height : after.width);
       split = fromEnd ? high - cut : low + cut;
     }
     (fromEnd ? lowOf(own, vertical) : highOf(own, vertical)) = split;
@@ -168,23 +260,33 @@ void WindowService::distributeArea(std::vector<WindowClient*> members, const Fra
   std::stable_sort(members.begin(), members.end(), [lo, hi](const WindowClient* a, const WindowClient* b) {
     return a->edge(lo) + a->edge(hi) < b->edge(lo) + b->edge(hi);
   });
-  std::vector<float> sizes;
+  std::vector<float> sizes, minimums;
   float sum = 0;
   for (const WindowClient* client : members) {
     sizes.push_back(std::max(client->edge(hi) - client->edge(lo), kMinimumExtent));
     sum += sizes.back();
+    const Extent least = minimumExtent(*client, layoutWidth, layoutHeight);
+    minimums.push_back(vertical ? least.height : least.width);
   }
   FractionRect span = rect;
   const float start = lowOf(span, vertical), length = highOf(span, vertical) - start;
+  const std::vector<float> shares = sharesAboveMinimum(sizes, minimums, length);
   float total = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {
     WindowClient& client = *members[i];
     // The other axis spans the whole area.
     client.edge(vertical ? EdgeLeft : EdgeTop) = vertical ? rect.left : rect.top;
     client.edge(vertical ? EdgeRight : EdgeBottom) = vertical ? rect.right : rect.bottom;
-    client.edge(lo) = start + length * total / sum;
-    total += sizes[i];
-    client.edge(hi) = start + length * total / sum;
+    if (shares.empty()) {
+      client.edge(lo) = start + length * total / sum;
+      total += sizes[i];
+      client.edge(hi) = start + length * total / sum;
+      continue;
+    }
+    // Positions from the running total; the last client ends at the area's end.
+    client.edge(lo) = start + total;
+    total += shares[i];
+    client.edge(hi) = i + 1 == members.size() ? start + length : start + total;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "effect/builtin_names.h"
 #include "platform/os/ui_thread.h"
 #include "platform/ui/application.h"
+#include "render/render_service.h"
 #include "support/faults.h"
 #include "support/test_support.h"
 #include "system/file_name.h"
@@ -129,6 +130,15 @@ TEST_F(CrashBackupTest, ABadReadOnTheUserInterfaceThreadLeavesTheWork) {
 
 TEST_F(CrashBackupTest, AnExceptionLostOnAWorkerThreadLeavesTheWork) {
   expectBackupAfter([] { std::thread([] { throw std::runtime_error("nobody catches this"); }).join(); });
+}
+
+// The handler then runs on the alternate stack that every thread of the
+// program has, a few pages.
+TEST_F(CrashBackupTest, AStackOverflowOnARenderThreadLeavesTheWork) {
+  expectBackupAfter([] {
+    Render::RenderService::Get()->videoWorker.getRequestThread().pushTask(99, [] { TestSupport::overflowStack(); });
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+  });
 }
 
 }  // namespace

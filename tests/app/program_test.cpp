@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,9 @@
 #include "platform/ui/window.h"
 #include "plugin/neighbours.h"
 #include "plugin/output_service.h"
+#include "render/render_service.h"
+#include "script/run_bounds.h"
+#include "effects/text_input.h"
 #include "resource/resource_service.h"
 #include "support/test_support.h"
 #include "support/ui_support.h"
@@ -383,6 +387,94 @@ TEST_F(ProgramTest, NoWaveformIsComputedWhileAnExportRuns) {
   EXPECT_TRUE(heldBack);
   EXPECT_TRUE(ended);
   EXPECT_TRUE(computedAfter);
+}
+
+// The clock of the script time limit: a second passes at every reading,
+// so a loop meets the limit after a few of its checks.
+std::atomic<std::int64_t> g_scriptNow{0};
+std::int64_t fastScriptClock() { return g_scriptNow += 1'000'000'000; }
+
+// The boxes that say a script ran past its time limit.
+std::vector<std::wstring> timeLimitBoxes() {
+  std::vector<std::wstring> texts;
+  for (const Platform::Ui::ShownBox& box : Platform::Ui::dialogScript().boxes)
+    if (box.text.find(L"スクリプトの実行時間が制限を超えました") != std::wstring::npos) texts.push_back(box.text);
+  return texts;
+}
+
+// The number the block printed last: how often it has run.
+std::wstring lastPrinted() {
+  System::Logger& logger = *System::Logger::Get();
+  std::lock_guard lock(logger.mutex);
+  const auto found = std::find_if(logger.viewList.begin(), logger.viewList.end(), [](const System::Logger::Entry& entry) {
+    return entry.text.find("] runs ") != std::string::npos;
+  });
+  return found != logger.viewList.end() ? System::toWide(found->text.substr(found->text.rfind(' ') + 1)) : L"";
+}
+
+// A block that never ends meets the time limit at every frame it is drawn
+// on: one box names its object until the project changes, and an export
+// that meets it stops at that frame and says why.
+TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
+  const fs::path out = folders_.install() / "out.avi";
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().fileAnswers = {out.wstring()};
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastScriptClock);
+  App::Frame f = frame();
+  std::vector<std::wstring> afterFrames, afterEdit;
+  std::wstring named, runsBefore, runsAfter;
+  bool ended = false;
+  Plugin::OutputService::Result result = Plugin::OutputService::Result::None;
+  f.messageLoop = [&, loop = f.messageLoop] {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    Render::RenderVideoWorker& video = Render::RenderService::Get()->videoWorker;
+    const auto draw = [&video](std::int32_t frame) {
+      video.requestRenderingFrame(Render::RenderTaskType::Preview, frame,
+                                  [](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
+      video.getRequestThread().flush();
+      Platform::UiThread::dispatchPosted();
+    };
+    edit.createObject(Effect::BuiltinName::kTextInput, 0, 0);
+    const auto object = edit.getCurrentScene()->getLayerObjectList(0).findObjectAtFrame(0);
+    const auto edited = [&] {
+      Edit::UpdateSection section = edit.beginUpdate();
+      section.layersChanged = 1;
+      dynamic_cast<Effect::TextInput&>(*object->effects.at(0)).text.value =
+          L"<?runs = (runs or 0) + 1 debug_print('runs ' .. runs) while true do end?>";
+    };
+    edited();
+    named = edit.getLayerName(0) + L" : " + object->effects.front()->getDisplayName() +
+            System::format(L" [1 - %d]", object->end + 1);
+    for (std::int32_t frame = 0; frame < 3; ++frame) draw(frame);
+    afterFrames = timeLimitBoxes();
+    edited();
+    draw(3);
+    afterEdit = timeLimitBoxes();
+
+    runsBefore = lastPrinted();
+    Plugin::OutputService& output = *Plugin::OutputService::Get();
+    output.outputFile(0);
+    ended = turnUntilTheExportEnds();
+    result = output.getLastResult();
+    runsAfter = lastPrinted();
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  Plugin::setScriptClock(previous);
+  EXPECT_TRUE(shown_.empty());
+  ASSERT_EQ(afterFrames.size(), 1u);
+  EXPECT_NE(afterFrames[0].find(named), std::wstring::npos) << System::toUtf8(afterFrames[0]);
+  EXPECT_EQ(afterEdit.size(), 2u) << "a changed project is told again";
+
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(result, Plugin::OutputService::Result::Failed);
+  const std::vector<std::wstring> all = timeLimitBoxes();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[2].find(L"ファイル出力に失敗しました\n" + out.wstring()), 0u) << System::toUtf8(all[2]);
+  EXPECT_NE(all[2].find(named), std::wstring::npos) << System::toUtf8(all[2]);
+  ASSERT_FALSE(runsBefore.empty());
+  EXPECT_EQ(std::stoi(runsAfter), std::stoi(runsBefore) + 1) << "the export stopped at its first frame";
 }
 
 }  // namespace

@@ -346,6 +346,12 @@ TEST_F(ExplorerTest, NamesThatAreNotUtf8AreShownOpenedAndDraggedAsThemselves) {
   ASSERT_EQ(Ui::dialogScript().drags.size(), 1u);
   ASSERT_EQ(Ui::dialogScript().drags[0].size(), 1u);
   EXPECT_EQ(System::nativePath(Ui::dialogScript().drags[0][0]), (odd / latin / legacy).string());
+
+  // The folder open last is stored by its own bytes, and opens again.
+  explorer.reset();
+  EXPECT_EQ(get("FolderPath"), (odd / latin).string());
+  explorer = make();
+  EXPECT_EQ(System::nativePath(explorer->folderPath), (odd / latin).string());
 }
 
 TEST_F(ExplorerTest, SelectedFilesDragOutOntoAWindowThatTakesThem) {

@@ -62,11 +62,11 @@ TEST_F(Display, AProjectCarryingACommandRunsNothingWithoutTrust) {
       "テキスト=Sent<?os.execute('touch " + marker.string() + "')?>\r\n[0.1]\r\neffect.name=標準描画\r\n");
   program.emplace(std::vector<std::string>{project.string()}, folder / "share");
   xcb_window_t question = XCB_WINDOW_NONE;
-  ASSERT_TRUE(eventually([&] { return (question = x.findWindow("スクリプト・プラグインの追加")) != XCB_WINDOW_NONE; }, 30s))
+  ASSERT_TRUE(eventually([&] { return (question = x.findWindow("プロジェクトのスクリプト")) != XCB_WINDOW_NONE; }, 30s))
       << "the project was not asked about";
   ASSERT_TRUE(eventually([&] { return x.focused() == question; }, 10s)) << "the question has no focus";
   ASSERT_TRUE(xdotool("key Escape"));
-  ASSERT_TRUE(eventually([&] { return x.findWindow("スクリプト・プラグインの追加") == XCB_WINDOW_NONE; }, 10s));
+  ASSERT_TRUE(eventually([&] { return x.findWindow("プロジェクトのスクリプト") == XCB_WINDOW_NONE; }, 10s));
   ASSERT_TRUE(eventually([&] { return (window = x.findWindow("Sent.tvp2")) != XCB_WINDOW_NONE; }, 30s));
   id = std::to_string(window);
 

@@ -2,11 +2,13 @@
 // the crash backup; the recent-file and backup lists.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <tuple>
 
@@ -277,6 +279,102 @@ TEST_F(LifecycleTest, AValueOrAFileTooLargeToReadFailsTheOpen) {
   EXPECT_EQ(fs::file_size(folder / "long.tvp2"), huge.size());
 }
 
+// What the program saves it opens again. A project whose longest line is
+// as long as a line may be read, or whose file is as large as a file may
+// be (the limit lowered for both writer and reader here), saves and opens;
+// a byte more is not saved at all, by a save, a backup or the resume file,
+// and the file saved before stays.
+TEST_F(LifecycleTest, ProjectsAtTheReadLimitsSaveAndOpenAndABytePastThemIsNotSaved) {
+  struct Restore {
+    ~Restore() { System::IniFile::setMaxFileBytesForTesting(0); }
+  } restore;
+  place(Figure::kName, 0, 0, 9);
+  fs::create_directories(backupFolder());
+  // The text of the one object, which a load makes anew.
+  const auto text = [&]() -> std::wstring& {
+    return effectAt<Figure>(*scene().getLayerObjectList(0).objects.at(0), 0).text.value;
+  };
+  edit().project.path = pathOf("p.tvp2");
+  const auto size = [&] { return static_cast<std::size_t>(fs::file_size(folder / "p.tvp2")); };
+  struct Case {
+    const char* what;
+    std::uint64_t fileLimit;               // 0: the real one
+    std::function<std::size_t()> longest;  // the text that just fits
+  };
+  const std::vector<Case> cases = {
+      {"the longest line", 0, [] { return System::IniFile::kMaxLineBytes - System::toUtf8(L"テキスト=").size(); }},
+      {"the largest file", 64 << 10,
+       [&] {
+         text().assign(1, L'x');
+         EXPECT_TRUE(edit().saveCurrentProject());
+         return (std::size_t{64} << 10) - size() + 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    System::IniFile::setMaxFileBytesForTesting(c.fileLimit);
+    const std::size_t longest = c.longest();
+    text().assign(longest, L'x');
+    undo().modified = true;
+    errors().clear();
+    ASSERT_TRUE(edit().saveCurrentProject());
+    if (c.fileLimit != 0) EXPECT_EQ(size(), c.fileLimit);
+    const auto savedTime = fs::last_write_time(folder / "p.tvp2");
+    const std::size_t savedSize = size();
+    ASSERT_TRUE(edit().loadProject(pathOf("p.tvp2"), false, true));
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(text().size(), longest);
+
+    // A character more: no save, and (the same writer, tried where it is
+    // quick) no backup and no resume file.
+    text().push_back(L'x');
+    undo().modified = true;
+    EXPECT_FALSE(edit().saveCurrentProject());
+    if (c.fileLimit != 0) {
+      edit().backupHistory.autoBackupProject();
+      edit().editResume = 1;
+      edit().onApplicationExit();
+      edit().editResume = 0;
+    }
+    EXPECT_EQ(errors(), std::vector<std::wstring>(c.fileLimit != 0 ? 3 : 1, L"プロジェクトの保存に失敗しました"));
+    EXPECT_TRUE(modified());
+    EXPECT_EQ(fs::last_write_time(folder / "p.tvp2"), savedTime);
+    EXPECT_EQ(size(), savedSize);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(backupFiles().empty());
+    EXPECT_TRUE(edit().backupHistory.paths.empty());
+    EXPECT_FALSE(fs::exists(appData() / "resume.tvp2"));
+  }
+}
+
+// A project saved under a folder and name that are not UTF-8 stores its
+// path by those bytes, and the recent list keeps them across runs, so it
+// opens again from there; a project written before, whose paths are UTF-8,
+// reads and writes them as it always did.
+TEST_F(LifecycleTest, APathThatIsNotUtf8IsStoredByItsBytesAndAUtf8OneAsBefore) {
+  const fs::path odd = folder / "caf\xE9" / "作品\x83.tvp2";
+  fs::create_directories(odd.parent_path());
+  const std::wstring path = System::fromNativePath(odd.string());
+  modify();
+  dialogs.savePaths = {path};
+  ASSERT_TRUE(edit().saveCurrentProject());
+  EXPECT_NE(TestSupport::readFile(odd).find("\r\nfile=" + odd.string() + "\r\n"), std::string::npos);
+
+  restart("");
+  ASSERT_EQ(edit().projectHistory.paths, std::vector<std::wstring>{path});
+  EXPECT_TRUE(edit().loadProject(edit().projectHistory.getPath(0), true, true));
+  EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+  edit().project.path.clear();
+  loadInto(path);
+  EXPECT_EQ(edit().project.path, path) << "the path the file stores";
+
+  const std::string before = "[project]\r\nfile=C:\\作品\\\xEF\xBF\xBD.tvp2\r\n" + sceneText(0, 0);
+  loadText(before);
+  EXPECT_EQ(edit().project.path, L"C:\\作品\\\uFFFD.tvp2");
+  edit().project.saveProjectFile(pathOf("again.tvp2"));
+  EXPECT_EQ(read(pathOf("again.tvp2")).rfind("[project]\r\nfile=C:\\作品\\\xEF\xBF\xBD.tvp2\r\n", 0), 0u);
+}
+
 TEST_F(LifecycleTest, AKilledSaveLeavesATemporaryThatTheNextSaveRemoves) {
   // As on FAT media, where files cannot be made without a name.
   Platform::setUnnamedTemporaryFilesForTesting(false);
@@ -346,7 +444,100 @@ TEST_F(LifecycleTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag) {
   edit().project.path = pathOf("no/such/folder/x.tvp2");
   EXPECT_FALSE(edit().saveProject(edit().project.path, false));
   EXPECT_TRUE(modified());
-  EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"});
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました\n" +
+                                                pathOf("no/such/folder/x.tvp2") + L"\nfailed to open file."});
+}
+
+TEST_F(LifecycleTest, ASaveOverAProjectFileChangedSinceAsksAndCancelKeepsTheOtherSave) {
+  const std::wstring path = writeProject("shared.tvp2", L"");
+  const fs::path file = folder / "shared.tvp2";
+  ASSERT_TRUE(edit().loadProject(path, false, true));
+  const std::wstring question =
+      L"プロジェクトファイルが他のアプリケーションで変更されています\n上書きすると、その変更は失われます\n上書きしますか？";
+  // What another instance's save, or another program, leaves in the file.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"other bytes", [&] { TestSupport::writeFile(file, TestSupport::readFile(file) + "[x]\r\n"); }},
+      {"as many bytes, at the same time",
+       [&] {
+         const auto time = fs::last_write_time(file);
+         std::string bytes = TestSupport::readFile(file);
+         bytes[bytes.find("layer=0")] = ';';
+         TestSupport::writeFile(file, bytes);
+         fs::last_write_time(file, time);
+       }},
+      {"the same bytes, written later",
+       [&] { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modify();
+    c.change();
+    const std::string theirs = TestSupport::readFile(file);
+    dialogs.confirms.clear();
+    dialogs.confirmAnswers = {false};
+    EXPECT_FALSE(edit().saveCurrentProject());
+    EXPECT_EQ(dialogs.confirms, std::vector<std::wstring>{question});
+    EXPECT_EQ(TestSupport::readFile(file), theirs);
+    EXPECT_TRUE(modified());
+
+    dialogs.confirmAnswers = {true};
+    EXPECT_TRUE(edit().saveCurrentProject());
+    EXPECT_FALSE(modified());
+    const std::string ours = TestSupport::readFile(file);
+    EXPECT_NE(ours, theirs);
+    // Its own file as it wrote it: the next save asks nothing.
+    modify();
+    EXPECT_TRUE(edit().saveCurrentProject());
+    EXPECT_EQ(dialogs.confirms.size(), 2u);
+  }
+  // Nothing there to lose.
+  fs::remove(file);
+  modify();
+  EXPECT_TRUE(edit().saveCurrentProject());
+  EXPECT_EQ(dialogs.confirms.size(), 2u);
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(LifecycleTest, ASaveNamesAFileTheUserMayNotWriteAndWritesInPlaceWhereTheFolderIsLocked) {
+  // Saved by a user whom permissions stop (nobody, when the tests run as root).
+  const fs::path shared = folder / "shared", locked = folder / "locked";
+  fs::create_directories(shared);
+  fs::create_directories(locked);
+  fs::permissions(shared, fs::perms::all);
+  const fs::path readOnly = shared / "read-only.tvp2", inLocked = locked / "p.tvp2";
+  for (const auto& [file, mode] : {std::pair{readOnly, 0444}, std::pair{inLocked, 0644}}) {
+    TestSupport::writeFile(file, "previous");
+    ASSERT_EQ(chown(file.c_str(), TestSupport::unprivilegedUser(), TestSupport::unprivilegedGroup()), 0);
+    ASSERT_EQ(chmod(file.c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  struct Case {
+    fs::path file;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {readOnly, "failed: プロジェクトの保存に失敗しました\n" + readOnly.string() + "\nfailed to open file."},
+      {inLocked, "saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    edit().project.path = c.file.wstring();
+    modify();
+    EXPECT_EQ(TestSupport::runUnprivileged([&] {
+                errors().clear();
+                const bool saved = edit().saveCurrentProject();
+                std::string shown;
+                for (const std::wstring& error : errors()) shown += System::toUtf8(error);
+                return saved ? std::string("saved") + shown : "failed: " + shown;
+              }),
+              c.outcome);
+    EXPECT_EQ(TestSupport::readFile(c.file) == "previous", c.outcome != "saved");
+  }
+  chmod(locked.c_str(), 0755);
 }
 
 TEST_F(LifecycleTest, UndoOrRedoAfterASaveIsUnsavedWork) {
@@ -573,7 +764,10 @@ TEST_F(LifecycleTest, ABackupIsWrittenBeforeTheOldestGoesAndAFailedOneIsNotListe
     TestSupport::FileSizeLimit limit(512);
     edit().backupHistory.autoBackupProject();
   }
-  EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"});
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_EQ(errors()[0].rfind(L"プロジェクトの保存に失敗しました\n" + backupFolder().wstring() + L"/AutoBackup_", 0),
+            0u);
+  EXPECT_TRUE(errors()[0].ends_with(L".tvp2\nWriteFile() failed.")) << System::toUtf8(errors()[0]);
   EXPECT_EQ(backupFiles(), std::vector<std::string>{"AutoBackup_1.tvp2"}) << "the last good backup stays";
   EXPECT_EQ(edit().backupHistory.paths, std::vector<std::wstring>{oldest});
 
@@ -584,7 +778,47 @@ TEST_F(LifecycleTest, ABackupIsWrittenBeforeTheOldestGoesAndAFailedOneIsNotListe
   EXPECT_EQ(edit().backupHistory.getPath(0), System::toWide((backupFolder() / files[0]).string()));
 }
 
-TEST_F(LifecycleTest, ABackupOpenedAndSavedIsTheUsersFileAndOutlivesRotation) {
+// A backup restored from the list is the work it holds, not a project of
+// its own: it opens as unsaved work without a path, and enters no recent
+// list. Save asks for a name, starting at the project it was made from, or
+// where the latest recent project is once that folder is gone; nothing is
+// written into the backup folder meanwhile.
+TEST_F(LifecycleTest, ARestoredBackupIsUnsavedWorkThatSaveAsksANameFor) {
+  fs::create_directories(folder / "films");
+  const std::wstring project = System::fromNativePath((folder / "films" / "work.tvp2").string());
+  edit().project.path = project;
+  modify();
+  ASSERT_TRUE(edit().saveCurrentProject());
+  edit().backupHistory.autoBackupProject();
+  ASSERT_EQ(backupFiles().size(), 1u);
+  const std::wstring backup = edit().backupHistory.getPath(0);
+  const std::string backupBytes = read(backup);
+
+  EXPECT_TRUE(edit().loadProject(backup, true, true));
+  EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+  EXPECT_EQ(edit().project.path, L"");
+  EXPECT_TRUE(modified()) << "closing asks before the work goes";
+  EXPECT_EQ(edit().projectHistory.paths, std::vector<std::wstring>{project});
+  EXPECT_FALSE(edit().saveCurrentProject()) << "Save asks for a name, and is cancelled";
+  EXPECT_EQ(dialogs.saveDialogStarts, std::vector<std::wstring>{project});
+
+  fs::remove_all(folder / "films");
+  fs::create_directories(folder / "other");
+  edit().projectHistory.add(System::fromNativePath((folder / "other" / "b.tvp2").string()));
+  dialogs.confirmAnswers = {true};
+  EXPECT_TRUE(edit().loadProject(backup, true, true));
+  dialogs.savePaths = {pathOf("restored.tvp2")};
+  EXPECT_TRUE(edit().saveCurrentProject());
+  EXPECT_EQ(dialogs.saveDialogStarts.back(), System::fromNativePath((folder / "other").string()) + L"/");
+  EXPECT_EQ(edit().project.path, pathOf("restored.tvp2"));
+  EXPECT_FALSE(modified());
+  EXPECT_EQ(read(backup), backupBytes);
+  EXPECT_EQ(backupFiles().size(), 1u);
+}
+
+// The backup folder holds the user's file only when they choose it: a
+// backup saved over by name is their project, and rotation lets it be.
+TEST_F(LifecycleTest, ABackupTheUserSavesOverIsTheirFileAndOutlivesRotation) {
   write(backupFolder() / "AutoBackup_1.tvp2", "");
   restart("[Edit]\nAutoBackupFileMax=1\n");
   commandLine({"prog"});
@@ -592,6 +826,7 @@ TEST_F(LifecycleTest, ABackupOpenedAndSavedIsTheUsersFileAndOutlivesRotation) {
   const std::wstring opened = edit().backupHistory.getPath(0);
   ASSERT_TRUE(edit().loadProject(opened, true, true));
   modify();
+  dialogs.savePaths = {opened};
   EXPECT_TRUE(edit().saveCurrentProject());
   EXPECT_EQ(edit().project.path, opened);
 

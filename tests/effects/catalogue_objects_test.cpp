@@ -20,6 +20,7 @@
 #include "platform/os/system_info.h"
 #include "support/edit_services.h"
 #include "support/test_support.h"
+#include "system/file.h"
 #include "system/installer.h"
 #include "system/service.h"
 #include "system/setting_service.h"
@@ -92,10 +93,14 @@ class RoundTripTest : public ::testing::Test {
   System::Installer installed_;
 };
 
+// File items name a file whose folder and name hold bytes that are not
+// UTF-8 (Latin-1, and CP932 after UTF-8 Japanese): those bytes are saved,
+// so the project read back names the file that exists.
 TEST_F(RoundTripTest, EveryClassKeepsEveryItemValue) {
-  const std::filesystem::path media = folder_.path() / "素材.png";
+  const std::filesystem::path media = folder_.path() / "caf\xE9" / "素材\x83\x65.png";
+  std::filesystem::create_directories(media.parent_path());
   std::ofstream(media) << "x";
-  const std::wstring mediaPath = System::toWide(media.string());
+  const std::wstring mediaPath = System::fromNativePath(media.string());
   {
     Edit::UpdateSection section = edit().beginUpdate();
     section.layersChanged = true;
@@ -142,14 +147,19 @@ TEST_F(RoundTripTest, EveryClassKeepsEveryItemValue) {
       }
     }
   }
-  const std::wstring path = System::toWide((folder_.path() / "all.tvp2").string());
+  const std::wstring path = System::fromNativePath((media.parent_path() / "all.tvp2").string());
+  edit().project.path = path;
   edit().project.saveProjectFile(path);
+  const std::string file = TestSupport::readFile(media.parent_path() / "all.tvp2");
+  EXPECT_NE(file.find("file=" + (media.parent_path() / "all.tvp2").string() + "\r\n"), std::string::npos);
+  EXPECT_NE(file.find("=" + media.string() + "\r\n"), std::string::npos);
   {
     Edit::UpdateSection section = edit().beginUpdate();
     section.layersChanged = true;
     edit().project.clear();
     edit().project.loadProjectFile(path);
   }
+  EXPECT_EQ(edit().project.path, path);
   const std::shared_ptr<Edit::Scene> loaded = edit().project.getScene(0);
   ASSERT_TRUE(loaded);
 
@@ -169,6 +179,8 @@ TEST_F(RoundTripTest, EveryClassKeepsEveryItemValue) {
           SCOPED_TRACE(System::toUtf8(original.items[i]->name));
           EXPECT_EQ(effect->items[i]->toString(), original.items[i]->toString());
           EXPECT_TRUE(effect->items[i]->equals(*original.items[i]));
+          if (const std::wstring* file = effect->items[i]->getFilePath(); file != nullptr && !file->empty())
+            EXPECT_TRUE(System::File::isFile(*file));
         }
       }
     }

@@ -50,7 +50,7 @@ class Scripts : public Effect::ScriptServices {
 };
 class Trust : public Effect::TrustServices {
  public:
-  bool checkTrustModule(const std::wstring&, const std::wstring*) override { return true; }
+  bool checkTrustModule(const std::wstring&, const std::wstring*, const std::wstring&) override { return true; }
 };
 
 class CatalogueTest : public ::testing::Test {

@@ -4,10 +4,16 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "component/edit_component.h"
+#include "component/layer_object.h"
+#include "component/setting_component.h"
+#include "edit/edit_command.h"
 #include "edit/edit_service.h"
 #include "menu/menu_fixture.h"
 #include "menu/neighbours.h"
+#include "platform/d2d/d2d.h"
 #include "render/render_service.h"
+#include "system/setting_service.h"
 #include "system/text.h"
 #include "window/window_service.h"
 
@@ -117,6 +123,57 @@ TEST_F(DisplayMenuTest, ShowingAHiddenWindowMakesRoomForItAndHidingGivesItBack) 
   EXPECT_TRUE(visible);
   EXPECT_LT(squeezed.height, before.height);
   EXPECT_EQ(after, before);
+}
+
+// At the program's first size, 1280 x 720, the log, the time-control and
+// the text window shown from the menu leave the timeline three whole layers
+// and room to work in beside its headers, and the object settings the width
+// it needs: as the windows draw it.
+TEST_F(DisplayMenuTest, At1280x720TheShownWindowsLeaveTheTimelineThreeLayers) {
+  Ui::RECT client{};
+  Window::Rect timeline, objects, settings;
+  std::int32_t layerHeight = 0, rowsShown = 0;
+  std::vector<std::uint32_t> rowColours;
+  std::uint32_t emptyRow = 0, settingsFrame = 0, border = 0;
+  runProgram([&] {
+    Window::WindowService& windows = *Window::WindowService::Get();
+    Ui::getClientRect(windows.getWindow(), &client);
+    for (std::int32_t layer = 0; layer < 3; ++layer) Edit::EditCommand::createObject(L"図形", layer, 0, {});
+    for (const wchar_t* item : {L"ログ表示", L"時間制御編集", L"テキスト編集"}) choose(kDisplay, item);
+    auto& edit = *windows.findClient<Component::EditComponent>();
+    timeline = edit.bounds;
+    objects = edit.objectArea->fullRect;
+    settings = windows.findClient<Component::SettingComponent>()->bounds;
+    layerHeight = edit.layerHeight;
+    rowsShown = edit.visibleLayerCount;
+    windows.paint();
+    Platform::D2d::MappedRect mapped;
+    ASSERT_EQ(windows.hwndTarget->getTarget()->map(&mapped), Platform::S_OK);
+    const auto pixel = [&](std::int32_t x, std::int32_t y) {
+      return reinterpret_cast<const std::uint32_t*>(mapped.bits + static_cast<std::size_t>(y) * mapped.pitch)[x];
+    };
+    // Near the bottom of each layer's row, inside its object; and the
+    // colour of a row without one.
+    for (std::int32_t layer = 0; layer < 3; ++layer)
+      rowColours.push_back(pixel(objects.x + 5, objects.y + layer * layerHeight + layerHeight - 3));
+    const System::RGBA layer = Setting::SettingService::Get()->colorSection.getValue("Layer").toRGBA();
+    const auto byte = [](float v) { return static_cast<std::uint32_t>(v * 255.0f + 0.5f); };
+    emptyRow = byte(layer.a) << 24 | byte(layer.r) << 16 | byte(layer.g) << 8 | byte(layer.b);
+    settingsFrame = pixel(settings.x - 1, settings.y + settings.height / 2);
+    border = pixel(timeline.x - 1, timeline.y + timeline.height / 2);
+  });
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(client.right, 1280);
+  // Three whole rows above the scroll bar, each drawing its object.
+  EXPECT_GE(objects.height, 3 * layerHeight);
+  EXPECT_GE(rowsShown, 3);
+  ASSERT_EQ(rowColours.size(), 3u);
+  EXPECT_NE(rowColours[0], emptyRow);
+  EXPECT_EQ(rowColours[1], rowColours[0]);
+  EXPECT_EQ(rowColours[2], rowColours[0]) << "the third object whole";
+  EXPECT_GE(objects.width, 320) << "room beside the headers";
+  EXPECT_GE(settings.width, 200);
+  EXPECT_EQ(settingsFrame, border) << "both framed";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "edit/edit_service.h"
 #include "menu/menu_fixture.h"
+#include "platform/ui/message_box.h"
 #include "plugin/output_service.h"
 #include "system/text.h"
 #include "undo/undo_service.h"
@@ -66,6 +67,39 @@ TEST_F(FileMenuTest, TheHistoriesListNewestFirstWhenTheMenuOpensAndReopenAProjec
   EXPECT_EQ(loaded, first.wstring());
 }
 
+// A project restored from the backup list has no path of its own: Save
+// asks for a name, starting at the project the backup was made from, an
+// export starts elsewhere than the backup folder, and nothing is written
+// there.
+TEST_F(FileMenuTest, ARestoredBackupIsSavedOnlyWhereTheUserChooses) {
+  const fs::path project = folders_.install() / "films" / "work.tvp2";
+  fs::create_directories(project.parent_path());
+  std::wstring backup, restored = L"(not restored)";
+  std::vector<std::wstring> backupsBefore;
+  runProgram([&] {
+    Edit::EditService* edit = Edit::EditService::Get();
+    edit->project.path = project.wstring();
+    ASSERT_TRUE(edit->saveCurrentProject());
+    edit->backupHistory.autoBackupProject();
+    backup = edit->backupHistory.getPath(0);
+    Window::WindowService::Get()->refreshMenus();
+    choose(0, L"&1 " + backup);
+    restored = edit->project.path;
+    script().fileAnswers.push_back(std::nullopt);
+    choose(0, L"プロジェクトを保存");
+    script().fileAnswers.push_back(std::nullopt);
+    choose(0, L"PNGファイル出力");
+  });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(restored, L"");
+  ASSERT_EQ(script().fileDialogs.size(), 2u);
+  EXPECT_TRUE(script().fileDialogs[0].save);
+  EXPECT_EQ(script().fileDialogs[0].file, project.wstring());
+  const fs::path backups = fs::path(backup).parent_path();
+  EXPECT_NE(fs::path(script().fileDialogs[1].initialFolder), backups) << "the export starts elsewhere";
+  EXPECT_EQ(std::distance(fs::directory_iterator(backups), fs::directory_iterator()), 1);
+}
+
 TEST_F(FileMenuTest, SaveAsksForANameOnceAndCancellingSavesNothing) {
   std::size_t dialogs = 0;
   bool savedAfterCancel = true;
@@ -85,6 +119,36 @@ TEST_F(FileMenuTest, SaveAsksForANameOnceAndCancellingSavesNothing) {
   EXPECT_FALSE(savedAfterCancel);
   EXPECT_EQ(path, target.wstring());
   EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(FileMenuTest, SavingOverAProjectAnotherInstanceSavedAsksAndCancelKeepsItsWork) {
+  const fs::path file = folders_.install() / "shared.tvp2";
+  std::string theirs, afterCancel, afterOk;
+  runProgram([&] {
+    Edit::EditService* edit = Edit::EditService::Get();
+    ASSERT_TRUE(edit->saveProject(file.wstring(), true));
+    ASSERT_TRUE(edit->loadProject(file.wstring(), false, true));
+    // The other instance saves its edit; this one has work of its own.
+    std::ofstream(file, std::ios::app | std::ios::binary) << "[x]\r\n";
+    theirs = TestSupport::readFile(file);
+    ::Undo::UndoService::Get()->modified = true;
+    script().boxAnswers.push_back(2);
+    choose(0, L"プロジェクトを保存");
+    afterCancel = TestSupport::readFile(file);
+    script().boxAnswers.push_back(1);
+    choose(0, L"プロジェクトを保存");
+    afterOk = TestSupport::readFile(file);
+  });
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(script().boxes.size(), 2u);
+  for (const Ui::ShownBox& box : script().boxes) {
+    EXPECT_EQ(box.text,
+              L"プロジェクトファイルが他のアプリケーションで変更されています\n上書きすると、その変更は失われます\n上書きしますか？");
+    EXPECT_EQ(box.type, Ui::MB_OKCANCEL | Ui::MB_ICONWARNING);
+  }
+  EXPECT_EQ(afterCancel, theirs);
+  EXPECT_NE(afterOk, theirs);
+  EXPECT_EQ(afterOk.find("[x]"), std::string::npos);
 }
 
 TEST_F(FileMenuTest, OpenAsksAboutUnsavedWorkThenLoadsTheChosenFile) {

@@ -2,7 +2,8 @@
 // texts come from the program itself, never from a list kept here: with
 // English chosen, what the running program builds from its own tables (the
 // menu bar and its menus, the effect registry's effects, labels, items,
-// choices and movements, the default names, the settings dialogs) must
+// choices and movements, the default names, the settings dialogs and the
+// information lists, a settings row's menu, the log panel's lines) must
 // read without a Japanese character; and every Japanese text written in
 // the sources must be a text of the file, so that a new one is not
 // forgotten.
@@ -11,14 +12,23 @@
 #include <set>
 #include <sstream>
 
+#include "component/log_component.h"
+#include "component/setting_component.h"
 #include "dialog/dialog_template.h"
+#include "dialog/message_box.h"
+#include "edit/edit_command.h"
 #include "edit/edit_service.h"
 #include "edit/scene.h"
 #include "effect/effect_define.h"
 #include "effect/effect_items.h"
 #include "effect/effect_service.h"
+#include "effects/media_inputs.h"
 #include "menu/menu_fixture.h"
+#include "platform/d2d/d2d.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/list_view.h"
+#include "plugin/input_service.h"
+#include "plugin/output_service.h"
 #include "system/text.h"
 #include "system/translate_service.h"
 #include "window/window_service.h"
@@ -49,6 +59,20 @@ class Untranslated {
  private:
   std::set<std::string> found_;
 };
+
+// What a dialog shows: its controls' texts, and a list view's column
+// titles and cells as it draws them.
+void readDialog(Untranslated& left, Ui::HDIALOG dialog, const char* where) {
+  for (Ui::HCONTROL control : Ui::dialogControls(dialog)) {
+    left.check(Ui::getControlText(control), where);
+    if (Ui::getControlClass(control) != L"SysListView32") continue;
+    for (int column = 0; column < Ui::listViewGetColumnCount(control); ++column) {
+      left.check(Ui::listViewGetColumnTitle(control, column), where);
+      for (int line = 0; line < Ui::listViewGetItemCount(control); ++line)
+        left.check(Ui::listViewGetItemText(control, line, column), where);
+    }
+  }
+}
 
 // The wide string literals of a C++ source with a Japanese character,
 // comments skipped, escapes resolved.
@@ -179,9 +203,7 @@ TEST_F(LanguageFileTest, TheSettingsDialogsReadEnglish) {
     ASSERT_NO_FATAL_FAILURE(chooseEnglish());
     const std::vector<std::wstring> items = texts(topMenu(3));
     for (const std::wstring& item : items) {
-      script().dialogActions.push_back([&left](Ui::HDIALOG dialog) {
-        for (Ui::HCONTROL control : Ui::dialogControls(dialog)) left.check(Ui::getControlText(control), "dialog");
-      });
+      script().dialogActions.push_back([&left](Ui::HDIALOG dialog) { readDialog(left, dialog, "dialog"); });
       choose(3, item);
     }
     for (const std::wstring& title : script().dialogTitles) left.check(title, "dialog title");
@@ -189,6 +211,112 @@ TEST_F(LanguageFileTest, TheSettingsDialogsReadEnglish) {
   });
   EXPECT_TRUE(shown.empty());
   EXPECT_TRUE(left.empty()) << left.report();
+}
+
+// Readers that carry an information text, as plugin modules do.
+class InformedReader final : public Plugin::InputPlugin {
+ public:
+  InformedReader() : InputPlugin(L"informed", L"Informed\0*.informed\0", L"Informed reader 1.0", kReadsVideo) {}
+  std::shared_ptr<Plugin::InputFile> createInputFile(const std::wstring&, std::int32_t) override { return {}; }
+};
+class InformedWriter final : public Plugin::OutputPlugin {
+ public:
+  InformedWriter() : OutputPlugin(L"informed", L"Informed\0*.informed\0", L"Informed writer 1.0", kVideo) {}
+  std::shared_ptr<Plugin::OutputFile> createOutputFile() override { return {}; }
+};
+
+// The information lists of the Etc menu with a plugin of each kind and a
+// script of each kind; the label column of the add-object menu's settings.
+TEST_F(LanguageFileTest, TheInformationListsAndTheMenuLabelsReadEnglish) {
+  fs::create_directories(folders_.appData() / "Script");
+  for (const char* file : {"filter.anm2", "object.obj2", "camera.cam2", "move.tra2"}) {
+    TestSupport::writeFile(folders_.appData() / "Script" / file, "--information:Mine\nlocal x = 1\n");
+    // The user trusts each at start-up.
+    script().dialogActions.push_back([](Ui::HDIALOG d) { Ui::clickControl(Ui::findControl(d, 6)); });
+  }
+  Untranslated left;
+  std::vector<int> lines;
+  runProgram([&] {
+    ASSERT_NO_FATAL_FAILURE(chooseEnglish());
+    const std::size_t titlesBefore = script().dialogTitles.size();
+    Plugin::InputService::Get()->registerPlugin("InformedReader", [] { return std::make_shared<InformedReader>(); });
+    Plugin::OutputService::Get()->registerPlugin("InformedWriter", [] { return std::make_shared<InformedWriter>(); });
+    const auto read = [&](Ui::HDIALOG dialog) {
+      readDialog(left, dialog, "list");
+      for (Ui::HCONTROL control : Ui::dialogControls(dialog))
+        if (Ui::getControlClass(control) == L"SysListView32") lines.push_back(Ui::listViewGetItemCount(control));
+    };
+    for (int i = 0; i < 3; ++i) script().dialogActions.push_back(read);
+    choose(4, L"Plugin information");
+    choose(4, L"Script information");
+    choose(3, L"Add-object menu settings");
+    for (std::size_t i = titlesBefore; i < script().dialogTitles.size(); ++i)
+      left.check(script().dialogTitles[i], "dialog title");
+  });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(left.empty()) << left.report();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], 2) << "a reader and a writer";
+  EXPECT_EQ(lines[1], 4) << "a script of each kind";
+  EXPECT_GT(lines[2], 50);
+}
+
+// The YUV menu of a movie's file row, as the settings window shows it.
+TEST_F(LanguageFileTest, TheYuvMenuOfAMovieReadsEnglish) {
+  Untranslated left;
+  runProgram([&] {
+    ASSERT_NO_FATAL_FAILURE(chooseEnglish());
+    const std::shared_ptr<Effect::EffectBase> effect = Effect::EffectService::Get()->createEffect(L"動画ファイル");
+    auto* movie = dynamic_cast<Effect::MovieLoad*>(effect.get());
+    ASSERT_NE(movie, nullptr);
+    script().menuAnswers.push_back(std::nullopt);
+    Window::WindowService::Get()->findClient<Component::SettingComponent>()->showPopupMenu(movie->getYuvMenu());
+    ASSERT_EQ(script().menus.size(), 1u);
+    for (const std::wstring& item : script().menus[0]) left.check(item, "menu");
+    EXPECT_NE(std::find(script().menus[0].begin(), script().menus[0].end(), L"  Limited"), script().menus[0].end());
+  });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(left.empty()) << left.report();
+}
+
+// What the log panel draws after start-up, edits and an error box, and
+// what it copies: the lines that tell the user what happened read English.
+TEST_F(LanguageFileTest, TheLogPanelReadsEnglish) {
+  Untranslated left;
+  std::vector<std::wstring> drawn;
+  std::wstring copied;
+  runProgram([&] {
+    ASSERT_NO_FATAL_FAILURE(chooseEnglish());
+    Window::WindowService& windows = *Window::WindowService::Get();
+    auto* log = windows.findClient<Component::LogComponent>();
+    ASSERT_NE(log, nullptr);
+    windows.showClient(*log);
+    Edit::EditCommand::createObject(L"図形", 0, 0, {});
+    const std::shared_ptr<Edit::Object> figure = Edit::EditService::Get()->getCurrentScene()->focusObject;
+    ASSERT_TRUE(figure);
+    Edit::EditCommand::setEffect(Effect::EffectService::Get()->findEffect(L"ぼかし"), figure, nullptr, false);
+    for (Effect::EffectItem* item : figure->effects.front()->items) {
+      if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item)) {
+        Edit::EditCommand::setMovement(figure, *number, L"直線移動");
+        break;
+      }
+    }
+    Dialog::showError(L"このファイルには対応していません");
+    Platform::D2d::setDrawnTextRecorder([&](const std::wstring& text) { drawn.push_back(text); });
+    log->view.tick();
+    Platform::D2d::setDrawnTextRecorder({});
+    copied = log->collectLog();
+  });
+  EXPECT_TRUE(shown.empty());
+  for (const std::wstring& text : drawn) left.check(text, "drawn");
+  left.check(copied, "copied");
+  EXPECT_TRUE(left.empty()) << left.report();
+  EXPECT_NE(copied.find(L"create object [Figure]"), std::wstring::npos) << System::toUtf8(copied);
+  EXPECT_NE(copied.find(L"This file is not supported"), std::wstring::npos);
+  const auto newest = std::find_if(drawn.begin(), drawn.end(), [](const std::wstring& text) {
+    return text.find(L"not supported") != std::wstring::npos;
+  });
+  EXPECT_NE(newest, drawn.end()) << "the error is in the bottom row";
 }
 
 TEST_F(LanguageFileTest, EveryJapaneseTextOfTheSourcesIsInTheFile) {

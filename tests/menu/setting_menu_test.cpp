@@ -4,10 +4,11 @@
 #include <fstream>
 
 #include "dialog/backup_dialog.h"
-#include "platform/ui/dialog.h"
 #include "dialog/dialog_template.h"
 #include "edit/edit_service.h"
 #include "menu/menu_fixture.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
 #include "system/file_name.h"
 #include "system/text.h"
 #include "system/translate_service.h"
@@ -71,6 +72,32 @@ TEST_F(SettingMenuTest, EtcItemsAreNoKeyboardCommands) {
     EXPECT_EQ(opened[i].find(L'\\'), std::wstring::npos) << fs::path(opened[i]);
     EXPECT_TRUE(fs::is_directory(fs::path(opened[i]))) << fs::path(opened[i]);
   }
+}
+
+// Where no program opens folders, a folder item says so and names the
+// folder, so the user can go there; a folder that is not there is told
+// apart. A folder that opens says nothing.
+TEST_F(SettingMenuTest, AFolderThatNothingOpensIsNamedInABox) {
+  std::wstring figures = L"%Figure%";
+  runProgram([&] {
+    System::FileName::expandVariable(figures);
+    fs::remove_all(fs::path(figures));
+    script().shellAnswers = {true, false, false};
+    choose(kEtc, L"ログファイルフォルダ");
+    choose(kEtc, L"言語ファイルフォルダ");
+    choose(kEtc, L"図形ファイルフォルダ");
+  });
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(script().shellOpened.size(), 3u);
+  const std::vector<Ui::ShownBox>& boxes = script().boxes;
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, L"フォルダを開くプログラムが見つかりませんでした\n" + script().shellOpened[1]);
+  EXPECT_EQ(boxes[1].text, L"フォルダが見つかりませんでした\n" + script().shellOpened[2]);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(boxes[i].caption, L"Tavren Montax2");
+    EXPECT_EQ(boxes[i].type & 0xF0, Ui::MB_ICONWARNING);
+  }
+  EXPECT_EQ(fs::path(script().shellOpened[2]), fs::path(figures));
 }
 
 TEST_F(SettingMenuTest, LoweringTheBackupMaximumDropsTheOldestBackupsAtOnce) {

@@ -1,6 +1,7 @@
 // Windows of the UI layer on the offscreen display: the messages their
 // procedure hears, where a procedure's exception goes, posting to a window
-// that is gone, the capture, and the window's render target.
+// that is gone, the capture, the window's render target, and what an
+// application leaves to the next one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "platform/d2d/d2d.h"
 #include "platform/ui/application.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_target.h"
@@ -151,6 +153,26 @@ TEST_F(WindowTest, RenderTargetDrawsTheClientAreaAndReportsALostSurface) {
   D2d::MappedRect mapped;
   ASSERT_EQ(target->getTarget()->map(&mapped), S_OK);
   EXPECT_EQ(*reinterpret_cast<const std::uint32_t*>(mapped.bits), 0xFFFF0000u);
+}
+
+// The cursor set over a window just before its application goes makes a
+// move that no loop served: the next application in the process starts
+// without it, as tests that run one after the other need.
+TEST(ApplicationTest, InputLeftQueuedDoesNotReachTheNextApplication) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    Application application;
+    ASSERT_EQ(application.status(), S_OK);
+    ASSERT_TRUE(registerClass({L"queued", &recordingProc, 0}));
+    HWND window = createWindow(L"queued", L"title", WS_OVERLAPPEDWINDOW, 10, 20, 640, 480);
+    showWindow(window, SW_SHOW);
+    POINT inside{100 + run, 100};
+    clientToScreen(window, &inside);
+    EXPECT_TRUE(setCursorPos(inside.x, inside.y));
+    destroyWindow(window);
+    unregisterClass(L"queued");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 // The PNG, JPEG and numbered-sequence savers on a real scene: the files
-// they name, and what ffmpeg and our image reader read back from them.
+// they name, and what ffmpeg and our image reader read back from them;
+// outputs into devices and FIFOs.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "media/image_service.h"
@@ -12,6 +18,7 @@ namespace {
 
 using Plugin::OutputService;
 
+constexpr std::int32_t kAvi = 0;
 constexpr std::int32_t kPng = 1;
 constexpr std::int32_t kJpeg = 2;
 constexpr std::int32_t kSequence = 3;
@@ -150,6 +157,55 @@ TEST_F(ImageOutputTest, ASequenceAsksBeforeOverwritingAndRefusesOtherExtensions)
   exportTo(kSequence, dir_ / "shot.png");
   EXPECT_EQ(ui_.questions.size(), 2u);
   EXPECT_EQ(probe(dir_ / "shot3.png", "v:0", "codec_name"), "png");
+}
+
+TEST_F(ImageOutputTest, AnOutputIntoADeviceOrAFifoWritesIntoItAndNeverReplacesIt) {
+  makeScene(4, 16, 16);
+  ui_.answer = true;
+  const auto device = [&](const char* name) {
+    // A null device of the test's own: a real one in /dev is never put at risk.
+    return mknod((dir_ / name).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  };
+  const bool haveDevices = device("null.avi") && device("null.png");
+  ASSERT_EQ(mkfifo((dir_ / "pipe.png").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir_ / "pipe.avi").c_str(), 0644), 0);
+  struct Case {
+    std::int32_t plugin;
+    const char* chosen;
+    OutputService::Result result;
+    std::string read;  // what the FIFO's reader finds first
+  };
+  std::vector<Case> cases = {
+      {kPng, "pipe.png", OutputService::Result::Completed, "\x89PNG"},
+      // Its sizes are patched at the end: it fails before a frame is made.
+      {kAvi, "pipe.avi", OutputService::Result::Failed, ""},
+  };
+  if (haveDevices) {
+    cases.push_back({kAvi, "null.avi", OutputService::Result::Completed, ""});
+    cases.push_back({kPng, "null.png", OutputService::Result::Completed, ""});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const auto path = dir_ / c.chosen;
+    const auto type = std::filesystem::status(path).type();
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    log_.clear();
+    exportTo(c.plugin, path);
+    EXPECT_EQ(output().getLastResult(), c.result);
+    EXPECT_EQ(std::filesystem::status(path).type(), type);
+    std::string bytes(4, '\0');
+    const ssize_t n = type == std::filesystem::file_type::fifo ? read(reader, bytes.data(), bytes.size()) : 0;
+    EXPECT_EQ(bytes.substr(0, n > 0 ? static_cast<std::size_t>(n) : 0), c.read);
+    close(reader);
+    if (c.result == OutputService::Result::Failed) {
+      bool named = false;
+      for (const auto& entry : log_.entries())
+        named |=
+            entry.message.find("The file pointer cannot be set on the specified device or file.") != std::string::npos;
+      EXPECT_TRUE(named);
+    }
+  }
+  if (!haveDevices) GTEST_SKIP() << "no device node can be made here; the FIFOs were tested";
 }
 
 TEST_F(ImageOutputTest, SettingsTexts) {

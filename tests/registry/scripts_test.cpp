@@ -59,7 +59,7 @@ class Scripts : public Effect::ScriptServices {
 
 class Trust : public Effect::TrustServices {
  public:
-  bool checkTrustModule(const std::wstring& fileName, const std::wstring* subFolder) override {
+  bool checkTrustModule(const std::wstring& fileName, const std::wstring* subFolder, const std::wstring&) override {
     asked.push_back(subFolder == nullptr ? fileName : *subFolder + L"/" + fileName);
     return fileName.find(L"untrusted") == std::wstring::npos;
   }

@@ -1,7 +1,10 @@
-// Code that comes with a project: a text object's blocks in a project
-// opened through the lifecycle run restricted until the user trusts that
-// project, asked once through the trust list; a block that never ends fails
-// its frame within the time limit while an edit waits for the lock.
+// Code that comes with a project: a text object's blocks and script values
+// brought in by any path (a project opened, an alias, a legacy object file,
+// a dropped text) run restricted until the user trusts that code, asked
+// once naming where it sits; trust follows the code, so a file changed at a
+// trusted path is asked about again, and code pasted or restored by undo
+// keeps what it had. A block that never ends fails its frame within the
+// time limit while an edit waits for the lock.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +14,9 @@
 #include <optional>
 #include <thread>
 
+#include "edit/alias_file.h"
+#include "edit/edit_command.h"
+#include "edit/neighbours.h"
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "media/direct2d_service.h"
@@ -21,21 +27,41 @@
 #include "effects/text_input.h"
 #include "plugin/neighbours.h"
 #include "script/run_bounds.h"
+#include "script/script_plugin.h"
 #include "script_frame_fixture.h"
 #include "system/installer.h"
 #include "system/text.h"
+#include "undo/undo_service.h"
 
 namespace ScriptTest {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The module question (C modules beside scripts).
 std::vector<std::wstring> g_asked;
 bool g_answer = false;
 bool answer(const std::wstring& key) {
   g_asked.push_back(key);
   return g_answer;
 }
+
+// The question about code, answered as the test says.
+class CodeQuestions final : public Edit::ProjectDialogs {
+ public:
+  bool showSaveFileDialog(std::wstring&, const std::wstring&) override { return false; }
+  bool openAliasDialog(const std::wstring&, std::wstring&, std::wstring&, const std::vector<std::wstring>&) override {
+    return false;
+  }
+  void showErrorBox(const std::wstring&, const std::wstring&) override {}
+  void setStatus(const std::wstring&) override {}
+  bool confirmTrustCode(const Edit::CodeQuestion& question) override {
+    asked.push_back(question);
+    return trust;
+  }
+  std::vector<Edit::CodeQuestion> asked;
+  bool trust = false;
+};
 
 class ProjectCodeTest : public ScriptFrameTest {
  protected:
@@ -65,18 +91,37 @@ class ProjectCodeTest : public ScriptFrameTest {
     g_asked.clear();
     g_answer = false;
     prompt_.install(Plugin::neighbours().confirmTrust, &answer);
+    dialogs_.install(Edit::neighbours().dialogs, &questions_);
   }
   void TearDown() override {
     ScriptFrameTest::TearDown();
+    dialogs_.remove();
     prompt_.remove();
   }
 
-  // A text object on layer 0 with the text.
-  void placeText(const std::wstring& text) {
-    auto object = addObject(Effect::TextInput::kName, 0);
+  // A text object on layer 0 with the text, made as no user makes one: its
+  // code is not trusted.
+  std::shared_ptr<Edit::Object> placeText(const std::wstring& text, std::int32_t layer = 0) {
+    auto object = addObject(Effect::TextInput::kName, layer);
     Edit::UpdateSection section = edit().beginUpdate();
     section.layersChanged = 1;
-    dynamic_cast<Effect::TextInput&>(*object->effects.at(0)).text.value = text;
+    textOf(*object).value = text;
+    return object;
+  }
+  static Effect::EffectItemText& textOf(Edit::Object& object) {
+    return dynamic_cast<Effect::TextInput&>(*object.effects.at(0)).text;
+  }
+  // The user types the text into the object's text row.
+  void type(Edit::Object& object, const std::wstring& text) {
+    Edit::UpdateSection section = edit().beginUpdate();
+    const Edit::HandEdit typed(edit().project.trustedCode, *object.effects.at(0));
+    textOf(object).value = text;
+    typed.keep();
+  }
+  // Blocks that print whether the system libraries are out of reach and
+  // then run a command that leaves the marker.
+  static std::wstring probe(const fs::path& marker) {
+    return L"<?debug_print(tostring(os == nil and io == nil))?><?os.execute('touch " + marker.wstring() + L"')?>";
   }
   // The project saved as a file that someone sends, and the program reset.
   std::wstring saveAs(const std::string& name) {
@@ -93,52 +138,191 @@ class ProjectCodeTest : public ScriptFrameTest {
     log_.clear();
     return out;
   }
+  // Renders the current frame: true when every probe ran restricted (the
+  // libraries out of reach; its command then fails), false when every one
+  // had them.
+  bool rendersRestricted() {
+    renderFrame();
+    std::vector<std::string> probes;
+    for (const std::string& line : printed()) {
+      if (line == "true" || line == "false") probes.push_back(line);
+    }
+    EXPECT_FALSE(probes.empty()) << "no block ran";
+    for (const std::string& line : probes) EXPECT_EQ(line, probes.front()) << "blocks ran in different states";
+    return !probes.empty() && probes.front() == "true";
+  }
 
   TestSupport::TempDir folder_;
+  CodeQuestions questions_;
 
  private:
   System::Installer prompt_;
+  System::Installer dialogs_;
 };
 
 TEST_P(ProjectCodeTest, ATextObjectsBlocksInAnOpenedProjectRunRestrictedUntilTheProjectIsTrusted) {
   start({}, 64);
   const fs::path marker = folder_.path() / "ran";
-  placeText(L"<?debug_print(tostring(os == nil))?><?os.execute('touch " + marker.wstring() + L"')?>");
+  placeText(probe(marker));
   const std::wstring sent = saveAs("sent.tvp2");
   placeText(L"plain text");
   const std::wstring plain = saveAs("plain.tvp2");
 
   ASSERT_TRUE(edit().loadProject(plain, false, true));
-  EXPECT_TRUE(g_asked.empty()) << "a project without code is not asked about";
+  EXPECT_TRUE(questions_.asked.empty()) << "a project without code is not asked about";
 
   // Declined: the blocks run without the system libraries, and the answer
-  // is not kept.
-  g_answer = false;
+  // is not kept. The question names the project, the object and its code.
   ASSERT_TRUE(edit().loadProject(sent, false, true));
-  EXPECT_EQ(g_asked, std::vector<std::wstring>{sent});
-  renderFrame();
-  std::vector<std::string> said = printed();
-  ASSERT_EQ(said.size(), 2u);
-  EXPECT_EQ(said[0], "true");
-  EXPECT_NE(said[1].find("attempt to index global 'os'"), std::string::npos) << said[1];
+  ASSERT_EQ(questions_.asked.size(), 1u);
+  const Edit::CodeQuestion& asked = questions_.asked[0];
+  EXPECT_EQ(asked.file, sent);
+  EXPECT_TRUE(asked.project);
+  ASSERT_EQ(asked.sites.size(), 1u);
+  EXPECT_EQ(asked.sites[0].scene, edit().getCurrentScene()->name);
+  EXPECT_EQ(asked.sites[0].layer, 0);
+  EXPECT_EQ(asked.sites[0].end, 99);
+  EXPECT_EQ(asked.sites[0].effect, Effect::TextInput::kName);
+  EXPECT_EQ(asked.sites[0].code, probe(marker).substr(0, 60) + L"…");
+  EXPECT_TRUE(rendersRestricted());
   EXPECT_FALSE(fs::exists(marker)) << "the command ran";
 
-  // Trusted when asked again: the blocks have every library, and the
-  // project is not asked about any more.
-  g_answer = true;
+  // Trusted when asked again: the blocks have every library, and the same
+  // file is not asked about any more.
+  questions_.trust = true;
   ASSERT_TRUE(edit().loadProject(sent, false, true));
-  EXPECT_EQ(g_asked.size(), 2u);
-  renderFrame();
-  EXPECT_EQ(printed(), std::vector<std::string>{"false"});
+  EXPECT_EQ(questions_.asked.size(), 2u);
+  EXPECT_FALSE(rendersRestricted());
   EXPECT_TRUE(fs::exists(marker));
   ASSERT_TRUE(edit().loadProject(sent, false, true));
-  EXPECT_EQ(g_asked.size(), 2u);
+  EXPECT_EQ(questions_.asked.size(), 2u);
+  EXPECT_FALSE(rendersRestricted());
+}
 
-  // A new project holds its user's own code.
+// Trust follows the code: another file at a trusted path is asked about
+// again, and the user's own code, saved, opens without a question.
+TEST_P(ProjectCodeTest, AProjectReplacedAtATrustedPathIsAskedAboutAgain) {
+  start({}, 64);
+  const fs::path trusted = folder_.path() / "trusted", replaced = folder_.path() / "replaced";
+  placeText(probe(trusted));
+  const std::wstring sent = saveAs("sent.tvp2");
+  questions_.trust = true;
+  ASSERT_TRUE(edit().loadProject(sent, false, true));
+  EXPECT_FALSE(rendersRestricted());
   edit().resetProject();
-  placeText(L"<?debug_print(tostring(os == nil))?>");
-  renderFrame();
-  EXPECT_EQ(printed(), std::vector<std::string>{"false"});
+  placeText(probe(replaced));
+  EXPECT_EQ(saveAs("sent.tvp2"), sent);
+
+  questions_.trust = false;
+  ASSERT_TRUE(edit().loadProject(sent, false, true));
+  EXPECT_EQ(questions_.asked.size(), 2u);
+  EXPECT_TRUE(rendersRestricted());
+  EXPECT_FALSE(fs::exists(replaced)) << "the new command ran under the old trust";
+
+  // Made and typed by the user, saved under its own name: opened again, it
+  // is not asked about.
+  edit().resetProject();
+  const std::shared_ptr<Edit::Object> own = Edit::EditCommand::createObject(Effect::TextInput::kName, 0, 0, {});
+  type(*own, L"<?debug_print(tostring(os == nil and io == nil))?>");
+  EXPECT_FALSE(rendersRestricted());
+  const std::wstring mine = System::toWide((folder_.path() / "mine.tvp2").string());
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    edit().project.path = mine;
+  }
+  ASSERT_TRUE(edit().saveProject(mine, true));
+  ASSERT_TRUE(edit().loadProject(mine, false, true));
+  EXPECT_EQ(questions_.asked.size(), 2u);
+  EXPECT_FALSE(rendersRestricted());
+}
+
+// Code brought into a project that holds none (a new one) by each import
+// path: asked about once, naming the file; declined, it runs restricted.
+TEST_P(ProjectCodeTest, CodeBroughtInByAnyPathRunsRestrictedUntilTrusted) {
+  start({}, 64);
+  const fs::path marker = folder_.path() / "ran";
+  const std::string text = System::toUtf8(probe(marker));
+  struct Case {
+    const char* file;
+    std::string content;
+    std::function<void(const std::wstring&)> bringIn;
+  };
+  const Case cases[] = {
+      {"sent.object",
+       "[Object]\r\nframe=0,99\r\n[Object.0]\r\neffect.name=テキスト\r\nテキスト=" + text +
+           "\r\n[Object.1]\r\neffect.name=標準描画\r\n",
+       [](const std::wstring& path) { Edit::EditCommand::loadObjectAlias(path, 0, 0); }},
+      {"sent.effect",
+       "[Effect.0]\r\neffect.name=テキスト\r\nテキスト=" + text + "\r\n[Effect.1]\r\neffect.name=標準描画\r\n",
+       [](const std::wstring& path) { Edit::EditCommand::loadObjectAlias(path, 0, 0); }},
+      {"sent.mto",
+       "[montax]\r\nwidth=64\r\nheight=64\r\nrate=30\r\nscale=1\r\n[0]\r\nlayer=1\r\nstart=1\r\nend=30\r\n"
+       "[0.0]\r\n_name=テキスト\r\nテキスト=" + text + "\r\n",
+       [](const std::wstring& path) { edit().createSceneFromMto(path); }},
+      {"sent.txt", text,
+       [](const std::wstring& path) { Edit::EditCommand::createObjectFromFile(Effect::TextInput::kName, 0, 0, path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    edit().resetProject();
+    questions_.asked.clear();
+    const fs::path file = folder_.path() / c.file;
+    TestSupport::writeFile(file, fs::path(c.file).extension() == ".mto" ? System::wideToAnsi(System::toWide(c.content))
+                                                                        : c.content);
+    c.bringIn(file.wstring());
+    ASSERT_EQ(questions_.asked.size(), 1u);
+    EXPECT_EQ(questions_.asked[0].file, file.wstring());
+    EXPECT_FALSE(questions_.asked[0].project);
+    ASSERT_EQ(questions_.asked[0].sites.size(), 1u);
+    EXPECT_EQ(questions_.asked[0].sites[0].effect, Effect::TextInput::kName);
+    EXPECT_TRUE(rendersRestricted());
+    EXPECT_FALSE(fs::exists(marker)) << "the command ran";
+  }
+
+  // Trusted, the alias's code runs, and the same file is not asked about
+  // again.
+  questions_.trust = true;
+  for (int round = 0; round < 2; ++round) {
+    edit().resetProject();
+    Edit::EditCommand::loadObjectAlias((folder_.path() / "sent.object").wstring(), 0, 0);
+    EXPECT_FALSE(rendersRestricted());
+  }
+  EXPECT_EQ(questions_.asked.size(), 2u);
+  EXPECT_TRUE(fs::exists(marker));
+}
+
+// Code that is in the project already keeps what it had: pasted or put
+// back by undo, it asks nothing and is not trusted by it; typing into it
+// does not trust it either, while what the user types into their own
+// object is theirs.
+TEST_P(ProjectCodeTest, PastedRestoredAndEditedCodeKeepsItsTrust) {
+  start({}, 64);
+  const fs::path marker = folder_.path() / "ran";
+  TestSupport::writeFile(folder_.path() / "sent.object",
+                         "[Object]\r\nframe=0,99\r\n[Object.0]\r\neffect.name=テキスト\r\nテキスト=" +
+                             System::toUtf8(probe(marker)) + "\r\n[Object.1]\r\neffect.name=標準描画\r\n");
+  Edit::EditCommand::loadObjectAlias((folder_.path() / "sent.object").wstring(), 0, 0);
+  ASSERT_EQ(questions_.asked.size(), 1u);
+  const std::shared_ptr<Edit::Object> sent = edit().getCurrentScene()->focusObject;
+  ASSERT_NE(sent, nullptr);
+
+  Edit::EditCommand::copyObject();
+  Edit::EditCommand::pasteObject(1, 0);
+  Edit::EditCommand::deleteObject();
+  ASSERT_EQ(sent->layer, -1);
+  Undo::UndoService::Get()->undo();
+  ASSERT_EQ(sent->layer, 0);
+  EXPECT_TRUE(rendersRestricted()) << "the pasted copy or the restored object ran unrestricted";
+  type(*sent, L"Typed " + probe(marker) + L"<?x = 1?>");
+  EXPECT_TRUE(rendersRestricted()) << "typing trusted code that was not trusted";
+  EXPECT_FALSE(fs::exists(marker)) << "the command ran";
+
+  edit().resetProject();
+  const std::shared_ptr<Edit::Object> own = Edit::EditCommand::createObject(Effect::TextInput::kName, 0, 0, {});
+  type(*own, probe(marker));
+  EXPECT_FALSE(rendersRestricted());
+  EXPECT_TRUE(fs::exists(marker));
+  EXPECT_EQ(questions_.asked.size(), 1u);
 }
 
 // An installed script's raw and table values are expressions the project
@@ -160,7 +344,7 @@ TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) 
   const std::wstring sent = saveAs("values.tvp2");
   for (const bool trust : {false, true}) {
     SCOPED_TRACE(trust);
-    g_answer = trust;
+    questions_.trust = trust;
     ASSERT_TRUE(edit().loadProject(sent, false, true));
     renderFrame();
     const std::vector<std::string> said = printed();
@@ -168,7 +352,33 @@ TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) 
     EXPECT_EQ(said.back(), trust ? "2 6x 4" : "nil 6x 4");
     EXPECT_EQ(fs::exists(marker), trust);
   }
-  EXPECT_EQ(g_asked.size(), 2u);
+  EXPECT_EQ(questions_.asked.size(), 2u);
+}
+
+// A declined text that draws its own layer runs restricted blocks nested in
+// each other: they stop at the nesting limit, the frame is drawn, and the
+// program goes on editing and drawing.
+TEST_P(ProjectCodeTest, ADeclinedTextThatDrawsItsOwnLayerStopsAtTheNestingLimit) {
+  start({}, 64);
+  placeText(L"<?debug_print('in')?>A<?obj.load('layer', 1)?>");
+  g_answer = false;
+  ASSERT_TRUE(edit().loadProject(saveAs("itself.tvp2"), false, true));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    renderFrame();
+    int entered = 0;
+    for (const auto& entry : log_.ofType("SCRIPT")) entered += entry.message == "in" ? 1 : 0;
+    EXPECT_EQ(entered, static_cast<int>(Plugin::LuaBase::kMaxDepth));
+    bool refused = false;
+    for (const auto& entry : log_.ofType("WARN"))
+      refused = refused || entry.message.find("lua recursive call limit exceeded.") != std::string::npos;
+    EXPECT_TRUE(refused);
+    for (const auto& entry : log_.ofType("ERROR"))
+      EXPECT_EQ(entry.message.find("structured exception"), std::string::npos) << entry.message;
+    log_.clear();
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+  }
 }
 
 // The clock of the time limit: still until the edit waits, then a tenth of
@@ -185,7 +395,7 @@ TEST_P(ProjectCodeTest, AnEndlessBlockFailsItsFrameWithinTheLimitWhileAnEditComp
   start({}, 64);
   // Opened and trusted: the block runs in a state with every library.
   placeText(L"<?while true do end?>");
-  g_answer = true;
+  questions_.trust = true;
   ASSERT_TRUE(edit().loadProject(saveAs("endless.tvp2"), false, true));
   const Plugin::ScriptClock previous = Plugin::setScriptClock(&editClock);
   auto done = std::make_shared<std::promise<void>>();

@@ -99,7 +99,10 @@ TEST_P(LanguageTest, DeclaredParametersBecomeFieldsAndChunkVariables) {
       "--value@list:List,{1,2,3}\n"
       "--select@mode:Mode=1,A=0,B=1\n"
       "--file@path:Path\n";
-  auto effect = instanceOf(*prototype(header, GetParam()));
+  // The prototype lives while its instance runs: their shared resource
+  // points at its declarations.
+  const auto declared = prototype(header, GetParam());
+  auto effect = instanceOf(*declared);
   auto& text = static_cast<Effect::EffectItemText&>(*effect->findVariable("@local message"));
   text.value = L"first\r\nsecond\"quoted\\";
   auto& name = static_cast<Effect::EffectItemString&>(*effect->findVariable("name"));

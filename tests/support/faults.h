@@ -19,4 +19,13 @@ namespace TestSupport {
   return 10 / zero;
 }
 
+// Recurses, a page of stack a call, until the thread's stack runs out.
+[[gnu::noinline, gnu::no_sanitize("undefined"), maybe_unused]] static int overflowStack(int depth = 0) {
+  static volatile bool deeper = true;
+  volatile char page[4096];
+  page[0] = static_cast<char>(depth);
+  if (!deeper) return 0;
+  return overflowStack(depth + 1) + page[0];
+}
+
 }  // namespace TestSupport

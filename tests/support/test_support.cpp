@@ -1,11 +1,14 @@
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -119,6 +122,33 @@ FileSizeLimit::~FileSizeLimit() {
   std::signal(SIGXFSZ, previousHandler_);
 }
 
+namespace {
+
+constexpr int kChildBoundMs = 30000;
+
+// The child's end makes its pidfd readable.
+bool waitForEnd(pid_t child, int milliseconds) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  pollfd ended{pidfd, POLLIN, 0};
+  const bool inTime = pidfd >= 0 && poll(&ended, 1, milliseconds) == 1;
+  if (pidfd >= 0) close(pidfd);
+  return inTime;
+}
+
+// Waits for the child within the bound, else kills it; its wait status,
+// or none when it had to be killed.
+std::optional<int> reap(pid_t child, int milliseconds) {
+  const bool inTime = waitForEnd(child, milliseconds);
+  if (!inTime) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return inTime ? std::optional<int>(status) : std::nullopt;
+}
+
+constexpr uid_t kNobody = 65534;
+
+}  // namespace
+
 int runKilledAtFileSize(rlim_t bytes, const std::function<void()>& work) {
   const pid_t child = fork();
   if (child == 0) {
@@ -131,15 +161,56 @@ int runKilledAtFileSize(rlim_t bytes, const std::function<void()>& work) {
     _exit(0);
   }
   if (child < 0) return 0;
-  // The child's end makes its pidfd readable.
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  pollfd ended{pidfd, POLLIN, 0};
-  const bool inTime = pidfd >= 0 && poll(&ended, 1, 30000) == 1;
-  if (pidfd >= 0) close(pidfd);
-  if (!inTime) kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return inTime && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  const std::optional<int> status = reap(child, kChildBoundMs);
+  return status && WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
+}
+
+uid_t unprivilegedUser() { return geteuid() == 0 ? kNobody : geteuid(); }
+gid_t unprivilegedGroup() { return geteuid() == 0 ? kNobody : getegid(); }
+
+std::string runUnprivileged(const std::function<std::string()>& work) {
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) return "(no pipe)";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string result;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      result = "(privileges kept)";
+    } else {
+      try {
+        result = work();
+      } catch (const std::exception& e) {
+        result = std::string("(exception) ") + e.what();
+      }
+    }
+    for (std::size_t done = 0; done < result.size();) {
+      const ssize_t n = write(channel[1], result.data() + done, result.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  if (child < 0) {
+    close(channel[0]);
+    return "(no child)";
+  }
+  std::string result;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildBoundMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd readable{channel[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) != 1) break;
+    char buffer[4096];
+    const ssize_t n = read(channel[0], buffer, sizeof(buffer));
+    if (n <= 0) break;
+    result.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(channel[0]);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+  if (!reap(child, static_cast<int>(std::max<std::int64_t>(left.count(), 0)))) return "(child did not end)";
+  return result;
 }
 
 FolderVariables::FolderVariables() {

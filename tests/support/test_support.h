@@ -70,6 +70,15 @@ class FileSizeLimit {
 // it ended by itself (or had to be stopped after the wait).
 int runKilledAtFileSize(rlim_t bytes, const std::function<void()>& work);
 
+// The user and group whom permissions stop: "nobody" when the tests run as
+// root, else the user running them.
+uid_t unprivilegedUser();
+gid_t unprivilegedGroup();
+// Runs work in a child process as that user and returns what work
+// returned (an exception's text after "(exception) "), or a text saying
+// why it did not; waits at most 30 seconds.
+std::string runUnprivileged(const std::function<std::string()>& work);
+
 // Points the folder variables at a fresh install folder (a TempDir) that has
 // a "data" folder, so "%AppData%" and the folders under it are temporary
 // too; restores the real executable's folder for the next build of the

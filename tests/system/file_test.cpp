@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -214,6 +218,138 @@ TEST(File, ReplaceWritesThroughALinkAndKeepsTheFilesPermissions) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "synced"), fs::directory_iterator()), 1);
 }
 
+namespace {
+
+std::string replaceWith(const fs::path& path, const std::string& bytes) {
+  return TestSupport::exceptionText([&] {
+    File file;
+    file.openReplace(path.wstring());
+    file.write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    file.commit();
+  });
+}
+
+std::string openFailure(const fs::path& path) {
+  return "failed to open file.\n\n[Note]\n" + path.string() + "\n\n[Place]\nSystem::File::open()";
+}
+
+}  // namespace
+
+TEST(File, ReplaceWritesIntoADeviceOrAFifoAndNeverRenamesOverIt) {
+  TestSupport::TempDir dir;
+  const auto fifo = dir / "fifo", lonely = dir / "lonely", device = dir / "null", link = dir / "link";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(lonely.c_str(), 0644), 0);
+  fs::create_symlink(fifo, link);
+  // A null device of the test's own: a real one in /dev is never put at risk.
+  const bool haveDevice = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  // Opened before the save, the reader finds what was written in the pipe.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const auto drain = [&] {
+    std::string bytes(64, '\0');
+    const ssize_t n = read(reader, bytes.data(), bytes.size());
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return bytes;
+  };
+  struct Case {
+    fs::path path;
+    fs::file_type type;
+    std::string error, read;
+  };
+  std::vector<Case> cases = {
+      {fifo, fs::file_type::fifo, "(no exception)", "replacement"},
+      {link, fs::file_type::fifo, "(no exception)", "replacement"},
+      // Without a reader it fails at once rather than wait for one.
+      {lonely, fs::file_type::fifo, openFailure(lonely), ""},
+  };
+  if (haveDevice) cases.push_back({device, fs::file_type::character, "(no exception)", ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    TestSupport::LogCapture log;
+    EXPECT_EQ(replaceWith(c.path, "replacement"), c.error);
+    EXPECT_EQ(fs::status(c.path).type(), c.type);
+    EXPECT_EQ(drain(), c.read);
+    if (c.path == lonely) {
+      ASSERT_FALSE(log.ofType("ERROR").empty());
+      EXPECT_NE(log.ofType("ERROR")[0].message.find("No process is on the other end of the pipe."), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), haveDevice ? 4 : 3);
+  // A reader that leaves midway fails the write and ends nothing else.
+  File file;
+  ASSERT_EQ(TestSupport::exceptionText([&] { file.openReplace(fifo.wstring()); }), "(no exception)");
+  close(reader);
+  EXPECT_EQ(
+      TestSupport::exceptionText([&] { file.write("more", 4); }),
+      "WriteFile() failed.\n\n[Note]\nHRESULT: 0x8007006D\nThe pipe has been ended.\n\n[Place]\nSystem::File::write()");
+  if (!haveDevice) GTEST_SKIP() << "no device node can be made here; the FIFOs were tested";
+}
+
+TEST(File, ReplaceKeepsOwnerAndModeAndRefusesAFileTheUserMayNotWrite) {
+  TestSupport::TempDir dir;
+  const auto shared = dir / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all);  // anyone may make files there
+  const auto kept = shared / "kept.tvp2", locked = shared / "locked.tvp2";
+  const uid_t owner = TestSupport::unprivilegedUser();
+  const gid_t group = TestSupport::unprivilegedGroup();
+  for (const auto& [path, mode] : {std::pair{kept, 0640}, std::pair{locked, 0444}}) {
+    TestSupport::writeFile(path, "previous");
+    ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  // Another user's file (when root saves it), readable by its group.
+  EXPECT_EQ(replaceWith(kept, "replacement"), "(no exception)");
+  struct stat st {};
+  ASSERT_EQ(stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(TestSupport::readFile(kept), "replacement");
+  // Made read-only by its owner, in a folder where the owner may write.
+  EXPECT_EQ(TestSupport::runUnprivileged([&] { return replaceWith(locked, "replacement"); }), openFailure(locked));
+  EXPECT_EQ(TestSupport::readFile(locked), "previous");
+  ASSERT_EQ(stat(locked.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2);
+}
+
+TEST(File, AWritableFileThatCannotBeReplacedIsWrittenInPlace) {
+  TestSupport::TempDir dir;
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    bool otherOwner;  // the file is not the writer's own
+  };
+  std::vector<Case> cases = {{"a folder the user may not write", 0555, false}};
+  // Only root can give a file to another user.
+  if (geteuid() == 0) cases.push_back({"another user's file in a sticky folder", 01777, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto folder = dir / (c.otherOwner ? "sticky" : "locked");
+    fs::create_directories(folder);
+    const auto file = folder / "out.png";
+    TestSupport::writeFile(file, "previous, longer than its replacement");
+    if (!c.otherOwner) {
+      ASSERT_EQ(chown(file.c_str(), TestSupport::unprivilegedUser(), TestSupport::unprivilegedGroup()), 0);
+    }
+    ASSERT_EQ(chmod(file.c_str(), c.otherOwner ? 0666 : 0644), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    EXPECT_EQ(TestSupport::runUnprivileged([&] { return replaceWith(file, "replacement"); }), "(no exception)");
+    EXPECT_EQ(TestSupport::readFile(file), "replacement");
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    chmod(folder.c_str(), 0755);
+  }
+}
+
 TEST(File, WriteErrorDuringReplaceKeepsPreviousFile) {
   TestSupport::TempDir dir;
   const auto target = dir / "doc.ini";
@@ -249,6 +385,67 @@ TEST(File, AReplaceKilledMidwayLeavesNothingBehind) {
   EXPECT_EQ(TestSupport::readFile(target), "previous");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "no temporary file outlives the process";
+}
+
+// A text bounded for its reader (lines of 4 bytes, files of 16 here):
+// the CRs and the LF that end a line are not counted, a line may come in
+// several writes, and the write that would pass a limit is refused whole,
+// so the previous file stays.
+TEST(File, ATextLimitCountsAsItsReaderDoesAndRefusesAWriteWhole) {
+  constexpr std::size_t kNone = ~std::size_t{0};
+  struct Case {
+    const char* what;
+    std::vector<std::string> writes;
+    std::size_t refused;
+    const char* message;
+  };
+  const char* kLine = "ini file line too long.\n\n[Note]\nline ";
+  const char* kSize = "ini file too large.\n\n[Note]\nmore than 16 bytes";
+  const Case cases[] = {
+      {"line ends are not counted", {"abcd\r\n", "ef\r\r\n", "ijkl"}, kNone, nullptr},
+      {"a line across writes", {"ab", "cd", "e\r\n"}, 2, kLine},
+      {"CRs across writes before a LF", {"abcd\r", "\r", "\n"}, kNone, nullptr},
+      {"a byte after CRs", {"abcd\r", "\rx"}, 1, kLine},
+      {"a CR inside a line", {"ab\rcd\n"}, 0, kLine},
+      {"the third line of a write", {"abcd\nabcd\nabcde\n"}, 0, kLine},
+      {"the whole file", {"abc\r\n", "abc\r\n", "abc\r\n", "a"}, kNone, nullptr},
+      {"a byte more", {"abc\r\n", "abc\r\n", "abc\r\n", "ab"}, 3, kSize},
+  };
+  TestSupport::TempDir dir;
+  const auto target = dir / "doc.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSupport::writeFile(target, "previous");
+    File file;
+    file.openReplace(target.wstring());
+    file.limitText(16, 4);
+    std::string written;
+    std::size_t refused = kNone;
+    for (std::size_t i = 0; i < c.writes.size() && refused == kNone; ++i) {
+      const std::string& bytes = c.writes[i];
+      const std::string error =
+          TestSupport::exceptionText([&] { file.write(bytes.data(), static_cast<std::uint32_t>(bytes.size())); });
+      if (error == "(no exception)") {
+        written += bytes;
+        continue;
+      }
+      refused = i;
+      EXPECT_TRUE(c.message != nullptr && error.rfind(c.message, 0) == 0) << error;
+      EXPECT_EQ(file.getSize(), written.size()) << "nothing of the refused write";
+    }
+    EXPECT_EQ(refused, c.refused);
+    if (refused == kNone) file.commit();
+    file.close();
+    EXPECT_EQ(TestSupport::readFile(target), refused == kNone ? written : "previous");
+  }
+  File unbounded;
+  unbounded.openReplace(target.wstring());
+  unbounded.limitText(16, 4);
+  unbounded.close();
+  unbounded.openReplace(target.wstring());
+  unbounded.write("no limit after a close\n", 23);
+  unbounded.commit();
+  EXPECT_EQ(TestSupport::readFile(target), "no limit after a close\n");
 }
 
 TEST(File, DeleteFileGuardRemovesItsFile) {

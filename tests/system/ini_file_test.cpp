@@ -249,6 +249,49 @@ TEST_F(IniFileTest, WriteKeyValueWritesOneUtf8Line) {
             "name=\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88\r\nempty=\r\n");
 }
 
+// What a save writes, a load reads whole: the longest line and the largest
+// file go out and come back; a byte more of either is refused before the
+// previous file is replaced. The file limit is lowered here: it is the one
+// the reader takes too.
+TEST_F(IniFileTest, WhatSavesAtTheLimitsLoadsAndABytePastThemIsNotSaved) {
+  struct Restore {
+    ~Restore() { IniFile::setMaxFileBytesForTesting(0); }
+  } restore;
+  struct Case {
+    const char* what;
+    std::uint64_t fileLimit;  // 0: the real one
+    std::size_t value;        // bytes of the value in "[s]\r\nk=<value>\r\n"
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"the longest line", 0, IniFile::kMaxLineBytes - 2, nullptr},
+      {"a line a byte longer", 0, IniFile::kMaxLineBytes - 1, "ini file line too long."},
+      {"the largest file", 4096, 4096 - 9, nullptr},
+      {"a file a byte larger", 4096, 4096 - 8, "ini file too large."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSupport::writeFile(dir / "doc.ini", "[s]\r\nk=previous\r\n");
+    IniFile::setMaxFileBytesForTesting(c.fileLimit);
+    {
+      IniFile document;
+      document.getValue("s", "k").text.assign(c.value, 'x');
+      const std::string error = TestSupport::exceptionText([&] { IniFile::Save(document, path("doc.ini")); });
+      if (c.refusal != nullptr) {
+        EXPECT_EQ(error.rfind(c.refusal, 0), 0u) << error;
+        EXPECT_EQ(TestSupport::readFile(dir / "doc.ini"), "[s]\r\nk=previous\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+        continue;
+      }
+      EXPECT_EQ(error, "(no exception)");
+    }
+    IniFile back;
+    back.loadFile(path("doc.ini"));
+    EXPECT_EQ(back.getLongLine(), 0);
+    EXPECT_EQ(back.getSection("s").findValue("k").text.size(), c.value);
+  }
+}
+
 TEST_F(IniFileTest, ModifiedDocumentSavesOnDestruction) {
   TestSupport::writeFile(dir / "main.ini", "[s]\nk=old\n");
   {

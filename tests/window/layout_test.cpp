@@ -246,3 +246,95 @@ TEST_F(LayoutTest, PlacementsPersistAcrossRuns) {
 }
 
 }  // namespace
+
+// Clients that name a least size, at the program's first size: a client
+// area of 1280 x 720.
+class LeastSizeTest : public WindowTest::WindowFixture {
+ protected:
+  LeastSizeTest() : WindowFixture("w=1280\r\nh=720\r\n") {
+    startWindows();
+    windows_ = std::make_unique<DefaultWindows>();
+    for (StandIn* client : windows_->all()) client->minimumSize = {160, 90};
+    windows_->edit->minimumSize = {420, 126};
+    windows_->setting->minimumSize = {200, 106};
+    windows_->time->minimumSize = {200, 120};
+    windows_->text->minimumSize = {200, 96};
+    windows_->log->minimumSize = {200, 72};
+    service().updateLayout();
+  }
+  ~LeastSizeTest() override { windows_.reset(); }
+
+  // Every visible client inside the docking area, none over another.
+  void expectTiled() {
+    const std::vector<StandIn*> all = windows_->all();
+    for (const StandIn* a : all) {
+      if (!a->isVisible()) continue;
+      SCOPED_TRACE(a->windowId);
+      const Window::Rect& r = a->bounds;
+      EXPECT_TRUE(r.x >= 1 && r.y >= 0 && r.width > 0 && r.height > 0);
+      EXPECT_LE(r.x + r.width, 1280 - 1);
+      EXPECT_LE(r.y + r.height, 720 - 24);
+      for (const StandIn* b : all) {
+        if (b == a || !b->isVisible()) continue;
+        const Window::Rect& o = b->bounds;
+        EXPECT_TRUE(r.x + r.width <= o.x || o.x + o.width <= r.x || r.y + r.height <= o.y || o.y + o.height <= r.y)
+            << b->windowId;
+      }
+    }
+  }
+
+  std::unique_ptr<DefaultWindows> windows_;
+};
+
+// The log, the time and the text window shown one after the other, then
+// the colour window: where the window has room for every least size, each
+// client keeps its own (the timeline three layers high and wide enough to
+// work in), the others giving way; hidden again, the layout is what it was.
+TEST_F(LeastSizeTest, ShownWindowsLeaveEveryClientItsLeastSize) {
+  DefaultWindows& w = *windows_;
+  std::map<StandIn*, Window::Rect> before;
+  for (StandIn* client : w.all()) before[client] = client->bounds;
+  const std::vector<StandIn*> shown = {w.log.get(), w.time.get(), w.text.get(), w.color.get()};
+  for (StandIn* client : shown) {
+    SCOPED_TRACE(client->windowId);
+    service().toggleClient(*client);
+    for (const StandIn* each : w.all()) {
+      if (!each->isVisible()) continue;
+      SCOPED_TRACE(each->windowId);
+      EXPECT_GE(each->bounds.width, each->minimumSize.width);
+      EXPECT_GE(each->bounds.height, each->minimumSize.height);
+    }
+    expectTiled();
+  }
+  for (auto client = shown.rbegin(); client != shown.rend(); ++client) service().toggleClient(**client);
+  for (const auto& [client, rect] : before) {
+    SCOPED_TRACE(client->windowId);
+    EXPECT_EQ(client->bounds, rect);
+  }
+  // Nor can a splitter drag take the timeline below three layers.
+  service().toggleClient(*w.log);
+  const Window::Rect edit = w.edit->bounds;
+  ASSERT_TRUE(service().hitSplitter(edit.x + edit.width / 2, edit.y - 2) && service().collectSplitter());
+  service().dragSplitter(0, edit.height);
+  service().procCaptureLost();
+  EXPECT_GE(w.edit->bounds.height, 126);
+  expectTiled();
+}
+
+// Where the least sizes do not fit, what there is is shared in proportion
+// to them, and the clients still tile the docking area.
+TEST_F(LeastSizeTest, WithoutRoomTheShortfallIsSharedByLeastSize) {
+  DefaultWindows& w = *windows_;
+  for (StandIn* client : {w.log.get(), w.time.get(), w.text.get()}) service().toggleClient(*client);
+  service().resize(600, 300);
+  std::int32_t row = 0, least = 0;
+  for (const StandIn* client : {w.edit.get(), w.time.get(), w.text.get()}) {
+    row += client->bounds.width + 5;
+    least += client->minimumSize.width + 5;
+  }
+  for (const StandIn* client : {w.edit.get(), w.time.get(), w.text.get()}) {
+    SCOPED_TRACE(client->windowId);
+    EXPECT_NEAR(client->bounds.width + 5, (client->minimumSize.width + 5) * row / least, 2);
+  }
+  EXPECT_GT(w.edit->bounds.height, 0);
+}

@@ -282,6 +282,11 @@ class RenderTarget {
 };
 using DeviceContext = RenderTarget;
 
+// Tests: while a recorder is set (an empty one stops it), it is handed the
+// whole text of every layout that drawTextLayout draws, on the drawing
+// thread, in drawing order: what the windows show as text.
+void setDrawnTextRecorder(std::function<void(const std::wstring& text)> recorder);
+
 class Device {
  public:
   HRESULT createDeviceContext(std::shared_ptr<DeviceContext>* context);

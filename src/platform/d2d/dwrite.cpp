@@ -11,14 +11,15 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <tuple>
-#include <vector>
+#include <atomic>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cwctype>
 #include <map>
 #include <mutex>
+#include <tuple>
+#include <vector>
 
 namespace Platform::DWrite {
 namespace {
@@ -513,11 +514,33 @@ HRESULT TextLayout::hitTestTextRange(std::uint32_t position, std::uint32_t lengt
 
 namespace Platform::D2d {
 
+namespace {
+
+// Off (one relaxed load a text) but in tests that read what is drawn.
+std::atomic<bool> recording{false};
+std::mutex recorderMutex;
+std::function<void(const std::wstring&)> recorder;
+
+void recordDrawnText(const QString& text) {
+  if (!recording.load(std::memory_order_relaxed)) return;
+  std::lock_guard lock(recorderMutex);
+  if (recorder) recorder(text.toStdWString());
+}
+
+}  // namespace
+
+void setDrawnTextRecorder(std::function<void(const std::wstring& text)> made) {
+  std::lock_guard lock(recorderMutex);
+  recorder = std::move(made);
+  recording.store(static_cast<bool>(recorder), std::memory_order_relaxed);
+}
+
 // Here, beside the layout it draws.
 void RenderTarget::drawTextLayout(Point2F origin, const DWrite::TextLayout& layout, Brush& brush,
                                   std::uint32_t options) {
   QPainter* painter = activePainter(*this);
   if (painter == nullptr || !DWrite::haveApplication()) return;
+  recordDrawnText(layout.impl->text);
   QTextLayout text(layout.impl->text, layout.impl->font);
   DWrite::layOut(*layout.impl, text);
   painter->save();

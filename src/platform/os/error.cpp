@@ -36,11 +36,13 @@ constexpr Message kWin32Messages[] = {
     {123, "The filename, directory name, or volume label syntax is incorrect."},
     {126, "The specified module could not be found."},
     {127, "The specified procedure could not be found."},
+    {132, "The file pointer cannot be set on the specified device or file."},
     {145, "The directory is not empty."},
     {170, "The requested resource is in use."},
     {183, "Cannot create a file when that file already exists."},
     {206, "The filename or extension is too long."},
     {223, "The file size exceeds the limit allowed and cannot be saved."},
+    {233, "No process is on the other end of the pipe."},
     {267, "The directory name is invalid."},
     {298, "Too many posts were made to a semaphore."},
     {1400, "Invalid window handle."},
@@ -86,6 +88,8 @@ std::uint32_t win32FromErrno(int e) {
     case EBUSY:
     case ETXTBSY: return ERROR_BUSY;
     case EPIPE: return ERROR_BROKEN_PIPE;
+    case ESPIPE: return ERROR_SEEK_ON_DEVICE;
+    case ENXIO: return ERROR_NOT_READY;
     case ETIMEDOUT: return ERROR_TIMEOUT;
     case ENOTSUP: return ERROR_NOT_SUPPORTED;
     case EIO: return ERROR_READ_FAULT;

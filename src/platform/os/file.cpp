@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "platform/os/error.h"
 
@@ -195,19 +196,115 @@ FileHandle openTemporaryFile(const std::string& target, std::string& temporaryPa
   return fd;
 }
 
-}  // namespace
+// Opens what stands at target for writing, never waiting for a FIFO's
+// reader; errno tells why not (ENOENT: nothing there).
+int openExisting(const std::string& target) {
+  int fd;
+  do {
+    fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
-FileHandle createTemporaryFile(std::string& target, std::string& temporaryPath) {
-  temporaryPath.clear();
-  target = followLinks(target);
-  if (getPathType(target) == PathType::Directory) {
-    setLastError(ERROR_ACCESS_DENIED);
+void failExisting(const std::string& target, int error) {
+  struct stat st;
+  if (error == ENXIO && ::stat(target.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    setLastError(ERROR_PIPE_NOT_CONNECTED);
+    return;
+  }
+  setLastErrorForPath(error, target);
+}
+
+// Whether the sticky bit of target's folder keeps this process from
+// renaming over the file: only its owner, the folder's or root may.
+bool stickyKeepsOut(const std::string& target, const struct stat& file) {
+  struct stat folder;
+  if (::stat(parentOf(target).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return false;
+  const uid_t self = ::geteuid();
+  return self != 0 && self != file.st_uid && self != folder.st_uid;
+}
+
+// The new file takes what the replaced one had, as far as the process may
+// give it: a user who may not give the owner still keeps the group.
+void takeOwnerAndMode(FileHandle fd, const struct stat& replaced) {
+  if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+    // The file stays the process's own.
+  }
+  ::fchmod(fd, replaced.st_mode & 07777);
+}
+
+void ignorePipeSignal(int) {}
+
+// A reader that leaves a FIFO midway would end the process with SIGPIPE.
+// With a handler the write fails with EPIPE instead; unlike an ignored
+// signal, a handler is not passed on to the programs the process starts.
+void keepPipesFromEndingTheProcess() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL) {
+      return;
+    }
+    struct sigaction action {};
+    action.sa_handler = ignorePipeSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+  });
+}
+
+// Writes into target itself from now on: its writes may block again, and
+// a regular file starts empty.
+FileHandle writeInPlace(FileHandle fd, const struct stat& st, Replacement& replacement) {
+  if (!S_ISREG(st.st_mode)) keepPipesFromEndingTheProcess();
+  replacement.inPlace = true;
+  replacement.temporaryPath.clear();
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    setLastErrorFromErrno(errno);
+    ::close(fd);
     return kInvalidFile;
   }
-  const FileHandle fd = openTemporaryFile(target, temporaryPath);
-  struct stat replaced;
-  if (fd != kInvalidFile && ::stat(target.c_str(), &replaced) == 0) ::fchmod(fd, replaced.st_mode & 07777);
   return fd;
+}
+
+}  // namespace
+
+FileHandle openReplacement(const std::string& path, Replacement& replacement) {
+  replacement = {};
+  replacement.target = followLinks(path);
+  const std::string& target = replacement.target;
+  const int existing = openExisting(target);
+  if (existing < 0) {
+    if (errno != ENOENT) {
+      failExisting(target, errno);
+      return kInvalidFile;
+    }
+    return openTemporaryFile(target, replacement.temporaryPath);
+  }
+  struct stat st;
+  if (::fstat(existing, &st) != 0) {
+    setLastErrorFromErrno(errno);
+    ::close(existing);
+    return kInvalidFile;
+  }
+  // A rename would put a plain file in place of a device or a FIFO.
+  if (!S_ISREG(st.st_mode) || stickyKeepsOut(target, st)) return writeInPlace(existing, st, replacement);
+  const FileHandle fd = openTemporaryFile(target, replacement.temporaryPath);
+  if (fd != kInvalidFile) {
+    ::close(existing);
+    takeOwnerAndMode(fd, st);
+    return fd;
+  }
+  // A folder that takes no new file: the file, which may be written, is.
+  if (getLastError() == ERROR_ACCESS_DENIED) return writeInPlace(existing, st, replacement);
+  const std::uint32_t error = getLastError();
+  ::close(existing);
+  setLastError(error);
+  return kInvalidFile;
 }
 
 void setUnnamedTemporaryFilesForTesting(bool allowed) { g_unnamedAllowed.store(allowed); }
@@ -248,16 +345,50 @@ bool fileSize(FileHandle file, std::uint64_t& size) {
   return true;
 }
 
+bool fileSizeAndTime(FileHandle file, std::uint64_t& size, std::uint64_t& lastWriteTime) {
+  struct stat st;
+  if (::fstat(file, &st) != 0) {
+    setLastErrorFromErrno(errno);
+    return false;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  lastWriteTime = fileTime(st.st_mtim);
+  return true;
+}
+
 bool flushFile(FileHandle file) {
-  if (::fsync(file) != 0) {
+  // EINVAL: a device or a pipe, with nothing to write through.
+  if (::fsync(file) != 0 && errno != EINVAL) {
     setLastErrorFromErrno(errno);
     return false;
   }
   return true;
 }
 
-bool publishTemporaryFile(FileHandle file, const std::string& temporaryPath, const std::string& target) {
-  if (!temporaryPath.empty()) return renameDurably(temporaryPath, target);
+namespace {
+
+// Whether a rename may put a file at target: nothing there, a regular
+// file, or a link (a rename replaces the link, never what it names); not
+// a device or a FIFO put there since target was opened.
+bool isReplaceable(const std::string& target) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    setLastErrorForPath(errno, target);
+    return false;
+  }
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return true;
+  setLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
+
+}  // namespace
+
+bool publishReplacement(FileHandle file, const Replacement& replacement) {
+  if (replacement.inPlace) return true;
+  const std::string& target = replacement.target;
+  if (!isReplaceable(target)) return false;
+  if (!replacement.temporaryPath.empty()) return renameDurably(replacement.temporaryPath, target);
   // An unnamed file gets a name of its own first (a link cannot replace a
   // file), which is renamed over target at once.
   const std::string self = "/proc/self/fd/" + std::to_string(file);

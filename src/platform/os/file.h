@@ -22,24 +22,39 @@ enum class FileCreation {
 // ERROR_FILE_NOT_FOUND, a missing folder ERROR_PATH_NOT_FOUND, a directory
 // ERROR_ACCESS_DENIED.
 FileHandle openFile(const std::string& path, bool write, FileCreation creation);
-// Creates a new file in the folder of target for writing. Where the file
-// system allows it the file has no name yet (temporaryPath empty), so it
-// vanishes with the process however that ends; elsewhere it gets a unique
-// name beside target, returned in temporaryPath. A symbolic link at target
-// is followed: target becomes the file it names, which is the one to be
-// replaced. The new file takes the permission bits of the file it replaces.
-// A folder at target fails at once (ERROR_ACCESS_DENIED), as it could never
-// be replaced. Named temporaries of target that a process no longer running
-// left behind (a save killed midway) are removed first.
-FileHandle createTemporaryFile(std::string& target, std::string& temporaryPath);
-// Tests: whether createTemporaryFile may make unnamed files (true at
-// start); false behaves as file systems that refuse them (FAT media).
+// How a whole-document save reaches its path (openReplacement).
+struct Replacement {
+  std::string target;         // the file written, links followed
+  std::string temporaryPath;  // a named temporary file beside target, else empty
+  bool inPlace = false;       // the writes go into target itself
+};
+// Opens a file for a whole document that is to take path's place, so that
+// a save that fails or is killed midway leaves the file there as it was: a
+// new file in target's folder, without a name where the file system
+// allows it (so it vanishes with the process however that ends), else
+// under a unique name beside target. Named temporaries of target that a
+// process no longer running left behind (a save killed midway) are removed
+// first. A symbolic link at path is followed: target becomes the file it
+// names, which is the one replaced, and the link stays (a link to nothing
+// is replaced itself). The new file takes the permission bits, the group
+// and, where the process may give it, the owner of the file it replaces.
+// Where a rename cannot keep what stands at target, target itself is
+// opened and written (inPlace): anything but a regular file (a device, a
+// FIFO; one without a reader fails at once, ERROR_PIPE_NOT_CONNECTED,
+// rather than wait for one), and a regular file that the process may
+// write but not replace (a folder it cannot write, another user's file in
+// a sticky folder), truncated first. A folder at target, or a file the
+// process may not write, fails at once (ERROR_ACCESS_DENIED).
+FileHandle openReplacement(const std::string& path, Replacement& replacement);
+// Tests: whether openReplacement may make unnamed files (true at start);
+// false behaves as file systems that refuse them (FAT media).
 void setUnnamedTemporaryFilesForTesting(bool allowed);
-// Gives a file made by createTemporaryFile the name target, replacing a
-// file there in one step, and makes the change durable. The handle stays
-// open; on failure nothing of the new file is left under any name but
-// temporaryPath.
-bool publishTemporaryFile(FileHandle file, const std::string& temporaryPath, const std::string& target);
+// Gives a file made by openReplacement the target's name, replacing a
+// file there in one step, and makes the change durable; written in place,
+// the file is already there. Never renames over what is no regular file
+// by then. The handle stays open; on failure nothing of the new file is
+// left under any name but temporaryPath.
+bool publishReplacement(FileHandle file, const Replacement& replacement);
 void closeFile(FileHandle file);
 // A file that lives in memory only, without a name, open for reading and
 // writing; it goes with its last handle.
@@ -51,7 +66,10 @@ bool readFile(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t& 
 bool writeFile(FileHandle file, const void* buffer, std::uint32_t size, std::uint32_t& done);
 bool seekFile(FileHandle file, std::int64_t position);
 bool fileSize(FileHandle file, std::uint64_t& size);
-// Writes the file's data through to the disk.
+// The size and the last write time (100 ns units since 1601-01-01 UTC).
+bool fileSizeAndTime(FileHandle file, std::uint64_t& size, std::uint64_t& lastWriteTime);
+// Writes the file's data through to the disk; a device or a pipe, which
+// has nothing to write through, passes.
 bool flushFile(FileHandle file);
 
 bool deleteFile(const std::string& path);

@@ -152,22 +152,22 @@ class AltStack {
   stack_t previous_{};
 };
 
-void ensureAltStack() {
+}  // namespace
+
+void ensureFaultStack() {
   thread_local AltStack stack;
   stack.ensure();
 }
 
-}  // namespace
-
 void setFatalFaultHandler(FatalFaultHandler handler) {
   installHandlers();
-  if (handler != nullptr) ensureAltStack();
+  if (handler != nullptr) ensureFaultStack();
   g_fatal.store(handler);
 }
 
 bool callGuarded(void (*fn)(void*), void* context, FaultReport& report) {
   installHandlers();
-  ensureAltStack();
+  ensureFaultStack();
   GuardFrame frame;
   frame.previous = t_frame;
   if (sigsetjmp(frame.env, 1) != 0) {

@@ -32,6 +32,12 @@ bool callGuarded(void (*fn)(void*), void* context, FaultReport& report);
 using FatalFaultHandler = void (*)(int signal);
 void setFatalFaultHandler(FatalFaultHandler handler);
 
+// Gives the calling thread its alternate signal stack (once), so that a
+// fault on it, an overflow of its own stack included, still reaches the
+// handlers. Each thread the program starts calls it first; a guarded call
+// and setFatalFaultHandler do it for theirs.
+void ensureFaultStack();
+
 // The file name of the loaded module whose image holds the address, or an
 // empty string when none does.
 std::string moduleOfAddress(const void* address);

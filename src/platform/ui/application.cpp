@@ -109,6 +109,10 @@ Application::~Application() {
   delete g_loop->parent;
   // Tasks still queued are destroyed now, which frees what they carry.
   UiThread::unbind();
+  // Input the display still queues (the move that setting the cursor makes,
+  // when no loop ran after it) is delivered now, to no window: left queued
+  // it would reach the next application, naming devices that are gone.
+  QCoreApplication::processEvents();
   delete g_loop->app;
   delete g_loop;
   g_loop = nullptr;

@@ -57,6 +57,9 @@ struct DialogScript {
   std::deque<std::optional<std::wstring>> menuAnswers;
   // Each drag drops where its answer says; none (or no answer) cancels.
   std::deque<std::optional<DragDropAnswer>> dragAnswers;
+  // Whether a program takes what shellOpen is asked to open; with no
+  // answer waiting one does.
+  std::deque<bool> shellAnswers;
   std::vector<ShownBox> boxes;
   std::vector<ShownFileDialog> fileDialogs;
   std::vector<std::wstring> dialogTitles;

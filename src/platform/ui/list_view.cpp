@@ -264,6 +264,23 @@ int listViewGetItemCount(HCONTROL list) {
   return view != nullptr ? static_cast<int>(view->model_.lines.size()) : 0;
 }
 
+int listViewGetColumnCount(HCONTROL list) {
+  ListView* view = listOf(list);
+  return view != nullptr ? static_cast<int>(view->model_.titles.size()) : 0;
+}
+
+std::wstring listViewGetColumnTitle(HCONTROL list, int column) {
+  ListView* view = listOf(list);
+  if (view == nullptr) return {};
+  return view->model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdWString();
+}
+
+std::wstring listViewGetItemText(HCONTROL list, int line, int column) {
+  ListView* view = listOf(list);
+  if (!validLine(view, line) || column < 0 || column >= static_cast<int>(view->model_.titles.size())) return {};
+  return view->model_.data(view->model_.index(line, column), Qt::DisplayRole).toString().toStdWString();
+}
+
 bool listViewGetItemParam(HCONTROL list, int line, LPARAM* param) {
   ListView* view = listOf(list);
   if (!validLine(view, line) || param == nullptr) return false;

@@ -90,6 +90,11 @@ int listViewInsertColumn(HCONTROL list, int column, const std::wstring& title, s
 // The new line's index (a line past the end appends), -1 on failure.
 int listViewInsertItem(HCONTROL list, int line, LPARAM param);
 int listViewGetItemCount(HCONTROL list);
+int listViewGetColumnCount(HCONTROL list);
+// The column's title and a cell's text as the view shows them (a cell's
+// asked for as when it is drawn); empty out of range.
+std::wstring listViewGetColumnTitle(HCONTROL list, int column);
+std::wstring listViewGetItemText(HCONTROL list, int line, int column);
 bool listViewGetItemParam(HCONTROL list, int line, LPARAM* param);
 bool listViewSetItemParam(HCONTROL list, int line, LPARAM param);
 // The line whose parameter it is, -1 when none.
