@@ -336,7 +336,13 @@ TEST_F(LifecycleTest, ProjectsAtTheReadLimitsSaveAndOpenAndABytePastThemIsNotSav
       edit().onApplicationExit();
       edit().editResume = 0;
     }
-    EXPECT_EQ(errors(), std::vector<std::wstring>(c.fileLimit != 0 ? 3 : 1, L"プロジェクトの保存に失敗しました"));
+    // Each box names its file and the limit passed.
+    ASSERT_EQ(errors().size(), c.fileLimit != 0 ? 3u : 1u);
+    for (const std::wstring& error : errors()) {
+      EXPECT_EQ(error.rfind(L"プロジェクトの保存に失敗しました\n/", 0), 0u) << System::toUtf8(error);
+      EXPECT_NE(error.find(c.fileLimit != 0 ? L"\nini file too large." : L"\nini file line too long."), std::wstring::npos)
+          << System::toUtf8(error);
+    }
     EXPECT_TRUE(modified());
     EXPECT_EQ(fs::last_write_time(folder / "p.tvp2"), savedTime);
     EXPECT_EQ(size(), savedSize);
