@@ -10,6 +10,7 @@
 #include "component/time_gauge.h"
 #include "edit/edit_command.h"
 #include "effect/effect_service.h"
+#include "effect/neighbours.h"
 #include "platform/ui/input.h"
 #include "system/file_name.h"
 #include "system/translate_service.h"
@@ -441,7 +442,7 @@ bool EditLayerObjectControl::procDrop(std::int32_t x, std::int32_t y, Window::Dr
     }
     const wchar_t* name = registry != nullptr ? registry->getInputEffectName(file) : nullptr;
     if (name == nullptr || *name == 0) {
-      Event::EventService::postError(L"このファイルには対応していません");
+      Effect::postUnsupportedFile(file, 0);
       return false;
     }
     Edit::EditCommand::createObjectFromFile(name, layer++, frame, file);

@@ -10,6 +10,7 @@
 #include "edit/edit_command.h"
 #include "edit/scene.h"
 #include "effect/effect_service.h"
+#include "effect/neighbours.h"
 #include "system/file_name.h"
 #include "system/log.h"
 #include "system/translate_service.h"
@@ -72,7 +73,7 @@ bool PreviewEditComponent::procDrop(std::int32_t, std::int32_t, Window::DropInfo
     }
     const wchar_t* input = effects != nullptr ? effects->getInputEffectName(path) : nullptr;
     if (input == nullptr) {
-      Dialog::postError(L"このファイルには対応していません");
+      Effect::postUnsupportedFile(path, 0);
       return false;
     }
     Edit::EditCommand::createObjectFromFile(input, layer++, frame, path);

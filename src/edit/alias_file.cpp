@@ -153,6 +153,7 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
   std::vector<std::shared_ptr<Object>> placed;
   try {
     System::IniFile document;
+    document.sectionLimit = FileForm::kMaxFileSections;
     document.loadFile(path);
     if (isEffectAlias(path) || document.hasSection(kObjectSection)) {
       UpdateSection section = edit->beginUpdate();
@@ -202,6 +203,7 @@ void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& 
   EnteredCode entered;
   try {
     System::IniFile document;
+    document.sectionLimit = FileForm::kMaxFileSections;
     document.loadFile(path);
     UpdateSection section = edit->beginUpdate();
     section.recordUndo();

@@ -33,6 +33,11 @@ std::int32_t checkSceneValue(const System::IniFile::SectionRef& section, const c
                              std::int32_t maximum, const char* place);
 constexpr std::int32_t kMaxImageSide = 16384;
 
+// The most sections a project or legacy object file is read with: each
+// object and effect takes kilobytes in memory, so a small file of a million
+// would take gigabytes. 100,000 objects of three effects fit.
+constexpr std::size_t kMaxFileSections = 400000;
+
 // The frames of a "frame" value: at least two numbers ("not enough frame
 // number list."), the last not before the first ("invalid frame number
 // list."); both with the place.

@@ -148,6 +148,7 @@ std::string convertTrackValue(const std::string& legacy) {
 
 void loadSceneFromMto(Scene& scene, const std::wstring& path) {
   System::IniFile document;
+  document.sectionLimit = FileForm::kMaxFileSections;
   document.loadFile(path, false, true);
   if (!document.hasSection("montax")) {
     throw System::makeException("Edit::ProjectConvert::loadSceneFromMto", "montax section not found");

@@ -383,6 +383,7 @@ void Project::writeProjectFile(System::File& file, bool unsaved) const {
 bool Project::loadProjectFile(const std::wstring& filePath) {
   constexpr const char* kPlace = "Edit::Project::loadProjectFile";
   System::IniFile document;
+  document.sectionLimit = FileForm::kMaxFileSections;
   document.loadFile(filePath);
   // A value cut out would be missing from the next save.
   if (const int line = document.getLongLine(); line != 0) {

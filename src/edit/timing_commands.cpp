@@ -420,8 +420,8 @@ bool createSceneFromFile(const std::wstring& path) {
   EditService& service = editService();
   const wchar_t* effectName =
       Effect::EffectService::Get() != nullptr ? Effect::EffectService::Get()->getInputEffectName(path) : nullptr;
-  const auto refuse = [] {
-    postError(L"このファイルには対応していません");
+  const auto refuse = [&path] {
+    Effect::postUnsupportedFile(path, 0);
     return false;
   };
   if (effectName == nullptr) return refuse();

@@ -228,7 +228,16 @@ class MediaFileServices {
   virtual bool isImageExtension(const std::wstring&) { return false; }
   // Opened as video first, then as audio; none when no plugin reads it.
   virtual std::optional<InputFileInfo> openAnyType(const std::wstring& path) = 0;
+  // Why the file does not open as media of the kind (0 either, 1 video,
+  // 2 audio): its name and the reason for the user, on two lines; empty
+  // when it opens. Without an answer, the name alone.
+  virtual std::wstring describeOpenFailure(const std::wstring& path, std::int32_t) { return path; }
 };
+
+// Tells the user, after the current operation, that a media file cannot be
+// used: "このファイルには対応していません", the file and why it does not open as
+// the kind (as describeOpenFailure); without the input service, the file.
+void postUnsupportedFile(const std::wstring& path, std::int32_t kind);
 
 // What effect anchors ask of the edit model, rendering and the windows.
 // The drawing side runs on a render thread with the edit data held for

@@ -223,8 +223,8 @@ bool InputMovieEffect::notifyMediaEvent(NotifyEvent& event) {
           fitObjectLength(event, true);
           return true;
         }
+        postUnsupportedFile(fileItem->path, mediaKind);
         fileItem->setFilePath(std::wstring());
-        Edit::postError(L"このファイルには対応していません");
         return false;
       }
       return false;

@@ -18,12 +18,19 @@
 #include "system/file.h"
 #include "system/file_name.h"
 #include "system/string_util.h"
+#include "system/translate_service.h"
 
 namespace Effect {
 
 namespace {
 
-constexpr const wchar_t* kUnsupportedFile = L"このファイルには対応していません";
+// A custom figure that does not load, named with why.
+void postUnsupportedFigure(const std::wstring& path) {
+  const wchar_t* why = System::File::whyNoFile(path);
+  Edit::postError(L"このファイルには対応していません",
+                  System::displayPath(path) + L"\n" +
+                      Translate::translate(Translate::Table::Message, why != nullptr ? why : L"SVGファイルとして読み込めません"));
+}
 
 // A path split as "^(.+?)([0-9]+)(\.[^.]+)$" splits it: the shortest
 // non-empty prefix, the last run of digits before the extension, and the
@@ -156,8 +163,8 @@ bool ImageLoad::notifyEvent(NotifyEvent& event) {
       }
       if (file.path.empty()) return false;
       if (openVideo(file.path)) return true;
+      postUnsupportedFile(file.path, Plugin::InputService::kVideo);
       file.setFilePath(std::wstring());
-      Edit::postError(kUnsupportedFile);
       return false;
     case kNotifyFileDropped:
       markUnbuilt();
@@ -217,9 +224,9 @@ bool FigureLoad::notifyEvent(NotifyEvent& event) {
       return true;
     case kNotifyItemChanged:
       if (figure.choice == -1 && !Media::SvgDocument::canLoadFile(figure.path)) {
+        postUnsupportedFigure(figure.path);
         figure.choice = 1;  // "円"
         figure.path.clear();
-        Edit::postError(kUnsupportedFile);
         return false;
       }
       return true;

@@ -16,8 +16,10 @@
 #include "system/file.h"
 #include "system/file_name.h"
 #include "system/log.h"
+#include "system/event_service.h"
 #include "system/string_util.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace Effect {
 
@@ -62,6 +64,15 @@ struct Extent {
 Extent extentOf(const Media::TextDraw& drawer) {
   return {std::ceil(drawer.maxX + drawer.marginLeft + drawer.marginRight),
           std::ceil(drawer.maxY + drawer.marginTop + drawer.marginBottom)};
+}
+
+// A text whose layout ran out of time is told once, with its start, however
+// many frames show it cut.
+void reportCut(const Media::TextDraw& drawer, const std::wstring& text) {
+  if (!drawer.cut) return;
+  Event::EventService::postErrorOnce(
+      std::wstring(Translate::translate(Translate::Table::Message, L"テキストが長すぎるため、途中までを表示します")) + L"\n" +
+      text.substr(0, 40));
 }
 
 }  // namespace
@@ -178,6 +189,7 @@ std::unique_ptr<Media::ResourceBuffer> TextInput::inputVideo(Render::RenderObjec
   drawer->drawLines(nullptr);
   if (perCharacter.value) {
     drawCharacters(context, *drawer);
+    reportCut(*drawer, laidOut);
     return nullptr;
   }
   const Extent size = extentOf(*drawer);
@@ -190,6 +202,7 @@ std::unique_ptr<Media::ResourceBuffer> TextInput::inputVideo(Render::RenderObjec
   context.cx = size.width * place.anchorX;
   context.cy = size.height * place.anchorY;
   drawer->draw(*image);
+  reportCut(*drawer, laidOut);
   return image;
 }
 

@@ -94,6 +94,13 @@ bool ImageService::canLoadFile(const std::wstring& path, ImageInfo& info) {
   return can;
 }
 
+bool ImageService::isTooLarge(const std::wstring& path) {
+  std::unique_ptr<Wic::Decoder> decoder;
+  std::unique_ptr<Wic::FrameDecode> frame;
+  return Platform::succeeded(Wic::Decoder::createFromFilename(path, &decoder)) &&
+         decoder->getFrame(0, &frame) == Wic::WINCODEC_ERR_VALUEOUTOFRANGE;
+}
+
 std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path) {
   constexpr const char* kPlace = "Media::ImageService::loadFromFile";
   OpenedFrame opened = openFrame(path, kPlace);

@@ -40,6 +40,9 @@ class ImageService : public System::Service<ImageService> {
                   const Option* option = nullptr);
   // Throws when the file cannot be opened as an image.
   bool canLoadFile(const std::wstring& path, ImageInfo& info);
+  // Whether the file's picture has more pixels than any image the device
+  // takes, so that it is never decoded.
+  bool isTooLarge(const std::wstring& path);
   // The first frame as format 28 (straight alpha).
   std::shared_ptr<ImageBuffer> loadFromFile(const std::wstring& path);
   // A "PNG" resource of the executable as a premultiplied bitmap of the target.

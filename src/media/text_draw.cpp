@@ -1,6 +1,7 @@
 #include "media/text_draw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cwchar>
@@ -20,6 +21,12 @@ constexpr float kMinSize = 1.0f;
 constexpr float kMaxSize = 1000.0f;
 
 Glyph::Color toColor(const System::RGBA& c) { return {c.r, c.g, c.b, c.a}; }
+
+std::atomic<std::int64_t> g_passTimeBound{
+    std::chrono::duration_cast<std::chrono::nanoseconds>(TextDraw::kDefaultPassTimeBound).count()};
+// Characters between two looks at the clock: a look costs what a few
+// hundred nanoseconds of layout do, a character some microseconds.
+constexpr std::uint32_t kCharactersPerClock = 64;
 
 // The standard decimal conversion: a leading number, false when there is
 // none or it is out of range.
@@ -85,6 +92,19 @@ TextDraw::TextDraw(const wchar_t* text, std::wstring baseFontName, float size, f
       baseTextColor_(textColor),
       baseSecondaryColor_(secondaryColor) {}
 
+std::chrono::nanoseconds TextDraw::setPassTimeBound(std::chrono::nanoseconds bound) {
+  return std::chrono::nanoseconds(g_passTimeBound.exchange(bound.count()));
+}
+
+bool TextDraw::outOfTime() {
+  if (++sinceClock_ < kCharactersPerClock) return false;
+  sinceClock_ = 0;
+  if (std::chrono::steady_clock::now() < deadline_) return false;
+  cut = true;
+  if (measuring()) stop_ = cursor_;
+  return true;
+}
+
 void TextDraw::begin() {
   setFont(baseFontName_, baseSize_, baseSize_ * borderFraction_, baseBold_, baseItalic_, false);
   setColors(baseTextColor_, baseSecondaryColor_);
@@ -131,6 +151,8 @@ void TextDraw::setColors(const System::RGBA& text, const System::RGBA& secondary
 
 void TextDraw::drawLines(GlyphTarget* target) {
   target_ = target;
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::nanoseconds(g_passTimeBound.load());
+  sinceClock_ = kCharactersPerClock - 1;  // the first character looks
   begin();
   for (;;) {
     startLine();
@@ -189,6 +211,7 @@ void TextDraw::endLine() {
 
 bool TextDraw::layoutLine() {
   for (;;) {
+    if (cursor_ == stop_ || outOfTime()) return false;
     std::uint32_t code = static_cast<std::uint32_t>(*cursor_);
     if (code == 0) return false;
     ++cursor_;

@@ -5,6 +5,12 @@
 // borders and shadows, and each character can be cut into an image of its
 // own. One drawer runs a measuring pass (no target) and then a drawing pass
 // over the same text.
+//
+// Each pass is bounded in time: a text of millions of characters would hold
+// its frame, and every edit waiting for that frame, for a minute. A pass
+// that runs out of time stops where it is (the drawing pass never goes past
+// where the measuring pass stopped) and the drawer is marked cut.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +79,12 @@ class TextDraw {
            float lineSpacing, double elapsed, double charactersPerSecond, const System::RGBA& textColor,
            const System::RGBA& secondaryColor);
 
+  // The time one pass may take, unless set.
+  static constexpr std::chrono::milliseconds kDefaultPassTimeBound{1000};
+  // Sets the bound of the passes that start from now on (a test shortens
+  // it); returns the previous bound.
+  static std::chrono::nanoseconds setPassTimeBound(std::chrono::nanoseconds bound);
+
   // One pass: measuring without a target, drawing with one.
   void drawLines(GlyphTarget* target);
   // The drawing pass into a GPU image cleared to transparent; nothing when
@@ -90,6 +102,8 @@ class TextDraw {
   float atlasWidth = 0.0f, atlasHeight = 0.0f;
   std::int32_t firstVisibleIndex = 0;
   bool passComplete = false;
+  // A pass stopped short of the text's end for its time.
+  bool cut = false;
 
   // Per-character mode: set before the drawing pass; one rectangle per drawn
   // character is recorded instead of drawing at the text position.
@@ -107,6 +121,7 @@ class TextDraw {
   enum class Tag { None, Consumed, Clear };
 
   bool measuring() const { return target_ == nullptr; }
+  bool outOfTime();
   void begin();
   void setFont(const std::wstring& name, float size, float borderWidth, bool bold, bool italic, bool strikeOut);
   void setColors(const System::RGBA& text, const System::RGBA& secondary);
@@ -144,6 +159,9 @@ class TextDraw {
   double timePerCharacter_ = 0.0;
   std::int32_t characterIndex_ = 0, proportionalCount_ = 0, lineIndex_ = 0;
   const wchar_t* cursor_ = nullptr;
+  const wchar_t* stop_ = nullptr;  // where the measuring pass ran out of time
+  std::chrono::steady_clock::time_point deadline_;
+  std::uint32_t sinceClock_ = 0;
   float x_ = 0, y_ = 0, z_ = 0;
   float lineHeight_ = 0, lineAscent_ = 0, lineShift_ = 0, lineLength_ = 0;
   std::vector<LineRecord> lines_;

@@ -48,6 +48,30 @@ void openExpanded(System::File& file, const std::wstring& path) {
   file.open(expanded, System::File::kRead);
 }
 
+// Why a TGA header is declined, for the user; null when it is read.
+const wchar_t* whyTgaDeclined(const std::uint8_t (&header)[18]) {
+  const std::uint8_t type = header[2], depth = header[16], descriptor = header[17];
+  if (type >= 9 && type <= 11) return L"RLE圧縮のTGAファイルには対応していません";
+  if (type != 2 || (depth != 24 && depth != 32) || (descriptor & 0x10) != 0)
+    return L"非圧縮の24ビットか32ビットのTGAファイルのみに対応しています";
+  const std::int32_t w = u16(header + 12), h = u16(header + 14);
+  if (w > kMaxSide || h > kMaxSide) return kPictureTooLarge;
+  if (!usableSide(w) || !usableSide(h)) return kUnreadableFile;
+  return nullptr;
+}
+
+// The header of a TGA file; false when it cannot be read.
+bool readTgaHeader(const std::wstring& path, std::uint8_t (&header)[18]) {
+  try {
+    System::File file;
+    openExpanded(file, path);
+    file.readBlock(header, sizeof(header));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 // ---- BMP ----------------------------------------------------------------------
@@ -96,29 +120,21 @@ std::shared_ptr<Media::ImageBuffer> ImageFileReader::InputBmpImageFile::readVide
 // ---- TGA ----------------------------------------------------------------------
 
 bool ImageFileReader::InputTgaImageFile::open(const std::wstring& filePath) {
-  try {
-    System::File file;
-    openExpanded(file, filePath);
-    std::uint8_t header[18];
-    file.readBlock(header, sizeof(header));
-    const std::uint8_t depth = header[16];
-    const std::uint8_t descriptor = header[17];
-    if (header[2] != 2 || (depth != 24 && depth != 32) || (descriptor & 0x10) != 0) return false;
-    const std::int32_t w = u16(header + 12);
-    const std::int32_t h = u16(header + 14);
-    if (!usableSide(w) || !usableSide(h)) return false;
-    describeStill(*this, depth == 32 ? Media::kImageBgra8 : Media::kImageBgrx8, w, h);
-    path = filePath;
-    // A colour map stored with a true-colour image lies before the pixels.
-    const std::int32_t colorMap = header[1] == 1 ? u16(header + 5) * ((header[7] + 7) / 8) : 0;
-    pixelOffset = 18 + header[0] + colorMap;
-    rowBytes = w * depth / 8;
-    imageBytes = rowBytes * h;
-    rowDirection = (descriptor & 0x20) != 0 ? 1 : -1;
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  std::uint8_t header[18];
+  if (!readTgaHeader(filePath, header) || whyTgaDeclined(header) != nullptr) return false;
+  const std::uint8_t depth = header[16];
+  const std::uint8_t descriptor = header[17];
+  const std::int32_t w = u16(header + 12);
+  const std::int32_t h = u16(header + 14);
+  describeStill(*this, depth == 32 ? Media::kImageBgra8 : Media::kImageBgrx8, w, h);
+  path = filePath;
+  // A colour map stored with a true-colour image lies before the pixels.
+  const std::int32_t colorMap = header[1] == 1 ? u16(header + 5) * ((header[7] + 7) / 8) : 0;
+  pixelOffset = 18 + header[0] + colorMap;
+  rowBytes = w * depth / 8;
+  imageBytes = rowBytes * h;
+  rowDirection = (descriptor & 0x20) != 0 ? 1 : -1;
+  return true;
 }
 
 std::shared_ptr<Media::ImageBuffer> ImageFileReader::InputTgaImageFile::readVideo(std::int32_t) {
@@ -171,6 +187,12 @@ std::shared_ptr<InputFile> ImageFileReader::createInputFile(const std::wstring& 
   return nullptr;
 }
 
+const wchar_t* ImageFileReader::whyDeclined(const std::wstring& path) {
+  std::uint8_t header[18];
+  if (System::FileName::getExtension(path) != L"tga" || !readTgaHeader(path, header)) return nullptr;
+  return whyTgaDeclined(header);
+}
+
 // ---- Through the imaging service ---------------------------------------------------
 
 std::shared_ptr<Media::ImageBuffer> WindowsImageReader::WindowsImageFile::readVideo(std::int32_t) {
@@ -184,6 +206,11 @@ WindowsImageReader::WindowsImageReader()
                   makeFileFilter({L"PngFile (*.png)", L"*.png", L"JpegFile (*.jpg)", L"*.jpg", L"BmpFile (*.bmp)",
                                   L"*.bmp", L"GifFile (*.gif)", L"*.gif"}),
                   L"", kReadsVideo | kReadsImage) {}
+
+const wchar_t* WindowsImageReader::whyDeclined(const std::wstring& path) {
+  Media::ImageService* service = Media::ImageService::Get();
+  return service != nullptr && service->isTooLarge(path) ? kPictureTooLarge : nullptr;
+}
 
 std::shared_ptr<InputFile> WindowsImageReader::createInputFile(const std::wstring& path, std::int32_t) {
   Media::ImageService* service = Media::ImageService::Get();

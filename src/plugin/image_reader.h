@@ -36,6 +36,7 @@ class ImageFileReader : public InputPlugin {
 
   ImageFileReader();
   std::shared_ptr<InputFile> createInputFile(const std::wstring& path, std::int32_t track) override;
+  const wchar_t* whyDeclined(const std::wstring& path) override;
 };
 
 class WindowsImageReader : public InputPlugin {
@@ -48,6 +49,7 @@ class WindowsImageReader : public InputPlugin {
 
   WindowsImageReader();
   std::shared_ptr<InputFile> createInputFile(const std::wstring& path, std::int32_t track) override;
+  const wchar_t* whyDeclined(const std::wstring& path) override;
 };
 
 }  // namespace Plugin

@@ -20,6 +20,12 @@ namespace Plugin {
 
 class InputPlugin;
 
+// Why a file does not open, as the user reads it (texts of the "Message"
+// table): a form no reader takes or a damaged file, and a picture past the
+// pixels a reader decodes.
+inline constexpr const wchar_t* kUnreadableFile = L"ファイルの形式に対応していないか、ファイルが壊れています";
+inline constexpr const wchar_t* kPictureTooLarge = L"画像が大きすぎます";
+
 class InputFile {
  public:
   // flags
@@ -71,6 +77,10 @@ class InputPlugin {
 
   // Empty when this reader cannot read the file; path without track prefix.
   virtual std::shared_ptr<InputFile> createInputFile(const std::wstring& path, std::int32_t track) = 0;
+  // Why the reader declines a file it gave no file for, where it can tell
+  // more than that the file is of a form it does not read: a text of the
+  // "Message" table, else null. Asked only after a failed open.
+  virtual const wchar_t* whyDeclined(const std::wstring&) { return nullptr; }
   virtual void showSetting(void* parentWindow);
 
   // The extensions served: the override when set, else the filter's.

@@ -6,6 +6,7 @@
 #include "effect/neighbours.h"
 #include "media/audio_buffer.h"
 #include "media/image_buffer.h"
+#include "media/memory_budget.h"
 #include "media/model_buffer.h"
 #include "media/svg_document.h"
 #include "plugin/avi_reader.h"
@@ -21,6 +22,7 @@
 #include "system/notice.h"
 #include "system/setting_service.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace Plugin {
 
@@ -83,6 +85,16 @@ std::size_t InputFileCache::size() const {
   return entries_.size();
 }
 
+namespace {
+
+// The file a path names, as the user knows it: without a track prefix.
+std::wstring shownFile(const std::wstring& path) {
+  const bool track = path.size() >= 2 && path[0] == L':';
+  return System::displayPath(track ? path.substr(2) : path);
+}
+
+}  // namespace
+
 // ---- The effect framework's view of media files ------------------------------
 
 class InputService::FileServices final : public Effect::MediaFileServices {
@@ -111,6 +123,9 @@ class InputService::FileServices final : public Effect::MediaFileServices {
     info.scale = static_cast<std::int32_t>(file->scale);
     return info;
   }
+  std::wstring describeOpenFailure(const std::wstring& path, std::int32_t kind) override {
+    return service_.describeOpenFailure(path, kind);
+  }
 
  private:
   InputService& service_;
@@ -124,15 +139,25 @@ class InputService::CacheInput final : public Cache::InputServices {
   // failure was logged when its exception was made.
   class File final : public Cache::InputFile {
    public:
-    explicit File(std::shared_ptr<Plugin::InputFile> file) : file_(std::move(file)) {}
+    File(std::shared_ptr<Plugin::InputFile> file, std::wstring path) : file_(std::move(file)), path_(std::move(path)) {}
     std::int32_t getFrameCount() override { return file_->frameCount; }
     std::int32_t getRate() override { return static_cast<std::int32_t>(file_->rate); }
     std::int32_t getScale() override { return static_cast<std::int32_t>(file_->scale); }
     std::int32_t getAudioRate() override { return file_->samplingRate; }
     std::int64_t getAudioSamples() override { return file_->audioSampleCount; }
+    // Every picture and frame the caches hold comes through here: each is
+    // admitted to the memory budget by the size its file tells, before a
+    // pixel is decoded.
     std::shared_ptr<Media::ImageBuffer> readVideo(std::int32_t frame) override {
+      const std::uint32_t bytes = Media::imageBytesPerPixel(static_cast<std::uint32_t>(file_->pixelFormat));
+      Media::MemoryBudget::Admission admitted = Media::MemoryBudget::admitPicture(
+          static_cast<std::uint32_t>(file_->width), static_cast<std::uint32_t>(file_->height), bytes != 0 ? bytes : 4);
+      if (!admitted) {
+        Media::MemoryBudget::reportRefused(shownFile(path_));
+        return nullptr;
+      }
       try {
-        return file_->readVideo(frame);
+        return Media::MemoryBudget::keepWith(file_->readVideo(frame), std::move(admitted.picture));
       } catch (const std::exception&) {
         return nullptr;
       }
@@ -147,12 +172,13 @@ class InputService::CacheInput final : public Cache::InputServices {
 
    private:
     std::shared_ptr<Plugin::InputFile> file_;
+    std::wstring path_;  // with its track prefix
   };
 
   explicit CacheInput(InputService& service) : service_(service) {}
   std::shared_ptr<Cache::InputFile> getInputFile(const std::wstring& path, std::int32_t type) override {
     std::shared_ptr<Plugin::InputFile> file = service_.getInputFile(path, type);
-    return file ? std::make_shared<File>(std::move(file)) : nullptr;
+    return file ? std::make_shared<File>(std::move(file), path) : nullptr;
   }
 
  private:
@@ -172,8 +198,13 @@ std::wstring lower(std::wstring text) {
   return text;
 }
 
-[[noreturn]] void throwOpenError(const char* message, const std::wstring& path) {
-  throw System::makeException(kOpenPlace, message, System::toUtf8(path).c_str());
+// Why a file does not open, as the user reads it.
+constexpr const wchar_t* kNoReader = L"この種類のファイルを読み込めるプラグインがありません";
+constexpr const wchar_t* kNoVideo = L"映像が含まれていません";
+constexpr const wchar_t* kNoAudio = L"音声が含まれていません";
+
+[[noreturn]] void throwOpenError(const char* message, const std::wstring& path, const wchar_t* reason = kUnreadableFile) {
+  throw OpenFailure(System::makeException(kOpenPlace, message, System::toUtf8(path).c_str()), reason);
 }
 
 std::wstring makeFilter(const wchar_t* title, const InputService::ExtensionTable& table) {
@@ -250,7 +281,12 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, std:
 
   const ExtensionTable& table = kind == kVideo ? videoTable_ : audioTable_;
   const auto entry = table.find(System::FileName::getExtension(filePath));
-  if (entry == table.end()) throwOpenError("not supported file.", filePath);
+  if (entry == table.end()) throwOpenError("not supported file.", filePath, kNoReader);
+  // Readers open what they are given: a pipe would hold one (and the media
+  // behind it) until a writer came, a device might never end.
+  std::wstring expanded = filePath;
+  System::FileName::expandVariable(expanded);
+  if (const wchar_t* reason = System::File::whyNoFile(expanded)) throwOpenError("can not open file.", filePath, reason);
 
   std::shared_ptr<InputFile> file;
   for (const std::shared_ptr<InputPlugin>& plugin : entry->second) {
@@ -260,10 +296,36 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& path, std:
       break;
     }
   }
-  if (!file) throwOpenError("can not open file.", filePath);
-  if (kind == kVideo && (file->flags & InputFile::kVideo) == 0) throwOpenError("file is no video.", filePath);
-  if (kind != kVideo && (file->flags & InputFile::kAudio) == 0) throwOpenError("file is no audio.", filePath);
+  if (!file) {
+    const wchar_t* reason = nullptr;
+    for (auto plugin = entry->second.begin(); reason == nullptr && plugin != entry->second.end(); ++plugin)
+      reason = (*plugin)->whyDeclined(filePath);
+    throwOpenError("can not open file.", filePath, reason != nullptr ? reason : kUnreadableFile);
+  }
+  if (kind == kVideo && (file->flags & InputFile::kVideo) == 0) throwOpenError("file is no video.", filePath, kNoVideo);
+  if (kind != kVideo && (file->flags & InputFile::kAudio) == 0) throwOpenError("file is no audio.", filePath, kNoAudio);
   return file;
+}
+
+std::wstring InputService::describeOpenFailure(const std::wstring& path, std::int32_t kind) {
+  const wchar_t* reason = nullptr;
+  try {
+    if (kind == kVideo || kind == kAudio) {
+      openFile(path, kind);
+    } else if (!getInputFileAnyType(path)) {
+      // As either kind: the reason of the kind whose readers know the
+      // extension, video first.
+      const bool video = videoTable_.count(System::FileName::getExtension(path)) != 0 ||
+                         audioTable_.count(System::FileName::getExtension(path)) == 0;
+      openFile(path, video ? kVideo : kAudio);
+    }
+    return {};
+  } catch (const OpenFailure& e) {
+    reason = e.reason;
+  } catch (const std::exception&) {
+    reason = kUnreadableFile;
+  }
+  return shownFile(path) + L"\n" + Translate::translate(Translate::Table::Message, reason);
 }
 
 std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, std::int32_t kind) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,15 @@ class InputFileCache {
   std::int32_t total_ = 0;
 };
 
+// What openFile throws: the composed exception, with why the file did not
+// open in words for the user (a text of the "Message" table).
+class OpenFailure : public std::runtime_error {
+ public:
+  OpenFailure(const std::runtime_error& composed, const wchar_t* reason)
+      : std::runtime_error(composed), reason(reason) {}
+  const wchar_t* reason;
+};
+
 class InputService : public System::Service<InputService> {
  public:
   // The kinds of openFile and getInputFile.
@@ -83,8 +93,13 @@ class InputService : public System::Service<InputService> {
 
   static std::wstring MakeMultiTrackFileName(const std::wstring& path, std::int32_t track);
 
-  // Never empty; throws on every failure.
+  // Never empty; throws OpenFailure on every failure. A path that holds no
+  // regular file is refused before any reader opens it.
   std::shared_ptr<InputFile> openFile(const std::wstring& path, std::int32_t kind);
+  // Why the file does not open as that kind (kVideo or kAudio; 0 as either,
+  // video first): its name and the reason, translated, on two lines. Empty
+  // when it opens.
+  std::wstring describeOpenFailure(const std::wstring& path, std::int32_t kind);
   // Through the cache; empty when the file cannot be opened as that kind.
   std::shared_ptr<InputFile> getInputFile(const std::wstring& path, std::int32_t kind);
   std::shared_ptr<InputFile> getInputFileAnyType(const std::wstring& path);

@@ -9,6 +9,8 @@
 #include "effects/builtin_effects.h"
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
+#include "media/image_buffer.h"
+#include "media/memory_budget.h"
 #include "media/neighbours.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
@@ -18,6 +20,7 @@
 #include "system/color.h"
 #include "system/log.h"
 #include "system/setting_service.h"
+#include "system/translate_service.h"
 
 namespace Render {
 
@@ -55,22 +58,37 @@ void RenderWorkerBase::clearSceneKeys() {
   sceneKeys_.erase(std::this_thread::get_id());
 }
 
+namespace {
+// The walks open on this thread, video and audio together: each nested one
+// sits on the stack of the walk that met its scene.
+thread_local int t_sceneDepth = 0;
+}  // namespace
+
 RenderWorkerBase::RenderSection::RenderSection(RenderWorkerBase& worker, std::int32_t key) : worker_(worker), key_(key) {
+  constexpr const char* kPlace = "Render::RenderWorkerBase::RenderSection::RenderSection";
+  if (t_sceneDepth >= kMaxSceneNesting) {
+    System::Log::warn(kPlace, "scene nesting limit exceeded. index=%d num=%d", key, t_sceneDepth);
+    key_ = -1;
+    return;
+  }
   std::size_t count = 0;
   {
     std::lock_guard lock(worker_.keysMutex_);
     auto [found, created] = worker_.sceneKeys_.try_emplace(std::this_thread::get_id(), 16);
     if (created) found->second.max_load_factor(1.0f);
-    if (found->second.insert(key).second) return;
+    if (found->second.insert(key).second) {
+      ++t_sceneDepth;
+      return;
+    }
     count = found->second.size();
   }
-  System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection", "recursive scene. index=%d num=%d", key,
-                    static_cast<int>(count));
+  System::Log::warn(kPlace, "recursive scene. index=%d num=%d", key, static_cast<int>(count));
   key_ = -1;
 }
 
 RenderWorkerBase::RenderSection::~RenderSection() {
   if (key_ == -1) return;
+  --t_sceneDepth;
   std::lock_guard lock(worker_.keysMutex_);
   const auto found = worker_.sceneKeys_.find(std::this_thread::get_id());
   if (found == worker_.sceneKeys_.end()) return;
@@ -480,6 +498,16 @@ void RenderVideoWorker::renderSceneImage(const std::shared_ptr<Edit::Scene>& sce
 
 void RenderVideoWorker::walkSceneImage(Edit::Scene& scene, std::int32_t frame,
                                        const std::shared_ptr<Delivery<Media::ImageBuffer>>& done) {
+  // The frame, its target and its read-back image draw from the budget of
+  // pictures: a scene too large for what is left shows nothing.
+  Media::MemoryBudget::Admission admitted = Media::MemoryBudget::admitPicture(
+      static_cast<std::uint32_t>(std::max(scene.width, 0)), static_cast<std::uint32_t>(std::max(scene.height, 0)),
+      Media::imageBytesPerPixel(static_cast<std::uint32_t>(direct3d_->pixelFormat)));
+  if (!admitted) {
+    Media::MemoryBudget::reportRefused(Translate::translate(Translate::Table::Message, L"シーン") + std::wstring(L" ") +
+                                       (scene.name.empty() ? std::to_wstring(scene.id) : scene.name));
+    return;
+  }
   auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
   bool walked = false;
@@ -495,7 +523,9 @@ void RenderVideoWorker::walkSceneImage(Edit::Scene& scene, std::int32_t frame,
     pushObjectTask([target, cache, done] {});
     return;
   }
-  pushObjectTask([target, cache, done] { done->deliver(target->readImage()); });
+  pushObjectTask([target, cache, done, admitted] {
+    done->deliver(Media::MemoryBudget::keepWith(target->readImage(), admitted.picture));
+  });
 }
 
 }  // namespace Render

@@ -47,6 +47,8 @@ class RenderWorkerBase {
   // Holds a scene key for the length of a walk; a key already held means
   // the scene shows itself, and the section then holds -1. Each thread that
   // walks has keys of its own: a walk on another thread is no recursion.
+  // A walk nested deeper than kMaxSceneNesting on one thread is refused the
+  // same way, so scenes inside scenes never run the stack out.
   class RenderSection {
    public:
     RenderSection(RenderWorkerBase& worker, std::int32_t key);
@@ -80,6 +82,10 @@ class RenderWorkerBase {
   // True inside such a task and on every object thread, whose tasks run
   // only while their request holds the edit data.
   static bool isInsideRender();
+
+  // Far more than projects nest their scenes, far less than the stack of a
+  // render thread holds.
+  static constexpr int kMaxSceneNesting = 64;
 
   RenderWorkerBase();
   // Empties the calling thread's keys, before a top-level render.

@@ -1,5 +1,7 @@
 #include "system/event_service.h"
 
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/os/ui_thread.h"
@@ -80,6 +82,16 @@ bool EventService::postException(EventCommandType command, const std::exception&
 
 bool EventService::postError(const std::wstring& text) {
   return postOwned(EventCommandType::ShowError, std::make_unique<std::wstring>(text));
+}
+
+void EventService::postErrorOnce(const std::wstring& text) {
+  static std::mutex mutex;
+  static std::set<std::wstring> shown;
+  {
+    std::lock_guard lock(mutex);
+    if (!shown.insert(text).second) return;
+  }
+  if (!postError(text)) System::Notice::showTranslatedError(text);
 }
 
 bool EventService::sendClipboardImage(const System::Clipboard::Image& image) {

@@ -92,6 +92,10 @@ class EventService : public System::Service<EventService> {
   // Commands 3 (rethrow on the user-interface thread) and 4 (show).
   static bool postException(EventCommandType command, const std::exception& e);
   static bool postError(const std::wstring& text);
+  // The same for a text that a worker may meet again and again (a file on
+  // every frame): shown the first time only, for the life of the process.
+  // Without a user-interface thread the text is shown at once.
+  static void postErrorOnce(const std::wstring& text);
   // Command 6, synchronous: returns once the clipboard holds the image.
   // Never from a thread the user-interface thread may wait for.
   static bool sendClipboardImage(const System::Clipboard::Image& image);

@@ -291,6 +291,14 @@ bool File::isFile(const std::wstring& path) {
   return Platform::getPathType(nativePath(path)) == Platform::PathType::File;
 }
 
+const wchar_t* File::whyNoFile(const std::wstring& path) {
+  switch (Platform::getPathType(nativePath(path))) {
+    case Platform::PathType::File: return nullptr;
+    case Platform::PathType::None: return L"指定のファイルが存在しません";
+    default: return L"通常のファイルではありません";
+  }
+}
+
 bool File::isDirectory(const std::wstring& path) {
   return Platform::getPathType(nativePath(path)) == Platform::PathType::Directory;
 }

@@ -87,6 +87,11 @@ class File {
   static bool isFile(const std::wstring& path);
   static bool isDirectory(const std::wstring& path);
   static bool exists(const std::wstring& path);
+  // Why a path (not expanded) holds nothing to read as a file, in words for
+  // the user (a text of the "Message" table): it is missing, or it is a
+  // folder, pipe or device (opening a pipe waits for a writer, a device may
+  // never end). Null for a regular file.
+  static const wchar_t* whyNoFile(const std::wstring& path);
 
   // Creates the folder and every missing parent; an existing folder passes.
   static void createDirectory(const std::wstring& path);

@@ -421,6 +421,10 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     }
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       current = &addSection(line.substr(1, line.size() - 2));
+      if (sectionLimit != 0 && sections_->sections.size() > sectionLimit) {
+        throw makeFormattedException(kLoadTag, "too many sections.", L"file=%s(line %d) at most %d sections",
+                                     expanded.c_str(), lineNumber, static_cast<int>(sectionLimit));
+      }
       continue;
     }
     const auto equals = line.find('=');

@@ -146,6 +146,10 @@ class IniFile {
   void loadFile(const std::wstring& path, bool asDefaults = false, bool ansi = false);
   // The first line the last load refused for its length; 0 when none.
   int getLongLine() const { return longLine_; }
+  // The most sections a load reads: a document that has more stops loading
+  // there and throws "too many sections." with the file, before it holds
+  // what a small file of a million sections would make. 0: no limit.
+  std::size_t sectionLimit = 0;
 
   bool hasSection(std::string_view name) const;
   // Section names in the order they were first read or added.

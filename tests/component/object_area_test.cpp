@@ -3,7 +3,12 @@
 // snapping and axis lock, edge and section-boundary drags, one undo step
 // per drag, the wheel and the rubber band.
 #include "platform/ui/input.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/synthetic_input.h"
+#include "support/ui_support.h"
+#include "system/installer.h"
+#include "system/neighbours.h"
+#include "system/text.h"
 #include "timeline_fixture.h"
 
 namespace {
@@ -240,11 +245,19 @@ TEST_F(ObjectAreaTest, DroppedFilesGoOnConsecutiveLayersUntilOneIsNotSupported) 
   ASSERT_EQ(scene().getLayerObjectList(2).objects.size(), 1u);
   EXPECT_EQ(scene().getLayerObjectList(1).objects.front()->start, 20);
   EXPECT_EQ(scene().getLayerObjectList(2).objects.front()->start, 20);
+  static std::vector<std::wstring> shown;
+  shown.clear();
+  System::Installer boxes(System::neighbours().showError, [](const std::wstring& text) { shown.push_back(text); });
   info.files = {L"/tmp/c.txt", L"/tmp/d.unknown", L"/tmp/e.txt"};
   EXPECT_FALSE(area().procDrop(localX(80), timeline().view().rowTop(4) + 3, info));
   EXPECT_EQ(scene().getLayerObjectList(4).objects.size(), 1u);
   EXPECT_TRUE(scene().getLayerObjectList(5).objects.empty());
   EXPECT_TRUE(scene().getLayerObjectList(6).objects.empty()) << "the file after the refused one is skipped";
+  // The box, shown after the drop, names the file that was refused.
+  Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
+  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(10)), 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find(L"/tmp/d.unknown"), std::wstring::npos) << System::toUtf8(shown[0]);
 }
 
 }  // namespace

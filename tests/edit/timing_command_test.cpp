@@ -413,7 +413,8 @@ TEST_F(TimingCommandTest, AConfirmedDropMakesTheSceneAndItsObject) {
   ui.calls.clear();
   EXPECT_FALSE(createSceneFromFile(L"/media/notes.xyz"));
   EXPECT_TRUE(ui.calls.empty());
-  EXPECT_EQ(FileFixture::errors(), std::vector<std::wstring>{L"このファイルには対応していません"});
+  // The box names the file.
+  EXPECT_EQ(FileFixture::errors(), std::vector<std::wstring>{L"このファイルには対応していません\n/media/notes.xyz"});
   EXPECT_EQ(edit().project.scenes.size(), 2u);
 }
 

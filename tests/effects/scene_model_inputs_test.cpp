@@ -139,6 +139,53 @@ TEST_F(SceneModelInputsTest, ANestedScenesSoundIsHeardAtItsMediaTime) {
   for (std::size_t j = 0; j < samples.size(); j += 97) ASSERT_NEAR(samples[j], (72000 + j) / 1e6, 1e-5) << j;
 }
 
+// Scene first + k shows scene first + k + 1 on its first layer, down to the
+// last, which shows its frame number: a project file as a hostile one
+// comes. The cases take scenes of their own, whose frames no other case
+// left in the caches.
+std::string nestedScenes(int depth, int first) {
+  const auto id = [first](int k) { return std::to_string(first + k); };
+  std::string text = "[project]\r\ndisplay.scene=" + id(0) + "\r\n";
+  for (int k = 0; k <= depth; ++k) {
+    text += "[scene." + std::to_string(k) + "]\r\nscene=" + id(k) + "\r\nvideo.width=" + std::to_string(kSize) +
+            "\r\nvideo.height=" + std::to_string(kSize) + "\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n";
+  }
+  for (int k = 0; k <= depth; ++k) {
+    const std::string n = std::to_string(k);
+    text += "[" + n + "]\r\nscene=" + id(k) + "\r\nlayer=0\r\nframe=0,99\r\n[" + n + ".0]\r\neffect.name=";
+    text += k < depth ? "シーン\r\nシーン=" + id(k + 1) + "\r\n" : "frame number\r\n";
+    text += "[" + n + ".1]\r\neffect.name=標準描画\r\n";
+  }
+  return text;
+}
+
+// Every nested scene is walked on the stack of the walk that met it: past
+// the nesting limit a scene shows nothing, and the frame and its sound are
+// still made.
+TEST_F(SceneModelInputsTest, ScenesNestedPastTheLimitShowNothingThere) {
+  TestSupport::TempDir dir;
+  struct Case {
+    int depth;
+    int firstScene;
+    int shown;
+    bool warned;
+  };
+  for (const Case& c : {Case{Render::RenderWorkerBase::kMaxSceneNesting - 1, 0, 0, false}, Case{5000, 100, -1, true}}) {
+    SCOPED_TRACE(c.depth);
+    const auto path = dir / ("nested" + std::to_string(c.depth) + ".tvp2");
+    TestSupport::writeFile(path, nestedScenes(c.depth, c.firstScene));
+    // Opened as the user opens a project: the file is read and its scene shown.
+    ASSERT_TRUE(edit().loadProject(path.wstring(), false, true));
+    log_.clear();
+    EXPECT_EQ(shownNumber(0), c.shown);
+    EXPECT_EQ(heard(0), std::vector<float>(1600, 0.0f));
+    bool warned = false;
+    for (const auto& entry : log_.ofType("WARN"))
+      warned = warned || entry.message.rfind("scene nesting limit exceeded.", 0) == 0;
+    EXPECT_EQ(warned, c.warned);
+  }
+}
+
 // The video and the audio render of one object read its media information
 // at the same time: neither may ever see the other's update half done.
 TEST_F(SceneModelInputsTest, TheMediaLengthHoldsWhileTwoRendersReadItTogether) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "edit/object.h"
 #include "effect/neighbours.h"
@@ -14,6 +15,8 @@
 #include "frame_fixture.h"
 #include "input_fixture.h"
 #include "media/audio_buffer.h"
+#include "media/memory_budget.h"
+#include "system/text.h"
 #include "support/stand_in_effect.h"
 
 namespace EffectsTesting {
@@ -58,6 +61,8 @@ struct TestFiles {
         << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><rect width='10' height='10' fill='#000'/></svg>";
     std::ofstream(dir.path() / "broken.svg") << "not an svg";
     std::ofstream(dir.path() / "notes.txt") << "text";
+    // As ffmpeg writes a TGA unless told otherwise: run-length compressed.
+    TestSupport::runFfmpeg({"-i", (dir.path() / "img0015.png").string(), (dir.path() / "rle.tga").string()});
   }
 };
 
@@ -103,11 +108,13 @@ class SimpleInputsTest : public InputSceneTest {
     item.setValue(value, 0);
   }
   // The error boxes shown with the refusal of a file.
-  int shownErrors() const {
-    int n = 0;
+  int shownErrors(const char* text = "このファイルには対応していません") const { return static_cast<int>(errorTexts(text).size()); }
+  // The texts of the error boxes that hold the text.
+  std::vector<std::string> errorTexts(const char* text) const {
+    std::vector<std::string> found;
     for (const auto& entry : log_.ofType("ERROR"))
-      n += entry.tag == "Dialog::showError" && entry.message.find("このファイルには対応していません") != std::string::npos;
-    return n;
+      if (entry.tag == "Dialog::showError" && entry.message.find(text) != std::string::npos) found.push_back(entry.message);
+    return found;
   }
   // Alpha at a pixel.
   static float alphaAt(const Frame& frame, std::int32_t x, std::int32_t y) { return frame.at(x, y)[3]; }
@@ -207,6 +214,50 @@ TEST_F(SimpleInputsTest, FilesAreCheckedWhenChosenAndDescribedInTheTooltip) {
   EXPECT_TRUE(image.notifyEvent(hover));
   EXPECT_EQ(tooltip.rfind(files_->img(15) + L"\nImage: 16 x 16 \nPlugin: ", 0), 0u)
       << std::string(tooltip.begin(), tooltip.end());
+}
+
+// A file chosen that cannot be used is named in the box, with why.
+TEST_F(SimpleInputsTest, AFileThatCannotBeUsedIsNamedWithWhy) {
+  auto object = placeImage(L"", false);
+  auto& image = effect<Effect::ImageLoad>(*object);
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"rle.tga", "RLE圧縮のTGAファイルには対応していません"},
+                        Case{"notes.txt", "この種類のファイルを読み込めるプラグインがありません"},
+                        Case{"gone.png", "指定のファイルが存在しません"}}) {
+    SCOPED_TRACE(c.file);
+    log_.clear();
+    Edit::UpdateSection section = edit().beginUpdate();
+    image.file.path = files_->named(c.file);
+    auto event = itemChanged(section, *object, image.file);
+    EXPECT_FALSE(image.notifyEvent(event));
+    const std::vector<std::string> shown = errorTexts("このファイルには対応していません");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(System::toUtf8(files_->named(c.file)) + "\n" + c.reason), std::string::npos) << shown[0];
+  }
+}
+
+// Every picture draws from one memory budget before it is decoded: one past
+// what is left is missing, and the user is told once, not on every frame.
+TEST_F(SimpleInputsTest, APicturePastTheMemoryBudgetIsMissingAndToldOnce) {
+  struct Budget {
+    explicit Budget(std::uint64_t bytes) { Media::MemoryBudget::setLimit(bytes); }
+    ~Budget() { Media::MemoryBudget::setLimit(0); }
+  };
+  const std::uint64_t used = Media::MemoryBudget::getUsed();
+  // A 16 x 16 picture of 4 bytes a pixel: 1 KiB decoded, 4 KiB on the way.
+  std::optional<Budget> budget(std::in_place, used + 5120 - 1);
+  placeImage(files_->named("photo.png"), false);
+  EXPECT_EQ(shownNumber(0), -1);
+  EXPECT_EQ(shownNumber(1), -1);
+  const std::vector<std::string> told = errorTexts("メモリの上限を超えるため読み込めません");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(System::toUtf8(files_->named("photo.png"))), std::string::npos) << told[0];
+  EXPECT_EQ(Media::MemoryBudget::getUsed(), used) << "a refusal holds nothing";
+  budget.emplace(used + 5120);
+  EXPECT_EQ(shownNumber(2), 13);
 }
 
 TEST_F(SimpleInputsTest, AFigureHasTheSizeOfItsItemsAndNoneBelowOnePixel) {

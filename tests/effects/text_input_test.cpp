@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -456,6 +457,36 @@ TEST_F(TextSceneTest, CharactersAlongThePathFollowItsPositionAndDirection) {
   change([&] { text.perCharacter.value = false; });
   text.updateItemState();
   EXPECT_FALSE(text.alongPath.enabled);
+}
+
+// A text far longer than a frame may take to lay out (16 MiB of it takes
+// minutes) is cut where its time runs out: the frame, and every edit that
+// waits for it, end soon, the text's start is drawn, and the user is told
+// once, not on every frame.
+TEST_F(TextSceneTest, AHugeTextIsCutWhereItsLayoutTimeRunsOutAndToldOnce) {
+  struct Bound {
+    Bound() : previous(Media::TextDraw::setPassTimeBound(std::chrono::milliseconds(50))) {}
+    ~Bound() { Media::TextDraw::setPassTimeBound(previous); }
+    std::chrono::nanoseconds previous;
+  } bound;
+  // Short lines, centred: the frame shows the middle of what is laid out,
+  // which the drawing pass reaches long before its own time runs out.
+  std::wstring lines;
+  for (std::size_t n = 0; n < (std::size_t{4} << 20) / 5; ++n) lines += std::wstring(4, kSquare[0]) + L"\n";
+  auto& text = placeText(lines);
+  change([&] {
+    text.color.red = 255, text.color.green = 0, text.color.blue = 0;
+    text.alignment.value = 4;
+  });
+  log_.clear();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_GT(inkOf(shown(0), 1, 0, 0, 1).count, 0);
+  EXPECT_GT(inkOf(shown(1), 1, 0, 0, 1).count, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  int told = 0;
+  for (const auto& entry : log_.ofType("ERROR"))
+    told += entry.tag == "Dialog::showError" && entry.message.find("テキストが長すぎるため") != std::string::npos;
+  EXPECT_EQ(told, 1);
 }
 
 TEST_F(TextSceneTest, TheLengthFollowsTheTimeTheTextNeedsToAppear) {

@@ -295,23 +295,30 @@ TEST_F(ImageServiceTest, AFailedSaveKeepsThePreviousFileAndAFolderInTheWay) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.png"));
 }
 
-TEST_F(ImageServiceTest, APictureLargerThanTheDeviceTakesIsRefusedBeforeDecoding) {
-  // A few bytes of PNG may claim a side the device could never hold.
-  const std::vector<std::uint8_t> row(std::size_t{16385} * 4, 0x80);
+// A side longer than the device takes is cut to it, right and bottom
+// dropped; a picture of more pixels than the device's largest image is
+// refused before a pixel is decoded.
+TEST_F(ImageServiceTest, APictureLargerThanTheDeviceTakesIsCutOrRefusedBeforeDecoding) {
+  std::vector<std::uint8_t> row(std::size_t{16385} * 4, 0x80);
+  std::fill_n(row.begin() + 16383 * 4, 3, 0x10);  // the last column kept is darker
   const auto tooWide = dir / "wide.png";
   service().saveToFile(wide(tooWide), row.data(), 16385, 1, 16385 * 4, Wic::PixelFormat::Bgra32,
                        Wic::Container::Png);
-  ASSERT_LT(std::filesystem::file_size(tooWide), 1000u);
-  const std::string text = TestSupport::exceptionText([&] { service().loadFromFile(wide(tooWide)); });
+  const auto cut = service().loadFromFile(wide(tooWide));
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->width, 16384u);
+  EXPECT_EQ(cut->height, 1u);
+  EXPECT_EQ(cut->data()[16383 * 4], 0x10);
+  EXPECT_EQ(cut->data()[16382 * 4], 0x80);
+
+  // A few bytes of PNG may claim a picture the device could never hold.
+  const auto huge = dir / "huge.png";
+  TestSupport::writeFile(huge, TestSupport::pngClaiming(16385, 16384));
+  const std::string text = TestSupport::exceptionText([&] { service().loadFromFile(wide(huge)); });
   EXPECT_NE(text.find("decoder->GetFrame"), std::string::npos) << text;
   EXPECT_NE(text.find("HRESULT: 0x88982F05"), std::string::npos) << text;
   Media::ImageService::ImageInfo info;
-  EXPECT_NE(TestSupport::exceptionText([&] { service().canLoadFile(wide(tooWide), info); }), "(no exception)");
-  // The largest the device takes still loads.
-  const std::vector<std::uint8_t> edge(std::size_t{16384} * 4, 0x80);
-  service().saveToFile(wide(dir / "edge.png"), edge.data(), 16384, 1, 16384 * 4, Wic::PixelFormat::Bgra32,
-                       Wic::Container::Png);
-  EXPECT_EQ(service().loadFromFile(wide(dir / "edge.png"))->width, 16384u);
+  EXPECT_NE(TestSupport::exceptionText([&] { service().canLoadFile(wide(huge), info); }), "(no exception)");
 }
 
 TEST_F(ImageServiceTest, WorkerThreadsLoadAndSaveAtOnce) {

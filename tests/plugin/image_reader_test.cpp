@@ -155,5 +155,38 @@ TEST_F(ImageReaderTest, ImagingServiceReadsWhatTheUncompressedReaderDeclines) {
   EXPECT_FALSE(wic.createInputFile(write("h.png", "not an image"), 0));
 }
 
+// A picture wider or taller than the largest image the device takes is cut
+// to it, right and bottom dropped; one of more pixels than that image holds
+// is refused before a pixel is decoded.
+TEST_F(ImageReaderTest, APanoramaIsCutToTheLargestSideAndTooManyPixelsAreNeverDecoded) {
+  System::ServiceReference<Media::ImageService> images;
+  Plugin::WindowsImageReader wic;
+  // Wider than the uncompressed reader takes, so the imaging service reads it.
+  const auto rows = patternRows(20000, 60, 0, 3);
+  const std::wstring panorama = write("panorama.bmp", buildBmp(20000, 60, 24, rows));
+  EXPECT_FALSE(reader_.createInputFile(panorama, 0));
+  const auto file = wic.createInputFile(panorama, 0);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->width, 16384);
+  EXPECT_EQ(file->height, 60);
+  const auto image = file->readVideo(0);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 16384u);
+  EXPECT_EQ(image->height, 60u);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{16383, 59}, std::pair{9000, 31}}) {
+    SCOPED_TRACE(x);
+    const std::string p = pixel(*image, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    const std::string& row = rows[static_cast<std::size_t>(y)];
+    const std::string rgb{row[x * 3 + 2], row[x * 3 + 1], row[x * 3]};
+    EXPECT_EQ(p.substr(0, 3), rgb);
+  }
+
+  // The header alone claims 20000 x 20000: no pixel follows.
+  const std::wstring huge = write("huge.png", TestSupport::pngClaiming(20000, 20000));
+  EXPECT_FALSE(wic.createInputFile(huge, 0));
+  EXPECT_STREQ(wic.whyDeclined(huge), Plugin::kPictureTooLarge);
+  EXPECT_EQ(wic.whyDeclined(panorama), nullptr);
+}
+
 }  // namespace
 }  // namespace PluginTest

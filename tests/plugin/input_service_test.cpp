@@ -3,7 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cache/neighbours.h"
 #include "effect/neighbours.h"
@@ -58,6 +63,17 @@ class InputServiceTest : public FileTest {
 
   std::wstring pcmWav(const std::string& name) {
     return write(name, buildWav(waveFormat(1, 1, 8000, 16), pcm16(std::vector<std::int16_t>(8000, 5))));
+  }
+
+  std::wstring soundOnlyAvi(const std::string& name) {
+    AviStream sound;
+    sound.video = false;
+    sound.format = waveFormat(1, 1, 8000, 16);
+    sound.rate = 8000;
+    sound.sampleSize = 2;
+    sound.length = 2;
+    sound.chunks.push_back({pcm16({1, 2}), true});
+    return write(name, buildAvi({sound}));
   }
 
   TestSupport::FolderVariables folders_;
@@ -130,20 +146,76 @@ TEST_F(InputServiceTest, OpenFileErrors) {
   EXPECT_NE(text(write("b.wav", "junk"), 2).find("can not open file."), std::string::npos);
   const auto bmp = write("c.bmp", buildBmp(1, 1, 24, {"abc"}));
   EXPECT_NE(text(bmp, 2).find("not supported file."), std::string::npos);
-  const std::string noVideo = text(write("d.avi", buildAvi({[] {
-                                                 AviStream s;
-                                                 s.video = false;
-                                                 s.format = waveFormat(1, 1, 8000, 16);
-                                                 s.rate = 8000;
-                                                 s.sampleSize = 2;
-                                                 s.length = 2;
-                                                 s.chunks.push_back({pcm16({1, 2}), true});
-                                                 return s;
-                                               }()})),
-                                   1);
+  const std::string noVideo = text(soundOnlyAvi("d.avi"), 1);
   EXPECT_NE(noVideo.find("file is no video."), std::string::npos) << noVideo;
   const auto opened = service.openFile(L":3" + wav, 2);
   EXPECT_EQ(opened->plugin, service.getPlugins()[3].get());
+}
+
+// A pipe named as a medium is no medium: opening it would wait for a
+// writer on the thread that asked (the render thread, or the interface
+// when a file is chosen), holding every other medium meanwhile.
+TEST_F(InputServiceTest, APipeNamedAsAMediumIsRefusedAtOnce) {
+  InputService service;
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+  };
+  for (const Case& c : {Case{"movie.avi", InputService::kVideo}, Case{"movie.avi", InputService::kAudio},
+                        Case{"sound.wav", InputService::kAudio}, Case{"still.tga", InputService::kVideo},
+                        Case{"still.png", InputService::kVideo}}) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path pipe = dir_ / c.name;
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto refusal = std::async(std::launch::async, [&] {
+      return std::pair{service.getInputFile(pipe.wstring(), c.kind) == nullptr,
+                       service.describeOpenFailure(pipe.wstring(), c.kind)};
+    });
+    const bool answered = refusal.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!answered) {
+      // Lets a reader stuck in its open go on to the end of the pipe.
+      const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+      ::close(writer);
+    }
+    EXPECT_TRUE(answered) << "the open waited for a writer";
+    const auto [refused, why] = refusal.get();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(why, pipe.wstring() + L"\n通常のファイルではありません");
+    std::filesystem::remove(pipe);
+  }
+}
+
+// Why a file does not open is told with the file, in words for the user.
+TEST_F(InputServiceTest, AFileThatDoesNotOpenIsToldWhy) {
+  InputService service;
+  const std::wstring wav = pcmWav("a.wav");
+  // ffmpeg writes TGA files run-length compressed unless told otherwise.
+  const auto tga = dir_ / "rle.tga";
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=4x4", "-frames:v", "1", tga.string()});
+  struct Case {
+    std::wstring path;
+    std::int32_t kind;
+    std::wstring reason;  // empty: it opens
+  };
+  const Case cases[] = {
+      {tga.wstring(), InputService::kVideo, L"RLE圧縮のTGAファイルには対応していません"},
+      {write("grey.tga", std::string("\0\0\3", 3) + std::string(9, '\0') + std::string("\4\0\4\0\x08\0", 6)), InputService::kVideo,
+       L"非圧縮の24ビットか32ビットのTGAファイルのみに対応しています"},
+      {(dir_ / "gone.png").wstring(), InputService::kVideo, L"指定のファイルが存在しません"},
+      {dir_.path().wstring() + L"/folder.avi", InputService::kVideo, L"通常のファイルではありません"},
+      {write("notes.xyz", "x"), 0, L"この種類のファイルを読み込めるプラグインがありません"},
+      {write("junk.wav", "junk"), InputService::kAudio, L"ファイルの形式に対応していないか、ファイルが壊れています"},
+      {wav, InputService::kVideo, L"この種類のファイルを読み込めるプラグインがありません"},
+      {soundOnlyAvi("sound.avi"), InputService::kVideo, L"映像が含まれていません"},
+      {wav, 0, L""},
+      {wav, InputService::kAudio, L""},
+  };
+  std::filesystem::create_directory(dir_ / "folder.avi");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(System::toUtf8(c.path));
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(service.describeOpenFailure(c.path, c.kind), c.reason.empty() ? L"" : c.path + L"\n" + c.reason);
+  }
 }
 
 TEST_F(InputServiceTest, StillImagesAreOpenedButNotKept) {

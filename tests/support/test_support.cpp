@@ -47,6 +47,27 @@ std::string readFile(const std::filesystem::path& path) {
   return s.str();
 }
 
+std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
+  const auto crc = [](const std::string& bytes) {
+    std::uint32_t c = 0xffffffffu;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  };
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const auto chunk = [&](const std::string& typeAndData) {
+    return be32(static_cast<std::uint32_t>(typeAndData.size() - 4)) + typeAndData + be32(crc(typeAndData));
+  };
+  // 8-bit RGB, no interlace.
+  const std::string header = "IHDR" + be32(width) + be32(height) + std::string("\x08\x02\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk(header) + chunk("IDAT");
+}
+
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
   if (const char* old = std::getenv(name)) previous_ = old;
   setenv(name, value.c_str(), 1);

@@ -32,6 +32,9 @@ class TempDir {
 // Whole-file bytes, written and read without the system's own file layer.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
+// A PNG whose header claims the size and whose one data chunk is empty:
+// enough for a reader to tell the size, nothing to decode.
+std::string pngClaiming(std::uint32_t width, std::uint32_t height);
 
 // Polls pred every millisecond until it holds or the bound passes; true
 // when it held. A bounded wait for what must not happen is

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRect>
 
 #include <algorithm>
 #include <atomic>
@@ -152,10 +153,23 @@ FrameDecode::~FrameDecode() = default;
 namespace {
 
 // The image library refuses pictures past 128 MB by default, less than a
-// 36-megapixel photo; anything up to the largest image the device takes
-// (its side squared, 4 bytes a pixel) is read, and nothing larger: a small
-// file may claim a huge picture.
+// 36-megapixel photo; anything up to as many pixels as the largest image the
+// device takes (its side squared, 4 bytes a pixel) is read, and nothing
+// larger: a small file may claim a huge picture. A longer side (a panorama)
+// is cut to the device's.
 std::atomic<std::uint32_t> g_largestSide{16384};
+
+bool tooManyPixels(const QSize& size) {
+  const std::uint64_t side = g_largestSide.load();
+  return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > side * side;
+}
+
+// The part of a picture of that size that is kept: its top-left corner, at
+// most the largest side each way.
+QSize keptSize(const QSize& size) {
+  const auto largest = static_cast<int>(g_largestSide.load());
+  return {std::min(size.width(), largest), std::min(size.height(), largest)};
+}
 
 void applyAllocationLimit() {
   const std::uint64_t side = g_largestSide.load();
@@ -213,14 +227,14 @@ HRESULT Decoder::getFrame(std::uint32_t index, std::unique_ptr<FrameDecode>* fra
   made->impl->format = impl->format;
   made->impl->size = reader.size();
   made->impl->imageFormat = reader.imageFormat();
-  if (!made->impl->size.isValid() || made->impl->size.isEmpty()) {
-    // Some headers do not tell the size without decoding.
+  if (made->impl->size.isValid() && !made->impl->size.isEmpty()) {
+    if (tooManyPixels(made->impl->size)) return WINCODEC_ERR_VALUEOUTOFRANGE;
+    made->impl->size = keptSize(made->impl->size);
+  } else {
+    // Some headers do not tell the size without decoding; the allocation
+    // limit bounds that decode.
     HRESULT hr = made->copyPixels(0, 0, nullptr);
     if (made->impl->decoded.isNull()) return hr == E_INVALIDARG ? WINCODEC_ERR_BADIMAGE : hr;
-  }
-  const auto largest = static_cast<int>(g_largestSide.load());
-  if (made->impl->size.width() > largest || made->impl->size.height() > largest) {
-    return WINCODEC_ERR_VALUEOUTOFRANGE;
   }
   *frame = std::move(made);
   return S_OK;
@@ -243,8 +257,13 @@ HRESULT FrameDecode::copyPixels(std::uint32_t stride, std::size_t bufferSize, st
     impl->tried = true;
     impl->device->seek(0);
     QImageReader reader(impl->device, impl->format);
+    // Readers that can decode only the kept part do; the others decode the
+    // whole and the reader cuts it.
+    if (impl->size.isValid() && !impl->size.isEmpty() && reader.size().isValid() && keptSize(reader.size()) != reader.size())
+      reader.setClipRect(QRect(QPoint(0, 0), keptSize(reader.size())));
     QImage image;
     if (reader.read(&image) && !image.isNull()) {
+      if (keptSize(image.size()) != image.size()) image = image.copy(QRect(QPoint(0, 0), keptSize(image.size())));
       PixelFormat format = frameFormat(impl->imageFormat);
       if (format == PixelFormat::DontCare) format = PixelFormat::Bgra32;
       // Converted in place where the layouts allow: a large picture is

@@ -157,10 +157,11 @@ class Encoder {
 }  // namespace Platform::Wic
 
 namespace Platform::Wic {
-// The largest image decoders make: a frame with a longer side fails
-// getFrame with WINCODEC_ERR_VALUEOUTOFRANGE before any pixel is decoded,
-// and no decoder allocates more than a square of that side at 4 bytes a
-// pixel. 16384 until set.
+// The largest image decoders make: a frame of more pixels than a square of
+// that side fails getFrame with WINCODEC_ERR_VALUEOUTOFRANGE before any
+// pixel is decoded, a longer side is cut to it (the right and bottom are
+// dropped, and the frame's size is the cut one), and no decoder allocates
+// more than the square at 4 bytes a pixel. 16384 until set.
 void setLargestImageSide(std::uint32_t side);
 // S_OK when every reader (PNG, JPEG, BMP, GIF) and writer (PNG, JPEG) is
 // available; REGDB_E_CLASSNOTREG otherwise.

@@ -1,0 +1,59 @@
+#pragma once
+// One budget of main memory that decoded pictures and movie frames, and the
+// frames of nested scenes, draw from, so that large media cannot take the
+// program's memory between them: a 16000 x 16000 picture is a gigabyte
+// decoded and three more on its way to the screen.
+//
+// A picture is admitted only when what it takes on its way to the screen
+// fits in what is left of the budget: its decoded bytes, the decoder's own
+// copy, the copy uploaded to the device and the working-format image
+// (8 bytes a pixel) made of it. It then
+// holds a share of its decoded bytes for as long as it lives (in a cache
+// too), and gives the rest back at once. What is refused is missing where
+// it was wanted; the user is told once for each file or scene.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Media::MemoryBudget {
+
+// A share of the budget; its bytes go back when its last copy goes.
+using Share = std::shared_ptr<const void>;
+
+// The share of so many bytes, or empty when they do not fit.
+Share take(std::uint64_t bytes);
+
+// A picture admitted: the share its decoded bytes keep, and the share of
+// the rest of its way, which the decoder holds while it decodes.
+struct Admission {
+  Share picture;
+  Share onTheWay;
+  explicit operator bool() const { return picture != nullptr; }
+};
+// Admits a picture of width x height pixels of bytesPerPixel bytes; empty
+// when its way to the screen does not fit (see above).
+Admission admitPicture(std::uint64_t width, std::uint64_t height, std::uint32_t bytesPerPixel);
+
+// The budget in bytes: a quarter of the installed memory, at least 1 GiB,
+// unless set. Setting 0 restores that.
+std::uint64_t getLimit();
+void setLimit(std::uint64_t bytes);
+// The bytes the living shares hold.
+std::uint64_t getUsed();
+
+// The object kept together with its share: the share goes when the last
+// holder of the object lets it go.
+template <typename T>
+std::shared_ptr<T> keepWith(std::shared_ptr<T> object, Share share) {
+  if (!object || !share) return object;
+  auto both = std::make_shared<std::pair<std::shared_ptr<T>, Share>>(std::move(object), std::move(share));
+  T* kept = both->first.get();
+  return std::shared_ptr<T>(std::move(both), kept);
+}
+
+// Tells the user, once for each subject (a file's path, a scene's name),
+// that it was not loaded for the budget: the box "メモリの上限を超えるため読み込めません"
+// with the subject, after the current operation.
+void reportRefused(const std::wstring& subject);
+
+}  // namespace Media::MemoryBudget
