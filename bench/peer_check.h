@@ -72,13 +72,14 @@ inline Image composition(const Bytes& picture, const std::vector<double>& weight
   for (std::size_t i = 0; i < frame.rgba.size(); i += 4) frame.rgba[i + 3] = 1;
   for (int n = 0; n < layers; ++n)
     for (std::size_t i = 0; i < frame.rgba.size(); i += 4)
-      for (std::size_t c = 0; c < 4; ++c) frame.rgba[i + c] = layer.rgba[i + c] + frame.rgba[i + c] * (1 - layer.rgba[i + 3]);
+      for (std::size_t c = 0; c < 4; ++c)
+        frame.rgba[i + c] = layer.rgba[i + c] + frame.rgba[i + c] * (1 - layer.rgba[i + 3]);
   return frame;
 }
 
 // How a peer's frame (RGB bytes) compares with the composition.
 struct Difference {
-  std::size_t compared = 0;  // pixels inside the margin
+  std::size_t compared = 0;   // pixels inside the margin
   std::size_t differing = 0;  // of them, those off by more than the threshold
   double largest = 0;         // the largest difference of a channel, 0 to 1
   double mean = 0;            // the mean difference of the channels, frame less reference

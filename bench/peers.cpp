@@ -125,16 +125,16 @@ std::string ffmpegGraph() {
   std::string graph = "color=black:s=1920x1080:r=30,format=gbrp[b0]";
   for (int i = 1; i <= 8; ++i) {
     const std::string n = std::to_string(i), previous = std::to_string(i - 1);
-    graph += ";testsrc2=s=1920x1080:r=30:alpha=" + std::to_string(kPeerAlpha) +
-             ",format=gbrap,gblur=sigma=4[l" + n + "];[b" + previous + "][l" + n + "]overlay=format=gbrp";
+    graph += ";testsrc2=s=1920x1080:r=30:alpha=" + std::to_string(kPeerAlpha) + ",format=gbrap,gblur=sigma=4[l" + n +
+             "];[b" + previous + "][l" + n + "]overlay=format=gbrp";
     if (i < 8) graph += "[b" + n + "]";
   }
   return graph;
 }
 
 std::vector<std::string> ffmpeg(int frames, const FrameFile& file) {
-  std::vector<std::string> a = {"ffmpeg", "-nostdin", "-y", "-v", "error", "-filter_complex", ffmpegGraph(),
-                                "-frames:v", std::to_string(frames)};
+  std::vector<std::string> a = {
+      "ffmpeg", "-nostdin", "-y", "-v", "error", "-filter_complex", ffmpegGraph(), "-frames:v", std::to_string(frames)};
   const std::vector<std::string> out =
       file ? std::vector<std::string>{"-f", "rawvideo", "-pix_fmt", "rgb24", file->string()}
            : std::vector<std::string>{"-f", "null", "-"};
@@ -352,9 +352,8 @@ struct Table {
 bool checkPeer(benchmark::State& state, const std::string& name, const std::filesystem::path& file) {
   const PictureLayers& layers = kStandardComposition;
   const PeerCheck::Bytes frame{layers.width, layers.height, 3, TestSupport::readFile(file)};
-  const PeerCheck::Difference d =
-      PeerCheck::compare(frame, ours().peerReference(), static_cast<std::uint32_t>(layers.blurRange),
-                         PeerCheck::kThreshold);
+  const PeerCheck::Difference d = PeerCheck::compare(
+      frame, ours().peerReference(), static_cast<std::uint32_t>(layers.blurRange), PeerCheck::kThreshold);
   const bool composed = PeerCheck::composed(d);
   std::printf("  %s's frame: %zu of %zu pixels off by more than %.0f/255 (largest %.0f/255), mean %+.2f/255: %s\n",
               name.c_str(), d.differing, d.compared, PeerCheck::kThreshold * 255, d.largest * 255, d.mean * 255,
@@ -459,8 +458,8 @@ void BM_AviExportPeers(benchmark::State& state) {
       }
       if (round == 1) {
         const auto frame = theirFile.parent_path() / "ffmpeg-avi.rgb";
-        TestSupport::runFfmpeg({"-i", theirFile.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
-                                frame.string()});
+        TestSupport::runFfmpeg(
+            {"-i", theirFile.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", frame.string()});
         if (!checkPeer(state, "ffmpeg's export", frame)) return;
       }
       table.print(round, {mine, ffmpeg});
