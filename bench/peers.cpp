@@ -1,6 +1,7 @@
 // The standard composition beside the CPU tools a user would pick instead,
 // run by `scripts/bench --peers`: in the same run and alternating, round by
-// round, our render service, melt and FFmpeg each make the same frames.
+// round, our render service, melt in three set-ups and FFmpeg each make the
+// same frames.
 //
 // Ours: 8 layers of a 1920 x 1080 picture with detail and translucency,
 // each blurred by "ぼかし" at range 9 (two box passes per axis), drawn with
@@ -8,20 +9,29 @@
 // service's video worker; 120 frames, or as many as 20 seconds allow (at
 // least 8) where the render is slow, since the rate is per frame. Its CPU
 // time is the process's (every thread) around the rendered frames.
-// melt: 8 tracks of a 1080p test picture (FFmpeg's second test source, at
-// half opacity) over an opaque black track, each blurred by two box blurs
-// of radius 5 and 4 (our kernel), composited in order; 120 frames to the
-// null consumer on every core. FFmpeg: 8 of its second test source at
-// half opacity, each through gblur=sigma=4, chained through overlay over
-// opaque black; 120 frames to the null muxer. A peer's CPU time is its
-// process's user and system time.
+// The peers: 8 layers of a 1080p test picture (FFmpeg's second test source
+// at an eighth of full opacity, so that every layer shows in the frame)
+// over opaque black, each blurred about as ours, composited in order; 120
+// frames to nowhere on every core. melt: with box_blur of radius 5 and 4
+// (our kernel) and the qtblend transition of its Qt module, as a user of
+// its Qt set-up gets it (the module loads only with an X display: run
+// under xvfb-run); with avfilter.gblur at sigma 4 and qtblend, its fastest;
+// and with gblur and frei0r.cairoblend, its fastest without a display.
+// FFmpeg: gblur=sigma=4 on each, chained through overlay. A peer's CPU
+// time is its process's user and system time.
+//
+// Every peer's first frame is made by the same set-up and compared with
+// the composition computed on the CPU (peer_check.h), as ours is checked
+// against its reference: a peer that does not compose all the layers
+// fails the benchmark instead of giving a figure.
 //
 // BM_StandardCompositionPeers prints each round and the medians, frames/s
-// and CPU-seconds per frame, and the ratios ours/melt and ours/ffmpeg.
-// BM_AviExportPeers exports the same composition (30 frames) to an
-// uncompressed AVI through the output service, beside FFmpeg writing the
-// same graph's raw video to an AVI. Our first frame and our first export
-// are checked against the CPU reference; a wrong one fails the benchmark.
+// and CPU-seconds per frame, the ratios of ours to each peer and, as the
+// headline, to the fastest. BM_AviExportPeers exports the same composition
+// (30 frames) to an uncompressed AVI through the output service, beside
+// FFmpeg writing the same graph's raw video to an AVI. Our first frame,
+// our first export and FFmpeg's are checked; a wrong one fails the
+// benchmark.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,13 +43,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "effects/builtin_effects.h"
+#include "frame_check.h"
+#include "peer_check.h"
 #include "picture_scene.h"
 #include "platform/os/ui_thread.h"
 #include "plugin/output_service.h"
@@ -56,6 +70,9 @@ constexpr int kFrames = 120;
 constexpr int kExportFrames = 30;
 constexpr int kMinFrames = 8;
 constexpr double kOurBudgetSeconds = 20;
+// The peers' picture's opacity, an eighth: the bottom layer of eight still
+// shows by about 5 % of the picture's colour, so a dropped layer shows.
+constexpr int kPeerAlpha = 32;
 
 constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>(),
                                               row<Effect::BokashiFilter>()};
@@ -99,22 +116,30 @@ Run runPeer(const std::vector<std::string>& arguments, int frames) {
 
 std::string cores() { return std::to_string(std::max(1u, std::thread::hardware_concurrency())); }
 
-// FFmpeg's graph: 8 half-opaque test pictures, each blurred, overlaid in
+// A peer's output: frames to nowhere, or to a file of raw RGB bytes.
+using FrameFile = std::optional<std::filesystem::path>;
+
+// FFmpeg's graph: 8 translucent test pictures, each blurred, overlaid in
 // order on opaque black.
 std::string ffmpegGraph() {
   std::string graph = "color=black:s=1920x1080:r=30,format=gbrp[b0]";
   for (int i = 1; i <= 8; ++i) {
     const std::string n = std::to_string(i), previous = std::to_string(i - 1);
-    graph += ";testsrc2=s=1920x1080:r=30:alpha=128,format=gbrap,gblur=sigma=4[l" + n + "];[b" + previous + "][l" +
-             n + "]overlay=format=gbrp";
+    graph += ";testsrc2=s=1920x1080:r=30:alpha=" + std::to_string(kPeerAlpha) + ",format=gbrap,gblur=sigma=4[l" + n +
+             "];[b" + previous + "][l" + n + "]overlay=format=gbrp";
     if (i < 8) graph += "[b" + n + "]";
   }
   return graph;
 }
 
-std::vector<std::string> ffmpegToNull() {
-  return {"ffmpeg", "-nostdin", "-v", "error", "-filter_complex", ffmpegGraph(), "-frames:v", std::to_string(kFrames),
-          "-f", "null", "-"};
+std::vector<std::string> ffmpeg(int frames, const FrameFile& file) {
+  std::vector<std::string> a = {
+      "ffmpeg", "-nostdin", "-y", "-v", "error", "-filter_complex", ffmpegGraph(), "-frames:v", std::to_string(frames)};
+  const std::vector<std::string> out =
+      file ? std::vector<std::string>{"-f", "rawvideo", "-pix_fmt", "rgb24", file->string()}
+           : std::vector<std::string>{"-f", "null", "-"};
+  a.insert(a.end(), out.begin(), out.end());
+  return a;
 }
 
 std::vector<std::string> ffmpegToAvi(const std::filesystem::path& path) {
@@ -122,27 +147,52 @@ std::vector<std::string> ffmpegToAvi(const std::filesystem::path& path) {
           "-frames:v", std::to_string(kExportFrames), "-c:v", "rawvideo", "-pix_fmt", "bgr24", path.string()};
 }
 
-// melt's project: the box blur's radius is a percentage of a tenth of the
-// width, so 5 and 4 pixels of 1920 are 2.6042 and 2.0833.
-std::vector<std::string> meltToNull(const std::filesystem::path& picture) {
-  const std::string out = "out=" + std::to_string(kFrames - 1);
+// A set-up of melt: the filters attached to each track and the transition
+// that composites it.
+struct MeltSetup {
+  const char* name;
+  std::vector<std::string> filters;
+  const char* transition;
+};
+
+// box_blur's radius is a percentage of a tenth of the width, so 5 and 4
+// pixels of 1920 are 2.6042 and 2.0833.
+const std::vector<std::string> kBoxBlurs = {"-attach", "box_blur", "hradius=2.6042", "vradius=2.6042",
+                                            "-attach", "box_blur", "hradius=2.0833", "vradius=2.0833"};
+const std::vector<std::string> kGaussianBlur = {"-attach", "avfilter.gblur", "av.sigma=4"};
+const MeltSetup kMeltSetups[] = {{"melt_qtblend_box", kBoxBlurs, "qtblend"},
+                                 {"melt_qtblend_gblur", kGaussianBlur, "qtblend"},
+                                 {"melt_cairoblend_gblur", kGaussianBlur, "frei0r.cairoblend"}};
+
+std::vector<std::string> melt(const MeltSetup& setup, const std::filesystem::path& picture, int frames,
+                              const FrameFile& file) {
+  const std::string out = "out=" + std::to_string(frames - 1);
   std::vector<std::string> a = {"melt", "-silent", "-profile", "atsc_1080p_30", "color:black", out};
   for (int i = 1; i <= 8; ++i) {
-    for (const char* s : {"-track", picture.c_str()}) a.push_back(s);
-    a.push_back(out);
-    for (const char* s : {"-attach", "box_blur", "hradius=2.6042", "vradius=2.6042", "-attach", "box_blur",
-                          "hradius=2.0833", "vradius=2.0833"})
-      a.push_back(s);
+    a.insert(a.end(), {"-track", picture.string(), out});
+    a.insert(a.end(), setup.filters.begin(), setup.filters.end());
   }
-  for (int i = 1; i <= 8; ++i) {
-    for (const char* s : {"-transition", "qtblend", "a_track=0"}) a.push_back(s);
-    a.push_back("b_track=" + std::to_string(i));
-    a.push_back("in=0");
-    a.push_back(out);
-  }
-  for (const char* s : {"-consumer", "null", "terminate_on_pause=1"}) a.push_back(s);
-  a.push_back("real_time=-" + cores());
+  for (int i = 1; i <= 8; ++i)
+    a.insert(a.end(), {"-transition", setup.transition, "a_track=0", "b_track=" + std::to_string(i), "in=0", out});
+  if (file)
+    a.insert(a.end(), {"-consumer", "avformat:" + file->string(), "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgb24"});
+  else
+    a.insert(a.end(), {"-consumer", "null", "terminate_on_pause=1", "real_time=-" + cores()});
   return a;
+}
+
+// A peer: its name and its command line for a number of frames.
+struct Peer {
+  std::string name;
+  std::function<std::vector<std::string>(int frames, const FrameFile&)> command;
+};
+
+std::vector<Peer> peers(const std::filesystem::path& picture) {
+  std::vector<Peer> all;
+  for (const MeltSetup& setup : kMeltSetups)
+    all.push_back({setup.name, [&setup, picture](int n, const FrameFile& f) { return melt(setup, picture, n, f); }});
+  all.push_back({"ffmpeg", ffmpeg});
+  return all;
 }
 
 // The save dialog always answers with the export's file.
@@ -166,10 +216,26 @@ struct Ours {
       kStandardComposition.place(section.getScene(), picture, kExportFrames);
     }
     render.emplace();
-    // The peers' test picture, decoded once by melt as ours is uploaded once.
+    // The peers' test picture, decoded once by melt as ours is uploaded
+    // once; FFmpeg's first frame. Without the format the PNG drops alpha.
     testPicture = setup.dir.path() / "test.png";
-    TestSupport::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:alpha=128", "-frames:v", "1",
-                            testPicture.string()});
+    TestSupport::runFfmpeg({"-f", "lavfi", "-i",
+                            "testsrc2=s=1920x1080:alpha=" + std::to_string(kPeerAlpha) + ",format=rgba", "-frames:v",
+                            "1", testPicture.string()});
+  }
+
+  // The peers' composition, computed once: the test picture blurred by our
+  // kernel at range 9, 8 times over black.
+  const PeerCheck::Image& peerReference() {
+    if (reference.rgba.empty()) {
+      const auto raw = setup.dir.path() / "test.rgba";
+      TestSupport::runFfmpeg({"-i", testPicture.string(), "-f", "rawvideo", "-pix_fmt", "rgba", raw.string()});
+      const PeerCheck::Bytes picture{kStandardComposition.width, kStandardComposition.height, 4,
+                                     TestSupport::readFile(raw)};
+      reference = PeerCheck::composition(picture, FrameCheck::blurKernel(kStandardComposition.blurRange),
+                                         kStandardComposition.count);
+    }
+    return reference;
   }
 
   static Render::RenderVideoWorker& worker() { return Render::RenderService::Get()->videoWorker; }
@@ -216,6 +282,7 @@ struct Ours {
   std::optional<System::ServiceReference<Render::RenderService>> render;
   std::shared_ptr<Media::ResourceBuffer> picture;
   std::filesystem::path testPicture;
+  PeerCheck::Image reference;
 };
 
 Ours& ours() {
@@ -269,27 +336,64 @@ struct Table {
       state.counters["fps_x_" + sides[i]] = fps[0] / fps[i];
       state.counters["cpu_x_" + sides[i]] = cpu[0] / cpu[i];
     }
+    const auto fastest = std::max_element(fps.begin() + 1, fps.end());
+    if (fastest != fps.end()) {
+      const std::size_t i = static_cast<std::size_t>(fastest - fps.begin());
+      std::printf("  headline, ours/the fastest peer (%s): %.2fx the frames/s, %.2fx the cpu-s/frame\n",
+                  sides[i].c_str(), fps[0] / fps[i], cpu[0] / cpu[i]);
+      state.counters["fps_x_fastest_peer"] = fps[0] / fps[i];
+    }
     std::fflush(stdout);
   }
 };
+
+// The peer's frame, made into the file, against the composition; prints
+// how it compares and fails the benchmark when it is not the composition.
+bool checkPeer(benchmark::State& state, const std::string& name, const std::filesystem::path& file) {
+  const PictureLayers& layers = kStandardComposition;
+  const PeerCheck::Bytes frame{layers.width, layers.height, 3, TestSupport::readFile(file)};
+  const PeerCheck::Difference d = PeerCheck::compare(
+      frame, ours().peerReference(), static_cast<std::uint32_t>(layers.blurRange), PeerCheck::kThreshold);
+  const bool composed = PeerCheck::composed(d);
+  std::printf("  %s's frame: %zu of %zu pixels off by more than %.0f/255 (largest %.0f/255), mean %+.2f/255: %s\n",
+              name.c_str(), d.differing, d.compared, PeerCheck::kThreshold * 255, d.largest * 255, d.mean * 255,
+              composed ? "the composition" : "NOT the composition");
+  std::fflush(stdout);
+  std::filesystem::remove(file);
+  if (composed) return true;
+  const std::string message = name + (frame.whole() ? "'s frame is not the composition (did one of its modules fail to "
+                                                      "load? melt's Qt module needs an X display)"
+                                                    : " made no whole frame");
+  state.SkipWithError(message.c_str());
+  return false;
+}
 
 void BM_StandardCompositionPeers(benchmark::State& state) {
   Ours& o = ours();
   // Also makes the pipelines before timing.
   if (!kStandardComposition.check(state, *renderFrameImage(Ours::worker(), 0))) return;
+  const std::vector<Peer> all = peers(o.testPicture);
+  std::printf("Standard composition (%s), each peer's first frame:\n", renderPathLabel().c_str());
+  for (const Peer& peer : all) {
+    const auto file = o.setup.dir.path() / (peer.name + ".rgb");
+    runPeer(peer.command(1, file), 1);
+    if (!checkPeer(state, peer.name, file)) return;
+  }
   const int n = rounds("TAVREN_PEER_ROUNDS", 3);
-  std::printf("Standard composition (%s), %d rounds:\n", renderPathLabel().c_str(), n);
-  Table table{{"ours", "melt", "ffmpeg"}, {}};
+  std::printf("%d rounds:\n", n);
+  Table table{{"ours"}, {}};
+  for (const Peer& peer : all) table.sides.push_back(peer.name);
   for (auto _ : state) {
     for (int round = 1; round <= n; ++round) {
-      const Run mine = o.composition();
-      const Run melt = runPeer(meltToNull(o.testPicture), kFrames);
-      const Run ffmpeg = runPeer(ffmpegToNull(), kFrames);
-      if (melt.frames == 0 || ffmpeg.frames == 0) {
-        state.SkipWithError(melt.frames == 0 ? "melt failed (is it installed?)" : "ffmpeg failed");
-        return;
+      std::vector<Run> row = {o.composition()};
+      for (const Peer& peer : all) {
+        row.push_back(runPeer(peer.command(kFrames, std::nullopt), kFrames));
+        if (row.back().frames == 0) {
+          state.SkipWithError((peer.name + " failed (is it installed?)").c_str());
+          return;
+        }
       }
-      table.print(round, {mine, melt, ffmpeg});
+      table.print(round, row);
     }
   }
   table.finish(state);
@@ -351,6 +455,12 @@ void BM_AviExportPeers(benchmark::State& state) {
       if (ffmpeg.frames == 0) {
         state.SkipWithError("ffmpeg failed");
         return;
+      }
+      if (round == 1) {
+        const auto frame = theirFile.parent_path() / "ffmpeg-avi.rgb";
+        TestSupport::runFfmpeg(
+            {"-i", theirFile.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", frame.string()});
+        if (!checkPeer(state, "ffmpeg's export", frame)) return;
       }
       table.print(round, {mine, ffmpeg});
       std::filesystem::remove(ourFile);
