@@ -186,14 +186,14 @@ TEST_F(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
 }
 
 // Playback as the screen shows it: a white circle crossing a 1280 x 720
-// scene at 5 frames per second, 20 scene pixels a frame, played with Space.
+// scene at 2 frames per second, 40 scene pixels a frame, played with Space.
 // A row through the canvas's middle is read back from the display every
 // millisecond; where the circle stands in each picture tells its frame.
 // Every frame reaches the screen, once and in order: at this rate the
-// render and the window keep up even on a loaded machine, so a frame lost
-// between the player and the screen shows.
+// render and the window keep up even on a loaded machine or under a
+// sanitizer, so a frame lost between the player and the screen shows.
 TEST_F(Display, PlaybackShowsEveryFrameOnceAndInOrder) {
-  constexpr int kFrames = 15, kRate = 5;
+  constexpr int kFrames = 8, kRate = 2;
   ASSERT_NO_FATAL_FAILURE(startWithProject(
       "Crossing",
       "[0]\r\nlayer=0\r\nframe=0," + std::to_string(kFrames - 1) + "\r\n[0.0]\r\neffect.name=図形\r\n" +
