@@ -194,6 +194,8 @@ void PreviewEditComponent::showPlaybackFrame() {
   Render::RenderService* render = renderService();
   if (render == nullptr) return;
   Render::MoviePlayer& player = render->moviePlayer;
+  // The frame, the bar and the meter reach the screen together, once.
+  DrawScope scope(*this, bounds.x, bounds.y, bounds.x + bounds.width, bounds.y + bounds.height, true);
   if (const Render::MoviePlayer::FrameEntry* shown = player.getShownFrame(); shown != nullptr && shown->image)
     canvas.showImage(*shown->image);
   playerBar.updateState();

@@ -1,16 +1,9 @@
 #pragma once
-// What the display tests share: the X server seen through xcb, the
-// program started as a child with its own data folder, the shipped colours,
-// the places of the docked windows at the test's window size, and a
-// fixture that starts a program, captures its window and drives it with
-// xdotool. The test program's main sets the executable and artifact folder.
+// What the display tests share beside the X server and the program
+// (support/x_display.h): the shipped colours, the places of the docked
+// windows at the test's window size, and a fixture that starts a program,
+// captures its window and drives it with xdotool. The test program's main sets the executable and artifact folder.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
-
-#include <QImage>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +19,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/x_display.h"
 
 namespace DisplayTest {
 
@@ -83,198 +77,8 @@ inline std::uint32_t shippedBlend(const std::string& key, std::uint32_t under) {
   return 0;
 }
 
-class XServer {
- public:
-  XServer() : connection_(xcb_connect(nullptr, nullptr)) {}
-  ~XServer() { xcb_disconnect(connection_); }
-  bool ok() const { return xcb_connection_has_error(connection_) == 0; }
-
-  xcb_atom_t atom(const char* name) {
-    auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return value;
-  }
-
-  // A viewable top-level window with the title.
-  xcb_window_t findWindow(const std::string& title) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
-    if (tree == nullptr) return XCB_WINDOW_NONE;
-    xcb_window_t found = XCB_WINDOW_NONE;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
-      if (nameOf(children[i]) == title && viewable(children[i])) found = children[i];
-    }
-    std::free(tree);
-    return found;
-  }
-
-  // A viewable override-redirect top-level window: an open menu.
-  bool menuShown() {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
-    if (tree == nullptr) return false;
-    bool shown = false;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
-      auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
-      shown = reply != nullptr && reply->override_redirect != 0 && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-      std::free(reply);
-    }
-    std::free(tree);
-    return shown;
-  }
-
-  // The open menus: viewable override-redirect top-level windows other
-  // than tooltips.
-  int menuCount() {
-    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t tooltip = atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
-    int count = 0;
-    forEachTopLevel([&](xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes) {
-      if (attributes.override_redirect == 0) return;
-      auto* reply = xcb_get_property_reply(
-          connection_, xcb_get_property(connection_, 0, window, type, XCB_ATOM_ATOM, 0, 8), nullptr);
-      bool tip = false;
-      if (reply != nullptr) {
-        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int n = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
-        for (int i = 0; i < n; ++i) tip = tip || values[i] == tooltip;
-        std::free(reply);
-      }
-      count += tip ? 0 : 1;
-    });
-    return count;
-  }
-
-  // A viewable top-level window other than the main one that is no pop-up:
-  // a dialog.
-  xcb_window_t dialogOver(xcb_window_t main) {
-    xcb_window_t found = XCB_WINDOW_NONE;
-    forEachTopLevel([&](xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes) {
-      if (window != main && attributes.override_redirect == 0) found = window;
-    });
-    return found;
-  }
-
-  // The title of a window.
-  std::string title(xcb_window_t window) { return nameOf(window); }
-
-  // The window that holds the keyboard focus.
-  xcb_window_t focused() {
-    auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
-    const xcb_window_t window = reply != nullptr ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
-    std::free(reply);
-    return window;
-  }
-
-  QImage capture(xcb_window_t window) {
-    auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
-    if (geometry == nullptr) return {};
-    const int width = geometry->width, height = geometry->height;
-    std::free(geometry);
-    auto* image = xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
-    if (image == nullptr) return {};
-    QImage result(xcb_get_image_data(image), width, height, QImage::Format_RGB32);
-    result = result.copy();
-    std::free(image);
-    return result;
-  }
-
-  // What the window manager sends when the user clicks the close box.
-  void requestClose(xcb_window_t window) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(connection_);
-  }
-
- private:
-  // Calls f with every viewable top-level window and its attributes.
-  template <typename F>
-  void forEachTopLevel(F f) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
-    if (tree == nullptr) return;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-      auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
-      if (reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE) f(children[i], *reply);
-      std::free(reply);
-    }
-    std::free(tree);
-  }
-
-  std::string nameOf(xcb_window_t window) {
-    auto* reply = xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, atom("_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-        nullptr);
-    std::string name;
-    if (reply != nullptr) {
-      name.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
-      std::free(reply);
-    }
-    return name;
-  }
-  bool viewable(xcb_window_t window) {
-    auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
-    const bool result = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return result;
-  }
-
-  xcb_connection_t* connection_;
-};
-
-// The program as a child process with its own data folder.
-class Program {
- public:
-  Program(const std::vector<std::string>& arguments, const fs::path& dataHome, const std::string& executable = g_program) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // A start-up warning (no ordered views on this device) answers itself.
-    ::setenv("TAVREN_TEST_BOXES", "1", 1);
-    // A Japanese user: the program would otherwise choose the shipped
-    // English on its first start.
-    ::unsetenv("LC_ALL");
-    ::setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
-    std::vector<char*> argv{const_cast<char*>(executable.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(executable.c_str(), argv.data());
-    _exit(127);
-  }
-  ~Program() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool running() {
-    if (exited_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-    exited_ = true;
-    status_ = status;
-    return false;
-  }
-  int exitCode() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int status_ = 0;
-};
+using XDisplay::Program;
+using XDisplay::XServer;
 
 // The visible docked windows at a client area of kWidth x kHeight: with a
 // separator of 5 and a footer of 24 the docking area counts W = 1027 and
@@ -385,9 +189,10 @@ inline void expectDefaultLayout(const QImage& shot, int menuBar) {
 }
 
 // A data folder whose ini file places the main window at the test's size
-// and keeps the resume file, and a project of one 1280 x 720 scene with
-// the objects' sections given; returns the project's path.
-inline fs::path writeProject(const TestSupport::TempDir& folder, const std::string& name, const std::string& objects) {
+// and keeps the resume file, and a project of one 1280 x 720 scene at the
+// frame rate with the objects' sections given; returns the project's path.
+inline fs::path writeProject(const TestSupport::TempDir& folder, const std::string& name, const std::string& objects,
+                             int rate = 30) {
   const fs::path appData = folder / "share" / "tavren2";
   fs::create_directories(appData);
   std::ofstream(appData / "tavren2.ini", std::ios::binary)
@@ -399,7 +204,7 @@ inline fs::path writeProject(const TestSupport::TempDir& folder, const std::stri
   const fs::path project = folder / (name + ".tvp2");
   std::ofstream(project, std::ios::binary)
       << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=" << name << "\r\nvideo.width=1280\r\n"
-      << "video.height=720\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n" << objects;
+      << "video.height=720\r\nvideo.rate=" << rate << "\r\nvideo.scale=1\r\naudio.rate=48000\r\n" << objects;
   return project;
 }
 
@@ -436,8 +241,8 @@ class Display : public ::testing::Test {
   }
 
   // The program with a project written by writeProject; returns its path.
-  fs::path startWithProject(const std::string& name, const std::string& objects) {
-    const fs::path project = writeProject(folder, name, objects);
+  fs::path startWithProject(const std::string& name, const std::string& objects, int rate = 30) {
+    const fs::path project = writeProject(folder, name, objects, rate);
     start({project.string()}, folder / "share", name + ".tvp2");
     return project;
   }

@@ -8,6 +8,9 @@
 // mouse alone, played and exported to an AVI file that ffprobe reads back.
 //
 // Arguments: the tavren2 executable and the folder for the screenshot.
+#include <cmath>
+#include <numeric>
+
 #include "display/display_support.h"
 
 namespace {
@@ -60,7 +63,7 @@ TEST_F(Display, AProjectCarryingACommandRunsNothingWithoutTrust) {
       folder, "Sent",
       "[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=テキスト\r\nサイズ=100\r\n"
       "テキスト=Sent<?os.execute('touch " + marker.string() + "')?>\r\n[0.1]\r\neffect.name=標準描画\r\n");
-  program.emplace(std::vector<std::string>{project.string()}, folder / "share");
+  program.emplace(std::vector<std::string>{project.string()}, folder / "share", g_program);
   xcb_window_t question = XCB_WINDOW_NONE;
   ASSERT_TRUE(eventually([&] { return (question = x.findWindow("プロジェクトのスクリプト")) != XCB_WINDOW_NONE; }, 30s))
       << "the project was not asked about";
@@ -180,6 +183,50 @@ TEST_F(Display, ThePreviewShowsTheProjectsFrameAndPlaysOneSecond) {
   ASSERT_NO_FATAL_FAILURE(closeCleanly());
   const std::string resume = TestSupport::readFile(appData() / "resume.tvp2");
   EXPECT_NE(resume.find("cursor.frame=29\r\n"), std::string::npos) << resume;
+}
+
+// Playback as the screen shows it: a white circle crossing a 1280 x 720
+// scene at 2 frames per second, 40 scene pixels a frame, played with Space.
+// A row through the canvas's middle is read back from the display every
+// millisecond; where the circle stands in each picture tells its frame.
+// Every frame reaches the screen, once and in order: at this rate the
+// render and the window keep up even on a loaded machine or under a
+// sanitizer, so a frame lost between the player and the screen shows.
+TEST_F(Display, PlaybackShowsEveryFrameOnceAndInOrder) {
+  constexpr int kFrames = 8, kRate = 2;
+  ASSERT_NO_FATAL_FAILURE(startWithProject(
+      "Crossing",
+      "[0]\r\nlayer=0\r\nframe=0," + std::to_string(kFrames - 1) + "\r\n[0.0]\r\neffect.name=図形\r\n" +
+          "[0.1]\r\neffect.name=標準描画\r\nX=-140.00,140.00,直線移動,0\r\n",
+      kRate));
+  const int canvasWidth = kPreview.width - kMeterWidth, canvasHeight = kPreview.height - kPlayerHeight;
+  const double scale = canvasWidth / 1280.0;
+  const int cy = kPreview.y + static_cast<int>((canvasHeight - 720.0 * scale) * 0.5 + 720.0 * scale / 2);
+  // The frame whose circle a picture of the row shows; -1 without one.
+  const auto frameOf = [&](const QImage& row) {
+    int first = -1, last = -1;
+    for (int px = 0; px < row.width(); ++px) {
+      if ((row.pixel(px, 0) & 0xFFFFFF) != 0xFFFFFF) continue;
+      if (first < 0) first = px;
+      last = px;
+    }
+    if (first < 0) return -1;
+    const double x = ((first + last) / 2.0 - canvasWidth / 2.0) / scale;
+    return static_cast<int>(std::lround((x + 140.0) * (kFrames - 1) / 280.0));
+  };
+  ASSERT_TRUE(captureUntil([&] { return at(kPreview.x + canvasWidth / 2 - static_cast<int>(140 * scale), cy) == 0xFFFFFF; },
+                           60s, "playback.png"))
+      << "no circle at frame 0, see playback.png";
+
+  ASSERT_NO_FATAL_FAILURE(pressKeys("space"));
+  const auto seen = x.watch(window, kPreview.x, menuBar + cy, canvasWidth, 1, 30s * g_timeScale,
+                            [&](const auto& pictures) { return !pictures.empty() && frameOf(pictures.back().picture) == kFrames - 1; });
+  std::vector<int> frames;
+  for (const auto& s : seen) frames.push_back(frameOf(s.picture));
+  std::vector<int> expected(kFrames);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(frames, expected);
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
 
 // The object settings window of the focus object: a drag on the slider of

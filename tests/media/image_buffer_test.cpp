@@ -358,15 +358,28 @@ TEST_F(ImageServiceTest, ResourcePngBecomesAPremultipliedBitmap) {
   EXPECT_EQ(mapped.bits[2], 128);  // red 255 at alpha 128
   EXPECT_EQ(mapped.bits[3], 128);
 
-  // A CPU image as a bitmap of the target, its alpha mode as asked.
-  auto rgba = Media::createImageBuffer(28, 2, 1);
-  std::memcpy(rgba->row(0), "\x01\x02\x03\x04\x05\x06\x07\x08", 8);
-  const auto held = rgba->createRenderTargetBitmap(*target, Platform::D2d::AlphaMode::Straight);
-  const auto& made = held->createResource("Media::ComResource<struct ID2D1Bitmap>::createResource");
-  EXPECT_EQ(made->getPixelFormat().format, 28u);
-  EXPECT_EQ(made->getPixelFormat().alphaMode, Platform::D2d::AlphaMode::Straight);
-  ASSERT_EQ(made->map(&mapped), Platform::S_OK);
-  EXPECT_EQ(std::memcmp(mapped.bits, rgba->row(0), 8), 0);
+  // A CPU image as a bitmap of the target, its alpha mode as asked, row by
+  // row from the image's pitch; an ignored alpha reads as opaque (the
+  // preview's frames), a straight one as it was.
+  auto rgba = Media::createImageBuffer(28, 3, 2);
+  for (std::uint32_t y = 0; y < 2; ++y)
+    for (std::uint32_t i = 0; i < 12; ++i) rgba->row(y)[i] = static_cast<std::uint8_t>(1 + y * 12 + i);
+  for (const auto mode : {Platform::D2d::AlphaMode::Straight, Platform::D2d::AlphaMode::Ignore}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const auto held = rgba->createRenderTargetBitmap(*target, mode);
+    const auto& made = held->createResource("Media::ComResource<struct ID2D1Bitmap>::createResource");
+    EXPECT_EQ(made->getPixelFormat().format, 28u);
+    EXPECT_EQ(made->getPixelFormat().alphaMode, mode);
+    ASSERT_EQ(made->map(&mapped), Platform::S_OK);
+    for (std::uint32_t y = 0; y < 2; ++y) {
+      for (std::uint32_t i = 0; i < 12; ++i) {
+        const bool alpha = i % 4 == 3;
+        EXPECT_EQ(mapped.bits[y * mapped.pitch + i],
+                  alpha && mode == Platform::D2d::AlphaMode::Ignore ? 255 : rgba->row(y)[i])
+            << y << " " << i;
+      }
+    }
+  }
 
   const std::string text = TestSupport::exceptionText([&] { service().loadFromResource(4712, *target); });
   EXPECT_NE(text.find("FindResource"), std::string::npos) << text;

@@ -1,8 +1,12 @@
 // Windows of the UI layer on the offscreen display: the messages their
 // procedure hears, where a procedure's exception goes, posting to a window
-// that is gone, the capture, the window's render target, and what an
-// application leaves to the next one.
+// that is gone, the capture, the window's render target and what its
+// draws show, and what an application leaves to the next one.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -32,6 +36,16 @@ LRESULT recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(lParam)->minTrackSize = {300, 200};
   return defWindowProc(window, message, wParam, lParam);
 }
+
+// The regions of the paint events a widget receives.
+class PaintRecorder : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+  std::vector<QRegion> regions;
+};
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -153,6 +167,54 @@ TEST_F(WindowTest, RenderTargetDrawsTheClientAreaAndReportsALostSurface) {
   D2d::MappedRect mapped;
   ASSERT_EQ(target->getTarget()->map(&mapped), S_OK);
   EXPECT_EQ(*reinterpret_cast<const std::uint32_t*>(mapped.bits), 0xFFFF0000u);
+}
+
+// The end of a draw shows at once what the draw can have changed and no
+// more: the area of its outermost clip, or the whole client area for a
+// draw outside any clip; a draw that drew nothing shows nothing. A frame of
+// the preview must not repaint the whole window at the frame rate.
+TEST_F(WindowTest, TheEndOfADrawShowsOnlyWhatItDrew) {
+  create();
+  showWindow(window_, SW_SHOW);
+  std::shared_ptr<WindowRenderTarget> target;
+  ASSERT_EQ(createWindowRenderTarget(window_, &target), S_OK);
+  postQuitMessage(0);
+  runMessageLoop();
+  QWidget* widget = QApplication::topLevelWidgets().value(0);
+  ASSERT_NE(widget, nullptr);
+  PaintRecorder painted;
+  widget->installEventFilter(&painted);
+  std::shared_ptr<D2d::SolidColorBrush> red;
+  target->createSolidColorBrush({1, 0, 0, 1}, &red);
+
+  struct Case {
+    const char* name;
+    std::vector<D2d::RectF> clips;  // nested
+    bool draws;
+    QRegion shown;
+  };
+  const Case cases[] = {
+      {"in a clip", {{100, 50, 200, 90}}, true, QRegion(100, 50, 100, 40)},
+      {"in nested clips", {{100, 50, 200, 90}, {120, 60, 130, 70}}, true, QRegion(100, 50, 100, 40)},
+      {"outside any clip", {}, true, QRegion(0, 0, 640, 480)},
+      {"nothing drawn", {{100, 50, 200, 90}}, false, QRegion()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    painted.regions.clear();
+    target->beginDraw();
+    for (const D2d::RectF& clip : c.clips) target->pushAxisAlignedClip(clip, D2d::AntialiasMode::Aliased);
+    if (c.draws) target->fillRectangle({0, 0, 640, 480}, *red);
+    for (std::size_t i = 0; i < c.clips.size(); ++i) target->popAxisAlignedClip();
+    EXPECT_EQ(target->endDraw(), S_OK);
+    if (c.shown.isEmpty()) {
+      EXPECT_TRUE(painted.regions.empty());
+    } else {
+      ASSERT_EQ(painted.regions.size(), 1u);
+      EXPECT_EQ(painted.regions[0], c.shown);
+    }
+  }
+  widget->removeEventFilter(&painted);
 }
 
 // The cursor set over a window just before its application goes makes a

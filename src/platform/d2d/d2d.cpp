@@ -6,11 +6,24 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/d2d/d2d_impl.h"
 
 namespace Platform::D2d {
 namespace {
+
+// A row of 32-bit pixels with the fourth byte (alpha or unused) set to 255,
+// in one pass the compiler vectorises: frames of the preview go through
+// here at the frame rate.
+void copyOpaque(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
+  for (std::uint32_t x = 0; x < count; ++x) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, from + std::size_t{x} * 4, 4);
+    pixel |= 0xFF000000u;
+    std::memcpy(to + std::size_t{x} * 4, &pixel, 4);
+  }
+}
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -162,12 +175,13 @@ QImage::Format imageFormat(const PixelFormat& format) {
 
 QPainterPath painterPath(const Geometry& geometry) { return geometry.path->path; }
 
-QPainter* activePainter(RenderTarget& target) {
+QPainter* activePainter(RenderTarget& target, bool draws) {
   RenderTarget::Impl& impl = *target.impl;
   if (impl.depth == 0 || !impl.painter.isActive()) {
     if (impl.depth > 0 && impl.error == S_OK) impl.error = D2DERR_WRONG_STATE;
     return nullptr;
   }
+  if (draws) impl.drawn += impl.clips > 0 ? impl.outerClip : impl.target->impl->image.rect();
   return &impl.painter;
 }
 
@@ -369,6 +383,7 @@ void RenderTarget::beginDraw() {
     return;
   }
   impl->clips = 0;
+  impl->drawn = QRegion();
   if (!impl->target) {
     impl->error = D2DERR_NOT_INITIALIZED;
     return;
@@ -404,6 +419,7 @@ HRESULT RenderTarget::endDraw() {
     }
     impl->painter.end();
     Bitmap& bitmap = *impl->target;
+    bitmap.impl->drawn = std::exchange(impl->drawn, QRegion());
     if (bitmap.store) {
       MappedRect mapped;
       HRESULT hr = bitmap.map(&mapped);
@@ -425,22 +441,26 @@ void RenderTarget::clear(const ColorF& color) {
 }
 
 void RenderTarget::pushAxisAlignedClip(const RectF& rect, AntialiasMode mode) {
-  QPainter* painter = activePainter(*this);
+  QPainter* painter = activePainter(*this, false);
   if (painter == nullptr) return;
   painter->save();
+  QRect reach;
   if (mode == AntialiasMode::Aliased) {
     // Pixels whose centres lie inside.
     const int left = static_cast<int>(std::lround(rect.left)), top = static_cast<int>(std::lround(rect.top));
     const int right = static_cast<int>(std::lround(rect.right)), bottom = static_cast<int>(std::lround(rect.bottom));
-    painter->setClipRect(QRect(left, top, std::max(0, right - left), std::max(0, bottom - top)), Qt::IntersectClip);
+    reach = QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+    painter->setClipRect(reach, Qt::IntersectClip);
   } else {
-    painter->setClipRect(QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), Qt::IntersectClip);
+    const QRectF area(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    reach = area.toAlignedRect();
+    painter->setClipRect(area, Qt::IntersectClip);
   }
-  ++impl->clips;
+  if (impl->clips++ == 0) impl->outerClip = reach;
 }
 
 void RenderTarget::popAxisAlignedClip() {
-  QPainter* painter = activePainter(*this);
+  QPainter* painter = activePainter(*this, false);
   if (painter == nullptr) return;
   if (impl->clips == 0) {
     if (impl->error == S_OK) impl->error = D2DERR_PUSH_POP_UNBALANCED;
@@ -570,21 +590,20 @@ HRESULT RenderTarget::createBitmap(SizeU size, const void* pixels, std::uint32_t
   if (made->impl->image.isNull() && size.width != 0 && size.height != 0) return E_OUTOFMEMORY;
   QImage& image = made->impl->image;
   const std::size_t rowBytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(image.depth() / 8);
-  if (pixels != nullptr) {
-    if (pitch < rowBytes) return E_INVALIDARG;
-    for (std::uint32_t y = 0; y < size.height; ++y)
-      std::memcpy(image.scanLine(static_cast<int>(y)), static_cast<const std::uint8_t*>(pixels) + std::size_t{y} * pitch,
-                  rowBytes);
-  } else if (!image.isNull()) {
-    std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
-  }
   // Qt's formats without alpha expect their unused byte opaque: an ignored
   // alpha of 0 would still let the pixel through transparent.
-  if (chosen.pixelFormat.alphaMode == AlphaMode::Ignore && image.depth() == 32) {
-    for (int y = 0; y < image.height(); ++y) {
-      std::uint8_t* row = image.scanLine(y);
-      for (int x = 0; x < image.width(); ++x) row[x * 4 + 3] = 0xFF;
+  const bool opaque = chosen.pixelFormat.alphaMode == AlphaMode::Ignore && image.depth() == 32;
+  if (pixels != nullptr) {
+    if (pitch < rowBytes) return E_INVALIDARG;
+    for (std::uint32_t y = 0; y < size.height; ++y) {
+      const auto* from = static_cast<const std::uint8_t*>(pixels) + std::size_t{y} * pitch;
+      std::uint8_t* to = image.scanLine(static_cast<int>(y));
+      if (opaque) copyOpaque(to, from, size.width);
+      else std::memcpy(to, from, rowBytes);
     }
+  } else if (!image.isNull()) {
+    // Black, opaque where the format has no alpha.
+    image.fill(opaque ? 0xFF000000u : 0u);
   }
   *bitmap = std::move(made);
   return S_OK;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include "platform/d2d/d2d.h"
 
@@ -16,6 +17,9 @@ struct Bitmap::Impl {
   QImage image;
   BitmapProperties properties;
   bool boundAsTarget = false;
+  // What the draw that ends now changed, for a store hook that shows only
+  // that (a window's surface).
+  QRegion drawn;
 };
 
 struct RenderTarget::Impl {
@@ -24,6 +28,10 @@ struct RenderTarget::Impl {
   QPainter painter;
   HRESULT error = S_OK;
   int clips = 0;
+  // The outermost clip while clips > 0: no draw reaches past it.
+  QRect outerClip;
+  // What the draws since beginDraw can have changed.
+  QRegion drawn;
   AntialiasMode antialias = AntialiasMode::PerPrimitive;
   TextAntialiasMode textAntialias = TextAntialiasMode::Default;
 };
@@ -31,8 +39,9 @@ struct RenderTarget::Impl {
 // The image format behind a bitmap pixel format; Invalid when unsupported.
 QImage::Format imageFormat(const PixelFormat& format);
 // The target's painter when drawing may happen now; records a wrong-state
-// error and answers null otherwise.
-QPainter* activePainter(RenderTarget& target);
+// error and answers null otherwise. A draw call asks for it as one that
+// changes pixels: the area it can reach counts as drawn.
+QPainter* activePainter(RenderTarget& target, bool draws = true);
 QPainterPath painterPath(const Geometry& geometry);
 QBrush qtBrush(const Brush& brush);
 QColor qtColor(const ColorF& color);

@@ -685,10 +685,20 @@ void setWindowSurface(HWND window, std::shared_ptr<D2d::Bitmap> surface) {
   if (isWindow(window)) window->surface = std::move(surface);
 }
 
-void presentWindow(HWND window) {
-  if (!isWindow(window) || !window->shown) return;
+void presentWindow(HWND window, const QRegion& changed) {
+  if (!isWindow(window) || !window->shown || changed.isEmpty()) return;
   QWidget* widget = widgetOf(window);
-  if (widget->isVisible()) widget->repaint();
+  if (!widget->isVisible()) return;
+  // Only what changed goes to the display: a frame of the preview must not
+  // repaint the whole window and its menu bar.
+  const qreal scale = ratio(widget);
+  const int top = menuBarHeight(window);
+  QRegion area;
+  for (const QRect& r : changed) {
+    const QRectF logical(r.x() / scale, r.y() / scale + top, r.width() / scale, r.height() / scale);
+    area += logical.toAlignedRect();
+  }
+  widget->repaint(area);
 }
 
 }  // namespace Platform::Ui

@@ -23,9 +23,10 @@ std::shared_ptr<D2d::Bitmap> makeSurface(WindowRenderTarget& target, D2d::SizeU 
   const std::shared_ptr<WindowRenderTarget::Surface> surface = target.surface;
   if (bitmap->impl->image.isNull()) surface->lost = true;
   else bitmap->impl->image.fill(Qt::black);
-  bitmap->store = [surface](const D2d::MappedRect&) -> HRESULT {
+  // The bitmap owns the hook, so its pixels outlive every call.
+  bitmap->store = [surface, pixels = bitmap->impl.get()](const D2d::MappedRect&) -> HRESULT {
     if (surface->lost) return D2DERR_RECREATE_TARGET;
-    presentWindow(surface->window);
+    presentWindow(surface->window, pixels->drawn);
     return S_OK;
   };
   return bitmap;

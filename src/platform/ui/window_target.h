@@ -1,8 +1,9 @@
 #pragma once
 // The 2-D render target of a window: its bitmap is the window's drawing
 // surface, the size of the client area, and ending the outermost draw shows
-// the surface at once (the present), even while the message loop is not
-// running. Like any render target it can draw without a visible window, so
+// what the draw can have changed at once (the present: the area of its
+// outermost clips, the whole surface for a draw outside any clip), even
+// while the message loop is not running. Like any render target it can draw without a visible window, so
 // tests read the drawn pixels back from getTarget().
 //
 // A surface that is lost (its pixels could not be allocated at a resize,
