@@ -6,7 +6,8 @@
 // and the crash copy that the user-interface thread takes of the opened
 // project within a second is made. Every open is checked: the object
 // count, sample objects item by item, and the opened project saves to the
-// very bytes it was read from. The median large open must stay under
+// very bytes it was read from (written by another process, so that this
+// one's heap is as a program's just started). The median large open must stay under
 // 0.5 s and grow no faster than its size (at most 15 times the small
 // one); past either, the benchmark errs. "first_ms" is the first open of
 // each size in the process, into memory the heap has not used yet.
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,10 +103,17 @@ struct Generated {
   std::string bytes;
 };
 
-Generated generate(const fs::path& folder, std::int32_t count) {
+fs::path projectPath(const fs::path& folder, std::int32_t count) {
+  return folder / ("objects" + std::to_string(count) + ".tvp2");
+}
+
+// Writes the project and its samples ("layer start", the signature, then
+// a record separator each). Run in a process of its own, so that the
+// opening process starts with the heap of a program just started.
+void generate(const fs::path& folder, std::int32_t count) {
   Edit::EditService& edit = *Edit::EditService::Get();
-  Generated made{folder / ("objects" + std::to_string(count) + ".tvp2"), count, {}, {}};
-  edit.resetProject();
+  const fs::path path = projectPath(folder, count);
+  std::ofstream samples(fs::path(path).replace_extension(".samples"), std::ios::binary);
   {
     Edit::UpdateSection section = edit.beginUpdate();
     section.layersChanged = true;
@@ -113,13 +122,27 @@ Generated generate(const fs::path& folder, std::int32_t count) {
     for (const std::int32_t i : {0, 1, 2, 3, 5, count / 2 + 3, count - 1}) {
       const std::int32_t start = i / kLayers * 30;
       const auto object = section.getScene().getLayerObjectList(i % kLayers).findObjectAtFrame(start);
-      made.samples[{i % kLayers, start}] = signature(*object);
+      samples << i % kLayers << ' ' << start << '\n' << signature(*object) << '\x1e';
     }
-    edit.project.path = made.path.wstring();
+    edit.project.path = path.wstring();
   }
-  if (!edit.saveProject(made.path.wstring(), true)) throw std::runtime_error("the project was not saved");
+  if (!edit.saveProject(path.wstring(), true)) throw std::runtime_error("the project was not saved");
+}
+
+Generated generateApart(const fs::path& folder, std::int32_t count) {
+  const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --generate '" +
+                              folder.string() + "' " + std::to_string(count);
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+  Generated made{projectPath(folder, count), count, {}, {}};
   made.bytes = TestSupport::readFile(made.path);
-  edit.resetProject();
+  const std::string samples = TestSupport::readFile(fs::path(made.path).replace_extension(".samples"));
+  for (std::size_t at = 0, end; (end = samples.find('\x1e', at)) != std::string::npos; at = end + 1) {
+    const std::string entry = samples.substr(at, end - at);
+    const std::size_t line = entry.find('\n');
+    std::int32_t layer = 0, start = 0;
+    std::sscanf(entry.c_str(), "%d %d", &layer, &start);
+    made.samples[{layer, start}] = entry.substr(line + 1);
+  }
   return made;
 }
 
@@ -150,7 +173,7 @@ std::string checkOpened(const Generated& made, const fs::path& resaved) {
 void BM_OpenProject(benchmark::State& state) {
   static TestSupport::TempDir folder;
   const auto count = static_cast<std::int32_t>(state.range(0));
-  const Generated made = generate(folder.path(), count);
+  const Generated made = generateApart(folder.path(), count);
   Edit::EditService& edit = *Edit::EditService::Get();
   std::vector<double> seconds;
   std::string fault;
@@ -194,7 +217,9 @@ BENCHMARK(BM_OpenProject)->Arg(kSmall)->Arg(10000)->Iterations(5)->UseManualTime
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // bench_project_open --generate <folder> <objects>: writes the project.
+  const bool generating = argc == 4 && std::string(argv[1]) == "--generate";
+  if (!generating) benchmark::Initialize(&argc, argv);
   Platform::keepFreedMemory();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TestSupport::FolderVariables folders;
@@ -203,8 +228,17 @@ int main(int argc, char** argv) {
   std::ofstream(folders.appData() / "tavren2.ini", std::ios::binary) << "[Window]\r\nw=1920\r\nh=1080\r\n";
   Platform::Ui::Application application;
   App::Frame frame = App::programFrame(application.status());
-  frame.messageLoop = [] { benchmark::RunSpecifiedBenchmarks(); };
+  int status = 0;
+  if (generating) {
+    frame.messageLoop = [&] { generate(argv[2], std::stoi(argv[3])); };
+    frame.showException = [&](const std::string& text) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+      status = 1;
+    };
+  } else {
+    frame.messageLoop = [] { benchmark::RunSpecifiedBenchmarks(); };
+  }
   App::run(App::startupSteps(application.status()), frame);
-  benchmark::Shutdown();
-  return 0;
+  if (!generating) benchmark::Shutdown();
+  return status;
 }
