@@ -1,16 +1,17 @@
 // Opening large projects as the user does: the whole program starts
-// offscreen with its windows, writes a project of 1,000 and one of 10,000
-// objects with its own edit model and writer, and opens each as the file
-// menu does (Edit::EditService::loadProject), timed until the
-// user-interface queue has run dry (the listeners, the windows' refresh)
-// and the crash copy that the user-interface thread takes of the opened
-// project within a second is made. Every open is checked: the object
-// count, sample objects item by item, and the opened project saves to the
-// very bytes it was read from (written by another process, so that this
-// one's heap is as a program's just started). The median large open must stay under
-// 0.5 s and grow no faster than its size (at most 15 times the small
-// one); past either, the benchmark errs. "first_ms" is the first open of
-// each size in the process, into memory the heap has not used yet.
+// offscreen with its windows and opens a project of 1,000 and one of
+// 10,000 objects as the file menu does (Edit::EditService::loadProject),
+// timed until the user-interface queue has run dry (the listeners, the
+// windows' refresh) and the crash copy that the user-interface thread
+// takes of the opened project within a second is made. The projects are
+// written by the program's own edit model and writer in another process,
+// so that this one's heap is that of a program just started. Every open
+// is checked: the object count, sample objects item by item, and the
+// opened project saves to the very bytes it was read from. The median
+// large open must stay under 0.5 s and grow no faster than its size (at
+// most 15 times the small one); past either, the benchmark errs.
+// "first_ms" is the first open of each size, into memory the heap has not
+// used yet.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
