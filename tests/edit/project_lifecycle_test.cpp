@@ -330,7 +330,10 @@ TEST_F(LifecycleTest, ProjectsAtTheReadLimitsSaveAndOpenAndABytePastThemIsNotSav
       edit().onApplicationExit();
       edit().editResume = 0;
     }
-    EXPECT_EQ(errors(), std::vector<std::wstring>(c.fileLimit != 0 ? 3 : 1, L"プロジェクトの保存に失敗しました"));
+    // Each error names the file and the reason below its first line.
+    std::vector<std::wstring> titles;
+    for (const std::wstring& error : errors()) titles.push_back(error.substr(0, error.find(L'\n')));
+    EXPECT_EQ(titles, std::vector<std::wstring>(c.fileLimit != 0 ? 3 : 1, L"プロジェクトの保存に失敗しました"));
     EXPECT_TRUE(modified());
     EXPECT_EQ(fs::last_write_time(folder / "p.tvp2"), savedTime);
     EXPECT_EQ(size(), savedSize);
