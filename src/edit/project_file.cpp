@@ -350,6 +350,9 @@ void Project::saveProjectFile(const std::wstring& filePath, bool unsaved) {
 void Project::writeProjectFile(System::File& file, bool unsaved) const {
   // A project that could not be read back is not saved at all.
   System::IniFile::limitToReadable(file);
+  // Hundreds of thousands of short lines: one call of the system each would
+  // cost more than writing them.
+  file.bufferWrites();
   writeSection(file, "project");
   System::IniFile::Save::writeKeyValue(file, "file", System::toStoredPath(path));
   writeLine(file, "display.scene=%d", currentSceneId);

@@ -401,14 +401,20 @@ std::string EffectItemNumber::toString() const {
 }
 
 void EffectItemNumber::fromString(const std::string& text) {
-  const auto parts = System::split(text, '|');
-  const auto fields = System::splitComma(parts[0]);
-  if (fields.size() < 2) {
+  const auto plainValue = [&] {
     movement = defaultNoMove;
     curve.clear();
     flags = 0;
     values.resize(1, defaultValue);
     setValue(std::stod(text), 0);
+  };
+  // One value without a movement, as most items are stored, needs no
+  // splitting: a project of many objects reads hundreds of thousands.
+  if (text.find_first_of(",|") == std::string::npos) return plainValue();
+  const auto parts = System::split(text, '|');
+  const auto fields = System::splitComma(parts[0]);
+  if (fields.size() < 2) {
+    plainValue();
   } else {
     const auto k = static_cast<std::int32_t>(fields.size()) - 2;
     if (k <= 0) throw System::makeException("Effect::EffectItemNumber::fromString", "invalid effect parameter.");

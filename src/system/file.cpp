@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "platform/os/codepage.h"
@@ -138,7 +140,13 @@ bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t l
   return ok;
 }
 
-File::~File() { close(); }
+File::~File() {
+  try {
+    close();
+  } catch (const std::exception&) {
+    // Already logged as the exception was built; the file is closed.
+  }
+}
 
 void File::open(const std::wstring& path, int mode) {
   close();
@@ -171,6 +179,8 @@ void File::openMemory() {
 }
 
 Platform::FileHandle File::release() {
+  flush();
+  buffered_ = false;
   textLimit_.reset();
   discardTemporary();
   return std::exchange(handle_, Platform::kInvalidFile);
@@ -181,6 +191,7 @@ void File::commit() {
     Platform::setLastError(Platform::ERROR_INVALID_HANDLE);
     throw makeLastErrorException("MoveFileExW", "System::File::commit");
   }
+  flush();
   if (!Platform::flushFile(handle_)) {
     const Exception e = makeLastErrorException("FlushFileBuffers", "System::File::commit");
     close();
@@ -196,12 +207,22 @@ void File::commit() {
 }
 
 void File::close() {
+  // The held writes go first; a failure among them still closes the file.
+  std::exception_ptr failure;
+  try {
+    if (isOpen()) flush();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  pending_.clear();
+  buffered_ = false;
   textLimit_.reset();
   if (isOpen()) {
     Platform::closeFile(handle_);
     handle_ = Platform::kInvalidFile;
   }
   discardTemporary();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void File::discardTemporary() {
@@ -250,8 +271,25 @@ void File::checkTextLimit(const void* buffer, std::uint32_t size) {
   *textLimit_ = next;
 }
 
+void File::bufferWrites() { buffered_ = true; }
+
+void File::flush() {
+  if (pending_.empty()) return;
+  const std::string held = std::exchange(pending_, {});
+  writeThrough(held.data(), static_cast<std::uint32_t>(held.size()));
+}
+
 void File::write(const void* buffer, std::uint32_t size) {
+  constexpr std::size_t kBlock = 1u << 16;
   if (textLimit_) checkTextLimit(buffer, size);
+  if (!buffered_) return writeThrough(buffer, size);
+  if (pending_.size() + size > kBlock) flush();
+  if (size >= kBlock) return writeThrough(buffer, size);
+  if (pending_.capacity() < kBlock) pending_.reserve(kBlock);
+  pending_.append(static_cast<const char*>(buffer), size);
+}
+
+void File::writeThrough(const void* buffer, std::uint32_t size) {
   std::uint32_t done = 0;
   if (!Platform::writeFile(handle_, buffer, size, done))
     throw makeLastErrorException("WriteFile", "System::File::write");
@@ -259,10 +297,12 @@ void File::write(const void* buffer, std::uint32_t size) {
 }
 
 void File::seek(std::int64_t position) {
+  flush();
   if (!Platform::seekFile(handle_, position)) throw makeLastErrorException("SetFilePointerEx", "System::File::seek");
 }
 
-std::uint64_t File::getSize() const {
+std::uint64_t File::getSize() {
+  flush();
   std::uint64_t size = 0;
   if (!Platform::fileSize(handle_, size)) throw makeLastErrorException("GetFileSize", "System::File::getSize");
   return size;

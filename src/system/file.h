@@ -69,6 +69,12 @@ class File {
   // it is written, so that a replacing save fails and the previous file
   // stays. Closing the file ends the bound.
   void limitText(std::uint64_t maxSize, std::uint64_t maxLine);
+  // Holds the writes from here on and hands them to the file in large
+  // blocks, for writers of many short lines: at flush(), commit(),
+  // release(), seek(), getSize() and close(). A failed block throws there as
+  // write() would. Closing the file ends it.
+  void bufferWrites();
+  void flush();
 
   // Exact-size transfers; a short one throws the read-fault (30) or
   // write-fault (29) error.
@@ -76,7 +82,7 @@ class File {
   void write(const void* buffer, std::uint32_t size);
   void seek(std::int64_t position);
   // The open file's size in bytes.
-  std::uint64_t getSize() const;
+  std::uint64_t getSize();
 
   // Reads a whole file as text: UTF-8 when the bytes are strictly valid
   // UTF-8, else the ANSI code page; stops at the first NUL. False on any
@@ -135,9 +141,13 @@ class File {
   };
   void checkTextLimit(const void* buffer, std::uint32_t size);
 
+  void writeThrough(const void* buffer, std::uint32_t size);
+
   Platform::FileHandle handle_ = Platform::kInvalidFile;
   Platform::Replacement replacement_;  // set between openReplace and commit
   std::optional<TextLimit> textLimit_;
+  bool buffered_ = false;
+  std::string pending_;  // buffered writes not yet in the file
 };
 
 // Writes bytes of any length through File::write.

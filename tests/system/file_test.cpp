@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <string>
 
 #include "support/test_support.h"
 #include "system/buffer.h"
@@ -367,6 +369,57 @@ TEST(File, WriteErrorDuringReplaceKeepsPreviousFile) {
             "cannot be saved.\n\n[Place]\nSystem::File::write()");
   EXPECT_EQ(TestSupport::readFile(target), "previous");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Buffered writes reach the file whole and in order however the writer
+// ends, and a block the file refuses fails the save as a plain write does.
+TEST(File, BufferedWritesArriveWholeHoweverTheFileEnds) {
+  TestSupport::TempDir dir;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) expected += "key" + std::to_string(i) + "=value\r\n";
+  const auto writeLines = [&](File& file) {
+    file.bufferWrites();
+    for (std::size_t at = 0; at < expected.size();) {
+      const std::size_t end = expected.find('\n', at) + 1;
+      writeAll(file, std::string_view(expected).substr(at, end - at));
+      at = end;
+    }
+  };
+  const struct {
+    const char* how;
+    std::function<void(const fs::path&)> write;
+  } cases[] = {
+      {"commit", [&](const fs::path& path) { File f; f.openReplace(path.wstring()); writeLines(f); f.commit(); }},
+      {"close", [&](const fs::path& path) { File f; f.open(path.wstring(), File::kWrite); writeLines(f); f.close(); }},
+      {"destruction", [&](const fs::path& path) { File f; f.open(path.wstring(), File::kWrite); writeLines(f); }},
+      {"release", [&](const fs::path& path) {
+         File f;
+         f.open(path.wstring(), File::kWrite);
+         writeLines(f);
+         ::close(f.release());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const fs::path path = dir / (std::string(c.how) + ".ini");
+    c.write(path);
+    EXPECT_EQ(TestSupport::readFile(path), expected);
+  }
+
+  const auto target = dir / "doc.ini";
+  TestSupport::writeFile(target, "previous");
+  std::string error;
+  {
+    TestSupport::FileSizeLimit limit(1024);
+    File file;
+    file.openReplace(target.wstring());
+    error = TestSupport::exceptionText([&] {
+      writeLines(file);
+      file.commit();
+    });
+  }
+  EXPECT_NE(error.find("HRESULT: 0x800700DF"), std::string::npos) << error;
+  EXPECT_EQ(TestSupport::readFile(target), "previous");
 }
 
 TEST(File, AReplaceKilledMidwayLeavesNothingBehind) {
