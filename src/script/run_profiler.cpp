@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/guard.h"
 #include "system/exception.h"
 
 namespace Plugin {
@@ -68,6 +69,8 @@ bool ProfilerWatch::begin(const LuaModule& lua, Lua::State* state, Lua::ProfileC
     }
     g_watched.lua->luaJIT_profile_stop(g_watched.state);
   }
+  // A tick already on its way when the profiler stops would end the process.
+  Platform::absorbStraySignal(Platform::StraySignal::ProfilerTick);
   lua.luaJIT_profile_start(state, kMode, tick, nullptr);
   g_watched = {&lua, state, tick, self, 1};
   return true;

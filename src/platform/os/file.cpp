@@ -9,13 +9,14 @@
 
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 
 #include "platform/os/error.h"
+#include "platform/os/guard.h"
 
 namespace Platform {
 
@@ -234,31 +235,10 @@ void takeOwnerAndMode(FileHandle fd, const struct stat& replaced) {
   ::fchmod(fd, replaced.st_mode & 07777);
 }
 
-void ignorePipeSignal(int) {}
-
-// A reader that leaves a FIFO midway would end the process with SIGPIPE.
-// With a handler the write fails with EPIPE instead; unlike an ignored
-// signal, a handler is not passed on to the programs the process starts.
-void keepPipesFromEndingTheProcess() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction current {};
-    if (::sigaction(SIGPIPE, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
-        current.sa_handler != SIG_DFL) {
-      return;
-    }
-    struct sigaction action {};
-    action.sa_handler = ignorePipeSignal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGPIPE, &action, nullptr);
-  });
-}
-
 // Writes into target itself from now on: its writes may block again, and
 // a regular file starts empty.
 FileHandle writeInPlace(FileHandle fd, const struct stat& st, Replacement& replacement) {
-  if (!S_ISREG(st.st_mode)) keepPipesFromEndingTheProcess();
+  if (!S_ISREG(st.st_mode)) absorbStraySignal(StraySignal::BrokenPipe);
   replacement.inPlace = true;
   replacement.temporaryPath.clear();
   const int flags = ::fcntl(fd, F_GETFL);
@@ -521,8 +501,13 @@ LocalTime localTime() {
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
   ::localtime_r(&now.tv_sec, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-          local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 1000000)};
+  return {local.tm_year + 1900,
+          local.tm_mon + 1,
+          local.tm_mday,
+          local.tm_hour,
+          local.tm_min,
+          local.tm_sec,
+          static_cast<int>(now.tv_nsec / 1000000)};
 }
 
 long localUtcOffset() {

@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <signal.h>
 #include <setjmp.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <ucontext.h>
@@ -69,7 +69,7 @@ void runFatalHandler(int sig) {
   // Another thread's handler is at work: this fault would end the process
   // under it.
   for (int i = 0; i < 1000 && !g_fatalDone.load(); ++i) {
-    const struct timespec pause{0, 10'000'000};
+    const struct timespec pause { 0, 10'000'000 };
     ::nanosleep(&pause, nullptr);
   }
 }
@@ -194,6 +194,28 @@ std::string moduleOfAddress(const void* address) {
   }
   const auto slash = name.find_last_of('/');
   return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+namespace {
+void doNothing(int) {}
+}  // namespace
+
+void absorbStraySignal(StraySignal stray) {
+  static std::once_flag once[2];
+  const int index = stray == StraySignal::BrokenPipe ? 0 : 1;
+  std::call_once(once[index], [index] {
+    const int signal = index == 0 ? SIGPIPE : SIGPROF;
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL) {
+      return;
+    }
+    struct sigaction action {};
+    action.sa_handler = doNothing;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  });
 }
 
 }  // namespace Platform

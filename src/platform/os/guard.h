@@ -42,4 +42,13 @@ void ensureFaultStack();
 // empty string when none does.
 std::string moduleOfAddress(const void* address);
 
+// Signals that end the process by default but may come after their use
+// is over: a pipe whose reader left, a profiler tick still pending when the
+// profiler stopped. From the first call on, such a signal is caught by a
+// handler that does nothing (unlike an ignored signal, a handler is not
+// passed on to the programs the process starts). A handler set before is
+// kept.
+enum class StraySignal { BrokenPipe, ProfilerTick };
+void absorbStraySignal(StraySignal signal);
+
 }  // namespace Platform
