@@ -7,11 +7,11 @@
 // written by the program's own edit model and writer in another process,
 // so that this one's heap is that of a program just started. Every open
 // is checked: the object count, sample objects item by item, and the
-// opened project saves to the very bytes it was read from. The median
-// large open must stay under 0.5 s and grow no faster than its size (at
-// most 15 times the small one); past either, the benchmark errs.
-// "first_ms" is the first open of each size, into memory the heap has not
-// used yet.
+// opened project saves to the very bytes it was read from. The large
+// project's first open, into memory the heap has not used yet (what a
+// user who opens it after start waits for), and its median open must stay
+// under 0.5 s, and the median grow no faster than the size (at most 15
+// times the small one); past any, the benchmark errs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -171,23 +171,44 @@ std::string checkOpened(const Generated& made, const fs::path& resaved) {
   return {};
 }
 
+// Opens the project as the file menu does; the seconds until the user can
+// go on, or a negative number when it did not open.
+double openProject(const fs::path& path) {
+  Edit::EditService& edit = *Edit::EditService::Get();
+  const auto begin = std::chrono::steady_clock::now();
+  const bool opened = edit.loadProject(path.wstring(), false, true);
+  runQueue();
+  // Within a second the user-interface thread copies the opened project
+  // for a crash; taken here, so that every open pays for it once.
+  edit.crashBackup.update();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  return opened ? seconds : -1;
+}
+
+// The first open in a program just started, in a process of its own: the
+// one a user who opens the project after start waits for, into memory the
+// heap has not used yet.
+double openFirstApart(const fs::path& path) {
+  const fs::path result = fs::path(path).replace_extension(".first");
+  const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --open-first '" +
+                              path.string() + "' '" + result.string() + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+  return std::stod(TestSupport::readFile(result));
+}
+
 void BM_OpenProject(benchmark::State& state) {
   static TestSupport::TempDir folder;
   const auto count = static_cast<std::int32_t>(state.range(0));
   const Generated made = generateApart(folder.path(), count);
+  const double first = openFirstApart(made.path);
   Edit::EditService& edit = *Edit::EditService::Get();
   std::vector<double> seconds;
-  std::string fault;
+  std::string fault = first < 0 ? "the project did not open in a new program" : "";
   for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    const bool opened = edit.loadProject(made.path.wstring(), false, true);
-    runQueue();
-    // Within a second the user-interface thread copies the opened project
-    // for a crash; taken here, so that every open pays for it once.
-    edit.crashBackup.update();
-    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-    state.SetIterationTime(seconds.back());
-    if (!opened) fault = "the project did not open";
+    if (!fault.empty()) break;
+    seconds.push_back(openProject(made.path));
+    state.SetIterationTime(std::max(seconds.back(), 0.0));
+    if (seconds.back() < 0) fault = "the project did not open";
     if (fault.empty() && seconds.size() == 1) fault = checkOpened(made, folder.path() / "resaved.tvp2");
     // Each open starts from an empty project.
     edit.resetProject();
@@ -195,9 +216,7 @@ void BM_OpenProject(benchmark::State& state) {
     if (!fault.empty()) break;
   }
   if (!fault.empty()) return state.SkipWithError(fault.c_str());
-  // The first open is the one a user who opens the project after start
-  // waits for: the heap grows into pages it never touched.
-  state.counters["first_ms"] = seconds.front() * 1e3;
+  state.counters["first_ms"] = first * 1e3;
   std::sort(seconds.begin(), seconds.end());
   const double median = seconds[seconds.size() / 2];
   g_median[count] = median;
@@ -207,9 +226,9 @@ void BM_OpenProject(benchmark::State& state) {
   const auto small = g_median.find(kSmall);
   const double growth = small == g_median.end() ? 0 : median / small->second;
   if (growth > 0) state.counters["x_small"] = growth;
-  if (median > kLargeLimitSeconds || growth > kGrowthLimit) {
-    state.SkipWithError(("over the limit: " + std::to_string(median * 1e3) + " ms, " + std::to_string(growth) +
-                         " x the small project")
+  if (first > kLargeLimitSeconds || median > kLargeLimitSeconds || growth > kGrowthLimit) {
+    state.SkipWithError(("over the limit: first " + std::to_string(first * 1e3) + " ms, median " +
+                         std::to_string(median * 1e3) + " ms, " + std::to_string(growth) + " x the small project")
                             .c_str());
   }
 }
@@ -218,10 +237,14 @@ BENCHMARK(BM_OpenProject)->Arg(kSmall)->Arg(10000)->Iterations(5)->UseManualTime
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does, first thing.
+  Platform::keepFreedMemory();
   // bench_project_open --generate <folder> <objects>: writes the project.
   const bool generating = argc == 4 && std::string(argv[1]) == "--generate";
-  if (!generating) benchmark::Initialize(&argc, argv);
-  Platform::keepFreedMemory();
+  // bench_project_open --open-first <project> <result>: opens it once and
+  // writes the seconds taken (negative when it did not open).
+  const bool openingFirst = argc == 4 && std::string(argv[1]) == "--open-first";
+  if (!generating && !openingFirst) benchmark::Initialize(&argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TestSupport::FolderVariables folders;
   for (const char* name : {"system.conf", "style.conf", "effect.conf"})
@@ -232,14 +255,22 @@ int main(int argc, char** argv) {
   int status = 0;
   if (generating) {
     frame.messageLoop = [&] { generate(argv[2], std::stoi(argv[3])); };
-    frame.showException = [&](const std::string& text) {
-      std::fprintf(stderr, "%s\n", text.c_str());
-      status = 1;
+  } else if (openingFirst) {
+    frame.messageLoop = [&] {
+      // The windows are up and idle, as when a user picks the file.
+      runQueue();
+      std::ofstream(argv[3]) << openProject(argv[2]);
     };
   } else {
     frame.messageLoop = [] { benchmark::RunSpecifiedBenchmarks(); };
   }
+  if (generating || openingFirst) {
+    frame.showException = [&](const std::string& text) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+      status = 1;
+    };
+  }
   App::run(App::startupSteps(application.status()), frame);
-  if (!generating) benchmark::Shutdown();
+  if (!generating && !openingFirst) benchmark::Shutdown();
   return status;
 }
