@@ -9,14 +9,11 @@ CacheService::CacheService() {
   // find the caches through the service, which may be gone by then.
   if (Event::EventService* events = Event::EventService::Get()) {
     events->onChangeScene.add([](int sceneId) {
-      if (CacheService* service = CacheService::Get()) {
-        service->audioCache.onSceneChanged(sceneId);
-        service->imageCache.onSceneChanged(sceneId);
-      }
+      if (CacheService* service = CacheService::Get()) service->forgetScene(sceneId);
     });
   }
   installed_.install(Effect::neighbours().cache, this);
-  installed_.install(Edit::neighbours().waveform, this);
+  installed_.install(Edit::neighbours().sceneCache, this);
 }
 
 // Out of the ports before any cache goes.
@@ -38,5 +35,10 @@ void CacheService::preloadMovieFrame(const std::wstring& path, std::int32_t trac
 }
 
 void CacheService::drain() { waveformCache.drain(); }
+
+void CacheService::forgetScene(std::int32_t id) {
+  audioCache.onSceneChanged(id);
+  imageCache.onSceneChanged(id);
+}
 
 }  // namespace Cache

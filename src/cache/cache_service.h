@@ -18,7 +18,7 @@ namespace Cache {
 
 class CacheService : public System::Service<CacheService>,
                      public Effect::CacheServices,
-                     public Edit::WaveformServices {
+                     public Edit::SceneCacheServices {
  public:
   CacheService();
   ~CacheService() override;
@@ -37,8 +37,9 @@ class CacheService : public System::Service<CacheService>,
                                                     double time) override;
   void preloadImage(const std::wstring& path) override;
   void preloadMovieFrame(const std::wstring& path, std::int32_t track, double time) override;
-  // Edit::WaveformServices
+  // Edit::SceneCacheServices
   void drain() override;
+  void forgetScene(std::int32_t id) override;
 
  private:
   System::Installer installed_;

@@ -258,7 +258,7 @@ void EditService::unlockExclusive() {
 }
 
 void EditService::selectScene(std::int32_t id) {
-  if (WaveformServices* waveform = neighbours().waveform) waveform->drain();
+  if (SceneCacheServices* cache = neighbours().sceneCache) cache->drain();
   project.currentSceneId = id;
   currentScene_ = project.getOrCreateScene(id);
   if (undoService != nullptr) undoService->history = &currentScene_->undoHistory;

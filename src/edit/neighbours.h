@@ -35,12 +35,16 @@ class PlayerServices {
   virtual void stop(bool keepCursor) = 0;
 };
 
-// The waveform cache.
-class WaveformServices {
+// The caches of what scenes make: their frames and sound as other scenes
+// show them, and the waveforms of the timeline.
+class SceneCacheServices {
  public:
-  virtual ~WaveformServices() = default;
+  virtual ~SceneCacheServices() = default;
   // Aborts and waits for every queued waveform task.
   virtual void drain() = 0;
+  // The scene left the project (deleted, or the project closed): what was
+  // cached of it goes, as a scene made later under its id is another.
+  virtual void forgetScene(std::int32_t id) = 0;
 };
 
 // The object settings window.
@@ -256,8 +260,9 @@ class ProjectDialogs {
 struct Neighbours {
   // Without a player nothing is stopped before an edit.
   PlayerServices* player = nullptr;
-  // Without the waveform cache nothing is drained on a scene change.
-  WaveformServices* waveform = nullptr;
+  // Without the caches nothing is drained on a scene change, nor
+  // forgotten when a scene goes.
+  SceneCacheServices* sceneCache = nullptr;
   // Without a window there is nothing to refresh after an update section.
   SettingWindow* setting = nullptr;
   TimeSettingWindow* time = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "edit/file_form.h"
+#include "edit/neighbours.h"
 #include "edit/object.h"
 #include "edit/project_dialogs.h"
 #include "edit/scene.h"
@@ -32,6 +33,12 @@ void writeFloat(System::File& file, const char* key, float value) {
 
 void writeWide(System::File& file, const char* key, const std::wstring& value) {
   System::IniFile::Save::writeKeyValue(file, key, value);
+}
+
+// Nested scenes are found by id: a scene that leaves the project takes its
+// cached frames and sound with it.
+void forgetCached(std::int32_t sceneId) {
+  if (SceneCacheServices* cache = neighbours().sceneCache) cache->forgetScene(sceneId);
 }
 
 // The scenes of a project being read, made as the project makes them
@@ -316,7 +323,10 @@ std::vector<std::shared_ptr<Scene>> Project::getSceneList() const {
 }
 
 void Project::clear() {
-  for (const auto& entry : scenes) entry.second->clearAll();
+  for (const auto& entry : scenes) {
+    entry.second->clearAll();
+    forgetCached(entry.first);
+  }
   scenes.clear();
   currentSceneId = 0;
   path.clear();
@@ -337,6 +347,7 @@ void Project::deleteScene(std::int32_t id) {
   if (it == scenes.end()) return;
   it->second->clearAll();
   scenes.erase(it);
+  forgetCached(id);
 }
 
 void Project::saveProjectFile(const std::wstring& filePath, bool unsaved) {

@@ -141,8 +141,7 @@ TEST_F(SceneModelInputsTest, ANestedScenesSoundIsHeardAtItsMediaTime) {
 
 // Scene first + k shows scene first + k + 1 on its first layer, down to the
 // last, which shows its frame number: a project file as a hostile one
-// comes. The cases take scenes of their own, whose frames no other case
-// left in the caches.
+// comes.
 std::string nestedScenes(int depth, int first) {
   const auto id = [first](int k) { return std::to_string(first + k); };
   std::string text = "[project]\r\ndisplay.scene=" + id(0) + "\r\n";
@@ -183,6 +182,22 @@ TEST_F(SceneModelInputsTest, ScenesNestedPastTheLimitShowNothingThere) {
     for (const auto& entry : log_.ofType("WARN"))
       warned = warned || entry.message.rfind("scene nesting limit exceeded.", 0) == 0;
     EXPECT_EQ(warned, c.warned);
+  }
+}
+
+// Nested scenes are found by id: the frames cached of one project's scene 1
+// are not another project's scene 1.
+TEST_F(SceneModelInputsTest, AnotherProjectsSceneUnderTheSameIdShowsItsOwnFrames) {
+  TestSupport::TempDir dir;
+  const std::string first = nestedScenes(1, 0);
+  // The same, but the inner scene's object starts at its frame 10.
+  std::string second = first;
+  second.replace(second.rfind("frame=0,99"), 10, "frame=10,99");
+  for (const auto& [text, shown] : {std::pair{first, 0}, std::pair{second, -1}, std::pair{first, 0}}) {
+    const auto path = dir / "nested.tvp2";
+    TestSupport::writeFile(path, text);
+    ASSERT_TRUE(edit().loadProject(path.wstring(), false, true));
+    EXPECT_EQ(shownNumber(0), shown);
   }
 }
 
