@@ -9,6 +9,7 @@
 
 #include "effect/effect_service.h"
 #include "media/gpu_image.h"
+#include "system/code_budget.h"
 #include "system/exception.h"
 
 namespace Media {
@@ -99,8 +100,11 @@ std::chrono::nanoseconds TextDraw::setPassTimeBound(std::chrono::nanoseconds bou
 bool TextDraw::outOfTime() {
   if (++sinceClock_ < kCharactersPerClock) return false;
   sinceClock_ = 0;
-  if (std::chrono::steady_clock::now() < deadline_) return false;
-  cut = true;
+  // An edit waiting for the frame stops the pass, as it stops the frame's
+  // scripts: the frame is drawn again after the edit.
+  const bool givingWay = budget_ != nullptr && budget_->interrupted();
+  if (!givingWay && std::chrono::steady_clock::now() < deadline_) return false;
+  cut = cut || !givingWay;
   if (measuring()) stop_ = cursor_;
   return true;
 }
@@ -152,6 +156,7 @@ void TextDraw::setColors(const System::RGBA& text, const System::RGBA& secondary
 void TextDraw::drawLines(GlyphTarget* target) {
   target_ = target;
   deadline_ = std::chrono::steady_clock::now() + std::chrono::nanoseconds(g_passTimeBound.load());
+  budget_ = System::CodeBudget::current();
   sinceClock_ = kCharactersPerClock - 1;  // the first character looks
   begin();
   for (;;) {

@@ -21,6 +21,10 @@
 #include "platform/d2d/glyph_canvas.h"
 #include "system/color.h"
 
+namespace System {
+class CodeBudget;
+}
+
 namespace Media {
 
 class ResourceBuffer;
@@ -102,7 +106,8 @@ class TextDraw {
   float atlasWidth = 0.0f, atlasHeight = 0.0f;
   std::int32_t firstVisibleIndex = 0;
   bool passComplete = false;
-  // A pass stopped short of the text's end for its time.
+  // A pass stopped short of the text's end for its time (not for an edit
+  // that waits for the frame, which is then drawn again).
   bool cut = false;
 
   // Per-character mode: set before the drawing pass; one rectangle per drawn
@@ -161,6 +166,7 @@ class TextDraw {
   const wchar_t* cursor_ = nullptr;
   const wchar_t* stop_ = nullptr;  // where the measuring pass ran out of time
   std::chrono::steady_clock::time_point deadline_;
+  std::shared_ptr<System::CodeBudget> budget_;  // of the frame being made, if any
   std::uint32_t sinceClock_ = 0;
   float x_ = 0, y_ = 0, z_ = 0;
   float lineHeight_ = 0, lineAscent_ = 0, lineShift_ = 0, lineLength_ = 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -459,21 +460,29 @@ TEST_F(TextSceneTest, CharactersAlongThePathFollowItsPositionAndDirection) {
   EXPECT_FALSE(text.alongPath.enabled);
 }
 
+// The layout's time bound for a test.
+struct PassTimeBound {
+  explicit PassTimeBound(std::chrono::nanoseconds bound) : previous(Media::TextDraw::setPassTimeBound(bound)) {}
+  ~PassTimeBound() { Media::TextDraw::setPassTimeBound(previous); }
+  std::chrono::nanoseconds previous;
+};
+
+// 4 MiB of short lines, seconds of layout.
+std::wstring hugeText() {
+  std::wstring lines;
+  for (std::size_t n = 0; n < (std::size_t{4} << 20) / 5; ++n) lines += std::wstring(4, kSquare[0]) + L"\n";
+  return lines;
+}
+
 // A text far longer than a frame may take to lay out (16 MiB of it takes
 // minutes) is cut where its time runs out: the frame, and every edit that
 // waits for it, end soon, the text's start is drawn, and the user is told
 // once, not on every frame.
 TEST_F(TextSceneTest, AHugeTextIsCutWhereItsLayoutTimeRunsOutAndToldOnce) {
-  struct Bound {
-    Bound() : previous(Media::TextDraw::setPassTimeBound(std::chrono::milliseconds(50))) {}
-    ~Bound() { Media::TextDraw::setPassTimeBound(previous); }
-    std::chrono::nanoseconds previous;
-  } bound;
+  const PassTimeBound bound(std::chrono::milliseconds(50));
   // Short lines, centred: the frame shows the middle of what is laid out,
   // which the drawing pass reaches long before its own time runs out.
-  std::wstring lines;
-  for (std::size_t n = 0; n < (std::size_t{4} << 20) / 5; ++n) lines += std::wstring(4, kSquare[0]) + L"\n";
-  auto& text = placeText(lines);
+  auto& text = placeText(hugeText());
   change([&] {
     text.color.red = 255, text.color.green = 0, text.color.blue = 0;
     text.alignment.value = 4;
@@ -487,6 +496,39 @@ TEST_F(TextSceneTest, AHugeTextIsCutWhereItsLayoutTimeRunsOutAndToldOnce) {
   for (const auto& entry : log_.ofType("ERROR"))
     told += entry.tag == "Dialog::showError" && entry.message.find("テキストが長すぎるため") != std::string::npos;
   EXPECT_EQ(told, 1);
+}
+
+// An edit does not wait for a huge text's layout: the preview frame gives
+// way, as its scripts do, and is drawn again after the edit; giving way is
+// no cut text to tell of.
+TEST_F(TextSceneTest, AnEditStopsAHugeTextsLayoutAndItsFrameIsDrawnAgain) {
+  const PassTimeBound bound(std::chrono::seconds(60));
+  auto& text = placeText(hugeText());
+  log_.clear();
+  struct Shown {
+    std::mutex mutex;
+    std::vector<std::size_t> lengths;  // of the text each shown frame was made of
+  };
+  auto shown = std::make_shared<Shown>();
+  render().videoWorker.requestRenderingFrame(Render::RenderTaskType::Preview, 0,
+                                             [shown, &text](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {
+                                               std::lock_guard lock(shown->mutex);
+                                               shown->lengths.push_back(text.text.value.size());
+                                             });
+  // Under way: the layout of millions of characters takes far longer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto waited = std::chrono::steady_clock::now();
+  change([&] { text.text.value = L"ab"; });
+  EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::seconds(10));
+  ASSERT_TRUE(TestSupport::eventually(
+      [&] {
+        std::lock_guard lock(shown->mutex);
+        return !shown->lengths.empty();
+      },
+      std::chrono::seconds(60)));
+  std::lock_guard lock(shown->mutex);
+  EXPECT_EQ(shown->lengths, std::vector<std::size_t>{2}) << "the frame that gave way is not shown";
+  for (const auto& entry : log_.ofType("ERROR")) EXPECT_EQ(entry.message.find("テキストが長すぎるため"), std::string::npos);
 }
 
 TEST_F(TextSceneTest, TheLengthFollowsTheTimeTheTextNeedsToAppear) {

@@ -17,10 +17,11 @@ namespace Platform {
 // The main heap's stretch backed by large pages where the kernel allows it.
 inline constexpr std::size_t kLargePageHeap = std::size_t{512} << 20;
 
-// Blocks up to 32 MB come from the heap and freed memory is handed back only
-// beyond 64 MB; the main heap grows in stretches of kLargePageHeap, the
-// first of them advised for large pages. Safe to call more than once and
-// from any thread; best called first thing in main.
+// Blocks up to 32 MB come from the heap. The main heap grows in stretches
+// of kLargePageHeap, the first of them advised for large pages, and keeps
+// that much freed memory (a thread's heap 64 MB) for the next blocks. Safe
+// to call more than once and from any thread; best called first thing in
+// main.
 void keepFreedMemory();
 
 }  // namespace Platform
