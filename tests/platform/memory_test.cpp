@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,28 @@ TEST(HeapPolicy, SmallBlocksOfTheMainThreadLandInLargePages) {
     std::memset(blocks.back().get(), i, 480);
   }
   EXPECT_GE(heapLargePagesKib() - before, 16 * 1024) << "30 MB of small blocks, most of them in large pages";
+}
+
+// Limits the process's data to 256 MB, then asks for 64 MB in blocks the
+// heap gives; exits 0 when every block was given.
+[[noreturn]] void allocateUnderADataLimit() {
+  const rlim_t bytes = rlim_t{256} << 20;
+  const rlimit limit{bytes, bytes};
+  if (::setrlimit(RLIMIT_DATA, &limit) != 0) std::_Exit(2);
+  Platform::keepFreedMemory();
+  for (int i = 0; i < 1024; ++i)
+    if (std::malloc(64 * 1024) == nullptr) std::_Exit(1);
+  std::_Exit(0);
+}
+
+// A process limited in data keeps all of it: the heap takes no stretch
+// ahead that the limit would count. Run in a process of its own.
+TEST(HeapPolicyDeathTest, UnderADataLimitEveryBlockWithinItIsGiven) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the checkers bring a heap of their own";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(allocateUnderADataLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

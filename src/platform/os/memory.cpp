@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +19,12 @@ constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
 // advises what it gained for large pages. Only address space is taken:
 // pages are backed as they are touched.
 void reserveLargePageHeap() {
+  // Under a limit of data or address space, address space taken ahead
+  // would be memory the program could not have.
+  for (const int resource : {RLIMIT_DATA, RLIMIT_AS}) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) return;
+  }
   mallopt(M_TOP_PAD, static_cast<int>(kLargePageHeap));
   const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
   // More than the heap's free top holds, so that it must grow; called

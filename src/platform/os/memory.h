@@ -19,7 +19,8 @@ inline constexpr std::size_t kLargePageHeap = std::size_t{512} << 20;
 
 // Blocks up to 32 MB come from the heap. The main heap grows in stretches
 // of kLargePageHeap, the first of them advised for large pages, and keeps
-// that much freed memory (a thread's heap 64 MB) for the next blocks. Safe
+// that much freed memory (a thread's heap 64 MB) for the next blocks,
+// unless the process's data or address space is limited. Safe
 // to call more than once and from any thread; best called first thing in
 // main.
 void keepFreedMemory();
