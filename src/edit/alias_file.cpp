@@ -257,8 +257,8 @@ void saveAlias(const std::wstring& subject, const wchar_t* extension,
     System::IniFile::limitToReadable(file);
     writeBody(file);
     file.commit();
-  } catch (const std::exception&) {
-    showError(L"エイリアスの保存に失敗しました");
+  } catch (const std::exception& e) {
+    showError(L"エイリアスの保存に失敗しました", path + L"\n" + System::failureReason(e));
   }
   if (registry != nullptr) {
     registry->clearAliases();

@@ -267,8 +267,8 @@ class EditService : public System::Service<EditService>,
   // stands, so that opening it again asks nothing.
   void keepTrustedCode(const std::wstring& saved);
   // Whether a save may write over the project's own file: asks first when
-  // the file is no longer the one this instance read or last wrote there
-  // (another program, or another instance, saved over it since).
+  // the file no longer holds what this instance read or last wrote there
+  // (another program, or another instance, saved other content over it).
   bool confirmOverwriteProjectFile();
 
   // The project's own file as this instance last read or wrote it.

@@ -142,7 +142,10 @@ bool BackupHistory::isBackupCopy(const std::wstring& path, const std::wstring& s
 }
 
 void BackupHistory::onRemove(const std::wstring& path) {
-  if (System::FileName::getBaseName(path).rfind(std::wstring(kExceptionBackupName) + L"_", 0) == 0) return;
+  const std::wstring name = System::FileName::getBaseName(path);
+  for (const wchar_t* kept : {kExceptionBackupName, System::File::kSaveBackupName}) {
+    if (name.rfind(std::wstring(kept) + L"_", 0) == 0) return;
+  }
   if (isSavedProject(path)) return;
   System::File::deleteFile remove(&path);
 }

@@ -51,9 +51,10 @@ class ProjectHistory : public FileHistory {
 };
 
 // The project files in "%Backup%"; dropping an automatic backup deletes
-// its file. A crash backup is the one copy of work that was lost, and a
-// backup that was opened and saved is the user's project now, so rotation
-// only takes those off the list.
+// its file. A crash backup is the one copy of work that was lost, the
+// copy of a previous file that a save over it kept ("SaveBackup_") may be
+// the only one of that file, and a backup that was opened and saved is the
+// user's project now, so rotation only takes those off the list.
 class BackupHistory : public FileHistory {
  public:
   explicit BackupHistory(EditService& edit) : edit_(edit) {}

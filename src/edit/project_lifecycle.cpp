@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cwctype>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "edit/edit_service.h"
@@ -63,12 +62,6 @@ std::wstring restoredSaveStart(const std::wstring& stored, const FileHistory& re
     if (usable(folder)) return folder + L"/";
   }
   return {};
-}
-
-// The reason an exception gives, without its notes and place.
-std::wstring firstLine(const char* text) {
-  const std::string_view whole(text);
-  return System::toWide(whole.substr(0, whole.find('\n')));
 }
 
 }  // namespace
@@ -147,7 +140,7 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
     complete = project.loadProjectFile(path);
   } catch (const std::exception& e) {
     project.clear();
-    postError(L"プロジェクトの読み込みに失敗しました", path + L"\n" + firstLine(e.what()));
+    postError(L"プロジェクトの読み込みに失敗しました", path + L"\n" + System::failureReason(e));
     loaded = false;
   }
   // A backup is a copy of work, not a project (its file names the project
@@ -211,7 +204,11 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
     if (ownFile) ownFile_ = {project.path, System::FileStamp::of(project.path)};
     saved = true;
   } catch (const std::exception& e) {
-    postError(L"プロジェクトの保存に失敗しました", path + L"\n" + firstLine(e.what()));
+    postError(L"プロジェクトの保存に失敗しました", path + L"\n" + System::failureReason(e));
+    // The previous file, which the save could not put back, is listed
+    // with the backups, where it is opened again.
+    const auto* failure = dynamic_cast<const System::FileError*>(&e);
+    if (failure != nullptr && !failure->keptCopy().empty()) backupHistory.add(failure->keptCopy());
   }
   if (saved && (ownFile || expanded(path) == resumePath())) keepTrustedCode(expanded(path));
   if (!quiet) {

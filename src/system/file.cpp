@@ -28,9 +28,34 @@ constexpr OpenMode kModes[] = {
     {true, Platform::FileCreation::OpenAlways},
 };
 
+// The system's message for the thread's last error, taken before anything
+// else may change it.
+std::wstring lastErrorReason() { return toWide(getSystemMessage(hresultFromWin32(Platform::getLastError()))); }
+
+// The composed exception of a failed call, with the reason the last error gives.
+FileError lastErrorFailure(const char* function, const char* place) {
+  std::wstring reason = lastErrorReason();
+  return FileError(makeLastErrorException(function, place), std::move(reason));
+}
+
 [[noreturn]] void throwOpenFailure(const std::wstring& path) {
+  std::wstring reason = lastErrorReason();
   makeLastErrorException("CreateFileW", "System::File::open");
-  throw makeFormattedException("System::File::open", "failed to open file.", L"%s", path.c_str());
+  throw FileError(makeFormattedException("System::File::open", "failed to open file.", L"%s", path.c_str()),
+                  std::move(reason));
+}
+
+// The folder where a save over a file that cannot be replaced stages its
+// document and keeps the previous file; empty when there is none.
+std::wstring spareFolder() {
+  try {
+    std::wstring folder = L"%Backup%";
+    FileName::expandVariable(folder);
+    File::createDirectory(folder);
+    return folder;
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 // Windows wildcard match, case-insensitive: "*" any run, "?" one character.
@@ -113,6 +138,12 @@ std::string toStoredPath(std::wstring_view path) { return Platform::pathToBytes(
 
 std::wstring fromStoredPath(std::string_view text) { return Platform::pathFromBytes(text); }
 
+std::wstring failureReason(const std::exception& e) {
+  if (const auto* file = dynamic_cast<const FileError*>(&e)) return file->reason();
+  const std::string_view whole(e.what());
+  return toWide(whole.substr(0, whole.find('\n')));
+}
+
 void writeAll(File& file, std::string_view bytes) {
   constexpr std::size_t kChunk = 1u << 30;
   do {
@@ -164,7 +195,7 @@ void File::openReplace(const std::wstring& path) {
 
 bool File::tryOpenReplace(const std::wstring& path) {
   close();
-  handle_ = Platform::openReplacement(nativePath(path), replacement_);
+  handle_ = Platform::openReplacement(nativePath(path), replacement_, [] { return nativePath(spareFolder()); });
   if (!isOpen()) {
     replacement_ = {};
     return false;
@@ -189,16 +220,17 @@ Platform::FileHandle File::release() {
 void File::commit() {
   if (replacement_.target.empty() || !isOpen()) {
     Platform::setLastError(Platform::ERROR_INVALID_HANDLE);
-    throw makeLastErrorException("MoveFileExW", "System::File::commit");
+    throw lastErrorFailure("MoveFileExW", "System::File::commit");
   }
   flush();
+  if (replacement_.heldTarget != Platform::kInvalidFile) return commitOverHeldTarget();
   if (!Platform::flushFile(handle_)) {
-    const Exception e = makeLastErrorException("FlushFileBuffers", "System::File::commit");
+    const FileError e = lastErrorFailure("FlushFileBuffers", "System::File::commit");
     close();
     throw e;
   }
   if (!Platform::publishReplacement(handle_, replacement_)) {
-    const Exception e = makeLastErrorException("MoveFileExW", "System::File::commit");
+    const FileError e = lastErrorFailure("MoveFileExW", "System::File::commit");
     close();
     throw e;
   }
@@ -206,11 +238,45 @@ void File::commit() {
   close();
 }
 
+void File::commitOverHeldTarget() {
+  const std::wstring target = fromNativePath(replacement_.target);
+  const std::wstring folder = spareFolder();
+  const std::wstring base = std::wstring(kSaveBackupName) + L"_" + FileName::getBaseName(target);
+  const std::wstring extension = FileName::getExtension(target);
+  std::wstring copy;
+  Platform::Overwrite outcome = Platform::Overwrite::CopyNameTaken;
+  // Two saves within a millisecond take the next free name.
+  for (int attempt = 0; attempt < 100 && outcome == Platform::Overwrite::CopyNameTaken; ++attempt) {
+    copy = FileName::makeTimestamped(folder + L"/",
+                                     attempt == 0 ? base : base + L"-" + std::to_wstring(attempt), extension);
+    if (extension.empty()) copy.pop_back();  // no dot without an extension
+    outcome = folder.empty() ? Platform::Overwrite::Untouched
+                             : Platform::overwriteHeldTarget(handle_, replacement_, nativePath(copy));
+  }
+  if (folder.empty()) Platform::setLastError(Platform::ERROR_PATH_NOT_FOUND);
+  if (outcome == Platform::Overwrite::Written) {
+    replacement_ = {};
+    close();
+    return;
+  }
+  std::wstring reason = lastErrorReason();
+  const Exception composed =
+      outcome == Platform::Overwrite::CopyKept
+          ? makeFormattedException("System::File::commit", "WriteFile() failed.",
+                                   L"%s\n%s\nThe previous file is kept as %s", target.c_str(), reason.c_str(),
+                                   copy.c_str())
+          : makeLastErrorException("WriteFile", "System::File::commit");
+  close();
+  if (outcome != Platform::Overwrite::CopyKept) throw FileError(composed, std::move(reason));
+  throw FileError(composed, reason + L"\nThe previous file is kept as " + copy, copy);
+}
+
 void File::close() {
   // The held writes go first; a failure among them still closes the file.
+  // Those of a replacement that was not committed are dropped with it.
   std::exception_ptr failure;
   try {
-    if (isOpen()) flush();
+    if (isOpen() && replacement_.target.empty()) flush();
   } catch (...) {
     failure = std::current_exception();
   }
@@ -228,13 +294,13 @@ void File::close() {
 void File::discardTemporary() {
   // An unnamed temporary file went with its handle.
   if (!replacement_.temporaryPath.empty()) Platform::deleteFile(replacement_.temporaryPath);
+  Platform::closeFile(replacement_.heldTarget);
   replacement_ = {};
 }
 
 void File::readBlock(void* buffer, std::uint32_t size) {
   std::uint32_t done = 0;
-  if (!Platform::readFile(handle_, buffer, size, done))
-    throw makeLastErrorException("ReadFile", "System::File::readBlock");
+  if (!Platform::readFile(handle_, buffer, size, done)) throw lastErrorFailure("ReadFile", "System::File::readBlock");
   if (done != size) throw makeWin32ErrorException("System::File::readBlock", Platform::ERROR_READ_FAULT);
 }
 
@@ -291,20 +357,23 @@ void File::write(const void* buffer, std::uint32_t size) {
 
 void File::writeThrough(const void* buffer, std::uint32_t size) {
   std::uint32_t done = 0;
-  if (!Platform::writeFile(handle_, buffer, size, done))
-    throw makeLastErrorException("WriteFile", "System::File::write");
-  if (done != size) throw makeWin32ErrorException("System::File::write", Platform::ERROR_WRITE_FAULT);
+  if (!Platform::writeFile(handle_, buffer, size, done)) throw lastErrorFailure("WriteFile", "System::File::write");
+  if (done != size) {
+    Platform::setLastError(Platform::ERROR_WRITE_FAULT);
+    std::wstring reason = lastErrorReason();
+    throw FileError(makeWin32ErrorException("System::File::write", Platform::ERROR_WRITE_FAULT), std::move(reason));
+  }
 }
 
 void File::seek(std::int64_t position) {
   flush();
-  if (!Platform::seekFile(handle_, position)) throw makeLastErrorException("SetFilePointerEx", "System::File::seek");
+  if (!Platform::seekFile(handle_, position)) throw lastErrorFailure("SetFilePointerEx", "System::File::seek");
 }
 
 std::uint64_t File::getSize() {
   flush();
   std::uint64_t size = 0;
-  if (!Platform::fileSize(handle_, size)) throw makeLastErrorException("GetFileSize", "System::File::getSize");
+  if (!Platform::fileSize(handle_, size)) throw lastErrorFailure("GetFileSize", "System::File::getSize");
   return size;
 }
 

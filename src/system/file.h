@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/os/file.h"
+#include "system/exception.h"
 
 namespace System {
 
@@ -45,18 +47,27 @@ class File {
   // writing, unnamed where the file system allows (else beside the path);
   // commit() writes it through to the disk and puts it in the path's place
   // in one step. A file closed or destroyed before commit() drops the
-  // temporary file, so a save that fails part-way leaves the previous file
-  // as it was, and an unnamed one vanishes even when the process is killed.
-  // A link at the path stays and its file is replaced, with its owner and
-  // mode. What a rename cannot replace is written in place (a device, a
-  // FIFO with a reader, a file in a folder the user cannot write); a
-  // folder, a file the user may not write or a FIFO without a reader
-  // throws at once, naming the path.
+  // temporary file and the writes it holds, so a save that fails part-way
+  // leaves the previous file as it was, and an unnamed one vanishes even
+  // when the process is killed. A link at the path stays (also one that
+  // names no file yet) and its file is replaced, with its owner and mode.
+  // A file in a folder the user cannot write (or another user's in a
+  // sticky folder) cannot be replaced by a rename: the document goes into
+  // a file without a name in "%Backup%" (or memory), and only commit()
+  // writes it over the file, after a whole copy of the previous file is
+  // kept in "%Backup%" as "SaveBackup_<name>_<time stamp>.<extension>",
+  // which is removed once the new file is whole and durable. A failure
+  // puts the previous file back; when that fails too the copy stays and
+  // the FileError names it (keptCopy), as a kill leaves it. A device or a
+  // FIFO with a reader is written directly; a folder, a file the user may
+  // not write or a FIFO without a reader throws at once, naming the path.
   void openReplace(const std::wstring& path);
   // The same without the exception: false, with the thread's last error
   // set, when the path cannot be written.
   bool tryOpenReplace(const std::wstring& path);
   void commit();
+  // The base name of the copy of a previous file that a save over it keeps.
+  static constexpr const wchar_t* kSaveBackupName = L"SaveBackup";
   // Opens a file that lives in memory only, for writing and reading back.
   void openMemory();
   // Hands the open handle over to the caller, who closes it; this File is
@@ -129,6 +140,7 @@ class File {
 
  private:
   void discardTemporary();
+  void commitOverHeldTarget();
 
   // What limitText bounds, and how much of it is written.
   struct TextLimit {
@@ -149,6 +161,25 @@ class File {
   bool buffered_ = false;
   std::string pending_;  // buffered writes not yet in the file
 };
+
+// A failure of the file layer with its reason in words apart from the
+// composed text (the system's message for the error): what a box that
+// names the file shows below it. keptCopy names the file that holds the
+// previous contents of a save's target when they could not be put back.
+class FileError : public Exception {
+ public:
+  FileError(const Exception& composed, std::wstring reason, std::wstring keptCopy = {})
+      : Exception(composed), reason_(std::move(reason)), keptCopy_(std::move(keptCopy)) {}
+  const std::wstring& reason() const { return reason_; }
+  const std::wstring& keptCopy() const { return keptCopy_; }
+
+ private:
+  std::wstring reason_;
+  std::wstring keptCopy_;
+};
+// The reason a failure gives in words: a FileError's reason, else the
+// first line of its text.
+std::wstring failureReason(const std::exception& e);
 
 // Writes bytes of any length through File::write.
 void writeAll(File& file, std::string_view bytes);

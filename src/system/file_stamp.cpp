@@ -15,7 +15,7 @@ std::optional<FileStamp> FileStamp::of(const std::wstring& path) {
   const Platform::FileHandle file = Platform::openFile(native, false, Platform::FileCreation::OpenExisting);
   if (file == Platform::kInvalidFile) return std::nullopt;
   FileStamp stamp;
-  bool read = Platform::fileSizeAndTime(file, stamp.size, stamp.lastWriteTime);
+  bool read = Platform::fileSize(file, stamp.size);
   // Chunk by chunk, each hash seeding the next: a large file is never
   // held whole.
   std::vector<unsigned char> chunk(std::size_t{1} << 20);

@@ -1,8 +1,8 @@
 #pragma once
-// What tells whether a file is still the one seen before: its size, its
-// last write time and a digest of its bytes, taken from one open file. A
-// stamp that differs from an earlier one means the file was written or
-// replaced in between; the digest catches a write that kept size and time.
+// What tells whether a file still holds what was seen before: its size and
+// a digest of its bytes, taken from one open file. Only the content
+// counts: a file touched, or written again with the same bytes, holds
+// nothing that a save over it would lose.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +11,6 @@ namespace System {
 
 struct FileStamp {
   std::uint64_t size = 0;
-  std::uint64_t lastWriteTime = 0;  // 100 ns units since 1601-01-01 UTC
   std::uint64_t digest = 0;
 
   bool operator==(const FileStamp&) const = default;

@@ -235,7 +235,10 @@ TEST_F(AliasTest, AFailedSaveIsShownAndTheListStillRebuilt) {
   fs::remove_all(aliasFolder());
   write(aliasFolder(), "not a folder");
   saveAsAlias(place(Figure::kName, 0, 10, 40), L"lost");
-  EXPECT_EQ(errors(), std::vector<std::wstring>{L"エイリアスの保存に失敗しました"});
+  // Naming the file and the reason.
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"エイリアスの保存に失敗しました\n" +
+                                                aliasPath("lost.object") +
+                                                L"\nThe system cannot find the path specified."});
   EXPECT_EQ(fs::file_size(aliasFolder()), 12u);
 }
 

@@ -2,6 +2,7 @@
 // the crash backup; the recent-file and backup lists.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <regex>
 #include <tuple>
 
@@ -18,6 +21,7 @@
 #include "platform/os/file.h"
 #include "platform/ui/application.h"
 #include "system/file.h"
+#include "system/file_name.h"
 #include "system/text.h"
 #include "system/timer.h"
 
@@ -45,6 +49,11 @@ class LifecycleTest : public FileFixture {
   void modify() { placeRecorded(Figure::kName, 0, 0, 9); }
   bool modified() { return undo().modified; }
   fs::path backupFolder() const { return appData() / "Backup"; }
+  // The backup folder made the unprivileged user's, as a user's own is.
+  void ownBackupFolder() const {
+    fs::create_directories(backupFolder());
+    ASSERT_EQ(chown(backupFolder().c_str(), TestSupport::unprivilegedUser(), TestSupport::unprivilegedGroup()), 0);
+  }
   std::vector<std::string> backupFiles() const {
     std::vector<std::string> names;
     if (!fs::exists(backupFolder())) return names;
@@ -452,9 +461,13 @@ TEST_F(LifecycleTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag) {
   EXPECT_FALSE(edit().saveProject(edit().project.path, false));
   EXPECT_TRUE(modified());
   EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました\n" +
-                                                pathOf("no/such/folder/x.tvp2") + L"\nfailed to open file."});
+                                                pathOf("no/such/folder/x.tvp2") +
+                                                L"\nThe system cannot find the path specified."});
 }
 
+// Only other content in the project's file asks before a save writes over
+// it: a file touched, or written again with the bytes it held, loses
+// nothing.
 TEST_F(LifecycleTest, ASaveOverAProjectFileChangedSinceAsksAndCancelKeepsTheOtherSave) {
   const std::wstring path = writeProject("shared.tvp2", L"");
   const fs::path file = folder / "shared.tvp2";
@@ -465,9 +478,10 @@ TEST_F(LifecycleTest, ASaveOverAProjectFileChangedSinceAsksAndCancelKeepsTheOthe
   struct Case {
     const char* what;
     std::function<void()> change;
+    bool asks;
   };
   const Case cases[] = {
-      {"other bytes", [&] { TestSupport::writeFile(file, TestSupport::readFile(file) + "[x]\r\n"); }},
+      {"other bytes", [&] { TestSupport::writeFile(file, TestSupport::readFile(file) + "[x]\r\n"); }, true},
       {"as many bytes, at the same time",
        [&] {
          const auto time = fs::last_write_time(file);
@@ -475,9 +489,16 @@ TEST_F(LifecycleTest, ASaveOverAProjectFileChangedSinceAsksAndCancelKeepsTheOthe
          bytes[bytes.find("layer=0")] = ';';
          TestSupport::writeFile(file, bytes);
          fs::last_write_time(file, time);
-       }},
-      {"the same bytes, written later",
-       [&] { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2)); }},
+       },
+       true},
+      {"touched", [&] { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2)); }, false},
+      {"the same bytes, written again",
+       [&] {
+         const std::string bytes = TestSupport::readFile(file);
+         fs::remove(file);
+         TestSupport::writeFile(file, bytes);
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -485,27 +506,30 @@ TEST_F(LifecycleTest, ASaveOverAProjectFileChangedSinceAsksAndCancelKeepsTheOthe
     c.change();
     const std::string theirs = TestSupport::readFile(file);
     dialogs.confirms.clear();
-    dialogs.confirmAnswers = {false};
-    EXPECT_FALSE(edit().saveCurrentProject());
-    EXPECT_EQ(dialogs.confirms, std::vector<std::wstring>{question});
-    EXPECT_EQ(TestSupport::readFile(file), theirs);
-    EXPECT_TRUE(modified());
-
-    dialogs.confirmAnswers = {true};
+    if (c.asks) {
+      dialogs.confirmAnswers = {false};
+      EXPECT_FALSE(edit().saveCurrentProject());
+      EXPECT_EQ(dialogs.confirms, std::vector<std::wstring>{question});
+      EXPECT_EQ(TestSupport::readFile(file), theirs);
+      EXPECT_TRUE(modified());
+      dialogs.confirmAnswers = {true};
+    }
     EXPECT_TRUE(edit().saveCurrentProject());
     EXPECT_FALSE(modified());
+    EXPECT_EQ(dialogs.confirms.size(), c.asks ? 2u : 0u);
     const std::string ours = TestSupport::readFile(file);
     EXPECT_NE(ours, theirs);
     // Its own file as it wrote it: the next save asks nothing.
     modify();
     EXPECT_TRUE(edit().saveCurrentProject());
-    EXPECT_EQ(dialogs.confirms.size(), 2u);
+    EXPECT_EQ(dialogs.confirms.size(), c.asks ? 2u : 0u);
   }
   // Nothing there to lose.
   fs::remove(file);
   modify();
+  dialogs.confirms.clear();
   EXPECT_TRUE(edit().saveCurrentProject());
-  EXPECT_EQ(dialogs.confirms.size(), 2u);
+  EXPECT_TRUE(dialogs.confirms.empty());
   EXPECT_TRUE(fs::exists(file));
 }
 
@@ -522,12 +546,14 @@ TEST_F(LifecycleTest, ASaveNamesAFileTheUserMayNotWriteAndWritesInPlaceWhereTheF
     ASSERT_EQ(chmod(file.c_str(), static_cast<mode_t>(mode)), 0);
   }
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  // The user's own backup folder, where the previous file is kept meanwhile.
+  ownBackupFolder();
   struct Case {
     fs::path file;
     std::string outcome;
   };
   const Case cases[] = {
-      {readOnly, "failed: プロジェクトの保存に失敗しました\n" + readOnly.string() + "\nfailed to open file."},
+      {readOnly, "failed: プロジェクトの保存に失敗しました\n" + readOnly.string() + "\nAccess is denied."},
       {inLocked, "saved"},
   };
   for (const Case& c : cases) {
@@ -545,6 +571,133 @@ TEST_F(LifecycleTest, ASaveNamesAFileTheUserMayNotWriteAndWritesInPlaceWhereTheF
     EXPECT_EQ(TestSupport::readFile(c.file) == "previous", c.outcome != "saved");
   }
   chmod(locked.c_str(), 0755);
+}
+
+// A project in a folder that takes no new file, saved once (with one
+// object) by a user who may write the folder; its later saves are made by
+// one who may not (nobody, when the tests run as root).
+class InPlaceSaveTest : public LifecycleTest {
+ protected:
+  InPlaceSaveTest() : target(folder / "locked" / "p.tvp2") {
+    fs::create_directories(target.parent_path());
+    edit().project.path = target.wstring();
+    place(Figure::kName, 0, 0, 9);
+    EXPECT_TRUE(edit().saveCurrentProject());
+    previous = TestSupport::readFile(target);
+    EXPECT_EQ(chown(target.c_str(), TestSupport::unprivilegedUser(), TestSupport::unprivilegedGroup()), 0);
+    EXPECT_EQ(chmod(target.parent_path().c_str(), 0555), 0);
+    ownBackupFolder();
+  }
+  ~InPlaceSaveTest() override { chmod(target.parent_path().c_str(), 0755); }
+
+  // The listed backups that keep a previous file.
+  std::vector<std::wstring> listedCopies() {
+    edit().backupHistory.load();
+    std::vector<std::wstring> copies;
+    for (const std::wstring& path : edit().backupHistory.paths) {
+      if (System::FileName::getBaseName(path).rfind(L"SaveBackup_p_", 0) == 0) copies.push_back(path);
+    }
+    return copies;
+  }
+
+  const fs::path target;
+  std::string previous;
+};
+
+// A save that fails midway (the disk lets the file grow only so far here)
+// puts the previous project back; when putting it back fails too, the
+// message names the copy of the previous project, which the backup list
+// shows, now and at the next start, and which opens as the work it holds.
+TEST_F(InPlaceSaveTest, AFailedSavePutsThePreviousProjectBackOrNamesItsListedCopy) {
+  for (std::int32_t layer = 1; layer < 20; ++layer) place(Figure::kName, layer, 0, 9);
+  const std::string reason = "There is not enough space on the disk.";
+  for (const bool putBack : {true, false}) {
+    SCOPED_TRACE(putBack ? "put back" : "kept");
+    Platform::setHeldTargetSizeLimitForTesting(putBack ? previous.size() + 100 : 100);
+    const std::string shown = TestSupport::runUnprivileged([&] {
+      errors().clear();
+      const bool saved = edit().saveCurrentProject();
+      std::string out = saved ? "saved" : System::toUtf8(errors().at(0));
+      return out + "\nlisted first: " + System::toUtf8(edit().backupHistory.getPath(0));
+    });
+    Platform::setHeldTargetSizeLimitForTesting(0);
+    const std::vector<std::wstring> copies = listedCopies();
+    if (putBack) {
+      EXPECT_EQ(shown, "プロジェクトの保存に失敗しました\n" + target.string() + "\n" + reason + "\nlisted first: ");
+      EXPECT_EQ(TestSupport::readFile(target), previous);
+      EXPECT_TRUE(copies.empty());
+      EXPECT_TRUE(backupFiles().empty());
+      continue;
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string copy = System::nativePath(copies[0]);
+    EXPECT_EQ(TestSupport::readFile(copy), previous);
+    EXPECT_EQ(shown, "プロジェクトの保存に失敗しました\n" + target.string() + "\n" + reason +
+                         "\nThe previous file is kept as " + copy + "\nlisted first: " + copy);
+    // Rotation at the next start lets it be, and it opens as unsaved work.
+    restart("[Edit]\nAutoBackupFileMax=1\n");
+    commandLine({"prog"});
+    edit().onApplicationReady();
+    ASSERT_EQ(edit().backupHistory.paths, copies);
+    ASSERT_TRUE(edit().loadProject(copies[0], false, true));
+    EXPECT_EQ(scene().getLayerObjectList(0).objects.size(), 1u);
+    EXPECT_TRUE(scene().getLayerObjectList(1).objects.empty());
+    EXPECT_EQ(edit().project.path, L"");
+    EXPECT_TRUE(modified());
+  }
+}
+
+// Twenty kills spread over such a save of a project of some 460 KB over
+// one of a single object: each time the previous project or the new one
+// is whole in its place, or the previous one is whole in a copy that the
+// backup list shows.
+TEST_F(InPlaceSaveTest, ASaveKilledAtAnyMomentLeavesAWholeProjectInPlaceOrListed) {
+  for (std::int32_t layer = 1; layer < 100; ++layer) {
+    for (std::int32_t start = 0; start < 320; start += 10) place(Figure::kName, layer, start, start + 9);
+  }
+  const auto save = [&] { edit().saveCurrentProject(); };
+  // The longest of three whole runs, which the load may stretch.
+  std::chrono::steady_clock::duration run{};
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_FALSE(TestSupport::runUnprivilegedKilledAfter(std::chrono::seconds(30), save));
+    run = std::max(run, std::chrono::steady_clock::now() - start);
+  }
+  const std::string saved = TestSupport::readFile(target);
+  ASSERT_GT(saved.size(), 400000u);
+  ASSERT_EQ(listedCopies().size(), 0u);
+  std::map<std::string, int> outcomes;
+  // Most kills at moments spread over a whole run; the last ones as soon as
+  // the file first changes, while it is being written.
+  constexpr int kSpread = 15, kOnChange = 5;
+  for (int i = 0; i < kSpread + kOnChange; ++i) {
+    TestSupport::writeFile(target, previous);
+    dialogs.confirmAnswers = {true};  // the file was written since: save anyway
+    const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(changes, 0);
+    if (i >= kSpread) ASSERT_GE(inotify_add_watch(changes, target.c_str(), IN_MODIFY), 0);
+    const auto delay = i >= kSpread ? std::chrono::duration_cast<std::chrono::microseconds>(run * 2)
+                                    : std::chrono::duration_cast<std::chrono::microseconds>(run * i / (kSpread - 1));
+    const bool killed = TestSupport::runUnprivilegedKilledAfter(delay, save, changes);
+    close(changes);
+    const std::string now = TestSupport::readFile(target);
+    bool previousWhole = now == previous;
+    const std::vector<std::wstring> copies = listedCopies();
+    for (const std::wstring& copy : copies) {
+      EXPECT_EQ(read(copy), previous) << "kill " << i << ": a listed copy is whole";
+      previousWhole |= read(copy) == previous;
+      fs::remove(System::nativePath(copy));
+    }
+    EXPECT_TRUE(now == saved || previousWhole) << "kill " << i << " after " << delay.count() << " us";
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(backupFiles().empty()) << "nothing but listed copies";
+    const char* where = now == saved ? "new in place" : now == previous ? "previous in place" : "cut in place";
+    outcomes[std::string(killed ? "killed, " : "ended, ") + where + (copies.empty() ? "" : ", previous listed")]++;
+  }
+  std::cout << "save of " << saved.size() << " bytes in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(run).count() << " ms;";
+  for (const auto& [outcome, count] : outcomes) std::cout << " " << outcome << ": " << count << ";";
+  std::cout << "\n";
 }
 
 TEST_F(LifecycleTest, UndoOrRedoAfterASaveIsUnsavedWork) {
@@ -740,21 +893,24 @@ TEST_F(LifecycleTest, TheServiceKeepsItsRecentListAcrossRuns) {
 }
 
 TEST_F(LifecycleTest, StartTrimsTheBackupsToTheirMaximum) {
-  for (const char* name : {"AutoBackup_1.tvp2", "AutoBackup_2.tvp2", "ExceptionBackup_3.tvp2", "note.txt"}) {
+  for (const char* name : {"AutoBackup_1.tvp2", "AutoBackup_2.tvp2", "ExceptionBackup_3.tvp2", "SaveBackup_p_4.tvp2",
+                           "note.txt"}) {
     write(backupFolder() / name, "x");
   }
-  restart("[Edit]\nAutoBackupFileMax=2\nHistoryFileMax=3\n");
+  restart("[Edit]\nAutoBackupFileMax=3\nHistoryFileMax=3\n");
   commandLine({"prog"});
-  EXPECT_EQ(edit().backupHistory.paths.size(), 3u) << "not trimmed before the application is ready";
+  EXPECT_EQ(edit().backupHistory.paths.size(), 4u) << "not trimmed before the application is ready";
   edit().onApplicationReady();
-  EXPECT_EQ(backupFiles(), (std::vector<std::string>{"AutoBackup_2.tvp2", "ExceptionBackup_3.tvp2", "note.txt"}));
-  EXPECT_EQ(edit().backupHistory.getPath(0), System::toWide((backupFolder() / "ExceptionBackup_3.tvp2").string()));
+  EXPECT_EQ(backupFiles(), (std::vector<std::string>{"AutoBackup_2.tvp2", "ExceptionBackup_3.tvp2",
+                                                     "SaveBackup_p_4.tvp2", "note.txt"}));
+  EXPECT_EQ(edit().backupHistory.getPath(0), System::toWide((backupFolder() / "SaveBackup_p_4.tvp2").string()));
   EXPECT_EQ(edit().projectHistory.maximum, 3);
 
-  // Rotation takes crash backups off the list but never deletes them.
+  // Rotation takes crash backups and kept previous files off the list but
+  // never deletes them.
   edit().autoBackupFileMax = 0;
   edit().onApplicationReady();
-  EXPECT_EQ(backupFiles(), (std::vector<std::string>{"ExceptionBackup_3.tvp2", "note.txt"}));
+  EXPECT_EQ(backupFiles(), (std::vector<std::string>{"ExceptionBackup_3.tvp2", "SaveBackup_p_4.tvp2", "note.txt"}));
   EXPECT_TRUE(edit().backupHistory.paths.empty());
 }
 
@@ -774,7 +930,8 @@ TEST_F(LifecycleTest, ABackupIsWrittenBeforeTheOldestGoesAndAFailedOneIsNotListe
   ASSERT_EQ(errors().size(), 1u);
   EXPECT_EQ(errors()[0].rfind(L"プロジェクトの保存に失敗しました\n" + backupFolder().wstring() + L"/AutoBackup_", 0),
             0u);
-  EXPECT_TRUE(errors()[0].ends_with(L".tvp2\nWriteFile() failed.")) << System::toUtf8(errors()[0]);
+  EXPECT_TRUE(errors()[0].ends_with(L".tvp2\nThe file size exceeds the limit allowed and cannot be saved."))
+      << System::toUtf8(errors()[0]);
   EXPECT_EQ(backupFiles(), std::vector<std::string>{"AutoBackup_1.tvp2"}) << "the last good backup stays";
   EXPECT_EQ(edit().backupHistory.paths, std::vector<std::wstring>{oldest});
 

@@ -168,6 +168,35 @@ int runKilledAtFileSize(rlim_t bytes, const std::function<void()>& work) {
 uid_t unprivilegedUser() { return geteuid() == 0 ? kNobody : geteuid(); }
 gid_t unprivilegedGroup() { return geteuid() == 0 ? kNobody : getegid(); }
 
+namespace {
+
+// In a child: becomes the user whom permissions stop.
+bool dropPrivileges() {
+  return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0);
+}
+
+}  // namespace
+
+bool runUnprivilegedKilledAfter(std::chrono::microseconds delay, const std::function<void()>& work, int signalled) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (dropPrivileges()) work();
+    _exit(0);
+  }
+  if (child < 0) return false;
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  pollfd events[2] = {{pidfd, POLLIN, 0}, {signalled, POLLIN, 0}};
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay);
+  const timespec wait{static_cast<time_t>(seconds.count()),
+                      static_cast<long>(std::chrono::nanoseconds(delay - seconds).count())};
+  const bool endedFirst = pidfd >= 0 && ppoll(events, signalled >= 0 ? 2 : 1, &wait, nullptr) > 0 &&
+                          (events[0].revents & POLLIN) != 0 && (events[1].revents & POLLIN) == 0;
+  if (pidfd >= 0) close(pidfd);
+  if (!endedFirst) kill(child, SIGKILL);
+  const std::optional<int> status = reap(child, kChildBoundMs);
+  return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
+}
+
 std::string runUnprivileged(const std::function<std::string()>& work) {
   int channel[2];
   if (pipe2(channel, O_CLOEXEC) != 0) return "(no pipe)";
@@ -175,7 +204,7 @@ std::string runUnprivileged(const std::function<std::string()>& work) {
   if (child == 0) {
     close(channel[0]);
     std::string result;
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+    if (!dropPrivileges()) {
       result = "(privileges kept)";
     } else {
       try {

@@ -79,6 +79,13 @@ gid_t unprivilegedGroup();
 // why it did not; waits at most 30 seconds.
 std::string runUnprivileged(const std::function<std::string()>& work);
 
+// Runs work in a child process as that user and kills it (SIGKILL) once
+// the delay has passed, or as soon as the descriptor signalled (when not
+// -1) becomes readable, unless it ended before; true when the kill ended
+// it. Waits at most 30 seconds more.
+bool runUnprivilegedKilledAfter(std::chrono::microseconds delay, const std::function<void()>& work,
+                                int signalled = -1);
+
 // Points the folder variables at a fresh install folder (a TempDir) that has
 // a "data" folder, so "%AppData%" and the folders under it are temporary
 // too; restores the real executable's folder for the next build of the

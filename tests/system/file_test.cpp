@@ -11,7 +11,9 @@
 #include "support/test_support.h"
 #include "system/buffer.h"
 #include "system/exception.h"
+#include "platform/os/file.h"
 #include "system/file.h"
+#include "system/text.h"
 
 using namespace System;
 namespace fs = std::filesystem;
@@ -43,8 +45,15 @@ TEST(File, OpenFailuresNameThePathAndTheSystemError) {
   for (const auto& c : cases) {
     TestSupport::LogCapture log;
     File file;
-    EXPECT_EQ(TestSupport::exceptionText([&] { file.open(c.path.wstring(), 0); }),
-              "failed to open file.\n\n[Note]\n" + c.path.string() + "\n\n[Place]\nSystem::File::open()");
+    try {
+      file.open(c.path.wstring(), 0);
+      ADD_FAILURE() << "opened " << c.path;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "failed to open file.\n\n[Note]\n" + c.path.string() + "\n\n[Place]\nSystem::File::open()");
+      // What a box that names the file says of the reason.
+      EXPECT_EQ(failureReason(e), toWide(c.message));
+    }
     const auto errors = log.ofType("ERROR");
     ASSERT_EQ(errors.size(), 2u) << c.path;
     EXPECT_EQ(errors[0].message, std::string("CreateFileW() failed in System::File::open() [") + c.message +
@@ -220,6 +229,51 @@ TEST(File, ReplaceWritesThroughALinkAndKeepsTheFilesPermissions) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "synced"), fs::directory_iterator()), 1);
 }
 
+// A link that names no file yet is kept as a live one is: the file is
+// made where it points. A loop of links names no file at all.
+TEST(File, ReplaceMakesTheFileALinkToNothingNamesAndFailsOnALoop) {
+  TestSupport::TempDir dir;
+  fs::create_directories(dir / "synced");
+  struct Case {
+    const char* what;
+    fs::path link;
+    fs::path pointsTo;  // as the link holds it
+    fs::path made;
+  };
+  const Case cases[] = {
+      {"relative", dir / "relative.tvp2", "synced/relative.tvp2", dir / "synced" / "relative.tvp2"},
+      {"absolute", dir / "absolute.tvp2", dir / "synced" / "absolute.tvp2", dir / "synced" / "absolute.tvp2"},
+      {"through a second link", dir / "first.tvp2", "second.tvp2", dir / "synced" / "relative.tvp2"},
+  };
+  fs::create_symlink("synced/relative.tvp2", dir / "second.tvp2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_symlink(c.pointsTo, c.link);
+    fs::remove(c.made);
+    File file;
+    file.openReplace(c.link.wstring());
+    file.write("replacement", 11);
+    file.commit();
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    EXPECT_EQ(fs::read_symlink(c.link), c.pointsTo);
+    EXPECT_EQ(TestSupport::readFile(c.made), "replacement");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "synced"), fs::directory_iterator()), 2);
+
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  File file;
+  try {
+    file.openReplace((dir / "loop-a").wstring());
+    ADD_FAILURE() << "a loop of links opened";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "failed to open file.\n\n[Note]\n" + (dir / "loop-a").string() +
+                                         "\n\n[Place]\nSystem::File::open()");
+    EXPECT_EQ(failureReason(e), L"The name of the file cannot be resolved by the system.");
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+}
+
 namespace {
 
 std::string replaceWith(const fs::path& path, const std::string& bytes) {
@@ -318,36 +372,81 @@ TEST(File, ReplaceKeepsOwnerAndModeAndRefusesAFileTheUserMayNotWrite) {
   EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2);
 }
 
-TEST(File, AWritableFileThatCannotBeReplacedIsWrittenInPlace) {
+// A file the user may write but no rename may replace is written over only
+// once the whole new file is staged, while a copy of the previous one is
+// kept in the backup folder; a write over it that fails puts the previous
+// file back, or, when that fails too (the file grows past what the disk
+// takes here), leaves the copy and names it. Nothing is written over it
+// when no copy can be kept.
+TEST(File, AFileThatCannotBeReplacedIsWrittenOverOnlyWithThePreviousKept) {
+  TestSupport::FolderVariables folders;
+  const fs::path backup = folders.appData() / "Backup";
+  ASSERT_EQ(chown(backup.c_str(), TestSupport::unprivilegedUser(), TestSupport::unprivilegedGroup()), 0);
   TestSupport::TempDir dir;
+  const std::string previous = "previous", replacement = "a replacement longer than the previous file";
   struct Case {
     const char* what;
     mode_t folderMode;
-    bool otherOwner;  // the file is not the writer's own
+    bool otherOwner;           // the file is not the writer's own
+    std::uint64_t sizeLimit;   // how large the disk lets the file grow, 0 without bound
+    mode_t backupMode;
+    std::string error;         // "kept": names the copy
+    std::string content;       // of the file afterwards
   };
-  std::vector<Case> cases = {{"a folder the user may not write", 0555, false}};
+  const std::string full = "WriteFile() failed.\n\n[Note]\nHRESULT: 0x80070070\nThere is not enough space on the "
+                           "disk.\n\n[Place]\nSystem::File::commit()";
+  std::vector<Case> cases = {
+      {"a folder the user may not write", 0555, false, 0, 0755, "(no exception)", replacement},
+      {"a write that fails midway", 0555, false, 20, 0755, full, previous},
+      {"a write that fails, and so does putting it back", 0555, false, 4, 0755, "kept", previous},
+      {"a backup folder that takes no copy", 0555, false, 0, 0555,
+       "WriteFile() failed.\n\n[Note]\nHRESULT: 0x80070005\nAccess is denied.\n\n[Place]\nSystem::File::commit()",
+       previous},
+  };
   // Only root can give a file to another user.
-  if (geteuid() == 0) cases.push_back({"another user's file in a sticky folder", 01777, true});
+  if (geteuid() == 0) {
+    cases.push_back({"another user's file in a sticky folder", 01777, true, 0, 0755, "(no exception)", replacement});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto folder = dir / (c.otherOwner ? "sticky" : "locked");
     fs::create_directories(folder);
+    chmod(folder.c_str(), 0755);
     const auto file = folder / "out.png";
-    TestSupport::writeFile(file, "previous, longer than its replacement");
+    TestSupport::writeFile(file, previous);
     if (!c.otherOwner) {
       ASSERT_EQ(chown(file.c_str(), TestSupport::unprivilegedUser(), TestSupport::unprivilegedGroup()), 0);
     }
     ASSERT_EQ(chmod(file.c_str(), c.otherOwner ? 0666 : 0644), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    ASSERT_EQ(chmod(backup.c_str(), c.backupMode), 0);
     struct stat before {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
-    EXPECT_EQ(TestSupport::runUnprivileged([&] { return replaceWith(file, "replacement"); }), "(no exception)");
-    EXPECT_EQ(TestSupport::readFile(file), "replacement");
+    Platform::setHeldTargetSizeLimitForTesting(c.sizeLimit);
+    const std::string error = TestSupport::runUnprivileged([&] { return replaceWith(file, replacement); });
+    Platform::setHeldTargetSizeLimitForTesting(0);
+    EXPECT_EQ(TestSupport::readFile(file), c.content);
     struct stat after {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(backup)) copies.push_back(entry.path());
+    if (c.error != "kept") {
+      EXPECT_EQ(error, c.error);
+      EXPECT_TRUE(copies.empty()) << "the copy goes once the file is whole";
+    } else {
+      ASSERT_EQ(copies.size(), 1u);
+      const std::string name = copies[0].filename().string();
+      EXPECT_EQ(name.rfind("SaveBackup_out_", 0), 0u) << name;
+      EXPECT_TRUE(name.ends_with(".png")) << name;
+      EXPECT_EQ(TestSupport::readFile(copies[0]), previous);
+      EXPECT_EQ(error, "WriteFile() failed.\n\n[Note]\n" + file.string() +
+                           "\nThere is not enough space on the disk.\nThe previous file is kept as " +
+                           copies[0].string() + "\n\n[Place]\nSystem::File::commit()");
+      fs::remove(copies[0]);
+    }
     chmod(folder.c_str(), 0755);
   }
 }

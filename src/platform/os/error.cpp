@@ -49,6 +49,7 @@ constexpr Message kWin32Messages[] = {
     {1418, "Thread does not have a clipboard open."},
     {1444, "Invalid thread identifier."},
     {1460, "This operation returned because the timeout period expired."},
+    {1921, "The name of the file cannot be resolved by the system."},
 };
 
 constexpr Message kHresultMessages[] = {
@@ -91,6 +92,7 @@ std::uint32_t win32FromErrno(int e) {
     case ESPIPE: return ERROR_SEEK_ON_DEVICE;
     case ENXIO: return ERROR_NOT_READY;
     case ETIMEDOUT: return ERROR_TIMEOUT;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     case ENOTSUP: return ERROR_NOT_SUPPORTED;
     case EIO: return ERROR_READ_FAULT;
     default: return ERROR_INVALID_FUNCTION;

@@ -63,6 +63,7 @@ enum Win32Error : std::uint32_t {
   ERROR_CLIPBOARD_NOT_OPEN = 1418,
   ERROR_INVALID_THREAD_ID = 1444,
   ERROR_TIMEOUT = 1460,
+  ERROR_CANT_RESOLVE_FILENAME = 1921,
 };
 
 // The calling thread's last Win32 error.

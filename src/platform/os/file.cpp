@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <csignal>
@@ -111,31 +112,52 @@ bool withUniqueName(const std::string& target, std::string& name, Create create)
   return false;
 }
 
+// A name made or removed in the folder reaches the disk with it; a failure
+// here leaves a complete file either way, so it is not reported.
+void syncFolder(const std::string& path) {
+  const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}
+
 bool renameDurably(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     setLastErrorForPath(errno, to);
     return false;
   }
-  // The new name reaches the disk with the folder; a failure here leaves a
-  // complete file either way, so it is not reported.
-  const int folder = ::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  syncFolder(parentOf(to));
   return true;
 }
 
-// The file a link at path names, through every link on the way; the path
-// itself when it is no link or names nothing (the link is then replaced).
-std::string followLinks(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string target = resolved;
-  std::free(resolved);
-  return target;
+// The file a link at path names, through every link on the way, also
+// when it names nothing yet (the file is then made there); the path itself
+// when it is no link. False for a loop of links.
+bool followLinks(const std::string& path, std::string& target) {
+  constexpr int kMaxLinks = 40;  // as many as the kernel follows
+  target = path;
+  for (int depth = 0; depth <= kMaxLinks; ++depth) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
+      if (n < 0) {
+        setLastErrorForPath(errno, target);
+        return false;
+      }
+      // A link that grew since the lstat is read again, whole.
+      if (static_cast<std::size_t>(n) < text.size()) {
+        text.resize(static_cast<std::size_t>(n));
+        break;
+      }
+      text.resize(text.size() * 2);
+    }
+    target = !text.empty() && text.front() == '/' ? text : parentOf(target) + "/" + text;
+  }
+  setLastErrorFromErrno(ELOOP);
+  return false;
 }
 
 // The process id in a name that withUniqueName made for target
@@ -176,7 +198,7 @@ FileHandle openTemporaryFile(const std::string& target, std::string& temporaryPa
   FileHandle fd = kInvalidFile;
   errno = EOPNOTSUPP;
   while (g_unnamedAllowed.load()) {
-    fd = ::open(parentOf(target).c_str(), O_CLOEXEC | O_WRONLY | O_TMPFILE, 0666);
+    fd = ::open(parentOf(target).c_str(), O_CLOEXEC | O_RDWR | O_TMPFILE, 0666);
     if (fd >= 0) return fd;
     if (errno != EINTR) break;
   }
@@ -187,7 +209,7 @@ FileHandle openTemporaryFile(const std::string& target, std::string& temporaryPa
   }
   removeStaleTemporaries(target);
   const bool created = withUniqueName(target, temporaryPath, [&](const std::string& name) {
-    fd = ::open(name.c_str(), O_CLOEXEC | O_WRONLY | O_CREAT | O_EXCL, 0666);
+    fd = ::open(name.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0666);
     return fd >= 0;
   });
   if (!created) {
@@ -235,27 +257,67 @@ void takeOwnerAndMode(FileHandle fd, const struct stat& replaced) {
   ::fchmod(fd, replaced.st_mode & 07777);
 }
 
-// Writes into target itself from now on: its writes may block again, and
-// a regular file starts empty.
-FileHandle writeInPlace(FileHandle fd, const struct stat& st, Replacement& replacement) {
-  if (!S_ISREG(st.st_mode)) absorbStraySignal(StraySignal::BrokenPipe);
+// Writes into a device or FIFO at target from now on: its writes may
+// block again.
+FileHandle writeInPlace(FileHandle fd, Replacement& replacement) {
+  absorbStraySignal(StraySignal::BrokenPipe);
   replacement.inPlace = true;
   replacement.temporaryPath.clear();
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-    setLastErrorFromErrno(errno);
-    ::close(fd);
+  return fd;
+}
+
+// A file without a name in folder for a document staged there, else one
+// in memory (a file system without unnamed files, a folder that takes
+// none).
+FileHandle openStagingFile(const std::string& folder) {
+  if (!folder.empty() && g_unnamedAllowed.load()) {
+    int fd;
+    do {
+      fd = ::open(folder.c_str(), O_CLOEXEC | O_RDWR | O_TMPFILE, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return fd;
+  }
+  return createMemoryFile();
+}
+
+// Keeps the regular file at target open for reading (its copy) and writing,
+// untouched, and opens the file where the document is staged meanwhile.
+FileHandle holdTarget(const struct stat& seen, const std::function<std::string()>& stagingFolder,
+                      Replacement& replacement) {
+  int held;
+  do {
+    held = ::open(replacement.target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  } while (held < 0 && errno == EINTR);
+  if (held < 0) {
+    setLastErrorForPath(errno, replacement.target);
     return kInvalidFile;
   }
-  return fd;
+  struct stat st;
+  if (::fstat(held, &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+    // Replaced since it was seen: what stands there now is unknown.
+    ::close(held);
+    setLastError(ERROR_SHARING_VIOLATION);
+    return kInvalidFile;
+  }
+  const FileHandle staged = openStagingFile(stagingFolder());
+  if (staged == kInvalidFile) {
+    const std::uint32_t error = getLastError();
+    ::close(held);
+    setLastError(error);
+    return kInvalidFile;
+  }
+  replacement.heldTarget = held;
+  return staged;
 }
 
 }  // namespace
 
-FileHandle openReplacement(const std::string& path, Replacement& replacement) {
+FileHandle openReplacement(const std::string& path, Replacement& replacement,
+                           const std::function<std::string()>& stagingFolder) {
   replacement = {};
-  replacement.target = followLinks(path);
+  if (!followLinks(path, replacement.target)) return kInvalidFile;
   const std::string& target = replacement.target;
   const int existing = openExisting(target);
   if (existing < 0) {
@@ -272,19 +334,18 @@ FileHandle openReplacement(const std::string& path, Replacement& replacement) {
     return kInvalidFile;
   }
   // A rename would put a plain file in place of a device or a FIFO.
-  if (!S_ISREG(st.st_mode) || stickyKeepsOut(target, st)) return writeInPlace(existing, st, replacement);
-  const FileHandle fd = openTemporaryFile(target, replacement.temporaryPath);
-  if (fd != kInvalidFile) {
-    ::close(existing);
-    takeOwnerAndMode(fd, st);
-    return fd;
-  }
-  // A folder that takes no new file: the file, which may be written, is.
-  if (getLastError() == ERROR_ACCESS_DENIED) return writeInPlace(existing, st, replacement);
-  const std::uint32_t error = getLastError();
+  if (!S_ISREG(st.st_mode)) return writeInPlace(existing, replacement);
   ::close(existing);
-  setLastError(error);
-  return kInvalidFile;
+  if (!stickyKeepsOut(target, st)) {
+    const FileHandle fd = openTemporaryFile(target, replacement.temporaryPath);
+    if (fd != kInvalidFile) {
+      takeOwnerAndMode(fd, st);
+      return fd;
+    }
+    // Only a folder that takes no new file leaves the file to be written over.
+    if (getLastError() != ERROR_ACCESS_DENIED) return kInvalidFile;
+  }
+  return holdTarget(st, stagingFolder, replacement);
 }
 
 void setUnnamedTemporaryFilesForTesting(bool allowed) { g_unnamedAllowed.store(allowed); }
@@ -322,17 +383,6 @@ bool fileSize(FileHandle file, std::uint64_t& size) {
     return false;
   }
   size = static_cast<std::uint64_t>(st.st_size);
-  return true;
-}
-
-bool fileSizeAndTime(FileHandle file, std::uint64_t& size, std::uint64_t& lastWriteTime) {
-  struct stat st;
-  if (::fstat(file, &st) != 0) {
-    setLastErrorFromErrno(errno);
-    return false;
-  }
-  size = static_cast<std::uint64_t>(st.st_size);
-  lastWriteTime = fileTime(st.st_mtim);
   return true;
 }
 
@@ -381,6 +431,113 @@ bool publishReplacement(FileHandle file, const Replacement& replacement) {
   ::unlink(linked.c_str());
   return false;
 }
+
+namespace {
+
+std::atomic<std::uint64_t> g_heldTargetLimit{0};
+
+// Writes bytes at an offset; over a held target the test bound applies.
+bool writeAt(FileHandle to, const char* bytes, std::size_t size, std::uint64_t at, bool held) {
+  const std::uint64_t limit = held ? g_heldTargetLimit.load() : 0;
+  for (std::size_t done = 0; done < size;) {
+    std::size_t want = size - done;
+    if (limit != 0) {
+      if (at + done >= limit) {
+        setLastError(ERROR_DISK_FULL);
+        return false;
+      }
+      want = static_cast<std::size_t>(std::min<std::uint64_t>(want, limit - at - done));
+    }
+    const ssize_t n = ::pwrite(to, bytes + done, want, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      setLastErrorFromErrno(errno);
+      return false;
+    }
+    if (n == 0) {
+      setLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Makes to hold exactly what from holds, durably.
+bool copyWhole(FileHandle from, FileHandle to, bool held) {
+  std::vector<char> buffer(std::size_t{1} << 16);
+  std::uint64_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(from, buffer.data(), buffer.size(), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      setLastErrorFromErrno(errno);
+      return false;
+    }
+    if (n == 0) break;
+    if (!writeAt(to, buffer.data(), static_cast<std::size_t>(n), at, held)) return false;
+    at += static_cast<std::uint64_t>(n);
+  }
+  if (::ftruncate(to, static_cast<off_t>(at)) != 0) {
+    setLastErrorFromErrno(errno);
+    return false;
+  }
+  return flushFile(to);
+}
+
+// Gives a whole file made by openTemporaryFile the name, which no file may
+// have yet (ERROR_ALREADY_EXISTS), so that the name never shows a part.
+bool nameWithoutReplacing(FileHandle file, const std::string& temporaryPath, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(file);
+  const int linked = temporaryPath.empty()
+                         ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW)
+                         : ::link(temporaryPath.c_str(), name.c_str());
+  const int error = errno;
+  if (!temporaryPath.empty()) ::unlink(temporaryPath.c_str());
+  if (linked != 0) {
+    setLastErrorForPath(error, name);
+    return false;
+  }
+  syncFolder(parentOf(name));
+  return true;
+}
+
+// The previous file, whole and durable under copyPath; copy stays open.
+bool keepCopy(FileHandle held, const std::string& copyPath, FileHandle& copy) {
+  std::string temporaryPath;
+  copy = openTemporaryFile(copyPath, temporaryPath);
+  if (copy == kInvalidFile) return false;
+  if (copyWhole(held, copy, false) && nameWithoutReplacing(copy, temporaryPath, copyPath)) return true;
+  const std::uint32_t error = getLastError();
+  if (!temporaryPath.empty()) ::unlink(temporaryPath.c_str());
+  ::close(copy);
+  copy = kInvalidFile;
+  setLastError(error);
+  return false;
+}
+
+}  // namespace
+
+Overwrite overwriteHeldTarget(FileHandle file, const Replacement& replacement, const std::string& copyPath) {
+  FileHandle copy = kInvalidFile;
+  if (!keepCopy(replacement.heldTarget, copyPath, copy)) {
+    return getLastError() == ERROR_ALREADY_EXISTS ? Overwrite::CopyNameTaken : Overwrite::Untouched;
+  }
+  const bool written = copyWhole(file, replacement.heldTarget, true);
+  const std::uint32_t error = getLastError();
+  // A write that failed midway: the previous file goes back.
+  const bool whole = written || copyWhole(copy, replacement.heldTarget, true);
+  ::close(copy);
+  if (whole) {
+    ::unlink(copyPath.c_str());
+    syncFolder(parentOf(copyPath));
+  }
+  if (written) return Overwrite::Written;
+  setLastError(error);
+  return whole ? Overwrite::Restored : Overwrite::CopyKept;
+}
+
+void setHeldTargetSizeLimitForTesting(std::uint64_t bytes) { g_heldTargetLimit.store(bytes); }
 
 bool deleteFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) {

@@ -4,6 +4,7 @@
 // number of its error as the thread's last error (see error.h) and reports
 // failure; nothing here throws or logs.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,11 @@ FileHandle openFile(const std::string& path, bool write, FileCreation creation);
 struct Replacement {
   std::string target;         // the file written, links followed
   std::string temporaryPath;  // a named temporary file beside target, else empty
-  bool inPlace = false;       // the writes go into target itself
+  bool inPlace = false;       // the writes go into target itself (a device, a FIFO)
+  // A regular file that no rename may replace, open for reading and
+  // writing and untouched: the document is staged in another file and
+  // written over it by overwriteHeldTarget.
+  FileHandle heldTarget = kInvalidFile;
 };
 // Opens a file for a whole document that is to take path's place, so that
 // a save that fails or is killed midway leaves the file there as it was: a
@@ -34,18 +39,22 @@ struct Replacement {
 // allows it (so it vanishes with the process however that ends), else
 // under a unique name beside target. Named temporaries of target that a
 // process no longer running left behind (a save killed midway) are removed
-// first. A symbolic link at path is followed: target becomes the file it
-// names, which is the one replaced, and the link stays (a link to nothing
-// is replaced itself). The new file takes the permission bits, the group
-// and, where the process may give it, the owner of the file it replaces.
-// Where a rename cannot keep what stands at target, target itself is
-// opened and written (inPlace): anything but a regular file (a device, a
-// FIFO; one without a reader fails at once, ERROR_PIPE_NOT_CONNECTED,
-// rather than wait for one), and a regular file that the process may
-// write but not replace (a folder it cannot write, another user's file in
-// a sticky folder), truncated first. A folder at target, or a file the
-// process may not write, fails at once (ERROR_ACCESS_DENIED).
-FileHandle openReplacement(const std::string& path, Replacement& replacement);
+// first. A symbolic link at path is followed, also one that names nothing
+// yet: target becomes the file it names, which is the one written, and the
+// link stays (a loop of links fails, ERROR_CANT_RESOLVE_FILENAME). The new
+// file takes the permission bits, the group and, where the process may
+// give it, the owner of the file it replaces.
+// What a rename cannot replace is handled apart. Anything but a regular
+// file (a device, a FIFO; one without a reader fails at once,
+// ERROR_PIPE_NOT_CONNECTED, rather than wait for one) is written directly
+// (inPlace). A regular file that the process may write but not replace (a
+// folder it cannot write, another user's file in a sticky folder) is held
+// untouched (heldTarget) while the document goes into a file without a
+// name in stagingFolder(), asked only then (in memory when that folder
+// takes none). A folder at target, or a file the process may not write,
+// fails at once (ERROR_ACCESS_DENIED).
+FileHandle openReplacement(const std::string& path, Replacement& replacement,
+                           const std::function<std::string()>& stagingFolder);
 // Tests: whether openReplacement may make unnamed files (true at start);
 // false behaves as file systems that refuse them (FAT media).
 void setUnnamedTemporaryFilesForTesting(bool allowed);
@@ -55,6 +64,25 @@ void setUnnamedTemporaryFilesForTesting(bool allowed);
 // by then. The handle stays open; on failure nothing of the new file is
 // left under any name but temporaryPath.
 bool publishReplacement(FileHandle file, const Replacement& replacement);
+// How overwriteHeldTarget ended.
+enum class Overwrite {
+  Written,        // target holds the document; no copy is left
+  CopyNameTaken,  // a file has copyPath's name; nothing was touched
+  Untouched,      // failed before target was touched (the copy could not be made)
+  Restored,       // writing target failed; it holds the previous file again
+  CopyKept,       // writing target failed and so did putting it back: the previous file is at copyPath
+};
+// Writes the staged document (file) over a held target so that a kill at
+// any instant leaves the previous or the new file whole at target or at
+// copyPath: first the previous file is copied whole and durably to
+// copyPath (a new name; an existing file is never replaced), then the
+// document is written over target and made durable, and only then the
+// copy is removed. A failure puts the copy back. The last error tells the
+// first failure for every outcome but Written.
+Overwrite overwriteHeldTarget(FileHandle file, const Replacement& replacement, const std::string& copyPath);
+// Tests: writes over a held target fail as on a full disk once it would
+// grow past this many bytes (0, the start: no such bound).
+void setHeldTargetSizeLimitForTesting(std::uint64_t bytes);
 void closeFile(FileHandle file);
 // A file that lives in memory only, without a name, open for reading and
 // writing; it goes with its last handle.
@@ -66,8 +94,6 @@ bool readFile(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t& 
 bool writeFile(FileHandle file, const void* buffer, std::uint32_t size, std::uint32_t& done);
 bool seekFile(FileHandle file, std::int64_t position);
 bool fileSize(FileHandle file, std::uint64_t& size);
-// The size and the last write time (100 ns units since 1601-01-01 UTC).
-bool fileSizeAndTime(FileHandle file, std::uint64_t& size, std::uint64_t& lastWriteTime);
 // Writes the file's data through to the disk; a device or a pipe, which
 // has nothing to write through, passes.
 bool flushFile(FileHandle file);
