@@ -181,8 +181,7 @@ int insert(Lua::State* L) {
   int end = tableLength(L) + 1;
   int position = end;
   switch (api.lua_gettop(L)) {
-    case 2:
-      break;
+    case 2: break;
     case 3: {
       position = intArgument(L, 2);
       if (position > end) end = position;
@@ -194,8 +193,7 @@ int insert(Lua::State* L) {
       }
       break;
     }
-    default:
-      return api.luaL_error(L, "wrong number of arguments to 'insert'");
+    default: return api.luaL_error(L, "wrong number of arguments to 'insert'");
   }
   api.lua_rawseti(L, 1, position);
   return 0;
@@ -365,12 +363,13 @@ struct StandIn {
 };
 
 constexpr StandIn kShared[] = {
-    {"string", "find", &boundedFind},   {"string", "match", &boundedMatch}, {"string", "gmatch", &boundedGmatch},
-    {"string", "gsub", &boundedGsub},   {"table", "sort", &sort},           {"table", "insert", &insert},
+    {"string", "find", &boundedFind}, {"string", "match", &boundedMatch}, {"string", "gmatch", &boundedGmatch},
+    {"string", "gsub", &boundedGsub}, {"table", "sort", &sort},           {"table", "insert", &insert},
 };
 constexpr StandIn kLua51[] = {
-    {"string", "rep", &rep},          {"table", "remove", &remove}, {"table", "foreachi", &foreachi},
-    {nullptr, "loadstring", &loadString51}, {nullptr, "load", &load51},
+    {"string", "rep", &rep},          {"table", "remove", &remove},
+    {"table", "foreachi", &foreachi}, {nullptr, "loadstring", &loadString51},
+    {nullptr, "load", &load51},
 };
 constexpr StandIn kLuaJit[] = {{nullptr, "loadstring", &loadJit}, {nullptr, "load", &loadJit}};
 

@@ -50,11 +50,11 @@ enum class Resume : std::uint8_t {
 
 struct Frame {
   Resume kind;
-  int capture;          // Close: the capture
-  const char* s;        // Optional: where to go on; Greedy: where the run began; Lazy: where the rest begins
-  const char* p;        // the item (Greedy, Lazy)
-  const char* ep;       // the item's end: its quantifier
-  std::ptrdiff_t count; // Greedy: repetitions taken
+  int capture;           // Close: the capture
+  const char* s;         // Optional: where to go on; Greedy: where the run began; Lazy: where the rest begins
+  const char* p;         // the item (Greedy, Lazy)
+  const char* ep;        // the item's end: its quantifier
+  std::ptrdiff_t count;  // Greedy: repetitions taken
 };
 
 struct MatchState {
@@ -63,7 +63,7 @@ struct MatchState {
   const char* srcEnd;
   // The library reads a pattern up to its first zero byte.
   const char* patternEnd;
-  bool jit;
+  bool jit;  // LuaJIT: ASCII classes, %g, the bound of nesting
   int level;
   std::size_t work;
   Fault fault;
@@ -147,7 +147,9 @@ bool isAsciiUpper(int c) { return c >= 'A' && c <= 'Z'; }
 bool isAsciiLower(int c) { return c >= 'a' && c <= 'z'; }
 bool isAsciiDigit(int c) { return c >= '0' && c <= '9'; }
 bool isAsciiAlpha(int c) { return isAsciiUpper(c) || isAsciiLower(c); }
-bool isAsciiPunct(int c) { return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126); }
+bool isAsciiPunct(int c) {
+  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+}
 
 // Whether c is in the class that the lower-case letter names; -1 when it
 // names none. LuaJIT classifies by ASCII alone and knows %g; Lua 5.1 asks
@@ -213,8 +215,7 @@ const char* classEnd(MatchState& ms, const char* p) {
         if (*(p++) == kEscape && p < ms.patternEnd) ++p;
       } while (p >= ms.patternEnd || *p != ']');
       return p + 1;
-    default:
-      return p;
+    default: return p;
   }
 }
 
@@ -382,8 +383,7 @@ bool forward(MatchState& ms, const char*& s, const char*& p) {
           continue;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     if (!matchItem(ms, s, p)) return false;
   }
@@ -395,12 +395,8 @@ bool backtrack(MatchState& ms, const char*& s, const char*& p) {
   while (ms.top > 0) {
     Frame& f = ms.frames[ms.top - 1];
     switch (f.kind) {
-      case Resume::Capture:
-        --ms.level;
-        break;
-      case Resume::Close:
-        ms.capture[f.capture].len = kUnfinished;
-        break;
+      case Resume::Capture: --ms.level; break;
+      case Resume::Close: ms.capture[f.capture].len = kUnfinished; break;
       case Resume::Optional:
         --ms.top;
         s = f.s;

@@ -104,7 +104,8 @@ TEST_P(BoundsTest, TheRestrictedStateReadsNoFileAndLoadsSourceTextOnly) {
       "mes(tostring(f) .. ' ' .. tostring(e))",
   };
   // LuaJIT's load also takes the chunk itself.
-  if (std::string(GetParam()) == "luaJIT") attempts.push_back("local f, e = load(code, 'c', 'bt') mes(tostring(f) .. ' ' .. e)");
+  if (std::string(GetParam()) == "luaJIT")
+    attempts.push_back("local f, e = load(code, 'c', 'bt') mes(tostring(f) .. ' ' .. e)");
   for (const std::string& attempt : attempts) {
     SCOPED_TRACE(attempt);
     const std::wstring said = runRestricted(dumped + attempt);
@@ -173,7 +174,8 @@ TEST_P(BoundsTest, EveryRunEndsWithAScriptErrorOnceItsTimeIsUp) {
 TEST_P(BoundsTest, AnEmptyStringRepIsMadeAtOnceWhateverItsCount) {
   ClockScope clock(&stillClock);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(runRestricted("local s = '' for i = 1, 8 do s = s .. string.rep('', '2147483647') .. string.rep('', 2^31 - 1) end\n"
+  EXPECT_EQ(runRestricted("local s = ''\n"
+                          "for i = 1, 8 do s = s .. string.rep('', '2147483647') .. string.rep('', 2^31 - 1) end\n"
                           "mes('made' .. s .. string.rep('ab', ' 3 '))"),
             L"madeababab");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
@@ -205,7 +207,8 @@ TEST_P(BoundsTest, CodeThatKeepsTheEngineBusyEndsWithinTheBound) {
       {"a method of a string", "local s = string.rep('a', 20) s:match(string.rep('a*', 20) .. 'b')"},
       {"the string metatable's index",
        "getmetatable('').__index.gsub(string.rep('a', 20), string.rep('a*', 20) .. 'b', '')"},
-      {"an iterator that gmatch made", "local step = string.gmatch(string.rep('a', 20), string.rep('a*', 20) .. 'b') step()"},
+      {"an iterator that gmatch made",
+       "local step = string.gmatch(string.rep('a', 20), string.rep('a*', 20) .. 'b') step()"},
       {"table.insert far below a table, in a loop", "while true do table.insert({}, -2^31 + 2, 1) end"},
       // Lua 5.1 gives this table a length of 603979776.
       {"table.foreachi and table.remove over a table whose length is far above its elements",

@@ -114,8 +114,8 @@ TEST_P(FrameTest, AScriptInAFolderWhoseNameIsNotUtf8OpensTheFilesBesideIt) {
   {
     Edit::UpdateSection section = edit().beginUpdate();
     const std::wstring data = System::fromNativePath((scriptFolder() / folder / "data.txt").string());
-    dynamic_cast<Effect::ScriptEffect&>(*object->effects.at(0)).findVariable("@local path")->to<Effect::EffectItemFile>().path =
-        data;
+    auto& effect = dynamic_cast<Effect::ScriptEffect&>(*object->effects.at(0));
+    effect.findVariable("@local path")->to<Effect::EffectItemFile>().path = data;
   }
   renderFrame();
   EXPECT_EQ(printed(), (std::vector<std::string>{"beside", "required", "3", "beside"}));
