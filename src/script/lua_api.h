@@ -18,6 +18,8 @@ using CFunction = int (*)(State*);
 using Hook = void (*)(State*, lua_Debug*);
 // LuaJIT's profiler callback: data, the running state, samples, VM state.
 using ProfileCallback = void (*)(void*, State*, int, int);
+// A reader of lua_load: the next piece of a chunk, null or size 0 at its end.
+using Reader = const char* (*)(State*, void* data, std::size_t* size);
 // A state's allocator: frees when nsize is 0, else (re)allocates.
 using Alloc = void* (*)(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
 

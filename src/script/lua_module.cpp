@@ -34,6 +34,8 @@ void LuaModule::loadModule(const std::wstring& fileName) {
     optional(luaJIT_setmode, "luaJIT_setmode");
     optional(luaJIT_profile_start, "luaJIT_profile_start");
     optional(luaJIT_profile_stop, "luaJIT_profile_stop");
+    optional(luaL_loadbufferx, "luaL_loadbufferx");
+    optional(lua_loadx, "lua_loadx");
   } catch (const std::exception&) {
     freeModule();
     throw;

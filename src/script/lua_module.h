@@ -67,7 +67,19 @@ namespace Plugin {
   X(luaL_argerror, int, (Lua::State*, int, const char*))                  \
   X(lua_tothread, Lua::State*, (Lua::State*, int))                        \
   X(lua_insert, void, (Lua::State*, int))                                 \
-  X(lua_error, int, (Lua::State*))
+  X(lua_error, int, (Lua::State*))                                        \
+  X(lua_lessthan, int, (Lua::State*, int, int))                           \
+  X(lua_rawgeti, void, (Lua::State*, int, int))                           \
+  X(lua_rawseti, void, (Lua::State*, int, int))                           \
+  X(lua_iscfunction, int, (Lua::State*, int))                             \
+  X(lua_tocfunction, Lua::CFunction, (Lua::State*, int))                  \
+  X(lua_setfenv, int, (Lua::State*, int))                                 \
+  X(lua_load, int, (Lua::State*, Lua::Reader, void*, const char*))        \
+  X(luaL_loadbuffer, int, (Lua::State*, const char*, std::size_t, const char*)) \
+  X(luaL_checktype, void, (Lua::State*, int, int))                        \
+  X(luaL_checkany, void, (Lua::State*, int))                              \
+  X(luaL_checkstack, void, (Lua::State*, int, const char*))               \
+  X(luaL_where, void, (Lua::State*, int))
 
 class LuaModule {
  public:
@@ -91,6 +103,13 @@ class LuaModule {
   int (*luaJIT_setmode)(Lua::State*, int, int) = nullptr;
   void (*luaJIT_profile_start)(Lua::State*, const char*, Lua::ProfileCallback, void*) = nullptr;
   void (*luaJIT_profile_stop)(Lua::State*) = nullptr;
+  // LuaJIT's loaders with a mode ("b", "t" or both); null in Lua 5.1.
+  int (*luaL_loadbufferx)(Lua::State*, const char*, std::size_t, const char*, const char*) = nullptr;
+  int (*lua_loadx)(Lua::State*, Lua::Reader, void*, const char*, const char*) = nullptr;
+  // Whether the library is LuaJIT, whose library functions differ from Lua
+  // 5.1's in places (argument conversions, pattern depth, C functions in
+  // coroutines).
+  bool isJit() const { return luaJIT_setmode != nullptr; }
   // Whether the library compiles code and can make compiled code stop.
   bool compiles() const {
     return luaJIT_setmode != nullptr && luaJIT_profile_start != nullptr && luaJIT_profile_stop != nullptr;

@@ -14,7 +14,7 @@ namespace {
 
 bool trusted(const std::string& path) {
   const Effect::EffectService* registry = Effect::EffectService::Get();
-  return registry != nullptr && registry->isTrustedModule(System::toWide(path));
+  return registry != nullptr && registry->isTrustedModule(System::fromNativePath(path));
 }
 
 // Searches package.cpath (the package table at index 2) for the module.
@@ -38,7 +38,7 @@ int findModule(const LuaModule& lua, Lua::State* L, const char* name) {
     for (std::size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + file.size())) {
       candidate.replace(at, 1, file);
     }
-    if (!System::File::isFile(System::toWide(candidate))) {
+    if (!System::File::isFile(System::fromNativePath(candidate))) {
       searched += "\n\tno file '" + candidate + "'";
       continue;
     }

@@ -9,6 +9,7 @@
 #include "effect/script_effect.h"
 #include "script/script_instance.h"
 #include "system/exception.h"
+#include "system/file.h"
 #include "system/text.h"
 
 namespace Plugin {
@@ -134,7 +135,7 @@ void LuaInstance::setFieldBoolean(const char* name, bool value) {
 
 void LuaInstance::setPackagePath() {
   if (privateState_) return;
-  std::string path = System::toUtf8(scriptSource->folder) + "/?.lua";
+  std::string path = System::nativePath(scriptSource->folder) + "/?.lua";
   const auto setPath = [this](const char* field, const std::string& value) {
     TableAccess request{TableAccess::SetText, "package", field, false, value.c_str(), false};
     access(request);

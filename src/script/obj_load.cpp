@@ -3,7 +3,6 @@
 // object or the object drawn before.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <unordered_map>
 
@@ -21,6 +20,7 @@
 #include "script/script_buffers.h"
 #include "script/script_call.h"
 #include "script/script_memory.h"
+#include "system/file.h"
 #include "system/file_name.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -141,7 +141,7 @@ int loadFigure(Lua::State* L, int first) {
     run.image.reset();
     return 0;
   }
-  const std::wstring wide = System::toWide(name);
+  const std::wstring wide = System::fromNativePath(name);
   // The picture is drawn on a CPU canvas of four bytes a pixel, then
   // uploaded.
   const auto side = static_cast<std::uint64_t>(size);
@@ -157,8 +157,7 @@ int loadFigure(Lua::State* L, int first) {
     holdImage(L, run.image.get());
     return 0;
   }
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(wide), error)) raiseError("figure not exist");
+  if (!System::File::isFile(wide)) raiseError("figure not exist");
   std::unique_ptr<Media::ResourceBuffer> image;
   try {
     const auto side = static_cast<std::uint32_t>(size);
@@ -303,13 +302,14 @@ const std::unordered_map<std::string, Loader, Fnv1a>& loadTypes() {
 
 // The type of a string that names no type, taken as a file name.
 Loader deducedLoader(const std::string& source) {
-  const std::wstring extension = System::FileName::getExtension(System::toWide(source));
+  const std::wstring path = System::fromNativePath(source);
+  const std::wstring extension = System::FileName::getExtension(path);
   Effect::MediaFileServices* files = Effect::neighbours().files;
   if (files != nullptr && !extension.empty()) {
     if (files->isImageExtension(extension)) return loadImage;
     if (files->isVideoExtension(extension)) return loadMovie;
   }
-  if (extension == L"svg" || findFigure(System::toWide(source)) >= 0) return loadFigure;
+  if (extension == L"svg" || findFigure(path) >= 0) return loadFigure;
   return loadText;
 }
 

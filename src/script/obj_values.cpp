@@ -14,6 +14,7 @@
 #include "script/script_call.h"
 #include "script/neighbours.h"
 #include "system/curve.h"
+#include "system/file.h"
 #include "system/log.h"
 #include "system/setting_service.h"
 #include "system/text.h"
@@ -179,7 +180,8 @@ int getinfo(Lua::State* L) {
     const std::int64_t start = run != nullptr ? run->startCounter : counterNow();
     module.lua_pushnumber(L, static_cast<double>(counterNow() - start) * 1000.0 / 1e9);
   } else if (name == "script_path") {
-    module.lua_pushstring(L, (System::toUtf8(running().scriptSource->folder) + "/").c_str());
+    // The folder's own bytes, so that a name that is not UTF-8 still opens.
+    module.lua_pushstring(L, (System::nativePath(running().scriptSource->folder) + "/").c_str());
   } else if (name == "saving") {
     const Plugin::OutputService* output = Plugin::OutputService::Get();
     module.lua_pushboolean(L, output != nullptr && output->isSaving() ? 1 : 0);

@@ -8,7 +8,6 @@
 #include "script/run_watchdog.h"
 #include "script/script_instance.h"
 #include "system/code_budget.h"
-#include "system/exception.h"
 
 namespace Plugin {
 
@@ -72,31 +71,59 @@ void profilerTick(void*, Lua::State* state, int, int) {
 // state closes) the closing plugin's.
 const LuaModule& runningModule() { return t_run.module != nullptr ? *t_run.module : *currentModule; }
 
-int expiredFunction(Lua::State* state) {
-  runningModule().lua_pushboolean(state, due() ? 1 : 0);
+// xpcall's handler, which the engine's own closure calls only while the
+// run's time lasts: a handler runs inside the hook that raised the error,
+// where no hook reaches it. The script's handler is the upvalue.
+int boundedHandler(Lua::State* L) {
+  const LuaModule& lua = runningModule();
+  if (t_run.module != nullptr && due()) return 1;
+  lua.lua_pushvalue(L, Lua::upvalue(1));
+  lua.lua_insert(L, 1);
+  lua.lua_call(L, lua.lua_gettop(L) - 1, 1);
   return 1;
 }
 
-// xpcall with a handler that is skipped once the time is up: a handler runs
-// inside the hook that raised the error, where no hook reaches it.
-constexpr char kBoundedXpcall[] =
-    "local expired, rawxpcall = ...\n"
-    "xpcall = function(f, handler, ...)\n"
-    "  return rawxpcall(f, function(e) if expired() then return e end return handler(e) end, ...)\n"
-    "end\n";
+// xpcall as the library has it (LuaJIT's passes on the values after the
+// handler, and wants a function), with the bounded handler. A handler that
+// is no function is left as it is: calling it fails in the library.
+int boundedXpcall(Lua::State* L) {
+  const LuaModule& lua = runningModule();
+  if (lua.isJit()) {
+    lua.luaL_checkany(L, 1);
+    lua.luaL_checktype(L, 2, Lua::kTypeFunction);
+  } else {
+    lua.luaL_checkany(L, 2);
+    lua.lua_settop(L, 2);
+  }
+  if (lua.lua_type(L, 2) == Lua::kTypeFunction) {
+    lua.lua_pushvalue(L, 2);
+    lua.lua_pushcclosure(L, &boundedHandler, 1);
+    lua.lua_replace(L, 2);
+  }
+  // The handler below the function.
+  lua.lua_pushvalue(L, 1);
+  lua.lua_pushvalue(L, 2);
+  lua.lua_replace(L, 1);
+  lua.lua_replace(L, 2);
+  const int status = lua.lua_pcall(L, lua.lua_gettop(L) - 2, Lua::kMultipleResults, 1);
+  lua.lua_pushboolean(L, status == 0 ? 1 : 0);
+  lua.lua_replace(L, 1);
+  return lua.lua_gettop(L);
+}
 
-// coroutine.resume where each coroutine has a hook of its own (Lua 5.1):
-// the coroutine runs with the run's hook and under the watchdog, and its
-// resumer stops once the time is up, whatever the coroutine made of the
-// error. The library's resume is the upvalue. Nothing of C++ lives here
-// when the library raises.
-int boundedResume(Lua::State* L) {
+// Resumes the coroutine at index 1 with the values above it through the
+// library's resume (at the pseudo-index), where each coroutine has a hook
+// of its own (Lua 5.1): the coroutine runs with the run's hook and under
+// the watchdog, and its resumer stops once the time is up, whatever the
+// coroutine made of the error. Leaves what the library's resume gives.
+// Nothing of C++ lives here when the library raises.
+int resumeWithin(Lua::State* L, int resume) {
   const LuaModule* lua = &runningModule();
   if (t_run.module != nullptr && due()) return RunBound::raiseTimeUp(L);
   Lua::State* co = lua->lua_tothread(L, 1);
   if (co == nullptr) return lua->luaL_argerror(L, 1, "coroutine expected");
   const int arguments = lua->lua_gettop(L);
-  lua->lua_pushvalue(L, Lua::upvalue(1));
+  lua->lua_pushvalue(L, resume);
   lua->lua_insert(L, 1);
   const bool watched = t_run.module != nullptr;
   if (watched) {
@@ -110,25 +137,38 @@ int boundedResume(Lua::State* L) {
   return lua->lua_gettop(L);
 }
 
-// wrap on top of the bounded resume. The local that makes the coroutine
-// carries wrap's name, so that its argument errors read as the library's.
-constexpr char kBoundedCoroutines[] =
-    "local resume, wrap, error = ...\n"
-    "coroutine.resume = resume\n"
-    "local function rethrow(ok, ...)\n"
-    "  if not ok then error((...), 2) end\n"
-    "  return ...\n"
-    "end\n"
-    "coroutine.wrap = function(f)\n"
-    "  local co = wrap(f)\n"
-    "  return function(...) return rethrow(resume(co, ...)) end\n"
-    "end\n";
+// coroutine.resume; the library's is the upvalue.
+int boundedResume(Lua::State* L) { return resumeWithin(L, Lua::upvalue(1)); }
 
-void loadPreparation(const LuaModule& lua, Lua::State* state, const char* chunk) {
-  if (lua.luaL_loadstring(state, chunk) != 0) {
-    lua.lua_settop(state, 0);
-    throw System::makeException("Plugin::prepareBoundedState", "luaL_loadstring() failed.");
+// A function that coroutine.wrap made: its coroutine and the library's
+// resume are the upvalues. An error goes on as the library's wrap passes
+// it, a text with the caller's position put before it.
+int wrappedCoroutine(Lua::State* L) {
+  const LuaModule& lua = runningModule();
+  lua.lua_pushvalue(L, Lua::upvalue(1));
+  lua.lua_insert(L, 1);
+  const int results = resumeWithin(L, Lua::upvalue(2));
+  if (lua.lua_toboolean(L, 1) != 0) return results - 1;
+  if (lua.lua_isstring(L, -1) != 0) {
+    lua.luaL_where(L, 1);
+    lua.lua_insert(L, -2);
+    lua.lua_concat(L, 2);
   }
+  return lua.lua_error(L);
+}
+
+// coroutine.wrap; the library's create and resume are the upvalues.
+int boundedWrap(Lua::State* L) {
+  const LuaModule& lua = runningModule();
+  if (lua.lua_type(L, 1) != Lua::kTypeFunction || lua.lua_iscfunction(L, 1) != 0) {
+    return lua.luaL_argerror(L, 1, "Lua function expected");
+  }
+  lua.lua_pushvalue(L, Lua::upvalue(1));
+  lua.lua_pushvalue(L, 1);
+  lua.lua_call(L, 1, 1);
+  lua.lua_pushvalue(L, Lua::upvalue(2));
+  lua.lua_pushcclosure(L, &wrappedCoroutine, 2);
+  return 1;
 }
 
 struct Limiter {
@@ -189,26 +229,23 @@ ScriptClock setScriptClock(ScriptClock clock) { return g_clock.exchange(clock !=
 std::int64_t readScriptClock() { return now(); }
 
 void prepareBoundedState(const LuaModule& lua, Lua::State* state, Compiler compiler) {
-  if (lua.luaJIT_setmode != nullptr && !(compiler == Compiler::On && lua.compiles())) {
+  if (lua.isJit() && !(compiler == Compiler::On && lua.compiles())) {
     lua.luaJIT_setmode(state, 0, Lua::kJitEngine | Lua::kJitOff);
   }
-  loadPreparation(lua, state, kBoundedXpcall);
-  lua.lua_pushcclosure(state, &expiredFunction, 0);
-  lua.lua_getfield(state, Lua::kGlobalsIndex, "xpcall");
-  lua.lua_call(state, 2, 0);
+  lua.lua_pushcclosure(state, &boundedXpcall, 0);
+  lua.lua_setfield(state, Lua::kGlobalsIndex, "xpcall");
   // LuaJIT's hooks are the state's, shared by its coroutines.
-  if (lua.luaJIT_setmode != nullptr) return;
+  if (lua.isJit()) return;
   lua.lua_getfield(state, Lua::kGlobalsIndex, "coroutine");
-  if (lua.lua_type(state, -1) != Lua::kTypeTable) {
-    lua.pop(state, 1);
-    return;
+  if (lua.lua_type(state, -1) == Lua::kTypeTable) {
+    lua.lua_getfield(state, -1, "resume");
+    lua.lua_pushcclosure(state, &boundedResume, 1);
+    lua.lua_getfield(state, -2, "create");
+    lua.lua_getfield(state, -3, "resume");
+    lua.lua_pushcclosure(state, &boundedWrap, 2);
+    lua.lua_setfield(state, -3, "wrap");
+    lua.lua_setfield(state, -2, "resume");
   }
-  loadPreparation(lua, state, kBoundedCoroutines);
-  lua.lua_getfield(state, -2, "resume");
-  lua.lua_pushcclosure(state, &boundedResume, 1);
-  lua.lua_getfield(state, -3, "create");
-  lua.lua_getfield(state, Lua::kGlobalsIndex, "error");
-  lua.lua_call(state, 3, 0);
   lua.pop(state, 1);
 }
 

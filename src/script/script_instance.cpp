@@ -16,6 +16,7 @@
 #include "script/script_plugin.h"
 #include "script/time_limit_notice.h"
 #include "system/exception.h"
+#include "system/file.h"
 #include "system/file_name.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -123,7 +124,8 @@ const Render::SectionTime& ScriptPluginInstance::getTargetSection() {
 }
 
 std::wstring ScriptPluginInstance::resolveScriptPath(const std::string& path) const {
-  std::wstring wide = System::toWide(path);
+  // A path's bytes, as the script got them from script_path or a file item.
+  std::wstring wide = System::fromNativePath(path);
   if (System::FileName::isAbsolutePath(wide)) return wide;
   return System::FileName::joinPath(scriptSource->folder, wide);
 }
@@ -507,10 +509,11 @@ void appendVariableText(const std::string& name, const std::string& value) {
   LuaInstance::variablesChunk() += name + "=" + (value.empty() ? std::string("nil") : value) + ";";
 }
 
-// A Lua string literal of a path: quotes and backslashes are escaped and
-// line breaks written as \n.
-std::string quotedPath(const std::wstring& text) {
-  const std::string utf8 = System::toUtf8(text);
+// A Lua string literal of a path in its stored bytes (a name that is not
+// UTF-8 keeps them): quotes and backslashes are escaped and line breaks
+// written as \n.
+std::string quotedPath(const std::wstring& path) {
+  const std::string utf8 = System::toStoredPath(path);
   std::string out = "\"";
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const char c = utf8[i];

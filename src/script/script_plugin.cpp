@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "effect/script_effect.h"
-#include "script/bounded_patterns.h"
+#include "script/bounded_library.h"
 #include "script/script_functions.h"
 #include "script/module_loader.h"
 #include "script/run_bounds.h"
@@ -33,54 +33,6 @@ thread_local std::vector<const LuaBase*> t_held;
 // on the thread's stack, so every kind of state is bounded.
 thread_local std::size_t t_detached = 0;
 thread_local std::size_t t_restricted = 0;
-
-// Code a project carries may read no file and may load only source text:
-// dofile and loadfile go, load and loadstring refuse precompiled chunks
-// (which can break the library's own checks).
-constexpr char kSourceOnly[] =
-    "local rawload, rawloadstring, type, byte, error = load, loadstring, type, string.byte, error\n"
-    "local refused = 'binary chunks are not accepted'\n"
-    "local function binary(s) return type(s) == 'string' and byte(s, 1) == 27 end\n"
-    "dofile, loadfile = nil, nil\n"
-    "loadstring = function(s, ...)\n"
-    "  if binary(s) then return nil, refused end\n"
-    "  return rawloadstring(s, ...)\n"
-    "end\n"
-    "load = function(chunk, ...)\n"
-    "  if type(chunk) ~= 'function' then\n"
-    "    if binary(chunk) then return nil, refused end\n"
-    "    return rawload(chunk, ...)\n"
-    "  end\n"
-    "  local first = true\n"
-    "  return rawload(function()\n"
-    "    local piece = chunk()\n"
-    "    if first and type(piece) == 'string' and piece ~= '' then\n"
-    "      first = false\n"
-    "      if byte(piece, 1) == 27 then error(refused, 0) end\n"
-    "    end\n"
-    "    return piece\n"
-    "  end, ...)\n"
-    "end\n";
-
-// Library functions that would run long in C, out of reach of the clock:
-// finalisers (newproxy's) run where no hook is called; the default order of
-// table.sort is compared in Lua, where the hook is; an empty string.rep
-// returns at once instead of adding nothing a billion times.
-constexpr char kBoundedLibrary[] =
-    "newproxy = nil\n"
-    "local sort, rep, select, type = table.sort, string.rep, select, type\n"
-    "local function less(a, b) return a < b end\n"
-    "table.sort = function(t, comp)\n"
-    "  if comp == nil then comp = less end\n"
-    "  sort(t, comp)\n"
-    "end\n"
-    "string.rep = function(s, n, ...)\n"
-    "  if s == '' and type(n) == 'number' and n > 1 and\n"
-    "      (select('#', ...) == 0 or (...) == nil or (...) == '') then\n"
-    "    n = 1\n"
-    "  end\n"
-    "  return rep(s, n, ...)\n"
-    "end\n";
 
 }  // namespace
 
@@ -221,13 +173,7 @@ Lua::State* LuaBase::createLuaStateRestricted() {
     module.lua_call(state, 1, 0);
   }
   try {
-    for (const char* chunk : {kSourceOnly, kBoundedLibrary}) {
-      if (module.luaL_loadstring(state, chunk) != 0) {
-        throw System::makeException("Plugin::LuaBase::createLuaStateRestricted", "luaL_loadstring() failed.");
-      }
-      module.lua_call(state, 0, 0);
-    }
-    installBoundedPatterns(module, state);
+    installBoundedLibrary(module, state);
     prepareBoundedState(module, state, Compiler::Off);
     registerTables(state);
   } catch (...) {

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "script/run_bounds.h"
 #include "script_fixture.h"
@@ -95,13 +97,16 @@ TEST_P(BoundsTest, TheRestrictedStateReadsNoFileAndLoadsSourceTextOnly) {
                           "mes(loadstring('return 5')() + f())"),
             L"6");
   const std::string dumped = "local code = string.dump(function() mes('ran') end)\n";
-  for (const std::string& attempt : {
-           std::string("local f, e = loadstring(code) mes(tostring(f) .. ' ' .. e)"),
-           std::string("local f, e = load(code) mes(tostring(f) .. ' ' .. e)"),
-           std::string("local sent = false\n"
-                       "local ok, f, e = pcall(load, function() if sent then return nil end sent = true return code end)\n"
-                       "mes(tostring(f) .. ' ' .. tostring(e))"),
-       }) {
+  std::vector<std::string> attempts = {
+      "local f, e = loadstring(code) mes(tostring(f) .. ' ' .. e)",
+      "local sent = false\n"
+      "local ok, f, e = pcall(load, function() if sent then return nil end sent = true return code end)\n"
+      "mes(tostring(f) .. ' ' .. tostring(e))",
+  };
+  // LuaJIT's load also takes the chunk itself.
+  if (std::string(GetParam()) == "luaJIT")
+    attempts.push_back("local f, e = load(code, 'c', 'bt') mes(tostring(f) .. ' ' .. e)");
+  for (const std::string& attempt : attempts) {
     SCOPED_TRACE(attempt);
     const std::wstring said = runRestricted(dumped + attempt);
     EXPECT_THAT(System::toUtf8(said), HasSubstr("binary chunks are not accepted"));
@@ -163,6 +168,19 @@ TEST_P(BoundsTest, EveryRunEndsWithAScriptErrorOnceItsTimeIsUp) {
   Plugin::setScriptClock(previous);
 }
 
+// string.rep's count is read as the library reads it, a text that reads as
+// a number too: an empty string is made at once whatever the count (Lua
+// 5.1's own adds nothing two billion times, seconds a call).
+TEST_P(BoundsTest, AnEmptyStringRepIsMadeAtOnceWhateverItsCount) {
+  ClockScope clock(&stillClock);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(runRestricted("local s = ''\n"
+                          "for i = 1, 8 do s = s .. string.rep('', '2147483647') .. string.rep('', 2^31 - 1) end\n"
+                          "mes('made' .. s .. string.rep('ab', ' 3 '))"),
+            L"madeababab");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
 // What kept the engine busy where the hook that counts instructions never
 // looked at the clock: a library function that backtracks or loops in C, a
 // comparator called from C, coroutines that catch each other's errors, a
@@ -183,6 +201,21 @@ TEST_P(BoundsTest, CodeThatKeepsTheEngineBusyEndsWithinTheBound) {
        "local t = {} for i = 1, 64 do t[i] = (i * 37) % 64 end\n"
        "while true do table.sort(t, function(a, b) local s = string.rep('x', 2^25) return a < b end) end"},
       {"an empty string.rep in a loop", "while true do local s = string.rep('', 2^30) end"},
+      // Patterns that would take hours.
+      {"Lua 5.1's gfind, its gmatch by another name",
+       "for w in (string.gfind or string.gmatch)(string.rep('a', 20), string.rep('a*', 20) .. 'b') do end"},
+      {"a method of a string", "local s = string.rep('a', 20) s:match(string.rep('a*', 20) .. 'b')"},
+      {"the string metatable's index",
+       "getmetatable('').__index.gsub(string.rep('a', 20), string.rep('a*', 20) .. 'b', '')"},
+      {"an iterator that gmatch made",
+       "local step = string.gmatch(string.rep('a', 20), string.rep('a*', 20) .. 'b') step()"},
+      {"table.insert far below a table, in a loop", "while true do table.insert({}, -2^31 + 2, 1) end"},
+      // Lua 5.1 gives this table a length of 603979776.
+      {"table.foreachi and table.remove over a table whose length is far above its elements",
+       "local t = {1, 1, 1, 1, 1, 1, 1, 1} for k = 1, 26 do t[9 * 2^k] = 1 end t[9] = 1\n"
+       "while true do pcall(table.foreachi, t, math.randomseed) table.remove(t, 1) end"},
+      {"the default order of a long table, in a loop",
+       "local t = {} for i = 1, 2^20 do t[i] = (i * 7919) % 1000003 end while true do table.sort(t) end"},
       {"a tree of coroutines that catch each other's errors",
        "local function grow(depth)\n"
        "  while true do\n"
@@ -249,11 +282,19 @@ TEST_P(BoundsTest, TheRestrictedStateMakesNoFinaliser) {
   }
 }
 
-// A pattern of a million items would nest the matcher as deep and run the
-// thread out of stack.
-TEST_P(BoundsTest, APatternNestedTooDeeplyFailsCleanly) {
-  EXPECT_THAT(exceptionText([&] { runRestricted("string.find(string.rep('a', 1e6), string.rep('a?', 1e6))"); }),
-              HasSubstr("pattern too complex"));
+// A pattern of a million items nests the matcher as deep, which would run
+// the thread out of stack: LuaJIT's own bound refuses it; in Lua 5.1, which
+// has none, it matches, and only one past the state's memory fails.
+TEST_P(BoundsTest, APatternNestedDeeplyMatchesOrFailsCleanly) {
+  const std::string deep = "string.find(string.rep('a', 1e6), string.rep('a?', 1e6))";
+  if (std::string(GetParam()) == "luaJIT") {
+    EXPECT_THAT(exceptionText([&] { runRestricted(deep); }), HasSubstr("pattern too complex"));
+  } else {
+    EXPECT_EQ(runRestricted("mes(table.concat({" + deep + "}, ','))"), L"1,1000000");
+    ClockScope clock(&stillClock);
+    EXPECT_EQ(exceptionText([&] { runRestricted("string.find(string.rep('a', 1e7), string.rep('a?', 1e7))"); }),
+              Plugin::kMemoryLimitMessage);
+  }
   EXPECT_EQ(runRestricted("mes(table.concat({string.find(string.rep('a', 100), string.rep('a?', 100) .. '$')}, ','))"),
             L"1,100");
 }

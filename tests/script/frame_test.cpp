@@ -9,11 +9,13 @@
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "effect/effect_items.h"
+#include "effect/script_effect.h"
 #include "effects/camera_control.h"
 #include "media/gpu_image.h"
 #include "media_files.h"
 #include "render/render_operations.h"
 #include "script_frame_fixture.h"
+#include "system/file.h"
 #include "system/text.h"
 
 namespace ScriptTest {
@@ -87,6 +89,36 @@ TEST_P(FrameTest, ACustomObjectsEffectCallRunsTheFiltersThatFollowIt) {
   const std::vector<float> frame = renderFrame();
   EXPECT_EQ(printed(), std::vector<std::string>{"14x8"}) << "its own filter, then the filter object's";
   expectColor(at(frame, 16, 16), kGreen);
+}
+
+// A script in a folder whose name is not UTF-8 (written on a system of
+// another code page) reaches the files beside it: by the folder that
+// obj.getinfo gives, by require, by obj.load, and by a file parameter.
+TEST_P(FrameTest, AScriptInAFolderWhoseNameIsNotUtf8OpensTheFilesBesideIt) {
+  const std::string folder = "\x83\x65\x83\x58\x83\x67";
+  start({{folder + "/beside.obj2",
+          "--file@path:Path\n"
+          "local dir = obj.getinfo('script_path')\n"
+          "local f = io.open(dir .. 'data.txt', 'rb')\n"
+          "debug_print(f and f:read('*a') or 'no file')\n"
+          "debug_print(require('helper'))\n"
+          "obj.load('image', dir .. 'picture.bmp')\n"
+          "debug_print(obj.w)\n"
+          "local g = io.open(path, 'rb')\n"
+          "debug_print(g and g:read('*a') or 'no file')\n"},
+         {folder + "/helper.lua", "return 'required'"}});
+  TestSupport::writeFile(scriptFolder() / folder / "data.txt", "beside");
+  TestSupport::writeFile(scriptFolder() / folder / "picture.bmp",
+                         PluginTest::buildBmp(3, 1, 24, {std::string("\xff\0\0\0\xff\0\0\0\xff", 9)}));
+  auto object = addObject(L"beside", 0);
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    const std::wstring data = System::fromNativePath((scriptFolder() / folder / "data.txt").string());
+    auto& effect = dynamic_cast<Effect::ScriptEffect&>(*object->effects.at(0));
+    effect.findVariable("@local path")->to<Effect::EffectItemFile>().path = data;
+  }
+  renderFrame();
+  EXPECT_EQ(printed(), (std::vector<std::string>{"beside", "required", "3", "beside"}));
 }
 
 TEST_P(FrameTest, TheScriptControlRunsItsTextWithoutModules) {

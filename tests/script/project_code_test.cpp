@@ -469,6 +469,45 @@ TEST_P(ProjectCodeTest, ARunNestedInAnotherSharesItsBound) {
   EXPECT_LT(g_readings, 60);
 }
 
+// Values that a project not trusted gives installed scripts of both
+// libraries, backtracking through a pattern function by its other names
+// (Lua 5.1's gfind, a string's method): each evaluation ends with the time
+// limit, and the frame is drawn.
+TEST_P(ProjectCodeTest, AValueThatBacktracksThroughAnyNameEndsWithTheTimeLimit) {
+  const std::string script = "--value@v:Value,1\ndebug_print(tostring(v))";
+  start({{"value51.obj2", "--script:lua\n" + script}, {"valuejit.obj2", "--script:luaJIT\n" + script}}, 64);
+  // Patterns that would take hours.
+  const std::wstring values[] = {
+      L"(string.gfind or string.gmatch)(('a'):rep(20), ('a*'):rep(20) .. 'b')()",
+      L"('a'):rep(20):find(('a*'):rep(20) .. 'b')",
+  };
+  std::int32_t start = 0;
+  for (const wchar_t* name : {L"value51", L"valuejit"}) {
+    for (const std::wstring& value : values) {
+      // One object a frame: each frame has a time limit of its own.
+      auto object = addObject(name, 0, start, start + 9);
+      start += 10;
+      Edit::UpdateSection section = edit().beginUpdate();
+      auto& effect = dynamic_cast<Effect::ScriptEffect&>(*object->effects.at(0));
+      effect.findVariable("@local v")->to<Effect::EffectItemString>().value = value;
+    }
+  }
+  ASSERT_TRUE(edit().loadProject(saveAs("values.tvp2"), false, true));
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastClock);
+  for (std::int32_t frame = 0; frame < start; frame += 10) {
+    SCOPED_TRACE(frame);
+    renderFrame(frame);
+    int refused = 0;
+    for (const auto& entry : log_.ofType("SCRIPT")) {
+      refused += entry.message.starts_with("value of @local v refused") &&
+                 entry.message.find(Plugin::kTimeLimitMessage) != std::string::npos;
+    }
+    EXPECT_EQ(refused, 1);
+    log_.clear();
+  }
+  Plugin::setScriptClock(previous);
+}
+
 // obj made to raise where the engine reads it after the run, by a script
 // control in an opened project (always restricted) and by installed
 // objects of both libraries:

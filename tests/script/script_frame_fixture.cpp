@@ -34,6 +34,8 @@ void ScriptFrameTest::start(const Files& files, std::int32_t size) {
   scriptFolder_ = folders_->appData() / "Script";
   std::string trusted;
   for (const auto& [name, source] : files) {
+    // A name may put the file in a folder of the script folder.
+    std::filesystem::create_directories((scriptFolder_ / name).parent_path());
     // A C module is copied as it is and asked about at the scan.
     if (name.ends_with(".so")) {
       TestSupport::writeFile(scriptFolder_ / name, source);

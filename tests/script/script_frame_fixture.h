@@ -29,9 +29,10 @@ class ScriptFrameTest : public MediaTesting::MediaGpuTest, public ::testing::Wit
  protected:
   using Files = std::vector<std::pair<std::string, std::string>>;
 
-  // Writes the files (file name, source; a C module ending in ".so" is
-  // copied as it is and left out of the trust list) and starts the services on a
-  // square scene of the size, 30 frames and 48000 samples a second.
+  // Writes the files (file name, source, the name maybe in a folder; a C
+  // module ending in ".so" is copied as it is and left out of the trust
+  // list) and starts the services on a square scene of the size, 30 frames
+  // and 48000 samples a second.
   void start(const Files& files, std::int32_t size = 32);
   void TearDown() override;
 
