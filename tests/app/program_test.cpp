@@ -562,7 +562,6 @@ TEST_F(ProgramTest, FailingScriptsAreToldInTheInterfacesLanguage) {
     translation.language = L"English";
     translation.reload();
     ASSERT_TRUE(Translate::isActive());
-    Edit::EditService& edit = *Edit::EditService::Get();
     const auto object = placeText(0, 0);
     for (const wchar_t* code : {L"<?local t = nil; t.x = 1?>", L"<?while true do end?>"}) {
       setText(*object, code);
