@@ -23,8 +23,8 @@
 #include "system/file_name.h"
 #include "system/log.h"
 #include "system/neighbours.h"
-#include "system/string_util.h"
 #include "system/notice.h"
+#include "system/string_util.h"
 #include "system/text.h"
 #include "system/translate_service.h"
 
