@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "component/edit_component.h"
+#include "component/file_drop.h"
 #include "component/time_gauge.h"
 #include "edit/edit_command.h"
 #include "effect/effect_service.h"
@@ -416,9 +417,11 @@ void EditLayerObjectControl::selectAllObjects() {
 
 bool EditLayerObjectControl::procDragOver(std::int32_t x, std::int32_t, Window::DropInfo& info) {
   if (info.files.empty()) return false;
-  const std::wstring& file = info.files.front();
-  Effect::EffectService* registry = Effect::EffectService::Get();
-  if (!hasExtension(file, L"object") && (registry == nullptr || !registry->isSupportedFile(file))) return false;
+  if (!isObjectFile(info.files.front())) {
+    eraseOverlay();
+    Window::ToolTips::showAtCursor(kUnsupportedFileHint, 3000);
+    return true;
+  }
   std::int32_t frame = view().frameAt(x);
   std::int32_t distance = view().snapDistance();
   if (findSnapFrame(frame, distance)) frame += distance;

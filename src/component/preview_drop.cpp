@@ -1,10 +1,12 @@
 // Files dragged over the preview and dropped on it: a language file sets
 // the language, a project opens, anything else becomes objects at the
-// current frame on the first free layers from the timeline's top layer.
+// current frame on the first free layers from the timeline's top layer,
+// up to a file that nothing reads, which the drop names.
 #include <algorithm>
 #include <exception>
 #include <string>
 
+#include "component/file_drop.h"
 #include "component/preview_component.h"
 #include "dialog/message_box.h"
 #include "edit/edit_command.h"
@@ -20,24 +22,19 @@ namespace Component {
 
 namespace {
 
-// What a drop of these files does, as its tooltip; empty when refused.
-std::wstring dropHint(const std::wstring& first) {
+// What a drop of these files does, as its tooltip.
+const wchar_t* dropHint(const std::wstring& first) {
   const std::wstring extension = System::FileName::getExtension(first);
   if (extension == L"tvl2") return L"言語ファイルを設定";
   if (extension == L"tvp2") return L"プロジェクトを開く";
-  if (extension == L"object") return L"レイヤーに追加";
-  Effect::EffectService* effects = Effect::EffectService::Get();
-  if (effects != nullptr && effects->isSupportedFile(first)) return L"レイヤーに追加";
-  return {};
+  return isObjectFile(first) ? L"レイヤーに追加" : kUnsupportedFileHint;
 }
 
 }  // namespace
 
 bool PreviewEditComponent::procDragOver(std::int32_t, std::int32_t, Window::DropInfo& info) {
   if (info.files.empty()) return false;
-  const std::wstring hint = dropHint(info.files.front());
-  if (hint.empty()) return false;
-  Window::ToolTips::showAtCursor(hint, -1);
+  Window::ToolTips::showAtCursor(dropHint(info.files.front()), -1);
   return true;
 }
 

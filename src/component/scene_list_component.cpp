@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "component/file_drop.h"
 #include "edit/edit_command.h"
-#include "effect/effect_service.h"
 #include "platform/ui/input.h"
 #include "system/file_name.h"
 #include "system/setting_values.h"
@@ -137,16 +137,16 @@ void SceneListComponent::procContextMenu(std::int32_t, std::int32_t) {
 }
 
 bool SceneListComponent::acceptsFile(const Window::DropInfo& info) {
-  if (info.files.empty()) return false;
-  const std::wstring extension = System::FileName::getExtension(info.files.front());
-  if (extension == L"mto") return true;
-  Effect::EffectService* registry = Effect::EffectService::Get();
-  return extension != L"txt" && registry != nullptr && registry->isSupportedFile(info.files.front());
+  // A text makes objects, never a scene; any other file is taken, and one
+  // that nothing reads is named by the drop.
+  return !info.files.empty() && System::FileName::getExtension(info.files.front()) != L"txt";
 }
 
 bool SceneListComponent::procDragOver(std::int32_t, std::int32_t, Window::DropInfo& info) {
   if (!acceptsFile(info)) return false;
-  Window::ToolTips::showAtCursor(L"シーンを作成", 0);
+  const std::wstring& file = info.files.front();
+  const bool known = System::FileName::getExtension(file) == L"mto" || isObjectFile(file);
+  Window::ToolTips::showAtCursor(known ? L"シーンを作成" : kUnsupportedFileHint, 0);
   return true;
 }
 

@@ -60,8 +60,9 @@ class SceneListComponent : public SidePanelComponent, public Edit::EditInstance,
   void fillRowMenu(SceneButtonControl& row, Window::MenuBuilder& menu);
   // The window's menu: a new scene, then the window items.
   void fillContextMenu(Window::MenuBuilder& menu);
-  // Whether the first file can become a scene: a legacy object file, or
-  // a media file that is no text file.
+  // Whether a drop of the files is taken: any first file but a text file
+  // (a legacy object file or a media file becomes a scene; the drop names
+  // one that nothing reads).
   static bool acceptsFile(const Window::DropInfo& info);
 
   Control::TitleHeaderControl titleHeader;

@@ -2,6 +2,7 @@
 
 #include "dialog/settings_dialogs.h"
 #include "edit/edit_service.h"
+#include "edit/shown_frames.h"
 #include "platform/ui/window.h"
 #include "system/file_name.h"
 #include "system/log.h"
@@ -72,7 +73,7 @@ void StatusComponent::updateTimeValues() {
   const double perFrame = static_cast<double>(scene.scale) / scene.rate;
   currentTime = timeText(currentFrame * perFrame);
   totalTime = timeText(lastFrame * perFrame);
-  currentFrameText = cut(std::to_wstring(static_cast<std::int64_t>(currentFrame) + 1));
+  currentFrameText = cut(std::to_wstring(Edit::shownFrame(currentFrame)));
   totalFrameText = cut(std::to_wstring(static_cast<std::int64_t>(lastFrame) + 1));
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dialog/dialog_items.h"
+#include "edit/shown_frames.h"
 #include "effect/menu_define.h"
 #include "platform/ui/dialog.h"
 #include "system/file.h"
@@ -53,13 +54,12 @@ bool askWithNotes(DialogTemplate& dialog, std::initializer_list<const wchar_t*> 
   return dialog.create(0);
 }
 
-// Where code sits: scene, layer (from 1), frames and effect, in the
+// Where code sits: scene, layer and frames (from 1) and effect, in the
 // interface language; texts of a language file are never used as formats.
 std::wstring siteLine(const Edit::CodeQuestion::Site& site) {
   const std::wstring layer =
       Translate::translate(Translate::Table::Name, L"Layer") + std::to_wstring(static_cast<std::int64_t>(site.layer) + 1);
-  const std::wstring frames =
-      translateDialog(L"フレーム") + L" " + std::to_wstring(site.start) + L" - " + std::to_wstring(site.end);
+  const std::wstring frames = translateDialog(L"フレーム") + L" " + Edit::shownFrameRange(site.start, site.end);
   return L"    " + site.scene + L"    " + layer + L"    " + frames + L"    " +
          Translate::translate(Translate::Table::Effect, site.effect.c_str());
 }

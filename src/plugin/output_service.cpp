@@ -1,8 +1,11 @@
 #include "plugin/output_service.h"
 
+#include <algorithm>
+
 #include "cache/neighbours.h"
 #include "edit/edit_service.h"
 #include "edit/neighbours.h"
+#include "edit/shown_frames.h"
 #include "platform/os/file.h"
 #include "platform/os/system_info.h"
 #include "platform/ui/input.h"
@@ -21,6 +24,7 @@
 #include "system/log.h"
 #include "system/neighbours.h"
 #include "system/notice.h"
+#include "system/string_util.h"
 #include "system/text.h"
 #include "system/translate_service.h"
 
@@ -48,6 +52,28 @@ class OutputActivity final : public Cache::ActivityServices {
  private:
   const OutputService& output_;
 };
+
+// Adds a frame to inclusive runs kept in order and apart.
+void addFrame(std::vector<std::pair<std::int32_t, std::int32_t>>& runs, std::int32_t frame) {
+  const std::int64_t f = frame;
+  auto next = std::upper_bound(runs.begin(), runs.end(), frame,
+                               [](std::int32_t value, const auto& run) { return value < run.first; });
+  const bool joinsNext = next != runs.end() && next->first == f + 1;
+  if (next != runs.begin()) {
+    const auto previous = std::prev(next);
+    if (f <= previous->second) return;
+    if (previous->second + std::int64_t{1} == f) {
+      previous->second = joinsNext ? next->second : frame;
+      if (joinsNext) runs.erase(next);
+      return;
+    }
+  }
+  if (joinsNext) {
+    next->first = frame;
+  } else {
+    runs.insert(next, {frame, frame});
+  }
+}
 
 }  // namespace
 
@@ -100,6 +126,7 @@ void OutputService::outputFile(std::int32_t index) {
     std::lock_guard lock(stopMutex_);
     stoppable_ = file;
     stopText_.clear();
+    missing_.clear();
   }
   saving_.store(true, std::memory_order_release);
   worker_.pushTask(0, [this, file] { runSave(file); });
@@ -202,11 +229,13 @@ void OutputService::outputFileEnd() {
   const std::shared_ptr<OutputFile> file = std::move(running_);
   saving_.store(false, std::memory_order_release);
   std::wstring stopText;
+  std::vector<MissingPart> missing;
   {
     std::lock_guard lock(stopMutex_);
     stoppable_.reset();
     stopText = std::move(stopText_);
     stopText_.clear();
+    missing.swap(missing_);
   }
   constexpr const char* kTag = "Plugin::OutputService::outputFileEnd";
   if (!stopText.empty()) {
@@ -225,7 +254,12 @@ void OutputService::outputFileEnd() {
       System::Notice::showError(message(L"ファイル出力に失敗しました") + L"\n" + file->path);
   } else {
     lastResult_ = Result::Completed;
-    if (file->completionNotice) endWithNotice();
+    // An export with parts missing is never announced as simply done.
+    if (!missing.empty()) {
+      outputUi().showExclamation(describeMissing(file->path, missing), kAppTitle);
+    } else if (file->completionNotice) {
+      endWithNotice();
+    }
     System::Log::info(kTag, "export file complete");
   }
 }
@@ -235,6 +269,29 @@ void OutputService::stopWithError(const std::wstring& text) {
   if (!stoppable_ || !stopText_.empty() || text.empty()) return;
   stopText_ = text;
   stoppable_->cancel = true;
+}
+
+void OutputService::noteMissingPart(const void* part, const std::wstring& name, const std::wstring& detail,
+                                    std::int32_t frame) {
+  std::lock_guard lock(stopMutex_);
+  if (!stoppable_) return;
+  auto found = std::find_if(missing_.begin(), missing_.end(), [part](const MissingPart& m) { return m.part == part; });
+  if (found == missing_.end()) found = missing_.insert(missing_.end(), MissingPart{part, name, detail, {}});
+  addFrame(found->runs, frame);
+}
+
+std::wstring OutputService::describeMissing(const std::wstring& path, const std::vector<MissingPart>& missing) {
+  constexpr std::size_t kShownParts = 20, kShownRuns = 10;
+  std::wstring text = message(L"ファイル出力が完了しました") + L"\n" + System::displayPath(path) + L"\n\n" +
+                      message(L"スクリプトのエラーで描画されなかったオブジェクトがあります");
+  for (std::size_t i = 0; i < missing.size() && i < kShownParts; ++i) {
+    const MissingPart& part = missing[i];
+    text += L"\n" + part.name + L"    " + message(L"フレーム") + L" " + Edit::shownFrameRuns(part.runs, kShownRuns);
+    for (const std::wstring& line : System::splitWide(part.detail, L'\n')) text += L"\n    " + line;
+  }
+  if (missing.size() > kShownParts)
+    text += L"\n" + message(L"ほかのオブジェクト") + L": " + std::to_wstring(missing.size() - kShownParts);
+  return text;
 }
 
 void OutputService::endWithNotice() {

@@ -6,7 +6,7 @@
 // the footer, Escape or closing the window asks whether to abort, and when
 // the worker is done (command 7 of the event service) the interface comes
 // back, with the completion notice when the file asks for one and the
-// export succeeded.
+// export succeeded, or a box naming what is missing from its frames.
 //
 // outputFile, the progress, the abort hook and outputFileEnd run on the
 // user-interface thread. The service tells the caches that an export runs,
@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin/output_plugin.h"
@@ -53,6 +54,12 @@ class OutputService : public System::Service<OutputService> {
   // thread; nothing when no export runs, and the first text is kept (an
   // empty one is none).
   void stopWithError(const std::wstring& text);
+  // Notes that a part of a frame could not be made (an object whose script
+  // failed): the export goes on, and its end names each part, as first
+  // named and detailed, with the frames it is missing from, instead of
+  // announcing only that the output is complete. From any thread; nothing
+  // when no export runs.
+  void noteMissingPart(const void* part, const std::wstring& name, const std::wstring& detail, std::int32_t frame);
   // One registration step: constructs the plugin with make, registers it
   // and loads its section. A failure is shown and the plugin dropped.
   void registerPlugin(const char* typeName, const std::function<std::shared_ptr<OutputPlugin>()>& make);
@@ -76,6 +83,14 @@ class OutputService : public System::Service<OutputService> {
   AudioFrameCache audioCache{4};
 
  private:
+  // What is missing from an export's frames: one part, the frames as runs.
+  struct MissingPart {
+    const void* part;
+    std::wstring name;
+    std::wstring detail;
+    std::vector<std::pair<std::int32_t, std::int32_t>> runs;  // inclusive, in order, apart
+  };
+
   // Queued on the worker: saves, hands a failure to the user-interface
   // thread, and always posts the end.
   void runSave(const std::shared_ptr<OutputFile>& file);
@@ -83,6 +98,8 @@ class OutputService : public System::Service<OutputService> {
   bool abortHook(std::uint32_t message, std::uintptr_t wParam);
   void setUiEnabled(bool enabled, bool withHook);
   void endWithNotice();
+  // The end notice of an export from which parts are missing.
+  static std::wstring describeMissing(const std::wstring& path, const std::vector<MissingPart>& missing);
 
   TrustModuleService* trust_;
   std::int32_t registeredCount_ = 0;
@@ -95,10 +112,12 @@ class OutputService : public System::Service<OutputService> {
   // Written by the worker, read by outputFileEnd after the worker's flush.
   enum class Failure { None, Shown, Unreported };
   Failure failure_ = Failure::None;
-  // What stopWithError stops and says; from outputFile to outputFileEnd.
+  // What stopWithError stops and says, and what noteMissingPart keeps;
+  // from outputFile to outputFileEnd.
   std::mutex stopMutex_;
   std::shared_ptr<OutputFile> stoppable_;
   std::wstring stopText_;
+  std::vector<MissingPart> missing_;
   Result lastResult_ = Result::None;
   Sync::Timer progressTimer_;
   bool timerWaiting_ = false;

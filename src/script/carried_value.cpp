@@ -9,7 +9,7 @@
 #include "effect/script_effect.h"
 #include "script/run_bounds.h"
 #include "script/script_instance.h"
-#include "script/time_limit_notice.h"
+#include "script/script_failure_notice.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -108,7 +108,7 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
     const char* problem = lua.lua_type(sandbox, -1) == Lua::kTypeString ? lua.lua_tolstring(sandbox, -1, nullptr) : "";
     System::Log::scriptW(scriptSource->name, L"value of %s refused: %s", System::toWide(key).c_str(),
                          System::toWide(problem).c_str());
-    if (std::strstr(problem, kTimeLimitMessage) != nullptr) reportTimeLimit(*this);
+    if (std::strstr(problem, kTimeLimitMessage) != nullptr) reportScriptFailure(*this, problem);
     out = "nil";
   }
   plugin_.releaseRestrictedState(sandbox, false);

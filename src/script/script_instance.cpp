@@ -13,8 +13,8 @@
 #include "media/gpu_image.h"
 #include "script/neighbours.h"
 #include "script/run_bounds.h"
+#include "script/script_failure_notice.h"
 #include "script/script_plugin.h"
-#include "script/time_limit_notice.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
@@ -386,6 +386,7 @@ void LuaInstance::loadSource(const std::string& text) {
   if (privateState_ && !text.empty() && text.front() == '\x1b') {
     const std::string message = "binary chunks are not accepted";
     reportScriptError(message, text);
+    reportScriptFailure(*this, message);
     throw std::runtime_error(message);
   }
   if (plugin_.module.luaL_loadstring(state_, text.c_str()) != 0) throwScriptError();
@@ -441,43 +442,16 @@ void LuaInstance::throwScriptError() {
   // Code that gave way to an edit did nothing wrong.
   if (!interrupted) {
     reportScriptError(message, loaded_ != nullptr ? *loaded_ : std::string());
-    if (message.find(kTimeLimitMessage) != std::string::npos) reportTimeLimit(*this);
+    reportScriptFailure(*this, message);
   }
   throw std::runtime_error(message);
 }
 
 void LuaInstance::reportScriptError(const std::string& message, const std::string& loaded) const {
-  const auto logWhole = [&] {
+  const std::optional<ScriptMessage> split = splitScriptMessage(message);
+  if (!split) {
     System::Log::scriptW(scriptSource->name, L"%s", System::toWide(message).c_str());
-  };
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-  const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 32; };
-  std::size_t pos = 0;
-  int depth = 0;
-  for (; pos < message.size(); ++pos) {
-    if (message[pos] == '[') {
-      ++depth;
-    } else if (message[pos] == ']') {
-      if (depth-- == 1) {
-        ++pos;
-        break;
-      }
-    }
-  }
-  if (pos >= message.size() || message[pos] != ':') return logWhole();
-  ++pos;
-  while (pos < message.size() && isBlank(message[pos])) ++pos;
-  const std::size_t numberStart = pos;
-  while (pos < message.size() && message[pos] != ':' && !isControl(message[pos])) ++pos;
-  std::size_t numberEnd = pos;
-  while (numberEnd > numberStart && isBlank(message[numberEnd - 1])) --numberEnd;
-  if (pos < message.size() && message[pos] == ':') ++pos;
-  while (pos < message.size() && static_cast<unsigned char>(message[pos]) > ' ') ++pos;
-  if (pos < message.size() && message[pos] == ' ') ++pos;
-  const std::string text = message.substr(pos);
-  int line = 0;
-  if (text.empty() || !System::parseInt(message.substr(numberStart, numberEnd - numberStart), line)) {
-    return logWhole();
+    return;
   }
   std::size_t at = 0;
   const auto nextLine = [&loaded, &at]() {
@@ -486,8 +460,8 @@ void LuaInstance::reportScriptError(const std::string& message, const std::strin
     at = next;
     return content;
   };
-  for (int skip = line - 2; skip > 0 && at < loaded.size(); --skip) nextLine();
-  std::wstring report = System::toWide(text);
+  for (int skip = split->line - 2; skip > 0 && at < loaded.size(); --skip) nextLine();
+  std::wstring report = System::toWide(split->text);
   for (int shown = 0; shown < 3 && at < loaded.size(); ++shown) report += L"\r\n> " + System::toWide(nextLine());
   System::Log::scriptW(scriptSource->name, L"%s", report.c_str());
 }

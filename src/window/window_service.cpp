@@ -30,8 +30,13 @@ bool lockedOut(UINT message) {
 }  // namespace
 
 WindowService::WindowService() : WindowMouse(&selfRect_, 0) {
-  if (System::IniFile* settings = Setting::getMainIniFile()) config_.load(*settings);
-  else config_.load(System::IniFile());
+  if (System::IniFile* settings = Setting::getMainIniFile()) {
+    const System::IniFile::SectionRef stored = settings->getSection("Window");
+    for (const char* key : {"x", "y", "w", "h"}) placementStored_ = placementStored_ || stored.find(key) != nullptr;
+    config_.load(*settings);
+  } else {
+    config_.load(System::IniFile());
+  }
   registerWindowResources();
   try {
     registerClass();
@@ -87,8 +92,27 @@ void WindowService::createWindowManager() {
   selfRect_ = {0, 0, client.right, client.bottom};
   setLayoutArea(client.right, client.bottom);
   footer = std::make_unique<WindowFooter>(*this);
+  if (!placementStored_) fitToWorkArea();
   Ui::showWindow(window, zoom != 0 ? Ui::SW_MAXIMIZE : Ui::SW_SHOW);
+  // A shown window may have gained its frame.
+  if (!placementStored_) fitToWorkArea();
   Ui::updateWindow(window);
+}
+
+void WindowService::fitToWorkArea() {
+  Ui::RECT area, frame, client;
+  if (!Ui::getWindowRect(window, &frame) || !Ui::getClientRect(window, &client) ||
+      !Ui::getWorkArea({frame.left, frame.top}, &area))
+    return;
+  // What the frame, the title and the menu bar add to the client area.
+  const std::int32_t extraWidth = frame.right - frame.left - client.right;
+  const std::int32_t extraHeight = frame.bottom - frame.top - client.bottom;
+  const std::int32_t width = std::max(1, std::min(client.right, area.right - area.left - extraWidth));
+  const std::int32_t height = std::max(1, std::min(client.bottom, area.bottom - area.top - extraHeight));
+  const std::int32_t left = std::clamp(frame.left, area.left, std::max(area.left, area.right - width - extraWidth));
+  const std::int32_t top = std::clamp(frame.top, area.top, std::max(area.top, area.bottom - height - extraHeight));
+  if (width == client.right && height == client.bottom && left == frame.left && top == frame.top) return;
+  Ui::setWindowPos(window, left, top, width, height, 0);
 }
 
 LRESULT WindowService::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -187,9 +187,16 @@ class WindowService : public System::Service<WindowService>,
   std::int32_t zoom = 0;
 
  private:
+  // Whether the main ini file held the window's place or size at start.
+  bool placementStored_ = false;
   // Destroys the window and its class, quietly.
   void release();
   void storePlacement(const Platform::Ui::WINDOWPOS& position);
+  // A window without a stored placement (a first start) is made to fit the
+  // free area of its screen: the default size may be larger than a small
+  // screen, which would hide the footer with an export's progress. A stored
+  // placement stays as it was kept.
+  void fitToWorkArea();
   // To the area's start (bounding box's left and top) or its end.
   void moveClientToEnd(WindowClient& client, bool last);
   void redrawLayout();

@@ -17,6 +17,7 @@
 #include "cache/cache_service.h"
 #include "cache/neighbours.h"
 #include "edit/edit_service.h"
+#include "edit/shown_frames.h"
 #include "effect/builtin_names.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
@@ -28,6 +29,7 @@
 #include "platform/os/neighbours.h"
 #include "platform/os/ui_thread.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
@@ -38,6 +40,7 @@
 #include "render/render_service.h"
 #include "resource/resource_service.h"
 #include "script/run_bounds.h"
+#include "script/script_service.h"
 #include "support/test_support.h"
 #include "support/ui_support.h"
 #include "system/event_service.h"
@@ -397,6 +400,29 @@ TEST_F(ProgramTest, NoWaveformIsComputedWhileAnExportRuns) {
   EXPECT_TRUE(computedAfter);
 }
 
+// Draws a preview frame and runs what the drawing posted.
+void drawPreview(std::int32_t frame) {
+  Render::RenderVideoWorker& video = Render::RenderService::Get()->videoWorker;
+  video.requestRenderingFrame(Render::RenderTaskType::Preview, frame,
+                              [](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
+  video.getRequestThread().flush();
+  Platform::UiThread::dispatchPosted();
+}
+
+// A text object made at the frame of the layer, as the menu makes one.
+std::shared_ptr<Edit::Object> placeText(std::int32_t layer, std::int32_t frame) {
+  Edit::EditService& edit = *Edit::EditService::Get();
+  edit.createObject(Effect::BuiltinName::kTextInput, layer, frame);
+  return edit.getCurrentScene()->getLayerObjectList(layer).findObjectAtFrame(frame);
+}
+
+// The text's new text as one edit, which changes the project.
+void setText(Edit::Object& object, const std::wstring& text) {
+  Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
+  section.layersChanged = 1;
+  dynamic_cast<Effect::TextInput&>(*object.effects.at(0)).text.value = text;
+}
+
 // The clock of the script time limit: a second passes at every reading,
 // so a loop meets the limit after a few of its checks.
 std::atomic<std::int64_t> g_scriptNow{0};
@@ -436,28 +462,15 @@ TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
   Plugin::OutputService::Result result = Plugin::OutputService::Result::None;
   f.messageLoop = [&, loop = f.messageLoop] {
     Edit::EditService& edit = *Edit::EditService::Get();
-    Render::RenderVideoWorker& video = Render::RenderService::Get()->videoWorker;
-    const auto draw = [&video](std::int32_t frame) {
-      video.requestRenderingFrame(Render::RenderTaskType::Preview, frame,
-                                  [](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
-      video.getRequestThread().flush();
-      Platform::UiThread::dispatchPosted();
-    };
-    edit.createObject(Effect::BuiltinName::kTextInput, 0, 0);
-    const auto object = edit.getCurrentScene()->getLayerObjectList(0).findObjectAtFrame(0);
-    const auto edited = [&] {
-      Edit::UpdateSection section = edit.beginUpdate();
-      section.layersChanged = 1;
-      dynamic_cast<Effect::TextInput&>(*object->effects.at(0)).text.value =
-          L"<?runs = (runs or 0) + 1 debug_print('runs ' .. runs) while true do end?>";
-    };
+    const auto object = placeText(0, 0);
+    const auto edited = [&] { setText(*object, L"<?runs = (runs or 0) + 1 debug_print('runs ' .. runs) while true do end?>"); };
     edited();
     named = edit.getLayerName(0) + L" : " + object->effects.front()->getDisplayName() +
             System::format(L" [1 - %d]", object->end + 1);
-    for (std::int32_t frame = 0; frame < 3; ++frame) draw(frame);
+    for (std::int32_t frame = 0; frame < 3; ++frame) drawPreview(frame);
     afterFrames = timeLimitBoxes();
     edited();
-    draw(3);
+    drawPreview(3);
     afterEdit = timeLimitBoxes();
 
     runsBefore = printedRuns();
@@ -485,5 +498,155 @@ TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
   ASSERT_GT(runsBefore, 0u);
   EXPECT_EQ(runsAfter, runsBefore + 1) << "the export stopped at its first frame";
 }
+
+// One object sent with code that meets the time limit: the question about
+// its code and the box about its time limit number its frames alike, as
+// the timeline does.
+TEST_F(ProgramTest, TheTrustQuestionAndTheTimeLimitBoxNumberFramesAlike) {
+  Platform::Ui::resetDialogScript();
+  std::vector<std::wstring> question;
+  Platform::Ui::dialogScript().dialogActions.push_back([&question](Platform::Ui::HDIALOG d) {
+    for (Platform::Ui::HCONTROL control : Platform::Ui::dialogControls(d))
+      question.push_back(Platform::Ui::getControlText(control));
+    Platform::Ui::pressEscape(d);
+  });
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastScriptClock);
+  App::Frame f = frame();
+  f.messageLoop = [&, loop = f.messageLoop] {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    const auto object = placeText(0, 15);
+    {
+      Edit::UpdateSection section = edit.beginUpdate();
+      object->end = 95;
+    }
+    setText(*object, L"<?while true do end?>");
+    const std::wstring sent = (folders_.install() / "sent.tvp2").wstring();
+    edit.project.saveProjectFile(sent);
+    edit.resetProject();
+    ASSERT_TRUE(edit.loadProject(sent, false, true));
+    drawPreview(20);
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  Plugin::setScriptClock(previous);
+  EXPECT_TRUE(shown_.empty());
+  const auto site = std::find_if(question.begin(), question.end(),
+                                 [](const std::wstring& text) { return text.find(L"フレーム") != std::wstring::npos; });
+  ASSERT_NE(site, question.end()) << "the question names where the code is";
+  EXPECT_NE(site->find(L"フレーム 16 - 96"), std::wstring::npos) << System::toUtf8(*site);
+  const std::vector<std::wstring> boxes = timeLimitBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(L" [16 - 96]"), std::wstring::npos) << System::toUtf8(boxes[0]);
+}
+
+bool hasJapanese(const std::wstring& text) {
+  return std::any_of(text.begin(), text.end(), [](wchar_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+  });
+}
+
+// With the shipped English file chosen, the boxes and notices about a text
+// whose code fails (an error, then the time limit, each in the preview and
+// in an export) read without a Japanese character.
+TEST_F(ProgramTest, FailingScriptsAreToldInTheInterfacesLanguage) {
+  fs::create_directories(folders_.appData() / "Language");
+  fs::copy_file(fs::path(TAVREN_DATA_DIR) / "Language" / "English.tvl2", folders_.appData() / "Language" / "English.tvl2");
+  const fs::path out = folders_.install() / "out.avi";
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().fileAnswers = {out.wstring(), out.wstring()};
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastScriptClock);
+  App::Frame f = frame();
+  f.messageLoop = [&, loop = f.messageLoop] {
+    Translate::TranslateService& translation = *Translate::TranslateService::Get();
+    translation.language = L"English";
+    translation.reload();
+    ASSERT_TRUE(Translate::isActive());
+    const auto object = placeText(0, 0);
+    for (const wchar_t* code : {L"<?local t = nil; t.x = 1?>", L"<?while true do end?>"}) {
+      setText(*object, code);
+      drawPreview(0);
+      Plugin::OutputService::Get()->outputFile(0);
+      EXPECT_TRUE(turnUntilTheExportEnds());
+    }
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  Plugin::setScriptClock(previous);
+  EXPECT_TRUE(shown_.empty());
+  const auto& boxes = Platform::Ui::dialogScript().boxes;
+  ASSERT_EQ(boxes.size(), 4u) << "the error and its export's end, the time limit and its failed export";
+  for (const Platform::Ui::ShownBox& box : boxes) EXPECT_FALSE(hasJapanese(box.text)) << System::toUtf8(box.text);
+  EXPECT_NE(boxes[0].text.find(L"\nScript : Text\n"), std::wstring::npos) << System::toUtf8(boxes[0].text);
+  EXPECT_NE(boxes[3].text.find(L"\nScript : Text"), std::wstring::npos) << System::toUtf8(boxes[3].text);
+}
+
+// The boxes that say a script failed.
+std::vector<std::wstring> scriptErrorBoxes() {
+  std::vector<std::wstring> texts;
+  for (const Platform::Ui::ShownBox& box : Platform::Ui::dialogScript().boxes)
+    if (box.text.find(L"スクリプトの実行でエラーが発生しました") != std::wstring::npos) texts.push_back(box.text);
+  return texts;
+}
+
+class ScriptErrorTest : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+// A text whose code raises an error at every frame, in either library: one
+// box names the object with its frames, its script and the error's line,
+// until the project changes; an export goes on without it, and its end
+// says which object failed on which frames instead of only that the file
+// is complete.
+TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
+  const fs::path out = folders_.install() / "out.avi";
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().fileAnswers = {out.wstring()};
+  App::Frame f = frame();
+  std::vector<std::wstring> afterFrames, afterEdit;
+  std::wstring named, missing, line;
+  bool ended = false;
+  Plugin::OutputService::Result result = Plugin::OutputService::Result::None;
+  f.messageLoop = [&, loop = f.messageLoop] {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    const auto object = placeText(1, 0);
+    auto& text = dynamic_cast<Effect::TextInput&>(*object->effects.at(0));
+    text.getResource()->script.plugin = Plugin::ScriptService::Get()->findScriptPlugin(GetParam());
+    const auto edited = [&] { setText(*object, L"<?local t = nil; t.x = 1?>"); };
+    edited();
+    named = edit.getLayerName(1) + L" : " + text.getDisplayName();
+    line = L"行 1 : attempt to index local 't' (a nil value)";
+    for (std::int32_t frame = 0; frame < 3; ++frame) drawPreview(frame);
+    afterFrames = scriptErrorBoxes();
+    edited();
+    drawPreview(3);
+    afterEdit = scriptErrorBoxes();
+
+    missing = Edit::shownFrameRange(object->start, std::min(object->end, edit.getCurrentScene()->lastFrame));
+    Plugin::OutputService& output = *Plugin::OutputService::Get();
+    output.outputFile(0);
+    ended = turnUntilTheExportEnds();
+    result = output.getLastResult();
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(shown_.empty());
+  ASSERT_EQ(afterFrames.size(), 1u);
+  EXPECT_NE(afterFrames[0].find(L"\n" + named + L" ["), std::wstring::npos) << System::toUtf8(afterFrames[0]);
+  EXPECT_NE(afterFrames[0].find(L"\nスクリプト : テキスト\n" + line), std::wstring::npos) << System::toUtf8(afterFrames[0]);
+  EXPECT_EQ(afterEdit.size(), 2u) << "a changed project is told again";
+
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(result, Plugin::OutputService::Result::Completed) << "the file is written whole";
+  const auto& boxes = Platform::Ui::dialogScript().boxes;
+  ASSERT_FALSE(boxes.empty());
+  const std::wstring& end = boxes.back().text;
+  EXPECT_EQ(end.find(L"ファイル出力が完了しました\n" + out.wstring() + L"\n\n"), 0u) << System::toUtf8(end);
+  EXPECT_NE(end.find(L"\n" + named + L"    フレーム " + missing + L"\n    スクリプト : テキスト\n    " + line),
+            std::wstring::npos)
+      << System::toUtf8(end);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLibraries, ScriptErrorTest, ::testing::Values("lua", "luaJIT"));
 
 }  // namespace

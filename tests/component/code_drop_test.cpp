@@ -11,6 +11,7 @@
 #include "component/scene_list_component.h"
 #include "dialog/installed_ui.h"
 #include "edit/neighbours.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/synthetic_input.h"
@@ -52,6 +53,10 @@ class CodeDropTest : private ScriptsFirst, public PreviewFixture {
   // Shows the frame: the first block finds the libraries out of reach, and
   // the second fails at its command.
   void expectRestrictedRun() {
+    // What the drop itself drew, and what its failing block posted, is done
+    // before the lines of one frame are counted.
+    render().videoWorker.getRequestThread().flush();
+    Platform::UiThread::dispatchPosted();
     log_.clear();
     EXPECT_TRUE(showFrame(0));
     std::vector<std::string> said;

@@ -15,6 +15,7 @@
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/input.h"
 #include "system/file_name.h"
+#include "system/translate_service.h"
 #include "window/menu.h"
 
 namespace {
@@ -51,6 +52,19 @@ class ColorWindowTest : public PanelTest::PanelFixture {
     click(x, y);
   }
 
+  // The header's title strip, right of the icon and left of the three
+  // buttons, as drawn.
+  std::vector<std::uint32_t> titleStrip() {
+    Component::EffectColorSettingHeader& header = window_->header;
+    const std::int32_t h = window_->itemHeight;
+    header.procPaint();
+    std::vector<std::uint32_t> pixels;
+    for (std::int32_t y = header.fullRect.y; y < header.fullRect.y + h; ++y)
+      for (std::int32_t x = header.fullRect.x + h + 2; x < header.fullRect.x + header.fullRect.width - 3 * h; ++x)
+        pixels.push_back(pixel(x, y));
+    return pixels;
+  }
+
   std::unique_ptr<EffectColorSettingComponent> window_;
   std::shared_ptr<Edit::Object> object_;
 };
@@ -76,30 +90,44 @@ TEST_F(ColorWindowTest, TheFocusedObjectsFirstColourItemIsTheTarget) {
 }
 
 TEST_F(ColorWindowTest, TheHeaderShowsWhichItemIsEdited) {
-  // The header's title strip, right of the icon and left of the three
-  // buttons, as drawn; inked = the pixels unlike the strip's background.
+  // inked = the pixels unlike the title strip's background.
   Component::EffectColorSettingHeader& header = window_->header;
   const std::int32_t h = window_->itemHeight;
-  const auto strip = [&] {
-    header.procPaint();
-    std::vector<std::uint32_t> pixels;
-    for (std::int32_t y = header.fullRect.y; y < header.fullRect.y + h; ++y)
-      for (std::int32_t x = header.fullRect.x + h + 2; x < header.fullRect.x + header.fullRect.width - 3 * h; ++x)
-        pixels.push_back(pixel(x, y));
-    return pixels;
-  };
   const auto inked = [&](const std::vector<std::uint32_t>& pixels) {
     const std::uint32_t background = pixel(header.fullRect.x + h, header.fullRect.y + h / 2);
     return std::count_if(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p != background; });
   };
   ASSERT_GT(header.fullRect.width, 6 * h);
-  const auto figure = strip();
+  const auto figure = titleStrip();
   EXPECT_GT(inked(figure), 30) << "the item's label is drawn";
   // Another item's label draws other pixels.
   window_->setTarget(object_, &dynamic_cast<PanelTest::Blur&>(*object_->effects.back()).edge);
-  const auto edge = strip();
+  const auto edge = titleStrip();
   EXPECT_GT(inked(edge), 30);
   EXPECT_NE(edge, figure);
+}
+
+TEST_F(ColorWindowTest, ItsTitleSpeaksTheInterfacesLanguageBeforeAnyTarget) {
+  std::filesystem::create_directories(folders_.appData() / "Language");
+  std::filesystem::copy_file(std::filesystem::path(TAVREN_DATA_DIR) / "Language" / "English.tvl2",
+                             folders_.appData() / "Language" / "English.tvl2");
+  System::ServiceReference<Translate::TranslateService> translation;
+  Translate::TranslateService::Get()->language = L"English";
+  Translate::TranslateService::Get()->load();
+  ASSERT_TRUE(Translate::isActive());
+  // A window made in English with nothing focused, as at a first start.
+  edit().setFocusObject(nullptr);
+  window_.reset();
+  window_ = std::make_unique<EffectColorSettingComponent>();
+  show(*window_);
+  Component::EffectColorSettingHeader& header = window_->header;
+  const auto drawn = titleStrip();
+  header.titleText.text = L"色設定";
+  const auto japanese = titleStrip();
+  header.titleText.text = Translate::translate(Translate::Table::Menu, L"色設定");
+  ASSERT_NE(header.titleText.text, L"色設定");
+  EXPECT_NE(drawn, japanese) << "the Japanese title is not drawn";
+  EXPECT_EQ(drawn, titleStrip()) << "the title is the language file's";
 }
 
 TEST_F(ColorWindowTest, TheBaseAngleDialogOpensWhereItsMenuWasOpened) {

@@ -260,4 +260,21 @@ TEST_F(ObjectAreaTest, DroppedFilesGoOnConsecutiveLayersUntilOneIsNotSupported) 
   EXPECT_NE(shown[0].find(L"/tmp/d.unknown"), std::wstring::npos) << System::toUtf8(shown[0]);
 }
 
+// A file of a kind that nothing reads is not refused without a word: the
+// drag is taken and its drop names the file.
+TEST_F(ObjectAreaTest, AFileThatNothingReadsIsTakenAndItsDropNamesIt) {
+  static std::vector<std::wstring> shown;
+  shown.clear();
+  System::Installer boxes(System::neighbours().showError, [](const std::wstring& text) { shown.push_back(text); });
+  const std::wstring clip = L"/tmp/clip.mp4";
+  EXPECT_TRUE(S::dragEnter(window(), {clip}, xOf(5), yOf(0)));
+  EXPECT_TRUE(S::dragMove(window(), xOf(6), yOf(0)));
+  EXPECT_FALSE(S::drop(window(), xOf(6), yOf(0))) << "nothing was made of it";
+  EXPECT_TRUE(scene().getLayerObjectList(0).objects.empty());
+  Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
+  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(10)), 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind(L"このファイルには対応していません\n" + clip, 0), 0u) << System::toUtf8(shown[0]);
+}
+
 }  // namespace

@@ -8,9 +8,14 @@
 
 #include "component/anchor_layout.h"
 #include "media/audio_buffer.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/dialog_test.h"
+#include "platform/ui/input.h"
 #include "platform/ui/synthetic_input.h"
 #include "support/test_support.h"
+#include "support/ui_support.h"
+#include "system/installer.h"
+#include "system/neighbours.h"
 #include "system/event_service.h"
 #include "system/text.h"
 #include "system/translate_service.h"
@@ -92,10 +97,6 @@ TEST_F(PreviewTest, DroppedMediaFilesGoOnTheFirstFreeLayersAtTheCurrentFrame) {
   scene().displayLayer = 2;
   const Window::Rect& area = preview().canvas.frameArea.visibleRect;
   const Platform::Ui::HWND window = service().getWindow();
-  // A file no input reads is refused; pictures are taken.
-  Platform::Ui::Synthetic::dragEnter(window, {(dir.path() / "data.xyz").wstring()}, area.x + 20, area.y + 20);
-  EXPECT_FALSE(Platform::Ui::Synthetic::dragMove(window, area.x + 30, area.y + 30));
-  Platform::Ui::Synthetic::dragLeave(window);
   Platform::Ui::Synthetic::dragEnter(window, files, area.x + 20, area.y + 20);
   ASSERT_TRUE(Platform::Ui::Synthetic::dragMove(window, area.x + 30, area.y + 30));
   EXPECT_TRUE(Platform::Ui::Synthetic::drop(window, area.x + 30, area.y + 30));
@@ -106,6 +107,29 @@ TEST_F(PreviewTest, DroppedMediaFilesGoOnTheFirstFreeLayersAtTheCurrentFrame) {
     EXPECT_EQ(objects.front()->start, 0);
   }
   EXPECT_TRUE(scene().getLayerObjectList(6).objects.empty());
+}
+
+// An MP4 file, which no reader of the program reads, dragged onto the
+// preview: the drag is taken, and its drop says which file cannot be used
+// and why, instead of a refusal without a word.
+TEST_F(PreviewTest, AFileThatNothingReadsIsTakenAndItsDropSaysWhy) {
+  TestSupport::TempDir dir;
+  const std::string clip = (dir.path() / "clip.mp4").string();
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x16:d=1", "-c:v", "mpeg4", clip});
+  const std::wstring file = System::toWide(clip);
+  static std::vector<std::wstring> shown;
+  shown.clear();
+  System::Installer boxes(System::neighbours().showError, [](const std::wstring& text) { shown.push_back(text); });
+  const Window::Rect& area = preview().canvas.frameArea.visibleRect;
+  const Platform::Ui::HWND window = service().getWindow();
+  Platform::Ui::Synthetic::dragEnter(window, {file}, area.x + 20, area.y + 20);
+  EXPECT_TRUE(Platform::Ui::Synthetic::dragMove(window, area.x + 30, area.y + 30));
+  EXPECT_FALSE(Platform::Ui::Synthetic::drop(window, area.x + 30, area.y + 30)) << "nothing was made of it";
+  for (std::int32_t layer = 0; layer < 4; ++layer) EXPECT_TRUE(scene().getLayerObjectList(layer).objects.empty());
+  Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
+  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(10)), 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], L"このファイルには対応していません\n" + file + L"\nこの種類のファイルを読み込めるプラグインがありません");
 }
 
 TEST_F(PreviewTest, ALanguageFileThatCannotBeCopiedIsShownAndTheProgramGoesOn) {

@@ -8,6 +8,12 @@
 
 #include "component/scene_list_component.h"
 #include "panel_fixture.h"
+#include "platform/os/ui_thread.h"
+#include "platform/ui/input.h"
+#include "support/ui_support.h"
+#include "system/installer.h"
+#include "system/neighbours.h"
+#include "system/text.h"
 #include "system/setting_values.h"
 
 namespace {
@@ -120,13 +126,24 @@ TEST_F(SceneListTest, LegacyObjectFilesAreTakenAndTextFilesRefused) {
   };
   EXPECT_TRUE(accepts({L"/tmp/old.MTO"}));
   EXPECT_FALSE(accepts({L"/tmp/notes.txt", L"/tmp/old.mto"})) << "only the first file counts";
-  EXPECT_FALSE(accepts({L"/tmp/unknown.xyz"}));
   EXPECT_FALSE(accepts({}));
+
+  // A file that nothing reads is taken; its drop names it and makes no scene.
+  static std::vector<std::wstring> shown;
+  shown.clear();
+  System::Installer boxes(System::neighbours().showError, [](const std::wstring& text) { shown.push_back(text); });
+  const std::int32_t cx = x(), cy = middleY(3) + 40;
+  EXPECT_TRUE(S::dragEnter(window(), {L"/tmp/unknown.xyz"}, cx, cy));
+  EXPECT_FALSE(S::drop(window(), cx, cy));
+  Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
+  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(10)), 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find(L"/tmp/unknown.xyz"), std::wstring::npos) << System::toUtf8(shown[0]);
+  EXPECT_EQ(edit().project.scenes.size(), 4u);
 
   // A legacy object file dropped on the list becomes a scene.
   const std::filesystem::path mto = folders_.install() / "clip.mto";
   std::ofstream(mto, std::ios::binary) << "[montax]\r\nwidth=640\r\nheight=480\r\nrate=30\r\nscale=1\r\naudio_rate=44100\r\n";
-  const std::int32_t cx = x(), cy = middleY(3) + 40;
   ASSERT_TRUE(S::dragEnter(window(), {mto.wstring()}, cx, cy));
   ASSERT_TRUE(S::drop(window(), cx, cy));
   EXPECT_EQ(edit().project.scenes.size(), 5u);

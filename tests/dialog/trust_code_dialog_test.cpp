@@ -57,8 +57,8 @@ TEST_F(TrustCodeDialogTest, NamesTheFileTheObjectsWithTheirCodeAndWhatTrustAllow
   std::vector<std::wstring> expected = {L"下記のプロジェクトにはスクリプトが含まれています", L"/home/user/Sent.tvp2",
                                         L"スクリプトを含むオブジェクト"};
   for (int i = 0; i < 5; ++i) {
-    expected.push_back(L"    Root    Layer" + std::to_wstring(i + 1) + L"    フレーム " + std::to_wstring(10 * i) +
-                       L" - " + std::to_wstring(10 * i + 29) + L"    テキスト");
+    expected.push_back(L"    Root    Layer" + std::to_wstring(i + 1) + L"    フレーム " + std::to_wstring(10 * i + 1) +
+                       L" - " + std::to_wstring(10 * i + 30) + L"    テキスト");
     expected.push_back(L"        <?os.execute('touch /tmp/" + std::to_wstring(i) + L"')?>");
   }
   expected.insert(expected.end(),
@@ -90,7 +90,7 @@ TEST_F(TrustCodeDialogTest, SpeaksEnglishThroughTheShippedLanguageFile) {
   EXPECT_EQ(Ui::dialogScript().dialogTitles.back(), L"Project scripts");
   EXPECT_EQ(texts, (std::vector<std::wstring>{
                        L"The project below carries script code", L"/home/user/Sent.tvp2", L"Objects that carry code",
-                       L"    Root    Layer1    Frames 0 - 29    Text", L"        <?os.execute('touch /tmp/0')?>",
+                       L"    Root    Layer1    Frames 1 - 30    Text", L"        <?os.execute('touch /tmp/0')?>",
                        L"Trusted, this code runs with every library: it can read and write files and run programs",
                        L"Not trusted, it runs restricted, without access to files or programs",
                        L"Trust it only if you trust where the file came from", L"Trust this code and run it",

@@ -1,6 +1,7 @@
 #pragma once
-// The program started whole on the offscreen display, with its boxes and
-// dialogs in their test mode; a test runs inside its message loop, finds
+// The program started whole on the offscreen display (one screen with room
+// for the first window's 1280 x 720), with its boxes and dialogs in their
+// test mode; a test runs inside its message loop, finds
 // the menu bar's items by text and runs them as the user would.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/menu.h"
 #include "support/test_support.h"
+#include "support/ui_support.h"
 
 namespace MenuTest {
 
@@ -53,6 +55,7 @@ class ProgramFixture : public ::testing::Test {
   Ui::DialogScript& script() { return Ui::dialogScript(); }
 
   TestSupport::FolderVariables folders_;
+  TestSupport::OffscreenScreen screen_{1600, 1000};
   std::unique_ptr<Ui::Application> application_;
   std::vector<std::string> shown;
 };

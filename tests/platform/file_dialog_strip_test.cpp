@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "platform/ui/application.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/file_dialog_strip.h"
 
 namespace {
@@ -30,14 +30,18 @@ class CountingStrip final : public FileDialogStrip {
 
 QPoint inDialog(const QWidget& widget, const QWidget& dialog) { return widget.mapTo(&dialog, QPoint(0, 0)); }
 
+FileDialogSetup saving() {
+  FileDialogSetup setup;
+  setup.save = true;
+  return setup;
+}
+
 }  // namespace
 
 TEST(FileDialogStrip, KeepsToTheSaveButtonAndReadsItsTextAgainAfterAPress) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   Application application;
-  QFileDialog dialog;
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  FileChooser dialog(nullptr, saving());
   CountingStrip strip;
   attachFileDialogStrip(dialog, strip);
   dialog.show();
@@ -82,9 +86,7 @@ TEST(FileDialogStrip, AFailedPressClosesTheDialogAndIsRethrownAfterwards) {
     std::wstring text() override { return L""; }
     void pressed(HWND) override { throw std::runtime_error("settings faulted"); }
   } strip;
-  QFileDialog dialog;
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  FileChooser dialog(nullptr, saving());
   attachFileDialogStrip(dialog, strip);
   dialog.show();
   auto* button = dialog.findChild<QWidget*>(QStringLiteral("settingStrip"))->findChild<QPushButton*>();

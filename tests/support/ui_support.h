@@ -6,6 +6,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -68,5 +72,32 @@ inline int runLoopFor(std::chrono::milliseconds bound) {
   LoopWatchdog watchdog(bound);
   return Platform::Ui::runMessageLoop();
 }
+
+// The offscreen display of the user-interface objects made while it lives
+// has one screen of the size (its whole area free). Made before the
+// application object; the display chosen before comes back after it.
+class OffscreenScreen {
+ public:
+  OffscreenScreen(int width, int height) {
+    if (const char* before = std::getenv("QT_QPA_PLATFORM")) before_ = before;
+    std::ofstream(folder_.path() / "screen.json")
+        << R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": )" << width << R"(, "height": )" << height
+        << R"(, "logicalDpi": 96, "dpr": 1}]})";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + (folder_.path() / "screen.json").string()).c_str(), 1);
+  }
+  ~OffscreenScreen() {
+    if (before_) {
+      ::setenv("QT_QPA_PLATFORM", before_->c_str(), 1);
+    } else {
+      ::unsetenv("QT_QPA_PLATFORM");
+    }
+  }
+  OffscreenScreen(const OffscreenScreen&) = delete;
+  OffscreenScreen& operator=(const OffscreenScreen&) = delete;
+
+ private:
+  TempDir folder_;
+  std::optional<std::string> before_;
+};
 
 }  // namespace TestSupport

@@ -12,6 +12,7 @@
 #include "platform/ui/message_loop.h"
 #include "platform/ui/synthetic_input.h"
 #include "plugin/user_interface.h"
+#include "platform/ui/input.h"
 #include "support/ui_support.h"
 #include "system/setting_service.h"
 #include "window/window_footer.h"
@@ -32,10 +33,14 @@ class WindowServiceTest : public WindowTest::WindowFixture {
   ~WindowServiceTest() override { Plugin::setUserInterfaceEnabled(true, {}); }
 };
 
-class FirstStartTest : public WindowServiceTest {
+// A first start (no stored placement) on a screen of a size.
+template <int Width, int Height>
+class FirstStartOn : private TestSupport::OffscreenScreen, public WindowServiceTest {
  protected:
-  FirstStartTest() : WindowServiceTest("") {}
+  FirstStartOn() : OffscreenScreen(Width, Height), WindowServiceTest("") {}
 };
+using FirstStartTest = FirstStartOn<1600, 1000>;
+using SmallScreenFirstStartTest = FirstStartOn<1280, 720>;
 
 TEST_F(FirstStartTest, ShowsA1280x720WindowAtTheOriginNotMaximised) {
   startWindows();
@@ -46,6 +51,33 @@ TEST_F(FirstStartTest, ShowsA1280x720WindowAtTheOriginNotMaximised) {
   EXPECT_FALSE(Ui::isZoomed(service().getWindow()));
   EXPECT_EQ(Ui::getWindowText(service().getWindow()), L"Tavren Montax2");
   EXPECT_TRUE(Ui::isWindowVisible(service().getWindow()));
+}
+
+// The default size with the menu bar is taller than a 1280 x 720 screen:
+// the first window is fitted to it, so that the footer, where an export
+// shows its progress, is on the screen; the fitted place is kept.
+TEST_F(SmallScreenFirstStartTest, TheWindowFitsTheScreenAndItsFooterIsSeen) {
+  startWindows();
+  const HWND window = service().getWindow();
+  Ui::RECT frame, client;
+  ASSERT_TRUE(Ui::getWindowRect(window, &frame));
+  ASSERT_TRUE(Ui::getClientRect(window, &client));
+  EXPECT_GE(frame.left, 0);
+  EXPECT_GE(frame.top, 0);
+  EXPECT_LE(frame.right, 1280);
+  EXPECT_LE(frame.bottom, 720);
+  EXPECT_GT(client.right, 1200) << "no smaller than the screen needs";
+  // The screen's last rows show the footer.
+  const Ui::POINT footer{640, 720 - 6};
+  const std::uint32_t expected = styleColor("Footer");
+  const auto onScreen = [&] {
+    std::uint8_t rgb[3] = {};
+    return Ui::getScreenPixel(footer.x, footer.y, rgb) &&
+           (0xFF000000u | static_cast<std::uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]) == expected;
+  };
+  EXPECT_TRUE(pumpUntil(onScreen)) << "the footer is not seen at " << footer.x << ", " << footer.y;
+  stopWindows();
+  EXPECT_EQ(Setting::getMainIniFile()->getValue("Window", "h").text, std::to_string(client.bottom));
 }
 
 TEST_F(WindowServiceTest, PlacementWrittenAtCloseIsReadAtTheNextStart) {

@@ -14,7 +14,7 @@ namespace Platform::Ui {
 namespace {
 
 // The button that accepts the dialog ("Save" or "Open").
-QPushButton* acceptButton(QFileDialog& dialog) {
+QPushButton* acceptButton(QDialog& dialog) {
   const auto* box = dialog.findChild<QDialogButtonBox*>();
   if (box == nullptr) return nullptr;
   for (QAbstractButton* button : box->buttons())
@@ -26,7 +26,7 @@ QPushButton* acceptButton(QFileDialog& dialog) {
 // changes size: the dialog's layout places the two independently.
 class StripRow final : public QWidget {
  public:
-  StripRow(QFileDialog& dialog, QPushButton* save, FileDialogStrip& strip)
+  StripRow(QDialog& dialog, QPushButton* save, FileDialogStrip& strip)
       : QWidget(&dialog), save_(save), text_(new QLabel(this)), button_(new QPushButton(this)) {
     text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     text_->setText(QString::fromStdWString(strip.text()));
@@ -83,7 +83,7 @@ constexpr const char* kRowName = "settingStrip";
 
 }  // namespace
 
-void attachFileDialogStrip(QFileDialog& dialog, FileDialogStrip& strip) {
+void attachFileDialogStrip(QDialog& dialog, FileDialogStrip& strip) {
   auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
   if (grid == nullptr) return;
   auto* row = new StripRow(dialog, acceptButton(dialog), strip);
@@ -91,7 +91,7 @@ void attachFileDialogStrip(QFileDialog& dialog, FileDialogStrip& strip) {
   grid->addWidget(row, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-void rethrowFileDialogStripError(QFileDialog& dialog) {
+void rethrowFileDialogStripError(QDialog& dialog) {
   if (auto* row = dynamic_cast<StripRow*>(dialog.findChild<QWidget*>(QLatin1String(kRowName)))) row->rethrowError();
 }
 

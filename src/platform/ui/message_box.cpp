@@ -1,12 +1,15 @@
 #include "platform/ui/message_box.h"
 
 #include <QApplication>
-
-#include <cstdlib>
-#include <QFileDialog>
 #include <QMessageBox>
 
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/os/codepage.h"
 #include "platform/ui/dialog_test.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/file_dialog_strip.h"
 #include "platform/ui/window_widget.h"
 
@@ -37,23 +40,19 @@ QMessageBox::Icon iconOf(UINT type) {
   }
 }
 
-// Win32 filter pairs as Qt name filters ("Name (*.a *.b)").
-QStringList nameFilters(const std::wstring& filter) {
-  QStringList parts;
+// Win32 filter pairs: display name and pattern list, each ending with NUL.
+std::vector<std::pair<std::wstring, std::wstring>> filterPairs(const std::wstring& filter) {
+  std::vector<std::wstring> parts;
   std::size_t start = 0;
   while (start < filter.size() && filter[start] != L'\0') {
     const std::size_t end = filter.find(L'\0', start);
     if (end == std::wstring::npos) break;
-    parts << QString::fromStdWString(filter.substr(start, end - start));
+    parts.push_back(filter.substr(start, end - start));
     start = end + 1;
   }
-  QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
-  }
-  return filters;
+  std::vector<std::pair<std::wstring, std::wstring>> pairs;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) pairs.emplace_back(parts[i], parts[i + 1]);
+  return pairs;
 }
 
 bool impossibleName(const std::wstring& path) {
@@ -62,7 +61,7 @@ bool impossibleName(const std::wstring& path) {
   while (start <= path.size()) {
     std::size_t end = path.find_first_of(L"/\\", start);
     if (end == std::wstring::npos) end = path.size();
-    if (QString::fromStdWString(path.substr(start, end - start)).toUtf8().size() > 255) return true;
+    if (pathToBytes(std::wstring_view(path).substr(start, end - start)).size() > 255) return true;
     start = end + 1;
   }
   return false;
@@ -94,27 +93,27 @@ bool runFileDialog(OpenFileName& name, bool save) {
     name.file = *answer;
     return true;
   }
-  QFileDialog dialog(ownerWidget(name.owner));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (save && (name.flags & OFN_OVERWRITEPROMPT) == 0) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  if (!name.title.empty()) dialog.setWindowTitle(QString::fromStdWString(name.title));
-  if (!name.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdWString(name.defaultExtension));
-  const QStringList filters = nameFilters(name.filter);
-  if (!filters.isEmpty()) {
-    dialog.setNameFilters(filters);
-    const int index = name.filterIndex > 0 ? name.filterIndex - 1 : 0;
-    if (index < filters.size()) dialog.selectNameFilter(filters[index]);
+  FileDialogSetup setup;
+  setup.save = save;
+  setup.title = name.title;
+  setup.filters = filterPairs(name.filter);
+  setup.filterIndex = name.filterIndex > 0 ? name.filterIndex - 1 : 0;
+  setup.defaultExtension = name.defaultExtension;
+  setup.overwritePrompt = save && (name.flags & OFN_OVERWRITEPROMPT) != 0;
+  const std::size_t slash = initial.find_last_of(L'/');
+  if (slash == std::wstring::npos) {
+    setup.folder = name.initialFolder;
+    setup.name = initial;
+  } else {
+    setup.folder = slash == 0 ? std::wstring(L"/") : initial.substr(0, slash);
+    setup.name = initial.substr(slash + 1);
   }
-  if (!name.initialFolder.empty() && initial.find(L'/') == std::wstring::npos)
-    dialog.setDirectory(QString::fromStdWString(name.initialFolder));
-  if (!initial.empty()) dialog.selectFile(QString::fromStdWString(initial));
+  FileChooser dialog(ownerWidget(name.owner), std::move(setup));
   if (name.strip != nullptr) attachFileDialogStrip(dialog, *name.strip);
   const int result = dialog.exec();
   rethrowFileDialogStripError(dialog);
-  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  name.file = dialog.selectedFiles().front().toStdWString();
+  if (result != QDialog::Accepted || dialog.chosen().empty()) return false;
+  name.file = dialog.chosen();
   return true;
 }
 

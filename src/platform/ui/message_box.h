@@ -1,7 +1,9 @@
 #pragma once
 // Message boxes and the common open and save file dialogs in the shape of
 // Win32's MessageBoxW, GetOpenFileNameW and GetSaveFileNameW, shown as Qt
-// dialogs that run modally over their owner.
+// dialogs that run modally over their owner. The file dialogs list every
+// name a folder holds and give paths in the wide form that keeps the bytes
+// of names that are not UTF-8 (file_dialog.h).
 //
 // Test mode: with the offscreen display (QT_QPA_PLATFORM=offscreen) or after
 // setDialogTestMode(true), no box or dialog opens. Each takes the next

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QTimer>
 #include <QWidget>
@@ -542,6 +543,24 @@ bool clientToScreen(HWND window, POINT* point) {
   const QPoint origin = widget->mapToGlobal(QPoint(0, menuBarHeight(window)));
   point->x += device(origin.x(), scale);
   point->y += device(origin.y(), scale);
+  return true;
+}
+
+bool getWorkArea(POINT point, RECT* area) {
+  if (area == nullptr || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  // Screens place themselves in logical pixels; the point is in device ones.
+  const auto inDevice = [](const QScreen& screen, const QRect& r) {
+    const qreal scale = screen.devicePixelRatio();
+    return RECT{device(r.left(), scale), device(r.top(), scale), device(r.left() + r.width(), scale),
+                device(r.top() + r.height(), scale)};
+  };
+  const QScreen* found = QGuiApplication::primaryScreen();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const RECT whole = inDevice(*screen, screen->geometry());
+    if (point.x >= whole.left && point.x < whole.right && point.y >= whole.top && point.y < whole.bottom) found = screen;
+  }
+  if (found == nullptr) return false;
+  *area = inDevice(*found, found->availableGeometry());
   return true;
 }
 

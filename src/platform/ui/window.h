@@ -201,6 +201,9 @@ bool getClientRect(HWND window, RECT* rect);
 bool clientToScreen(HWND window, POINT* point);
 // The window's frame in screen pixels.
 bool getWindowRect(HWND window, RECT* rect);
+// The free area (without the desktop's panels) of the screen that holds
+// the point, or of the primary screen when none does, in screen pixels.
+bool getWorkArea(POINT point, RECT* area);
 bool screenToClient(HWND window, POINT* point);
 // Moves and sizes the window (frame corner, client size) and reports the
 // change to the procedure before it returns.

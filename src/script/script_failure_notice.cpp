@@ -1,0 +1,172 @@
+#include "script/script_failure_notice.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "edit/edit_service.h"
+#include "edit/neighbours.h"
+#include "edit/object.h"
+#include "edit/shown_frames.h"
+#include "effect/effect_base.h"
+#include "effect/script_effect.h"
+#include "platform/os/ui_thread.h"
+#include "plugin/output_service.h"
+#include "script/run_bounds.h"
+#include "script/script_instance.h"
+#include "system/notice.h"
+#include "system/text.h"
+#include "system/translate_service.h"
+
+namespace Plugin {
+
+std::optional<ScriptMessage> splitScriptMessage(const std::string& message) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 32; };
+  // The chunk name: up to the "]" that closes the first "[".
+  std::size_t pos = 0;
+  int depth = 0;
+  for (; pos < message.size(); ++pos) {
+    if (message[pos] == '[') {
+      ++depth;
+    } else if (message[pos] == ']') {
+      if (depth-- == 1) {
+        ++pos;
+        break;
+      }
+    }
+  }
+  if (pos >= message.size() || message[pos] != ':') return std::nullopt;
+  ++pos;
+  while (pos < message.size() && isBlank(message[pos])) ++pos;
+  const std::size_t numberStart = pos;
+  while (pos < message.size() && message[pos] != ':' && !isControl(message[pos])) ++pos;
+  std::size_t numberEnd = pos;
+  while (numberEnd > numberStart && isBlank(message[numberEnd - 1])) --numberEnd;
+  if (pos < message.size() && message[pos] == ':') ++pos;
+  while (pos < message.size() && static_cast<unsigned char>(message[pos]) > ' ') ++pos;
+  if (pos < message.size() && message[pos] == ' ') ++pos;
+  ScriptMessage split;
+  split.text = message.substr(pos);
+  int line = 0;
+  if (split.text.empty() || !System::parseInt(message.substr(numberStart, numberEnd - numberStart), line))
+    return std::nullopt;
+  split.line = line;
+  return split;
+}
+
+namespace {
+
+std::wstring message(const wchar_t* text) { return Translate::translate(Translate::Table::Message, text); }
+
+bool isTimeLimit(const std::string& failure) { return failure.find(kTimeLimitMessage) != std::string::npos; }
+
+// "Layer2 : name": the object as the timeline names it.
+std::wstring objectName(const Edit::Object& object) {
+  const Edit::EditService* edit = Edit::EditService::Get();
+  const std::wstring layer = edit != nullptr ? edit->getLayerName(object.layer) : std::to_wstring(object.layer + 1);
+  return layer + L" : " + object.effects.front()->getDisplayName();
+}
+
+// "Script : name" in the interface language: a built-in object's script
+// carries its effect's name.
+std::wstring scriptLine(const ScriptPluginInstance& run) {
+  return message(L"スクリプト") + L" : " +
+         Translate::translate(Translate::Table::Effect, run.scriptSource->name.c_str());
+}
+
+// "Line 1 : attempt to ...", or the whole message when it names no line.
+std::wstring errorLine(const std::string& failure) {
+  const std::optional<ScriptMessage> split = splitScriptMessage(failure);
+  if (!split) return System::toWide(failure);
+  return message(L"行") + L" " + std::to_wstring(split->line) + L" : " + System::toWide(split->text);
+}
+
+bool named(const std::shared_ptr<Edit::Object>& object) { return object != nullptr && !object->effects.empty(); }
+
+// The box's text: what failed, the object with its frames, the script and,
+// for an error, its line.
+std::wstring describe(const ScriptPluginInstance& run, const std::shared_ptr<Edit::Object>& object,
+                      const std::string& failure) {
+  const bool timeLimit = isTimeLimit(failure);
+  std::wstring text = message(timeLimit ? L"スクリプトの実行時間が制限を超えました" : L"スクリプトの実行でエラーが発生しました");
+  if (named(object)) text += L"\n" + objectName(*object) + L" [" + Edit::shownFrameRange(object->start, object->end) + L"]";
+  if (run.scriptSource != nullptr) text += L"\n" + scriptLine(run);
+  if (!timeLimit) text += L"\n" + errorLine(failure);
+  return text;
+}
+
+// The objects named since the project last changed, and whether a box is
+// up.
+struct Reported {
+  std::mutex mutex;
+  std::uint64_t changes = 0;
+  std::vector<std::weak_ptr<Edit::Object>> objects;
+  bool showing = false;
+};
+Reported& reported() {
+  static Reported state;
+  return state;
+}
+
+// Whether the object may be named now; it is then taken as named.
+bool takeTurn(const std::shared_ptr<Edit::Object>& object) {
+  Reported& r = reported();
+  const Edit::EditService* edit = Edit::EditService::Get();
+  const std::uint64_t changes = edit != nullptr ? edit->getChangeCount() : 0;
+  std::lock_guard lock(r.mutex);
+  if (changes != r.changes) {
+    r.objects.clear();
+    r.changes = changes;
+  }
+  std::erase_if(r.objects, [](const std::weak_ptr<Edit::Object>& o) { return o.expired(); });
+  const bool before = std::any_of(r.objects.begin(), r.objects.end(),
+                                  [&object](const std::weak_ptr<Edit::Object>& o) { return o.lock() == object; });
+  if (before || r.showing) return false;
+  r.objects.push_back(object);
+  r.showing = true;
+  return true;
+}
+
+// Held by the box's task: the next box may come once the task has run,
+// or was dropped unrun.
+struct BoxTurn {
+  BoxTurn() = default;
+  BoxTurn(const BoxTurn&) = delete;
+  BoxTurn& operator=(const BoxTurn&) = delete;
+  ~BoxTurn() {
+    std::lock_guard lock(reported().mutex);
+    reported().showing = false;
+  }
+};
+
+// During an export: a time limit stops it, an error is kept for its end.
+void reportToExport(OutputService& output, const ScriptPluginInstance& run, const std::shared_ptr<Edit::Object>& object,
+                    const std::string& failure) {
+  if (isTimeLimit(failure)) {
+    output.stopWithError(describe(run, object, failure));
+    return;
+  }
+  if (!named(object) || run.frameContext == nullptr) return;
+  std::wstring detail = run.scriptSource != nullptr ? scriptLine(run) + L"\n" : std::wstring();
+  detail += errorLine(failure);
+  output.noteMissingPart(object.get(), objectName(*object), detail, run.frameContext->frame);
+}
+
+}  // namespace
+
+void reportScriptFailure(const ScriptPluginInstance& run, const std::string& failure) {
+  const std::shared_ptr<Edit::Object> object =
+      run.frameContext != nullptr ? run.frameContext->currentObject : std::shared_ptr<Edit::Object>();
+  OutputService* output = OutputService::Get();
+  if (output != nullptr && output->isSaving()) return reportToExport(*output, run, object, failure);
+  if (object == nullptr || !takeTurn(object)) return;
+  Platform::UiThread::post([text = describe(run, object, failure), turn = std::make_shared<BoxTurn>()] {
+    if (Edit::PlayerServices* player = Edit::neighbours().player) player->stop(false);
+    System::Notice::showError(text);
+  });
+}
+
+}  // namespace Plugin
