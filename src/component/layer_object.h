@@ -158,7 +158,7 @@ class EditLayerObjectControl : public Edit::EditInstance,
   void paintObjects(Edit::Scene& scene, const Edit::LayerObjectList& list, std::int32_t layer);
   void paintObject(Edit::Scene& scene, Edit::Object& object, std::int32_t x1, std::int32_t x2, bool hidden);
   bool paintWaveform(Edit::Scene& scene, Edit::Object& object, std::int32_t x1, std::int32_t x2, bool nameHidden);
-  void paintFeedback(Edit::Scene& scene, std::int32_t layer);
+  void paintFeedback(std::int32_t layer);
   void paintTempoGrid(Edit::Scene& scene);
   void paintBand();
 

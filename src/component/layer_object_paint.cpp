@@ -157,7 +157,7 @@ void EditLayerObjectControl::paintRowBody(Edit::Scene& s, std::int32_t layer) {
   }
   fillRectangle(-1, 0, f(width + 1), 1, brush(Brushes::Border));
   paintObjects(s, list, layer);
-  paintFeedback(s, layer);
+  paintFeedback(layer);
   const std::int32_t a = v.left(s.currentFrame), b = v.left(s.currentFrame + 1);
   if (b >= 0 && a < width) {
     if (b - a < 2) {
@@ -322,7 +322,7 @@ bool EditLayerObjectControl::paintWaveform(Edit::Scene& s, Edit::Object& object,
   return nameHidden;
 }
 
-void EditLayerObjectControl::paintFeedback(Edit::Scene& s, std::int32_t layer) {
+void EditLayerObjectControl::paintFeedback(std::int32_t layer) {
   const TimelineView v = view();
   const std::int32_t height = v.layerHeight, width = fullRect.width;
   const auto span = [&](const Edit::Object& o, std::int32_t& h1, std::int32_t& h2) {

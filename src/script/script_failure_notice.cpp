@@ -98,12 +98,17 @@ std::wstring describe(const ScriptPluginInstance& run, const std::shared_ptr<Edi
   return text;
 }
 
-// The objects named since the project last changed, and whether a box is
-// up.
+// The objects named, each with the kind of its failure, and whether a box
+// is up. An object is named once for each kind while it lives: an edit does
+// not name it again, or typing in a failing block would raise a box at
+// every key. Another project brings other objects, which are named anew.
+struct Told {
+  std::weak_ptr<Edit::Object> object;
+  bool timeLimit = false;
+};
 struct Reported {
   std::mutex mutex;
-  std::uint64_t changes = 0;
-  std::vector<std::weak_ptr<Edit::Object>> objects;
+  std::vector<Told> objects;
   bool showing = false;
 };
 Reported& reported() {
@@ -111,21 +116,17 @@ Reported& reported() {
   return state;
 }
 
-// Whether the object may be named now; it is then taken as named.
-bool takeTurn(const std::shared_ptr<Edit::Object>& object) {
+// Whether the object's failure of that kind may be named now; it is then
+// taken as named.
+bool takeTurn(const std::shared_ptr<Edit::Object>& object, bool timeLimit) {
   Reported& r = reported();
-  const Edit::EditService* edit = Edit::EditService::Get();
-  const std::uint64_t changes = edit != nullptr ? edit->getChangeCount() : 0;
   std::lock_guard lock(r.mutex);
-  if (changes != r.changes) {
-    r.objects.clear();
-    r.changes = changes;
-  }
-  std::erase_if(r.objects, [](const std::weak_ptr<Edit::Object>& o) { return o.expired(); });
-  const bool before = std::any_of(r.objects.begin(), r.objects.end(),
-                                  [&object](const std::weak_ptr<Edit::Object>& o) { return o.lock() == object; });
+  std::erase_if(r.objects, [](const Told& told) { return told.object.expired(); });
+  const bool before = std::any_of(r.objects.begin(), r.objects.end(), [&](const Told& told) {
+    return told.timeLimit == timeLimit && told.object.lock() == object;
+  });
   if (before || r.showing) return false;
-  r.objects.push_back(object);
+  r.objects.push_back({object, timeLimit});
   r.showing = true;
   return true;
 }
@@ -162,7 +163,7 @@ void reportScriptFailure(const ScriptPluginInstance& run, const std::string& fai
       run.frameContext != nullptr ? run.frameContext->currentObject : std::shared_ptr<Edit::Object>();
   OutputService* output = OutputService::Get();
   if (output != nullptr && output->isSaving()) return reportToExport(*output, run, object, failure);
-  if (object == nullptr || !takeTurn(object)) return;
+  if (object == nullptr || !takeTurn(object, isTimeLimit(failure))) return;
   Platform::UiThread::post([text = describe(run, object, failure), turn = std::make_shared<BoxTurn>()] {
     if (Edit::PlayerServices* player = Edit::neighbours().player) player->stop(false);
     System::Notice::showError(text);

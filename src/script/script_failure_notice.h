@@ -8,9 +8,10 @@
 // the failure, naming the object; an error lets the export go on, and its
 // end notice names each object with the frames it is missing from and the
 // error. Otherwise playback stops and one box names the object (layer,
-// frames, script and, for an error, its line). An object is named once
-// until the project changes, and one box at a time is shown, so a failure
-// that repeats every frame does not repeat its box. A run outside a render
+// frames, script and, for an error, its line). An object is named once for
+// each kind of failure while it lives (an edit does not name it again;
+// another project's objects are named anew), and one box at a time is
+// shown, so a failure that repeats every frame does not repeat its box. A run outside a render
 // names no object: its log line serves.
 #include <cstdint>
 #include <optional>

@@ -447,8 +447,8 @@ std::size_t printedRuns() {
 }
 
 // A block that never ends meets the time limit at every frame it is drawn
-// on: one box names its object until the project changes, and an export
-// that meets it stops at that frame and says why.
+// on: one box names its object, not again after an edit of it, and an
+// export that meets it stops at that frame and says why.
 TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
   const fs::path out = folders_.install() / "out.avi";
   Platform::Ui::resetDialogScript();
@@ -487,14 +487,14 @@ TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
   EXPECT_TRUE(shown_.empty());
   ASSERT_EQ(afterFrames.size(), 1u);
   EXPECT_NE(afterFrames[0].find(named), std::wstring::npos) << System::toUtf8(afterFrames[0]);
-  EXPECT_EQ(afterEdit.size(), 2u) << "a changed project is told again";
+  EXPECT_EQ(afterEdit.size(), 1u) << "an edit does not name the same object again";
 
   EXPECT_TRUE(ended);
   EXPECT_EQ(result, Plugin::OutputService::Result::Failed);
   const std::vector<std::wstring> all = timeLimitBoxes();
-  ASSERT_EQ(all.size(), 3u);
-  EXPECT_EQ(all[2].find(L"ファイル出力に失敗しました\n" + out.wstring()), 0u) << System::toUtf8(all[2]);
-  EXPECT_NE(all[2].find(named), std::wstring::npos) << System::toUtf8(all[2]);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].find(L"ファイル出力に失敗しました\n" + out.wstring()), 0u) << System::toUtf8(all[1]);
+  EXPECT_NE(all[1].find(named), std::wstring::npos) << System::toUtf8(all[1]);
   ASSERT_GT(runsBefore, 0u);
   EXPECT_EQ(runsAfter, runsBefore + 1) << "the export stopped at its first frame";
 }
@@ -594,16 +594,17 @@ class ScriptErrorTest : public ProgramTest, public ::testing::WithParamInterface
 
 // A text whose code raises an error at every frame, in either library: one
 // box names the object with its frames, its script and the error's line,
-// until the project changes; an export goes on without it, and its end
-// says which object failed on which frames instead of only that the file
-// is complete.
+// not again after an edit of it (typing in a failing block would otherwise
+// raise a box at every key) but again for another project's object; an
+// export goes on without it, and its end says which object failed on which
+// frames instead of only that the file is complete.
 TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
   const fs::path out = folders_.install() / "out.avi";
   Platform::Ui::resetDialogScript();
   Platform::Ui::dialogScript().fileAnswers = {out.wstring()};
   App::Frame f = frame();
-  std::vector<std::wstring> afterFrames, afterEdit;
-  std::wstring named, missing, line;
+  std::vector<std::wstring> afterFrames, afterEdit, afterAnotherProject;
+  std::wstring named, missing, line, exportEnd;
   bool ended = false;
   Plugin::OutputService::Result result = Plugin::OutputService::Result::None;
   f.messageLoop = [&, loop = f.messageLoop] {
@@ -626,6 +627,15 @@ TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
     output.outputFile(0);
     ended = turnUntilTheExportEnds();
     result = output.getLastResult();
+    if (!Platform::Ui::dialogScript().boxes.empty()) exportEnd = Platform::Ui::dialogScript().boxes.back().text;
+
+    edit.resetProject();
+    const auto another = placeText(1, 0);
+    dynamic_cast<Effect::TextInput&>(*another->effects.at(0)).getResource()->script.plugin =
+        Plugin::ScriptService::Get()->findScriptPlugin(GetParam());
+    setText(*another, L"<?local t = nil; t.x = 1?>");
+    drawPreview(0);
+    afterAnotherProject = scriptErrorBoxes();
     ::Undo::UndoService::Get()->modified = false;
     loop();
   };
@@ -634,13 +644,12 @@ TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
   ASSERT_EQ(afterFrames.size(), 1u);
   EXPECT_NE(afterFrames[0].find(L"\n" + named + L" ["), std::wstring::npos) << System::toUtf8(afterFrames[0]);
   EXPECT_NE(afterFrames[0].find(L"\nスクリプト : テキスト\n" + line), std::wstring::npos) << System::toUtf8(afterFrames[0]);
-  EXPECT_EQ(afterEdit.size(), 2u) << "a changed project is told again";
+  EXPECT_EQ(afterEdit.size(), 1u) << "an edit does not name the same object again";
+  EXPECT_EQ(afterAnotherProject.size(), 2u) << "another project's object is named";
 
   EXPECT_TRUE(ended);
   EXPECT_EQ(result, Plugin::OutputService::Result::Completed) << "the file is written whole";
-  const auto& boxes = Platform::Ui::dialogScript().boxes;
-  ASSERT_FALSE(boxes.empty());
-  const std::wstring& end = boxes.back().text;
+  const std::wstring& end = exportEnd;
   EXPECT_EQ(end.find(L"ファイル出力が完了しました\n" + out.wstring() + L"\n\n"), 0u) << System::toUtf8(end);
   EXPECT_NE(end.find(L"\n" + named + L"    フレーム " + missing + L"\n    スクリプト : テキスト\n    " + line),
             std::wstring::npos)
