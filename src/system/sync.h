@@ -45,8 +45,9 @@ class Semaphore {
   bool exists() const { return handle_ != nullptr; }
   // Takes a place, waiting without time limit; nothing without a semaphore.
   void acquire();
-  // The same, but gives up when `cancel` is signalled first (false then).
-  bool acquire(const Event& cancel);
+  // The same, but gives up when `cancel` (or `alsoCancel`, when given) is
+  // signalled first (false then).
+  bool acquire(const Event& cancel, const Event* alsoCancel = nullptr);
   // Takes a place only when one is free now; true without a semaphore.
   bool tryAcquire();
   // Gives count places back; nothing without a semaphore.
