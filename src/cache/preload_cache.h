@@ -77,11 +77,7 @@ class PreLoadCache {
       }
     }
     if (queue && !pushLoad(key, loader, task)) return {};
-    if (!waitMilliseconds) {
-      if (!System::CodeBudget::waitUnlessInterrupted(task->done)) return {};
-    } else if (!task->done.waitFor(*waitMilliseconds)) {
-      return {};
-    }
+    if (!System::CodeBudget::waitUnlessInterrupted(task->done, waitMilliseconds)) return {};
     std::lock_guard lock(mutex_);
     return task->buffer;
   }

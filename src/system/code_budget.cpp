@@ -63,13 +63,12 @@ const Sync::Event* CodeBudget::interruption() {
   return &t_current->interruptionEvent();
 }
 
-bool CodeBudget::waitUnlessInterrupted(Sync::Event& event) {
+bool CodeBudget::waitUnlessInterrupted(Sync::Event& event, std::optional<std::uint32_t> milliseconds) {
   const Sync::Event* interrupted = interruption();
-  if (interrupted == nullptr) {
-    event.wait();
-    return true;
-  }
-  return event.waitEither(*interrupted);
+  if (interrupted != nullptr) return event.waitEither(*interrupted, milliseconds.value_or(Platform::INFINITE));
+  if (milliseconds) return event.waitFor(*milliseconds);
+  event.wait();
+  return true;
 }
 
 CodeBudgetScope::CodeBudgetScope(Join, bool interruptible)

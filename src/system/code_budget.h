@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace Sync {
 class Event;
@@ -45,10 +46,11 @@ class CodeBudget {
   // Interrupts every interruptible budget that is open now.
   static void interruptAll();
 
-  // Waits for the event; false when the work of the calling thread is
-  // interrupted first (at once when it was already). Work that cannot be
-  // interrupted waits for the event alone.
-  static bool waitUnlessInterrupted(Sync::Event& event);
+  // Waits for the event, at most the milliseconds when given; false when
+  // they pass or the work of the calling thread is interrupted first (at
+  // once when it was already). Work that cannot be interrupted waits for
+  // the event alone.
+  static bool waitUnlessInterrupted(Sync::Event& event, std::optional<std::uint32_t> milliseconds = std::nullopt);
   // What a wait of the calling thread's work also ends on: an event set once
   // the work is interrupted; null when it cannot be.
   static const Sync::Event* interruption();

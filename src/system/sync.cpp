@@ -26,9 +26,9 @@ bool Event::waitFor(std::uint32_t milliseconds) {
   return result == Platform::WAIT_OBJECT_0;
 }
 
-bool Event::waitEither(const Event& other) {
+bool Event::waitEither(const Event& other, std::uint32_t milliseconds) {
   const Platform::HANDLE handles[] = {handle_.get(), other.handle_.get()};
-  const std::uint32_t result = Platform::waitForMultipleObjects(2, handles, Platform::INFINITE);
+  const std::uint32_t result = Platform::waitForMultipleObjects(2, handles, milliseconds);
   if (result == Platform::WAIT_FAILED)
     throw System::makeLastErrorException("WaitForSingleObject", "Sync::Event::wait");
   return result == Platform::WAIT_OBJECT_0;

@@ -23,8 +23,9 @@ class Event {
   void wait();
   // Waits at most the milliseconds; true when the event was signalled.
   bool waitFor(std::uint32_t milliseconds);
-  // Waits until this event or `other` is signalled; true for this one.
-  bool waitEither(const Event& other);
+  // Waits until this event or `other` is signalled, at most the
+  // milliseconds when given; true for this one.
+  bool waitEither(const Event& other, std::uint32_t milliseconds = Platform::INFINITE);
   Platform::HANDLE getHandle() const { return handle_.get(); }
 
  private:
