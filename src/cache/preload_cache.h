@@ -13,6 +13,11 @@
 // the recency list. Only the memory they touch grows with the cache: once the
 // entries outgrow the processor's caches, a hit waits on a few more memory
 // reads.
+//
+// A render that an edit interrupts (system/code_budget.h) does not wait for
+// a load, nor for a place in the worker's queue: get returns empty at once,
+// and the load goes on without it, so that the render drawn again after the
+// edit finds its result cached, or still pending and waits for it then.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -21,6 +26,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "system/code_budget.h"
 #include "system/sync.h"
 #include "system/worker.h"
 
@@ -51,7 +57,8 @@ class PreLoadCache {
   // failed, or when the key is neither cached nor pending and no loader is
   // given: a get without loader waits only for a load someone started.
   // With a time limit, empty when the load has not finished by then (it
-  // goes on and its result is cached).
+  // goes on and its result is cached); the same for a render that gives
+  // way to an edit.
   BufferPtr get(View key, const Loader& loader, std::optional<std::uint32_t> waitMilliseconds = std::nullopt) {
     std::shared_ptr<LoadTask> task;
     bool queue = false;
@@ -69,12 +76,8 @@ class PreLoadCache {
         queue = true;
       }
     }
-    if (queue) pushLoad(key, loader, task);
-    if (!waitMilliseconds) {
-      task->done.wait();
-    } else if (!task->done.waitFor(*waitMilliseconds)) {
-      return {};
-    }
+    if (queue && !pushLoad(key, loader, task)) return {};
+    if (!System::CodeBudget::waitUnlessInterrupted(task->done, waitMilliseconds)) return {};
     std::lock_guard lock(mutex_);
     return task->buffer;
   }
@@ -271,8 +274,30 @@ class PreLoadCache {
     while (total_ > limit_ && back_ != nullptr) drop(back_);
   }
 
-  void pushLoad(View key, const Loader& loader, const std::shared_ptr<LoadTask>& task) {
-    worker_.pushTask(0, [this, key = Key::fromView(key), loader, task] { runLoad(key, loader, task); });
+  // False when a render gave way before the queue had room: the key is then
+  // no longer pending and its waiters return empty.
+  bool pushLoad(View key, const Loader& loader, const std::shared_ptr<LoadTask>& task) {
+    auto load = [this, key = Key::fromView(key), loader, task] { runLoad(key, loader, task); };
+    const Sync::Event* interruption = System::CodeBudget::interruption();
+    if (interruption == nullptr) {
+      worker_.pushTask(0, std::move(load));
+      return true;
+    }
+    if (worker_.pushTask(0, std::move(load), *interruption)) return true;
+    std::lock_guard lock(mutex_);
+    resolve(key, task);
+    return false;
+  }
+
+  // With the mutex held: ends the task's registration (only its own: with a
+  // tight budget the key may already be pending again for a newer load) and
+  // wakes its waiters.
+  void resolve(View key, const std::shared_ptr<LoadTask>& task) {
+    auto found = pending_.find(key);
+    if (found != pending_.end() && found->second == task) {
+      task->done.set();
+      pending_.erase(found);
+    }
   }
 
   void runLoad(const Key& key, const Loader& loader, const std::shared_ptr<LoadTask>& task) {
@@ -282,13 +307,7 @@ class PreLoadCache {
       // A failed load leaves the key uncached; the next request tries again.
     }
     std::lock_guard lock(mutex_);
-    auto found = pending_.find(key);
-    // Only this load's own registration: with a tight budget the key may
-    // already be pending again for a newer load.
-    if (found != pending_.end() && found->second == task) {
-      task->done.set();
-      pending_.erase(found);
-    }
+    resolve(key, task);
   }
 
   Worker::WorkerThread worker_;

@@ -245,10 +245,9 @@ void EditService::checkNotWriter(const char* place) const {
 
 void EditService::lockExclusive() {
   checkNotWriter("Edit::EditService::beginUpdate");
-  // A preview or playback frame whose scripts keep the data longer than an
-  // edit should wait is asked to let its code go; the frame is drawn again
-  // after the edit.
-  lock_.lock(kEditPatience, [] { System::CodeBudget::interruptInteractive(); });
+  // A render that keeps the data longer than an edit should wait is asked
+  // to give way; it is drawn again after the edit.
+  lock_.lock(kEditPatience, [] { System::CodeBudget::interruptAll(); });
   writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 

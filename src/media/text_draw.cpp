@@ -23,11 +23,13 @@ constexpr float kMaxSize = 1000.0f;
 
 Glyph::Color toColor(const System::RGBA& c) { return {c.r, c.g, c.b, c.a}; }
 
-std::atomic<std::int64_t> g_passTimeBound{
-    std::chrono::duration_cast<std::chrono::nanoseconds>(TextDraw::kDefaultPassTimeBound).count()};
-// Characters between two looks at the clock: a look costs what a few
-// hundred nanoseconds of layout do, a character some microseconds.
-constexpr std::uint32_t kCharactersPerClock = 64;
+std::atomic<std::size_t> g_characterBound{TextDraw::kDefaultCharacterBound};
+// Characters between two looks at whether the frame gives way.
+constexpr std::uint32_t kCharactersPerLook = 64;
+// A tag is looked for no further than this past its "<": a longer one is
+// text. Without it, many "<" that open no tag would each be matched against
+// the rest of the text.
+constexpr std::ptrdiff_t kMaxTagLength = 256;
 
 // The standard decimal conversion: a leading number, false when there is
 // none or it is out of range.
@@ -91,20 +93,18 @@ TextDraw::TextDraw(const wchar_t* text, std::wstring baseFontName, float size, f
       elapsed_(elapsed),
       baseSpeed_(charactersPerSecond),
       baseTextColor_(textColor),
-      baseSecondaryColor_(secondaryColor) {}
-
-std::chrono::nanoseconds TextDraw::setPassTimeBound(std::chrono::nanoseconds bound) {
-  return std::chrono::nanoseconds(g_passTimeBound.exchange(bound.count()));
+      baseSecondaryColor_(secondaryColor) {
+  stop_ = text_ + std::min<std::size_t>(textEnd_ - text_, g_characterBound.load());
 }
 
-bool TextDraw::outOfTime() {
-  if (++sinceClock_ < kCharactersPerClock) return false;
-  sinceClock_ = 0;
+std::size_t TextDraw::setCharacterBound(std::size_t characters) { return g_characterBound.exchange(characters); }
+
+bool TextDraw::givingWay() {
+  if (++sinceLook_ < kCharactersPerLook) return false;
+  sinceLook_ = 0;
   // An edit waiting for the frame stops the pass, as it stops the frame's
   // scripts: the frame is drawn again after the edit.
-  const bool givingWay = budget_ != nullptr && budget_->interrupted();
-  if (!givingWay && std::chrono::steady_clock::now() < deadline_) return false;
-  cut = cut || !givingWay;
+  if (budget_ == nullptr || !budget_->interrupted()) return false;
   if (measuring()) stop_ = cursor_;
   return true;
 }
@@ -155,9 +155,8 @@ void TextDraw::setColors(const System::RGBA& text, const System::RGBA& secondary
 
 void TextDraw::drawLines(GlyphTarget* target) {
   target_ = target;
-  deadline_ = std::chrono::steady_clock::now() + std::chrono::nanoseconds(g_passTimeBound.load());
   budget_ = System::CodeBudget::current();
-  sinceClock_ = kCharactersPerClock - 1;  // the first character looks
+  sinceLook_ = kCharactersPerLook - 1;  // the first character looks
   begin();
   for (;;) {
     startLine();
@@ -216,7 +215,11 @@ void TextDraw::endLine() {
 
 bool TextDraw::layoutLine() {
   for (;;) {
-    if (cursor_ == stop_ || outOfTime()) return false;
+    if (cursor_ >= stop_) {
+      cut = cut || (measuring() && cursor_ < textEnd_);
+      return false;
+    }
+    if (givingWay()) return false;
     std::uint32_t code = static_cast<std::uint32_t>(*cursor_);
     if (code == 0) return false;
     ++cursor_;
@@ -372,7 +375,8 @@ TextDraw::Tag TextDraw::parseTag() {
     default: return Tag::None;
   }
   std::wcmatch match;
-  if (!std::regex_search(cursor_, textEnd_, match, *expression, std::regex_constants::match_continuous))
+  const wchar_t* end = cursor_ + std::min(stop_ - cursor_, kMaxTagLength);
+  if (!std::regex_search(cursor_, end, match, *expression, std::regex_constants::match_continuous))
     return Tag::None;
   const auto group = [&match](int i) { return match[i].matched ? match[i].str() : std::wstring(); };
   const wchar_t letter = *cursor_;

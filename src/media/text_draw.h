@@ -6,11 +6,14 @@
 // own. One drawer runs a measuring pass (no target) and then a drawing pass
 // over the same text.
 //
-// Each pass is bounded in time: a text of millions of characters would hold
-// its frame, and every edit waiting for that frame, for a minute. A pass
-// that runs out of time stops where it is (the drawing pass never goes past
-// where the measuring pass stopped) and the drawer is marked cut.
-#include <chrono>
+// A text is laid out up to its first kDefaultCharacterBound characters
+// (tags included), which takes about a second: a text of millions would hold
+// its frame for minutes. A longer text is cut there and the drawer is marked
+// cut. The bound is a size, not a time, so that a frame shows the same on
+// any machine under any load. A pass of a render that gives way to an edit
+// stops at once (the drawing pass never goes past where the measuring pass
+// stopped); that frame is drawn again, and is no cut.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,11 +86,11 @@ class TextDraw {
            float lineSpacing, double elapsed, double charactersPerSecond, const System::RGBA& textColor,
            const System::RGBA& secondaryColor);
 
-  // The time one pass may take, unless set.
-  static constexpr std::chrono::milliseconds kDefaultPassTimeBound{1000};
-  // Sets the bound of the passes that start from now on (a test shortens
-  // it); returns the previous bound.
-  static std::chrono::nanoseconds setPassTimeBound(std::chrono::nanoseconds bound);
+  // The characters of a text that are laid out, unless set.
+  static constexpr std::size_t kDefaultCharacterBound = 100000;
+  // Sets the bound of the drawers made from now on (a test changes it);
+  // returns the previous bound.
+  static std::size_t setCharacterBound(std::size_t characters);
 
   // One pass: measuring without a target, drawing with one.
   void drawLines(GlyphTarget* target);
@@ -106,8 +109,8 @@ class TextDraw {
   float atlasWidth = 0.0f, atlasHeight = 0.0f;
   std::int32_t firstVisibleIndex = 0;
   bool passComplete = false;
-  // A pass stopped short of the text's end for its time (not for an edit
-  // that waits for the frame, which is then drawn again).
+  // The measuring pass stopped at the bound, short of the text's end (not
+  // for an edit that waits for the frame, which is then drawn again).
   bool cut = false;
 
   // Per-character mode: set before the drawing pass; one rectangle per drawn
@@ -126,7 +129,7 @@ class TextDraw {
   enum class Tag { None, Consumed, Clear };
 
   bool measuring() const { return target_ == nullptr; }
-  bool outOfTime();
+  bool givingWay();
   void begin();
   void setFont(const std::wstring& name, float size, float borderWidth, bool bold, bool italic, bool strikeOut);
   void setColors(const System::RGBA& text, const System::RGBA& secondary);
@@ -164,10 +167,9 @@ class TextDraw {
   double timePerCharacter_ = 0.0;
   std::int32_t characterIndex_ = 0, proportionalCount_ = 0, lineIndex_ = 0;
   const wchar_t* cursor_ = nullptr;
-  const wchar_t* stop_ = nullptr;  // where the measuring pass ran out of time
-  std::chrono::steady_clock::time_point deadline_;
+  const wchar_t* stop_ = nullptr;  // the bound, or where the measuring pass gave way
   std::shared_ptr<System::CodeBudget> budget_;  // of the frame being made, if any
-  std::uint32_t sinceClock_ = 0;
+  std::uint32_t sinceLook_ = 0;
   float x_ = 0, y_ = 0, z_ = 0;
   float lineHeight_ = 0, lineAscent_ = 0, lineShift_ = 0, lineLength_ = 0;
   std::vector<LineRecord> lines_;

@@ -41,34 +41,19 @@ void RenderAudioWorker::requestRenderingAudio(RenderTaskType type, std::int32_t 
 
 void RenderAudioWorker::renderAudioFrameTask(RenderTaskType type, std::int32_t frame, const AudioCallback& callback) {
   Media::AudioBuffer result;
-  {
-    Edit::ReadSection read = editService_->beginRead();
-    InsideRender inside(type != RenderTaskType::Other);
-    clearSceneKeys();
-    try {
-      renderScene(read.getScene(), frame, &result);
-    } catch (...) {
-      // Queued tasks point at the result: let them finish first.
-      objectThread_.flush();
-      throw;
-    }
-    objectThread_.flush();
-  }
-  callback(frame, result);
+  const bool rendered = renderLocked(
+      *editService_, objectThread_, [&](Edit::Scene& scene) { renderScene(scene, frame, &result); },
+      [&] {
+        return againAfterEdit(type, requestThread_, [this, type, frame, callback] {
+          renderAudioFrameTask(type, frame, callback);
+        });
+      });
+  if (rendered) callback(frame, result);
 }
 
 void RenderAudioWorker::pushLockedWalk(std::function<void()> walk) {
   requestThread_.pushTask(static_cast<std::int32_t>(RenderTaskType::Other), [this, walk = std::move(walk)] {
-    Edit::ReadSection read = editService_->beginRead();
-    InsideRender inside;
-    clearSceneKeys();
-    try {
-      walk();
-    } catch (...) {
-      objectThread_.flush();
-      throw;
-    }
-    objectThread_.flush();
+    renderLocked(*editService_, objectThread_, [&](Edit::Scene&) { walk(); }, [] { return true; });
   });
 }
 

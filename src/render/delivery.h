@@ -4,11 +4,16 @@
 // first (a walk that threw, a task that a stopped worker dropped). The
 // tasks of a render share it, so nobody is left waiting for a result that
 // will never come.
+//
+// What a render that an edit interrupted made is not its result, and never
+// reaches a cache: it is not delivered, and the render drawn again after
+// the edit delivers, or nothing is when the last holder lets go.
 #include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
 
+#include "system/code_budget.h"
 #include "system/log.h"
 
 namespace Render {
@@ -29,8 +34,11 @@ class Delivery {
   Delivery(const Delivery&) = delete;
   Delivery& operator=(const Delivery&) = delete;
 
-  // The first call wins; later ones do nothing.
+  // The first call wins; later ones do nothing. Called by the render's own
+  // tasks, which run with its budget: a result of an interrupted render is
+  // dropped and the call does not count.
   void deliver(std::shared_ptr<T> result) {
+    if (result && System::CodeBudget::currentInterrupted()) return;
     Callback callback = std::exchange(callback_, nullptr);
     if (callback) callback(std::move(result));
   }

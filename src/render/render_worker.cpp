@@ -100,10 +100,7 @@ namespace {
 thread_local int t_insideRender = 0;
 }  // namespace
 
-RenderWorkerBase::InsideRender::InsideRender(bool interactive)
-    : budget_(System::CodeBudgetScope::Join{}, interactive) {
-  ++t_insideRender;
-}
+RenderWorkerBase::InsideRender::InsideRender() : budget_(System::CodeBudgetScope::Join{}, true) { ++t_insideRender; }
 RenderWorkerBase::InsideRender::~InsideRender() { --t_insideRender; }
 bool RenderWorkerBase::isInsideRender() { return t_insideRender > 0; }
 
@@ -121,6 +118,40 @@ void RenderWorkerBase::pushBudgetedTask(Worker::WorkerThread& objectThread, Work
     System::CodeBudgetScope scope(budget);
     task();
   });
+}
+
+bool RenderWorkerBase::renderLocked(Edit::EditService& edit, Worker::WorkerThread& objectThread,
+                                    const std::function<void(Edit::Scene&)>& walk, const std::function<bool()>& again,
+                                    const std::function<void()>& drained) {
+  for (;;) {
+    Edit::ReadSection read = edit.beginRead();
+    InsideRender inside;
+    clearSceneKeys();
+    try {
+      walk(read.getScene());
+    } catch (...) {
+      // Queued tasks point at what the walk made: let them finish first.
+      objectThread.flush();
+      throw;
+    }
+    objectThread.flush();
+    if (drained) drained();
+    if (!inside.interrupted()) return true;
+    if (!again()) return false;
+    // Walked again once the edit has had the data: a reader waits while a
+    // writer does.
+  }
+}
+
+bool RenderWorkerBase::againAfterEdit(RenderTaskType type, Worker::WorkerThread& requestThread,
+                                      Worker::WorkerThread::Task requeue) {
+  switch (type) {
+    case RenderTaskType::Preview:
+      requestThread.pushTaskUnlessQueued(static_cast<std::int32_t>(type), std::move(requeue));
+      return false;
+    case RenderTaskType::Playback: return false;
+    default: return true;
+  }
 }
 
 // The video worker.
@@ -166,32 +197,20 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
   const auto started = std::chrono::steady_clock::now();
   auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
-  anchors_.clear();
-  {
-    Edit::ReadSection read = editService_->beginRead();
-    InsideRender inside(type != RenderTaskType::Other);
-    clearSceneKeys();
-    try {
-      renderScene(read.getScene(), frame, target.get(), cache.get(),
-                  type == RenderTaskType::Preview ? &anchors_ : nullptr, 0, INT_MAX, false);
-    } catch (...) {
-      // Queued tasks point at the target and cache: let them finish first.
-      objectThread_.flush();
-      throw;
-    }
-    objectThread_.flush();
-    direct3d_->context->flush();
-    // An edit stopped this preview's scripts: what was drawn is not the
-    // frame. It is drawn again after the edit, unless a newer preview is
-    // queued by then (queued now, while the edit still waits, so that one
-    // the edit asks for replaces it).
-    if (type == RenderTaskType::Preview && inside.interrupted()) {
-      requestThread_.pushTaskUnlessQueued(static_cast<std::int32_t>(type), [this, type, frame, callback] {
-        renderFrameTask(type, frame, callback);
-      });
-      return;
-    }
-  }
+  const bool rendered = renderLocked(
+      *editService_, objectThread_,
+      [&](Edit::Scene& scene) {
+        anchors_.clear();
+        renderScene(scene, frame, target.get(), cache.get(), type == RenderTaskType::Preview ? &anchors_ : nullptr, 0,
+                    INT_MAX, false);
+      },
+      [&] {
+        return againAfterEdit(type, requestThread_, [this, type, frame, callback] {
+          renderFrameTask(type, frame, callback);
+        });
+      },
+      [this] { direct3d_->context->flush(); });
+  if (!rendered) return;
   callback(frame, *target, anchors_);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   System::Log::verbose("Render::RenderVideoWorker::requestRenderingFrame", "rendered video frame [%d] %1.3lf ms",
@@ -226,7 +245,8 @@ bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Medi
     CameraScope cameraScope;
     ClippingState clipping;
     const std::int32_t last = std::min(scene.lastLayer, lastLayer);
-    for (std::int32_t i = 0; i <= last; ++i) {
+    // A walk that gives way to an edit stops: its frame is drawn again.
+    for (std::int32_t i = 0; i <= last && !isGivingWay(); ++i) {
       const auto object = findVisibleObjectAtFrame(scene, i, s.frame);
       if (!object) continue;
       Effect::EffectBase& first = *object->effects.front();
@@ -305,6 +325,7 @@ void RenderVideoWorker::queueControlObject(RenderObject& s, const std::shared_pt
 }
 
 void RenderVideoWorker::renderObjectTask(RenderObject& context) {
+  if (isGivingWay()) return;
   if (context.currentObject->clipping != 0) context.cameraObject.reset();
   for (const auto& object : *context.scopeObjects)
     for (const auto& effect : object->effects)
@@ -325,6 +346,7 @@ std::unique_ptr<Media::ResourceBuffer> RenderVideoWorker::takeKeptImage() { retu
 
 void RenderVideoWorker::controlTask(RenderObject& context) {
   keptImage_.reset();
+  if (isGivingWay()) return;
   Effect::EffectBase& control = *context.currentObject->effects.front();
   control.controlVideo(context);
   if (context.anchors != nullptr) {
@@ -483,16 +505,9 @@ void RenderVideoWorker::renderSceneImage(const std::shared_ptr<Edit::Scene>& sce
   // Elsewhere the edit data may be changing: the walk waits its turn on the
   // request thread and reads under the lock.
   requestThread_.pushTask(static_cast<std::int32_t>(RenderTaskType::Other), [this, scene, frame, done] {
-    Edit::ReadSection read = editService_->beginRead();
-    InsideRender inside;
-    clearSceneKeys();
-    try {
-      walkSceneImage(*scene, frame, done);
-    } catch (...) {
-      objectThread_.flush();
-      throw;
-    }
-    objectThread_.flush();
+    renderLocked(
+        *editService_, objectThread_, [&](Edit::Scene&) { walkSceneImage(*scene, frame, done); },
+        [] { return true; });
   });
 }
 

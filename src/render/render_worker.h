@@ -65,15 +65,14 @@ class RenderWorkerBase {
   // Marks the calling thread, for its life, as running a render that holds
   // the edit data for reading (a frame task or a task that took the lock).
   // The render's scripts share one time budget, carried to the object
-  // tasks it queues; the budget of an interactive render (a preview or
-  // playback frame) gives way to an edit that waits.
+  // tasks it queues; the budget gives way to an edit that waits.
   class InsideRender {
    public:
-    explicit InsideRender(bool interactive = false);
+    InsideRender();
     ~InsideRender();
     InsideRender(const InsideRender&) = delete;
     InsideRender& operator=(const InsideRender&) = delete;
-    // True when an edit interrupted the render's scripts.
+    // True when an edit interrupted the render.
     bool interrupted() const { return budget_.budget()->interrupted(); }
 
    private:
@@ -82,6 +81,9 @@ class RenderWorkerBase {
   // True inside such a task and on every object thread, whose tasks run
   // only while their request holds the edit data.
   static bool isInsideRender();
+  // True when the render going on on the calling thread was interrupted:
+  // nothing it makes from now on is of use.
+  static bool isGivingWay() { return System::CodeBudget::currentInterrupted(); }
 
   // Far more than projects nest their scenes, far less than the stack of a
   // render thread holds.
@@ -96,6 +98,24 @@ class RenderWorkerBase {
   static void markObjectThread(Worker::WorkerThread& objectThread);
   // Queues an object task that runs with the calling thread's script budget.
   static void pushBudgetedTask(Worker::WorkerThread& objectThread, Worker::WorkerThread::Task task);
+
+  // A render of its own, on the request thread: walk under the edit data
+  // held for reading and inside a budget of its own, then wait for the
+  // object thread (also when the walk throws) and call drained, if given,
+  // before the data is let go. An edit that interrupts the render gets the
+  // data, and what the render made is no result: again, called while the
+  // edit still waits, says whether to walk once more after the edit (true)
+  // or to give the render up (false). True when the render completed.
+  bool renderLocked(Edit::EditService& edit, Worker::WorkerThread& objectThread,
+                    const std::function<void(Edit::Scene&)>& walk, const std::function<bool()>& again,
+                    const std::function<void()>& drained = nullptr);
+  // What becomes of a request of the type whose render an edit interrupted:
+  // a request of its own (type 3) is drawn again after the edit (true); a
+  // preview is queued again unless a newer one waits (queued now, so that
+  // the preview the edit asks for replaces it); a playback frame is given
+  // up, since the edit stopped playback.
+  static bool againAfterEdit(RenderTaskType type, Worker::WorkerThread& requestThread,
+                             Worker::WorkerThread::Task requeue);
 
  private:
   struct KeyHash {

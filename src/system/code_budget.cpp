@@ -1,9 +1,10 @@
 #include "system/code_budget.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "system/sync.h"
 
 namespace System {
 
@@ -11,37 +12,67 @@ namespace {
 
 thread_local std::shared_ptr<CodeBudget> t_current;
 
-// The open budgets of interactive work.
+// The open budgets that can be interrupted.
 std::mutex g_openMutex;
-std::vector<CodeBudget*>& openInteractive() {
+std::vector<CodeBudget*>& openInterruptible() {
   static std::vector<CodeBudget*> open;
   return open;
 }
 
 }  // namespace
 
-CodeBudget::CodeBudget(bool interactive) : interactive_(interactive) {
-  if (!interactive_) return;
+CodeBudget::CodeBudget(bool interruptible) : interruptible_(interruptible) {
+  if (!interruptible_) return;
   std::lock_guard lock(g_openMutex);
-  openInteractive().push_back(this);
+  openInterruptible().push_back(this);
 }
 
 CodeBudget::~CodeBudget() {
-  if (!interactive_) return;
+  if (!interruptible_) return;
   std::lock_guard lock(g_openMutex);
-  auto& open = openInteractive();
+  auto& open = openInterruptible();
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+void CodeBudget::interrupt() {
+  interrupted_.store(true, std::memory_order_relaxed);
+  std::lock_guard lock(eventMutex_);
+  if (event_) event_->set();
+}
+
+const Sync::Event& CodeBudget::interruptionEvent() {
+  std::lock_guard lock(eventMutex_);
+  if (!event_) {
+    event_ = std::make_unique<Sync::Event>();
+    if (interrupted()) event_->set();
+  }
+  return *event_;
 }
 
 std::shared_ptr<CodeBudget> CodeBudget::current() { return t_current; }
 
-void CodeBudget::interruptInteractive() {
+bool CodeBudget::currentInterrupted() { return t_current && t_current->interrupted(); }
+
+void CodeBudget::interruptAll() {
   std::lock_guard lock(g_openMutex);
-  for (CodeBudget* budget : openInteractive()) budget->interrupt();
+  for (CodeBudget* budget : openInterruptible()) budget->interrupt();
 }
 
-CodeBudgetScope::CodeBudgetScope(Join, bool interactive)
-    : budget_(t_current ? t_current : std::make_shared<CodeBudget>(interactive)), saved_(t_current) {
+const Sync::Event* CodeBudget::interruption() {
+  if (!t_current || !t_current->isInterruptible()) return nullptr;
+  return &t_current->interruptionEvent();
+}
+
+bool CodeBudget::waitUnlessInterrupted(Sync::Event& event, std::optional<std::uint32_t> milliseconds) {
+  const Sync::Event* interrupted = interruption();
+  if (interrupted != nullptr) return event.waitEither(*interrupted, milliseconds.value_or(Platform::INFINITE));
+  if (milliseconds) return event.waitFor(*milliseconds);
+  event.wait();
+  return true;
+}
+
+CodeBudgetScope::CodeBudgetScope(Join, bool interruptible)
+    : budget_(t_current ? t_current : std::make_shared<CodeBudget>(interruptible)), saved_(t_current) {
   t_current = budget_;
 }
 

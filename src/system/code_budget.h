@@ -7,18 +7,26 @@
 // no longer than one allowance. The script engine decides the allowance and
 // spends from the budget; this file only carries it from thread to thread.
 //
-// The budget of interactive work (a preview or playback frame) can be
-// interrupted from any thread: an edit that waits for such a frame asks its
-// code to give way, and the frame then goes on without it.
+// The budget of a render (any work that holds the edit data for reading)
+// can be interrupted from any thread: an edit that waits for the render
+// asks it to give way. Its code then stops, its waits for media being
+// loaded end (waitUnlessInterrupted), and what it made is no result: the
+// render is drawn again after the edit.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+
+namespace Sync {
+class Event;
+}
 
 namespace System {
 
 class CodeBudget {
  public:
-  explicit CodeBudget(bool interactive = false);
+  explicit CodeBudget(bool interruptible = false);
   ~CodeBudget();
   CodeBudget(const CodeBudget&) = delete;
   CodeBudget& operator=(const CodeBudget&) = delete;
@@ -28,18 +36,34 @@ class CodeBudget {
   void spend(std::int64_t nanoseconds) { spent_.fetch_add(nanoseconds, std::memory_order_relaxed); }
 
   bool interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
-  void interrupt() { interrupted_.store(true, std::memory_order_relaxed); }
-  bool isInteractive() const { return interactive_; }
+  void interrupt();
+  bool isInterruptible() const { return interruptible_; }
 
   // The budget of the work going on on the calling thread; null when none.
   static std::shared_ptr<CodeBudget> current();
-  // Interrupts every budget of interactive work that is open now.
-  static void interruptInteractive();
+  // True when the work going on on the calling thread was interrupted.
+  static bool currentInterrupted();
+  // Interrupts every interruptible budget that is open now.
+  static void interruptAll();
+
+  // Waits for the event, at most the milliseconds when given; false when
+  // they pass or the work of the calling thread is interrupted first (at
+  // once when it was already). Work that cannot be interrupted waits for
+  // the event alone.
+  static bool waitUnlessInterrupted(Sync::Event& event, std::optional<std::uint32_t> milliseconds = std::nullopt);
+  // What a wait of the calling thread's work also ends on: an event set once
+  // the work is interrupted; null when it cannot be.
+  static const Sync::Event* interruption();
 
  private:
+  const Sync::Event& interruptionEvent();
+
   std::atomic<std::int64_t> spent_{0};
   std::atomic<bool> interrupted_{false};
-  const bool interactive_;
+  const bool interruptible_;
+  // Made by the first wait that needs it: most budgets are never waited on.
+  std::mutex eventMutex_;
+  std::unique_ptr<Sync::Event> event_;
 };
 
 // Makes a budget the calling thread's current one for its life, and puts
@@ -49,7 +73,7 @@ class CodeBudgetScope {
   struct Join {};
   // Joins the thread's current budget; opens a budget of its own when the
   // thread has none.
-  explicit CodeBudgetScope(Join, bool interactive = false);
+  explicit CodeBudgetScope(Join, bool interruptible = false);
   // Carries a budget to this thread (none: the thread runs without one).
   explicit CodeBudgetScope(std::shared_ptr<CodeBudget> budget);
   ~CodeBudgetScope();

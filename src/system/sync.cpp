@@ -26,9 +26,9 @@ bool Event::waitFor(std::uint32_t milliseconds) {
   return result == Platform::WAIT_OBJECT_0;
 }
 
-bool Event::waitEither(const Event& other) {
+bool Event::waitEither(const Event& other, std::uint32_t milliseconds) {
   const Platform::HANDLE handles[] = {handle_.get(), other.handle_.get()};
-  const std::uint32_t result = Platform::waitForMultipleObjects(2, handles, Platform::INFINITE);
+  const std::uint32_t result = Platform::waitForMultipleObjects(2, handles, milliseconds);
   if (result == Platform::WAIT_FAILED)
     throw System::makeLastErrorException("WaitForSingleObject", "Sync::Event::wait");
   return result == Platform::WAIT_OBJECT_0;
@@ -51,10 +51,12 @@ void Semaphore::acquire() {
     throw System::makeLastErrorException("WaitForSingleObject", "Sync::Semaphore::acquire");
 }
 
-bool Semaphore::acquire(const Event& cancel) {
+bool Semaphore::acquire(const Event& cancel, const Event* alsoCancel) {
   if (!handle_) return true;
-  const Platform::HANDLE handles[] = {handle_.get(), cancel.getHandle()};
-  const std::uint32_t result = Platform::waitForMultipleObjects(2, handles, Platform::INFINITE);
+  const Platform::HANDLE handles[] = {handle_.get(), cancel.getHandle(),
+                                      alsoCancel != nullptr ? alsoCancel->getHandle() : nullptr};
+  const std::uint32_t result =
+      Platform::waitForMultipleObjects(alsoCancel != nullptr ? 3 : 2, handles, Platform::INFINITE);
   if (result == Platform::WAIT_FAILED)
     throw System::makeLastErrorException("WaitForSingleObject", "Sync::Semaphore::acquire");
   return result == Platform::WAIT_OBJECT_0;

@@ -23,8 +23,9 @@ class Event {
   void wait();
   // Waits at most the milliseconds; true when the event was signalled.
   bool waitFor(std::uint32_t milliseconds);
-  // Waits until this event or `other` is signalled; true for this one.
-  bool waitEither(const Event& other);
+  // Waits until this event or `other` is signalled, at most the
+  // milliseconds when given; true for this one.
+  bool waitEither(const Event& other, std::uint32_t milliseconds = Platform::INFINITE);
   Platform::HANDLE getHandle() const { return handle_.get(); }
 
  private:
@@ -45,8 +46,9 @@ class Semaphore {
   bool exists() const { return handle_ != nullptr; }
   // Takes a place, waiting without time limit; nothing without a semaphore.
   void acquire();
-  // The same, but gives up when `cancel` is signalled first (false then).
-  bool acquire(const Event& cancel);
+  // The same, but gives up when `cancel` (or `alsoCancel`, when given) is
+  // signalled first (false then).
+  bool acquire(const Event& cancel, const Event* alsoCancel = nullptr);
   // Takes a place only when one is free now; true without a semaphore.
   bool tryAcquire();
   // Gives count places back; nothing without a semaphore.

@@ -35,12 +35,19 @@ void WorkerThread::throwIfOwnThread() const {
     throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
 }
 
-void WorkerThread::pushTask(std::int32_t key, Task task) {
-  if (!running_.load() || !task) return;
+void WorkerThread::pushTask(std::int32_t key, Task task) { push(key, std::move(task), nullptr); }
+
+bool WorkerThread::pushTask(std::int32_t key, Task task, const Sync::Event& cancel) {
+  return push(key, std::move(task), &cancel);
+}
+
+bool WorkerThread::push(std::int32_t key, Task task, const Sync::Event* cancel) {
+  if (!running_.load() || !task) return false;
   std::unique_lock lock(mutex_);
-  if (!takePlace(lock)) return;
-  if (!running_.load()) return;
+  if (!takePlace(lock, cancel)) return false;
+  if (!running_.load()) return false;
   enqueue(lock, key, std::move(task));
+  return true;
 }
 
 void WorkerThread::enqueue(std::unique_lock<std::mutex>& lock, std::int32_t key, Task task) {
@@ -69,7 +76,7 @@ bool WorkerThread::pushTaskUnlessQueued(std::int32_t key, Task task) {
   return true;
 }
 
-bool WorkerThread::takePlace(std::unique_lock<std::mutex>& lock) {
+bool WorkerThread::takePlace(std::unique_lock<std::mutex>& lock, const Sync::Event* cancel) {
   if (!bound_.exists()) return true;
   // First a place the worker freed and kept for the next push.
   const auto takeKept = [this] {
@@ -86,7 +93,7 @@ bool WorkerThread::takePlace(std::unique_lock<std::mutex>& lock) {
   // Really full: wait until the worker gives places back.
   ++blocked_;
   lock.unlock();
-  const bool placed = bound_.acquire(stopped_);
+  const bool placed = bound_.acquire(stopped_, cancel);
   lock.lock();
   --blocked_;
   return placed;

@@ -36,6 +36,9 @@ class WorkerThread {
   // Queues a task; a stopped worker discards it. With a bound, waits for a
   // free place first (and discards the task when the worker stops meanwhile).
   void pushTask(std::int32_t key, Task task);
+  // Like pushTask, but gives up waiting for a place when `cancel` is
+  // signalled (at once when it is already): true when the task was queued.
+  bool pushTask(std::int32_t key, Task task, const Sync::Event& cancel);
   // Like pushTask, unless a task with the key is queued already: true when
   // the task was queued.
   bool pushTaskUnlessQueued(std::int32_t key, Task task);
@@ -63,11 +66,12 @@ class WorkerThread {
     Task task;
   };
   void threadMain();
+  bool push(std::int32_t key, Task task, const Sync::Event* cancel);
   bool processTask();
   Entry popTask();
   // With the lock held: a free place of a bounded queue, waiting while it is
-  // full; false when the worker stopped meanwhile.
-  bool takePlace(std::unique_lock<std::mutex>& lock);
+  // full; false when the worker stopped or cancel was signalled meanwhile.
+  bool takePlace(std::unique_lock<std::mutex>& lock, const Sync::Event* cancel = nullptr);
   // Appends with the lock held, releases it and wakes the worker.
   void enqueue(std::unique_lock<std::mutex>& lock, std::int32_t key, Task task);
   void reportException(const char* text);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cache/cache_key.h"
+#include "system/code_budget.h"
 #include "support/test_support.h"
 
 namespace {
@@ -109,6 +110,42 @@ TEST(PreLoadCache, AGetWithATimeLimitGivesUpWhileTheLoadGoesOn) {
   auto got = within(later);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->value, 9);
+}
+
+// A render that gives way to an edit stops waiting for a load, and for a
+// place in a full queue, at once; the load it waited for goes on and is
+// cached, and a key it could not queue is no longer pending.
+TEST(PreLoadCache, ARenderThatGivesWayStopsWaitingWhileTheLoadGoesOn) {
+  TestCache cache(1);
+  cache.setLimit(1000);
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  auto slow = [&] {
+    gate.wait();
+    cache.store(key(4), std::make_shared<Blob>(Blob{4}), 10);
+  };
+  auto budget = std::make_shared<System::CodeBudget>(true);
+  auto waiting = std::async(std::launch::async, [&] {
+    System::CodeBudgetScope render(budget);
+    return cache.get(key(4), slow);
+  });
+  ASSERT_TRUE(TestSupport::eventually([&] { return cache.isPending(key(4)); }));
+  cache.preload(key(5), {});  // fills the one slot
+  auto queuing = std::async(std::launch::async, [&] {
+    System::CodeBudgetScope render(budget);
+    return cache.get(key(6), storing(cache, key(6), 6, 10));
+  });
+  EXPECT_EQ(waiting.wait_for(30ms), std::future_status::timeout);
+  EXPECT_EQ(queuing.wait_for(30ms), std::future_status::timeout);
+  System::CodeBudget::interruptAll();
+  EXPECT_EQ(within(waiting), nullptr);
+  EXPECT_EQ(within(queuing), nullptr);
+  EXPECT_FALSE(cache.isPending(key(6)));
+  release.set_value();
+  auto later = std::async(std::launch::async, [&] { return cache.get(key(4), {}); });
+  auto got = within(later);
+  ASSERT_TRUE(got) << "the load went on";
+  EXPECT_EQ(got->value, 4);
 }
 
 TEST(PreLoadCache, EvictsLeastRecentlyUsedAndOnlyAboveTheLimit) {

@@ -50,20 +50,26 @@ class CodeDropTest : private ScriptsFirst, public PreviewFixture {
       Ui::pressEscape(d);
     });
   }
-  // Shows the frame: the first block finds the libraries out of reach, and
-  // the second fails at its command.
+  // Shows the frame: each time it is drawn, the first block finds the
+  // libraries out of reach and the second fails at its command. How often
+  // that is depends on when the previews the drop asked for ran, so every
+  // frame asked for is let finish before the lines are read.
   void expectRestrictedRun() {
     // What the drop itself drew, and what its failing block posted, is done
-    // before the lines of one frame are counted.
+    // before the lines are counted.
     render().videoWorker.getRequestThread().flush();
     Platform::UiThread::dispatchPosted();
     log_.clear();
     EXPECT_TRUE(showFrame(0));
+    render().videoWorker.getRequestThread().flush();
     std::vector<std::string> said;
     for (const auto& entry : log_.ofType("SCRIPT")) said.push_back(entry.message);
-    ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[0], "true");
-    EXPECT_NE(said[1].find("attempt to index global 'os'"), std::string::npos) << said[1];
+    ASSERT_FALSE(said.empty());
+    ASSERT_EQ(said.size() % 2, 0u);
+    for (std::size_t i = 0; i < said.size(); i += 2) {
+      EXPECT_EQ(said[i], "true");
+      EXPECT_NE(said[i + 1].find("attempt to index global 'os'"), std::string::npos) << said[i + 1];
+    }
     EXPECT_FALSE(fs::exists(marker())) << "the dropped file ran its command";
   }
   bool showed(const std::wstring& text) const { return std::find(shown_.begin(), shown_.end(), text) != shown_.end(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -460,11 +461,11 @@ TEST_F(TextSceneTest, CharactersAlongThePathFollowItsPositionAndDirection) {
   EXPECT_FALSE(text.alongPath.enabled);
 }
 
-// The layout's time bound for a test.
-struct PassTimeBound {
-  explicit PassTimeBound(std::chrono::nanoseconds bound) : previous(Media::TextDraw::setPassTimeBound(bound)) {}
-  ~PassTimeBound() { Media::TextDraw::setPassTimeBound(previous); }
-  std::chrono::nanoseconds previous;
+// The layout's bound for a test.
+struct CharacterBound {
+  explicit CharacterBound(std::size_t bound) : previous(Media::TextDraw::setCharacterBound(bound)) {}
+  ~CharacterBound() { Media::TextDraw::setCharacterBound(previous); }
+  std::size_t previous;
 };
 
 // 4 MiB of short lines, seconds of layout.
@@ -474,35 +475,100 @@ std::wstring hugeText() {
   return lines;
 }
 
-// A text far longer than a frame may take to lay out (16 MiB of it takes
-// minutes) is cut where its time runs out: the frame, and every edit that
-// waits for it, end soon, the text's start is drawn, and the user is told
-// once, not on every frame.
-TEST_F(TextSceneTest, AHugeTextIsCutWhereItsLayoutTimeRunsOutAndToldOnce) {
-  const PassTimeBound bound(std::chrono::milliseconds(50));
-  // Short lines, centred: the frame shows the middle of what is laid out,
-  // which the drawing pass reaches long before its own time runs out.
-  auto& text = placeText(hugeText());
-  change([&] {
-    text.color.red = 255, text.color.green = 0, text.color.blue = 0;
-    text.alignment.value = 4;
-  });
-  log_.clear();
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_GT(inkOf(shown(0), 1, 0, 0, 1).count, 0);
-  EXPECT_GT(inkOf(shown(1), 1, 0, 0, 1).count, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+int toldTooLong(const TestSupport::LogCapture& log) {
   int told = 0;
-  for (const auto& entry : log_.ofType("ERROR"))
+  for (const auto& entry : log.ofType("ERROR"))
     told += entry.tag == "Dialog::showError" && entry.message.find("テキストが長すぎるため") != std::string::npos;
-  EXPECT_EQ(told, 1);
+  return told;
+}
+
+// Numbered lines of squares up to so many characters, in red.
+std::wstring numberedLines(std::size_t characters) {
+  std::wstring text = L"<#ff0000>";
+  for (int n = 0; text.size() < characters; ++n) text += std::wstring(290, kSquare[0]) + std::to_wstring(n) + L"\n";
+  return text;
+}
+
+// A text object of small squares that ends at the frame's centre
+// ("右寄せ[下]"): where its layout stopped shows.
+class TextEndTest : public TextSceneTest {
+ protected:
+  Frame endOf(const std::wstring& text) {
+    auto& object = placeText(text);
+    change([&] {
+      object.alignment.value = 8;
+      object.size.setValue(10, 0);
+    });
+    return shown(0);
+  }
+};
+
+// A text far longer than a frame may take to lay out (16 MiB of it takes
+// minutes) is cut at its bound: the frame shows exactly the text's start up
+// to the bound, and the user is told once, not on every frame. A "<" that
+// opens no tag is looked at briefly, however many there are.
+TEST_F(TextEndTest, AHugeTextIsCutAtItsBoundAndToldOnce) {
+  constexpr std::size_t kBound = 20000;
+  const CharacterBound bound(kBound);
+  const std::wstring text = numberedLines(std::size_t{4} << 20);
+  const Frame whole = endOf(text.substr(0, kBound));
+  EXPECT_GT(inkOf(whole, 1, 0, 0, 1).count, 0);
+  EXPECT_EQ(toldTooLong(log_), 0);
+  EXPECT_EQ(endOf(text).rgba, whole.rgba) << "cut where the bound is";
+  EXPECT_EQ(shown(1).rgba, whole.rgba);
+  EXPECT_EQ(toldTooLong(log_), 1);
+
+  log_.clear();
+  std::wstring opens;
+  while (opens.size() < kBound) opens += L"<@";
+  const auto started = std::chrono::steady_clock::now();
+  endOf(opens + L">" + text);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "each \"<\" looked far ahead";
+  EXPECT_EQ(toldTooLong(log_), 1);
+}
+
+// Busy threads, several for each core, for their life: the machine under
+// load.
+class BusyLoops {
+ public:
+  BusyLoops() {
+    for (unsigned i = 0; i < 4 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+      threads_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyLoops() {
+    stop_ = true;
+    for (auto& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// What a file output gets (a frame of its own) does not depend on how busy
+// the machine is: a text that takes its layout seconds under load is laid
+// out whole, as on an idle machine.
+TEST_F(TextEndTest, AnExportedTextIsTheSameOnABusyMachine) {
+  const std::wstring text = numberedLines(Media::TextDraw::kDefaultCharacterBound / 2);
+  const Frame idle = endOf(text);
+  Frame busy;
+  {
+    const BusyLoops loops;
+    busy = shown(0);
+  }
+  EXPECT_GT(inkOf(idle, 1, 0, 0, 1).count, 0);
+  EXPECT_EQ(busy.rgba, idle.rgba);
+  EXPECT_EQ(toldTooLong(log_), 0);
 }
 
 // An edit does not wait for a huge text's layout: the preview frame gives
 // way, as its scripts do, and is drawn again after the edit; giving way is
 // no cut text to tell of.
 TEST_F(TextSceneTest, AnEditStopsAHugeTextsLayoutAndItsFrameIsDrawnAgain) {
-  const PassTimeBound bound(std::chrono::seconds(60));
+  const CharacterBound bound(SIZE_MAX);
   auto& text = placeText(hugeText());
   log_.clear();
   struct Shown {
@@ -528,7 +594,7 @@ TEST_F(TextSceneTest, AnEditStopsAHugeTextsLayoutAndItsFrameIsDrawnAgain) {
       std::chrono::seconds(60)));
   std::lock_guard lock(shown->mutex);
   EXPECT_EQ(shown->lengths, std::vector<std::size_t>{2}) << "the frame that gave way is not shown";
-  for (const auto& entry : log_.ofType("ERROR")) EXPECT_EQ(entry.message.find("テキストが長すぎるため"), std::string::npos);
+  EXPECT_EQ(toldTooLong(log_), 0);
 }
 
 TEST_F(TextSceneTest, TheLengthFollowsTheTimeTheTextNeedsToAppear) {

@@ -405,7 +405,7 @@ TEST_P(BoundsTest, AnInterruptedBudgetStopsItsCode) {
     g_readings = 0;
     std::thread interrupter([] {
       TestSupport::eventually([] { return g_readings > 3; }, std::chrono::seconds(30));
-      System::CodeBudget::interruptInteractive();
+      System::CodeBudget::interruptAll();
     });
     const auto started = std::chrono::steady_clock::now();
     const std::string text = endsWithin([&] {

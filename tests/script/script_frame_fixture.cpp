@@ -21,6 +21,7 @@ constexpr Effect::BuiltinEffect row() {
 constexpr Effect::BuiltinEffect kEffects[] = {
     row<Effect::VideoOutput>(),   row<Effect::ScriptEdit>(), row<Effect::GroupControl>(),
     row<Effect::CameraControl>(), row<Effect::TextInput>(),   row<Effect::CameraLight>(),
+    row<Effect::SceneLoad>(),     row<Effect::ImageLoad>(),   row<Effect::MovieOutput>(),
     {nullptr, nullptr},
 };
 

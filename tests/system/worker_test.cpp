@@ -262,6 +262,32 @@ TEST(WorkerThread, StopReleasesProducersBlockedOnAFullQueue) {
   EXPECT_TRUE(recorder.get().empty());
 }
 
+// A producer that may give up (a render that gives way) waits for a place
+// only until its cancel event is set; with a place free it pushes even when
+// the event is set already.
+TEST(WorkerThread, APushGivesUpWaitingForAPlaceWhenCancelled) {
+  WorkerThread worker("Cancel");
+  worker.getSemaphore().setMax(1);
+  Gate gate;
+  gate.holdWorker(worker);
+  Recorder recorder;
+  Sync::Event cancel;
+  cancel.set();
+  EXPECT_TRUE(worker.pushTask(1, recorder.task(1), cancel)) << "a free place is taken";
+  EXPECT_FALSE(worker.pushTask(2, recorder.task(2), cancel));
+  cancel.reset();
+  std::atomic<int> pushed{-1};
+  std::thread producer([&] { pushed = worker.pushTask(3, recorder.task(3), cancel) ? 1 : 0; });
+  EXPECT_FALSE(eventually([&] { return pushed.load() != -1; }, 30ms));
+  cancel.set();
+  EXPECT_TRUE(eventually([&] { return pushed.load() == 0; }));
+  producer.join();
+  gate.open.set();
+  Deadline deadline(10s, "flush");
+  worker.flush();
+  EXPECT_EQ(recorder.get(), (std::vector<int>{1}));
+}
+
 TEST(WorkerThread, StopAndFlushFromTheWorkersOwnThreadAreRefused) {
   WorkerThread worker("Self");
   std::error_code stopError, flushError;

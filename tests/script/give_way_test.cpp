@@ -1,0 +1,227 @@
+// Every render gives way to an edit that waits for it: the code it runs
+// stops, its waits for pictures being decoded end, and it is drawn again
+// after the edit. What an interrupted render made is no frame: it reaches
+// neither its caller nor any cache.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "edit/scene.h"
+#include "effects/scene_model_inputs.h"
+#include "effects/simple_inputs.h"
+#include "media/image_buffer.h"
+#include "media/image_service.h"
+#include "plugin/neighbours.h"
+#include "script_frame_fixture.h"
+#include "system/event_service.h"
+#include "system/text.h"
+
+namespace ScriptTest {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+// The frames a request delivered: the RGBA bytes of their centres.
+struct Delivered {
+  std::mutex mutex;
+  std::vector<Rgba> centres;
+
+  void add(const Rgba& centre) {
+    std::lock_guard lock(mutex);
+    centres.push_back(centre);
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return centres.size();
+  }
+};
+
+constexpr std::uint32_t kRgba8 = 28;
+constexpr Rgba kWhite{255, 255, 255, 255};
+
+// One frame delivered, of the colour (within the rounding of a decoder's
+// colour conversion).
+void expectOneFrameOf(Delivered& delivered, const Rgba& colour) {
+  std::lock_guard lock(delivered.mutex);
+  ASSERT_EQ(delivered.centres.size(), 1u) << "the interrupted frame is not delivered";
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(delivered.centres[0][c], colour[c], 2) << "channel " << c;
+}
+
+class GiveWayTest : public ScriptFrameTest {
+ protected:
+  // Pictures are decoded by the imaging service.
+  static void SetUpTestSuite() {
+    System::acquire<Media::ImageService>();
+    ScriptFrameTest::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    ScriptFrameTest::TearDownTestSuite();
+    System::release<Media::ImageService>();
+  }
+
+  // A custom object whose first run never ends, until an edit stops it,
+  // and whose later runs draw a white 16 x 16 square. Its marker file says
+  // that it has run.
+  void startWithStubbornSquare() {
+    const std::string marker = this->marker().string();
+    start({{"stubborn.obj2", "local f = io.open('" + marker + "', 'r')\n"
+                             "if f then f:close() else io.open('" + marker + "', 'w'):close() while true do end end\n"
+                             "obj.load('plane', 16, 16, 0xffffff)\n"}});
+  }
+  fs::path marker() const { return dir_.path() / "ran"; }
+
+  // Asks for frame 0 as a file output asks for its frames.
+  static void requestOutputFrame(const std::shared_ptr<Delivered>& delivered) {
+    Plugin::neighbours().outputRender->requestFrame(
+        0, kRgba8, false, [delivered](std::shared_ptr<Media::ImageBuffer> image) {
+          const std::uint8_t* p = image->row(image->height / 2) + image->width / 2 * 4;
+          delivered->add({p[0], p[1], p[2], p[3]});
+        });
+  }
+  // Asks for frame 0 as the preview, the clipboard copy (type 3) or the
+  // player does.
+  void requestFrame(Render::RenderTaskType type, const std::shared_ptr<Delivered>& delivered) {
+    render().videoWorker.requestRenderingFrame(
+        type, 0, [this, delivered](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
+          const std::vector<float> all = pixels(*target.texture);
+          const auto centre = at(all, size_ / 2, size_ / 2);
+          Rgba bytes{};
+          for (int c = 0; c < 4; ++c) bytes[c] = static_cast<std::uint8_t>(std::lround(centre[c] * 255));
+          delivered->add(bytes);
+        });
+  }
+  // How long an edit of the root scene waits for the data.
+  static Clock::duration edit() {
+    const auto started = Clock::now();
+    Edit::UpdateSection section = ScriptFrameTest::edit().beginUpdate();
+    section.layersChanged = 1;
+    return Clock::now() - started;
+  }
+  // Waits for the request to deliver and for nothing more to be queued.
+  void settle(Delivered& delivered, std::chrono::seconds bound = std::chrono::seconds(60)) {
+    ASSERT_TRUE(TestSupport::eventually([&] { return delivered.count() > 0; }, bound));
+    render().videoWorker.getRequestThread().flush();
+  }
+
+  TestSupport::TempDir dir_;
+};
+
+// The edit comes while a frame runs code that never ends; giving way takes
+// the 250 ms the edit is patient and some, far less than the code's time
+// limit (10 s).
+constexpr auto kGivenWay = std::chrono::seconds(2);
+
+// A scene shown in another holds the looping object. The edit interrupts
+// the preview while the nested scene's code runs: the scene's frame of
+// that moment (without its square) reaches no cache, and the frame drawn
+// after the edit, like every later one, shows the scene whole.
+TEST_P(GiveWayTest, ANestedScenesInterruptedFrameIsNotCached) {
+  startWithStubbornSquare();
+  {
+    Edit::UpdateSection section = ScriptFrameTest::edit().beginUpdate();
+    section.layersChanged = 1;
+    Edit::Scene& inner = *ScriptFrameTest::edit().project.getOrCreateScene(1);
+    inner.clearAll();
+    inner.width = inner.height = size_;
+    inner.rate = 30, inner.scale = 1, inner.audioRate = 48000;
+    inner.createObject(L"stubborn", 0, 0, 99);
+    inner.updateLayers();
+    auto shown = section.getScene().createObject(Effect::SceneLoad::kName, 0, 0, 99);
+    auto& scene = dynamic_cast<Effect::SceneLoad&>(*shown->effects.at(0));
+    scene.scene.value = 1;
+    scene.position.setValue(0, 0);
+    scene.speed.setValue(100, 0);
+  }
+  auto preview = std::make_shared<Delivered>();
+  requestFrame(Render::RenderTaskType::Preview, preview);
+  ASSERT_TRUE(TestSupport::eventually([&] { return fs::exists(marker()); }, std::chrono::seconds(60)));
+  EXPECT_LT(edit(), kGivenWay);
+  settle(*preview);
+  expectOneFrameOf(*preview, kWhite);
+  const std::vector<float> later = renderFrame(0);
+  expectColor(at(later, size_ / 2, size_ / 2), {1, 1, 1, 1}, "a later frame");
+}
+
+// A frame that is not a preview (a file output's, a frame asked for, the
+// clipboard's copy) gives way as a preview does, and what it delivers is
+// the frame drawn after the edit, never the interrupted one.
+TEST_P(GiveWayTest, AFrameOfItsOwnGivesWayAndDeliversTheFrameDrawnAfterTheEdit) {
+  startWithStubbornSquare();
+  addObject(L"stubborn", 0);
+  struct Case {
+    const char* what;
+    std::function<void(const std::shared_ptr<Delivered>&)> request;
+  };
+  const Case cases[] = {
+      {"a file output's frame", &requestOutputFrame},
+      {"a frame of its own", [this](const auto& d) { requestFrame(Render::RenderTaskType::Other, d); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(marker());
+    auto delivered = std::make_shared<Delivered>();
+    c.request(delivered);
+    ASSERT_TRUE(TestSupport::eventually([&] { return fs::exists(marker()); }, std::chrono::seconds(60)));
+    EXPECT_LT(edit(), kGivenWay);
+    settle(*delivered);
+    expectOneFrameOf(*delivered, kWhite);
+  }
+  EXPECT_TRUE(log_.ofType("SCRIPT").empty()) << "giving way is no script error";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLibraries, GiveWayTest, ::testing::Values("lua", "luaJIT"));
+
+// Pictures run no code: one library will do.
+class PictureGiveWayTest : public GiveWayTest {};
+
+// Pictures that take seconds to decode: an edit made while a file output's
+// frame waits for them does not wait for the decoding, which goes on
+// meanwhile; the frame drawn after the edit shows every picture, the top
+// one (decoded last) included.
+TEST_P(PictureGiveWayTest, AnEditDoesNotWaitForPicturesToDecode) {
+  start({});
+  // Seven names of one 4000 x 4000 picture of noise, each decoded on its
+  // own (about a second of work each), and a green one on top.
+  const fs::path noise = dir_.path() / "noise.png";
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x336699:s=4000x4000,noise=alls=100:allf=t", "-frames:v",
+                          "1", "-pix_fmt", "rgb24", "-compression_level", "1", noise.string()});
+  const fs::path green = dir_.path() / "green.png";
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x00ff00:s=4000x4000", "-frames:v", "1", "-pix_fmt", "rgb24",
+                          green.string()});
+  constexpr int kNoisy = 7;
+  for (int i = 0; i <= kNoisy; ++i) {
+    fs::path path = green;
+    if (i < kNoisy) {
+      path = dir_.path() / ("noise" + std::to_string(i) + ".png");
+      fs::create_hard_link(noise, path);
+    }
+    auto object = addObject(Effect::ImageLoad::kName, i);
+    Edit::UpdateSection section = ScriptFrameTest::edit().beginUpdate();
+    dynamic_cast<Effect::ImageLoad&>(*object->effects.at(0)).file.path = path.wstring();
+  }
+  auto delivered = std::make_shared<Delivered>();
+  requestOutputFrame(delivered);
+  Cache::ImageCache::Store& images = Cache::CacheService::Get()->imageCache.cache();
+  const std::wstring first = (dir_.path() / "noise0.png").wstring();
+  ASSERT_TRUE(TestSupport::eventually([&] { return images.isPending({first, 0}); }, std::chrono::seconds(60)));
+  EXPECT_LT(edit(), kGivenWay);
+  settle(*delivered, std::chrono::seconds(180));
+  expectOneFrameOf(*delivered, {0, 255, 0, 255});
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultLanguage, PictureGiveWayTest, ::testing::Values("luaJIT"));
+
+}  // namespace
+}  // namespace ScriptTest
