@@ -11,7 +11,8 @@
 // project's first open, into memory the heap has not used yet (what a
 // user who opens it after start waits for), and its median open must stay
 // under 0.5 s, and the median grow no faster than the size (at most 15
-// times the small one); past any, the benchmark errs.
+// times the small one); past any, the benchmark still prints its figures
+// and then fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,6 +51,8 @@ constexpr double kLargeLimitSeconds = 0.5;
 constexpr double kGrowthLimit = 15.0;
 
 std::map<std::int64_t, double> g_median;  // seconds, by object count
+// What went past a limit, said after every figure is printed.
+std::vector<std::string> g_overLimit;
 
 // Layer, frames, group and every item of every effect, as text.
 std::string signature(const Edit::Object& object) {
@@ -227,9 +230,9 @@ void BM_OpenProject(benchmark::State& state) {
   const double growth = small == g_median.end() ? 0 : median / small->second;
   if (growth > 0) state.counters["x_small"] = growth;
   if (first > kLargeLimitSeconds || median > kLargeLimitSeconds || growth > kGrowthLimit) {
-    state.SkipWithError(("over the limit: first " + std::to_string(first * 1e3) + " ms, median " +
-                         std::to_string(median * 1e3) + " ms, " + std::to_string(growth) + " x the small project")
-                            .c_str());
+    g_overLimit.push_back(std::to_string(count) + " objects over the limit: first " + std::to_string(first * 1e3) +
+                          " ms, median " + std::to_string(median * 1e3) + " ms, " + std::to_string(growth) +
+                          " x the small project");
   }
 }
 BENCHMARK(BM_OpenProject)->Arg(kSmall)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -272,5 +275,9 @@ int main(int argc, char** argv) {
   }
   App::run(App::startupSteps(application.status()), frame);
   if (!generating && !openingFirst) benchmark::Shutdown();
+  for (const std::string& over : g_overLimit) {
+    std::fprintf(stderr, "%s\n", over.c_str());
+    status = 1;
+  }
   return status;
 }
