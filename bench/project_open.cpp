@@ -241,7 +241,7 @@ BENCHMARK(BM_OpenProject)->Arg(kSmall)->Arg(10000)->Iterations(5)->UseManualTime
 
 int main(int argc, char** argv) {
   // As the program does, first thing.
-  Platform::keepFreedMemory();
+  Platform::startWithHeapPolicy(argv);
   // bench_project_open --generate <folder> <objects>: writes the project.
   const bool generating = argc == 4 && std::string(argv[1]) == "--generate";
   // bench_project_open --open-first <project> <result>: opens it once and

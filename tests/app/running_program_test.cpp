@@ -1,15 +1,18 @@
-// Signals that reach the running program from outside: the reader of its
-// output that leaves (tavren2 2>&1 | head -1) and signals sent to it. The
-// real program is started and sent real signals.
+// The real program as the system runs it: started, sent real signals, its
+// memory read from outside. Signals reach it from outside: the reader of
+// its output that leaves (tavren2 2>&1 | head -1) and signals sent to it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -81,9 +84,15 @@ class RunningProgram {
     return "exited with " + std::to_string(WEXITSTATUS(status_));
   }
 
+  // A file of the process's own folder in /proc.
+  std::string procFile(const char* name) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   // True while the signal waits to be delivered to the process.
   bool pending(int signal) const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::istringstream status(procFile("status"));
     const unsigned long long bit = 1ull << (signal - 1);
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0) {
@@ -118,6 +127,42 @@ TEST(StraySignals, TheProgramOutlivesAReaderThatLeftAndSignalsSentToIt) {
     ASSERT_TRUE(program.running()) << program.howItEnded();
     EXPECT_FALSE(program.pending(signal)) << "not delivered within the bound";
   }
+}
+
+// "AnonHugePages" summed over a process's main heap, in KiB.
+long heapLargePagesKib(const std::string& smaps) {
+  std::istringstream maps(smaps);
+  long total = 0;
+  bool inHeap = false;
+  for (std::string line; std::getline(maps, line);) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
+        line.find(' ') > line.find('-')) {
+      inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
+    } else if (inHeap && line.rfind("AnonHugePages:", 0) == 0) {
+      total += std::strtol(line.c_str() + 14, nullptr, 10);
+    }
+  }
+  return total;
+}
+
+// Where the kernel gives pages of 2 MiB, the program's main heap, where
+// projects are read, is backed by them.
+TEST(HeapPolicy, TheProgramsHeapIsBackedByLargePages) {
+  std::ifstream modes("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string mode;
+  std::getline(modes, mode);
+  if (mode.find("[never]") != std::string::npos || mode.empty()) GTEST_SKIP() << "no large pages here";
+  TestSupport::TempDir home;
+  RunningProgram program(home.path());
+  ASSERT_GT(program.pid(), 0);
+  ASSERT_TRUE(program.readFirstLine(120s)) << program.howItEnded();
+  // The heap grows as the windows are made.
+  const auto end = std::chrono::steady_clock::now() + 120s;
+  long large = 0;
+  while (program.running() && (large = heapLargePagesKib(program.procFile("smaps"))) < 4096 &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_GE(large, 4096) << program.howItEnded();
 }
 
 }  // namespace
