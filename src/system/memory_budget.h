@@ -1,9 +1,9 @@
 #pragma once
 // The one budget of main memory that the program's large holdings are
 // bounded by, so that no file can take the machine's memory: decoded
-// pictures and movie frames take shares of it (media/memory_budget.h), and
-// reading a document, or building a project's objects from one, may take
-// at most as much again as it grows the heap.
+// pictures and movie frames take shares of it (media/memory_budget.h);
+// reading a document may grow the heap by the budget at most, and building
+// a project's objects from it by the budget again (edit/file_form.h).
 #include <cstdint>
 
 namespace System::MemoryBudget {

@@ -148,6 +148,9 @@ long heapLargePagesKib(const std::string& smaps) {
 // Where the kernel gives pages of 2 MiB, the program's main heap, where
 // projects are read, is backed by them.
 TEST(HeapPolicy, TheProgramsHeapIsBackedByLargePages) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the checkers bring a heap of their own";
+#endif
   std::ifstream modes("/sys/kernel/mm/transparent_hugepage/enabled");
   std::string mode;
   std::getline(modes, mode);
