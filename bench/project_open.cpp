@@ -237,8 +237,8 @@ void BM_OpenProject(benchmark::State& state) {
   if (growth > 0) state.counters["x_small"] = growth;
   if (first > kLargeLimitSeconds || median > kLargeLimitSeconds || growth > kGrowthLimit) {
     g_overLimit.push_back(std::to_string(count) + " objects over the limit: first " + std::to_string(first * 1e3) +
-                          " ms, median " + std::to_string(median * 1e3) + " ms, " + std::to_string(growth) +
-                          " x the small project");
+                          " ms, median " + std::to_string(median * 1e3) + " ms" +
+                          (growth > 0 ? ", " + std::to_string(growth) + " x the small project" : std::string()));
   }
 }
 BENCHMARK(BM_OpenProject)->Arg(kSmall)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
