@@ -11,7 +11,9 @@
 // project's first open, into memory the heap has not used yet (what a
 // user who opens it after start waits for), and its median open must stay
 // under 0.5 s, and the median grow no faster than the size (at most 15
-// times the small one); past any, the benchmark errs.
+// times the small one); past any, the benchmark still prints its figures
+// and then fails. A project of a million plain objects is saved and opened
+// once the same way, to show that the reader takes it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,6 +52,8 @@ constexpr double kLargeLimitSeconds = 0.5;
 constexpr double kGrowthLimit = 15.0;
 
 std::map<std::int64_t, double> g_median;  // seconds, by object count
+// What went past a limit, said after every figure is printed.
+std::vector<std::string> g_overLimit;
 
 // Layer, frames, group and every item of every effect, as text.
 std::string signature(const Edit::Object& object) {
@@ -70,11 +74,16 @@ void setItem(Effect::EffectBase& effect, const wchar_t* name, const std::string&
 }
 
 // Object i: layer i % 20, the (i / 20)-th object of its layer, 25 frames
-// long. Figures and texts in turn, every second one with a filter, every
-// fifth with three sections that move, runs of three in a group.
-void makeObject(Edit::Scene& scene, std::int32_t i, std::shared_ptr<Edit::Group>& group) {
+// long. Plain: a figure with its drawing, as the timeline makes one. Else
+// figures and texts in turn, every second one with a filter, every fifth
+// with three sections that move, runs of three in a group.
+void makeObject(Edit::Scene& scene, std::int32_t i, std::shared_ptr<Edit::Group>& group, bool plain) {
   const std::int32_t layer = i % kLayers;
   const std::int32_t start = i / kLayers * 30;
+  if (plain) {
+    scene.createObject(Name::kFigureLoad, layer, start, start + 24);
+    return;
+  }
   const bool text = i % 4 >= 2;
   const auto object = scene.createObject(text ? Name::kTextInput : Name::kFigureLoad, layer, start, start + 24);
   if (text) setItem(*object->effects[0], L"テキスト", "\"行1\\n行2 #" + std::to_string(i) + "\"");
@@ -111,7 +120,7 @@ fs::path projectPath(const fs::path& folder, std::int32_t count) {
 // Writes the project and its samples ("layer start", the signature, then
 // a record separator each). Run in a process of its own, so that the
 // opening process starts with the heap of a program just started.
-void generate(const fs::path& folder, std::int32_t count) {
+void generate(const fs::path& folder, std::int32_t count, bool plain) {
   Edit::EditService& edit = *Edit::EditService::Get();
   const fs::path path = projectPath(folder, count);
   std::ofstream samples(fs::path(path).replace_extension(".samples"), std::ios::binary);
@@ -119,7 +128,7 @@ void generate(const fs::path& folder, std::int32_t count) {
     Edit::UpdateSection section = edit.beginUpdate();
     section.layersChanged = true;
     std::shared_ptr<Edit::Group> group;
-    for (std::int32_t i = 0; i < count; ++i) makeObject(section.getScene(), i, group);
+    for (std::int32_t i = 0; i < count; ++i) makeObject(section.getScene(), i, group, plain);
     for (const std::int32_t i : {0, 1, 2, 3, 5, count / 2 + 3, count - 1}) {
       const std::int32_t start = i / kLayers * 30;
       const auto object = section.getScene().getLayerObjectList(i % kLayers).findObjectAtFrame(start);
@@ -130,9 +139,9 @@ void generate(const fs::path& folder, std::int32_t count) {
   if (!edit.saveProject(path.wstring(), true)) throw std::runtime_error("the project was not saved");
 }
 
-Generated generateApart(const fs::path& folder, std::int32_t count) {
+Generated generateApart(const fs::path& folder, std::int32_t count, bool plain = false) {
   const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --generate '" +
-                              folder.string() + "' " + std::to_string(count);
+                              folder.string() + "' " + std::to_string(count) + (plain ? " plain" : "");
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
   Generated made{projectPath(folder, count), count, {}, {}};
   made.bytes = TestSupport::readFile(made.path);
@@ -227,20 +236,46 @@ void BM_OpenProject(benchmark::State& state) {
   const double growth = small == g_median.end() ? 0 : median / small->second;
   if (growth > 0) state.counters["x_small"] = growth;
   if (first > kLargeLimitSeconds || median > kLargeLimitSeconds || growth > kGrowthLimit) {
-    state.SkipWithError(("over the limit: first " + std::to_string(first * 1e3) + " ms, median " +
-                         std::to_string(median * 1e3) + " ms, " + std::to_string(growth) + " x the small project")
-                            .c_str());
+    g_overLimit.push_back(std::to_string(count) + " objects over the limit: first " + std::to_string(first * 1e3) +
+                          " ms, median " + std::to_string(median * 1e3) + " ms" +
+                          (growth > 0 ? ", " + std::to_string(growth) + " x the small project" : std::string()));
   }
 }
 BENCHMARK(BM_OpenProject)->Arg(kSmall)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A million plain objects (3,000,002 sections), saved by the program and
+// opened once as the file menu opens them, checked as above: the seconds,
+// the file's size and what the opened project holds of the heap. Without
+// the memory for it (a quarter of this machine's, see the memory budget)
+// the open is refused, and the benchmark errs.
+void BM_OpenMillionObjects(benchmark::State& state) {
+  static TestSupport::TempDir folder;
+  const auto count = static_cast<std::int32_t>(state.range(0));
+  const Generated made = generateApart(folder.path(), count, true);
+  Edit::EditService& edit = *Edit::EditService::Get();
+  std::string fault;
+  for (auto _ : state) {
+    const std::uint64_t before = Platform::heapBytesInUse();
+    const double seconds = openProject(made.path);
+    state.SetIterationTime(std::max(seconds, 0.0));
+    state.counters["heap_MB"] = static_cast<double>(Platform::heapBytesInUse() - before) / (1 << 20);
+    fault = seconds < 0 ? "the project did not open" : checkOpened(made, folder.path() / "resaved.tvp2");
+    edit.resetProject();
+    runQueue();
+  }
+  state.counters["file_MB"] = static_cast<double>(made.bytes.size()) / (1 << 20);
+  if (!fault.empty()) state.SkipWithError(fault.c_str());
+}
+BENCHMARK(BM_OpenMillionObjects)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // As the program does, first thing.
-  Platform::keepFreedMemory();
-  // bench_project_open --generate <folder> <objects>: writes the project.
-  const bool generating = argc == 4 && std::string(argv[1]) == "--generate";
+  Platform::startWithHeapPolicy(argv);
+  // bench_project_open --generate <folder> <objects> [plain]: writes the
+  // project.
+  const bool generating = (argc == 4 || argc == 5) && std::string(argv[1]) == "--generate";
   // bench_project_open --open-first <project> <result>: opens it once and
   // writes the seconds taken (negative when it did not open).
   const bool openingFirst = argc == 4 && std::string(argv[1]) == "--open-first";
@@ -254,7 +289,7 @@ int main(int argc, char** argv) {
   App::Frame frame = App::programFrame(application.status());
   int status = 0;
   if (generating) {
-    frame.messageLoop = [&] { generate(argv[2], std::stoi(argv[3])); };
+    frame.messageLoop = [&] { generate(argv[2], std::stoi(argv[3]), argc == 5 && std::string(argv[4]) == "plain"); };
   } else if (openingFirst) {
     frame.messageLoop = [&] {
       // The windows are up and idle, as when a user picks the file.
@@ -272,5 +307,9 @@ int main(int argc, char** argv) {
   }
   App::run(App::startupSteps(application.status()), frame);
   if (!generating && !openingFirst) benchmark::Shutdown();
+  for (const std::string& over : g_overLimit) {
+    std::fprintf(stderr, "%s\n", over.c_str());
+    status = 1;
+  }
   return status;
 }

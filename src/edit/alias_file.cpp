@@ -153,8 +153,8 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
   std::vector<std::shared_ptr<Object>> placed;
   try {
     System::IniFile document;
-    document.sectionLimit = FileForm::kMaxFileSections;
     document.loadFile(path);
+    FileForm::BuildBound bound(document, "Edit::EditCommand::loadObjectAlias");
     if (isEffectAlias(path) || document.hasSection(kObjectSection)) {
       UpdateSection section = edit->beginUpdate();
       section.recordUndo();
@@ -178,8 +178,10 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
       for (std::int64_t n = 0;; ++n) {
         const std::string name = std::to_string(n);
         if (!document.hasSection(name)) break;
+        FileForm::BuildBound::count(document);
         LayerObjectManager::pushObjectAliasFileToObjectList(document, name, groups, list);
       }
+      bound.finish();
       if (overlapsWithin(list)) {
         throw System::makeException("Edit::EditCommand::loadObjectAlias", "invalid frame number list.");
       }
@@ -203,8 +205,8 @@ void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& 
   EnteredCode entered;
   try {
     System::IniFile document;
-    document.sectionLimit = FileForm::kMaxFileSections;
     document.loadFile(path);
+    const FileForm::BuildBound bound(document, "Edit::EditCommand::loadEffectAlias");
     UpdateSection section = edit->beginUpdate();
     section.recordUndo();
     section.target = object;

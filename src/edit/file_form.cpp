@@ -55,6 +55,34 @@ std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, con
   return frames;
 }
 
+namespace {
+thread_local BuildBound* t_bound = nullptr;
+}  // namespace
+
+BuildBound::BuildBound(const System::IniFile& document, const char* place)
+    : document_(document), place_(place), outer_(t_bound) {
+  document.checkReadWhole(place);
+  t_bound = this;
+}
+
+BuildBound::~BuildBound() { t_bound = outer_; }
+
+void BuildBound::count(const System::IniFile& document) {
+  BuildBound* bound = t_bound;
+  if (bound == nullptr || &bound->document_ != &document) return;
+  if (!bound->exceeded_ && bound->meter_.step()) bound->exceeded_ = true;
+  bound->check();
+}
+
+void BuildBound::check() const {
+  if (exceeded_) throw System::IniFile::makeTooLargeForMemory(place_, document_.getFileName());
+}
+
+void BuildBound::finish() {
+  if (!exceeded_ && meter_.exceeded()) exceeded_ = true;
+  check();
+}
+
 void loadEffectSections(Object& object, const System::IniFile& document, std::string_view base,
                         const Effect::EffectBase* anchor, const char* place) {
   const auto points = [&] { return static_cast<std::int32_t>(object.boundaries.size()) + 1; };
@@ -70,6 +98,7 @@ void loadEffectSections(Object& object, const System::IniFile& document, std::st
     Effect::EffectBase& effect = *object.effects[object.setEffectByDefine(define)];
     effect.loadIniSectionParameter(section);
     Object::setSectionNum(effect, points());
+    BuildBound::count(document);
     if (after != nullptr && effect.kind == Effect::kFilter) {
       object.insertEffectAfter(&effect, after);
       after = &effect;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "system/ini_file.h"
+#include "system/memory_budget.h"
 
 namespace System {
 class File;
@@ -33,10 +34,40 @@ std::int32_t checkSceneValue(const System::IniFile::SectionRef& section, const c
                              std::int32_t maximum, const char* place);
 constexpr std::int32_t kMaxImageSide = 16384;
 
-// The most sections a project or legacy object file is read with: each
-// object and effect takes kilobytes in memory, so a small file of a million
-// would take gigabytes. 100,000 objects of three effects fit.
-constexpr std::size_t kMaxFileSections = 400000;
+// Reading a project, alias or legacy object file is bounded by the memory
+// it needs, not by a count: the document by the memory budget as it is
+// read (System::IniFile::loadFile), and what is built from it by the budget
+// again, since each object and effect takes kilobytes and a small file of
+// a million would take gigabytes. A reader holds a BuildBound for its
+// document while it builds from it; every scene, layer, object and effect
+// made from the document counts, and past the budget count throws "ini
+// file too large." with the file. Bounds nest, one a thread, the innermost
+// for its own document.
+class BuildBound {
+ public:
+  // Throws checkReadWhole's refusal when the document was not read whole.
+  BuildBound(const System::IniFile& document, const char* place);
+  ~BuildBound();
+  BuildBound(const BuildBound&) = delete;
+  BuildBound& operator=(const BuildBound&) = delete;
+
+  // Counts a part made from the document, when a bound is held for it.
+  static void count(const System::IniFile& document);
+  // Throws when what was built has passed the budget: a reader that goes
+  // on past a faulty object must not go on past this.
+  void check() const;
+  // Measures what was built and throws past the budget: at the end of the
+  // building, so that the verdict does not hang on how much freed memory
+  // the building found to reuse between two counts.
+  void finish();
+
+ private:
+  const System::IniFile& document_;
+  const char* place_;
+  System::MemoryBudget::Meter meter_;
+  bool exceeded_ = false;
+  BuildBound* outer_;
+};
 
 // The frames of a "frame" value: at least two numbers ("not enough frame
 // number list."), the last not before the first ("invalid frame number

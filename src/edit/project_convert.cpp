@@ -92,6 +92,7 @@ void Object::loadEffectMtoFile(const System::IniFile& document, const std::strin
     Effect::EffectBase& effect = *effects[setEffectByDefine(define)];
     effect.loadMtoSectionParameter(effectSection);
     setSectionNum(effect, points());
+    FileForm::BuildBound::count(document);
   }
   if (k == 0) throw System::makeException(kPlace, "no effect defined.");
   for (const auto& effect : effects) setSectionNum(*effect, points());
@@ -147,11 +148,12 @@ std::string convertTrackValue(const std::string& legacy) {
 }
 
 void loadSceneFromMto(Scene& scene, const std::wstring& path) {
+  constexpr const char* kPlace = "Edit::ProjectConvert::loadSceneFromMto";
   System::IniFile document;
-  document.sectionLimit = FileForm::kMaxFileSections;
   document.loadFile(path, false, true);
+  FileForm::BuildBound bound(document, kPlace);
   if (!document.hasSection("montax")) {
-    throw System::makeException("Edit::ProjectConvert::loadSceneFromMto", "montax section not found");
+    throw System::makeException(kPlace, "montax section not found");
   }
   std::wstring file = path;
   System::FileName::expandVariable(file);
@@ -174,10 +176,13 @@ void loadSceneFromMto(Scene& scene, const std::wstring& path) {
         previous = std::move(object);
       }
     } catch (const std::exception&) {
-      // The exception has logged itself; the object is dropped.
+      // The exception has logged itself; the object is dropped, unless
+      // the whole file is too large to read.
+      bound.check();
       failed = true;
     }
   }
+  bound.finish();
   if (!scene.dropOverlappingObjects().empty()) failed = true;
   scene.updateLayers();
   if (failed) postError(L"一部のオブジェクトの読み込みに失敗しました");

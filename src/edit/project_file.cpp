@@ -397,13 +397,8 @@ void Project::writeProjectFile(System::File& file, bool unsaved) const {
 bool Project::loadProjectFile(const std::wstring& filePath) {
   constexpr const char* kPlace = "Edit::Project::loadProjectFile";
   System::IniFile document;
-  document.sectionLimit = FileForm::kMaxFileSections;
   document.loadFile(filePath);
-  // A value cut out would be missing from the next save.
-  if (const int line = document.getLongLine(); line != 0) {
-    throw System::makeFormattedException(kPlace, "ini file line too long.", L"file=%s(line %d)",
-                                         document.getFileName().c_str(), line);
-  }
+  FileForm::BuildBound bound(document, kPlace);
   checkProjectSections(document);
 
   const System::IniFile::SectionRef project = document.getSection("project");
@@ -431,6 +426,7 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
     const std::shared_ptr<Scene> scene = lookup.get(id);
     scene->loadIniSection(section);
     lookup.note(*scene);
+    FileForm::BuildBound::count(document);
   }
   for (std::int64_t k = 0;; ++k) {
     const std::string name = FileForm::indexedName("layer", k);
@@ -443,6 +439,7 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
                                                                   "Edit::Project::loadProjectFile");
     scene->extendLayer(index);
     scene->getLayerObjectList(index).layer->loadIniSection(section);
+    FileForm::BuildBound::count(document);
   }
 
   GroupNumberMap groups;
@@ -454,13 +451,17 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
       const std::int32_t id = section.findValue("scene").toInt(0);
       if (!validScene(name, id)) continue;
       const std::shared_ptr<Scene> scene = lookup.get(id);
+      FileForm::BuildBound::count(document);
       std::shared_ptr<Object> object = scene->loadObjectIniFile(document, name, groups);
       if (section.findValue("focus").toInt(0) != 0) scene->focusObject = std::move(object);
     } catch (const std::exception&) {
-      // The exception has logged itself; the object is dropped.
+      // The exception has logged itself; the object is dropped, unless
+      // the whole file is too large to read.
+      bound.check();
       failed = true;
     }
   }
+  bound.finish();
   for (const auto& entry : scenes) {
     Scene& scene = *entry.second;
     if (!scene.dropOverlappingObjects().empty()) failed = true;

@@ -3,28 +3,19 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/os/system_info.h"
 #include "system/event_service.h"
+#include "system/memory_budget.h"
 #include "system/translate_service.h"
 
 namespace Media::MemoryBudget {
 namespace {
 
-constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 // What a pixel of the working format takes.
 constexpr std::uint64_t kWorkingPixelBytes = 8;
 
 std::atomic<std::uint64_t> g_used{0};
-std::atomic<std::uint64_t> g_limit{0};  // 0: the default
 
-std::uint64_t defaultLimit() {
-  static const std::uint64_t limit = [] {
-    std::uint64_t kilobytes = 0;
-    if (!Platform::getPhysicallyInstalledSystemMemory(kilobytes)) kilobytes = std::uint64_t{16} << 20;
-    return std::max(kGiB, kilobytes * 1024 / 4);
-  }();
-  return limit;
-}
+std::uint64_t getLimit() { return System::MemoryBudget::getLimit(); }
 
 // Reserves bytes when they fit beside what is held.
 bool reserve(std::uint64_t bytes) {
@@ -58,13 +49,6 @@ Admission admitPicture(std::uint64_t width, std::uint64_t height, std::uint32_t 
   if (!admitted.picture) admitted.onTheWay.reset();
   return admitted;
 }
-
-std::uint64_t getLimit() {
-  const std::uint64_t set = g_limit.load(std::memory_order_relaxed);
-  return set != 0 ? set : defaultLimit();
-}
-
-void setLimit(std::uint64_t bytes) { g_limit.store(bytes, std::memory_order_relaxed); }
 
 std::uint64_t getUsed() { return g_used.load(std::memory_order_relaxed); }
 

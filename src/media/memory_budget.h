@@ -1,8 +1,9 @@
 #pragma once
-// One budget of main memory that decoded pictures and movie frames, and the
-// frames of nested scenes, draw from, so that large media cannot take the
-// program's memory between them: a 16000 x 16000 picture is a gigabyte
-// decoded and three more on its way to the screen.
+// Shares of the program's memory budget (system/memory_budget.h) that
+// decoded pictures and movie frames, and the frames of nested scenes, draw
+// from, so that large media cannot take the program's memory between them:
+// a 16000 x 16000 picture is a gigabyte decoded and three more on its way
+// to the screen.
 //
 // A picture is admitted only when what it takes on its way to the screen
 // fits in what is left of the budget: its decoded bytes, the decoder's own
@@ -34,10 +35,6 @@ struct Admission {
 // when its way to the screen does not fit (see above).
 Admission admitPicture(std::uint64_t width, std::uint64_t height, std::uint32_t bytesPerPixel);
 
-// The budget in bytes: a quarter of the installed memory, at least 1 GiB,
-// unless set. Setting 0 restores that.
-std::uint64_t getLimit();
-void setLimit(std::uint64_t bytes);
 // The bytes the living shares hold.
 std::uint64_t getUsed();
 

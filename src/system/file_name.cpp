@@ -36,17 +36,38 @@ std::wstring installFolder() {
   return fromNativePath(executable.substr(0, slash == 0 ? 1 : slash));
 }
 
+// Why a folder could not be made, in words: a level of its path that is
+// there but no folder (a file where the folder or one of its parents
+// should be), else what the system said.
+std::wstring whyNoFolder(const std::wstring& folder, std::uint32_t code) {
+  for (std::wstring level = folder; !level.empty() && level != L"/"; level = getDirectory(level)) {
+    if (!File::exists(level)) continue;
+    if (!File::isDirectory(level)) return level + L" is not a folder.";
+    break;
+  }
+  return toWide(getSystemMessage(hresultFromWin32(code)));
+}
+
+// The program cannot run without its data folders: one that cannot be made
+// ends start-up, and its box names the folder and why.
+void makeFolder(const std::wstring& folder) {
+  const std::uint32_t code = Platform::createDirectories(nativePath(folder));
+  if (code == Platform::ERROR_SUCCESS || code == Platform::ERROR_ALREADY_EXISTS) return;
+  throw makeFormattedException("System::FileName::initializeVariableList", "failed to create folder.", L"%s\n%s",
+                               folder.c_str(), whyNoFolder(folder, code).c_str());
+}
+
 std::shared_ptr<const Table> buildTable() {
   auto table = std::make_shared<Table>();
   const std::wstring install = installFolder();
   (*table)[L"%AppInstall%"] = install;
   std::wstring appData = install + L"/data";
   if (!File::isDirectory(appData)) appData = File::getSystemDirectory() + L"/tavren2";
-  File::createDirectory(appData);
+  makeFolder(appData);
   (*table)[L"%AppData%"] = appData;
   for (const wchar_t* name : kSubFolders) {
     const std::wstring folder = appData + L"/" + name;
-    File::createDirectory(folder);
+    makeFolder(folder);
     (*table)[std::wstring(L"%") + name + L"%"] = folder;
   }
   return table;

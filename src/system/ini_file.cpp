@@ -1,6 +1,7 @@
 #include "system/ini_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "system/file_name.h"
 #include "system/hash.h"
 #include "system/log.h"
+#include "system/memory_budget.h"
 #include "system/text.h"
 
 namespace System {
@@ -195,6 +197,25 @@ T convert(const IniFile::VALUE& value, Parse parse, const T* defaultValue, const
 }
 
 constexpr const char* kLoadTag = "System::IniFile::loadFile";
+
+std::wstring memoryNote(const std::wstring& file, int line) {
+  const auto megabytes = static_cast<unsigned long long>(MemoryBudget::getLimit() >> 20);
+  return line != 0 ? format(L"file=%s(line %d) needs more memory than the budget of %llu MB", file.c_str(), line,
+                            megabytes)
+                   : format(L"file=%s needs more memory than the budget of %llu MB", file.c_str(), megabytes);
+}
+
+// Why a file that could not be read whole is too large, or nothing when it
+// is missing or unreadable for another reason.
+std::wstring whyTooLarge(const std::wstring& file) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(nativePath(file), error);
+  if (error) return {};
+  if (size > IniFile::maxFileBytes())
+    return format(L"file=%s more than %llu bytes", file.c_str(),
+                  static_cast<unsigned long long>(IniFile::maxFileBytes()));
+  return size > MemoryBudget::getLimit() ? memoryNote(file, 0) : std::wstring();
+}
 
 }  // namespace
 
@@ -395,9 +416,28 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     clear();
   }
   longLine_ = 0;
+  tooLarge_.clear();
+  // The document takes more than its bytes: the heap's growth is measured
+  // from before they are read.
+  MemoryBudget::Meter meter;
   std::string bytes;
-  if (!readFileBytes(expanded, bytes, maxFileBytes())) return;
+  if (!readFileBytes(expanded, bytes, std::min(maxFileBytes(), MemoryBudget::getLimit()))) {
+    tooLarge_ = whyTooLarge(expanded);
+    if (!tooLarge_.empty()) Log::warnW(kLoadTag, L"ini file too large. %s", tooLarge_.c_str());
+    return;
+  }
 
+  // Only a file whose document could outgrow the budget is measured as it
+  // is read: a short line may be a section or key of its own, which takes
+  // up to some fifty times its bytes.
+  constexpr std::uint64_t kMostDocumentBytesPerFileByte = 128;
+  const bool measured = bytes.size() > MemoryBudget::getLimit() / kMostDocumentBytesPerFileByte;
+  // A document that outgrows the budget holds nothing of the file.
+  const auto outgrown = [&](int line) {
+    tooLarge_ = memoryNote(expanded, line);
+    Log::warnW(kLoadTag, L"ini file too large. %s", tooLarge_.c_str());
+    if (!asDefaults) clear();
+  };
   std::string_view rest(bytes);
   // A byte-order mark would otherwise spoil the first section header.
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
@@ -409,6 +449,7 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.empty() || line.front() == ';') continue;
+    if (measured && meter.step()) return outgrown(lineNumber);
     // Every copy of a value would cost as much again.
     if (line.size() > kMaxLineBytes) {
       Log::warnW(kLoadTag, L"ini file line too long. file=%s(line %d)", path.c_str(), lineNumber);
@@ -421,10 +462,6 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     }
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       current = &addSection(line.substr(1, line.size() - 2));
-      if (sectionLimit != 0 && sections_->sections.size() > sectionLimit) {
-        throw makeFormattedException(kLoadTag, "too many sections.", L"file=%s(line %d) at most %d sections",
-                                     expanded.c_str(), lineNumber, static_cast<int>(sectionLimit));
-      }
       continue;
     }
     const auto equals = line.find('=');
@@ -439,6 +476,7 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
       Log::warnW(kLoadTag, L"ini file parameter duplicate key? %s", value->describe(lineNumber).c_str());
     }
   }
+  if (measured && meter.exceeded()) return outgrown(0);
   Log::verboseW(kLoadTag, L"load ini file : %s (section=%d)", expanded.c_str(),
                 static_cast<int>(sections_->sections.size()));
 }
@@ -501,5 +539,18 @@ void IniFile::setMaxFileBytesForTesting(std::uint64_t bytes) {
 }
 
 void IniFile::limitToReadable(File& file) { file.limitText(maxFileBytes(), kMaxLineBytes); }
+
+void IniFile::checkReadWhole(const char* place) const {
+  if (!tooLarge_.empty()) throw makeFormattedException(place, "ini file too large.", L"%s", tooLarge_.c_str());
+  // A value cut out would be missing from the next save.
+  if (longLine_ != 0) {
+    throw makeFormattedException(place, "ini file line too long.", L"file=%s(line %d)", fileName_.c_str(),
+                                 longLine_);
+  }
+}
+
+Exception IniFile::makeTooLargeForMemory(const char* place, const std::wstring& file, int line) {
+  return makeFormattedException(place, "ini file too large.", L"%s", memoryNote(file, line).c_str());
+}
 
 }  // namespace System

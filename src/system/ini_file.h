@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "system/color.h"
+#include "system/exception.h"
 #include "system/file.h"
 
 namespace System {
@@ -116,13 +117,16 @@ class IniFile {
     static void writeKeyValue(File& file, std::string_view key, std::string_view text);
   };
 
-  // What loadFile reads: files of at most maxFileBytes() (kMaxFileBytes),
-  // lines of at most kMaxLineBytes. Writers of documents that are read
-  // back whole (projects, backups, the resume file, alias and ini files)
-  // bound their file to the same with limitToReadable, so that what is
-  // saved opens again: a save past either limit fails before its file
-  // replaces the previous one.
-  static constexpr std::uint64_t kMaxFileBytes = kWholeFileLimit;
+  // What loadFile reads: files of at most maxFileBytes() (kMaxFileBytes,
+  // what one read of a whole file takes), lines of at most kMaxLineBytes.
+  // Writers of documents that are read back whole (projects, backups, the
+  // resume file, alias and ini files) bound their file to the same with
+  // limitToReadable, so that what is saved opens again: a save past either
+  // limit fails before its file replaces the previous one, with the words
+  // a reader uses ("ini file too large.", "ini file line too long.").
+  // What a document may take in memory is bounded apart, by the memory
+  // budget (see loadFile).
+  static constexpr std::uint64_t kMaxFileBytes = 0xFFFFFFFFu;
   static constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
   static std::uint64_t maxFileBytes();
   // Lowers the file limit for a test of the round trip at the limit that
@@ -140,16 +144,23 @@ class IniFile {
   // asDefaults the document is cleared and takes the path as its file name;
   // with it, only missing sections and keys are added. ansi reads the file
   // in the ANSI code page. A missing or unreadable file loads nothing, nor
-  // does a file larger than maxFileBytes(). A line longer than
-  // kMaxLineBytes is not read: it is logged, and the first such line is
-  // kept for readers that must refuse a file with a value missing.
+  // does a file larger than maxFileBytes() or than the memory budget. A
+  // document whose reading grows the heap past the memory budget stops
+  // there and holds nothing. A line longer than kMaxLineBytes is not read.
+  // Each is logged, and kept for readers that must refuse a file they did
+  // not read whole (checkReadWhole).
   void loadFile(const std::wstring& path, bool asDefaults = false, bool ansi = false);
   // The first line the last load refused for its length; 0 when none.
   int getLongLine() const { return longLine_; }
-  // The most sections a load reads: a document that has more stops loading
-  // there and throws "too many sections." with the file, before it holds
-  // what a small file of a million sections would make. 0: no limit.
-  std::size_t sectionLimit = 0;
+  // Why the last load held nothing of a file that is there, as the note of
+  // "ini file too large."; empty when it was not too large.
+  const std::wstring& getTooLarge() const { return tooLarge_; }
+  // Throws "ini file too large." or "ini file line too long." with the
+  // file, at the place, when the last load did not read the whole file.
+  void checkReadWhole(const char* place) const;
+  // "ini file too large." for a file from which more was built than the
+  // memory budget allows.
+  static Exception makeTooLargeForMemory(const char* place, const std::wstring& file, int line = 0);
 
   bool hasSection(std::string_view name) const;
   // Section names in the order they were first read or added.
@@ -175,6 +186,7 @@ class IniFile {
   std::unique_ptr<Sections> sections_;
   std::wstring fileName_;
   int longLine_ = 0;
+  std::wstring tooLarge_;
   std::atomic<bool> modified_{false};
   mutable std::shared_mutex mutex_;
 };

@@ -15,7 +15,6 @@
 #include <regex>
 #include <tuple>
 
-#include "edit/file_form.h"
 #include "edit/file_fixture.h"
 #include "platform/os/command_line.h"
 #include "platform/os/file.h"
@@ -155,14 +154,9 @@ TEST_F(LifecycleTest, OpeningReplacesTheProjectAndTakesThePath) {
 
 TEST_F(LifecycleTest, AFailedReadTakesNoPathSoTheNextSaveCannotOverwriteTheFile) {
   // The box names the file and the reason.
-  // A million small objects would take gigabytes: the file is refused as it
-  // is read, one section past the limit.
-  std::string tooMany = "[scene.0]\r\nscene=0\r\n";
-  for (std::size_t n = 0; n < Edit::FileForm::kMaxFileSections; ++n) tooMany += "[" + std::to_string(n) + "]\r\n";
   const std::vector<std::tuple<const char*, std::string, std::wstring>> broken = {
       {"bad scene", "[scene.0]\r\nscene=0\r\n", L"ini file parameter undefined."},
       {"CR line ends", "[project]\rfile=x.tvp2\r[scene.0]\rscene=0\r", L"invalid project file."},
-      {"too many sections", tooMany, L"too many sections."},
   };
   for (const auto& [name, bytes, reason] : broken) {
     SCOPED_TRACE(name);

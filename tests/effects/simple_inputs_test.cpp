@@ -16,6 +16,7 @@
 #include "input_fixture.h"
 #include "media/audio_buffer.h"
 #include "media/memory_budget.h"
+#include "system/memory_budget.h"
 #include "system/text.h"
 #include "support/stand_in_effect.h"
 
@@ -243,8 +244,8 @@ TEST_F(SimpleInputsTest, AFileThatCannotBeUsedIsNamedWithWhy) {
 // what is left is missing, and the user is told once, not on every frame.
 TEST_F(SimpleInputsTest, APicturePastTheMemoryBudgetIsMissingAndToldOnce) {
   struct Budget {
-    explicit Budget(std::uint64_t bytes) { Media::MemoryBudget::setLimit(bytes); }
-    ~Budget() { Media::MemoryBudget::setLimit(0); }
+    explicit Budget(std::uint64_t bytes) { System::MemoryBudget::setLimit(bytes); }
+    ~Budget() { System::MemoryBudget::setLimit(0); }
   };
   const std::uint64_t used = Media::MemoryBudget::getUsed();
   // A 16 x 16 picture of 4 bytes a pixel: 1 KiB decoded, 4 KiB on the way.

@@ -13,8 +13,9 @@
 
 namespace {
 
-// "AnonHugePages" summed over the main heap's mappings, in KiB.
-long heapLargePagesKib() {
+// A field of /proc/self/smaps ("Rss", "AnonHugePages" ...) summed over the
+// main heap's mappings, in KiB.
+long heapKib(const std::string& field) {
   std::ifstream maps("/proc/self/smaps");
   long total = 0;
   bool inHeap = false;
@@ -22,58 +23,83 @@ long heapLargePagesKib() {
     if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
         line.find(' ') > line.find('-')) {
       inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
-    } else if (inHeap && line.rfind("AnonHugePages:", 0) == 0) {
-      total += std::strtol(line.c_str() + 14, nullptr, 10);
+    } else if (inHeap && line.rfind(field + ":", 0) == 0) {
+      total += std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
     }
   }
   return total;
 }
 
-bool kernelGivesAdvisedLargePages() {
-  std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string modes;
-  std::getline(file, modes);
-  return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+// The process's data as its limit counts it, in bytes.
+rlim_t dataBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmData:", 0) == 0) return static_cast<rlim_t>(std::strtol(line.c_str() + 7, nullptr, 10)) << 10;
+  return 0;
 }
 
-// A project read after start makes many small blocks on the main thread;
-// they land in pages of 2 MiB where the kernel has them.
-TEST(HeapPolicy, SmallBlocksOfTheMainThreadLandInLargePages) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the checkers bring a heap of their own";
-#endif
-  if (!kernelGivesAdvisedLargePages()) GTEST_SKIP() << "the kernel gives no large pages here";
+// Limits the process's data to what it has and 256 MB more, before or
+// after the heap policy is set, then takes blocks of 64 KB until none is
+// given; exits 0 when the heap then reaches the limit within 32 MB.
+[[noreturn]] void allocateUpToADataLimit(bool limitFirst) {
+  const auto limitData = [] {
+    const rlim_t bytes = dataBytes() + (rlim_t{256} << 20);
+    const rlimit limit{bytes, bytes};
+    if (::setrlimit(RLIMIT_DATA, &limit) != 0) std::_Exit(2);
+    return bytes;
+  };
+  const rlim_t limit = limitFirst ? limitData() : 0;
   Platform::keepFreedMemory();
-  Platform::keepFreedMemory();
-  const long before = heapLargePagesKib();
-  std::vector<std::unique_ptr<char[]>> blocks;
-  for (int i = 0; i < 64 * 1024; ++i) {
-    blocks.emplace_back(new char[480]);
-    std::memset(blocks.back().get(), i, 480);
+  const rlim_t bound = limitFirst ? limit : limitData();
+  void* last[64] = {};
+  for (int i = 0; i < 16 * 1024; ++i) {
+    void* block = std::malloc(64 * 1024);
+    if (block == nullptr) break;
+    last[i % 64] = block;
   }
-  EXPECT_GE(heapLargePagesKib() - before, 16 * 1024) << "30 MB of small blocks, most of them in large pages";
+  // Room to read the process's status.
+  for (void* block : last) std::free(block);
+  std::_Exit(dataBytes() + (rlim_t{32} << 20) >= bound ? 0 : 1);
 }
 
-// Limits the process's data to 256 MB, then asks for 64 MB in blocks the
-// heap gives; exits 0 when every block was given.
-[[noreturn]] void allocateUnderADataLimit() {
-  const rlim_t bytes = rlim_t{256} << 20;
-  const rlimit limit{bytes, bytes};
-  if (::setrlimit(RLIMIT_DATA, &limit) != 0) std::_Exit(2);
-  Platform::keepFreedMemory();
-  for (int i = 0; i < 1024; ++i)
-    if (std::malloc(64 * 1024) == nullptr) std::_Exit(1);
-  std::_Exit(0);
-}
-
-// A process limited in data keeps all of it: the heap takes no stretch
-// ahead that the limit would count. Run in a process of its own.
-TEST(HeapPolicyDeathTest, UnderADataLimitEveryBlockWithinItIsGiven) {
+// The heap grows by what it needs, so a process limited in data gets all of
+// it, whether the limit came before the heap policy or after it. Each case
+// in a process of its own.
+TEST(HeapPolicyDeathTest, UnderADataLimitTheHeapReachesTheLimit) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the checkers bring a heap of their own";
 #endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(allocateUnderADataLimit(), ::testing::ExitedWithCode(0), "");
+  for (const bool limitFirst : {true, false}) {
+    SCOPED_TRACE(limitFirst ? "limit first" : "limit later");
+    EXPECT_EXIT(allocateUpToADataLimit(limitFirst), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// Takes 200 MB in small blocks, writes them and frees them all; exits 0 when
+// the heap keeps no more of them resident than the freed memory it keeps.
+[[noreturn]] void useAndFree() {
+  Platform::keepFreedMemory();
+  const long before = heapKib("Rss");
+  constexpr std::size_t kBlocks = 50 * 1024;
+  std::vector<char*> blocks(kBlocks);
+  for (char*& block : blocks) {
+    block = static_cast<char*>(std::malloc(4096));
+    if (block == nullptr) std::_Exit(2);
+    std::memset(block, 1, 4096);
+  }
+  for (char* block : blocks) std::free(block);
+  std::_Exit(heapKib("Rss") - before <= (64 + 16) * 1024 ? 0 : 1);
+}
+
+// Freed memory beyond what the heap keeps for the next blocks goes back to
+// the system. In a process of its own.
+TEST(HeapPolicyDeathTest, FreedMemoryBeyondWhatIsKeptGoesBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the checkers bring a heap of their own";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(useAndFree(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -49,6 +49,44 @@ TEST(FolderVariables, WithoutDataFolderUsesTheUserDataFolder) {
   FileName::setInstallFolderForTesting(L"");
 }
 
+// Start-up cannot go on without its data folders: the error names the folder
+// and says why in words, not by a system code.
+TEST(FolderVariables, AFolderThatCannotBeMadeIsNamedWithTheReason) {
+  TestSupport::TempDir install, home;
+  std::ofstream(home / "file") << "x";
+  fs::create_directories(home / "other");
+  std::ofstream(home / "other" / "tavren2") << "x";
+  fs::create_directories(home / "share" / "tavren2");
+  std::ofstream(home / "share" / "tavren2" / "Log") << "x";
+  struct Case {
+    const char* what;
+    fs::path dataHome, folder, blocked;
+  };
+  const Case cases[] = {
+      {"under a file", home / "file" / "share", home / "file" / "share" / "tavren2", home / "file"},
+      {"a file in its place", home / "other", home / "other" / "tavren2", home / "other" / "tavren2"},
+      {"a file in a sub-folder's place", home / "share", home / "share" / "tavren2" / "Log",
+       home / "share" / "tavren2" / "Log"},
+  };
+  FileName::setInstallFolderForTesting(install.path().wstring());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSupport::ScopedEnv env("XDG_DATA_HOME", c.dataHome.string());
+    try {
+      FileName::initializeVariableList();
+      ADD_FAILURE() << "made";
+    } catch (const std::exception& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind("failed to create folder.\n\n[Note]\n" + c.folder.string() + "\n" + c.blocked.string() +
+                               " is not a folder.\n\n[Place]\n",
+                           0),
+                0u)
+          << text;
+    }
+  }
+  FileName::setInstallFolderForTesting(L"");
+}
+
 TEST(FolderVariables, OnlyALeadingKnownVariableExpandsEverywhereItOccurs) {
   TestSupport::FolderVariables folders;
   const std::wstring log = (folders.appData() / "Log").wstring();

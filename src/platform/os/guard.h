@@ -42,12 +42,13 @@ void ensureFaultStack();
 // empty string when none does.
 std::string moduleOfAddress(const void* address);
 
-// Signals that end the process by default but may come after their use
-// is over: a pipe whose reader left, a profiler tick still pending when the
-// profiler stopped. From the first call on, such a signal is caught by a
-// handler that does nothing (unlike an ignored signal, a handler is not
-// passed on to the programs the process starts). A handler set before is
-// kept.
+// Signals that end the process by default but may come at any time: a
+// pipe whose reader left, a profiler tick still pending when the profiler
+// stopped or sent from outside. From the first call on, such a signal is
+// caught by a handler that does nothing (unlike an ignored signal, a
+// handler is not passed on to the programs the process starts). A handler
+// set before is kept. The program absorbs both first thing in main; the
+// places that meet them call it too, for processes that do not.
 enum class StraySignal { BrokenPipe, ProfilerTick };
 void absorbStraySignal(StraySignal signal);
 

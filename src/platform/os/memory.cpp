@@ -1,43 +1,47 @@
 #include "platform/os/memory.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <mutex>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAVREN_SANITIZER_HEAP 1
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace Platform {
 
 namespace {
 
-constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+constexpr const char* kTunables = "GLIBC_TUNABLES";
+// The C library's own switch: every growth of its heaps advised for large
+// pages, in whole large pages.
+constexpr const char* kAdviseLargePages = "glibc.malloc.hugetlb=1";
+// Set while the program starts again: "=" and the tunables it had, or
+// nothing when it had none.
+constexpr const char* kStartedAgain = "TAVREN_HEAP_STARTED_AGAIN";
 
-// Grows the main heap by a stretch now, while nothing else is in it, and
-// advises what it gained for large pages. Only address space is taken:
-// pages are backed as they are touched.
-void reserveLargePageHeap() {
-  // Under a limit of data or address space, address space taken ahead
-  // would be memory the program could not have.
-  for (const int resource : {RLIMIT_DATA, RLIMIT_AS}) {
-    rlimit limit{};
-    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) return;
-  }
-  mallopt(M_TOP_PAD, static_cast<int>(kLargePageHeap));
-  const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  // More than the heap's free top holds, so that it must grow; called
-  // through pointers the compiler cannot see through, as it drops a
-  // block that is freed unused.
-  void* (*volatile allocate)(std::size_t) = std::malloc;
-  void (*volatile release)(void*) = std::free;
-  release(allocate(mallinfo2().keepcost + kLargePage));
-  const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  const std::uintptr_t from = (before + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t to = after & ~(kLargePage - 1);
-  // Without large pages (or without a heap that grows) nothing changes.
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+// Pages of 2 MiB go only to memory advised for them. Where every page may
+// be one, there is nothing to advise; where none may, nothing to gain.
+bool largePagesOnlyWhereAdvised() {
+  std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(file, modes);
+  return modes.find("[madvise]") != std::string::npos;
+}
+
+// The environment as the program found it, for the programs it starts.
+void restoreTunables(const char* before) {
+  if (before[0] == '=')
+    ::setenv(kTunables, before + 1, 1);
+  else
+    ::unsetenv(kTunables);
+  ::unsetenv(kStartedAgain);
 }
 
 }  // namespace
@@ -49,8 +53,48 @@ void keepFreedMemory() {
     // the library from moving the thresholds by itself.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    reserveLargePageHeap();
   });
+}
+
+void startWithHeapPolicy(char** argv) {
+  keepFreedMemory();
+#ifndef TAVREN_SANITIZER_HEAP
+  if (const char* before = std::getenv(kStartedAgain)) return restoreTunables(before);
+  const char* tunables = std::getenv(kTunables);
+  // A choice of the user's own stands.
+  if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.hugetlb") != nullptr) return;
+  if (argv == nullptr || argv[0] == nullptr || !largePagesOnlyWhereAdvised()) return;
+  const std::string before = tunables != nullptr ? std::string("=") + tunables : std::string();
+  const std::string with = tunables != nullptr && tunables[0] != '\0'
+                               ? std::string(tunables) + ":" + kAdviseLargePages
+                               : std::string(kAdviseLargePages);
+  ::setenv(kStartedAgain, before.c_str(), 1);
+  ::setenv(kTunables, with.c_str(), 1);
+  ::execv("/proc/self/exe", argv);
+  // Not started again: it runs on as it is.
+  restoreTunables(before.c_str());
+#else
+  (void)argv;
+#endif
+}
+
+std::uint64_t heapBytesInUse() {
+#ifdef TAVREN_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+std::uint64_t heapReach() {
+#ifdef TAVREN_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  // The C library keeps the end it last set; asking for it makes no call
+  // of the system.
+  return reinterpret_cast<std::uintptr_t>(::sbrk(0));
+#endif
 }
 
 }  // namespace Platform

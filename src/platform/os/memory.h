@@ -3,26 +3,38 @@
 // the time (frames, audio blocks, whole files, documents). By default the
 // C library hands such blocks back to the kernel as soon as they are freed,
 // so the next block of the same size faults every page in again, which costs
-// more than the work done in it. Start-up keeps freed memory in the process.
+// more than the work done in it. Start-up keeps freed memory in the process,
+// up to a bound: more than that goes back to the kernel.
 //
 // Memory touched for the first time is dear too: on a virtual machine every
 // fault of a 4 KiB page leaves the guest, and opening a large project
-// touches some 150 MB. The heap of the main thread, where projects are read
-// and their objects made, is therefore reserved ahead in one stretch that
-// the kernel may back with 2 MiB pages, one fault where 512 were.
-#include <cstddef>
+// touches some 150 MB. Where the kernel gives pages of 2 MiB only to memory
+// advised for them, the program therefore starts itself again at once with
+// the C library told to advise every stretch its heap grows by: one fault
+// where 512 were. The heap still grows only by what it needs.
+#include <cstdint>
 
 namespace Platform {
 
-// The main heap's stretch backed by large pages where the kernel allows it.
-inline constexpr std::size_t kLargePageHeap = std::size_t{512} << 20;
-
-// Blocks up to 32 MB come from the heap. The main heap grows in stretches
-// of kLargePageHeap, the first of them advised for large pages, and keeps
-// that much freed memory (a thread's heap 64 MB) for the next blocks,
-// unless the process's data or address space is limited. Safe
-// to call more than once and from any thread; best called first thing in
-// main.
+// Blocks up to 32 MB come from the heap; the heap keeps up to 64 MB of
+// freed memory for the next blocks and gives more back. Safe to call more
+// than once and from any thread.
 void keepFreedMemory();
+
+// keepFreedMemory, and the large pages above: called first thing in main
+// with main's arguments, it may start the program again with the same
+// arguments and returns only in the process that runs on, whose own
+// children get the environment as it was. Without large pages to be had
+// (or under a sanitizer's heap) it only keeps freed memory.
+void startWithHeapPolicy(char** argv);
+
+// The bytes the process's heaps hold in blocks now, of every thread. Costs
+// microseconds: it walks the heaps' free lists.
+std::uint64_t heapBytesInUse();
+// A figure that grows with the heap and costs next to nothing, to tell
+// when heapBytesInUse is worth asking: the end of the main heap (or, under
+// a sanitizer's heap, the bytes it holds). Blocks that reuse freed memory,
+// blocks of other threads and blocks past 32 MB do not move it.
+std::uint64_t heapReach();
 
 }  // namespace Platform
