@@ -1,10 +1,10 @@
 // The blur at full-HD sizes.
 //
-// BM_BlurComposition is the standard composition: 8 layers of a 1920 x 1080
-// picture with detail and translucency, each with "ぼかし" at range 9 (the
-// two box passes per axis then match a Gaussian of sigma 4.1) after its
-// input, drawn with the plain blend ("通常", premultiplied over), 120
-// frames rendered by the video worker from a scene of the edit model.
+// BM_BlurComposition is the standard composition: 8 layers of distinct
+// 1920 x 1080 pictures with detail and translucency, each with "ぼかし" at
+// range 9 (the two box passes per axis then match a Gaussian of sigma 4.1)
+// after its input, drawn with the plain blend ("通常", premultiplied over),
+// 120 frames rendered by the video worker from a scene of the edit model.
 // "frames_per_s" is the measured rate. The first frame is read back and
 // checked against the CPU reference before the timing.
 //
@@ -44,19 +44,18 @@ std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 struct Composition {
   Composition() {
     worker.emplace();
-    picture = FrameCheck::detailPicture(kWidth, kHeight);
     Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
     section.layersChanged = 1;
-    kStandardComposition.place(section.getScene(), picture, kFrames);
+    pictures.place(section.getScene(), kFrames);
   }
 
   void render(std::int32_t frame) { renderFrame(*worker, frame); }
-  bool check(benchmark::State& state) { return kStandardComposition.check(state, *renderFrameImage(*worker, 0)); }
+  bool check(benchmark::State& state) { return pictures.check(state, *renderFrameImage(*worker, 0)); }
 
   // First: the members below need the services.
   EditSetup setup{&effects};
   std::optional<Render::RenderVideoWorker> worker;
-  std::shared_ptr<Media::ResourceBuffer> picture;
+  LayerPictures pictures{kStandardComposition};
 };
 
 Composition& composition() {

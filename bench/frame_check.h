@@ -1,12 +1,14 @@
 #pragma once
 // The frame checks of the render benchmarks: a rendered frame is read back
-// once, outside the timing, and a handful of its pixels are compared with
-// values computed here on the CPU in double precision, independently of
-// the render path, so that an empty or wrong frame fails the benchmark
-// instead of looking fast. Also the picture with detail and translucency
-// that the composition benchmarks draw, and the references of the passes
-// they run: the blur's two box passes per axis, the premultiplied over and
-// the BT.709 decoding of YUV bytes.
+// outside the timing and compared with values computed here on the CPU,
+// independently of the render path, so that an empty or wrong frame fails
+// the benchmark instead of looking fast. A composition's frame, ours or a
+// peer's, passes the one check of composition.h over all its pixels; ours
+// is also held to the working format's precision at a handful of pixels.
+// Also the picture with detail and translucency that the single passes
+// draw, and the references of the passes they run: the blur's two box
+// passes per axis, the premultiplied over and the BT.709 decoding of YUV
+// bytes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "composition.h"
 #include "media/gpu_image.h"
 #include "media/image_buffer.h"
 
@@ -67,17 +70,20 @@ inline Rgba detailTexel(std::int32_t x, std::int32_t y, std::int32_t width, std:
   return {roundedToHalf(r * a), roundedToHalf(g * a), roundedToHalf(b * a), roundedToHalf(a)};
 }
 
-// The pattern as a picture in half or single floats, uploaded once.
-inline std::shared_ptr<Media::ResourceBuffer> detailPicture(
-    std::uint32_t width, std::uint32_t height,
+// A texel of a picture, transparent outside it.
+using Picture = std::function<Rgba(std::int32_t x, std::int32_t y)>;
+
+// The picture's texels as a picture of the size in half or single floats,
+// uploaded once.
+inline std::shared_ptr<Media::ResourceBuffer> uploadPicture(
+    const Picture& texels, std::uint32_t width, std::uint32_t height,
     Platform::Gpu::Format format = Platform::Gpu::FORMAT_R16G16B16A16_FLOAT) {
   const bool half = format == Platform::Gpu::FORMAT_R16G16B16A16_FLOAT;
   std::vector<std::uint16_t> halves(half ? std::size_t{width} * height * 4 : 0);
   std::vector<float> floats(half ? 0 : std::size_t{width} * height * 4);
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
-      const Rgba c = detailTexel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                                 static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+      const Rgba c = texels(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
       const std::size_t i = (std::size_t{y} * width + x) * 4;
       const double channels[4] = {c.r, c.g, c.b, c.a};
       for (std::size_t k = 0; k < 4; ++k) {
@@ -91,9 +97,6 @@ inline std::shared_ptr<Media::ResourceBuffer> detailPicture(
   return std::make_shared<Media::ResourceBuffer>(width, height, format, &data);
 }
 
-// A texel of a picture, transparent outside it.
-using Picture = std::function<Rgba(std::int32_t x, std::int32_t y)>;
-
 inline Picture detailPattern(std::int32_t width, std::int32_t height) {
   return [width, height](std::int32_t x, std::int32_t y) {
     if (x < 0 || y < 0 || x >= width || y >= height) return Rgba{};
@@ -101,23 +104,33 @@ inline Picture detailPattern(std::int32_t width, std::int32_t height) {
   };
 }
 
-// The weights of the blur's kernel along one axis for a range: a box of
-// radius range - range / 2 convolved with one of radius range / 2, over
-// offsets -range ... range.
-inline std::vector<double> blurKernel(std::int32_t range) {
-  const std::int32_t r1 = range - range / 2, r2 = range / 2;
-  std::vector<double> weights(static_cast<std::size_t>(2 * range + 1));
-  for (std::int32_t i = -r1; i <= r1; ++i)
-    for (std::int32_t j = -r2; j <= r2; ++j)
-      weights[static_cast<std::size_t>(i + j + range)] += 1.0 / ((2 * r1 + 1) * (2 * r2 + 1));
-  return weights;
+inline std::shared_ptr<Media::ResourceBuffer> detailPicture(
+    std::uint32_t width, std::uint32_t height,
+    Platform::Gpu::Format format = Platform::Gpu::FORMAT_R16G16B16A16_FLOAT) {
+  return uploadPicture(detailPattern(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)), width,
+                       height, format);
+}
+
+// An 8-bit picture with straight alpha premultiplied, as the image input
+// keeps it (in half floats).
+inline Picture stored(const Composition::Picture& picture) {
+  return [&picture](std::int32_t x, std::int32_t y) {
+    if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= picture.width ||
+        static_cast<std::uint32_t>(y) >= picture.height)
+      return Rgba{};
+    const std::uint8_t* p =
+        &picture.rgba[(static_cast<std::size_t>(y) * picture.width + static_cast<std::size_t>(x)) * 4];
+    const double a = p[3] / 255.0;
+    return Rgba{roundedToHalf(p[0] / 255.0 * a), roundedToHalf(p[1] / 255.0 * a), roundedToHalf(p[2] / 255.0 * a),
+                roundedToHalf(a)};
+  };
 }
 
 // The picture blurred with the range in the growing mode, at the point of
 // the picture's own coordinates: the image grows by the range on every
 // side, so its pixel (x + range, y + range) holds this.
 inline Rgba blurredAt(const Picture& picture, std::int32_t range, std::int32_t x, std::int32_t y) {
-  const std::vector<double> k = blurKernel(range);
+  const Composition::Kernel k = Composition::rangeKernel(range);
   Rgba sum;
   for (std::int32_t dy = -range; dy <= range; ++dy)
     for (std::int32_t dx = -range; dx <= range; ++dx)
@@ -245,17 +258,44 @@ inline std::vector<Sample> samplesAt(const std::vector<std::pair<std::int32_t, s
   return samples;
 }
 
-// Full-frame layers of one picture, the lowest first, each moved right by
-// its offset and blurred with the range (0: not blurred), drawn with the
+// Full-frame layers, one picture each, the lowest first, each moved right
+// by its offset and blurred with the range (0: not blurred), drawn with the
 // plain blend over a transparent frame.
-inline Rgba layersAt(const Picture& picture, const std::vector<std::int32_t>& offsets, std::int32_t range,
+inline Rgba layersAt(const std::vector<Picture>& pictures, const std::vector<std::int32_t>& offsets, std::int32_t range,
                      std::int32_t x, std::int32_t y) {
   Rgba frame;
-  for (std::int32_t offset : offsets) {
-    const Rgba layer = range > 0 ? blurredAt(picture, range, x - offset, y) : picture(x - offset, y);
-    frame = over(layer, frame);
+  for (std::size_t i = 0; i < pictures.size() && i < offsets.size(); ++i) {
+    const std::int32_t at = x - offsets[i];
+    frame = over(range > 0 ? blurredAt(pictures[i], range, at, y) : pictures[i](at, y), frame);
   }
   return frame;
+}
+
+// A frame read back as the composition check takes it: its colour over
+// black (the premultiplied colour).
+inline Composition::Frame overBlack(const FramePixels& pixels) {
+  Composition::Frame frame = Composition::blackFrame(pixels.width(), pixels.height());
+  for (std::uint32_t y = 0; y < pixels.height(); ++y)
+    for (std::uint32_t x = 0; x < pixels.width(); ++x) {
+      const Rgba c = pixels.at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+      float* q = &frame.rgb[(std::size_t{y} * pixels.width() + x) * 3];
+      q[0] = static_cast<float>(c.r), q[1] = static_cast<float>(c.g), q[2] = static_cast<float>(c.b);
+    }
+  return frame;
+}
+
+// The one check of a composition's frame, whichever side made it (ours or
+// a peer): prints how the side's frame compares with the reference and
+// fails the benchmark when it is not the composition.
+inline bool checkComposition(benchmark::State& state, const std::string& side, const Composition::Frame& frame,
+                             const Composition::Reference& reference) {
+  const Composition::Measures m = Composition::measure(frame, reference);
+  std::printf("  %s: %s\n", side.c_str(), Composition::describe(m).c_str());
+  std::fflush(stdout);
+  if (Composition::composed(m)) return true;
+  const std::string message = side + (frame.rgb.empty() ? ": no whole frame" : ": the frame is not the composition");
+  state.SkipWithError(message.c_str());
+  return false;
 }
 
 }  // namespace FrameCheck

@@ -1,7 +1,7 @@
 // Real-time playback of a 1920 x 1080 scene of 4 full-frame image objects
-// of a picture with detail and translucency, each blurred by "ぼかし" at
-// range 9 and drawn through "標準描画", at 30 frames per second, for five
-// seconds: the movie player ticks every 12 ms against the real clock and
+// of distinct pictures with detail and translucency, each blurred by
+// "ぼかし" at range 9 and drawn through "標準描画", at 30 frames per
+// second, for five seconds: the movie player ticks every 12 ms against the real clock and
 // feeds SDL's dummy sound output. "on_time_percent" is the share of the
 // frames due in that time that were shown within one tick of their time,
 // "dropped" the due frames never shown. "render_fps" is the rate at which
@@ -38,14 +38,13 @@ std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 struct Playback {
   Playback() {
-    picture = FrameCheck::detailPicture(kLayers.width, kLayers.height);
     {
       Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
       section.layersChanged = 1;
       Edit::Scene& scene = section.getScene();
       scene.rate = kRate;
       scene.scale = 1;
-      kLayers.place(scene, picture, 10 * kRate);
+      pictures.place(scene, 10 * kRate);
     }
     render.emplace();
     Event::EventService::Get()->onRenderVideo.add([this](Render::RenderTaskType type, int frame) {
@@ -85,7 +84,7 @@ struct Playback {
   EditSetup setup{&effects};
   System::ServiceReference<Media::XAudio2Service> audio;
   std::optional<System::ServiceReference<Render::RenderService>> render;
-  std::shared_ptr<Media::ResourceBuffer> picture;
+  LayerPictures pictures{kLayers};
   int shown = 0;
   int onTime = 0;
 };
@@ -94,7 +93,7 @@ void BM_MoviePlayback1080p4Layers(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   static Playback* playback = new Playback();  // the device lives until the process ends
   // Also makes the pipelines before timing.
-  if (!kLayers.check(state, *renderFrameImage(Playback::worker(), 0))) return;
+  if (!playback->pictures.check(state, *renderFrameImage(Playback::worker(), 0))) return;
   const auto begin = Clock::now();
   constexpr int kRenders = 20;
   for (int i = 0; i < kRenders; ++i) playback->renderOnce();

@@ -3,35 +3,39 @@
 // round, our render service, melt in three set-ups and FFmpeg each make the
 // same frames.
 //
-// Ours: 8 layers of a 1920 x 1080 picture with detail and translucency,
-// each blurred by "ぼかし" at range 9 (two box passes per axis), drawn with
-// the plain blend over a transparent frame, rendered by the render
-// service's video worker; 120 frames, or as many as 20 seconds allow (at
-// least 8) where the render is slow, since the rate is per frame. Its CPU
-// time is the process's (every thread) around the rendered frames.
-// The peers: 8 layers of a 1080p test picture (FFmpeg's second test source
-// at an eighth of full opacity, so that every layer shows in the frame)
-// over opaque black, each blurred about as ours, composited in order; 120
-// frames to nowhere on every core. melt: with box_blur of radius 5 and 4
-// (our kernel) and the qtblend transition of its Qt module, as a user of
-// its Qt set-up gets it (the module loads only with an X display: run
-// under xvfb-run); with avfilter.gblur at sigma 4 and qtblend, its fastest;
-// and with gblur and frei0r.cairoblend, its fastest without a display.
-// FFmpeg: gblur=sigma=4 on each, chained through overlay. A peer's CPU
-// time is its process's user and system time.
+// The composition: 8 layers of distinct 1920 x 1080 pictures with detail
+// and translucency (composition.h; the peers read them as PNG files, ours
+// are uploaded as the image input keeps them), each blurred about as a
+// Gaussian of sigma 4, drawn in order with the plain blend. Ours: "ぼかし"
+// at range 9 (two box passes per axis) over a transparent frame, rendered
+// by the render service's video worker; 120 frames, or as many as 20
+// seconds allow (at least 8) where the render is slow, since the rate is
+// per frame. Its CPU time is the process's (every thread) around the
+// rendered frames. The peers: over opaque black, 120 frames on every core.
+// melt: with box_blur of radius 5 and 4 (our kernel) and the qtblend
+// transition of its Qt module, as a user of its Qt set-up gets it (the
+// module loads only with an X display: run under xvfb-run); with
+// avfilter.gblur at sigma 4 and qtblend, its fastest; and with gblur and
+// frei0r.cairoblend, its fastest without a display. FFmpeg: each picture
+// decoded once and looped, blurred by gblur at sigma 4, chained through
+// overlay. gblur runs 3 steps: at its default of one it blurs about as a
+// Gaussian of sigma 3.2, which the check refuses as a weaker blur. A
+// peer's CPU time is its process's user and system time.
 //
-// Every peer's first frame is made by the same set-up and compared with
-// the composition computed on the CPU (peer_check.h), as ours is checked
-// against its reference: a peer that does not compose all the layers
-// fails the benchmark instead of giving a figure.
+// Every side's frames pass one check (composition.h): each peer's set-up
+// first makes 2 frames, and the last is checked before anything is timed;
+// then the last frame of every timed run, ours read back from the run
+// (after its time is taken), each peer's written by the peer to a file
+// over every frame before it (melt) or alone (FFmpeg), is checked, and each
+// peer must report all its frames made. A side that fails gives no figure:
+// the benchmark fails.
 //
 // BM_StandardCompositionPeers prints each round and the medians, frames/s
 // and CPU-seconds per frame, the ratios of ours to each peer and, as the
 // headline, to the fastest. BM_AviExportPeers exports the same composition
 // (30 frames) to an uncompressed AVI through the output service, beside
-// FFmpeg writing the same graph's raw video to an AVI. Our first frame,
-// our first export and FFmpeg's are checked; a wrong one fails the
-// benchmark.
+// FFmpeg writing the same graph's raw video to an AVI; the last frame of
+// each file is checked.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -40,11 +44,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,7 +55,7 @@
 
 #include "effects/builtin_effects.h"
 #include "frame_check.h"
-#include "peer_check.h"
+#include "picture_file.h"
 #include "picture_scene.h"
 #include "platform/os/ui_thread.h"
 #include "plugin/output_service.h"
@@ -64,15 +66,14 @@ extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 120;
+constexpr int kCheckFrames = 2;
 constexpr int kExportFrames = 30;
 constexpr int kMinFrames = 8;
 constexpr double kOurBudgetSeconds = 20;
-// The peers' picture's opacity, an eighth: the bottom layer of eight still
-// shows by about 5 % of the picture's colour, so a dropped layer shows.
-constexpr int kPeerAlpha = 32;
 
 constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>(),
                                               row<Effect::BokashiFilter>()};
@@ -92,9 +93,10 @@ double cpuSeconds(const rusage& usage) {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs a program to its end with its output discarded; its run, or an
-// empty one (no frames) when it could not start or failed.
-Run runPeer(const std::vector<std::string>& arguments, int frames) {
+// Runs a program to its end, its output discarded and its errors written
+// to the file; its run of the frames, or an empty one (no frames) when it
+// could not start or failed.
+Run runPeer(const std::vector<std::string>& arguments, int frames, const fs::path& errors) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -102,7 +104,7 @@ Run runPeer(const std::vector<std::string>& arguments, int frames) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const auto start = Clock::now();
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -114,37 +116,60 @@ Run runPeer(const std::vector<std::string>& arguments, int frames) {
   return {frames, std::chrono::duration<double>(Clock::now() - start).count(), cpuSeconds(usage)};
 }
 
+// The number after the last place of the label in the text, -1 without one.
+int lastNumberAfter(const std::string& text, const std::string& label) {
+  const std::size_t at = text.rfind(label);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+}
+
 std::string cores() { return std::to_string(std::max(1u, std::thread::hardware_concurrency())); }
 
-// A peer's output: frames to nowhere, or to a file of raw RGB bytes.
-using FrameFile = std::optional<std::filesystem::path>;
+// Where a peer's run leaves its last frame (raw RGB) and its errors and
+// progress.
+struct PeerFiles {
+  fs::path last;
+  fs::path errors;
+};
 
-// FFmpeg's graph: 8 translucent test pictures, each blurred, overlaid in
-// order on opaque black.
+// FFmpeg's graph, ending in [out]: each picture decoded once and looped,
+// blurred, overlaid in order on opaque black.
 std::string ffmpegGraph() {
   std::string graph = "color=black:s=1920x1080:r=30,format=gbrp[b0]";
-  for (int i = 1; i <= 8; ++i) {
+  for (int i = 1; i <= kStandardComposition.count; ++i) {
     const std::string n = std::to_string(i), previous = std::to_string(i - 1);
-    graph += ";testsrc2=s=1920x1080:r=30:alpha=" + std::to_string(kPeerAlpha) + ",format=gbrap,gblur=sigma=4[l" + n +
-             "];[b" + previous + "][l" + n + "]overlay=format=gbrp";
-    if (i < 8) graph += "[b" + n + "]";
+    graph += ";[" + previous + ":v]loop=loop=-1:size=1:start=0,setpts=N/30/TB,format=gbrap,gblur=sigma=4:steps=3[l" +
+             n + "];[b" + previous + "][l" + n + "]overlay=format=gbrp" +
+             (i < kStandardComposition.count ? "[b" + n + "]" : "[out]");
   }
   return graph;
 }
 
-std::vector<std::string> ffmpeg(int frames, const FrameFile& file) {
-  std::vector<std::string> a = {
-      "ffmpeg", "-nostdin", "-y", "-v", "error", "-filter_complex", ffmpegGraph(), "-frames:v", std::to_string(frames)};
-  const std::vector<std::string> out =
-      file ? std::vector<std::string>{"-f", "rawvideo", "-pix_fmt", "rgb24", file->string()}
-           : std::vector<std::string>{"-f", "null", "-"};
-  a.insert(a.end(), out.begin(), out.end());
+std::vector<std::string> ffmpegInputs(const std::vector<fs::path>& pictures) {
+  std::vector<std::string> a = {"ffmpeg", "-nostdin", "-y", "-v", "error"};
+  for (const fs::path& picture : pictures) a.insert(a.end(), {"-i", picture.string()});
   return a;
 }
 
-std::vector<std::string> ffmpegToAvi(const std::filesystem::path& path) {
-  return {"ffmpeg",   "-nostdin", "-y",    "-v",    "error",  "-filter_complex", ffmpegGraph(),
-          "-frames:v", std::to_string(kExportFrames), "-c:v", "rawvideo", "-pix_fmt", "bgr24", path.string()};
+// Every frame to nowhere, the last one also to the file; the progress
+// (its frame count) on the errors' stream.
+std::vector<std::string> ffmpeg(const std::vector<fs::path>& pictures, int frames, const PeerFiles& files) {
+  std::vector<std::string> a = ffmpegInputs(pictures);
+  const std::string graph =
+      ffmpegGraph() + ";[out]split[all][last];[last]select=eq(n\\," + std::to_string(frames - 1) + ")[one]";
+  const std::vector<std::string> everyFrame = {"-map", "[all]", "-frames:v", std::to_string(frames), "-f", "null", "-"};
+  const std::vector<std::string> lastFrame = {"-map",     "[one]", "-frames:v",        "1", "-f", "rawvideo",
+                                              "-pix_fmt", "rgb24", files.last.string()};
+  a.insert(a.end(), {"-filter_complex", graph, "-progress", "pipe:2"});
+  a.insert(a.end(), everyFrame.begin(), everyFrame.end());
+  a.insert(a.end(), lastFrame.begin(), lastFrame.end());
+  return a;
+}
+
+std::vector<std::string> ffmpegToAvi(const std::vector<fs::path>& pictures, const fs::path& path) {
+  std::vector<std::string> a = ffmpegInputs(pictures);
+  a.insert(a.end(), {"-filter_complex", ffmpegGraph(), "-map", "[out]", "-frames:v", std::to_string(kExportFrames),
+                     "-c:v", "rawvideo", "-pix_fmt", "bgr24", path.string()});
+  return a;
 }
 
 // A set-up of melt: the filters attached to each track and the transition
@@ -159,39 +184,44 @@ struct MeltSetup {
 // pixels of 1920 are 2.6042 and 2.0833.
 const std::vector<std::string> kBoxBlurs = {"-attach", "box_blur", "hradius=2.6042", "vradius=2.6042",
                                             "-attach", "box_blur", "hradius=2.0833", "vradius=2.0833"};
-const std::vector<std::string> kGaussianBlur = {"-attach", "avfilter.gblur", "av.sigma=4"};
+const std::vector<std::string> kGaussianBlur = {"-attach", "avfilter.gblur", "av.sigma=4", "av.steps=3"};
 const MeltSetup kMeltSetups[] = {{"melt_qtblend_box", kBoxBlurs, "qtblend"},
                                  {"melt_qtblend_gblur", kGaussianBlur, "qtblend"},
                                  {"melt_cairoblend_gblur", kGaussianBlur, "frei0r.cairoblend"}};
 
-std::vector<std::string> melt(const MeltSetup& setup, const std::filesystem::path& picture, int frames,
-                              const FrameFile& file) {
+// melt writes every frame over the same file, which ends holding the last;
+// its progress (the frame it reached) goes to the errors' stream.
+std::vector<std::string> melt(const MeltSetup& setup, const std::vector<fs::path>& pictures, int frames,
+                              const PeerFiles& files) {
   const std::string out = "out=" + std::to_string(frames - 1);
-  std::vector<std::string> a = {"melt", "-silent", "-profile", "atsc_1080p_30", "color:black", out};
-  for (int i = 1; i <= 8; ++i) {
+  std::vector<std::string> a = {"melt", "-progress", "-profile", "atsc_1080p_30", "color:black", out};
+  for (const fs::path& picture : pictures) {
     a.insert(a.end(), {"-track", picture.string(), out});
     a.insert(a.end(), setup.filters.begin(), setup.filters.end());
   }
-  for (int i = 1; i <= 8; ++i)
+  for (std::size_t i = 1; i <= pictures.size(); ++i)
     a.insert(a.end(), {"-transition", setup.transition, "a_track=0", "b_track=" + std::to_string(i), "in=0", out});
-  if (file)
-    a.insert(a.end(), {"-consumer", "avformat:" + file->string(), "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgb24"});
-  else
-    a.insert(a.end(), {"-consumer", "null", "terminate_on_pause=1", "real_time=-" + cores()});
+  a.insert(a.end(), {"-consumer", "avformat:" + files.last.string(), "f=image2", "update=1", "vcodec=rawvideo",
+                     "pix_fmt=rgb24", "terminate_on_pause=1", "real_time=-" + cores()});
   return a;
 }
 
-// A peer: its name and its command line for a number of frames.
+// A peer: its name, its command line for a number of frames, and how many
+// frames its errors' stream says it made.
 struct Peer {
   std::string name;
-  std::function<std::vector<std::string>(int frames, const FrameFile&)> command;
+  std::function<std::vector<std::string>(int frames, const PeerFiles&)> command;
+  std::function<int(const std::string& errors)> framesMade;
 };
 
-std::vector<Peer> peers(const std::filesystem::path& picture) {
+std::vector<Peer> peers(const std::vector<fs::path>& pictures) {
   std::vector<Peer> all;
+  const auto meltFrames = [](const std::string& errors) { return lastNumberAfter(errors, "Current Frame:") + 1; };
   for (const MeltSetup& setup : kMeltSetups)
-    all.push_back({setup.name, [&setup, picture](int n, const FrameFile& f) { return melt(setup, picture, n, f); }});
-  all.push_back({"ffmpeg", ffmpeg});
+    all.push_back({setup.name, [&setup, pictures](int n, const PeerFiles& f) { return melt(setup, pictures, n, f); },
+                   meltFrames});
+  all.push_back({"ffmpeg", [pictures](int n, const PeerFiles& f) { return ffmpeg(pictures, n, f); },
+                 [](const std::string& errors) { return lastNumberAfter(errors, "frame="); }});
   return all;
 }
 
@@ -205,60 +235,60 @@ struct SaveTo : Plugin::OutputUi {
   std::wstring path;
 };
 
+// The last frame of a file as raw RGB, decoded by FFmpeg.
+Composition::Frame lastFrameOf(const fs::path& file) {
+  const fs::path raw = file.parent_path() / (file.stem().string() + "-last.rgb");
+  TestSupport::runFfmpeg(
+      {"-i", file.string(), "-f", "image2", "-update", "1", "-c:v", "rawvideo", "-pix_fmt", "rgb24", raw.string()});
+  const PictureLayers& layers = kStandardComposition;
+  Composition::Frame frame = Composition::fromRgb24(layers.width, layers.height, TestSupport::readFile(raw));
+  fs::remove(raw);
+  return frame;
+}
+
 struct Ours {
   Ours() {
     Platform::UiThread::bind();
     setup.startFileServices(&ui);
-    picture = FrameCheck::detailPicture(kStandardComposition.width, kStandardComposition.height);
     {
       Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
       section.layersChanged = 1;
-      kStandardComposition.place(section.getScene(), picture, kExportFrames);
+      pictures.place(section.getScene(), kExportFrames);
     }
     render.emplace();
-    // The peers' test picture, decoded once by melt as ours is uploaded
-    // once; FFmpeg's first frame. Without the format the PNG drops alpha.
-    testPicture = setup.dir.path() / "test.png";
-    TestSupport::runFfmpeg({"-f", "lavfi", "-i",
-                            "testsrc2=s=1920x1080:alpha=" + std::to_string(kPeerAlpha) + ",format=rgba", "-frames:v",
-                            "1", testPicture.string()});
-  }
-
-  // The peers' composition, computed once: the test picture blurred by our
-  // kernel at range 9, 8 times over black.
-  const PeerCheck::Image& peerReference() {
-    if (reference.rgba.empty()) {
-      const auto raw = setup.dir.path() / "test.rgba";
-      TestSupport::runFfmpeg({"-i", testPicture.string(), "-f", "rawvideo", "-pix_fmt", "rgba", raw.string()});
-      const PeerCheck::Bytes picture{kStandardComposition.width, kStandardComposition.height, 4,
-                                     TestSupport::readFile(raw)};
-      reference = PeerCheck::composition(picture, FrameCheck::blurKernel(kStandardComposition.blurRange),
-                                         kStandardComposition.count);
+    // The peers' pictures: the same bytes as PNG files.
+    for (std::size_t i = 0; i < pictures.files.size(); ++i) {
+      files.push_back(setup.dir.path() / ("picture" + std::to_string(i) + ".png"));
+      writePng(pictures.files[i], files.back());
     }
-    return reference;
   }
 
   static Render::RenderVideoWorker& worker() { return Render::RenderService::Get()->videoWorker; }
 
-  // Up to kFrames frames, fewer when the budget runs out first.
-  Run composition() {
+  // Up to kFrames frames, fewer when the budget runs out first; the last
+  // one is kept.
+  Run composition(KeptFrame& last) {
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
     Run run;
     for (; run.frames < kFrames; ++run.frames) {
       run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-      if (run.frames >= kMinFrames && run.wall > kOurBudgetSeconds) break;
-      renderFrame(worker(), run.frames % kExportFrames);
+      const bool lastOne = run.frames + 1 == kFrames || (run.frames + 1 >= kMinFrames && run.wall > kOurBudgetSeconds);
+      renderFrame(worker(), run.frames % kExportFrames, Render::RenderTaskType::Other, lastOne ? &last : nullptr);
+      if (lastOne) {
+        ++run.frames;
+        break;
+      }
     }
-    run.wall = std::chrono::duration<double>(Clock::now() - start).count();
     getrusage(RUSAGE_SELF, &after);
+    run.wall = std::chrono::duration<double>(last.made - start).count();
     run.cpu = cpuSeconds(after) - cpuSeconds(before);
     return run;
   }
 
   // One export of the scene to the AVI; empty when it did not complete.
-  Run exportAvi(const std::filesystem::path& path) {
+  Run exportAvi(const fs::path& path) {
     ui.path = path.wstring();
     Plugin::OutputService& service = *Plugin::OutputService::Get();
     rusage before{}, after{};
@@ -280,9 +310,8 @@ struct Ours {
   SaveTo ui;
   EditSetup setup{&effects};
   std::optional<System::ServiceReference<Render::RenderService>> render;
-  std::shared_ptr<Media::ResourceBuffer> picture;
-  std::filesystem::path testPicture;
-  PeerCheck::Image reference;
+  LayerPictures pictures{kStandardComposition};
+  std::vector<fs::path> files;
 };
 
 Ours& ours() {
@@ -347,51 +376,65 @@ struct Table {
   }
 };
 
-// The peer's frame, made into the file, against the composition; prints
-// how it compares and fails the benchmark when it is not the composition.
-bool checkPeer(benchmark::State& state, const std::string& name, const std::filesystem::path& file) {
+// A peer's run of the frames, checked: it must end, report every frame
+// made and leave the composition as its last frame; empty otherwise, with
+// the benchmark failed.
+Run checkedPeerRun(benchmark::State& state, const Peer& peer, int frames) {
+  const fs::path dir = ours().setup.dir.path();
+  const PeerFiles files{dir / (peer.name + ".rgb"), dir / (peer.name + ".log")};
+  fs::remove(files.last);
+  const Run run = runPeer(peer.command(frames, files), frames, files.errors);
+  const int made = peer.framesMade(TestSupport::readFile(files.errors));
+  if (run.frames == 0 || made != frames) {
+    const std::string message =
+        peer.name + (run.frames == 0 ? " failed (is it installed?)"
+                                     : " made " + std::to_string(made) + " frames of " + std::to_string(frames));
+    state.SkipWithError(message.c_str());
+    return {};
+  }
   const PictureLayers& layers = kStandardComposition;
-  const PeerCheck::Bytes frame{layers.width, layers.height, 3, TestSupport::readFile(file)};
-  const PeerCheck::Difference d = PeerCheck::compare(
-      frame, ours().peerReference(), static_cast<std::uint32_t>(layers.blurRange), PeerCheck::kThreshold);
-  const bool composed = PeerCheck::composed(d);
-  std::printf("  %s's frame: %zu of %zu pixels off by more than %.0f/255 (largest %.0f/255), mean %+.2f/255: %s\n",
-              name.c_str(), d.differing, d.compared, PeerCheck::kThreshold * 255, d.largest * 255, d.mean * 255,
-              composed ? "the composition" : "NOT the composition");
-  std::fflush(stdout);
-  std::filesystem::remove(file);
-  if (composed) return true;
-  const std::string message = name + (frame.whole() ? "'s frame is not the composition (did one of its modules fail to "
-                                                      "load? melt's Qt module needs an X display)"
-                                                    : " made no whole frame");
-  state.SkipWithError(message.c_str());
-  return false;
+  const Composition::Frame last =
+      Composition::fromRgb24(layers.width, layers.height, TestSupport::readFile(files.last));
+  if (!FrameCheck::checkComposition(state, peer.name, last, ours().pictures.reference())) {
+    std::printf("  (did one of %s's modules fail to load? melt's Qt module needs an X display)\n", peer.name.c_str());
+    return {};
+  }
+  return run;
+}
+
+// Our run, its last frame read back and checked.
+Run checkedOurRun(benchmark::State& state) {
+  KeptFrame last;
+  const Run run = ours().composition(last);
+  if (!last.image) {
+    state.SkipWithError("our last frame was not read back");
+    return {};
+  }
+  const FrameCheck::FramePixels pixels(*last.image);
+  return FrameCheck::checkComposition(state, "ours", FrameCheck::overBlack(pixels), ours().pictures.reference())
+             ? run
+             : Run{};
 }
 
 void BM_StandardCompositionPeers(benchmark::State& state) {
   Ours& o = ours();
+  std::printf("Standard composition (%s), each side's frame before the timing:\n", renderPathLabel().c_str());
   // Also makes the pipelines before timing.
-  if (!kStandardComposition.check(state, *renderFrameImage(Ours::worker(), 0))) return;
-  const std::vector<Peer> all = peers(o.testPicture);
-  std::printf("Standard composition (%s), each peer's first frame:\n", renderPathLabel().c_str());
-  for (const Peer& peer : all) {
-    const auto file = o.setup.dir.path() / (peer.name + ".rgb");
-    runPeer(peer.command(1, file), 1);
-    if (!checkPeer(state, peer.name, file)) return;
-  }
+  if (!o.pictures.check(state, *renderFrameImage(Ours::worker(), 0))) return;
+  const std::vector<Peer> all = peers(o.files);
+  for (const Peer& peer : all)
+    if (checkedPeerRun(state, peer, kCheckFrames).frames == 0) return;
   const int n = rounds("TAVREN_PEER_ROUNDS", 3);
-  std::printf("%d rounds:\n", n);
+  std::printf("%d rounds, the last frame of each run checked:\n", n);
   Table table{{"ours"}, {}};
   for (const Peer& peer : all) table.sides.push_back(peer.name);
   for (auto _ : state) {
     for (int round = 1; round <= n; ++round) {
-      std::vector<Run> row = {o.composition()};
+      std::vector<Run> row = {checkedOurRun(state)};
+      if (row.back().frames == 0) return;
       for (const Peer& peer : all) {
-        row.push_back(runPeer(peer.command(kFrames, std::nullopt), kFrames));
-        if (row.back().frames == 0) {
-          state.SkipWithError((peer.name + " failed (is it installed?)").c_str());
-          return;
-        }
+        row.push_back(checkedPeerRun(state, peer, kFrames));
+        if (row.back().frames == 0) return;
       }
       table.print(round, row);
     }
@@ -401,48 +444,17 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
 }
 BENCHMARK(BM_StandardCompositionPeers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// Our export's first frame, read back from the file by FFmpeg, against the
-// reference over black in 8 bits.
-bool checkExport(benchmark::State& state, const std::filesystem::path& avi) {
-  const auto raw = avi.parent_path() / "frame.rgb";
-  TestSupport::runFfmpeg({"-i", avi.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()});
-  const std::string bytes = TestSupport::readFile(raw);
-  const PictureLayers& layers = kStandardComposition;
-  if (bytes.size() != std::size_t{layers.width} * layers.height * 3) {
-    state.SkipWithError("the exported AVI has no whole first frame");
-    return false;
-  }
-  Media::ImageBuffer image;
-  image.format = Platform::Gpu::FORMAT_R8G8B8A8_UNORM;
-  image.create(layers.width, layers.height);
-  for (std::uint32_t y = 0; y < layers.height; ++y)
-    for (std::uint32_t x = 0; x < layers.width; ++x) {
-      const char* p = bytes.data() + (std::size_t{y} * layers.width + x) * 3;
-      std::uint8_t* q = image.row(y) + std::size_t{x} * 4;
-      q[0] = static_cast<std::uint8_t>(p[0]), q[1] = static_cast<std::uint8_t>(p[1]);
-      q[2] = static_cast<std::uint8_t>(p[2]), q[3] = 255;
-    }
-  const auto pattern = FrameCheck::detailPattern(static_cast<std::int32_t>(layers.width),
-                                                 static_cast<std::int32_t>(layers.height));
-  const std::vector<std::int32_t> offsets(static_cast<std::size_t>(layers.count), 0);
-  const auto reference = [&](std::int32_t x, std::int32_t y) {
-    // Over opaque black: the premultiplied colour.
-    FrameCheck::Rgba c = FrameCheck::layersAt(pattern, offsets, layers.blurRange, x, y);
-    c.a = 1;
-    return c;
-  };
-  return FrameCheck::check(state, FrameCheck::FramePixels(image),
-                           FrameCheck::samplesAt(FrameCheck::spreadPoints(), reference), 2.5 / 255);
-}
-
 void BM_AviExportPeers(benchmark::State& state) {
   Ours& o = ours();
-  const auto ourFile = o.setup.dir.path() / "ours.avi";
-  const auto theirFile = o.setup.dir.path() / "ffmpeg.avi";
+  const fs::path ourFile = o.setup.dir.path() / "ours.avi";
+  const fs::path theirFile = o.setup.dir.path() / "ffmpeg.avi";
   const int n = rounds("TAVREN_PEER_EXPORT_ROUNDS", 2);
-  std::printf("AVI export of the standard composition, %d frames of raw 24-bit video (%s), %d rounds:\n",
-              kExportFrames, renderPathLabel().c_str(), n);
+  std::printf(
+      "AVI export of the standard composition, %d frames of raw 24-bit video (%s), %d rounds, the last frame "
+      "of each file checked:\n",
+      kExportFrames, renderPathLabel().c_str(), n);
   Table table{{"ours", "ffmpeg"}, {}};
+  const Composition::Reference& reference = o.pictures.reference();
   for (auto _ : state) {
     for (int round = 1; round <= n; ++round) {
       const Run mine = o.exportAvi(ourFile);
@@ -450,21 +462,16 @@ void BM_AviExportPeers(benchmark::State& state) {
         state.SkipWithError("our export did not complete");
         return;
       }
-      if (round == 1 && !checkExport(state, ourFile)) return;
-      const Run ffmpeg = runPeer(ffmpegToAvi(theirFile), kExportFrames);
+      if (!FrameCheck::checkComposition(state, "our export", lastFrameOf(ourFile), reference)) return;
+      const Run ffmpeg = runPeer(ffmpegToAvi(o.files, theirFile), kExportFrames, o.setup.dir.path() / "ffmpeg.log");
       if (ffmpeg.frames == 0) {
         state.SkipWithError("ffmpeg failed");
         return;
       }
-      if (round == 1) {
-        const auto frame = theirFile.parent_path() / "ffmpeg-avi.rgb";
-        TestSupport::runFfmpeg(
-            {"-i", theirFile.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", frame.string()});
-        if (!checkPeer(state, "ffmpeg's export", frame)) return;
-      }
+      if (!FrameCheck::checkComposition(state, "ffmpeg's export", lastFrameOf(theirFile), reference)) return;
       table.print(round, {mine, ffmpeg});
-      std::filesystem::remove(ourFile);
-      std::filesystem::remove(theirFile);
+      fs::remove(ourFile);
+      fs::remove(theirFile);
     }
   }
   table.finish(state);

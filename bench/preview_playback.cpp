@@ -1,7 +1,8 @@
 // Playback as a user sees it: the program itself (tavren2) on the X display
 // that xvfb-run gives this benchmark, in its default 1280 x 720 window, with
 // a 1920 x 1080 project at 30 frames per second of 4 full-frame pictures,
-// each moving in X, 30 % transparent and blurred by "ぼかし" at range 5;
+// each its own PNG file with detail and translucency (composition.h), each
+// moving in X, 30 % transparent and blurred by "ぼかし" at range 5;
 // Space plays it. A band through the middle of the preview's canvas is read
 // back from the display every millisecond: "shown_per_second" counts the
 // distinct pictures that reached it in 5 seconds of playback, the
@@ -21,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "picture_file.h"
 #include "support/test_support.h"
 #include "support/x_display.h"
 
@@ -48,13 +50,13 @@ fs::path writeProject(const TestSupport::TempDir& folder) {
   fs::create_directories(appData);
   std::ofstream(appData / "tavren2.ini", std::ios::binary)
       << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n";
-  const fs::path picture = folder / "picture.png";
-  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080", "-frames:v", "1", picture.string()});
   const fs::path project = folder / "Playback.tvp2";
   std::ofstream out(project, std::ios::binary);
   out << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=Playback\r\nvideo.width=1920\r\n"
       << "video.height=1080\r\nvideo.rate=" << kRate << "\r\nvideo.scale=1\r\naudio.rate=48000\r\n";
   for (int i = 0; i < kLayers; ++i) {
+    const fs::path picture = folder / ("picture" + std::to_string(i) + ".png");
+    writePng(Composition::picture(i, 1920, 1080), picture);
     // Every layer moves at its own speed, the odd ones to the left.
     const int reach = (i % 2 == 0 ? 1 : -1) * 150 * (i + 1);
     out << "[" << i << "]\r\nlayer=" << i << "\r\nframe=0," << 10 * kRate - 1 << "\r\n"

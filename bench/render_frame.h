@@ -1,8 +1,10 @@
 #pragma once
 // Renders a frame of the current scene on the video worker and waits for it
 // (a file's frame, or the preview's with its anchors and guides), made as a
-// user of the frame finds it; or renders it and reads it back, for a frame
+// user of the frame finds it, and keeps it when asked (a frame of a timed
+// run, checked after it); or renders it and reads it back, for a frame
 // check.
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -12,13 +14,24 @@
 #include "render/render_worker.h"
 #include "system/render_task_type.h"
 
+// A frame kept from a timed run: its pixels, read after the time it was
+// made by.
+struct KeptFrame {
+  std::chrono::steady_clock::time_point made;
+  std::shared_ptr<Media::ImageBuffer> image;
+};
+
 inline void renderFrame(Render::RenderVideoWorker& worker, std::int32_t frame,
-                        Render::RenderTaskType type = Render::RenderTaskType::Other) {
+                        Render::RenderTaskType type = Render::RenderTaskType::Other, KeptFrame* kept = nullptr) {
   std::promise<void> done;
-  worker.requestRenderingFrame(type, frame, [&done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
+  worker.requestRenderingFrame(type, frame, [&](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
     // Work that waits for the frame's first use runs now, as it would for
     // the preview or a file; a frame no one reads would drop it.
     if (target.texture) target.service->context->hostImage(*target.texture);
+    if (kept != nullptr) {
+      kept->made = std::chrono::steady_clock::now();
+      kept->image = target.readImage();
+    }
     done.set_value();
   });
   done.get_future().wait();

@@ -1,13 +1,14 @@
-// A whole 1920 x 1080 frame of 8 full-frame image objects of a picture with
-// detail and translucency, drawn through "標準描画" with the plain blend
-// ("通常", premultiplied over), each 8 pixels right of the one below,
-// rendered by the video worker from a scene of the edit model; the frame
-// is checked against the CPU reference before the timing.
+// A whole 1920 x 1080 frame of 8 full-frame image objects of distinct
+// pictures with detail and translucency, drawn through "標準描画" with the
+// plain blend ("通常", premultiplied over), each 8 pixels right of the one
+// below, rendered by the video worker from a scene of the edit model; the
+// frame is checked against the CPU reference before the timing.
 // "frames_per_s" is the measured rate; "memory_bound_frames_per_s" is what
 // the machine's memory bandwidth (a memcpy on every core of buffers larger
 // than the cache, measured in the same run) allows for the bytes the frame
-// must move: each picture read once and the frame written once, in the
-// working format. "x_memory_bound" is the rate over that bound.
+// must move: each of the 8 distinct pictures read once and the frame
+// written once, in the working format. "x_memory_bound" is the rate over
+// that bound.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,10 +30,9 @@ std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 struct Frame {
   Frame() {
     worker.emplace();
-    picture = FrameCheck::detailPicture(kLayers.width, kLayers.height);
     Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
     section.layersChanged = 1;
-    kLayers.place(section.getScene(), picture, 100);
+    pictures.place(section.getScene(), 100);
   }
 
   void render() { renderFrame(*worker, 0); }
@@ -40,13 +40,13 @@ struct Frame {
   // First: the members below need the services.
   EditSetup setup{&effects};
   std::optional<Render::RenderVideoWorker> worker;
-  std::shared_ptr<Media::ResourceBuffer> picture;
+  LayerPictures pictures{kLayers};
 };
 
 void BM_StandardDrawingFrame(benchmark::State& state) {
   static Frame* frame = new Frame();  // the device lives until the process ends
   // Also makes the pipelines before timing.
-  if (!kLayers.check(state, *renderFrameImage(*frame->worker, 0))) return;
+  if (!frame->pictures.check(state, *renderFrameImage(*frame->worker, 0))) return;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) frame->render();
   const double fps = static_cast<double>(state.iterations()) /

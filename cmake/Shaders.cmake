@@ -60,9 +60,11 @@ function(tavren_shaders target)
         VERBATIM)
     else()
       # The compiler keeps only the inputs the code reads; the signature of
-      # every declared one is added from the preprocessed source.
+      # every declared one is added from the preprocessed source. The
+      # dependencies name the rule's output: Ninja takes a depfile that
+      # names another file for one out of date, on every build.
       add_custom_command(OUTPUT ${spv}
-        COMMAND ${glslc} ${TAVREN_ORDERED_VIEW_DEFINES} -MD -MF ${spv}.d -o ${spv}.code ${path}
+        COMMAND ${glslc} ${TAVREN_ORDERED_VIEW_DEFINES} -MD -MF ${spv}.d -MT ${spv} -o ${spv}.code ${path}
         COMMAND ${glslc} -E -o ${spv}.hlsl ${path}
         COMMAND tavren_shader_signature ${spv}.hlsl main ${spv}.code ${spv}
         DEPENDS ${path} tavren_shader_signature
