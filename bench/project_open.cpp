@@ -61,8 +61,9 @@ std::string signature(const Edit::Object& object) {
                      std::to_string(object.end) + " group=" + (object.group ? "yes" : "no") + " points=";
   for (const std::int32_t offset : object.boundaries) text += std::to_string(offset) + ",";
   for (const auto& effect : object.effects) {
-    text += "\n[" + System::toUtf8(effect->name) + "]";
-    for (const Effect::EffectItem* item : effect->items) text += " " + System::toUtf8(item->name) + "=" + item->toString();
+    text.append("\n[").append(System::toUtf8(effect->name)).append("]");
+    for (const Effect::EffectItem* item : effect->items)
+      text.append(" ").append(System::toUtf8(item->name)).append("=").append(item->toString());
   }
   return text;
 }
@@ -140,8 +141,9 @@ void generate(const fs::path& folder, std::int32_t count, bool plain) {
 }
 
 Generated generateApart(const fs::path& folder, std::int32_t count, bool plain = false) {
-  const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --generate '" +
-                              folder.string() + "' " + std::to_string(count) + (plain ? " plain" : "");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command =
+      "'" + self + "' --generate '" + folder.string() + "' " + std::to_string(count) + (plain ? " plain" : "");
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
   Generated made{projectPath(folder, count), count, {}, {}};
   made.bytes = TestSupport::readFile(made.path);
@@ -199,8 +201,8 @@ double openProject(const fs::path& path) {
 // heap has not used yet.
 double openFirstApart(const fs::path& path) {
   const fs::path result = fs::path(path).replace_extension(".first");
-  const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --open-first '" +
-                              path.string() + "' '" + result.string() + "'";
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' --open-first '" + path.string() + "' '" + result.string() + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
   return std::stod(TestSupport::readFile(result));
 }

@@ -187,8 +187,8 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
       }
       if (!list.empty()) placed = ObjectList::placeAtFreeFrame(list, layer, frame, true);
     }
-  } catch (const std::exception&) {
-    postError(L"エイリアスの読み込みに失敗しました");
+  } catch (const std::exception& e) {
+    postError(L"エイリアスの読み込みに失敗しました", path, e);
     return;
   }
   EnteredCode entered;
@@ -224,8 +224,8 @@ void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& 
       if (std::find(before.begin(), before.end(), effect) == before.end())
         entered.push_back({&section.getScene(), object, effect});
     }
-  } catch (const std::exception&) {
-    postError(L"エイリアスの読み込みに失敗しました");
+  } catch (const std::exception& e) {
+    postError(L"エイリアスの読み込みに失敗しました", path, e);
     return;
   }
   edit->confirmEnteredCode(path, entered, false);
@@ -260,7 +260,7 @@ void saveAlias(const std::wstring& subject, const wchar_t* extension,
     writeBody(file);
     file.commit();
   } catch (const std::exception& e) {
-    showError(L"エイリアスの保存に失敗しました", path + L"\n" + System::failureReason(e));
+    showError(L"エイリアスの保存に失敗しました", path, e);
   }
   if (registry != nullptr) {
     registry->clearAliases();

@@ -200,9 +200,9 @@ bool EditService::createSceneFromMto(const std::wstring& path) {
       ProjectConvert::loadSceneFromMto(*scene, path);
       section.markModified();
       enterScene(section, id);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       project.deleteScene(id);
-      postError(L"シーンの読み込みに失敗しました");
+      postError(L"シーンの読み込みに失敗しました", path, e);
       return false;
     }
   }

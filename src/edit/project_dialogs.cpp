@@ -2,6 +2,7 @@
 
 #include "edit/neighbours.h"
 #include "system/event_service.h"
+#include "system/file.h"
 #include "system/notice.h"
 #include "system/translate_service.h"
 
@@ -19,6 +20,10 @@ std::wstring translateMessage(const wchar_t* text, const std::wstring& detail) {
   return shown;
 }
 
+std::wstring fileDetail(const std::wstring& file, const std::exception& failure) {
+  return System::displayPath(file) + L"\n" + System::failureReason(failure);
+}
+
 }  // namespace
 
 bool showConfirm(const wchar_t* text) { return commandUi().showConfirm(text); }
@@ -31,6 +36,14 @@ void showError(const wchar_t* text, const std::wstring& detail) {
 void postError(const wchar_t* text, const std::wstring& detail) {
   const std::wstring translated = translateMessage(text, detail);
   if (!Event::EventService::postError(translated)) System::Notice::showError(translated);
+}
+
+void showError(const wchar_t* text, const std::wstring& file, const std::exception& failure) {
+  showError(text, fileDetail(file, failure));
+}
+
+void postError(const wchar_t* text, const std::wstring& file, const std::exception& failure) {
+  postError(text, fileDetail(file, failure));
 }
 
 void setStatus(const wchar_t* text) {

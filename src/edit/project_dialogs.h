@@ -3,6 +3,7 @@
 // shows, through the dialogs and the command interface of the edit model's
 // port (neighbours.h): without them a confirmation is cancelled and the
 // footer text goes nowhere.
+#include <exception>
 #include <string>
 
 namespace Edit {
@@ -16,6 +17,10 @@ bool showConfirm(const wchar_t* text);
 // translated text on its own line, as it is.
 void showError(const wchar_t* text, const std::wstring& detail = {});
 void postError(const wchar_t* text, const std::wstring& detail = {});
+// The same for a file that was refused or failed: the detail names the
+// file as it is shown and the reason the failure gives.
+void showError(const wchar_t* text, const std::wstring& file, const std::exception& failure);
+void postError(const wchar_t* text, const std::wstring& file, const std::exception& failure);
 void setStatus(const wchar_t* text);
 
 constexpr const wchar_t* kProgramCaption = L"Tavren Montax2";

@@ -140,7 +140,7 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
     complete = project.loadProjectFile(path);
   } catch (const std::exception& e) {
     project.clear();
-    postError(L"プロジェクトの読み込みに失敗しました", path + L"\n" + System::failureReason(e));
+    postError(L"プロジェクトの読み込みに失敗しました", path, e);
     loaded = false;
   }
   // A backup is a copy of work, not a project (its file names the project
@@ -204,7 +204,7 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
     if (ownFile) ownFile_ = {project.path, System::FileStamp::of(project.path)};
     saved = true;
   } catch (const std::exception& e) {
-    postError(L"プロジェクトの保存に失敗しました", path + L"\n" + System::failureReason(e));
+    postError(L"プロジェクトの保存に失敗しました", path, e);
     // The previous file, which the save could not put back, is listed
     // with the backups, where it is opened again.
     const auto* failure = dynamic_cast<const System::FileError*>(&e);

@@ -367,13 +367,13 @@ class RenderServices {
 
 // An entry of a pop-up menu that an effect opens from its settings: a
 // text with its command, a sub-menu (entries below it), or a separator
-// (no text).
+// (no text). Entries are written with only the members they use.
 struct MenuEntry {
   std::wstring text;
-  std::function<void()> command;
+  std::function<void()> command{};
   bool checked = false;
   bool enabled = true;
-  std::vector<MenuEntry> subMenu;
+  std::vector<MenuEntry> subMenu{};
 };
 
 // Builds the editor rows of the object settings window, and lets an effect

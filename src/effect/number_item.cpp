@@ -395,8 +395,8 @@ std::string EffectItemNumber::toString() const {
   text += System::toUtf8(movement->name);
   text.push_back(',');
   text += std::to_string(flags);
-  if (!params.empty()) text += "|" + joinNumbers(params);
-  if (!curve.empty()) text += "|" + joinNumbers(curve);
+  if (!params.empty()) text.append("|").append(joinNumbers(params));
+  if (!curve.empty()) text.append("|").append(joinNumbers(curve));
   return text;
 }
 

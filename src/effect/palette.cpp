@@ -66,7 +66,7 @@ void PaletteDefine::savePaletteFile(const std::wstring& path, const std::vector<
     const PaletteEntry& entry = entries[i];
     const System::Bytes3 bytes = System::colorToBytes(entry.color.r, entry.color.g, entry.color.b);
     text += System::format("%d=", static_cast<int>(i)) + System::colorToHex(bytes.r, bytes.g, bytes.b);
-    if (!entry.name.empty()) text += "|" + System::toUtf8(entry.name);
+    if (!entry.name.empty()) text.append("|").append(System::toUtf8(entry.name));
     text += "\r\n";
   }
   PresetFile::saveLines("Effect::PaletteDefine::savePaletteFile", L"save palette file : %s", path, text);

@@ -234,7 +234,7 @@ class Parser {
   void textItem(const std::string& line, std::size_t pos, const std::string& name) {
     const std::string label = readField(line, pos, ',');
     std::string text = readField(line, pos, ';');
-    for (std::size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, "\n");
+    for (std::size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, 1, '\n');
     effect_.declareParam<Effect::EffectItemText>(localKey(name), System::toWide(label), System::toWide(text));
   }
 

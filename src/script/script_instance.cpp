@@ -576,7 +576,7 @@ void LuaInstance::setScriptVariables() {
         break;
       }
       case Effect::kItemScriptParam2:
-        appendVariableText(name, carriedValue(key, "{" + System::toUtf8(item.to<Effect::EffectItemString>().value) + "}"));
+        appendVariableText(name, carriedValue(key, '{' + System::toUtf8(item.to<Effect::EffectItemString>().value) + '}'));
         break;
       case Effect::kItemFile:
         if (chunkVariable) appendVariableText(name, quotedPath(item.to<Effect::EffectItemFile>().path));

@@ -28,10 +28,6 @@ constexpr OpenMode kModes[] = {
     {true, Platform::FileCreation::OpenAlways},
 };
 
-// The system's message for the thread's last error, taken before anything
-// else may change it.
-std::wstring lastErrorReason() { return toWide(getSystemMessage(hresultFromWin32(Platform::getLastError()))); }
-
 // The composed exception of a failed call, with the reason the last error gives.
 FileError lastErrorFailure(const char* function, const char* place) {
   std::wstring reason = lastErrorReason();
@@ -138,6 +134,8 @@ std::string toStoredPath(std::wstring_view path) { return Platform::pathToBytes(
 
 std::wstring fromStoredPath(std::string_view text) { return Platform::pathFromBytes(text); }
 
+std::wstring lastErrorReason() { return toWide(getSystemMessage(hresultFromWin32(Platform::getLastError()))); }
+
 std::wstring failureReason(const std::exception& e) {
   if (const auto* file = dynamic_cast<const FileError*>(&e)) return file->reason();
   const std::string_view whole(e.what());
@@ -155,18 +153,29 @@ void writeAll(File& file, std::string_view bytes) {
 
 bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit) {
   const std::string native = nativePath(path);
-  // Opening a pipe would already wait for a writer.
-  if (Platform::getPathType(native) != Platform::PathType::File) return false;
+  switch (Platform::getPathType(native)) {
+    case Platform::PathType::File: break;
+    case Platform::PathType::None: return false;
+    // Opening a pipe would already wait for a writer.
+    default: Platform::setLastError(Platform::ERROR_ACCESS_DENIED); return false;
+  }
   const Platform::FileHandle file = Platform::openFile(native, false, Platform::FileCreation::OpenExisting);
   if (file == Platform::kInvalidFile) return false;
   std::uint64_t size = 0;
   std::uint32_t done = 0;
-  bool ok = Platform::fileSize(file, size) && size <= limit && size <= 0xFFFFFFFFull;
+  bool ok = Platform::fileSize(file, size);
+  if (ok && (size > limit || size > 0xFFFFFFFFull)) {
+    Platform::setLastError(Platform::ERROR_FILE_TOO_LARGE);
+    ok = false;
+  }
   if (ok) {
     bytes.resize(static_cast<std::size_t>(size));
     ok = Platform::readFile(file, bytes.data(), static_cast<std::uint32_t>(size), done);
   }
+  // Closing must not hide why the read failed.
+  const std::uint32_t error = Platform::getLastError();
   Platform::closeFile(file);
+  Platform::setLastError(error);
   bytes.resize(done);
   return ok;
 }

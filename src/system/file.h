@@ -180,6 +180,8 @@ class FileError : public Exception {
 // The reason a failure gives in words: a FileError's reason, else the
 // first line of its text.
 std::wstring failureReason(const std::exception& e);
+// The system's words for the thread's last error.
+std::wstring lastErrorReason();
 
 // Writes bytes of any length through File::write.
 void writeAll(File& file, std::string_view bytes);
@@ -187,7 +189,10 @@ void writeAll(File& file, std::string_view bytes);
 constexpr std::uint64_t kWholeFileLimit = std::uint64_t{256} << 20;
 // Reads a whole file's bytes; false, without a message, when it cannot be
 // opened or read, is no regular file (a device or pipe may never end) or
-// holds more than limit bytes.
+// holds more than limit bytes. The thread's last error then says which:
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when nothing is there,
+// ERROR_FILE_TOO_LARGE past the limit, ERROR_ACCESS_DENIED for a folder,
+// device or pipe, else why opening or reading failed.
 bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit = kWholeFileLimit);
 
 // The native form of a path: UTF-8 with '/' separators; bytes of a name

@@ -417,13 +417,21 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
   }
   longLine_ = 0;
   tooLarge_.clear();
+  unreadable_.clear();
   // The document takes more than its bytes: the heap's growth is measured
   // from before they are read.
   MemoryBudget::Meter meter;
   std::string bytes;
   if (!readFileBytes(expanded, bytes, std::min(maxFileBytes(), MemoryBudget::getLimit()))) {
+    const std::uint32_t error = Platform::getLastError();
+    const std::wstring reason = lastErrorReason();
     tooLarge_ = whyTooLarge(expanded);
-    if (!tooLarge_.empty()) Log::warnW(kLoadTag, L"ini file too large. %s", tooLarge_.c_str());
+    if (!tooLarge_.empty()) {
+      Log::warnW(kLoadTag, L"ini file too large. %s", tooLarge_.c_str());
+    } else if (error != Platform::ERROR_FILE_NOT_FOUND && error != Platform::ERROR_PATH_NOT_FOUND) {
+      unreadable_ = reason;
+      Log::warnW(kLoadTag, L"ini file cannot be read. file=%s %s", expanded.c_str(), reason.c_str());
+    }
     return;
   }
 
@@ -542,6 +550,9 @@ void IniFile::limitToReadable(File& file) { file.limitText(maxFileBytes(), kMaxL
 
 void IniFile::checkReadWhole(const char* place) const {
   if (!tooLarge_.empty()) throw makeFormattedException(place, "ini file too large.", L"%s", tooLarge_.c_str());
+  if (!unreadable_.empty()) {
+    throw FileError(makeFormattedException(place, "failed to open file.", L"%s", fileName_.c_str()), unreadable_);
+  }
   // A value cut out would be missing from the next save.
   if (longLine_ != 0) {
     throw makeFormattedException(place, "ini file line too long.", L"file=%s(line %d)", fileName_.c_str(),

@@ -147,8 +147,8 @@ class IniFile {
   // does a file larger than maxFileBytes() or than the memory budget. A
   // document whose reading grows the heap past the memory budget stops
   // there and holds nothing. A line longer than kMaxLineBytes is not read.
-  // Each is logged, and kept for readers that must refuse a file they did
-  // not read whole (checkReadWhole).
+  // Each but a missing file is logged, and kept for readers that must
+  // refuse a file they did not read whole (checkReadWhole).
   void loadFile(const std::wstring& path, bool asDefaults = false, bool ansi = false);
   // The first line the last load refused for its length; 0 when none.
   int getLongLine() const { return longLine_; }
@@ -156,7 +156,9 @@ class IniFile {
   // "ini file too large."; empty when it was not too large.
   const std::wstring& getTooLarge() const { return tooLarge_; }
   // Throws "ini file too large." or "ini file line too long." with the
-  // file, at the place, when the last load did not read the whole file.
+  // file, at the place, when the last load did not read the whole file;
+  // for a file that is there but could not be read, the FileError of
+  // "failed to open file." with the file and the system's reason.
   void checkReadWhole(const char* place) const;
   // "ini file too large." for a file from which more was built than the
   // memory budget allows.
@@ -187,6 +189,7 @@ class IniFile {
   std::wstring fileName_;
   int longLine_ = 0;
   std::wstring tooLarge_;
+  std::wstring unreadable_;
   std::atomic<bool> modified_{false};
   mutable std::shared_mutex mutex_;
 };

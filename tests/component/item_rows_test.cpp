@@ -69,7 +69,9 @@ TEST_F(ItemRowsTest, HexTextParsesPairsFromTheirLeadingDigits) {
     SCOPED_TRACE(testing::Message() << c.parsed);
     std::uint8_t rgb[3] = {7, 7, 7};
     EXPECT_EQ(Component::parseHexColor(c.text, rgb), c.parsed);
-    if (c.parsed) EXPECT_EQ((std::array{rgb[0], rgb[1], rgb[2]}), (std::array{c.r, c.g, c.b}));
+    if (c.parsed) {
+      EXPECT_EQ((std::array{rgb[0], rgb[1], rgb[2]}), (std::array{c.r, c.g, c.b}));
+    }
   }
 }
 

@@ -19,6 +19,10 @@ constexpr const wchar_t* kLoadFailed = L"エイリアスの読み込みに失敗
 
 class AliasTest : public FileFixture {
  protected:
+  // The posted refusal of an alias file: the file and the reason.
+  std::wstring refusal(const std::string& file, const wchar_t* reason) const {
+    return std::wstring(kLoadFailed) + L"\n" + aliasPath(file) + L"\n" + reason;
+  }
   fs::path aliasFolder() const { return appData() / "Alias"; }
   std::wstring aliasPath(const std::string& file) const { return System::toWide((aliasFolder() / file).string()); }
   std::string aliasText(const std::string& file) const { return TestSupport::readFile(aliasFolder() / file); }
@@ -92,7 +96,7 @@ TEST_F(AliasTest, TheObjectMovesIntoTheNextGapAndIsCutShortThere) {
   place(Figure::kName, 3, 140, 150);
   Edit::EditCommand::loadObjectAlias(aliasPath("late.object"), 3, 100);
   EXPECT_EQ(framesOn(3), (Frames{{90, 120}, {140, 150}})) << "its boundary would lie past the cut end";
-  EXPECT_EQ(errors(), std::vector<std::wstring>{kLoadFailed});
+  EXPECT_EQ(errors(), std::vector<std::wstring>{refusal("late.object", L"invalid frame number list.")});
 }
 
 TEST_F(AliasTest, TheSettingsWindowsAliasTakesItsLengthFromTheZoom) {
@@ -147,13 +151,14 @@ TEST_F(AliasTest, AFaultySectionPlacesNoneOfSeveralObjects) {
   write(aliasFolder() / "overlapping.object",
         "[0]\r\nlayer=6\r\nframe=10,99\r\n[0.0]\r\neffect.name=図形\r\n[1]\r\nlayer=6\r\nframe=30,34\r\n[1.0]\r\n"
         "effect.name=図形\r\n");
-  for (const char* file : {"broken.object", "overlapping.object"}) {
+  for (const auto& [file, reason] : {std::pair{"broken.object", L"not enough frame number list."},
+                                      std::pair{"overlapping.object", L"invalid frame number list."}}) {
     SCOPED_TRACE(file);
     errors().clear();
     Edit::EditCommand::loadObjectAlias(aliasPath(file), 0, 0);
     EXPECT_EQ(scene().lastFrame, 0);
     EXPECT_TRUE(framesOn(0).empty());
-    EXPECT_EQ(errors(), std::vector<std::wstring>{kLoadFailed});
+    EXPECT_EQ(errors(), std::vector<std::wstring>{refusal(file, reason)});
   }
 }
 
@@ -252,7 +257,7 @@ TEST_F(AliasTest, NothingToReadPlacesNothingQuietly) {
   write(aliasFolder() / "none.effect", "[misc]\r\nkey=1\r\n");
   Edit::EditCommand::loadObjectAlias(aliasPath("none.effect"), 0, 0);
   EXPECT_TRUE(framesOn(0).empty());
-  EXPECT_EQ(errors(), std::vector<std::wstring>{kLoadFailed});
+  EXPECT_EQ(errors(), std::vector<std::wstring>{refusal("none.effect", L"no effect defined.")});
 }
 
 TEST_F(AliasTest, TheRegistrysAliasEntriesRunTheCommands) {

@@ -95,15 +95,12 @@ class FileBoundsTest : public FileFixture {
     }
     return false;
   }
-  // What the user is told of a refused file.
+  // What the user is told of a refused file: the file and the reason.
   std::vector<std::wstring> refusal(Reader reader) const {
-    switch (reader) {
-      case Reader::Project:
-        return {L"プロジェクトの読み込みに失敗しました\n" + path_ + L"\nini file too large."};
-      case Reader::ObjectAlias: return {L"エイリアスの読み込みに失敗しました"};
-      case Reader::Legacy: return {L"シーンの読み込みに失敗しました"};
-    }
-    return {};
+    const wchar_t* text = reader == Reader::Project       ? L"プロジェクトの読み込みに失敗しました"
+                          : reader == Reader::ObjectAlias ? L"エイリアスの読み込みに失敗しました"
+                                                          : L"シーンの読み込みに失敗しました";
+    return {std::wstring(text) + L"\n" + path_ + L"\nini file too large."};
   }
 
   std::wstring path_;

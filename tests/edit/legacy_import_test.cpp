@@ -128,22 +128,26 @@ TEST_F(LegacyImportTest, TrackValuesBecomeTheCurrentTextForm) {
 }
 
 TEST_F(LegacyImportTest, AnUnreadableFileLeavesNoScene) {
-  const std::vector<std::string> texts = {
-      "[other]\r\nx=1\r\n",
-      "[montax]\r\nwidth=640\r\nheight=480\r\nrate=30\r\n",
-      "[montax]\r\nwidth=640\r\nheight=480\r\nrate=0\r\nscale=1\r\n",
+  // The posted refusal names the file and the reason.
+  const auto refusal = [this](const char* file, const wchar_t* reason) {
+    return std::vector<std::wstring>{L"シーンの読み込みに失敗しました\n" + pathOf(file) + L"\n" + reason};
   };
-  for (const auto& text : texts) {
+  const std::vector<std::pair<std::string, const wchar_t*>> texts = {
+      {"[other]\r\nx=1\r\n", L"montax section not found"},
+      {"[montax]\r\nwidth=640\r\nheight=480\r\nrate=30\r\n", L"ini file parameter undefined."},
+      {"[montax]\r\nwidth=640\r\nheight=480\r\nrate=0\r\nscale=1\r\n", L"invalid scene parameter."},
+  };
+  for (const auto& [text, reason] : texts) {
     errors().clear();
     EXPECT_FALSE(import(text));
     EXPECT_FALSE(undo().modified);
     EXPECT_EQ(edit().project.scenes.size(), 1u);
     EXPECT_EQ(scene().id, 0);
-    EXPECT_EQ(errors(), std::vector<std::wstring>{L"シーンの読み込みに失敗しました"});
+    EXPECT_EQ(errors(), refusal("clip.mto", reason));
   }
   errors().clear();
   EXPECT_FALSE(edit().createSceneFromMto(pathOf("missing.mto")));
-  EXPECT_EQ(errors(), std::vector<std::wstring>{L"シーンの読み込みに失敗しました"});
+  EXPECT_EQ(errors(), refusal("missing.mto", L"montax section not found"));
 }
 
 }  // namespace

@@ -321,7 +321,9 @@ TEST_F(LifecycleTest, ProjectsAtTheReadLimitsSaveAndOpenAndABytePastThemIsNotSav
     undo().modified = true;
     errors().clear();
     ASSERT_TRUE(edit().saveCurrentProject());
-    if (c.fileLimit != 0) EXPECT_EQ(size(), c.fileLimit);
+    if (c.fileLimit != 0) {
+      EXPECT_EQ(size(), c.fileLimit);
+    }
     const auto savedTime = fs::last_write_time(folder / "p.tvp2");
     const std::size_t savedSize = size();
     ASSERT_TRUE(edit().loadProject(pathOf("p.tvp2"), false, true));
@@ -669,7 +671,9 @@ TEST_F(InPlaceSaveTest, ASaveKilledAtAnyMomentLeavesAWholeProjectInPlaceOrListed
     dialogs.confirmAnswers = {true};  // the file was written since: save anyway
     const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(changes, 0);
-    if (i >= kSpread) ASSERT_GE(inotify_add_watch(changes, target.c_str(), IN_MODIFY), 0);
+    if (i >= kSpread) {
+      ASSERT_GE(inotify_add_watch(changes, target.c_str(), IN_MODIFY), 0);
+    }
     const auto delay = i >= kSpread ? std::chrono::duration_cast<std::chrono::microseconds>(run * 2)
                                     : std::chrono::duration_cast<std::chrono::microseconds>(run * i / (kSpread - 1));
     const bool killed = TestSupport::runUnprivilegedKilledAfter(delay, save, changes);

@@ -655,7 +655,9 @@ TEST_F(CameraTest, GuidesAreDrawnInThePreviewUnderTheDepthMerge) {
       if (e != Rgba{0, 0, 0, 0} && e != kRed) ++guidePixels;
       return e;
     });
-    if (c.preview && (c.grid || c.freeView)) EXPECT_GT(guidePixels, 40);
+    if (c.preview && (c.grid || c.freeView)) {
+      EXPECT_GT(guidePixels, 40);
+    }
   }
 }
 

@@ -179,8 +179,9 @@ TEST_F(RoundTripTest, EveryClassKeepsEveryItemValue) {
           SCOPED_TRACE(System::toUtf8(original.items[i]->name));
           EXPECT_EQ(effect->items[i]->toString(), original.items[i]->toString());
           EXPECT_TRUE(effect->items[i]->equals(*original.items[i]));
-          if (const std::wstring* file = effect->items[i]->getFilePath(); file != nullptr && !file->empty())
+          if (const std::wstring* file = effect->items[i]->getFilePath(); file != nullptr && !file->empty()) {
             EXPECT_TRUE(System::File::isFile(*file));
+          }
         }
       }
     }

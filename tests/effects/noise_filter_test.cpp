@@ -197,7 +197,9 @@ TEST_F(NoiseFilterTest, TheSeedDecidesThePattern) {
   const auto uniform = [&](const Picture& out) {
     for (std::int32_t y = 0; y < p.height; ++y)
       for (std::int32_t x = 0; x < p.width; ++x)
-        if (y != 5) EXPECT_NEAR(out.at(x, y)[3], out.at(0, 0)[3], 1e-3) << x << "," << y;
+        if (y != 5) {
+          EXPECT_NEAR(out.at(x, y)[3], out.at(0, 0)[3], 1e-3) << x << "," << y;
+        }
     return out.at(0, 0)[3];
   };
   const float at = uniform(run(s, p));

@@ -144,7 +144,7 @@ TEST_F(SubObjectFrames, AnImageLoopWiderThanAnImageCanBeKeepsItsMiddleAtThePatte
 
 TEST_F(SubObjectFrames, ObjectDivisionSendsEveryTileOnWhereItLay) {
   const Picture picture = distinct(10, 4);
-  for (const auto [across, down] : {std::pair{3, 2}, std::pair{1, 1}}) {
+  for (const auto& [across, down] : {std::pair{3, 2}, std::pair{1, 1}}) {
     SCOPED_TRACE(testing::Message() << across << " x " << down);
     resetScene(40, 20);
     Effect::EffectBase& divide = withFilter(picture, Effect::ObjectDivide::kName);

@@ -109,6 +109,37 @@ TEST_F(IniFileTest, MissingFileLoadsNothingSilently) {
   EXPECT_TRUE(log.entries().empty());
 }
 
+// A file that is there but cannot be read loads nothing, as a missing one
+// does, but is logged; a reader that must read its file whole refuses it
+// with the system's reason.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsLoggedAndRefusedWithTheReason) {
+  const fs::path folder = dir / "folder.ini", locked = dir / "locked.ini";
+  fs::create_directories(folder);
+  TestSupport::writeFile(locked, "[s]\r\nk=v\r\n");
+  fs::permissions(locked, fs::perms::none);
+  // What a reader that must read the whole file makes of it.
+  const auto refusal = [](const fs::path& file) -> std::string {
+    IniFile document;
+    document.loadFile(file.wstring());
+    if (document.hasSection("s")) return "read";
+    try {
+      document.checkReadWhole("Test::read");
+      return "nothing to refuse";
+    } catch (const FileError& e) {
+      const std::string text = e.what();
+      return text.substr(0, text.find('\n')) + " " + toUtf8(e.reason());
+    }
+  };
+  TestSupport::LogCapture log;
+  EXPECT_EQ(refusal(dir / "missing.ini"), "nothing to refuse");
+  EXPECT_TRUE(log.entries().empty());
+  EXPECT_EQ(refusal(folder), "failed to open file. Access is denied.");
+  EXPECT_EQ(warnings(log), std::vector<std::string>{"ini file cannot be read. file=" + folder.string() +
+                                                    " Access is denied."});
+  // Permissions stop the user (nobody, when the tests run as root).
+  EXPECT_EQ(TestSupport::runUnprivileged([&] { return refusal(locked); }), "failed to open file. Access is denied.");
+}
+
 TEST_F(IniFileTest, AnsiFilesAreReadInTheCodePage) {
   TestSupport::writeFile(dir / "legacy.mto", "[montax]\nname=\x83\x65\x83\x4C\x83\x58\x83\x67\n");
   ini.loadFile(path("legacy.mto"), false, true);

@@ -110,7 +110,7 @@ bool ContextImpl::deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target)
     group = pendingDraws_.end();
   }
   if (group == pendingDraws_.end()) {
-    pendingDraws_.push_back({std::move(target), {}});
+    pendingDraws_.push_back({std::move(target), {}, std::nullopt, 0});
     group = pendingDraws_.end() - 1;
   }
   group->draws.push_back(std::move(draw));

@@ -549,7 +549,10 @@ bool deleteFile(const std::string& path) {
 
 PathType getPathType(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return PathType::None;
+  if (::stat(path.c_str(), &st) != 0) {
+    setLastErrorFromErrno(errno);
+    return PathType::None;
+  }
   if (S_ISREG(st.st_mode)) return PathType::File;
   return S_ISDIR(st.st_mode) ? PathType::Directory : PathType::Other;
 }

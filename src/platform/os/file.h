@@ -104,7 +104,8 @@ bool deleteFile(const std::string& path);
 // ERROR_ALREADY_EXISTS when the folder was there, or the error (also stored
 // as last error; ERROR_FILE_EXISTS when a file holds the name).
 std::uint32_t createDirectories(const std::string& path);
-// What a path names, links followed.
+// What a path names, links followed; None sets the last error to why
+// (missing, or a folder on the way that may not be searched).
 enum class PathType { None, File, Directory, Other };
 PathType getPathType(const std::string& path);
 bool isDirectory(const std::string& path);

@@ -1,0 +1,198 @@
+// A project, alias or legacy object file that is refused, whichever way
+// it came in (a menu entry, a drop on the timeline, the preview or the
+// scene list), is named in its box with the reason, after the text the
+// refusal has always had; nothing of it comes in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "component/edit_component.h"
+#include "component/layer_object.h"
+#include "component/scene_list_component.h"
+#include "dialog/installed_ui.h"
+#include "effect/effect_define.h"
+#include "effect/effect_service.h"
+#include "menu/effect_menu.h"
+#include "platform/os/ui_thread.h"
+#include "platform/ui/dialog_test.h"
+#include "preview_fixture.h"
+#include "recording_menu.h"
+#include "support/test_support.h"
+#include "system/file_name.h"
+#include "system/memory_budget.h"
+#include "system/neighbours.h"
+#include "system/text.h"
+
+namespace ComponentTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How the file comes in.
+enum class Way {
+  ObjectMenu,     // the timeline's menu on free space: an alias entry
+  FilterMenu,     // the filter menu of an object: an effect alias entry
+  TimelineDrop,
+  PreviewDrop,
+  SceneListDrop,
+};
+
+enum class Fault {
+  TooLarge,    // more than the memory budget holds
+  Unreadable,  // a folder under the file's name
+  Malformed,
+};
+
+constexpr std::uint64_t kBudget = 1 << 20;
+
+class FileRefusalTest : public PreviewFixture {
+ protected:
+  FileRefusalTest() : errorBox_(System::neighbours().showError, &Dialog::showErrorBox) {
+    timeline_ = std::make_unique<Component::EditComponent>();
+    service().updateLayout();
+  }
+  ~FileRefusalTest() override { timeline_.reset(); }
+
+  // Where a file of the name is put: alias entries are made from the alias
+  // folder, dropped files come from anywhere.
+  fs::path place(Way way, const std::string& name) const {
+    if (way != Way::ObjectMenu && way != Way::FilterMenu) return dir_.path() / name;
+    std::wstring folder = L"%Alias%";
+    System::FileName::expandVariable(folder);
+    fs::create_directories(fs::path(folder));
+    return fs::path(folder) / name;
+  }
+
+  void make(const fs::path& file, Fault fault, const std::string& text) {
+    fs::remove_all(file);
+    if (fault == Fault::Unreadable) {
+      fs::create_directories(file);
+      return;
+    }
+    // Comment lines past the budget, ahead of the file's own lines.
+    const std::string padding = fault == Fault::TooLarge ? std::string(kBudget, ';') + "\r\n" : std::string();
+    TestSupport::writeFile(file, padding + text);
+  }
+
+  // Brings the file in as the way does, the memory budget lowered meanwhile.
+  void bringIn(Way way, const fs::path& file) {
+    Effect::EffectService& registry = *Effect::EffectService::Get();
+    registry.clearAliases();
+    registry.registerAlias(L"object", Effect::kObjectAlias);
+    registry.registerAlias(L"effect", Effect::kEffectAlias);
+    const std::wstring entry = System::FileName::getBaseName(file.wstring());
+    RecordingMenu menu;
+    if (way == Way::ObjectMenu) timeline_->objectArea->fillContextMenu(menu, localX(10), rowY(2));
+    if (way == Way::FilterMenu) {
+      Menu::addEffectSelectMenuItems(menu, target_, 201, Menu::getObjectMedia(*target_), target_->effects[0].get());
+    }
+    Window::DropInfo info;
+    info.files = {file.wstring()};
+    System::MemoryBudget::setLimit(kBudget);
+    switch (way) {
+      case Way::ObjectMenu:
+      case Way::FilterMenu: EXPECT_TRUE(menu.choose(entry)) << System::toUtf8(entry); break;
+      case Way::TimelineDrop: timeline_->objectArea->procDrop(localX(10), rowY(2), info); break;
+      case Way::PreviewDrop: preview().procDrop(0, 0, info); break;
+      case Way::SceneListDrop: sceneList_.procDrop(0, 0, info); break;
+    }
+    System::MemoryBudget::setLimit(0);
+    // Posted boxes show once the user-interface thread is free.
+    Platform::UiThread::dispatchPosted();
+  }
+
+  // What the project holds: scenes, objects and their effects.
+  std::vector<std::size_t> contents() {
+    std::vector<std::size_t> counts{edit().project.scenes.size()};
+    for (const auto& [id, scene] : edit().project.scenes) {
+      for (std::int32_t layer = 0; layer < static_cast<std::int32_t>(scene->layers.size()); ++layer) {
+        for (const auto& object : scene->getLayerObjectList(layer).objects) counts.push_back(object->effects.size());
+      }
+    }
+    return counts;
+  }
+
+  std::int32_t localX(std::int32_t frame) { return timeline_->view().left(frame); }
+  std::int32_t rowY(std::int32_t layer) { return timeline_->view().rowTop(layer) + 3; }
+
+  System::Installer errorBox_;
+  std::unique_ptr<Component::EditComponent> timeline_;
+  Component::SceneListComponent sceneList_;
+  std::shared_ptr<Edit::Object> target_;
+  TestSupport::TempDir dir_;
+};
+
+TEST_F(FileRefusalTest, ARefusedFileIsNamedWithTheReasonWhicheverWayItCameIn) {
+  constexpr const wchar_t* kAlias = L"エイリアスの読み込みに失敗しました";
+  constexpr const wchar_t* kScene = L"シーンの読み込みに失敗しました";
+  constexpr const wchar_t* kProject = L"プロジェクトの読み込みに失敗しました";
+  const std::string kLegacyHeader = "[montax]\r\nwidth=320\r\nheight=180\r\nrate=30\r\nscale=1\r\n";
+  const std::string kObject = "[Object]\r\nframe=0,29\r\n[Object.0]\r\neffect.name=図形\r\n";
+  const std::string kEffect = "[Effect.0]\r\neffect.name=ぼかし\r\n";
+  struct Case {
+    const char* what;
+    Way way;
+    const char* file;
+    Fault fault;
+    std::string text;
+    const wchar_t* refusal;
+    const wchar_t* reason;
+  };
+  const Case cases[] = {
+      {"object alias from the menu, too large", Way::ObjectMenu, "big.object", Fault::TooLarge, kObject, kAlias,
+       L"ini file too large."},
+      {"object alias from the menu, without effects", Way::ObjectMenu, "bare.object", Fault::Malformed,
+       "[Object]\r\nframe=0,29\r\n", kAlias, L"no effect defined."},
+      {"effect alias made an object from the menu, without effects", Way::ObjectMenu, "bare.effect",
+       Fault::Malformed, "[misc]\r\nkey=1\r\n", kAlias, L"no effect defined."},
+      {"effect alias added to an object, too large", Way::FilterMenu, "big.effect", Fault::TooLarge, kEffect, kAlias,
+       L"ini file too large."},
+      {"effect alias added to an object, without effects", Way::FilterMenu, "bare.effect", Fault::Malformed,
+       "[misc]\r\nkey=1\r\n", kAlias, L"no effect defined."},
+      {"object alias dropped on the timeline, unreadable", Way::TimelineDrop, "dir.object", Fault::Unreadable, "",
+       kAlias, L"Access is denied."},
+      {"object alias dropped on the timeline, one frame", Way::TimelineDrop, "short.object", Fault::Malformed,
+       "[0]\r\nlayer=0\r\nframe=9\r\n[0.0]\r\neffect.name=図形\r\n", kAlias, L"not enough frame number list."},
+      {"object alias dropped on the preview, too large", Way::PreviewDrop, "big.object", Fault::TooLarge, kObject,
+       kAlias, L"ini file too large."},
+      {"object alias dropped on the preview, unreadable", Way::PreviewDrop, "dir.object", Fault::Unreadable, "",
+       kAlias, L"Access is denied."},
+      {"legacy file dropped on the scene list, too large", Way::SceneListDrop, "big.mto", Fault::TooLarge,
+       kLegacyHeader, kScene, L"ini file too large."},
+      {"legacy file dropped on the scene list, unreadable", Way::SceneListDrop, "dir.mto", Fault::Unreadable, "",
+       kScene, L"Access is denied."},
+      {"legacy file dropped on the scene list, no header", Way::SceneListDrop, "other.mto", Fault::Malformed,
+       "[other]\r\nx=1\r\n", kScene, L"montax section not found"},
+      {"project dropped on the preview, too large", Way::PreviewDrop, "big.tvp2", Fault::TooLarge,
+       "[project]\r\n", kProject, L"ini file too large."},
+  };
+  target_ = placeFigure(0, 50, 0xFF0000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit().project.path.clear();
+    if (edit().project.scenes.size() != 1 || scene().getLayerObjectList(0).objects.empty()) {
+      resetScene(320, 180);
+      target_ = placeFigure(0, 50, 0xFF0000);
+    }
+    const fs::path file = place(c.way, c.file);
+    make(file, c.fault, c.text);
+    const std::vector<std::size_t> before = contents();
+    Platform::Ui::dialogScript().boxes.clear();
+    bringIn(c.way, file);
+
+    ASSERT_EQ(Platform::Ui::dialogScript().boxes.size(), 1u);
+    const Platform::Ui::ShownBox& box = Platform::Ui::dialogScript().boxes[0];
+    EXPECT_EQ(box.text, std::wstring(c.refusal) + L"\n" + file.wstring() + L"\n" + c.reason)
+        << System::toUtf8(box.text);
+    EXPECT_EQ(box.caption, L"Tavren Montax2");
+    if (c.refusal != kProject) {
+      EXPECT_EQ(contents(), before) << "nothing of the file came in";
+    }
+    // Entries of one name stand in both menus.
+    fs::remove_all(file);
+  }
+}
+
+}  // namespace
+}  // namespace ComponentTest
