@@ -21,13 +21,13 @@ std::unique_ptr<Media::ResourceBuffer> createResourceBuffer(std::shared_ptr<cons
 
 namespace {
 
-// The texture of a file's picture; none, and the user told once, when the
+// A texture of a file's picture; none, and the user told once, when the
 // device's memory for it cannot be had, as when the picture itself could
 // not.
-std::unique_ptr<Media::ResourceBuffer> textureOf(std::shared_ptr<const Media::ImageBuffer> image,
-                                                 const std::wstring& path) {
+template <typename Make>
+auto textureOf(const std::wstring& path, Make make) -> decltype(make()) {
   try {
-    return createResourceBuffer(std::move(image));
+    return make();
   } catch (const System::OutOfMemoryException&) {
     Media::MemoryBudget::reportRefused(System::displayPath(path));
     return nullptr;
@@ -81,7 +81,8 @@ void VramCache::loadTexture(const VramCacheKey& key) {
   // Waits on the image cache, never the other way round.
   std::shared_ptr<Media::ImageBuffer> image = images_.getImage(key.path);
   if (!image) return;
-  std::shared_ptr<Media::ResourceBuffer> texture = textureOf(std::move(image), key.path);
+  std::shared_ptr<Media::ResourceBuffer> texture =
+      textureOf(key.path, [&] { return createResourceBuffer(std::move(image)); });
   if (!texture) return;
   cache_.store(key, texture, static_cast<std::int64_t>(texture->width) * texture->height * 8);
 }
@@ -100,7 +101,7 @@ std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring
   if (isEnabled()) return getCached(path);
   std::shared_ptr<Media::ImageBuffer> image = images_.getImage(path);
   if (!image) return nullptr;
-  return textureOf(std::move(image), path);
+  return textureOf(path, [&] { return makeSharedResourceBuffer(std::move(image)); });
 }
 
 std::unique_ptr<Media::ResourceBuffer> VramCache::getResourceCopy(const std::wstring& path) {
@@ -110,11 +111,11 @@ std::unique_ptr<Media::ResourceBuffer> VramCache::getResourceCopy(const std::wst
     // A texture the cache did not keep (larger than the whole cache) is no
     // one else's: it moves rather than being copied.
     if (texture.use_count() == 1) return texture->moveToNew();
-    return texture->clone();
+    return textureOf(path, [&] { return texture->clone(); });
   }
   std::shared_ptr<Media::ImageBuffer> image = images_.getImage(path);
   if (!image) return nullptr;
-  return textureOf(std::move(image), path);
+  return textureOf(path, [&] { return createResourceBuffer(std::move(image)); });
 }
 
 }  // namespace Cache

@@ -110,7 +110,7 @@ bool ContextImpl::deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target)
     group = pendingDraws_.end();
   }
   if (group == pendingDraws_.end()) {
-    pendingDraws_.push_back({std::move(target), {}});
+    pendingDraws_.push_back({std::move(target), {}, std::nullopt, 0});
     group = pendingDraws_.end() - 1;
   }
   group->draws.push_back(std::move(draw));
@@ -259,6 +259,13 @@ void ContextImpl::materialise(std::size_t index) {
   std::erase_if(pending_, [&](const PendingPass& p) {
     return std::find(done.begin(), done.end(), p.target) != done.end();
   });
+}
+
+void ContextImpl::finishHeld() {
+  auto hold = lock();
+  dropDeadPending();
+  while (!pendingDraws_.empty()) runDraws(0);
+  finish();
 }
 
 void ContextImpl::dropDeadPending() {

@@ -112,7 +112,8 @@ class Core {
   // not yet freed, and the return of what is held idle: the released
   // objects kept for reuse and what the device has finished with; with
   // wait, after the device has finished all the work given to it (through
-  // waitForDevice, which the device sets: the context's finish).
+  // waitForDevice, which the device sets: the context runs what waits and
+  // finishes).
   void setMemoryCharge(MemoryCharge charge);
   std::uint64_t memoryInUse() const { return memoryInUse_.load(std::memory_order_relaxed); }
   void reclaimMemory(bool wait);

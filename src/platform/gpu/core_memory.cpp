@@ -80,11 +80,12 @@ void Core::freeMemory(Memory& memory) {
 }
 
 void Core::reclaimMemory(bool wait) {
+  // The waiting work first: what it held comes back to the pool.
+  if (wait && waitForDevice) waitForDevice();
   {
     std::unique_lock<std::mutex> lock(recycleMutex_);
     trimRecycled(lock, 0);
   }
-  if (wait && waitForDevice) waitForDevice();
   collectGarbage(completedSerial());
 }
 

@@ -20,7 +20,7 @@ constexpr std::uint32_t kMaxConstantBufferBytes = 65536;
 class DeviceImpl final : public Device {
  public:
   explicit DeviceImpl(std::shared_ptr<Core> core) : core_(std::move(core)), context_(core_) {
-    core_->waitForDevice = [this] { context_.finish(); };
+    core_->waitForDevice = [this] { context_.finishHeld(); };
   }
   ~DeviceImpl() override { core_->waitForDevice = nullptr; }
   HRESULT initialize() { return context_.initialize(); }
