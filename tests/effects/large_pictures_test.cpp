@@ -140,25 +140,31 @@ TEST_F(LargePicturesTest, APictureWhoseDeviceImagesDoNotFitIsMissingAndToldOnce)
   EXPECT_NEAR(shownNumber(2), 20, 1);
 }
 
-// A figure drawn from an SVG file that takes seconds to draw at its size:
+// A figure drawn from an SVG file that takes seconds to draw at its size
+// (translucent elements, each drawn on a layer of its own):
 // an edit made while it is drawn waits far less than the drawing, and the
 // frame delivered is the one drawn whole after the edit.
 TEST_F(LargePicturesTest, ALargeFigureGivesWayToAnEdit) {
   const fs::path svg = dir_.path() / "heavy.svg";
   {
     std::ofstream file(svg);
-    file << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'><defs><radialGradient id='g'>"
-            "<stop offset='0' stop-color='#ff0000'/><stop offset='1' stop-color='#0000ff'/></radialGradient></defs>";
-    for (int i = 0; i < 120; ++i) file << "<circle cx='50' cy='50' r='" << 70 - i % 20 << "' fill='url(#g)' opacity='0.5'/>";
+    file << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'>";
+    for (int i = 0; i < 120; ++i) {
+      file << "<circle cx='50' cy='50' r='" << 70 - i % 20 << "' fill='" << (i % 2 ? "#ff0000" : "#0000ff")
+           << "' opacity='0.5'/>";
+    }
     file << "<rect width='100' height='100' fill='#000'/></svg>";
   }
   auto object = place(Effect::FigureLoad::kName, 0, 0, 99);
   {
     auto& figure = effect<Effect::FigureLoad>(*object);
     Edit::UpdateSection section = edit().beginUpdate();
-    figure.figure.choice = -1;
-    figure.figure.path = svg.wstring();
     figure.size.setValue(4000, 0);
+    Effect::NotifyEvent dropped;
+    dropped.code = Effect::kNotifyFileDropped;
+    const std::wstring path = svg.wstring();
+    dropped.path = path.c_str();
+    ASSERT_TRUE(figure.notifyEvent(dropped));
   }
   auto delivered = std::make_shared<std::promise<float>>();
   auto alpha = delivered->get_future();
