@@ -23,6 +23,12 @@ std::shared_ptr<Gpu::Buffer> blockBuffer(const YUVformat::Block& block) {
 
 }  // namespace
 
+void ResourceConvert::convert(const ImageBuffer& source, ResourceBuffer& target, YuvOption option) {
+  ResourceBuffer uploaded;
+  uploaded.upload(source);
+  convert(uploaded, target, option);
+}
+
 void ResourceConvert::convert(ResourceBuffer& uploaded, ResourceBuffer& target, YuvOption option) {
   const std::uint32_t width = std::min(uploaded.width, Gpu::kMaxTextureSide);
   const std::uint32_t height = std::min(uploaded.height, Gpu::kMaxTextureSide);

@@ -11,9 +11,11 @@ namespace Media {
 
 class ResourceConvert : public Resource::ShaderResource, public Resource::ShaderStateResource, public Direct3DInstance {
  public:
-  // The uploaded image (ResourceBuffer::upload) into the target (given its
-  // size, each side at most 16384); YUV sources use the option's colour
-  // table and range.
+  // The CPU image into the target (given the image's size, each side at
+  // most 16384); YUV sources use the option's colour table and range.
+  void convert(const ImageBuffer& source, ResourceBuffer& target, YuvOption option);
+  // The same from the image uploaded as it is (ResourceBuffer::upload), so
+  // that its owner can let go of the CPU image first.
   void convert(ResourceBuffer& uploaded, ResourceBuffer& target, YuvOption option);
   // A working-format frame as YC48 (13) or YUY2 (107), with the output's
   // colour table and range.

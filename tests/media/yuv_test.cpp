@@ -182,9 +182,8 @@ TEST_F(YuvConversions, Yc48DecodesInUnitsOf4096) {
 
 TEST_F(YuvConversions, UnsupportedPairsNameBothFormats) {
   Media::ResourceBuffer mask(2, 2, Gpu::FORMAT_A8_UNORM);
-  Media::ResourceBuffer uploaded;
-  uploaded.upload(*cpuImage(28, 2, 2, std::vector<std::uint8_t>(16)));
-  const std::string toMask = TestSupport::exceptionText([&] { Media::ResourceConvert().convert(uploaded, mask, {}); });
+  const std::string toMask = TestSupport::exceptionText(
+      [&] { Media::ResourceConvert().convert(*cpuImage(28, 2, 2, std::vector<std::uint8_t>(16)), mask, {}); });
   EXPECT_EQ(toMask,
             "unsupported convert format.\n\n[Note]\nDXGI format 28 -> 65\n\n[Place]\nMedia::ResourceConvert::convert()");
   Media::ImageBuffer floats;

@@ -266,6 +266,10 @@ void ContextImpl::finishHeld() {
   dropDeadPending();
   while (!pendingDraws_.empty()) runDraws(0);
   finish();
+  // Upload memory kept for the next uploads goes too: every batch is done.
+  for (Batch& batch : batches_) releaseBlocks(batch);
+  for (HostBlock& block : freeBlocks_) core_->destroyHostBlock(block);
+  freeBlocks_.clear();
 }
 
 void ContextImpl::dropDeadPending() {
