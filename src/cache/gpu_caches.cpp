@@ -2,21 +2,39 @@
 
 #include "media/gpu_image.h"
 #include "media/image_buffer.h"
+#include "media/memory_budget.h"
 #include "media/model_buffer.h"
+#include "system/exception.h"
+#include "system/file.h"
 
 namespace Cache {
 
-std::shared_ptr<Media::ResourceBuffer> makeSharedResourceBuffer(const Media::ImageBuffer& image) {
-  auto texture = std::make_shared<Media::ResourceBuffer>();
-  texture->createFromImage(image);
+std::shared_ptr<Media::ResourceBuffer> makeSharedResourceBuffer(std::shared_ptr<const Media::ImageBuffer> image) {
+  return createResourceBuffer(std::move(image));
+}
+
+std::unique_ptr<Media::ResourceBuffer> createResourceBuffer(std::shared_ptr<const Media::ImageBuffer> image) {
+  auto texture = std::make_unique<Media::ResourceBuffer>();
+  texture->createFromImage(std::move(image));
   return texture;
 }
 
-std::unique_ptr<Media::ResourceBuffer> createResourceBuffer(const Media::ImageBuffer& image) {
-  auto texture = std::make_unique<Media::ResourceBuffer>();
-  texture->createFromImage(image);
-  return texture;
+namespace {
+
+// A texture of a file's picture; none, and the user told once, when the
+// device's memory for it cannot be had, as when the picture itself could
+// not.
+template <typename Make>
+auto textureOf(const std::wstring& path, Make make) -> decltype(make()) {
+  try {
+    return make();
+  } catch (const System::OutOfMemoryException&) {
+    Media::MemoryBudget::reportRefused(System::displayPath(path));
+    return nullptr;
+  }
 }
+
+}  // namespace
 
 // --- models
 
@@ -63,7 +81,9 @@ void VramCache::loadTexture(const VramCacheKey& key) {
   // Waits on the image cache, never the other way round.
   std::shared_ptr<Media::ImageBuffer> image = images_.getImage(key.path);
   if (!image) return;
-  std::shared_ptr<Media::ResourceBuffer> texture = makeSharedResourceBuffer(*image);
+  std::shared_ptr<Media::ResourceBuffer> texture =
+      textureOf(key.path, [&] { return createResourceBuffer(std::move(image)); });
+  if (!texture) return;
   cache_.store(key, texture, static_cast<std::int64_t>(texture->width) * texture->height * 8);
 }
 
@@ -80,16 +100,22 @@ bool VramCache::holds(const std::wstring& path) {
 std::shared_ptr<Media::ResourceBuffer> VramCache::getResource(const std::wstring& path) {
   if (isEnabled()) return getCached(path);
   std::shared_ptr<Media::ImageBuffer> image = images_.getImage(path);
-  return image ? makeSharedResourceBuffer(*image) : nullptr;
+  if (!image) return nullptr;
+  return textureOf(path, [&] { return makeSharedResourceBuffer(std::move(image)); });
 }
 
 std::unique_ptr<Media::ResourceBuffer> VramCache::getResourceCopy(const std::wstring& path) {
   if (isEnabled()) {
     std::shared_ptr<Media::ResourceBuffer> texture = getCached(path);
-    return texture ? texture->clone() : nullptr;
+    if (!texture) return nullptr;
+    // A texture the cache did not keep (larger than the whole cache) is no
+    // one else's: it moves rather than being copied.
+    if (texture.use_count() == 1) return texture->moveToNew();
+    return textureOf(path, [&] { return texture->clone(); });
   }
   std::shared_ptr<Media::ImageBuffer> image = images_.getImage(path);
-  return image ? createResourceBuffer(*image) : nullptr;
+  if (!image) return nullptr;
+  return textureOf(path, [&] { return createResourceBuffer(std::move(image)); });
 }
 
 }  // namespace Cache

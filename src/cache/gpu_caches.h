@@ -21,9 +21,10 @@ class ResourceBuffer;
 namespace Cache {
 
 // A working-format GPU image of a CPU image (uploaded as it is when it
-// already has that format, else converted with the default YUV options).
-std::shared_ptr<Media::ResourceBuffer> makeSharedResourceBuffer(const Media::ImageBuffer& image);
-std::unique_ptr<Media::ResourceBuffer> createResourceBuffer(const Media::ImageBuffer& image);
+// already has that format, else converted with the default YUV options);
+// the CPU image is let go of once it is on the device.
+std::shared_ptr<Media::ResourceBuffer> makeSharedResourceBuffer(std::shared_ptr<const Media::ImageBuffer> image);
+std::unique_ptr<Media::ResourceBuffer> createResourceBuffer(std::shared_ptr<const Media::ImageBuffer> image);
 
 class ModelCache {
  public:

@@ -287,6 +287,16 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getImageWithin(const std::wstrin
 
 void ImageCache::preloadImage(const std::wstring& path) {
   const ImageCacheKey key{path, 0};
+  if (cache_.holds(key)) return;
+  std::shared_ptr<InputFile> file = openFile(path, InputServices::Video);
+  if (file) preloadFrame(key, *file);
+}
+
+void ImageCache::preloadFrame(const ImageCacheKey& key, InputFile& file) {
+  // A frame larger than the whole cache would evict every other entry and
+  // then itself: loaded ahead, it would only take memory from the frames
+  // being drawn. It is loaded when it is wanted.
+  if (file.getFrameBytes() > static_cast<std::uint64_t>(std::max(setting_.megabytes, 0)) << 20) return;
   cache_.preload(key, [this, key] { loadFrame(key); });
 }
 
@@ -327,9 +337,7 @@ void ImageCache::preloadMovieFrame(const std::wstring& path, std::int32_t track,
     return;
   }
   std::shared_ptr<InputFile> file = openFile(cachePath, InputServices::Video);
-  if (!file) return;
-  const ImageCacheKey key{cachePath, file->timeToFrame(time)};
-  cache_.preload(key, [this, key] { loadFrame(key); });
+  if (file) preloadFrame({cachePath, file->timeToFrame(time)}, *file);
 }
 
 // --- waveforms

@@ -23,6 +23,8 @@ class WaveformBuffer;
 
 namespace Cache {
 
+class InputFile;
+
 std::wstring makeScenePath(std::int32_t sceneId);
 // The current project's scene of a "*" path; none for id 0, text without a
 // number or an unknown id.
@@ -109,6 +111,8 @@ class ImageCache {
   Store& cache() { return cache_; }
 
  private:
+  void preloadFrame(const ImageCacheKey& key, InputFile& file);
+
   CacheSetting setting_{"ImageCacheSize", 768};
   Store cache_{16};
 };

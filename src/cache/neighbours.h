@@ -30,6 +30,9 @@ class InputFile {
   virtual std::int64_t getAudioSamples() = 0;
   // A decoded frame; a still image is frame 0. Empty on failure.
   virtual std::shared_ptr<Media::ImageBuffer> readVideo(std::int32_t frame) = 0;
+  // The bytes a decoded frame takes, as the file tells before decoding; 0
+  // when it does not.
+  virtual std::uint64_t getFrameBytes() { return 0; }
   // One second of sound from sample block × audio rate; empty on failure.
   virtual std::shared_ptr<Media::AudioBuffer> readAudio(std::int32_t block) = 0;
   // lround(seconds × rate ÷ scale) limited to the frames of the file.

@@ -212,6 +212,11 @@ class PreLoadCache {
     std::lock_guard lock(mutex_);
     return pending_.count(key) != 0;
   }
+  // Cached or pending; the recency order stays as it is.
+  bool holds(View key) {
+    std::lock_guard lock(mutex_);
+    return entries_.count(key) != 0 || pending_.count(key) != 0;
+  }
 
  private:
   // The recency list runs through the table's own nodes, which never move.
@@ -277,7 +282,7 @@ class PreLoadCache {
   // False when a render gave way before the queue had room: the key is then
   // no longer pending and its waiters return empty.
   bool pushLoad(View key, const Loader& loader, const std::shared_ptr<LoadTask>& task) {
-    auto load = [this, key = Key::fromView(key), loader, task] { runLoad(key, loader, task); };
+    auto load = [this, key = Key::fromView(key), loader, task]() mutable { runLoad(key, loader, std::move(task)); };
     const Sync::Event* interruption = System::CodeBudget::interruption();
     if (interruption == nullptr) {
       worker_.pushTask(0, std::move(load));
@@ -300,7 +305,7 @@ class PreLoadCache {
     }
   }
 
-  void runLoad(const Key& key, const Loader& loader, const std::shared_ptr<LoadTask>& task) {
+  void runLoad(const Key& key, const Loader& loader, std::shared_ptr<LoadTask> task) {
     try {
       if (loader) loader();
     } catch (const std::exception&) {
@@ -308,6 +313,9 @@ class PreLoadCache {
     }
     std::lock_guard lock(mutex_);
     resolve(key, task);
+    // Let go before a waiter can read the buffer: a buffer the cache did
+    // not keep is then held by its waiters alone.
+    task.reset();
   }
 
   Worker::WorkerThread worker_;

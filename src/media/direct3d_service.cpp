@@ -7,6 +7,7 @@
 #include "kernels/kernels.h"
 #include "media/direct2d_service.h"
 #include "media/gpu_image.h"
+#include "media/memory_budget.h"
 #include "media/shader.h"
 #include "media/vertex_buffer.h"
 #include "media/yuv_format.h"
@@ -91,6 +92,7 @@ Direct3DService::Direct3DService() {
   const Platform::HRESULT hr = Gpu::Device::create(options, &device);
   System::checkHresult(hr, "D3D11CreateDevice", kPlace);
   context = &device->immediateContext();
+  setMemoryBudgeted(true);
   const Gpu::AdapterInfo& adapter = device->adapterInfo();
   System::Log::info(kRenderPath, "render path : %s (%s)", adapter.hostRendering ? "cpu" : "gpu", adapter.name.c_str());
   System::Log::info(kPlace, "D3D feature level : 0x%08x", kFeatureLevel11_1);
@@ -134,12 +136,24 @@ Direct3DService::Direct3DService() {
 }
 
 Direct3DService::~Direct3DService() {
+  MemoryBudget::setReclaim(nullptr);
   saver_.reset();  // the section goes back to the main ini file first
   d2dContext.reset();
   d2dDevice.reset();
   context->finish();
   context = nullptr;
   device.reset();
+}
+
+void Direct3DService::setMemoryBudgeted(bool budgeted) {
+  if (!budgeted) {
+    device->setMemoryCharge(nullptr);
+    MemoryBudget::setReclaim(nullptr);
+    device->reclaimMemory();
+    return;
+  }
+  device->setMemoryCharge([](std::uint64_t bytes) { return MemoryBudget::take(bytes); });
+  MemoryBudget::setReclaim([device = device.get()] { device->reclaimMemory(); });
 }
 
 void Direct3DService::forget(const void* object) {

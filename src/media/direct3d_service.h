@@ -39,6 +39,12 @@ class Direct3DService : public System::Service<Direct3DService> {
   // How the next service makes its device (tests turn validation on).
   static void setDeviceOptions(const Gpu::DeviceOptions& options);
 
+  // Whether the device's memory that is host memory draws from the memory
+  // budget (media/memory_budget.h), and gives back what it holds idle
+  // before a picture is refused: on from the start. Tests of the pictures'
+  // own share turn it off, which first gives back what is idle.
+  void setMemoryBudgeted(bool budgeted);
+
   std::unique_ptr<Gpu::Device> device;
   Gpu::Context* context = nullptr;
   // The 2-D device and its one context, through which 2-D drawing reaches

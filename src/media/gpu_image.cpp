@@ -6,6 +6,7 @@
 #include "media/neighbours.h"
 #include "media/resource_convert.h"
 #include "media/shader_list.h"
+#include "system/code_budget.h"
 #include "system/exception.h"
 
 namespace Media {
@@ -71,7 +72,19 @@ RenderBuffer temporaryTarget(Gpu::Format format, std::uint32_t width, std::uint3
   return target;
 }
 
+constexpr std::uint64_t kBandBytes = std::uint64_t{16} << 20;
+
 }  // namespace
+
+bool forEachBand(std::uint32_t rows, std::uint64_t rowBytes,
+                 const std::function<void(std::uint32_t first, std::uint32_t count)>& band) {
+  const auto bandRows = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(kBandBytes / std::max<std::uint64_t>(rowBytes, 1), 1, rows));
+  for (std::uint32_t first = 0; first < rows; first += bandRows) {
+    if (first != 0 && System::CodeBudget::currentInterrupted()) return false;
+    band(first, std::min(bandRows, rows - first));
+  }
+  return true;
+}
 
 // ---- GPU images ---------------------------------------------------------------
 
@@ -130,16 +143,33 @@ void ResourceBuffer::upload(const ImageBuffer& image) {
       (image.pitch < row || image.pixels.size() < std::uint64_t{height - 1} * image.pitch + row)) {
     throw System::makeHresultException(kCreateTexture, "Media::ResourceBuffer::createTexture2D", Platform::E_INVALIDARG);
   }
-  const Gpu::SubresourceData data{image.pixels.data(), image.pitch, image.pixels.size()};
-  createTexture2D(&data);
+  if (std::uint64_t{height} * image.pitch <= kBandBytes) {
+    const Gpu::SubresourceData data{image.pixels.data(), image.pitch, image.pixels.size()};
+    createTexture2D(&data);
+    return;
+  }
+  createTexture2D();
+  forEachBand(height, image.pitch, [&](std::uint32_t first, std::uint32_t count) {
+    const Gpu::Box rows{0, first, 0, width, first + count, 1};
+    service->context->updateSubresource(*texture, &rows, image.pixels.data() + std::size_t{first} * image.pitch,
+                                        image.pitch, 0);
+  });
 }
 
 void ResourceBuffer::createFromImage(const ImageBuffer& image, YuvOption option) {
-  if (image.format == service->pixelFormat) {
-    upload(image);
-  } else {
-    ResourceConvert().convert(image, *this, option);
+  // Not owned here: the caller keeps it.
+  createFromImage(std::shared_ptr<const ImageBuffer>(std::shared_ptr<const ImageBuffer>(), &image), option);
+}
+
+void ResourceBuffer::createFromImage(std::shared_ptr<const ImageBuffer> image, YuvOption option) {
+  if (image->format == service->pixelFormat) {
+    upload(*image);
+    return;
   }
+  ResourceBuffer uploaded;
+  uploaded.upload(*image);
+  image.reset();
+  ResourceConvert().convert(uploaded, *this, option);
 }
 
 void ResourceBuffer::clear(const float rgba[4]) {
@@ -164,6 +194,18 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::clone() const {
   auto copy = std::make_unique<ResourceBuffer>(width, height);
   if (texture && copy->texture) service->context->copyResource(*copy->texture, *texture);
   return copy;
+}
+
+std::unique_ptr<ResourceBuffer> ResourceBuffer::moveToNew() {
+  auto moved = std::make_unique<ResourceBuffer>();
+  std::swap(moved->width, width);
+  std::swap(moved->height, height);
+  std::swap(moved->format, format);
+  moved->texture = std::move(texture);
+  moved->renderTargetView = std::move(renderTargetView);
+  moved->shaderResourceView = std::move(shaderResourceView);
+  moved->unorderedAccessView = std::move(unorderedAccessView);
+  return moved;
 }
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::cloneCanvas(std::uint32_t newWidth, std::uint32_t newHeight,

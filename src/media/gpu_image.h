@@ -3,6 +3,7 @@
 // clears, copies, read-back into CPU images, and the auxiliary images of
 // the 3-D drawing paths.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,6 +14,13 @@
 #include "media/yuv_format.h"
 
 namespace Media {
+
+// Long work on the rows of a large image (an upload, a conversion) goes in
+// bands of about 16 MiB, in order, so that a render that an edit interrupts
+// (system/code_budget.h) stops between two: false when it stopped, and
+// what was made is then no result.
+bool forEachBand(std::uint32_t rows, std::uint64_t rowBytes,
+                 const std::function<void(std::uint32_t first, std::uint32_t count)>& band);
 
 // A GPU image of premultiplied colour: the working format, the mask format
 // and R32_FLOAT can be drawn into; other formats are read-only sources.
@@ -31,9 +39,13 @@ class ResourceBuffer : public Resource::ShaderResource, public Resource::ShaderS
   static std::unique_ptr<ResourceBuffer> create(std::uint32_t width, std::uint32_t height, Gpu::Format format);
 
   // This image from a CPU image: uploaded as it is when it has the working
-  // format, else converted to it.
+  // format, else converted to it. Large images go in bands (forEachBand).
   void createFromImage(const ImageBuffer& image, YuvOption option = {});
-  // Size, format and pixels of the CPU image (YUY2 becomes G8R8_G8B8).
+  // The same, letting go of the CPU image once it is on the device, before
+  // the working-format image is made of it.
+  void createFromImage(std::shared_ptr<const ImageBuffer> image, YuvOption option = {});
+  // Size, format and pixels of the CPU image (YUY2 becomes G8R8_G8B8), in
+  // bands when large.
   void upload(const ImageBuffer& image);
   void clear(const float rgba[4]);
   void clearUnorderedAccessView(float value);
@@ -41,6 +53,8 @@ class ResourceBuffer : public Resource::ShaderResource, public Resource::ShaderS
   // x + w and y + h (unsigned) reach this image's width and height.
   void copyRegionFrom(ResourceBuffer& source, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
   std::unique_ptr<ResourceBuffer> clone() const;
+  // This image in a new owner, without a copy; this one is left empty.
+  std::unique_ptr<ResourceBuffer> moveToNew();
   // The pixels in another drawable format, as RenderBuffer::readImageAs
   // gives them for 28, 87 and 88.
   std::shared_ptr<ImageBuffer> readImageAs(Gpu::Format format, bool straightAlpha);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "system/event_service.h"
 #include "system/memory_budget.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr std::uint64_t kWorkingPixelBytes = 8;
 
 std::atomic<std::uint64_t> g_used{0};
+
+std::mutex g_reclaimMutex;
+std::function<void()> g_reclaim;
 
 std::uint64_t getLimit() { return System::MemoryBudget::getLimit(); }
 
@@ -35,19 +39,41 @@ Share take(std::uint64_t bytes) {
   return Share(&g_used, [bytes](const void*) { g_used.fetch_sub(bytes, std::memory_order_relaxed); });
 }
 
-Admission admitPicture(std::uint64_t width, std::uint64_t height, std::uint32_t bytesPerPixel) {
+void setReclaim(std::function<void()> reclaim) {
+  std::lock_guard lock(g_reclaimMutex);
+  g_reclaim = std::move(reclaim);
+}
+
+namespace {
+
+// What decoding a picture takes: its bytes and the decoder's copy of them.
+Admission takeDecoding(std::uint64_t decoded) {
   Admission admitted;
-  // Sides past any budget would overflow the sums.
-  constexpr std::uint64_t kSideBound = std::uint64_t{1} << 30;
-  if (width > kSideBound || height > kSideBound || width * height > getLimit()) return admitted;
-  const std::uint64_t pixels = width * height;
-  const std::uint64_t decoded = pixels * bytesPerPixel;
-  // The decoder's own copy, the copy uploaded and the working image made
-  // of it, held only while the picture is decoded.
-  admitted.onTheWay = take(2 * decoded + pixels * kWorkingPixelBytes);
+  admitted.onTheWay = take(decoded);
   if (admitted.onTheWay) admitted.picture = take(decoded);
   if (!admitted.picture) admitted.onTheWay.reset();
   return admitted;
+}
+
+}  // namespace
+
+Admission admitPicture(std::uint64_t width, std::uint64_t height, std::uint32_t bytesPerPixel) {
+  // Sides past any budget would overflow the sums.
+  constexpr std::uint64_t kSideBound = std::uint64_t{1} << 30;
+  if (width > kSideBound || height > kSideBound || width * height > getLimit()) return {};
+  const std::uint64_t pixels = width * height;
+  const std::uint64_t decoded = pixels * bytesPerPixel;
+  if (3 * decoded + pixels * kWorkingPixelBytes > getLimit()) return {};
+  Admission admitted = takeDecoding(decoded);
+  if (admitted) return admitted;
+  std::function<void()> reclaim;
+  {
+    std::lock_guard lock(g_reclaimMutex);
+    reclaim = g_reclaim;
+  }
+  if (!reclaim) return admitted;
+  reclaim();
+  return takeDecoding(decoded);
 }
 
 std::uint64_t getUsed() { return g_used.load(std::memory_order_relaxed); }

@@ -1,18 +1,23 @@
 #pragma once
 // Shares of the program's memory budget (system/memory_budget.h) that
-// decoded pictures and movie frames, and the frames of nested scenes, draw
+// decoded pictures and movie frames, the frames of nested scenes, and the
+// device's images where its memory is the host's (a software device) draw
 // from, so that large media cannot take the program's memory between them:
 // a 16000 x 16000 picture is a gigabyte decoded and three more on its way
 // to the screen.
 //
-// A picture is admitted only when what it takes on its way to the screen
-// fits in what is left of the budget: its decoded bytes, the decoder's own
-// copy, the copy uploaded to the device and the working-format image
-// (8 bytes a pixel) made of it. It then
-// holds a share of its decoded bytes for as long as it lives (in a cache
-// too), and gives the rest back at once. What is refused is missing where
-// it was wanted; the user is told once for each file or scene.
+// A picture is admitted only when its whole way to the screen (its decoded
+// bytes, the decoder's own copy, the copy uploaded to the device and the
+// working-format image made of it, 8 bytes a pixel) fits in the budget,
+// and what it takes while it is decoded (its decoded bytes and the
+// decoder's copy) fits in what is left. It then holds a share of its
+// decoded bytes for as long as it lives (in a cache too), and gives the
+// decoder's back at once. The device's images are charged as they are made
+// (Direct3DService); what the device holds idle is given back before a
+// picture is refused. What is refused is missing where it was wanted; the
+// user is told once for each file or scene.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,8 +29,13 @@ using Share = std::shared_ptr<const void>;
 // The share of so many bytes, or empty when they do not fit.
 Share take(std::uint64_t bytes);
 
+// What holds memory idle that it can give back (the device's released
+// images), asked before a picture is refused; its owner installs it, and
+// removes it with an empty one.
+void setReclaim(std::function<void()> reclaim);
+
 // A picture admitted: the share its decoded bytes keep, and the share of
-// the rest of its way, which the decoder holds while it decodes.
+// the decoder's copy, which the decoder holds while it decodes.
 struct Admission {
   Share picture;
   Share onTheWay;

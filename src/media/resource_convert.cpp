@@ -24,45 +24,56 @@ std::shared_ptr<Gpu::Buffer> blockBuffer(const YUVformat::Block& block) {
 }  // namespace
 
 void ResourceConvert::convert(const ImageBuffer& source, ResourceBuffer& target, YuvOption option) {
-  const std::uint32_t width = std::min(source.width, Gpu::kMaxTextureSide);
-  const std::uint32_t height = std::min(source.height, Gpu::kMaxTextureSide);
+  ResourceBuffer uploaded;
+  uploaded.upload(source);
+  convert(uploaded, target, option);
+}
+
+void ResourceConvert::convert(ResourceBuffer& uploaded, ResourceBuffer& target, YuvOption option) {
+  const std::uint32_t width = std::min(uploaded.width, Gpu::kMaxTextureSide);
+  const std::uint32_t height = std::min(uploaded.height, Gpu::kMaxTextureSide);
   if (target.format == Gpu::FORMAT_UNKNOWN) target.format = service->pixelFormat;
   if (target.width != width || target.height != height || !target.texture) {
     target.width = width;
     target.height = height;
     target.createTexture2D();
   }
-  ResourceBuffer uploaded;
-  uploaded.upload(source);
   const Gpu::Format from = uploaded.format;
   if (target.format != Gpu::FORMAT_R16G16B16A16_FLOAT) throw unsupported(from, target.format);
   const YUVformat::Table& table = YUVformat::yuvToRgb();
+  PixelShader* pass = nullptr;
+  std::shared_ptr<Gpu::Buffer> constant;
   switch (from) {
     case Gpu::FORMAT_R16G16B16A16_FLOAT:
     case Gpu::FORMAT_R16G16B16A16_UNORM:
-      shaderList->copy.drawInput(target, uploaded);
+      pass = &shaderList->copy;
       break;
-    case Gpu::FORMAT_R16G16B16A16_SNORM: {
-      const auto buffer = blockBuffer(YUVformat::choose(table, option.entry - 1, source.height).yc48);
-      shaderList->yuvToRgb.drawInputConstant(target, uploaded, &buffer);
+    case Gpu::FORMAT_R16G16B16A16_SNORM:
+      pass = &shaderList->yuvToRgb;
+      constant = blockBuffer(YUVformat::choose(table, option.entry - 1, uploaded.height).yc48);
       break;
-    }
     case Gpu::FORMAT_R8G8B8A8_UNORM:
     case Gpu::FORMAT_B8G8R8A8_UNORM:
-      shaderList->premultiply.drawInput(target, uploaded);
+      pass = &shaderList->premultiply;
       break;
     case Gpu::FORMAT_G8R8_G8B8_UNORM: {
-      const YUVformat::Entry& entry = YUVformat::choose(table, option.entry - 1, source.height);
-      const auto buffer = blockBuffer(option.fullRange ? entry.full : entry.limited);
-      shaderList->yuvToRgb.drawInputConstant(target, uploaded, &buffer);
+      const YUVformat::Entry& entry = YUVformat::choose(table, option.entry - 1, uploaded.height);
+      pass = &shaderList->yuvToRgb;
+      constant = blockBuffer(option.fullRange ? entry.full : entry.limited);
       break;
     }
     case Gpu::FORMAT_B8G8R8X8_UNORM:
-      shaderList->opaque.drawInput(target, uploaded);
+      pass = &shaderList->opaque;
       break;
     default:
       throw unsupported(from, target.format);
   }
+  // Every conversion reads the texel under the pixel: a band of rows reads
+  // the same rows of the source.
+  forEachBand(height, std::uint64_t{width} * imageBytesPerPixel(target.format),
+              [&](std::uint32_t first, std::uint32_t count) {
+                pass->drawInputConstantRows(target, uploaded, constant ? &constant : nullptr, first, count);
+              });
 }
 
 std::shared_ptr<ImageBuffer> ResourceConvert::convert(RenderBuffer& frame, Gpu::Format format) {

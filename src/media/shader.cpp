@@ -129,6 +129,9 @@ void PixelShader::drawQuadPosUv(PixelShader* shader, const Blend& blend, const f
 struct PixelShader::Target {
   ResourceBuffer* image = nullptr;
   RenderBuffer* frame = nullptr;
+  // A band of the image's rows; all of them when count is 0.
+  std::uint32_t firstRow = 0;
+  std::uint32_t rowCount = 0;
 };
 
 void PixelShader::apply(const Target& target, const Constant* constant,
@@ -138,6 +141,11 @@ void PixelShader::apply(const Target& target, const Constant* constant,
   if (constant) context.psSetConstantBuffers(0, 1, constant);
   if (target.image) {
     service->setResourceRenderTarget(*target.image);
+    if (target.rowCount != 0) {
+      const Gpu::Viewport rows{0, static_cast<float>(target.firstRow), static_cast<float>(target.image->width),
+                               static_cast<float>(target.rowCount), 0, 1};
+      context.rsSetViewports(1, &rows);
+    }
   } else {
     service->setRenderTarget(*target.frame);
   }
@@ -170,6 +178,11 @@ void PixelShader::drawNoInput(ResourceBuffer& target, const Constant* constant, 
 void PixelShader::drawInputConstant(ResourceBuffer& target, ResourceBuffer& input, const Constant* constant,
                                     const Blend& blend) {
   apply({&target, nullptr}, constant, {viewOf(input)}, blend, nullptr);
+}
+
+void PixelShader::drawInputConstantRows(ResourceBuffer& target, ResourceBuffer& input, const Constant* constant,
+                                        std::uint32_t first, std::uint32_t count) {
+  apply({&target, nullptr, first, count}, constant, {viewOf(input)}, {}, nullptr);
 }
 
 void PixelShader::drawInputConstantToRender(RenderBuffer& target, ResourceBuffer& input, const Constant* constant,

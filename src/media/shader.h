@@ -60,6 +60,10 @@ class PixelShader : public ShaderBase, public ShaderCompile {
   void drawNoInput(ResourceBuffer& target, const Constant* constant, const Blend& blend = {});
   void drawInputConstant(ResourceBuffer& target, ResourceBuffer& input, const Constant* constant,
                          const Blend& blend = {});
+  // The same pass over rows [first, first + count) of the target only, one
+  // band of a long pass: shaders that read the input under the pixel.
+  void drawInputConstantRows(ResourceBuffer& target, ResourceBuffer& input, const Constant* constant,
+                             std::uint32_t first, std::uint32_t count);
   void drawInputConstantToRender(RenderBuffer& target, ResourceBuffer& input, const Constant* constant,
                                  const Blend& blend = {});
   void drawInputBlendFactorToRender(RenderBuffer& target, ResourceBuffer& input, const Blend& blend,

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "media/gpu_surface.h"
+#include "system/code_budget.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
@@ -109,7 +110,12 @@ std::unique_ptr<ResourceBuffer> SvgDocument::createResourceBuffer(const std::wst
     if (svg.sized) svg.setSize(static_cast<float>(width), static_cast<float>(height));
     System::checkHresult(svg.document->setViewportSize({static_cast<float>(width), static_cast<float>(height)}),
                          "document->SetViewportSize", "Media::SvgDocument::createResourceBuffer");
-    draw.context().drawSvgDocument(*svg.document);
+    // A large figure goes in bands: a render that an edit interrupts stops
+    // between two, and has no image.
+    if (draw.context().drawSvgDocument(*svg.document, [] { return System::CodeBudget::currentInterrupted(); })) {
+      draw.end();
+      return nullptr;
+    }
   } catch (const std::exception&) {
     draw.end();
     return nullptr;

@@ -22,7 +22,8 @@ class SvgDocument {
   static void setColor(Platform::D2d::SvgElement& element, const System::RGBA& color);
   void setSize(float width, float height);
 
-  // The file drawn at width × height; none when it cannot be drawn.
+  // The file drawn at width × height; none when it cannot be drawn, or when
+  // the render it is drawn for was interrupted by an edit meanwhile.
   static std::unique_ptr<ResourceBuffer> createResourceBuffer(const std::wstring& file, std::uint32_t width,
                                                               std::uint32_t height, const System::RGBA& color,
                                                               Gpu::Format format = Gpu::FORMAT_UNKNOWN);

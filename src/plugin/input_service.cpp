@@ -148,10 +148,13 @@ class InputService::CacheInput final : public Cache::InputServices {
     // Every picture and frame the caches hold comes through here: each is
     // admitted to the memory budget by the size its file tells, before a
     // pixel is decoded.
+    std::uint64_t getFrameBytes() override {
+      return std::uint64_t{static_cast<std::uint32_t>(file_->width)} * static_cast<std::uint32_t>(file_->height) *
+             bytesPerPixel();
+    }
     std::shared_ptr<Media::ImageBuffer> readVideo(std::int32_t frame) override {
-      const std::uint32_t bytes = Media::imageBytesPerPixel(static_cast<std::uint32_t>(file_->pixelFormat));
       Media::MemoryBudget::Admission admitted = Media::MemoryBudget::admitPicture(
-          static_cast<std::uint32_t>(file_->width), static_cast<std::uint32_t>(file_->height), bytes != 0 ? bytes : 4);
+          static_cast<std::uint32_t>(file_->width), static_cast<std::uint32_t>(file_->height), bytesPerPixel());
       if (!admitted) {
         Media::MemoryBudget::reportRefused(shownFile(path_));
         return nullptr;
@@ -171,6 +174,11 @@ class InputService::CacheInput final : public Cache::InputServices {
     }
 
    private:
+    std::uint32_t bytesPerPixel() const {
+      const std::uint32_t bytes = Media::imageBytesPerPixel(static_cast<std::uint32_t>(file_->pixelFormat));
+      return bytes != 0 ? bytes : 4;
+    }
+
     std::shared_ptr<Plugin::InputFile> file_;
     std::wstring path_;  // with its track prefix
   };

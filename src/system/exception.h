@@ -29,8 +29,14 @@ std::string getSystemMessage(HRESULT hr);
 HRESULT hresultFromWin32(std::int64_t code);
 
 Exception makeHresultException(const char* function, const char* place, HRESULT hr);
+// What a layer call that failed for want of memory (E_OUTOFMEMORY) throws:
+// the same text, so that a caller can tell the user why.
+struct OutOfMemoryException : Exception {
+  explicit OutOfMemoryException(const Exception& e) : Exception(e) {}
+};
 // Throws makeHresultException when a layer call failed.
 inline void checkHresult(HRESULT hr, const char* function, const char* place) {
+  if (hr == Platform::E_OUTOFMEMORY) throw OutOfMemoryException(makeHresultException(function, place, hr));
   if (Platform::failed(hr)) throw makeHresultException(function, place, hr);
 }
 Exception makeLastErrorException(const char* function, const char* place);

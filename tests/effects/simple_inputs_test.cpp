@@ -15,6 +15,7 @@
 #include "frame_fixture.h"
 #include "input_fixture.h"
 #include "media/audio_buffer.h"
+#include "media/direct3d_service.h"
 #include "media/memory_budget.h"
 #include "system/memory_budget.h"
 #include "system/text.h"
@@ -242,14 +243,20 @@ TEST_F(SimpleInputsTest, AFileThatCannotBeUsedIsNamedWithWhy) {
 
 // Every picture draws from one memory budget before it is decoded: one past
 // what is left is missing, and the user is told once, not on every frame.
+// The device's images, which draw from it too, are held apart here.
 TEST_F(SimpleInputsTest, APicturePastTheMemoryBudgetIsMissingAndToldOnce) {
   struct Budget {
     explicit Budget(std::uint64_t bytes) { System::MemoryBudget::setLimit(bytes); }
     ~Budget() { System::MemoryBudget::setLimit(0); }
   };
+  struct DeviceApart {
+    DeviceApart() { Media::Direct3DService::Get()->setMemoryBudgeted(false); }
+    ~DeviceApart() { Media::Direct3DService::Get()->setMemoryBudgeted(true); }
+  } apart;
   const std::uint64_t used = Media::MemoryBudget::getUsed();
-  // A 16 x 16 picture of 4 bytes a pixel: 1 KiB decoded, 4 KiB on the way.
-  std::optional<Budget> budget(std::in_place, used + 5120 - 1);
+  // A 16 x 16 picture of 4 bytes a pixel: 1 KiB decoded and 1 KiB more while
+  // it is decoded, 5 KiB on its whole way.
+  std::optional<Budget> budget(std::in_place, used + 2048 - 1);
   placeImage(files_->named("photo.png"), false);
   EXPECT_EQ(shownNumber(0), -1);
   EXPECT_EQ(shownNumber(1), -1);

@@ -290,5 +290,38 @@ TEST_F(GpuImages, UploadTakesTheImageAndRefusesRowsItDoesNotHold) {
   EXPECT_FALSE(image.texture);
 }
 
+// A picture of more than 16 MiB goes up and into the working format in
+// bands of rows: every row, those where two bands meet among them, holds
+// its own pixels, premultiplied.
+TEST_F(GpuImages, ALargePictureIsUploadedAndConvertedInBandsThatMeetExactly) {
+  constexpr std::uint32_t kSide = 2100;  // 17.6 MB as it is, 35 MB converted
+  auto picture = Media::createImageBuffer(28, kSide, kSide);
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    std::uint8_t* row = picture->pixels.data() + std::size_t{y} * picture->pitch;
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const std::uint8_t texel[4] = {static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(y >> 8),
+                                     static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y % 2 ? 128 : 255)};
+      std::memcpy(row + 4 * x, texel, 4);
+    }
+  }
+  Media::ResourceBuffer image;
+  image.createFromImage(*picture);
+  ASSERT_EQ(image.getFormat(), Gpu::FORMAT_R16G16B16A16_FLOAT);
+  const std::vector<float> converted = pixels(*image.texture);
+  ASSERT_EQ(converted.size(), std::size_t{kSide} * kSide * 4);
+  std::uint32_t wrongRows = 0;
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    const float a = y % 2 ? 128 / 255.0f : 1.0f;
+    bool right = true;
+    for (std::uint32_t x = 0; x < kSide; x += 7) {
+      const float* p = &converted[(std::size_t{y} * kSide + x) * 4];
+      const float expected[4] = {(y & 255) / 255.0f * a, (y >> 8) / 255.0f * a, (x & 255) / 255.0f * a, a};
+      for (int c = 0; c < 4; ++c) right &= std::abs(p[c] - expected[c]) < 2e-3f;
+    }
+    if (!right && ++wrongRows <= 3) ADD_FAILURE() << "row " << y;
+  }
+  EXPECT_EQ(wrongRows, 0u);
+}
+
 }  // namespace
 }  // namespace MediaTesting

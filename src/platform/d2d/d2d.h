@@ -275,7 +275,9 @@ class RenderTarget {
   // than 100,000 elements once every <use> is expanded (a cycle of <use>
   // references never ends and is refused too).
   HRESULT createSvgDocument(const std::string& bytes, SizeF viewport, std::shared_ptr<SvgDocument>* document);
-  void drawSvgDocument(SvgDocument& document);
+  // Draws a large target in bands of rows, asking stop (when given) between
+  // two: true when it stopped, the drawing then unfinished.
+  bool drawSvgDocument(SvgDocument& document, const std::function<bool()>& stop = nullptr);
 
   struct Impl;
   std::unique_ptr<Impl> impl;

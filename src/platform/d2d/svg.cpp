@@ -32,6 +32,8 @@ namespace {
 // target again, so a small file can nest or repeat without end.
 constexpr std::size_t kMaxSvgDepth = 128;
 constexpr std::int64_t kMaxSvgElements = 100000;  // drawn, with every <use> expanded
+// Pixels of a band of a large drawing (svg drawSvgDocument).
+constexpr int kSvgBandPixels = 1 << 20;
 
 struct SvgUse {
   std::int64_t element;
@@ -263,9 +265,9 @@ HRESULT RenderTarget::createSvgDocument(const std::string& bytes, SizeF viewport
   return S_OK;
 }
 
-void RenderTarget::drawSvgDocument(SvgDocument& document) {
+bool RenderTarget::drawSvgDocument(SvgDocument& document, const std::function<bool()>& stop) {
   QPainter* painter = activePainter(*this);
-  if (painter == nullptr) return;
+  if (painter == nullptr) return false;
   QDomElement root = document.impl->document.documentElement();
   const SizeF viewport = document.impl->viewport;
   const bool sized = root.hasAttribute(QStringLiteral("width")) || root.hasAttribute(QStringLiteral("height"));
@@ -279,7 +281,7 @@ void RenderTarget::drawSvgDocument(SvgDocument& document) {
     root.setAttribute(QStringLiteral("viewBox"), QStringLiteral("0 0 %1 %2").arg(viewport.width).arg(viewport.height));
   }
   QSvgRenderer renderer(document.impl->document.toByteArray());
-  if (!renderer.isValid()) return;
+  if (!renderer.isValid()) return false;
   if (!sized && root.hasAttribute(QStringLiteral("viewBox"))) {
     // The view box fits the viewport whole, centred.
     const QRectF box = renderer.viewBoxF();
@@ -289,9 +291,19 @@ void RenderTarget::drawSvgDocument(SvgDocument& document) {
       bounds = QRectF(QPointF((viewport.width - size.width()) / 2, (viewport.height - size.height()) / 2), size);
     }
   }
-  painter->save();
-  renderer.render(painter, bounds);
-  painter->restore();
+  // Each band draws the whole document clipped to its rows: a pixel sees
+  // the same draws in the same order as when drawn at once.
+  const int width = painter->device()->width();
+  const int height = painter->device()->height();
+  const int bandRows = std::clamp(kSvgBandPixels / std::max(width, 1), 1, std::max(height, 1));
+  for (int first = 0; first < height; first += bandRows) {
+    if (first != 0 && stop && stop()) return true;
+    painter->save();
+    if (bandRows < height) painter->setClipRect(QRect(0, first, width, std::min(bandRows, height - first)), Qt::IntersectClip);
+    renderer.render(painter, bounds);
+    painter->restore();
+  }
+  return false;
 }
 
 }  // namespace Platform::D2d

@@ -224,7 +224,8 @@ bool ContextImpl::allocate(VkDeviceSize size, VkDeviceSize alignment, Slice* sli
     block = *fit;
     freeBlocks_.erase(fit);
   } else {
-    const HRESULT hr = core_->createHostBlock(std::max(kBlockSize, alignUp(size, 1ull << 20)), &block);
+    // Made while a command records: no waiting for the device here.
+    const HRESULT hr = core_->createHostBlock(std::max(kBlockSize, alignUp(size, 1ull << 20)), &block, false);
     if (failed(hr)) return false;
   }
   batch.blocks.push_back(block);

@@ -69,7 +69,13 @@ void ContextImpl::upload(TextureImpl& texture, std::uint32_t x, std::uint32_t y,
     const VkDeviceSize size = VkDeviceSize{rowBytes} * rows;
     VkCommandBuffer commands = record(size);
     Slice slice;
-    if (!commands || !allocate(size, 16, &slice)) return;
+    if (commands && !allocate(size, 16, &slice)) {
+      // Upload memory refused: what the device holds idle goes back first.
+      finishHeld();
+      commands = record(size);
+      if (commands && !allocate(size, 16, &slice)) commands = VK_NULL_HANDLE;
+    }
+    if (!commands) return;
     for (std::uint32_t row = 0; row < rows; ++row) {
       const std::uint8_t* from = source + std::size_t{first + row} * rowPitch;
       std::uint8_t* to = slice.data + VkDeviceSize{row} * rowBytes;

@@ -98,6 +98,11 @@ class ContextImpl final : public Context {
                             std::shared_ptr<ShaderResourceView>* views) override;
   void flush() override;
   void finish() override;
+  // Runs the host draws that wait, so that the images they keep alive (of
+  // owners that let go of them) can be freed, finishes, and frees the
+  // upload memory kept for reuse: what the device's memory bound waits for
+  // before it refuses.
+  void finishHeld();
 
   // Uploads rows of CPU data (rowPitch bytes apart, in the texture's CPU
   // layout) into a region of a device texture.

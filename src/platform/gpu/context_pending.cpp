@@ -115,10 +115,10 @@ bool ContextImpl::deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target)
   }
   group->draws.push_back(std::move(draw));
   // Many large layers run before their images outgrow what can be reused.
-  group->held += from->bytes;
+  group->held += from->memory.bytes;
   const std::size_t writer = writerOf(pending_, from);
   if (writer < pending_.size()) {
-    for (std::size_t i : chainOf(writer)) group->held += allocOf(pending_[i].source)->bytes;
+    for (std::size_t i : chainOf(writer)) group->held += allocOf(pending_[i].source)->memory.bytes;
   }
   if (group->held > kHostRecycleBudget) runDraws(static_cast<std::size_t>(group - pendingDraws_.begin()));
   return true;
@@ -259,6 +259,17 @@ void ContextImpl::materialise(std::size_t index) {
   std::erase_if(pending_, [&](const PendingPass& p) {
     return std::find(done.begin(), done.end(), p.target) != done.end();
   });
+}
+
+void ContextImpl::finishHeld() {
+  auto hold = lock();
+  dropDeadPending();
+  while (!pendingDraws_.empty()) runDraws(0);
+  finish();
+  // Upload memory kept for the next uploads goes too: every batch is done.
+  for (Batch& batch : batches_) releaseBlocks(batch);
+  for (HostBlock& block : freeBlocks_) core_->destroyHostBlock(block);
+  freeBlocks_.clear();
 }
 
 void ContextImpl::dropDeadPending() {

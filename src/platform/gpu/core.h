@@ -22,10 +22,18 @@ namespace Platform::Gpu {
 // images all come back as pages the next frame reuses.
 inline constexpr VkDeviceSize kHostRecycleBudget = 1024ull << 20;
 
+// Device memory with what it costs: its bytes, and the share of the
+// owner's budget that host memory holds (Device::setMemoryCharge).
+struct Memory {
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkDeviceSize bytes = 0;
+  MemoryShare share;
+};
+
 // Host-visible memory behind one VkBuffer, mapped for its whole life.
 struct HostBlock {
   VkBuffer buffer = VK_NULL_HANDLE;
-  VkDeviceMemory memory = VK_NULL_HANDLE;
+  Memory memory;
   std::uint8_t* data = nullptr;
   VkDeviceSize size = 0;
 };
@@ -42,7 +50,7 @@ struct Tracked {
 // A device image in the general layout with the views its usage allows.
 struct ImageAlloc : Tracked {
   VkImage image = VK_NULL_HANDLE;
-  VkDeviceMemory memory = VK_NULL_HANDLE;
+  Memory memory;
   VkImageView sampledView = VK_NULL_HANDLE;
   VkImageView storageView = VK_NULL_HANDLE;
   VkImageView attachmentView = VK_NULL_HANDLE;
@@ -50,7 +58,6 @@ struct ImageAlloc : Tracked {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   VkImageUsageFlags usage = 0;
-  VkDeviceSize bytes = 0;
   bool ready = false;  // moved to the general layout
   // Host images (linear, mapped for their life): their first texel and
   // the bytes between rows; null for images the CPU cannot reach.
@@ -77,7 +84,9 @@ class Core {
   // Instance, adapter and device; DXGI_ERROR_UNSUPPORTED without one fit.
   HRESULT initialize(const DeviceOptions& options);
 
-  HRESULT createHostBlock(VkDeviceSize size, HostBlock* block);
+  // Host blocks for the context's own uploads are made while it records,
+  // when it cannot wait for the device (mayWait false).
+  HRESULT createHostBlock(VkDeviceSize size, HostBlock* block, bool mayWait = true);
   void destroyHostBlock(HostBlock& block);
   HRESULT createImage(const FormatInfo& format, std::uint32_t width, std::uint32_t height, VkImageUsageFlags usage,
                       std::unique_ptr<ImageAlloc>* image);
@@ -92,10 +101,23 @@ class Core {
   std::unique_ptr<StagingAlloc> takeStaging(std::uint32_t rowPitch, std::uint32_t width, std::uint32_t height);
   void recycleStaging(std::unique_ptr<StagingAlloc> staging);
 
-  // Destroys once the batch `serial` has completed on the GPU.
+  // Destroys once the batch `serial` has completed on the GPU: at once
+  // when it has.
   void destroyLater(std::uint64_t serial, std::function<void()> destroy);
-  // Runs what is due; called by the context as batches complete.
+  // Runs what is due; called by the context as batches complete, and
+  // before memory is allocated.
   void collectGarbage(std::uint64_t completed);
+
+  // Memory (device.h): the charge for host memory, the bytes allocated and
+  // not yet freed, and the return of what is held idle: the released
+  // objects kept for reuse and what the device has finished with; with
+  // wait, after the device has finished all the work given to it (through
+  // waitForDevice, which the device sets: the context runs what waits and
+  // finishes).
+  void setMemoryCharge(MemoryCharge charge);
+  std::uint64_t memoryInUse() const { return memoryInUse_.load(std::memory_order_relaxed); }
+  void reclaimMemory(bool wait);
+  std::function<void()> waitForDevice;
 
   std::uint64_t completedSerial();
 
@@ -138,13 +160,24 @@ class Core {
   HRESULT createInstance(const DeviceOptions& options);
   HRESULT chooseAdapter(const DeviceOptions& options);
   HRESULT createDevice();
+  // Memory of a type with the required flags (the preferred ones when
+  // there is such a type). Over the bound (the charge refused, or the
+  // device has no more) it first gives back what is held idle, waiting for
+  // the device when it may, and tries once more.
   HRESULT allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags required,
-                   VkMemoryPropertyFlags preferred, VkDeviceMemory* memory);
+                   VkMemoryPropertyFlags preferred, bool mayWait, Memory* memory);
+  // One try: the charge, then the device's memory.
+  HRESULT tryAllocate(const VkMemoryAllocateInfo& info, bool charged, Memory* memory);
+  void freeMemory(Memory& memory);
+  // Whether memory of the type is host memory: all of a software or
+  // integrated device's, else what is not local to the device.
+  bool isHostMemory(std::uint32_t typeIndex) const;
   void destroyImage(ImageAlloc& image);
   // Whether an image of the format and usage can be linear and mapped.
   bool hostImageFits(const FormatInfo& format, std::uint32_t width, std::uint32_t height, VkImageUsageFlags usage);
   HRESULT bindImageMemory(ImageAlloc& image, bool host);
-  void trimRecycled(std::unique_lock<std::mutex>& lock);
+  // Drops the oldest released objects beyond the budget (all: budget 0).
+  void trimRecycled(std::unique_lock<std::mutex>& lock, VkDeviceSize budget);
 
   std::mutex garbageMutex_;
   std::vector<std::pair<std::uint64_t, std::function<void()>>> garbage_;
@@ -152,6 +185,9 @@ class Core {
   std::deque<std::unique_ptr<ImageAlloc>> images_;
   std::deque<std::unique_ptr<StagingAlloc>> stagings_;
   VkDeviceSize recycledBytes_ = 0;
+  std::mutex chargeMutex_;
+  MemoryCharge charge_;
+  std::atomic<std::uint64_t> memoryInUse_{0};
 };
 
 }  // namespace Platform::Gpu

@@ -14,8 +14,41 @@ constexpr std::uint32_t kStagingPitchAlignment = 256;
 
 }  // namespace
 
+bool Core::isHostMemory(std::uint32_t typeIndex) const {
+  if (properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU ||
+      properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU) {
+    return true;
+  }
+  return !(memoryProperties.memoryTypes[typeIndex].propertyFlags & VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+}
+
+void Core::setMemoryCharge(MemoryCharge charge) {
+  std::lock_guard<std::mutex> lock(chargeMutex_);
+  charge_ = std::move(charge);
+}
+
+HRESULT Core::tryAllocate(const VkMemoryAllocateInfo& info, bool charged, Memory* memory) {
+  MemoryShare share;
+  if (charged) {
+    MemoryCharge charge;
+    {
+      std::lock_guard<std::mutex> lock(chargeMutex_);
+      charge = charge_;
+    }
+    if (charge) {
+      share = charge(info.allocationSize);
+      if (!share) return E_OUTOFMEMORY;
+    }
+  }
+  VkDeviceMemory allocated = VK_NULL_HANDLE;
+  if (vkAllocateMemory(device, &info, nullptr, &allocated) != VK_SUCCESS) return E_OUTOFMEMORY;
+  memoryInUse_.fetch_add(info.allocationSize, std::memory_order_relaxed);
+  *memory = Memory{allocated, info.allocationSize, std::move(share)};
+  return S_OK;
+}
+
 HRESULT Core::allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags required,
-                       VkMemoryPropertyFlags preferred, VkDeviceMemory* memory) {
+                       VkMemoryPropertyFlags preferred, bool mayWait, Memory* memory) {
   std::uint32_t chosen = VK_MAX_MEMORY_TYPES;
   for (std::uint32_t i = 0; i < memoryProperties.memoryTypeCount; ++i) {
     const VkMemoryPropertyFlags flags = memoryProperties.memoryTypes[i].propertyFlags;
@@ -30,12 +63,33 @@ HRESULT Core::allocate(const VkMemoryRequirements& requirements, VkMemoryPropert
   auto info = vkStruct<VkMemoryAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO);
   info.allocationSize = requirements.size;
   info.memoryTypeIndex = chosen;
-  const VkResult result = vkAllocateMemory(device, &info, nullptr, memory);
-  if (result != VK_SUCCESS) *memory = VK_NULL_HANDLE;
-  return result == VK_SUCCESS ? S_OK : E_OUTOFMEMORY;
+  const bool charged = isHostMemory(chosen);
+  // What the device has finished with goes before anything new is taken.
+  collectGarbage(completedSerial());
+  if (succeeded(tryAllocate(info, charged, memory))) return S_OK;
+  reclaimMemory(mayWait);
+  return tryAllocate(info, charged, memory);
 }
 
-HRESULT Core::createHostBlock(VkDeviceSize size, HostBlock* block) {
+void Core::freeMemory(Memory& memory) {
+  if (memory.memory) {
+    vkFreeMemory(device, memory.memory, nullptr);
+    memoryInUse_.fetch_sub(memory.bytes, std::memory_order_relaxed);
+  }
+  memory = Memory{};
+}
+
+void Core::reclaimMemory(bool wait) {
+  // The waiting work first: what it held comes back to the pool.
+  if (wait && waitForDevice) waitForDevice();
+  {
+    std::unique_lock<std::mutex> lock(recycleMutex_);
+    trimRecycled(lock, 0);
+  }
+  collectGarbage(completedSerial());
+}
+
+HRESULT Core::createHostBlock(VkDeviceSize size, HostBlock* block, bool mayWait) {
   *block = HostBlock{};
   auto info = vkStruct<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
   info.size = size;
@@ -49,10 +103,10 @@ HRESULT Core::createHostBlock(VkDeviceSize size, HostBlock* block) {
   VkMemoryRequirements requirements;
   vkGetBufferMemoryRequirements(device, block->buffer, &requirements);
   HRESULT hr = allocate(requirements, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                        VK_MEMORY_PROPERTY_HOST_CACHED_BIT, &block->memory);
+                        VK_MEMORY_PROPERTY_HOST_CACHED_BIT, mayWait, &block->memory);
   void* data = nullptr;
-  if (succeeded(hr) && (vkBindBufferMemory(device, block->buffer, block->memory, 0) != VK_SUCCESS ||
-                        vkMapMemory(device, block->memory, 0, VK_WHOLE_SIZE, 0, &data) != VK_SUCCESS)) {
+  if (succeeded(hr) && (vkBindBufferMemory(device, block->buffer, block->memory.memory, 0) != VK_SUCCESS ||
+                        vkMapMemory(device, block->memory.memory, 0, VK_WHOLE_SIZE, 0, &data) != VK_SUCCESS)) {
     hr = E_OUTOFMEMORY;
   }
   if (failed(hr)) {
@@ -66,7 +120,7 @@ HRESULT Core::createHostBlock(VkDeviceSize size, HostBlock* block) {
 
 void Core::destroyHostBlock(HostBlock& block) {
   if (block.buffer) vkDestroyBuffer(device, block.buffer, nullptr);
-  if (block.memory) vkFreeMemory(device, block.memory, nullptr);
+  freeMemory(block.memory);
   block = HostBlock{};
 }
 
@@ -84,17 +138,18 @@ bool Core::hostImageFits(const FormatInfo& format, std::uint32_t width, std::uin
 HRESULT Core::bindImageMemory(ImageAlloc& image, bool host) {
   VkMemoryRequirements requirements;
   vkGetImageMemoryRequirements(device, image.image, &requirements);
-  image.bytes = requirements.size;
   // A host image is read and written by the CPU's kernels: cached memory.
   const VkMemoryPropertyFlags required =
       host ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT : 0;
   const VkMemoryPropertyFlags preferred =
       host ? VK_MEMORY_PROPERTY_HOST_CACHED_BIT : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-  HRESULT hr = allocate(requirements, required, preferred, &image.memory);
-  if (succeeded(hr) && vkBindImageMemory(device, image.image, image.memory, 0) != VK_SUCCESS) hr = E_OUTOFMEMORY;
+  HRESULT hr = allocate(requirements, required, preferred, true, &image.memory);
+  if (succeeded(hr) && vkBindImageMemory(device, image.image, image.memory.memory, 0) != VK_SUCCESS) {
+    hr = E_OUTOFMEMORY;
+  }
   if (failed(hr) || !host) return hr;
   void* data = nullptr;
-  if (vkMapMemory(device, image.memory, 0, VK_WHOLE_SIZE, 0, &data) != VK_SUCCESS) return E_OUTOFMEMORY;
+  if (vkMapMemory(device, image.memory.memory, 0, VK_WHOLE_SIZE, 0, &data) != VK_SUCCESS) return E_OUTOFMEMORY;
   const VkImageSubresource color{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
   VkSubresourceLayout layout;
   vkGetImageSubresourceLayout(device, image.image, &color, &layout);
@@ -170,7 +225,7 @@ void Core::destroyImage(ImageAlloc& image) {
     if (view) vkDestroyImageView(device, view, nullptr);
   }
   if (image.image) vkDestroyImage(device, image.image, nullptr);
-  if (image.memory) vkFreeMemory(device, image.memory, nullptr);
+  freeMemory(image.memory);
 }
 
 HRESULT Core::createStaging(const FormatInfo& format, std::uint32_t width, std::uint32_t height,
@@ -198,7 +253,7 @@ std::unique_ptr<ImageAlloc> Core::takeImage(const FormatInfo& format, std::uint3
     if (image.format == &format && image.width == width && image.height == height && image.usage == usage) {
       auto taken = std::move(*it);
       images_.erase(it);
-      recycledBytes_ -= taken->bytes;
+      recycledBytes_ -= taken->memory.bytes;
       return taken;
     }
   }
@@ -207,9 +262,9 @@ std::unique_ptr<ImageAlloc> Core::takeImage(const FormatInfo& format, std::uint3
 
 void Core::recycleImage(std::unique_ptr<ImageAlloc> image) {
   std::unique_lock<std::mutex> lock(recycleMutex_);
-  recycledBytes_ += image->bytes;
+  recycledBytes_ += image->memory.bytes;
   images_.push_back(std::move(image));
-  trimRecycled(lock);
+  trimRecycled(lock, hostRendering ? kHostRecycleBudget : kRecycleBudget);
 }
 
 std::unique_ptr<StagingAlloc> Core::takeStaging(std::uint32_t rowPitch, std::uint32_t width, std::uint32_t height) {
@@ -230,17 +285,15 @@ void Core::recycleStaging(std::unique_ptr<StagingAlloc> staging) {
   std::unique_lock<std::mutex> lock(recycleMutex_);
   recycledBytes_ += staging->block.size;
   stagings_.push_back(std::move(staging));
-  trimRecycled(lock);
+  trimRecycled(lock, hostRendering ? kHostRecycleBudget : kRecycleBudget);
 }
 
-// Drops the oldest released objects beyond the budget.
-void Core::trimRecycled(std::unique_lock<std::mutex>&) {
-  const VkDeviceSize budget = hostRendering ? kHostRecycleBudget : kRecycleBudget;
+void Core::trimRecycled(std::unique_lock<std::mutex>&, VkDeviceSize budget) {
   while (recycledBytes_ > budget && !(images_.empty() && stagings_.empty())) {
     if (!images_.empty()) {
       std::shared_ptr<ImageAlloc> image(std::move(images_.front()));
       images_.pop_front();
-      recycledBytes_ -= image->bytes;
+      recycledBytes_ -= image->memory.bytes;
       destroyLater(image->lastUse, [this, image] { destroyImage(*image); });
     } else {
       std::shared_ptr<StagingAlloc> staging(std::move(stagings_.front()));
@@ -252,6 +305,10 @@ void Core::trimRecycled(std::unique_lock<std::mutex>&) {
 }
 
 void Core::destroyLater(std::uint64_t serial, std::function<void()> destroy) {
+  if (serial <= completedSerial()) {
+    destroy();
+    return;
+  }
   std::lock_guard<std::mutex> lock(garbageMutex_);
   garbage_.emplace_back(serial, std::move(destroy));
 }

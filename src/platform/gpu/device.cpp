@@ -19,12 +19,18 @@ constexpr std::uint32_t kMaxConstantBufferBytes = 65536;
 
 class DeviceImpl final : public Device {
  public:
-  explicit DeviceImpl(std::shared_ptr<Core> core) : core_(std::move(core)), context_(core_) {}
+  explicit DeviceImpl(std::shared_ptr<Core> core) : core_(std::move(core)), context_(core_) {
+    core_->waitForDevice = [this] { context_.finishHeld(); };
+  }
+  ~DeviceImpl() override { core_->waitForDevice = nullptr; }
   HRESULT initialize() { return context_.initialize(); }
 
   const AdapterInfo& adapterInfo() const override { return core_->adapter; }
   Context& immediateContext() override { return context_; }
   HRESULT removedReason() const override { return core_->removed.load(); }
+  void setMemoryCharge(MemoryCharge charge) override { core_->setMemoryCharge(std::move(charge)); }
+  void reclaimMemory() override { core_->reclaimMemory(true); }
+  std::uint64_t memoryInUse() const override { return core_->memoryInUse(); }
 
   HRESULT checkFormatSupport(Format format, std::uint32_t* support) const override {
     if (!support) return E_INVALIDARG;

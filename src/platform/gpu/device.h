@@ -21,6 +21,12 @@
 
 namespace Platform::Gpu {
 
+// A share of the owner's memory budget, held while the memory it was taken
+// for lives; MemoryCharge gives one for so many bytes, or null when they do
+// not fit.
+using MemoryShare = std::shared_ptr<const void>;
+using MemoryCharge = std::function<MemoryShare(std::uint64_t bytes)>;
+
 struct DeviceOptions {
   enum class Adapter {
     Automatic,  // a hardware GPU when there is one, else the software one
@@ -123,6 +129,24 @@ class Device {
   // Tests: with false every shader runs on the device again (host images
   // stay where they are), so that a kernel and its shader can be compared.
   virtual void setHostKernels(bool enabled) = 0;
+
+  // Memory. Released textures are kept a while for reuse and destroyed once
+  // the device has finished with them, promptly: before new memory is
+  // allocated, what the device has finished with is freed. Memory that is
+  // host memory (all of a software device's) is charged to the owner's
+  // budget from now on: each allocation holds a share while it lives. When
+  // an allocation would pass the bound (the charge is refused, or the
+  // device has no more), the layer first gives back what it holds idle,
+  // after waiting for the device's work, and tries once more; past that the
+  // creation fails with E_OUTOFMEMORY. Safe from any thread.
+  virtual void setMemoryCharge(MemoryCharge charge) = 0;
+  // Gives back what the layer holds idle, after waiting for all the work
+  // given to the device: released textures kept for reuse, and everything
+  // waiting for the device to finish with it.
+  virtual void reclaimMemory() = 0;
+  // Bytes of device memory allocated and not yet freed: textures in use,
+  // kept for reuse or waiting to be destroyed, and upload memory.
+  virtual std::uint64_t memoryInUse() const = 0;
 
   // S_OK while the device works; the failure that stopped it otherwise
   // (DXGI_ERROR_DEVICE_REMOVED, E_OUTOFMEMORY).
