@@ -44,7 +44,9 @@ enum class Fault {
   Malformed,
 };
 
-constexpr std::uint64_t kBudget = 1 << 20;
+// The budget the files are brought in under: past it for a document, but
+// room for the frames the device draws meanwhile, which draw from it too.
+constexpr std::uint64_t kBudget = 32 << 20;
 
 class FileRefusalTest : public PreviewFixture {
  protected:
