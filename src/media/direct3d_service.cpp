@@ -152,7 +152,7 @@ void Direct3DService::setMemoryBudgeted(bool budgeted) {
     device->reclaimMemory();
     return;
   }
-  device->setMemoryCharge([](std::uint64_t bytes) { return MemoryBudget::take(bytes); });
+  device->setMemoryCharge([](std::uint64_t bytes) { return MemoryBudget::charge(bytes); });
   MemoryBudget::setReclaim([device = device.get()] { device->reclaimMemory(); });
 }
 

@@ -16,6 +16,8 @@ constexpr std::uint64_t kWorkingPixelBytes = 8;
 
 std::atomic<std::uint64_t> g_used{0};
 
+thread_local int t_pictureImages = 0;
+
 std::mutex g_reclaimMutex;
 std::function<void()> g_reclaim;
 
@@ -33,11 +35,28 @@ bool reserve(std::uint64_t bytes) {
 
 }  // namespace
 
-Share take(std::uint64_t bytes) {
-  if (!reserve(bytes)) return nullptr;
-  // The deleter gives the bytes back; the pointer itself is never read.
+namespace {
+
+// The deleter gives the bytes back; the pointer itself is never read.
+Share shareOf(std::uint64_t bytes) {
   return Share(&g_used, [bytes](const void*) { g_used.fetch_sub(bytes, std::memory_order_relaxed); });
 }
+
+}  // namespace
+
+Share take(std::uint64_t bytes) {
+  if (!reserve(bytes)) return nullptr;
+  return shareOf(bytes);
+}
+
+Share charge(std::uint64_t bytes) {
+  if (t_pictureImages > 0) return take(bytes);
+  g_used.fetch_add(bytes, std::memory_order_relaxed);
+  return shareOf(bytes);
+}
+
+PictureImages::PictureImages() { ++t_pictureImages; }
+PictureImages::~PictureImages() { --t_pictureImages; }
 
 void setReclaim(std::function<void()> reclaim) {
   std::lock_guard lock(g_reclaimMutex);

@@ -14,8 +14,10 @@
 // decoded bytes for as long as it lives (in a cache too), and gives the
 // decoder's back at once. The device's images are charged as they are made
 // (Direct3DService); what the device holds idle is given back before a
-// picture is refused. What is refused is missing where it was wanted; the
-// user is told once for each file or scene.
+// picture is refused. Only images made for a picture can be refused: a
+// frame's own images are counted but always made, so a full budget leaves
+// pictures out of a frame, never the frame. What is refused is missing
+// where it was wanted; the user is told once for each file or scene.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +30,20 @@ using Share = std::shared_ptr<const void>;
 
 // The share of so many bytes, or empty when they do not fit.
 Share take(std::uint64_t bytes);
+
+// The share of a device image's bytes: refused past the budget while this
+// thread makes a picture's images (PictureImages), else always given, so
+// that what the device holds still counts against the pictures.
+Share charge(std::uint64_t bytes);
+
+// While it lives, the device images this thread makes are a picture's.
+class PictureImages {
+ public:
+  PictureImages();
+  ~PictureImages();
+  PictureImages(const PictureImages&) = delete;
+  PictureImages& operator=(const PictureImages&) = delete;
+};
 
 // What holds memory idle that it can give back (the device's released
 // images), asked before a picture is refused; its owner installs it, and

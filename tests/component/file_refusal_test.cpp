@@ -44,9 +44,7 @@ enum class Fault {
   Malformed,
 };
 
-// The budget the files are brought in under: past it for a document, but
-// room for the frames the device draws meanwhile, which draw from it too.
-constexpr std::uint64_t kBudget = 32 << 20;
+constexpr std::uint64_t kBudget = 1 << 20;
 
 class FileRefusalTest : public PreviewFixture {
  protected:

@@ -120,8 +120,8 @@ TEST_F(LargePicturesTest, ConsecutiveFramesOfLargePicturesStayWithinTheBudget) {
 // The budget held by others but for less than a picture's images take on
 // the device (48 MiB at once: the upload and the working image of a
 // picture whose decoded copy is let go): the picture is missing, the user
-// is told once, and the frames go on; once the budget is free again it is
-// drawn.
+// is told once, and the frames go on, even with the whole budget held;
+// once the budget is free again it is drawn.
 TEST_F(LargePicturesTest, APictureWhoseDeviceImagesDoNotFitIsMissingAndToldOnce) {
   SmallCaches caches;
   // 16 MiB decoded, 16 uploaded, 32 in the working format: 80 on its way.
@@ -133,11 +133,19 @@ TEST_F(LargePicturesTest, APictureWhoseDeviceImagesDoNotFitIsMissingAndToldOnce)
   ASSERT_TRUE(*others);
   EXPECT_EQ(shownNumber(0), -1);
   EXPECT_EQ(shownNumber(1), -1);
+  {
+    // With all of the budget held, the frames themselves are still drawn.
+    device().reclaimMemory();
+    const Media::MemoryBudget::Share rest =
+        Media::MemoryBudget::take(System::MemoryBudget::getLimit() - Media::MemoryBudget::getUsed());
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(shownNumber(2), -1);
+  }
   const std::vector<std::string> refusals = told(kRefused);
   ASSERT_EQ(refusals.size(), 1u);
   EXPECT_NE(refusals[0].find(path.string()), std::string::npos) << refusals[0];
   others.reset();
-  EXPECT_NEAR(shownNumber(2), 20, 1);
+  EXPECT_NEAR(shownNumber(3), 20, 1);
 }
 
 // A figure drawn from an SVG file that takes seconds to draw at its size
