@@ -50,6 +50,13 @@ class PictureImages {
 // removes it with an empty one.
 void setReclaim(std::function<void()> reclaim);
 
+// What a cache holds idle under shares (entries that no one else uses) and
+// lets go before any share is refused, so that a cache sized past the
+// budget never keeps a new picture out. The owner adds it, and removes it
+// before it goes; it is called under a lock and must take no share.
+void addIdleHolder(const void* owner, std::function<void()> release);
+void removeIdleHolder(const void* owner);
+
 // A picture admitted: the share its decoded bytes keep, and the share of
 // the decoder's copy, which the decoder holds while it decodes.
 struct Admission {
