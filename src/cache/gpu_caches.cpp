@@ -72,9 +72,16 @@ void ModelCache::preloadModel(const std::wstring& path) {
 
 // --- textures
 
-VramCache::VramCache(ImageCache& images) : images_(images) { setting_.apply(cache_, setting_.megabytes); }
+VramCache::VramCache(ImageCache& images) : images_(images) {
+  setting_.apply(cache_, setting_.megabytes);
+  // Its textures are the device's images, charged to the memory budget.
+  Media::MemoryBudget::addIdleHolder(this, [this] { cache_.dropIdle(); });
+}
 
-VramCache::~VramCache() { cache_.shutdown(); }
+VramCache::~VramCache() {
+  Media::MemoryBudget::removeIdleHolder(this);
+  cache_.shutdown();
+}
 
 void VramCache::setCacheSize(std::int32_t megabytes) { setting_.apply(cache_, megabytes); }
 

@@ -8,6 +8,7 @@
 #include "edit/scene.h"
 #include "media/audio_buffer.h"
 #include "media/image_buffer.h"
+#include "media/memory_budget.h"
 #include "system/event_service.h"
 #include "system/setting_service.h"
 
@@ -260,9 +261,17 @@ void AudioCache::preloadAudio(const std::wstring& path, std::int32_t track, std:
 
 // --- images
 
-ImageCache::ImageCache() { setting_.apply(cache_, setting_.megabytes); }
+ImageCache::ImageCache() {
+  setting_.apply(cache_, setting_.megabytes);
+  // Its pictures hold shares of the memory budget: a size set past the
+  // budget must not keep a new picture out while old ones sit idle.
+  Media::MemoryBudget::addIdleHolder(this, [this] { cache_.dropIdle(); });
+}
 
-ImageCache::~ImageCache() { cache_.shutdown(); }
+ImageCache::~ImageCache() {
+  Media::MemoryBudget::removeIdleHolder(this);
+  cache_.shutdown();
+}
 
 void ImageCache::setCacheSize(std::int32_t megabytes) { setting_.apply(cache_, megabytes); }
 

@@ -172,6 +172,18 @@ class PreLoadCache {
     }
   }
 
+  // Drops the entries that no one but the cache holds, least recently used
+  // first: what can be given back at once without taking a buffer from a
+  // caller.
+  void dropIdle() {
+    std::lock_guard lock(mutex_);
+    for (Node* node = back_; node != nullptr;) {
+      Node* previous = node->second.previous;
+      if (node->second.buffer.use_count() == 1) drop(node);
+      node = previous;
+    }
+  }
+
   // Waits for the loads queued so far, then empties the cache. Pending
   // loads are left alone.
   void clear() {

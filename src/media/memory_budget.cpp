@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "system/event_service.h"
 #include "system/memory_budget.h"
@@ -20,6 +22,9 @@ thread_local int t_pictureImages = 0;
 
 std::mutex g_reclaimMutex;
 std::function<void()> g_reclaim;
+
+std::mutex g_holdersMutex;
+std::vector<std::pair<const void*, std::function<void()>>> g_holders;
 
 std::uint64_t getLimit() { return System::MemoryBudget::getLimit(); }
 
@@ -44,9 +49,31 @@ Share shareOf(std::uint64_t bytes) {
 
 }  // namespace
 
+namespace {
+
+void releaseIdle() {
+  std::lock_guard lock(g_holdersMutex);
+  for (const auto& [owner, release] : g_holders) release();
+}
+
+}  // namespace
+
 Share take(std::uint64_t bytes) {
-  if (!reserve(bytes)) return nullptr;
+  if (!reserve(bytes)) {
+    releaseIdle();
+    if (!reserve(bytes)) return nullptr;
+  }
   return shareOf(bytes);
+}
+
+void addIdleHolder(const void* owner, std::function<void()> release) {
+  std::lock_guard lock(g_holdersMutex);
+  g_holders.emplace_back(owner, std::move(release));
+}
+
+void removeIdleHolder(const void* owner) {
+  std::lock_guard lock(g_holdersMutex);
+  std::erase_if(g_holders, [owner](const auto& holder) { return holder.first == owner; });
 }
 
 Share charge(std::uint64_t bytes) {

@@ -13,10 +13,10 @@
 // decoder's copy) fits in what is left. It then holds a share of its
 // decoded bytes for as long as it lives (in a cache too), and gives the
 // decoder's back at once. The device's images are charged as they are made
-// (Direct3DService); what the device holds idle is given back before a
-// picture is refused. Only images made for a picture can be refused: a
-// frame's own images are counted but always made, so a full budget leaves
-// pictures out of a frame, never the frame. What is refused is missing
+// (Direct3DService); what the device and the caches hold idle is given
+// back before a picture is refused. Only images made for a picture can be
+// refused: a frame's own images are counted but always made, so a full
+// budget leaves pictures out of a frame, never the frame. What is refused is missing
 // where it was wanted; the user is told once for each file or scene.
 #include <cstdint>
 #include <functional>
@@ -49,6 +49,13 @@ class PictureImages {
 // images), asked before a picture is refused; its owner installs it, and
 // removes it with an empty one.
 void setReclaim(std::function<void()> reclaim);
+
+// What a cache holds idle under shares (entries that no one else uses) and
+// lets go before any share is refused, so that a cache sized past the
+// budget never keeps a new picture out. The owner adds it, and removes it
+// before it goes; it is called under a lock and must take no share.
+void addIdleHolder(const void* owner, std::function<void()> release);
+void removeIdleHolder(const void* owner);
 
 // A picture admitted: the share its decoded bytes keep, and the share of
 // the decoder's copy, which the decoder holds while it decodes.

@@ -148,6 +148,32 @@ TEST_F(LargePicturesTest, APictureWhoseDeviceImagesDoNotFitIsMissingAndToldOnce)
   EXPECT_NEAR(shownNumber(3), 20, 1);
 }
 
+// The picture cache or the texture cache sized far past the budget: the
+// pictures or textures of earlier frames that it keeps idle are let go for
+// the picture of the next frame, which is drawn, and no picture is refused.
+TEST_F(LargePicturesTest, PicturesKeptIdleByALargeCacheMakeWayForTheNext) {
+  constexpr int kPictures = 6;
+  for (int i = 0; i < kPictures; ++i) {
+    auto object = place(Effect::ImageLoad::kName, i, i, i);
+    Edit::UpdateSection section = edit().beginUpdate();
+    effect<Effect::ImageLoad>(*object).file.path = picture(2048, 30 + 10 * i).wstring();
+  }
+  for (const bool textures : {false, true}) {
+    SCOPED_TRACE(textures ? "texture cache" : "picture cache");
+    SmallCaches caches;
+    if (textures) SmallCaches::cache().vramCache.setCacheSize(16384);
+    else SmallCaches::cache().imageCache.setCacheSize(16384);
+    device().reclaimMemory();
+    // Room for one picture on its way and two kept, not for six kept.
+    Budget budget(Media::MemoryBudget::getUsed() + 112 * kMiB);
+    for (std::int32_t frame = 0; frame < kPictures; ++frame) {
+      SCOPED_TRACE(frame);
+      EXPECT_NEAR(shownNumber(frame), 30 + 10 * frame, 3);
+    }
+    EXPECT_TRUE(told(kRefused).empty());
+  }
+}
+
 // A figure drawn from an SVG file that takes seconds to draw at its size
 // (translucent elements, each drawn on a layer of its own):
 // an edit made while it is drawn waits far less than the drawing, and the
