@@ -93,7 +93,7 @@ std::string CommandFixture::describe() {
       }
       if (object->group) {
         const auto [entry, added] = groups.try_emplace(object->group.get(), static_cast<int>(groups.size()) + 1);
-        text += "g" + std::to_string(entry->second);
+        text.append("g").append(std::to_string(entry->second));
       }
     }
   }

@@ -235,7 +235,7 @@ TEST_F(InputServiceTest, CacheKeepsTheMostRecentlyUsedFiles) {
   InputService service;
   ASSERT_EQ(service.fileHandleMax, 20);
   std::vector<std::wstring> paths;
-  for (int i = 0; i < 21; ++i) paths.push_back(pcmWav("s" + std::to_string(i) + ".wav"));
+  for (int i = 0; i < 21; ++i) paths.push_back(pcmWav(std::string("s").append(std::to_string(i)).append(".wav")));
   const auto first = service.getInputFile(paths[0], InputService::kAudio);
   ASSERT_TRUE(first);
   for (int i = 1; i < 20; ++i) service.getInputFile(paths[static_cast<std::size_t>(i)], InputService::kAudio);

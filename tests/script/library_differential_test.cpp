@@ -239,7 +239,7 @@ std::string literal(const std::string& bytes) {
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 32 || b > 126 || c == '"' || c == '\\') {
-      out += "\\" + std::to_string(b);
+      out.append("\\").append(std::to_string(b));
     } else {
       out += c;
     }
@@ -296,7 +296,7 @@ std::string randomPatterns(std::uint32_t seed, int count) {
   PatternMaker maker(seed);
   std::string source = kShow;
   source += "local cases = {\n";
-  for (int i = 0; i < count; ++i) source += "{" + literal(maker.text()) + ", " + literal(maker.pattern()) + "},\n";
+  for (int i = 0; i < count; ++i) source.append("{").append(literal(maker.text())).append(", ").append(literal(maker.pattern())).append("},\n");
   source +=
       "}\n"
       "local function each(s, p)\n"

@@ -113,11 +113,11 @@ TEST(Config, KeyWithoutStatedDefaultKeepsTheVariablesInitialValue) {
   owner.count = 1;
   owner.name = L"changed";
   IniFile document;
-  document.getValue("Owner", "Other").text = "x";
+  document.getValue("Owner", "Other").text = std::string("x");
   owner.section.load(document);
   EXPECT_EQ(owner.count, 7);
   EXPECT_EQ(owner.name, L"first");
-  document.getValue("Owner", "Count").text = "3";
+  document.getValue("Owner", "Count").text = std::string("3");
   owner.section.load(document);
   EXPECT_EQ(owner.count, 3);
 }

@@ -27,7 +27,7 @@ TEST(IniFileLoadCost, LinesAreNotHeapBlocksOfTheirOwn) {
   EXPECT_LT(made, kSections * (kKeys + 1) / 4);
 
   const System::IniFile::VALUE* first = &document.getSection("Object.0").getValue("key0");
-  for (int i = 0; i < 5000; ++i) document.getValue(System::format("Added.%d", i), "k").text = "v";
+  for (int i = 0; i < 5000; ++i) document.getValue(System::format("Added.%d", i), "k").text = std::string("v");
   for (int s = 0; s < kSections; s += 97)
     for (int k = 0; k < kKeys; ++k)
       ASSERT_EQ(document.getIndexedSection("Object", s).getValue(System::format("key%d", k)).toInt(), s * kKeys + k);

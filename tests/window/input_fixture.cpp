@@ -9,7 +9,7 @@ Probe::Probe(std::vector<std::string>& log, std::string name, Window::Rect r, st
 
 void Probe::note(const std::string& event, std::initializer_list<std::int32_t> values) {
   std::string line = name_ + ":" + event;
-  for (const std::int32_t value : values) line += " " + std::to_string(value);
+  for (const std::int32_t value : values) line.append(" ").append(std::to_string(value));
   log_.push_back(line);
 }
 
