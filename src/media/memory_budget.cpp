@@ -38,19 +38,14 @@ bool reserve(std::uint64_t bytes) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The deleter gives the bytes back; the pointer itself is never read.
 Share shareOf(std::uint64_t bytes) {
   return Share(&g_used, [bytes](const void*) { g_used.fetch_sub(bytes, std::memory_order_relaxed); });
 }
 
-}  // namespace
-
-namespace {
-
+// What the caches hold idle. The device's idle memory is not among it: a
+// share refused while the device records (its upload blocks) must not wait
+// for the device, so pictures ask for that apart (admitPicture).
 void releaseIdle() {
   std::lock_guard lock(g_holdersMutex);
   for (const auto& [owner, release] : g_holders) release();

@@ -7,11 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,8 +84,7 @@ class RunningProgram {
 
   // A file of the process's own folder in /proc.
   std::string procFile(const char* name) const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return TestSupport::readFile("/proc/" + std::to_string(pid_) + "/" + name);
   }
 
   // True while the signal waits to be delivered to the process.
@@ -129,22 +126,6 @@ TEST(StraySignals, TheProgramOutlivesAReaderThatLeftAndSignalsSentToIt) {
   }
 }
 
-// "AnonHugePages" summed over a process's main heap, in KiB.
-long heapLargePagesKib(const std::string& smaps) {
-  std::istringstream maps(smaps);
-  long total = 0;
-  bool inHeap = false;
-  for (std::string line; std::getline(maps, line);) {
-    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
-        line.find(' ') > line.find('-')) {
-      inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
-    } else if (inHeap && line.rfind("AnonHugePages:", 0) == 0) {
-      total += std::strtol(line.c_str() + 14, nullptr, 10);
-    }
-  }
-  return total;
-}
-
 // Where the kernel gives pages of 2 MiB, the program's main heap, where
 // projects are read, is backed by them.
 TEST(HeapPolicy, TheProgramsHeapIsBackedByLargePages) {
@@ -162,7 +143,7 @@ TEST(HeapPolicy, TheProgramsHeapIsBackedByLargePages) {
   // The heap grows as the windows are made.
   const auto end = std::chrono::steady_clock::now() + 120s;
   long large = 0;
-  while (program.running() && (large = heapLargePagesKib(program.procFile("smaps"))) < 4096 &&
+  while (program.running() && (large = TestSupport::heapSmapsKib(program.procFile("smaps"), "AnonHugePages")) < 4096 &&
          std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(50ms);
   EXPECT_GE(large, 4096) << program.howItEnded();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,24 +9,13 @@
 #include <vector>
 
 #include "platform/os/memory.h"
+#include "support/test_support.h"
 
 namespace {
 
-// A field of /proc/self/smaps ("Rss", "AnonHugePages" ...) summed over the
-// main heap's mappings, in KiB.
+// A field of this process's smaps summed over its main heap, in KiB.
 long heapKib(const std::string& field) {
-  std::ifstream maps("/proc/self/smaps");
-  long total = 0;
-  bool inHeap = false;
-  for (std::string line; std::getline(maps, line);) {
-    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
-        line.find(' ') > line.find('-')) {
-      inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
-    } else if (inHeap && line.rfind(field + ":", 0) == 0) {
-      total += std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
-    }
-  }
-  return total;
+  return TestSupport::heapSmapsKib(TestSupport::readFile("/proc/self/smaps"), field);
 }
 
 // The process's data as its limit counts it, in bytes.

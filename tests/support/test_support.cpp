@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -45,6 +46,21 @@ std::string readFile(const std::filesystem::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+long heapSmapsKib(const std::string& smaps, const std::string& field) {
+  std::istringstream maps(smaps);
+  long total = 0;
+  bool inHeap = false;
+  for (std::string line; std::getline(maps, line);) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
+        line.find(' ') > line.find('-')) {
+      inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
+    } else if (inHeap && line.rfind(field + ":", 0) == 0) {
+      total += std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    }
+  }
+  return total;
 }
 
 std::string pngClaiming(std::uint32_t width, std::uint32_t height) {

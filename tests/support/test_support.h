@@ -32,6 +32,9 @@ class TempDir {
 // Whole-file bytes, written and read without the system's own file layer.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
+// A field of a process's smaps text ("Rss", "AnonHugePages" ...) summed
+// over the main heap's mappings, in KiB.
+long heapSmapsKib(const std::string& smaps, const std::string& field);
 // A PNG whose header claims the size and whose one data chunk is empty:
 // enough for a reader to tell the size, nothing to decode.
 std::string pngClaiming(std::uint32_t width, std::uint32_t height);
