@@ -11,10 +11,10 @@
 // BM_BlurRoutine runs the shared blur routine once on a 1920 x 1080 image
 // by path (0 pixel, 1 compute), radius and working format (10
 // R16G16B16A16_FLOAT, 2 R32G32B32A32_FLOAT); "blurs_per_s" is the rate
-// and "dram_bound_blurs_per_s" what a memcpy of buffers larger than the
-// cache allows for the bytes its four passes read and write. Each result
-// is read as its user would, so that passes waiting for that run; the
-// first is checked against the reference in the same way.
+// and "dram_bound_blurs_per_s" what a memcpy on one thread of buffers many
+// times the cache allows for the bytes its four passes read and write. Each
+// result is read as its user would, so that passes waiting for that run;
+// the first is checked against the reference in the same way.
 #include <benchmark/benchmark.h>
 
 #include <future>
@@ -35,7 +35,6 @@ namespace {
 constexpr std::uint32_t kWidth = 1920;
 constexpr std::uint32_t kHeight = 1080;
 constexpr int kFrames = 120;
-constexpr std::size_t kLargeBytes = std::size_t{640} << 20;
 
 constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>(),
                                               row<Effect::BokashiFilter>()};
@@ -114,8 +113,7 @@ void BM_BlurRoutine(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
   // The clone and four passes each read and write an image.
   const double bytes = 5.0 * 2 * kWidth * kHeight * (format == Platform::Gpu::FORMAT_R16G16B16A16_FLOAT ? 8 : 16);
-  static const double large = timeMemcpy(kLargeBytes);
-  state.counters["dram_bound_blurs_per_s"] = 2.0 * static_cast<double>(kLargeBytes) / large / bytes;
+  state.counters["dram_bound_blurs_per_s"] = singleThreadMemoryBandwidth().bytesPerSecond / bytes;
 }
 BENCHMARK(BM_BlurRoutine)
     ->ArgNames({"compute", "range", "format"})

@@ -4,7 +4,7 @@
 // is what the machine's memory bandwidth allows for the same bytes (one
 // image read and one written per pass, at the rate of a memcpy of an image,
 // which fits the last-level cache); "dram_bound_passes_per_s" the same at
-// the rate of a memcpy of buffers larger than the cache. The source is a
+// the rate of a memcpy of buffers many times the cache. The source is a
 // picture with detail; the first pass's result is checked against the
 // shader's formula computed on the CPU.
 #include <benchmark/benchmark.h>
@@ -28,8 +28,6 @@ namespace {
 
 constexpr std::uint32_t kWidth = 1920;
 constexpr std::uint32_t kHeight = 1080;
-// Larger than the last-level cache this machine reports (about 512 MB).
-constexpr std::size_t kLargeBytes = std::size_t{640} << 20;
 
 struct Pass {
   Pass() {
@@ -44,7 +42,6 @@ struct Pass {
                    "main");
     imageBytes = std::size_t{kWidth} * kHeight * 8;
     memcpySeconds = timeMemcpy(imageBytes);
-    largeMemcpySeconds = timeMemcpy(kLargeBytes);
   }
 
   // First: the members below need the service.
@@ -58,7 +55,6 @@ struct Pass {
   Media::PixelShader shader;
   std::size_t imageBytes = 0;
   double memcpySeconds = 0;
-  double largeMemcpySeconds = 0;
   System::Installer installed;
 };
 
@@ -83,7 +79,7 @@ void BM_FullTargetPass(benchmark::State& state) {
   // A memcpy of the image reads and writes the bytes a pass reads and writes.
   state.counters["memory_bound_passes_per_s"] = 1.0 / pass->memcpySeconds;
   state.counters["dram_bound_passes_per_s"] =
-      static_cast<double>(kLargeBytes) / (pass->largeMemcpySeconds * static_cast<double>(pass->imageBytes));
+      singleThreadMemoryBandwidth().bytesPerSecond / (2.0 * static_cast<double>(pass->imageBytes));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pass->imageBytes * 2));
 }
 BENCHMARK(BM_FullTargetPass)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,26 +3,29 @@
 // its frames (two frames in a row), then a frame that an edit interrupts
 // some seconds in and that is drawn again after the edit. Prints the
 // process's peak resident memory (VmHWM) after each step, the bytes the
-// memory budget's shares hold and the refusals the user was told of.
+// memory budget's shares hold, the refusals the user was told of, and the
+// load before and after.
 //
 //   bench_huge_pictures [--side N] [--pictures K] [--edit-after S]
 //                       [--rss-limit-gb G]
 //
-// Each frame's centre must show the picture's colour (0x336699); a frame
-// that does not is named. Defaults: 16000, 3, 10 s, 12 GB. A watchdog ends the process when its
-// resident memory passes the limit, so that a run never drives the machine
-// out of memory. It builds as a benchmark but is run by hand: 16000 x 16000
-// pictures take gigabytes.
+// Each picture has its own colour and its own strip of the frame
+// (picture_places.h), and every frame must show each picture in its strip:
+// a picture left out is named with the frame, and the run fails, saying
+// that the peaks printed are those of fewer pictures. Defaults: 16000, 3,
+// 10 s, 12 GiB. A watchdog ends the process when its resident memory passes
+// the limit, so that a run never drives the machine out of memory. It
+// builds as a benchmark but is run by hand: 16000 x 16000 pictures take
+// gigabytes.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <future>
-#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "edit/edit_service.h"
 #include "frame_check.h"
@@ -31,6 +34,8 @@
 #include "effects/simple_inputs.h"
 #include "media/image_service.h"
 #include "media/memory_budget.h"
+#include "picture_places.h"
+#include "process_status.h"
 #include "render/render_service.h"
 #include "render_frame.h"
 #include "system/memory_budget.h"
@@ -43,24 +48,13 @@ namespace fs = std::filesystem;
 constexpr Effect::BuiltinEffect kEffects[] = {row<Effect::ImageLoad>(), row<Effect::VideoOutput>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
-// A field of /proc/self/status in kilobytes.
-long statusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  }
-  return 0;
-}
-
 // Without a user-interface thread a refusal is shown (logged) at once.
 TestSupport::LogCapture* g_log = nullptr;
 
 void report(const char* step, Clock::time_point since) {
-  std::printf("%-34s %7.1f s  peak RSS %6.2f GB  RSS %6.2f GB  budget shares %6.2f GB\n", step,
-              std::chrono::duration<double>(Clock::now() - since).count(), statusKb("VmHWM") / 1048576.0,
-              statusKb("VmRSS") / 1048576.0, Media::MemoryBudget::getUsed() / 1073741824.0);
+  std::printf("%-34s %7.1f s  peak RSS %6.2f GiB  RSS %6.2f GiB  budget shares %6.2f GiB\n", step,
+              std::chrono::duration<double>(Clock::now() - since).count(), peakResidentGb(), residentGb(),
+              Media::MemoryBudget::getUsed() / 1073741824.0);
   for (const auto& entry : g_log->ofType("ERROR")) std::printf("  told: %s\n", entry.message.c_str());
   g_log->clear();
   std::fflush(stdout);
@@ -69,9 +63,9 @@ void report(const char* step, Clock::time_point since) {
 void watch(double limitGb) {
   std::thread([limitGb] {
     for (;;) {
-      const double gb = statusKb("VmRSS") / 1048576.0;
+      const double gb = residentGb();
       if (gb > limitGb) {
-        std::printf("killed: resident memory %.2f GB passed the limit of %.1f GB\n", gb, limitGb);
+        std::printf("killed: resident memory %.2f GiB passed the limit of %.1f GiB\n", gb, limitGb);
         std::fflush(stdout);
         std::_Exit(3);
       }
@@ -80,80 +74,69 @@ void watch(double limitGb) {
   }).detach();
 }
 
-// Whether the frame's centre shows the picture, within rounding; printed.
-bool checkCentre(const Media::ImageBuffer& frame) {
-  const auto* texel = reinterpret_cast<const std::uint16_t*>(frame.row(frame.height / 2)) + std::size_t{frame.width / 2} * 4;
-  const double expected[4] = {0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0, 1};
-  bool right = true;
-  // Within ffmpeg's own rounding of the colour.
-  for (int c = 0; c < 4; ++c) right &= std::abs(FrameCheck::fromHalf(texel[c]) - expected[c]) < 4 / 255.0;
-  if (!right) {
-    std::printf("  wrong frame: centre %.3f %.3f %.3f %.3f\n", FrameCheck::fromHalf(texel[0]),
-                FrameCheck::fromHalf(texel[1]), FrameCheck::fromHalf(texel[2]), FrameCheck::fromHalf(texel[3]));
+PicturePlaces::Layout g_layout;
+
+// Whether the frame shows every picture in its place; what it leaves out
+// printed. The count of pictures shown is added to drawn.
+bool checkPictures(const char* step, const std::shared_ptr<Media::ImageBuffer>& image, std::vector<int>& drawn) {
+  if (!image) {
+    std::printf("  %s: no frame\n", step);
+    drawn.push_back(0);
+    return false;
   }
-  return right;
+  const FrameCheck::FramePixels pixels(*image);
+  const auto faults = PicturePlaces::missing(g_layout, [&pixels](int x, int y) {
+    const FrameCheck::Rgba c = pixels.contains(x, y) ? pixels.at(x, y) : FrameCheck::Rgba{};
+    return PicturePlaces::Pixel{c.r, c.g, c.b, c.a};
+  });
+  for (const PicturePlaces::Fault& f : faults) {
+    const PicturePlaces::Colour c = PicturePlaces::colour(f.picture);
+    std::printf("  %s: picture %d left out (or wrong): (%d, %d) shows %.3f %.3f %.3f %.3f, not its %.3f %.3f %.3f 1\n",
+                step, f.picture, f.x, f.y, f.found.r, f.found.g, f.found.b, f.found.a, c.r / 255.0, c.g / 255.0,
+                c.b / 255.0);
+  }
+  drawn.push_back(g_layout.count - static_cast<int>(faults.size()));
+  return faults.empty();
 }
 
 // A frame drawn as a file output asks for it, read back as its user reads it.
-bool drawFrame(std::int32_t frame) {
-  const auto image = renderFrameImage(Render::RenderService::Get()->videoWorker, frame);
-  return image && checkCentre(*image);
+bool drawFrame(const char* step, std::int32_t frame, std::vector<int>& drawn) {
+  return checkPictures(step, renderFrameImage(Render::RenderService::Get()->videoWorker, frame), drawn);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int side = 16000, pictures = 3;
-  double editAfter = 10, rssLimit = 12;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string name = argv[i];
-    if (name == "--side") side = std::atoi(argv[i + 1]);
-    if (name == "--pictures") pictures = std::atoi(argv[i + 1]);
-    if (name == "--edit-after") editAfter = std::atof(argv[i + 1]);
-    if (name == "--rss-limit-gb") rssLimit = std::atof(argv[i + 1]);
-  }
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  watch(rssLimit);
-  std::printf("%d pictures of %d x %d, budget %.2f GB\n", pictures, side, side,
-              System::MemoryBudget::getLimit() / 1073741824.0);
-
-  EditSetup setup{&effects};
-  System::ServiceReference<Media::ImageService> images;
-  setup.startFileServices();
-  // One picture under several names: each name is decoded on its own.
-  const fs::path png = fs::temp_directory_path() / ("huge_picture_" + std::to_string(side) + ".png");
+// An opaque PNG of the side in the colour, made once in the temporary
+// folder.
+fs::path colourPicture(int side, const PicturePlaces::Colour& c) {
+  char hex[7];
+  std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.r, c.g, c.b);
+  const fs::path png = fs::temp_directory_path() / ("huge_picture_" + std::to_string(side) + "_" + hex + ".png");
   if (!fs::exists(png)) {
-    TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x336699:s=" + std::to_string(side) + "x" + std::to_string(side),
-                            "-frames:v", "1", "-pix_fmt", "rgb24", "-compression_level", "1", png.string()});
+    const fs::path part = fs::path(png).replace_extension(".part.png");
+    TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x" + std::string(hex) + ":s=" + std::to_string(side) + "x" +
+                                                     std::to_string(side),
+                            "-frames:v", "1", "-pix_fmt", "rgb24", "-compression_level", "1", part.string()});
+    fs::rename(part, png);
   }
-  {
-    Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
-    section.layersChanged = 1;
-    Edit::Scene& scene = section.getScene();
-    scene.width = 1920, scene.height = 1080, scene.rate = 30, scene.scale = 1;
-    for (int i = 0; i < pictures; ++i) {
-      const fs::path name = setup.dir.path() / ("picture" + std::to_string(i) + ".png");
-      fs::create_hard_link(png, name);
-      auto object = scene.createObject(Effect::ImageLoad::kName, i, 0, 99);
-      dynamic_cast<Effect::ImageLoad&>(*object->effects.at(0)).file.path = name.wstring();
-    }
+  return png;
+}
+
+// The scene: picture i on layer i, in its own colour and place.
+void placePictures() {
+  Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
+  section.layersChanged = 1;
+  Edit::Scene& scene = section.getScene();
+  scene.width = g_layout.width, scene.height = g_layout.height, scene.rate = 30, scene.scale = 1;
+  for (int i = 0; i < g_layout.count; ++i) {
+    auto object = scene.createObject(Effect::ImageLoad::kName, i, 0, 99);
+    const fs::path png = colourPicture(g_layout.side, PicturePlaces::colour(i));
+    dynamic_cast<Effect::ImageLoad&>(*object->effects.at(0)).file.path = png.wstring();
+    dynamic_cast<Effect::VideoOutput&>(*object->effects.at(1)).x.setValue(g_layout.x(i), 0);
   }
-  System::ServiceReference<Render::RenderService> render;
-  TestSupport::LogCapture log;
-  g_log = &log;
-  report("started", Clock::now());
+}
 
-  bool right = true;
-  auto begin = Clock::now();
-  right &= drawFrame(0);
-  report("frame 0", begin);
-  begin = Clock::now();
-  right &= drawFrame(1);
-  report("frame 1 (consecutive)", begin);
-
-  // Frame 2, with an edit some seconds in: the frame gives way and is
-  // drawn again after the edit.
-  begin = Clock::now();
+// Frame 2, with an edit some seconds in: the frame gives way and is drawn
+// again after the edit.
+std::shared_ptr<Media::ImageBuffer> drawThroughAnEdit(double editAfter) {
   std::promise<std::shared_ptr<Media::ImageBuffer>> done;
   Render::RenderService::Get()->videoWorker.requestRenderingFrame(
       Render::RenderTaskType::Other, 2, [&done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
@@ -168,10 +151,60 @@ int main(int argc, char** argv) {
     }
     std::printf("the edit waited %.2f s\n", std::chrono::duration<double>(Clock::now() - editing).count());
   }
-  const std::shared_ptr<Media::ImageBuffer> redrawn = finished.get();
-  right &= redrawn && checkCentre(*redrawn);
+  return finished.get();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double editAfter = 10, rssLimit = 12;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name == "--side") g_layout.side = std::atoi(argv[i + 1]);
+    if (name == "--pictures") g_layout.count = std::atoi(argv[i + 1]);
+    if (name == "--edit-after") editAfter = std::atof(argv[i + 1]);
+    if (name == "--rss-limit-gb") rssLimit = std::atof(argv[i + 1]);
+  }
+  if (!g_layout.valid()) {
+    std::printf("%d pictures of side %d cannot each show in a %d x %d frame (1 to %d pictures, each wider than "
+                "its strip)\n",
+                g_layout.count, g_layout.side, g_layout.width, g_layout.height, PicturePlaces::kMaxPictures);
+    return 2;
+  }
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  watch(rssLimit);
+  printLoad("before");
+  std::printf("%d pictures of %d x %d, budget %.2f GiB\n", g_layout.count, g_layout.side, g_layout.side,
+              System::MemoryBudget::getLimit() / 1073741824.0);
+
+  EditSetup setup{&effects};
+  System::ServiceReference<Media::ImageService> images;
+  setup.startFileServices();
+  placePictures();
+  System::ServiceReference<Render::RenderService> render;
+  TestSupport::LogCapture log;
+  g_log = &log;
+  report("started", Clock::now());
+
+  bool right = true;
+  std::vector<int> drawn;  // pictures shown, frame by frame
+  auto begin = Clock::now();
+  right &= drawFrame("frame 0", 0, drawn);
+  report("frame 0", begin);
+  begin = Clock::now();
+  right &= drawFrame("frame 1", 1, drawn);
+  report("frame 1 (consecutive)", begin);
+  begin = Clock::now();
+  right &= checkPictures("frame 2", drawThroughAnEdit(editAfter), drawn);
   report("frame 2 (redrawn after an edit)", begin);
-  std::printf("%s\n", right ? "every frame right" : "a frame was wrong");
+  printLoad("after");
+  if (right) {
+    std::printf("every frame right: each of the %d pictures in its place\n", g_layout.count);
+  } else {
+    std::printf("pictures left out: the frames showed %d, %d and %d of %d; the peaks above are those of no more "
+                "than %d pictures at a time\n",
+                drawn[0], drawn[1], drawn[2], g_layout.count, *std::max_element(drawn.begin(), drawn.end()));
+  }
   std::fflush(stdout);
   std::_Exit(right ? 0 : 1);
 }

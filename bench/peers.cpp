@@ -8,19 +8,29 @@
 // are uploaded as the image input keeps them), each blurred about as a
 // Gaussian of sigma 4, drawn in order with the plain blend. Ours: "ぼかし"
 // at range 9 (two box passes per axis) over a transparent frame, rendered
-// by the render service's video worker; 120 frames, or as many as 20
-// seconds allow (at least 8) where the render is slow, since the rate is
-// per frame. Its CPU time is the process's (every thread) around the
-// rendered frames. The peers: over opaque black, 120 frames on every core.
-// melt: with box_blur of radius 5 and 4 (our kernel) and the qtblend
-// transition of its Qt module, as a user of its Qt set-up gets it (the
-// module loads only with an X display: run under xvfb-run); with
+// by the render service's video worker. Its CPU time is the process's
+// (every thread) around the rendered frames. The peers: over opaque black,
+// on every core. melt: with box_blur of radius 5 and 4 (our kernel) and the
+// qtblend transition of its Qt module, as a user of its Qt set-up gets it
+// (the module loads only with an X display: run under xvfb-run); with
 // avfilter.gblur at sigma 4 and qtblend, its fastest; and with gblur and
 // frei0r.cairoblend, its fastest without a display. FFmpeg: each picture
 // decoded once and looped, blurred by gblur at sigma 4, chained through
 // overlay. gblur runs 3 steps: at its default of one it blurs about as a
 // Gaussian of sigma 3.2, which the check refuses as a weaker blur. A
 // peer's CPU time is its process's user and system time.
+//
+// Every side is timed alike: in each round it makes N frames (120, or
+// TAVREN_PEER_FRAMES) and then 2N, each run timed from its start (a peer's
+// process start, our first request) to its last frame. The frames N + 1 to
+// 2N, the difference of the two runs, give the steady rate and CPU time a
+// frame; what the first run took beyond N steady frames is the start-up (a
+// peer's process start, loading its modules, decoding the pictures and
+// whatever it makes ahead; ours, with the pictures and pipelines ready,
+// only the run's own). Ours makes fewer frames in its first run (at least
+// 8) where 20 seconds do not allow N, and twice as many in its second. Our
+// set-up before the runs (device and services, the first frame with its
+// pipelines) is printed apart.
 //
 // Every side's frames pass one check (composition.h): each peer's set-up
 // first makes 2 frames, and the last is checked before anything is timed;
@@ -30,12 +40,13 @@
 // peer must report all its frames made. A side that fails gives no figure:
 // the benchmark fails.
 //
-// BM_StandardCompositionPeers prints each round and the medians, frames/s
-// and CPU-seconds per frame, the ratios of ours to each peer and, as the
-// headline, to the fastest. BM_AviExportPeers exports the same composition
-// (30 frames) to an uncompressed AVI through the output service, beside
-// FFmpeg writing the same graph's raw video to an AVI; the last frame of
-// each file is checked.
+// BM_StandardCompositionPeers prints each round (with the load after it)
+// and the medians: steady frames/s, CPU-seconds per frame and start-up, the
+// ratios of ours to each peer and, as the headline, of the steady rates of
+// ours and the fastest peer. BM_AviExportPeers exports the same composition
+// to an uncompressed AVI through the output service, 30 frames and then 60,
+// beside FFmpeg writing the same graph's raw video to an AVI, timed and
+// reported the same way; the last frame of each file is checked.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -44,6 +55,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +71,7 @@
 #include "picture_scene.h"
 #include "platform/os/ui_thread.h"
 #include "plugin/output_service.h"
+#include "process_status.h"
 #include "render/render_service.h"
 #include "render_path.h"
 
@@ -69,24 +82,64 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFrames = 120;
 constexpr int kCheckFrames = 2;
 constexpr int kExportFrames = 30;
+// The scene: long enough for the longer export.
+constexpr int kSceneFrames = 2 * kExportFrames;
 constexpr int kMinFrames = 8;
 constexpr double kOurBudgetSeconds = 20;
+constexpr double kNoBudget = 1e30;
 
 constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>(),
                                               row<Effect::BokashiFilter>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
+
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Frames made in a wall time with a CPU time.
 struct Run {
   int frames = 0;
   double wall = 0;
   double cpu = 0;
-  double fps() const { return frames / wall; }
-  double cpuPerFrame() const { return cpu / frames; }
 };
+
+// A side's two runs in a round, of N frames and then of about 2N: the
+// frames the second makes beyond the first give the steady rate, and what
+// the first took beyond that many steady frames the start-up.
+struct Timing {
+  Run once, twice;
+
+  bool made() const { return twice.frames > once.frames && once.frames > 0; }
+  // Not a number when the second run took no longer than the first.
+  double steadySecondsPerFrame() const {
+    const double s = (twice.wall - once.wall) / (twice.frames - once.frames);
+    return s > 0 ? s : std::nan("");
+  }
+  double steadyFps() const { return 1 / steadySecondsPerFrame(); }
+  double steadyCpuPerFrame() const { return (twice.cpu - once.cpu) / (twice.frames - once.frames); }
+  double startUp() const { return once.wall - once.frames * steadySecondsPerFrame(); }
+
+  std::string describe() const {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%d frames %.2f s, %d frames %.2f s: steady %.2f frames/s %.3f cpu-s/frame, start-up %.2f s "
+                  "(%.2f frames/s over the first run)",
+                  once.frames, once.wall, twice.frames, twice.wall, steadyFps(), steadyCpuPerFrame(), startUp(),
+                  once.frames / once.wall);
+    return text;
+  }
+};
+
+// A side's run of a number of frames, of no frames when it failed.
+using SideRun = std::function<Run(int frames)>;
+
+// The side's runs of n frames and of twice as many as the first made;
+// none when either failed.
+Timing timed(int n, const SideRun& run) {
+  Timing t{run(n), {}};
+  if (t.once.frames > 0) t.twice = run(2 * t.once.frames);
+  return t.made() ? t : Timing{};
+}
 
 double cpuSeconds(const rusage& usage) {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -113,7 +166,7 @@ Run runPeer(const std::vector<std::string>& arguments, int frames, const fs::pat
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return {frames, std::chrono::duration<double>(Clock::now() - start).count(), cpuSeconds(usage)};
+  return {frames, since(start), cpuSeconds(usage)};
 }
 
 // The number after the last place of the label in the text, -1 without one.
@@ -165,9 +218,9 @@ std::vector<std::string> ffmpeg(const std::vector<fs::path>& pictures, int frame
   return a;
 }
 
-std::vector<std::string> ffmpegToAvi(const std::vector<fs::path>& pictures, const fs::path& path) {
+std::vector<std::string> ffmpegToAvi(const std::vector<fs::path>& pictures, const fs::path& path, int frames) {
   std::vector<std::string> a = ffmpegInputs(pictures);
-  a.insert(a.end(), {"-filter_complex", ffmpegGraph(), "-map", "[out]", "-frames:v", std::to_string(kExportFrames),
+  a.insert(a.end(), {"-filter_complex", ffmpegGraph(), "-map", "[out]", "-frames:v", std::to_string(frames),
                      "-c:v", "rawvideo", "-pix_fmt", "bgr24", path.string()});
   return a;
 }
@@ -248,14 +301,16 @@ Composition::Frame lastFrameOf(const fs::path& file) {
 
 struct Ours {
   Ours() {
+    const auto start = Clock::now();
     Platform::UiThread::bind();
     setup.startFileServices(&ui);
     {
       Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
       section.layersChanged = 1;
-      pictures.place(section.getScene(), kExportFrames);
+      pictures.place(section.getScene(), kSceneFrames);
     }
     render.emplace();
+    servicesSeconds += since(start);
     // The peers' pictures: the same bytes as PNG files.
     for (std::size_t i = 0; i < pictures.files.size(); ++i) {
       files.push_back(setup.dir.path() / ("picture" + std::to_string(i) + ".png"));
@@ -265,21 +320,16 @@ struct Ours {
 
   static Render::RenderVideoWorker& worker() { return Render::RenderService::Get()->videoWorker; }
 
-  // Up to kFrames frames, fewer when the budget runs out first; the last
-  // one is kept.
-  Run composition(KeptFrame& last) {
+  // The frames, fewer (at least kMinFrames) when the budget runs out
+  // first; the last one is kept.
+  Run composition(int frames, double budgetSeconds, KeptFrame& last) {
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
     Run run;
-    for (; run.frames < kFrames; ++run.frames) {
-      run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-      const bool lastOne = run.frames + 1 == kFrames || (run.frames + 1 >= kMinFrames && run.wall > kOurBudgetSeconds);
-      renderFrame(worker(), run.frames % kExportFrames, Render::RenderTaskType::Other, lastOne ? &last : nullptr);
-      if (lastOne) {
-        ++run.frames;
-        break;
-      }
+    for (bool lastOne = false; !lastOne; ++run.frames) {
+      lastOne = run.frames + 1 == frames || (run.frames + 1 >= kMinFrames && since(start) > budgetSeconds);
+      renderFrame(worker(), run.frames % kSceneFrames, Render::RenderTaskType::Other, lastOne ? &last : nullptr);
     }
     getrusage(RUSAGE_SELF, &after);
     run.wall = std::chrono::duration<double>(last.made - start).count();
@@ -287,9 +337,15 @@ struct Ours {
     return run;
   }
 
-  // One export of the scene to the AVI; empty when it did not complete.
-  Run exportAvi(const fs::path& path) {
+  // One export of the scene's first frames to the AVI; empty when it did
+  // not complete.
+  Run exportAvi(const fs::path& path, int frames) {
     ui.path = path.wstring();
+    {
+      Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
+      section.getScene().selectStartFrame = 0;
+      section.getScene().selectEndFrame = frames - 1;
+    }
     Plugin::OutputService& service = *Plugin::OutputService::Get();
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
@@ -303,64 +359,69 @@ struct Ours {
     }
     if (service.getLastResult() != Plugin::OutputService::Result::Completed) return {};
     getrusage(RUSAGE_SELF, &after);
-    return {kExportFrames, std::chrono::duration<double>(Clock::now() - start).count(),
-            cpuSeconds(after) - cpuSeconds(before)};
+    return {frames, since(start), cpuSeconds(after) - cpuSeconds(before)};
   }
 
+  Clock::time_point began = Clock::now();
   SaveTo ui;
   EditSetup setup{&effects};
+  // Making the device and the services: those above, and the rest in the
+  // constructor.
+  double servicesSeconds = since(began);
   std::optional<System::ServiceReference<Render::RenderService>> render;
   LayerPictures pictures{kStandardComposition};
   std::vector<fs::path> files;
 };
-
 Ours& ours() {
   static Ours* made = new Ours();  // the device lives until the process ends
   return *made;
 }
 
-int rounds(const char* variable, int otherwise) {
+// A positive count from the environment, or the default.
+int countFrom(const char* variable, int otherwise) {
   const char* text = std::getenv(variable);
   const int n = text ? std::atoi(text) : otherwise;
   return n > 0 ? n : otherwise;
 }
 
+// The median of the numbers among the values; not a number without one.
 double median(std::vector<double> values) {
+  std::erase_if(values, [](double v) { return std::isnan(v); });
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
-  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return n == 0 ? std::nan("") : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The runs of each side, and their medians printed and set as counters.
+// The timings of each side, round by round, and their medians printed and
+// set as counters.
 struct Table {
   std::vector<std::string> sides;
-  std::vector<std::vector<Run>> runs;
+  std::vector<std::vector<Timing>> rounds;
 
-  void print(int round, const std::vector<Run>& row) {
-    std::printf("  round %d:", round);
+  void print(int round, const std::vector<Timing>& row) {
+    std::printf("  round %d (load %s after it):\n", round, loadAverages().c_str());
     for (std::size_t i = 0; i < sides.size(); ++i)
-      std::printf("  %s %d frames %.2f frames/s %.3f cpu-s/frame", sides[i].c_str(), row[i].frames, row[i].fps(),
-                  row[i].cpuPerFrame());
-    std::printf("\n");
+      std::printf("    %-22s %s\n", sides[i].c_str(), row[i].describe().c_str());
     std::fflush(stdout);
-    runs.push_back(row);
+    rounds.push_back(row);
   }
 
   void finish(benchmark::State& state) {
-    std::vector<double> fps(sides.size()), cpu(sides.size());
+    std::vector<double> fps(sides.size()), cpu(sides.size()), startUp(sides.size());
+    std::printf("  median of %zu rounds:\n", rounds.size());
     for (std::size_t i = 0; i < sides.size(); ++i) {
-      std::vector<double> f, c;
-      for (const auto& row : runs) f.push_back(row[i].fps()), c.push_back(row[i].cpuPerFrame());
-      fps[i] = median(f), cpu[i] = median(c);
+      std::vector<double> f, c, u;
+      for (const auto& row : rounds)
+        f.push_back(row[i].steadyFps()), c.push_back(row[i].steadyCpuPerFrame()), u.push_back(row[i].startUp());
+      fps[i] = median(f), cpu[i] = median(c), startUp[i] = median(u);
+      std::printf("    %-22s steady %.2f frames/s %.3f cpu-s/frame, start-up %.2f s\n", sides[i].c_str(), fps[i],
+                  cpu[i], startUp[i]);
       state.counters[sides[i] + "_fps"] = fps[i];
       state.counters[sides[i] + "_cpu_s_per_frame"] = cpu[i];
+      state.counters[sides[i] + "_startup_s"] = startUp[i];
     }
-    std::printf("  median:");
-    for (std::size_t i = 0; i < sides.size(); ++i)
-      std::printf("  %s %.2f frames/s %.3f cpu-s/frame", sides[i].c_str(), fps[i], cpu[i]);
-    std::printf("\n");
     for (std::size_t i = 1; i < sides.size(); ++i) {
-      std::printf("  ours/%s: %.2fx the frames/s, %.2fx the cpu-s/frame\n", sides[i].c_str(), fps[0] / fps[i],
+      std::printf("  ours/%s: %.2fx the steady frames/s, %.2fx the cpu-s/frame\n", sides[i].c_str(), fps[0] / fps[i],
                   cpu[0] / cpu[i]);
       state.counters["fps_x_" + sides[i]] = fps[0] / fps[i];
       state.counters["cpu_x_" + sides[i]] = cpu[0] / cpu[i];
@@ -368,7 +429,7 @@ struct Table {
     const auto fastest = std::max_element(fps.begin() + 1, fps.end());
     if (fastest != fps.end()) {
       const std::size_t i = static_cast<std::size_t>(fastest - fps.begin());
-      std::printf("  headline, ours/the fastest peer (%s): %.2fx the frames/s, %.2fx the cpu-s/frame\n",
+      std::printf("  headline, steady rates, ours/the fastest peer (%s): %.2fx the frames/s, %.2fx the cpu-s/frame\n",
                   sides[i].c_str(), fps[0] / fps[i], cpu[0] / cpu[i]);
       state.counters["fps_x_fastest_peer"] = fps[0] / fps[i];
     }
@@ -403,9 +464,9 @@ Run checkedPeerRun(benchmark::State& state, const Peer& peer, int frames) {
 }
 
 // Our run, its last frame read back and checked.
-Run checkedOurRun(benchmark::State& state) {
+Run checkedOurRun(benchmark::State& state, int frames, double budgetSeconds) {
   KeptFrame last;
-  const Run run = ours().composition(last);
+  const Run run = ours().composition(frames, budgetSeconds, last);
   if (!last.image) {
     state.SkipWithError("our last frame was not read back");
     return {};
@@ -420,22 +481,36 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
   Ours& o = ours();
   std::printf("Standard composition (%s), each side's frame before the timing:\n", renderPathLabel().c_str());
   // Also makes the pipelines before timing.
-  if (!o.pictures.check(state, *renderFrameImage(Ours::worker(), 0))) return;
+  const auto asked = Clock::now();
+  const auto first = renderFrameImage(Ours::worker(), 0);
+  const double firstSeconds = since(asked);
+  if (!o.pictures.check(state, *first)) return;
+  std::printf("  ours' set-up: the device and services %.2f s, the first frame with its pipelines %.2f s (its "
+              "pictures given decoded)\n",
+              o.servicesSeconds, firstSeconds);
+  state.counters["ours_setup_s"] = o.servicesSeconds + firstSeconds;
   const std::vector<Peer> all = peers(o.files);
   for (const Peer& peer : all)
     if (checkedPeerRun(state, peer, kCheckFrames).frames == 0) return;
-  const int n = rounds("TAVREN_PEER_ROUNDS", 3);
-  std::printf("%d rounds, the last frame of each run checked:\n", n);
+  const int n = countFrom("TAVREN_PEER_FRAMES", 120);
+  const int rounds = countFrom("TAVREN_PEER_ROUNDS", 3);
+  std::printf("%d rounds, each side in turn making %d frames and then %d, the last frame of each run checked:\n",
+              rounds, n, 2 * n);
   Table table{{"ours"}, {}};
   for (const Peer& peer : all) table.sides.push_back(peer.name);
   for (auto _ : state) {
-    for (int round = 1; round <= n; ++round) {
-      std::vector<Run> row = {checkedOurRun(state)};
-      if (row.back().frames == 0) return;
-      for (const Peer& peer : all) {
-        row.push_back(checkedPeerRun(state, peer, kFrames));
-        if (row.back().frames == 0) return;
-      }
+    for (int round = 1; round <= rounds; ++round) {
+      // Our first run alone is held to the budget: the second makes twice
+      // what it made.
+      bool firstRun = true;
+      std::vector<Timing> row = {timed(n, [&](int frames) {
+        const double budget = firstRun ? kOurBudgetSeconds : kNoBudget;
+        firstRun = false;
+        return checkedOurRun(state, frames, budget);
+      })};
+      for (std::size_t i = 0; i < all.size() && row.back().made(); ++i)
+        row.push_back(timed(n, [&](int frames) { return checkedPeerRun(state, all[i], frames); }));
+      if (!row.back().made()) return;
       table.print(round, row);
     }
   }
@@ -444,34 +519,44 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
 }
 BENCHMARK(BM_StandardCompositionPeers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// An export of the frames by one side to its file, its last frame checked.
+Run checkedExport(benchmark::State& state, const std::string& side, const fs::path& file,
+                  const std::function<Run()>& run) {
+  const Run made = run();
+  if (made.frames == 0) {
+    state.SkipWithError((side + " did not complete").c_str());
+    return {};
+  }
+  const bool right = FrameCheck::checkComposition(state, side, lastFrameOf(file), ours().pictures.reference());
+  fs::remove(file);
+  return right ? made : Run{};
+}
+
 void BM_AviExportPeers(benchmark::State& state) {
   Ours& o = ours();
   const fs::path ourFile = o.setup.dir.path() / "ours.avi";
   const fs::path theirFile = o.setup.dir.path() / "ffmpeg.avi";
-  const int n = rounds("TAVREN_PEER_EXPORT_ROUNDS", 2);
+  const int rounds = countFrom("TAVREN_PEER_EXPORT_ROUNDS", 2);
   std::printf(
-      "AVI export of the standard composition, %d frames of raw 24-bit video (%s), %d rounds, the last frame "
-      "of each file checked:\n",
-      kExportFrames, renderPathLabel().c_str(), n);
+      "AVI export of the standard composition, raw 24-bit video (%s), %d rounds, each side in turn exporting %d "
+      "frames and then %d, the last frame of each file checked:\n",
+      renderPathLabel().c_str(), rounds, kExportFrames, 2 * kExportFrames);
   Table table{{"ours", "ffmpeg"}, {}};
-  const Composition::Reference& reference = o.pictures.reference();
+  const auto ourExport = [&](int frames) {
+    return checkedExport(state, "our export", ourFile, [&] { return o.exportAvi(ourFile, frames); });
+  };
+  const auto ffmpegExport = [&](int frames) {
+    return checkedExport(state, "ffmpeg's export", theirFile, [&] {
+      return runPeer(ffmpegToAvi(o.files, theirFile, frames), frames, o.setup.dir.path() / "ffmpeg.log");
+    });
+  };
   for (auto _ : state) {
-    for (int round = 1; round <= n; ++round) {
-      const Run mine = o.exportAvi(ourFile);
-      if (mine.frames == 0) {
-        state.SkipWithError("our export did not complete");
-        return;
-      }
-      if (!FrameCheck::checkComposition(state, "our export", lastFrameOf(ourFile), reference)) return;
-      const Run ffmpeg = runPeer(ffmpegToAvi(o.files, theirFile), kExportFrames, o.setup.dir.path() / "ffmpeg.log");
-      if (ffmpeg.frames == 0) {
-        state.SkipWithError("ffmpeg failed");
-        return;
-      }
-      if (!FrameCheck::checkComposition(state, "ffmpeg's export", lastFrameOf(theirFile), reference)) return;
-      table.print(round, {mine, ffmpeg});
-      fs::remove(ourFile);
-      fs::remove(theirFile);
+    for (int round = 1; round <= rounds; ++round) {
+      std::vector<Timing> row = {timed(kExportFrames, ourExport)};
+      if (!row.back().made()) return;
+      row.push_back(timed(kExportFrames, ffmpegExport));
+      if (!row.back().made()) return;
+      table.print(round, row);
     }
   }
   table.finish(state);

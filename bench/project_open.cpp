@@ -38,6 +38,7 @@
 #include "platform/os/ui_thread.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
+#include "process_status.h"
 #include "support/test_support.h"
 #include "system/text.h"
 
@@ -247,7 +248,8 @@ BENCHMARK(BM_OpenProject)->Arg(kSmall)->Arg(10000)->Iterations(5)->UseManualTime
 
 // A million plain objects (3,000,002 sections), saved by the program and
 // opened once as the file menu opens them, checked as above: the seconds,
-// the file's size and what the opened project holds of the heap. Without
+// the file's size, what the opened project holds of the heap and the peak
+// resident memory of the process while it opens, with the load. Without
 // the memory for it (a quarter of this machine's, see the memory budget)
 // the open is refused, and the benchmark errs.
 void BM_OpenMillionObjects(benchmark::State& state) {
@@ -257,10 +259,21 @@ void BM_OpenMillionObjects(benchmark::State& state) {
   Edit::EditService& edit = *Edit::EditService::Get();
   std::string fault;
   for (auto _ : state) {
+    const std::string loadBefore = loadAverages();
+    const double residentBefore = residentGb();
+    const bool peakRestarted = restartPeakResident();
     const std::uint64_t before = Platform::heapBytesInUse();
     const double seconds = openProject(made.path);
     state.SetIterationTime(std::max(seconds, 0.0));
-    state.counters["heap_MB"] = static_cast<double>(Platform::heapBytesInUse() - before) / (1 << 20);
+    const double heapGb = static_cast<double>(Platform::heapBytesInUse() - before) / (1 << 30);
+    const double peakGb = peakResidentGb();
+    state.counters["heap_MB"] = heapGb * 1024;
+    state.counters["peak_resident_GiB"] = peakGb;
+    std::printf("%d objects opened in %.1f s, holding %.2f GiB of heap; peak resident %.2f GiB %s (%.2f GiB "
+                "resident before); load %s before, %s after\n",
+                count, seconds, heapGb, peakGb, peakRestarted ? "during the open" : "since the process started",
+                residentBefore, loadBefore.c_str(), loadAverages().c_str());
+    std::fflush(stdout);
     fault = seconds < 0 ? "the project did not open" : checkOpened(made, folder.path() / "resaved.tvp2");
     edit.resetProject();
     runQueue();
@@ -299,7 +312,11 @@ int main(int argc, char** argv) {
       std::ofstream(argv[3]) << openProject(argv[2]);
     };
   } else {
-    frame.messageLoop = [] { benchmark::RunSpecifiedBenchmarks(); };
+    frame.messageLoop = [] {
+      printLoad("before the benchmarks");
+      benchmark::RunSpecifiedBenchmarks();
+      printLoad("after them");
+    };
   }
   if (generating || openingFirst) {
     frame.showException = [&](const std::string& text) {

@@ -4,11 +4,12 @@
 // below, rendered by the video worker from a scene of the edit model; the
 // frame is checked against the CPU reference before the timing.
 // "frames_per_s" is the measured rate; "memory_bound_frames_per_s" is what
-// the machine's memory bandwidth (a memcpy on every core of buffers larger
-// than the cache, measured in the same run) allows for the bytes the frame
-// must move: each of the 8 distinct pictures read once and the frame
-// written once, in the working format. "x_memory_bound" is the rate over
-// that bound.
+// the machine's memory bandwidth (a memcpy on every core between buffers
+// many times the last-level cache, measured in the same run and printed
+// with what it was measured over) allows for the bytes the frame must
+// move: each of the 8 distinct pictures read once and the frame written
+// once, in the working format. "x_memory_bound" is the rate over that
+// bound.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -53,11 +54,14 @@ void BM_StandardDrawingFrame(benchmark::State& state) {
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double imageBytes = 8.0 * kLayers.width * kLayers.height;
   const double frameBytes = (kLayers.count + 1) * imageBytes;
-  const double bound = memoryBandwidth() / frameBytes;
+  const MemoryBandwidth& memory = memoryBandwidth();
+  const double bound = memory.bytesPerSecond / frameBytes;
   state.counters["frames_per_s"] = fps;
   state.counters["memory_bound_frames_per_s"] = bound;
   state.counters["x_memory_bound"] = fps / bound;
-  state.counters["memory_GB_per_s"] = memoryBandwidth() / 1e9;
+  state.counters["memory_GB_per_s"] = memory.bytesPerSecond / 1e9;
+  state.counters["memory_buffer_GiB"] = static_cast<double>(memory.bufferBytes) / (1 << 30);
+  state.counters["last_level_cache_MiB"] = static_cast<double>(memory.cacheBytes) / (1 << 20);
   state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<double>(state.iterations()) * frameBytes));
 }
 BENCHMARK(BM_StandardDrawingFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

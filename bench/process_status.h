@@ -1,0 +1,44 @@
+#pragma once
+// What a benchmark prints beside its figures so that a reader can weigh
+// them: the process's resident memory (its peak, VmHWM, beside every
+// memory figure) and the machine's load (/proc/loadavg) before and after
+// each timing, since on a shared machine the figures move with it.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+// A field of /proc/self/status in KiB (VmHWM, VmRSS ...); 0 without it.
+inline long statusKib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+  return 0;
+}
+
+inline double peakResidentGb() { return static_cast<double>(statusKib("VmHWM")) / (1 << 20); }
+inline double residentGb() { return static_cast<double>(statusKib("VmRSS")) / (1 << 20); }
+
+// Starts the peak anew from what is resident now, so that the next VmHWM
+// is the peak of what follows; false where the kernel does not allow it.
+inline bool restartPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// The load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+inline std::string loadAverages() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// "load 1.23 2.34 3.45 (when)" on a line of its own.
+inline void printLoad(const char* when) {
+  std::printf("load %s (%s)\n", loadAverages().c_str(), when);
+  std::fflush(stdout);
+}
