@@ -6,10 +6,12 @@
 
 int main(int /*argc*/, char** argv) {
   // Before anything can write: a reader of the program's output that has
-  // gone (tavren2 2>&1 | head -1) or a profiler tick sent from outside must
-  // not end it without a word or a crash backup.
+  // gone (tavren2 2>&1 | head -1), a profiler tick sent from outside or a
+  // save past the file-size limit (ulimit -f) must not end it without a
+  // word or a crash backup.
   Platform::absorbStraySignal(Platform::StraySignal::BrokenPipe);
   Platform::absorbStraySignal(Platform::StraySignal::ProfilerTick);
+  Platform::absorbStraySignal(Platform::StraySignal::FileSizeLimit);
   Platform::startWithHeapPolicy(argv);
   // Created where the apartment and OLE are set up, outside the start-up
   // scope, so that an error box can still be shown after it unwinds.

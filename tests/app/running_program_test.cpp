@@ -1,6 +1,7 @@
 // The real program as the system runs it: started, sent real signals, its
 // memory read from outside. Signals reach it from outside: the reader of
-// its output that leaves (tavren2 2>&1 | head -1) and signals sent to it.
+// its output that leaves (tavren2 2>&1 | head -1), a file-size limit's and
+// others sent to it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -112,7 +113,7 @@ TEST(StraySignals, TheProgramOutlivesAReaderThatLeftAndSignalsSentToIt) {
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.readFirstLine(120s)) << program.howItEnded();
   program.closeOutput();
-  for (const int signal : {SIGPIPE, SIGPROF}) {
+  for (const int signal : {SIGPIPE, SIGPROF, SIGXFSZ}) {
     SCOPED_TRACE(signal);
     ASSERT_EQ(::kill(program.pid(), signal), 0);
     // Delivered once it no longer waits; a signal that ends the process

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -201,10 +202,11 @@ void doNothing(int) {}
 }  // namespace
 
 void absorbStraySignal(StraySignal stray) {
-  static std::once_flag once[2];
-  const int index = stray == StraySignal::BrokenPipe ? 0 : 1;
-  std::call_once(once[index], [index] {
-    const int signal = index == 0 ? SIGPIPE : SIGPROF;
+  // In the order of StraySignal.
+  constexpr int kStraySignals[] = {SIGPIPE, SIGPROF, SIGXFSZ};
+  static std::once_flag once[std::size(kStraySignals)];
+  const auto index = static_cast<std::size_t>(stray);
+  std::call_once(once[index], [signal = kStraySignals[index]] {
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
         current.sa_handler != SIG_DFL) {
