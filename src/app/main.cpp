@@ -4,7 +4,7 @@
 #include "platform/os/memory.h"
 #include "platform/ui/application.h"
 
-int main(int /*argc*/, char** argv) {
+int main() {
   // Before anything can write: a reader of the program's output that has
   // gone (tavren2 2>&1 | head -1), a profiler tick sent from outside or a
   // save past the file-size limit (ulimit -f) must not end it without a
@@ -12,7 +12,7 @@ int main(int /*argc*/, char** argv) {
   Platform::absorbStraySignal(Platform::StraySignal::BrokenPipe);
   Platform::absorbStraySignal(Platform::StraySignal::ProfilerTick);
   Platform::absorbStraySignal(Platform::StraySignal::FileSizeLimit);
-  Platform::startWithHeapPolicy(argv);
+  Platform::keepFreedMemory();
   // Created where the apartment and OLE are set up, outside the start-up
   // scope, so that an error box can still be shown after it unwinds.
   Platform::Ui::Application application;

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/os/file.h"
+
 namespace Platform {
 
 namespace {
@@ -186,13 +188,8 @@ std::string moduleOfAddress(const void* address) {
   Dl_info info{};
   if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
   std::string name = info.dli_fname;
-  if (name.empty()) {
-    // The main program reports an empty name through dladdr on some systems.
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0) return {};
-    name.assign(path, static_cast<size_t>(n));
-  }
+  // The main program reports an empty name through dladdr on some systems.
+  if (name.empty() && !executablePath(name)) return {};
   const auto slash = name.find_last_of('/');
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
