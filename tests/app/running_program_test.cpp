@@ -1,5 +1,5 @@
-// The real program as the system runs it: started, traced, sent real
-// signals, its memory read from outside. Signals reach it from outside: the
+// The real program as the system runs it: started, traced from its start,
+// sent real signals, failing to start. Signals reach it from outside: the
 // reader of its output that leaves (tavren2 2>&1 | head -1), a file-size
 // limit's and others sent to it.
 #include <gtest/gtest.h>
@@ -138,6 +138,18 @@ TEST(StraySignals, TheProgramOutlivesAReaderThatLeftAndSignalsSentToIt) {
     ASSERT_TRUE(program.running()) << program.howItEnded();
     EXPECT_FALSE(program.pending(signal)) << "not delivered within the bound";
   }
+}
+
+// Whoever started the program sees a start that failed: a data folder
+// that cannot be made (a file where its parent should be) ends it with 1.
+TEST(Start, AStartThatFailsExitsWithOne) {
+  TestSupport::TempDir home;
+  TestSupport::writeFile(home / "file", "x");
+  RunningProgram program(home / "file" / "share");
+  ASSERT_GT(program.pid(), 0);
+  const auto end = std::chrono::steady_clock::now() + 120s;
+  while (program.running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(program.howItEnded(), "exited with 1");
 }
 
 // The program starts once: a process that starts itself again pays for a
