@@ -287,7 +287,7 @@ BENCHMARK(BM_OpenMillionObjects)->Arg(1000000)->Iterations(1)->UseManualTime()->
 
 int main(int argc, char** argv) {
   // As the program does, first thing.
-  Platform::startWithHeapPolicy(argv);
+  Platform::keepFreedMemory();
   // bench_project_open --generate <folder> <objects> [plain]: writes the
   // project.
   const bool generating = (argc == 4 || argc == 5) && std::string(argv[1]) == "--generate";

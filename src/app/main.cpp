@@ -4,13 +4,15 @@
 #include "platform/os/memory.h"
 #include "platform/ui/application.h"
 
-int main(int /*argc*/, char** argv) {
+int main() {
   // Before anything can write: a reader of the program's output that has
-  // gone (tavren2 2>&1 | head -1) or a profiler tick sent from outside must
-  // not end it without a word or a crash backup.
+  // gone (tavren2 2>&1 | head -1), a profiler tick sent from outside or a
+  // save past the file-size limit (ulimit -f) must not end it without a
+  // word or a crash backup.
   Platform::absorbStraySignal(Platform::StraySignal::BrokenPipe);
   Platform::absorbStraySignal(Platform::StraySignal::ProfilerTick);
-  Platform::startWithHeapPolicy(argv);
+  Platform::absorbStraySignal(Platform::StraySignal::FileSizeLimit);
+  Platform::keepFreedMemory();
   // Created where the apartment and OLE are set up, outside the start-up
   // scope, so that an error box can still be shown after it unwinds.
   Platform::Ui::Application application;

@@ -103,9 +103,11 @@ Step deliverEarlyErrors() {
 void reportException(const std::string& text) { System::Notice::showException(text); }
 
 int run(const std::vector<Step>& steps, const Frame& frame) {
+  bool started = false;
   try {
     Scope scope(steps.size());
     for (const Step& step : steps) scope.start(step);
+    started = true;
     try {
       if (frame.messageLoop) frame.messageLoop();
     } catch (const std::exception& e) {
@@ -120,7 +122,7 @@ int run(const std::vector<Step>& steps, const Frame& frame) {
     else
       reportException(e.what());
   }
-  return 0;
+  return started ? 0 : 1;
 }
 
 }  // namespace App

@@ -66,7 +66,8 @@ struct Frame {
 
 // Runs the steps, the loop and the shutdown inside one handler: an exception
 // from a step, the shutdown work or a release unwinds the scope first and is
-// then shown. Always returns 0.
+// then shown. Returns the process's exit status: 1 when a step failed, so
+// that whoever started the program sees that it never ran, else 0.
 int run(const std::vector<Step>& steps, const Frame& frame);
 
 // The program's own steps and frame. applicationStatus is the result of

@@ -127,6 +127,48 @@ bool DialogTemplate::dialogProc(HDIALOG dialog, Ui::UINT message, Ui::WPARAM wPa
   return procMessage(dialog, message, wParam, lParam);
 }
 
+void DialogTemplate::place(HDIALOG dialog) {
+  Ui::RECT reference{0, 0, 0, 0};
+  if (Ui::HWND owner = Ui::getDialogOwner(dialog)) Ui::getWindowRect(owner, &reference);
+  Ui::POINT point{(reference.left + reference.right) / 2, (reference.top + reference.bottom) / 2};
+  if (!centered) {
+    // A dialog opened from a context menu opens where the menu was opened,
+    // not where the pointer went to choose the item.
+    if (const auto origin = Window::PopupMenu::commandOrigin()) point = *origin;
+    else Ui::getCursorPos(&point);
+  }
+  Ui::RECT area{};
+  const bool onScreen = Ui::getWorkArea(point, &area);
+  const auto outerSize = [this] {
+    const Ui::RECT outer = Ui::adjustDialogRect({0, 0, width, height});
+    return Ui::POINT{outer.right - outer.left, outer.bottom - outer.top};
+  };
+  if (onScreen) shrinkTallestRow(outerSize().y - (area.bottom - area.top));
+  const Ui::POINT outer = outerSize();
+  std::int32_t x = std::min(point.x, reference.right - outer.x);
+  std::int32_t y = std::min(point.y, reference.bottom - outer.y);
+  if (centered) {
+    x = (reference.left + reference.right - outer.x) / 2;
+    y = (reference.top + reference.bottom - outer.y) / 2;
+  }
+  if (onScreen) {
+    x = std::clamp(x, area.left, std::max(area.left, area.right - outer.x));
+    y = std::clamp(y, area.top, std::max(area.top, area.bottom - outer.y));
+  }
+  Ui::setDialogPos(dialog, x, y, outer.x, outer.y);
+}
+
+void DialogTemplate::shrinkTallestRow(std::int32_t excess) {
+  const std::int32_t h = rowHeight();
+  DialogItem* tallest = nullptr;
+  for (auto& row : rows)
+    if (row->height > h && (tallest == nullptr || row->height > tallest->height)) tallest = row.get();
+  if (excess <= 0 || tallest == nullptr) return;
+  const std::int32_t cut = std::min(excess, tallest->height - h);
+  tallest->height -= cut;
+  height -= cut;
+}
+
 void DialogTemplate::layout(HDIALOG dialog) {
   const std::int32_t h = rowHeight();
   showOkButton = rows.size() > 1;
@@ -158,25 +200,7 @@ void DialogTemplate::layout(HDIALOG dialog) {
   }
   width = std::max(clientWidth, minimumWidth_);
   height = std::max(total, height);
-
-  const Ui::RECT outer = Ui::adjustDialogRect({0, 0, width, height});
-  const std::int32_t outerWidth = outer.right - outer.left, outerHeight = outer.bottom - outer.top;
-  Ui::RECT reference{0, 0, 0, 0};
-  if (Ui::HWND owner = Ui::getDialogOwner(dialog)) Ui::getWindowRect(owner, &reference);
-  std::int32_t x = 0, y = 0;
-  if (centered) {
-    x = (reference.left + reference.right - outerWidth) / 2;
-    y = (reference.top + reference.bottom - outerHeight) / 2;
-  } else {
-    // A dialog opened from a context menu opens where the menu was opened,
-    // not where the pointer went to choose the item.
-    Ui::POINT point;
-    if (const auto origin = Window::PopupMenu::commandOrigin()) point = *origin;
-    else Ui::getCursorPos(&point);
-    x = std::min(point.x, reference.right - outerWidth);
-    y = std::min(point.y, reference.bottom - outerHeight);
-  }
-  Ui::setDialogPos(dialog, x, y, outerWidth, outerHeight);
+  place(dialog);
 
   std::int32_t rowY = 12;
   for (auto& row : rows) {

@@ -12,6 +12,7 @@
 //     OK, Enter submits only when "EnableEnterSubmit" is set, centred.
 //   1 always OK (Enter as above), centred; 2 never OK, Enter submits, at
 //   the pointer; 3 confirmation: no OK, Enter ignored, centred.
+// Either place is moved onto the free area of the screen it falls on.
 // Submitting asks every row in order and stops at the first that refuses
 // (it shows its own message and the dialog stays open).
 //
@@ -147,6 +148,11 @@ class DialogTemplate {
   bool dialogProc(HDIALOG dialog, Platform::Ui::UINT message, Platform::Ui::WPARAM wParam,
                   Platform::Ui::LPARAM lParam);
   void layout(HDIALOG dialog);
+  // Opens the laid-out dialog where its mode says, within the free area of
+  // the screen it opens on; taller than that area, its tallest row of its
+  // own height (a list, which scrolls) gives up the difference.
+  void place(HDIALOG dialog);
+  void shrinkTallestRow(std::int32_t excess);
   void submit(HDIALOG dialog);
   std::int32_t minimumWidth_ = 0;
 };

@@ -66,8 +66,8 @@ Extent extentOf(const Media::TextDraw& drawer) {
           std::ceil(drawer.maxY + drawer.marginTop + drawer.marginBottom)};
 }
 
-// A text whose layout ran out of time is told once, with its start, however
-// many frames show it cut.
+// A text longer than the drawer lays out is told once, with its start,
+// however many frames show it cut.
 void reportCut(const Media::TextDraw& drawer, const std::wstring& text) {
   if (!drawer.cut) return;
   Event::EventService::postErrorOnce(

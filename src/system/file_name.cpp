@@ -48,13 +48,24 @@ std::wstring whyNoFolder(const std::wstring& folder, std::uint32_t code) {
   return toWide(getSystemMessage(hresultFromWin32(code)));
 }
 
+// Where the data folder is and what chose it, for the box of a folder
+// that cannot be made in it.
+std::wstring dataFolderNote(const std::wstring& folder, const std::wstring& appData, bool besideProgram) {
+  std::wstring note = folder == appData ? L"This is the data folder of the program"
+                                        : L"This folder is in the data folder of the program (" + appData + L")";
+  if (besideProgram) return note + L", the \"data\" folder beside it.";
+  return note + L", which XDG_DATA_HOME chooses ($XDG_DATA_HOME/tavren2), else HOME ($HOME/.local/share/tavren2).";
+}
+
 // The program cannot run without its data folders: one that cannot be made
-// ends start-up, and its box names the folder and why.
-void makeFolder(const std::wstring& folder) {
+// ends start-up, and its box names the folder, why, and where the data
+// folder is chosen.
+void makeFolder(const std::wstring& folder, const std::wstring& appData, bool besideProgram) {
   const std::uint32_t code = Platform::createDirectories(nativePath(folder));
   if (code == Platform::ERROR_SUCCESS || code == Platform::ERROR_ALREADY_EXISTS) return;
-  throw makeFormattedException("System::FileName::initializeVariableList", "failed to create folder.", L"%s\n%s",
-                               folder.c_str(), whyNoFolder(folder, code).c_str());
+  throw makeFormattedException("System::FileName::initializeVariableList", "failed to create folder.", L"%s\n%s\n%s",
+                               folder.c_str(), whyNoFolder(folder, code).c_str(),
+                               dataFolderNote(folder, appData, besideProgram).c_str());
 }
 
 std::shared_ptr<const Table> buildTable() {
@@ -62,12 +73,13 @@ std::shared_ptr<const Table> buildTable() {
   const std::wstring install = installFolder();
   (*table)[L"%AppInstall%"] = install;
   std::wstring appData = install + L"/data";
-  if (!File::isDirectory(appData)) appData = File::getSystemDirectory() + L"/tavren2";
-  makeFolder(appData);
+  const bool besideProgram = File::isDirectory(appData);
+  if (!besideProgram) appData = File::getSystemDirectory() + L"/tavren2";
+  makeFolder(appData, appData, besideProgram);
   (*table)[L"%AppData%"] = appData;
   for (const wchar_t* name : kSubFolders) {
     const std::wstring folder = appData + L"/" + name;
-    makeFolder(folder);
+    makeFolder(folder, appData, besideProgram);
     (*table)[std::wstring(L"%") + name + L"%"] = folder;
   }
   return table;

@@ -183,7 +183,7 @@ TEST_F(ProgramTest, EverySectionReachesTheMainIniFile) {
 TEST_F(ProgramTest, FailingServiceUnwindsTheOthersAndIsShown) {
   std::vector<App::Step> steps = App::startupSteps();
   steps.push_back(App::action("Plugin::TrustModuleService", [] { throw std::runtime_error("trust list failed"); }));
-  EXPECT_EQ(App::run(steps, frame()), 0);
+  EXPECT_EQ(App::run(steps, frame()), 1);
   EXPECT_EQ(shown_, std::vector<std::string>{"trust list failed"});
   EXPECT_EQ(alive(), "----------");
   // Released before the setting service, so their sections were saved.
@@ -195,7 +195,7 @@ TEST_F(ProgramTest, WithoutADisplayTheFailureGoesToStandardError) {
   // No box can be shown without a display: the text is written out instead.
   const Platform::HRESULT noDisplay = Platform::hresultFromWin32(Platform::ERROR_NOT_READY);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(App::run(App::startupSteps(noDisplay), App::programFrame(noDisplay)), 0);
+  EXPECT_EQ(App::run(App::startupSteps(noDisplay), App::programFrame(noDisplay)), 1);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("CoInitializeEx() failed.\n\n[Note]\nHRESULT: 0x80070015"), std::string::npos) << err;
   EXPECT_EQ(alive(), "----------");
@@ -204,7 +204,7 @@ TEST_F(ProgramTest, WithoutADisplayTheFailureGoesToStandardError) {
 TEST_F(ProgramTest, MissingRequiredStyleKeyEndsStartUpWithItsText) {
   std::ofstream(folders_.install() / "style.conf", std::ios::trunc) << "[Layout]\nListItemHeight=20\n";
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(App::run(App::startupSteps(), frame()), 0);
+  EXPECT_EQ(App::run(App::startupSteps(), frame()), 1);
   ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].rfind("ini file parameter invalid format(int) or undefined.", 0), 0u) << shown_[0];

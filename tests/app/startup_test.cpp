@@ -71,7 +71,7 @@ TEST_F(StartupTest, ShutdownMirrorsStartUp) {
 TEST_F(StartupTest, FailingConstructorUnwindsInReverseAndIsShown) {
   g_throwingService = 3;
   Recorder recorder;
-  EXPECT_EQ(App::run(fourServices(), recorder.frame()), 0);
+  EXPECT_EQ(App::run(fourServices(), recorder.frame()), 1) << "a start that failed";
   EXPECT_EQ(g_events,
             (std::vector<std::string>{"create 1", "create 2", "action", "create 3", "destroy 2", "destroy 1"}));
   EXPECT_EQ(recorder.shown, std::vector<std::string>{"service 3 failed"});
@@ -93,7 +93,7 @@ TEST_F(StartupTest, ShutdownExceptionStillReleasesEverythingAndIsShown) {
   Recorder recorder;
   App::Frame frame = recorder.frame();
   frame.beforeRelease = [] { throw std::runtime_error("exit listener failed"); };
-  App::run(fourServices(), frame);
+  EXPECT_EQ(App::run(fourServices(), frame), 0) << "it ran";
   EXPECT_EQ(g_events, (std::vector<std::string>{"create 1", "create 2", "action", "create 3", "create 4", "loop",
                                                 "destroy 4", "destroy 3", "destroy 2", "destroy 1"}));
   EXPECT_EQ(recorder.shown, std::vector<std::string>{"exit listener failed"});

@@ -233,8 +233,8 @@ class Display : public ::testing::Test {
   // Starts the executable with the arguments and the data folder and waits
   // for its main window with the title (use with ASSERT_NO_FATAL_FAILURE).
   void start(const std::vector<std::string>& arguments, const fs::path& dataHome, const std::string& title,
-             const std::string& executable = g_program) {
-    program.emplace(arguments, dataHome, executable);
+             const std::string& executable = g_program, const std::function<void()>& inChild = {}) {
+    program.emplace(arguments, dataHome, executable, inChild);
     ASSERT_TRUE(eventually([&] { return (window = x.findWindow(title)) != XCB_WINDOW_NONE; }, 30s))
         << "no main window " << title;
     id = std::to_string(window);

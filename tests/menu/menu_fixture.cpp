@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace MenuTest {
 
-ProgramFixture::ProgramFixture() {
+ProgramFixture::ProgramFixture(int screenWidth, int screenHeight) : screen_(screenWidth, screenHeight) {
   for (const char* name : {"system.conf", "style.conf", "effect.conf"})
     fs::copy_file(fs::path(TAVREN_DATA_DIR) / name, folders_.install() / name);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -1,6 +1,7 @@
 #pragma once
 // The program started whole on the offscreen display (one screen with room
-// for the first window's 1280 x 720), with its boxes and dialogs in their
+// for the first window's 1280 x 720, or of a size given), with its boxes
+// and dialogs in their
 // test mode; a test runs inside its message loop, finds
 // the menu bar's items by text and runs them as the user would.
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ struct FoundItem {
 
 class ProgramFixture : public ::testing::Test {
  protected:
-  ProgramFixture();
+  explicit ProgramFixture(int screenWidth = 1600, int screenHeight = 1000);
   ~ProgramFixture() override;
 
   // Starts the program, runs body inside its loop, then closes the main
@@ -55,7 +56,7 @@ class ProgramFixture : public ::testing::Test {
   Ui::DialogScript& script() { return Ui::dialogScript(); }
 
   TestSupport::FolderVariables folders_;
-  TestSupport::OffscreenScreen screen_{1600, 1000};
+  TestSupport::OffscreenScreen screen_;
   std::unique_ptr<Ui::Application> application_;
   std::vector<std::string> shown;
 };

@@ -2,6 +2,8 @@
 // another language.
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "dialog/backup_dialog.h"
 #include "dialog/dialog_template.h"
@@ -72,6 +74,51 @@ TEST_F(SettingMenuTest, EtcItemsAreNoKeyboardCommands) {
     EXPECT_EQ(opened[i].find(L'\\'), std::wstring::npos) << fs::path(opened[i]);
     EXPECT_TRUE(fs::is_directory(fs::path(opened[i]))) << fs::path(opened[i]);
   }
+}
+
+// The plugin and script lists are taller than the free area of common
+// screens: each opens wholly on the screen, its list shorter, its OK button
+// seen.
+template <int Width, int Height>
+class ScreenOf : public ProgramFixture {
+ protected:
+  ScreenOf() : ProgramFixture(Width, Height) {}
+
+  void expectTheInformationListsOnTheScreen() {
+    std::vector<std::pair<Ui::RECT, Ui::RECT>> placed;  // the dialog, its OK button
+    runProgram([&] {
+      for (const wchar_t* item : {L"プラグイン情報", L"スクリプト情報"}) {
+        script().dialogActions.push_back([&](Ui::HDIALOG d) {
+          Ui::RECT dialog{}, ok{};
+          Ui::getDialogRect(d, &dialog);
+          Ui::getControlScreenRect(Ui::findControl(d, Dialog::kOkButtonId), &ok);
+          placed.emplace_back(dialog, ok);
+          Ui::pressEscape(d);
+        });
+        choose(kEtc, item);
+      }
+    });
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(placed.size(), 2u);
+    for (const auto& [dialog, ok] : placed) {
+      EXPECT_GE(dialog.left, 0);
+      EXPECT_GE(dialog.top, 0);
+      EXPECT_LE(dialog.right, Width);
+      EXPECT_LE(dialog.bottom, Height);
+      EXPECT_GT(ok.top, dialog.top);
+      EXPECT_LE(ok.bottom, dialog.bottom);
+      EXPECT_GT(dialog.bottom - dialog.top, Height / 2) << "the list gave up no more than it had to";
+    }
+  }
+};
+using SmallScreenMenuTest = ScreenOf<1280, 720>;
+using FullHdScreenMenuTest = ScreenOf<1920, 1080>;
+
+TEST_F(SmallScreenMenuTest, ThePluginAndScriptListsOpenWhollyOnTheScreen) {
+  expectTheInformationListsOnTheScreen();
+}
+TEST_F(FullHdScreenMenuTest, ThePluginAndScriptListsOpenWhollyOnTheScreen) {
+  expectTheInformationListsOnTheScreen();
 }
 
 // Where no program opens folders, a folder item says so and names the

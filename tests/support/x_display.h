@@ -204,10 +204,12 @@ class XServer {
   xcb_connection_t* connection_;
 };
 
-// The program as a child process with its own data folder.
+// The program as a child process with its own data folder; inChild runs in
+// the child just before the program starts (a limit set, a variable).
 class Program {
  public:
-  Program(const std::vector<std::string>& arguments, const fs::path& dataHome, const std::string& executable) {
+  Program(const std::vector<std::string>& arguments, const fs::path& dataHome, const std::string& executable,
+          const std::function<void()>& inChild = {}) {
     pid_ = fork();
     if (pid_ != 0) return;
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
@@ -221,6 +223,7 @@ class Program {
     std::vector<char*> argv{const_cast<char*>(executable.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    if (inChild) inChild();
     execv(executable.c_str(), argv.data());
     _exit(127);
   }
@@ -239,6 +242,9 @@ class Program {
     return false;
   }
   int exitCode() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  // The signal that ended it, 0 when none did.
+  int endingSignal() const { return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

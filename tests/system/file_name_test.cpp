@@ -50,27 +50,40 @@ TEST(FolderVariables, WithoutDataFolderUsesTheUserDataFolder) {
 }
 
 // Start-up cannot go on without its data folders: the error names the folder
-// and says why in words, not by a system code.
-TEST(FolderVariables, AFolderThatCannotBeMadeIsNamedWithTheReason) {
-  TestSupport::TempDir install, home;
+// and says why in words, not by a system code, and where the data folder is
+// and what chooses it.
+TEST(FolderVariables, AFolderThatCannotBeMadeIsNamedWithTheReasonAndTheDataFolder) {
+  TestSupport::TempDir install, home, besideProgram;
   std::ofstream(home / "file") << "x";
   fs::create_directories(home / "other");
   std::ofstream(home / "other" / "tavren2") << "x";
   fs::create_directories(home / "share" / "tavren2");
   std::ofstream(home / "share" / "tavren2" / "Log") << "x";
+  fs::create_directories(besideProgram / "data");
+  std::ofstream(besideProgram / "data" / "Backup") << "x";
+  const std::string chosen = ", which XDG_DATA_HOME chooses ($XDG_DATA_HOME/tavren2), else HOME "
+                             "($HOME/.local/share/tavren2).";
   struct Case {
     const char* what;
-    fs::path dataHome, folder, blocked;
+    fs::path install, dataHome, folder, blocked;
+    std::string note;
   };
   const Case cases[] = {
-      {"under a file", home / "file" / "share", home / "file" / "share" / "tavren2", home / "file"},
-      {"a file in its place", home / "other", home / "other" / "tavren2", home / "other" / "tavren2"},
-      {"a file in a sub-folder's place", home / "share", home / "share" / "tavren2" / "Log",
-       home / "share" / "tavren2" / "Log"},
+      {"under a file", install.path(), home / "file" / "share", home / "file" / "share" / "tavren2", home / "file",
+       "This is the data folder of the program" + chosen},
+      {"a file in its place", install.path(), home / "other", home / "other" / "tavren2", home / "other" / "tavren2",
+       "This is the data folder of the program" + chosen},
+      {"a file in a sub-folder's place", install.path(), home / "share", home / "share" / "tavren2" / "Log",
+       home / "share" / "tavren2" / "Log",
+       "This folder is in the data folder of the program (" + (home / "share" / "tavren2").string() + ")" + chosen},
+      {"beside the program", besideProgram.path(), home / "share", besideProgram / "data" / "Backup",
+       besideProgram / "data" / "Backup",
+       "This folder is in the data folder of the program (" + (besideProgram / "data").string() +
+           "), the \"data\" folder beside it."},
   };
-  FileName::setInstallFolderForTesting(install.path().wstring());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    FileName::setInstallFolderForTesting(c.install.wstring());
     TestSupport::ScopedEnv env("XDG_DATA_HOME", c.dataHome.string());
     try {
       FileName::initializeVariableList();
@@ -78,7 +91,7 @@ TEST(FolderVariables, AFolderThatCannotBeMadeIsNamedWithTheReason) {
     } catch (const std::exception& e) {
       const std::string text = e.what();
       EXPECT_EQ(text.rfind("failed to create folder.\n\n[Note]\n" + c.folder.string() + "\n" + c.blocked.string() +
-                               " is not a folder.\n\n[Place]\n",
+                               " is not a folder.\n" + c.note + "\n\n[Place]\n",
                            0),
                 0u)
           << text;

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/audio/subsystem.h"
+
 namespace Platform::Audio {
 
 namespace {
@@ -278,8 +280,7 @@ const Module g_module{&createWithVersionInfo, &create};
 const Module* loadModule() {
   std::lock_guard lock(g_moduleMutex);
   if (!g_loaded) {
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tavren Montax2");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!startAudioSubsystem()) {
       setLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
     }
@@ -290,7 +291,7 @@ const Module* loadModule() {
 
 void unloadModule() {
   std::lock_guard lock(g_moduleMutex);
-  if (g_loaded) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (g_loaded) stopAudioSubsystem();
   g_loaded = false;
 }
 

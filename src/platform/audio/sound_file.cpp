@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "platform/audio/subsystem.h"
+
 namespace Platform::Audio {
 namespace {
 
@@ -20,7 +22,7 @@ struct Player {
   }
   void close() {
     stop();
-    if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (initialised) stopAudioSubsystem();
     initialised = false;
   }
   ~Player() {
@@ -41,7 +43,7 @@ bool playSoundFile(const char* path) {
   std::lock_guard lock(p.mutex);
   p.stop();
   if (!p.initialised) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!startAudioSubsystem()) return false;
     p.initialised = true;
   }
   SDL_AudioSpec spec{};

@@ -12,9 +12,12 @@
 #include <cctype>
 #include <csignal>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <mutex>
+#include <utility>
 
 #include "platform/os/error.h"
 #include "platform/os/guard.h"
@@ -131,6 +134,23 @@ bool renameDurably(const std::string& from, const std::string& to) {
   return true;
 }
 
+// What a link names, however long; false with errno set when it cannot be
+// read.
+bool readLink(const std::string& link, std::string& target) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+    if (n < 0) return false;
+    // A link that grew meanwhile is read again, whole.
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      target = std::move(text);
+      return true;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
 // The file a link at path names, through every link on the way, also
 // when it names nothing yet (the file is then made there); the path itself
 // when it is no link. False for a loop of links.
@@ -140,19 +160,10 @@ bool followLinks(const std::string& path, std::string& target) {
   for (int depth = 0; depth <= kMaxLinks; ++depth) {
     struct stat st;
     if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    for (;;) {
-      const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
-      if (n < 0) {
-        setLastErrorForPath(errno, target);
-        return false;
-      }
-      // A link that grew since the lstat is read again, whole.
-      if (static_cast<std::size_t>(n) < text.size()) {
-        text.resize(static_cast<std::size_t>(n));
-        break;
-      }
-      text.resize(text.size() * 2);
+    std::string text;
+    if (!readLink(target, text)) {
+      setLastErrorForPath(errno, target);
+      return false;
     }
     target = !text.empty() && text.front() == '/' ? text : parentOf(target) + "/" + text;
   }
@@ -609,21 +620,37 @@ bool listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries
   return true;
 }
 
-bool executablePath(std::string& path) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) {
-      setLastErrorFromErrno(errno);
-      return false;
-    }
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(n));
-      path = buffer;
-      return true;
-    }
-    buffer.resize(buffer.size() * 2);
+namespace {
+
+// The file mapped where the address lies, as the kernel names it (links
+// resolved): the line of the process's maps whose range holds it, and the
+// name whole from map_files (maps escapes a line break in a name), else
+// as that line gives it.
+bool mappedFile(std::uintptr_t address, std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long start = 0, end = 0;
+    int nameAt = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &nameAt) != 2) continue;
+    if (address < start || address >= end) continue;
+    if (nameAt <= 0 || static_cast<std::size_t>(nameAt) >= line.size() || line[static_cast<std::size_t>(nameAt)] != '/')
+      break;
+    char range[48];
+    std::snprintf(range, sizeof(range), "%lx-%lx", start, end);
+    if (!readLink(std::string("/proc/self/map_files/") + range, path)) path = line.substr(static_cast<std::size_t>(nameAt));
+    return true;
   }
+  setLastError(ERROR_FILE_NOT_FOUND);
+  return false;
+}
+
+}  // namespace
+
+bool executablePath(std::string& path) {
+  // The image that holds this code, which is the program's own however it
+  // was started: /proc/self/exe names the dynamic loader when that started
+  // the program.
+  return mappedFile(reinterpret_cast<std::uintptr_t>(&executablePath), path);
 }
 
 bool userDataFolder(std::string& path) {

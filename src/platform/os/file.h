@@ -120,7 +120,9 @@ struct DirectoryEntry {
 // False when the folder cannot be read.
 bool listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries);
 
-// The running executable's full path.
+// The running executable's full path, links resolved: the file of the
+// program's own image, also when the dynamic loader, a debugger or a
+// memory checker started it.
 bool executablePath(std::string& path);
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share.

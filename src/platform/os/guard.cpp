@@ -11,8 +11,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <vector>
+
+#include "platform/os/file.h"
 
 namespace Platform {
 
@@ -185,13 +188,8 @@ std::string moduleOfAddress(const void* address) {
   Dl_info info{};
   if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
   std::string name = info.dli_fname;
-  if (name.empty()) {
-    // The main program reports an empty name through dladdr on some systems.
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0) return {};
-    name.assign(path, static_cast<size_t>(n));
-  }
+  // The main program reports an empty name through dladdr on some systems.
+  if (name.empty() && !executablePath(name)) return {};
   const auto slash = name.find_last_of('/');
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
@@ -201,10 +199,11 @@ void doNothing(int) {}
 }  // namespace
 
 void absorbStraySignal(StraySignal stray) {
-  static std::once_flag once[2];
-  const int index = stray == StraySignal::BrokenPipe ? 0 : 1;
-  std::call_once(once[index], [index] {
-    const int signal = index == 0 ? SIGPIPE : SIGPROF;
+  // In the order of StraySignal.
+  constexpr int kStraySignals[] = {SIGPIPE, SIGPROF, SIGXFSZ};
+  static std::once_flag once[std::size(kStraySignals)];
+  const auto index = static_cast<std::size_t>(stray);
+  std::call_once(once[index], [signal = kStraySignals[index]] {
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
         current.sa_handler != SIG_DFL) {

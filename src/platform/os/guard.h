@@ -44,12 +44,14 @@ std::string moduleOfAddress(const void* address);
 
 // Signals that end the process by default but may come at any time: a
 // pipe whose reader left, a profiler tick still pending when the profiler
-// stopped or sent from outside. From the first call on, such a signal is
-// caught by a handler that does nothing (unlike an ignored signal, a
-// handler is not passed on to the programs the process starts). A handler
-// set before is kept. The program absorbs both first thing in main; the
-// places that meet them call it too, for processes that do not.
-enum class StraySignal { BrokenPipe, ProfilerTick };
+// stopped or sent from outside, a write past the file-size limit the
+// process was started under (the write then fails with EFBIG, and the save
+// says so). From the first call on, such a signal is caught by a handler
+// that does nothing (unlike an ignored signal, a handler is not passed on
+// to the programs the process starts). A handler set before is kept. The
+// program absorbs all three first thing in main; the places that meet the
+// first two call it too, for processes that do not.
+enum class StraySignal { BrokenPipe, ProfilerTick, FileSizeLimit };
 void absorbStraySignal(StraySignal signal);
 
 }  // namespace Platform
