@@ -245,6 +245,7 @@ void OutputService::outputFileEnd() {
   } else if (file->isCancelled()) {
     lastResult_ = Result::Cancelled;
     System::Log::info(kTag, "export file cancel");
+    outputUi().showExclamation(describeCancelled(*file), kAppTitle);
   } else if (failure_ != Failure::None) {
     // A failed export is never announced as done: its exception was shown,
     // or the failure is shown now when the writer only returned it.
@@ -267,8 +268,8 @@ void OutputService::outputFileEnd() {
 void OutputService::stopWithError(const std::wstring& text) {
   std::lock_guard lock(stopMutex_);
   if (!stoppable_ || !stopText_.empty() || text.empty()) return;
-  stopText_ = text;
-  stoppable_->cancel = true;
+  // A stop after the writer kept its file whole changes nothing.
+  if (stoppable_->fail()) stopText_ = text;
 }
 
 void OutputService::noteMissingPart(const void* part, const std::wstring& name, const std::wstring& detail,
@@ -291,6 +292,18 @@ std::wstring OutputService::describeMissing(const std::wstring& path, const std:
   }
   if (missing.size() > kShownParts)
     text += L"\n" + message(L"ほかのオブジェクト") + L": " + std::to_wstring(missing.size() - kShownParts);
+  return text;
+}
+
+std::wstring OutputService::describeCancelled(const OutputFile& file) {
+  std::wstring text = message(L"ファイル出力を中断しました") + L"\n" + System::displayPath(file.path);
+  const OutputFile::KeptFrames& kept = file.getKeptFrames();
+  if (kept.count > 0) {
+    text += L"\n\n" + message(L"ファイルに出力されたフレーム") + L" " +
+            Edit::shownFrameRange(kept.first, kept.first + kept.count - 1);
+  } else if (kept.count == 0) {
+    text += L"\n\n" + message(L"ファイルは出力されていません");
+  }
   return text;
 }
 

@@ -6,7 +6,11 @@
 // the footer, Escape or closing the window asks whether to abort, and when
 // the worker is done (command 7 of the event service) the interface comes
 // back, with the completion notice when the file asks for one and the
-// export succeeded, or a box naming what is missing from its frames.
+// export succeeded, or a box naming what is missing from its frames; a
+// cancelled export ends with a box that says which frames its file holds.
+// A failed one (an error, a script's time limit) leaves what was at the
+// path: the built-in writers put their file in place only when the export
+// kept its result (OutputFile::keepResult).
 //
 // outputFile, the progress, the abort hook and outputFileEnd run on the
 // user-interface thread. The service tells the caches that an export runs,
@@ -100,6 +104,8 @@ class OutputService : public System::Service<OutputService> {
   void endWithNotice();
   // The end notice of an export from which parts are missing.
   static std::wstring describeMissing(const std::wstring& path, const std::vector<MissingPart>& missing);
+  // The end of a cancelled export: which frames its file holds.
+  static std::wstring describeCancelled(const OutputFile& file);
 
   TrustModuleService* trust_;
   std::int32_t registeredCount_ = 0;
