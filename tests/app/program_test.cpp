@@ -667,8 +667,8 @@ class ScriptErrorTest : public ProgramTest, public ::testing::WithParamInterface
 // box names the object with its frames, its script and the error's line,
 // not again after an edit of it (typing in a failing block would otherwise
 // raise a box at every key) but again for another project's object; an
-// export goes on without it, and its end says which object failed on which
-// frames instead of only that the file is complete.
+// export goes on past it, and its end says which object's script failed on
+// which frames instead of only that the file is complete.
 TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
   const fs::path out = folders_.install() / "out.avi";
   Platform::Ui::resetDialogScript();
@@ -722,7 +722,10 @@ TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
   EXPECT_EQ(result, Plugin::OutputService::Result::Completed) << "the file is written whole";
   const std::wstring& end = exportEnd;
   EXPECT_EQ(end.find(L"ファイル出力が完了しました\n" + out.wstring() + L"\n\n"), 0u) << System::toUtf8(end);
-  EXPECT_NE(end.find(L"\n" + named + L"    フレーム " + missing + L"\n    スクリプト : テキスト\n    " + line),
+  // Its text is drawn: the end says its script failed on the frames, not
+  // that it is missing from them.
+  EXPECT_NE(end.find(L"\n\nこれらのフレームでスクリプトがエラーになったオブジェクトがあります\n" + named + L"    フレーム " +
+                     missing + L"\n    スクリプト : テキスト\n    " + line),
             std::wstring::npos)
       << System::toUtf8(end);
 }
