@@ -5,8 +5,9 @@
 // and sample range of the current scene, the progress, the cancel flag, and
 // the frame and sound fetch through the output service's two look-ahead
 // caches, which order type-3 renders. save() runs once, on the worker
-// "OutputFileWorker"; only the progress (written there) and the cancel flag
-// (written by the user-interface thread) change while it runs.
+// "OutputFileWorker"; only the progress (written there), the cancel flag
+// (written by the user-interface thread) and how the output ends (fail,
+// from any thread; keepResult, by save) change while it runs.
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
