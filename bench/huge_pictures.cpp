@@ -55,7 +55,13 @@ void report(const char* step, Clock::time_point since) {
   std::printf("%-34s %7.1f s  peak RSS %6.2f GiB  RSS %6.2f GiB  budget shares %6.2f GiB\n", step,
               std::chrono::duration<double>(Clock::now() - since).count(), peakResidentGb(), residentGb(),
               Media::MemoryBudget::getUsed() / 1073741824.0);
-  for (const auto& entry : g_log->ofType("ERROR")) std::printf("  told: %s\n", entry.message.c_str());
+  // What a box shows (its log line says so first); the exceptions' own log
+  // lines are the log's, not the user's.
+  for (const auto& entry : g_log->ofType("ERROR")) {
+    const std::size_t shown = entry.message.find(" dialog.\n");
+    if (entry.message.rfind("show ", 0) == 0 && shown != std::string::npos)
+      std::printf("  told: %s\n", entry.message.c_str() + shown + 9);
+  }
   g_log->clear();
   std::fflush(stdout);
 }

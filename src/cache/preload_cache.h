@@ -18,6 +18,9 @@
 // a load, nor for a place in the worker's queue: get returns empty at once,
 // and the load goes on without it, so that the render drawn again after the
 // edit finds its result cached, or still pending and waits for it then.
+//
+// What a load leaves out (system/left_out.h) is kept with it: each caller
+// that get hands its result to hears it on its own thread.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -25,8 +28,10 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "system/code_budget.h"
+#include "system/left_out.h"
 #include "system/sync.h"
 #include "system/worker.h"
 
@@ -43,6 +48,7 @@ class PreLoadCache {
     Sync::Event done;
     BufferPtr buffer;
     bool stale = false;  // dropped while pending: its result is not stored
+    std::vector<std::wstring> leftOut;  // what the load left out, in words
   };
 
   // queueSlots bounds the loads that may wait in the worker's queue.
@@ -78,8 +84,15 @@ class PreLoadCache {
     }
     if (queue && !pushLoad(key, loader, task)) return {};
     if (!System::CodeBudget::waitUnlessInterrupted(task->done, waitMilliseconds)) return {};
-    std::lock_guard lock(mutex_);
-    return task->buffer;
+    BufferPtr buffer;
+    std::vector<std::wstring> leftOut;
+    {
+      std::lock_guard lock(mutex_);
+      buffer = task->buffer;
+      leftOut = task->leftOut;
+    }
+    for (const std::wstring& what : leftOut) System::LeftOut::note(what);
+    return buffer;
   }
 
   // Starts a load unless the key is cached or pending; never waits for it.
@@ -318,12 +331,15 @@ class PreLoadCache {
   }
 
   void runLoad(const Key& key, const Loader& loader, std::shared_ptr<LoadTask> task) {
+    std::vector<std::wstring> leftOut;
     try {
+      System::LeftOut::Listening listening([&leftOut](const std::wstring& what) { leftOut.push_back(what); });
       if (loader) loader();
     } catch (const std::exception&) {
       // A failed load leaves the key uncached; the next request tries again.
     }
     std::lock_guard lock(mutex_);
+    task->leftOut = std::move(leftOut);
     resolve(key, task);
     // Let go before a waiter can read the buffer: a buffer the cache did
     // not keep is then held by its waiters alone.

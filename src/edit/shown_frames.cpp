@@ -1,5 +1,8 @@
 #include "edit/shown_frames.h"
 
+#include "edit/edit_service.h"
+#include "edit/object.h"
+
 namespace Edit {
 
 std::int64_t shownFrame(std::int32_t frame) { return static_cast<std::int64_t>(frame) + 1; }
@@ -17,6 +20,12 @@ std::wstring shownFrameRuns(const std::vector<std::pair<std::int32_t, std::int32
     text += first == last ? std::to_wstring(shownFrame(first)) : shownFrameRange(first, last);
   }
   return text;
+}
+
+std::wstring shownObjectName(const Object& object) {
+  const EditService* edit = EditService::Get();
+  const std::wstring layer = edit != nullptr ? edit->getLayerName(object.layer) : std::to_wstring(object.layer + 1);
+  return layer + L" : " + object.effects.front()->getDisplayName();
 }
 
 }  // namespace Edit

@@ -17,7 +17,8 @@
 // back before a picture is refused. Only images made for a picture can be
 // refused: a frame's own images are counted but always made, so a full
 // budget leaves pictures out of a frame, never the frame. What is refused is missing
-// where it was wanted; the user is told once for each file or scene.
+// where it was wanted; the user is told once for each file or scene, and
+// an export names it at its end with the frames it is missing from.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,7 +84,8 @@ std::shared_ptr<T> keepWith(std::shared_ptr<T> object, Share share) {
 
 // Tells the user, once for each subject (a file's path, a scene's name),
 // that it was not loaded for the budget: the box "メモリの上限を超えるため読み込めません"
-// with the subject, after the current operation.
+// with the subject, after the current operation; and notes the same text as
+// left out (system/left_out.h) each time, for the drawing that wanted it.
 void reportRefused(const std::wstring& subject);
 
 }  // namespace Media::MemoryBudget

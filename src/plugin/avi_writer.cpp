@@ -253,11 +253,15 @@ bool AviFileSaveFile::save() {
   w.handle.seek(0);
   w.chunks.reserve(static_cast<std::size_t>(std::max(lastFrame, 0)) * 2 + 2);
   w.writeHeader();
-  for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
-    setProgress(i, frameCount);
-    w.writeFrame(startFrame + i);
+  std::int32_t written = 0;
+  for (; written < frameCount && !isCancelled(); ++written) {
+    setProgress(written, frameCount);
+    w.writeFrame(startFrame + written);
     if (w.out.position() - w.riffStart > riffLimit) w.changeRiffChunk();
   }
+  // A failed output is dropped with its temporary file; the user's cancel
+  // leaves the frames written so far as a valid shorter file.
+  if (!keepResult(startFrame, written)) return false;
   w.finishRiff();
   w.handle.commit();
   return true;

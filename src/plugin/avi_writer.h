@@ -3,10 +3,11 @@
 // with one video and one audio stream. Small outputs are classic AVI files
 // with an "idx1" index; when the data outgrows one RIFF the file goes on in
 // "AVIX" RIFFs as an OpenDML file with super and standard indexes, up to
-// 100 RIFFs. Headers and indexes are patched in place as the file grows; a
-// cancelled output still closes its RIFF, so it is a valid shorter file.
-// The file is written beside the path and replaces what is there only when
-// complete, so a failed or killed output leaves the previous file intact.
+// 100 RIFFs. Headers and indexes are patched in place as the file grows; an
+// output the user cancels still closes its RIFF, so it is a valid shorter
+// file (none when no frame was written). The file is written beside the
+// path and replaces what is there only when the output keeps its result,
+// so a failed or killed output leaves the previous file intact.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -68,7 +68,7 @@ PngFileSaveFile::PngFileSaveFile(const PngFileSave& plugin, std::wstring filePat
 bool PngFileSaveFile::save() {
   const bool transparent = plugin_.transparent != 0;
   const auto image = getVideoFrame(currentFrame, pngFormat(transparent), false);
-  if (!image) return false;
+  if (!image || !keepResult(currentFrame, isCancelled() ? 0 : 1)) return false;
   writePng(path, *image, transparent);
   return true;
 }
@@ -96,7 +96,7 @@ JpgFileSaveFile::JpgFileSaveFile(const JpgFileSave& plugin, std::wstring filePat
 
 bool JpgFileSaveFile::save() {
   const auto image = getVideoFrame(currentFrame, Media::kImageBgrx8, false);
-  if (!image) return false;
+  if (!image || !keepResult(currentFrame, isCancelled() ? 0 : 1)) return false;
   image->saveToJpegFile(path, plugin_.quality);
   return true;
 }
@@ -156,23 +156,28 @@ std::wstring SequentialFileSaveFile::getFilePath(std::int32_t n) const {
   return prefix + System::format(numberFormat.c_str(), n) + extension;
 }
 
-// A frame that fails to render ends the series; the export then reports
-// the failure rather than a finished series.
+// The series is written under names of its own and takes its names only
+// when the output keeps its result: a frame that fails to render, or any
+// other failure, leaves the files that were there and no part of the
+// series; the user's cancel puts the files written so far in place.
 bool SequentialFileSaveFile::save() {
   const bool transparent = plugin_.transparent != 0;
-  for (std::int32_t i = 0; i < frameCount && !isCancelled(); ++i) {
-    setProgress(i, frameCount);
-    const std::wstring filePath = getFilePath(i);
+  System::StagedFiles staged;
+  std::int32_t written = 0;
+  for (; written < frameCount && !isCancelled(); ++written) {
+    setProgress(written, frameCount);
+    const std::int32_t frame = startFrame + written;
+    const auto image = getVideoFrame(frame, kind == kPng ? pngFormat(transparent) : Media::kImageBgrx8, false);
+    if (!image) return false;
+    const std::wstring filePath = staged.stage(getFilePath(written));
     if (kind == kPng) {
-      const auto image = getVideoFrame(startFrame + i, pngFormat(transparent), false);
-      if (!image) return false;
       writePng(filePath, *image, transparent);
     } else {
-      const auto image = getVideoFrame(startFrame + i, Media::kImageBgrx8, false);
-      if (!image) return false;
       image->saveToJpegFile(filePath, plugin_.quality);
     }
   }
+  if (!keepResult(startFrame, written)) return false;
+  staged.publish();
   return true;
 }
 

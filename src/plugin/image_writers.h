@@ -2,7 +2,11 @@
 // The still-image savers: the scene's current frame as one PNG or JPEG
 // file, and every frame of the output range as a numbered series of PNG or
 // JPEG files. The single images end without the completion notice, the
-// series with it.
+// series with it. A failed output leaves the files that were at its paths:
+// a still is written only when the output keeps its result (not after a
+// cancel), and a series is written under names of its own beside its
+// paths and moved into place once it keeps its result (after a cancel, the
+// files written so far).
 #include <cstdint>
 #include <memory>
 #include <string>

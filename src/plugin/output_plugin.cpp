@@ -139,6 +139,22 @@ void OutputFile::setProgress(std::int32_t done, std::int32_t total) {
   progress.total.store(total, std::memory_order_relaxed);
 }
 
+bool OutputFile::fail() {
+  Ending running = Ending::Running;
+  ending_.compare_exchange_strong(running, Ending::Failed, std::memory_order_acq_rel);
+  if (ending_.load(std::memory_order_acquire) == Ending::Kept) return false;
+  cancel = true;
+  return true;
+}
+
+bool OutputFile::keepResult(std::int32_t firstFrame, std::int32_t frames) {
+  Ending running = Ending::Running;
+  const bool kept = (frames > 0 || !isCancelled()) &&
+                    ending_.compare_exchange_strong(running, Ending::Kept, std::memory_order_acq_rel);
+  kept_ = {firstFrame, kept ? frames : 0};
+  return kept;
+}
+
 void OutputFile::setFrameBufferSize(std::int32_t n) {
   frameBufferCount = std::max(n, 1);
   if (frameCache != nullptr) frameCache->setLimit(frameBufferCount);

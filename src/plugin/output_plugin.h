@@ -5,8 +5,9 @@
 // and sample range of the current scene, the progress, the cancel flag, and
 // the frame and sound fetch through the output service's two look-ahead
 // caches, which order type-3 renders. save() runs once, on the worker
-// "OutputFileWorker"; only the progress (written there) and the cancel flag
-// (written by the user-interface thread) change while it runs.
+// "OutputFileWorker"; only the progress (written there), the cancel flag
+// (written by the user-interface thread) and how the output ends (fail,
+// from any thread; keepResult, by save) change while it runs.
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
@@ -161,6 +162,23 @@ class OutputFile : public Edit::EditInstance {
   bool isCancelled() const { return cancel.load(std::memory_order_relaxed); }
   void setProgress(std::int32_t done, std::int32_t total);
 
+  // How an output ends. A failure (fail, from any thread) cancels it, and
+  // nothing it wrote may take the place of what is at its path. A writer,
+  // once its last frame is written, asks keepResult with the frames its
+  // file holds (the range, fewer after the user's cancel, or the one frame
+  // of a still) before it puts the file in place: true when the output has
+  // not failed, nor been cancelled before a frame was written; from then on
+  // the output has its result and a later fail changes nothing (returns
+  // false).
+  struct KeptFrames {
+    std::int32_t first = 0;
+    std::int32_t count = -1;  // -1: the writer told nothing; 0: nothing kept
+  };
+  bool fail();
+  bool keepResult(std::int32_t firstFrame, std::int32_t frames);
+  // What keepResult kept; read once save() has returned.
+  const KeptFrames& getKeptFrames() const { return kept_; }
+
   std::wstring path;
   std::int32_t startFrame = 0;
   std::int32_t frameCount = 0;
@@ -181,6 +199,11 @@ class OutputFile : public Edit::EditInstance {
   std::int32_t currentFrame = 0;
   FrameCache* frameCache = nullptr;
   AudioFrameCache* audioCache = nullptr;
+
+ private:
+  enum class Ending { Running, Failed, Kept };
+  std::atomic<Ending> ending_{Ending::Running};
+  KeptFrames kept_;
 };
 
 // The sample at which a frame starts: llround(audio rate × frame × scale ÷ rate).

@@ -75,6 +75,17 @@ void addFrame(std::vector<std::pair<std::int32_t, std::int32_t>>& runs, std::int
   }
 }
 
+// The runs within first to last.
+std::vector<std::pair<std::int32_t, std::int32_t>> clipRuns(const std::vector<std::pair<std::int32_t, std::int32_t>>& runs,
+                                                            std::int32_t first, std::int32_t last) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> clipped;
+  for (const auto& [from, to] : runs) {
+    if (to < first || from > last) continue;
+    clipped.emplace_back(std::max(from, first), std::min(to, last));
+  }
+  return clipped;
+}
+
 }  // namespace
 
 OutputService::OutputService() : trust_(TrustModuleService::Get()) {
@@ -245,6 +256,7 @@ void OutputService::outputFileEnd() {
   } else if (file->isCancelled()) {
     lastResult_ = Result::Cancelled;
     System::Log::info(kTag, "export file cancel");
+    outputUi().showExclamation(describeCancelled(*file, missing), kAppTitle);
   } else if (failure_ != Failure::None) {
     // A failed export is never announced as done: its exception was shown,
     // or the failure is shown now when the writer only returned it.
@@ -255,8 +267,11 @@ void OutputService::outputFileEnd() {
   } else {
     lastResult_ = Result::Completed;
     // An export with parts missing is never announced as simply done.
-    if (!missing.empty()) {
-      outputUi().showExclamation(describeMissing(file->path, missing), kAppTitle);
+    const std::wstring missingText = describeMissing(*file, missing);
+    if (!missingText.empty()) {
+      outputUi().showExclamation(message(L"ファイル出力が完了しました") + L"\n" + System::displayPath(file->path) +
+                                     L"\n\n" + missingText,
+                                 kAppTitle);
     } else if (file->completionNotice) {
       endWithNotice();
     }
@@ -267,30 +282,62 @@ void OutputService::outputFileEnd() {
 void OutputService::stopWithError(const std::wstring& text) {
   std::lock_guard lock(stopMutex_);
   if (!stoppable_ || !stopText_.empty() || text.empty()) return;
-  stopText_ = text;
-  stoppable_->cancel = true;
+  // A stop after the writer kept its file whole changes nothing.
+  if (stoppable_->fail()) stopText_ = text;
 }
 
-void OutputService::noteMissingPart(const void* part, const std::wstring& name, const std::wstring& detail,
-                                    std::int32_t frame) {
+void OutputService::noteMissingPart(const void* part, Missing why, const std::wstring& name,
+                                    const std::wstring& detail, std::int32_t frame) {
   std::lock_guard lock(stopMutex_);
   if (!stoppable_) return;
-  auto found = std::find_if(missing_.begin(), missing_.end(), [part](const MissingPart& m) { return m.part == part; });
-  if (found == missing_.end()) found = missing_.insert(missing_.end(), MissingPart{part, name, detail, {}});
+  auto found = std::find_if(missing_.begin(), missing_.end(), [&](const MissingPart& m) {
+    return m.part == part && m.why == why && (why == Missing::ScriptFailed || m.detail == detail);
+  });
+  if (found == missing_.end()) found = missing_.insert(missing_.end(), MissingPart{part, why, name, detail, {}});
   addFrame(found->runs, frame);
 }
 
-std::wstring OutputService::describeMissing(const std::wstring& path, const std::vector<MissingPart>& missing) {
+std::wstring OutputService::describeMissing(const OutputFile& file, const std::vector<MissingPart>& missing) {
   constexpr std::size_t kShownParts = 20, kShownRuns = 10;
-  std::wstring text = message(L"ファイル出力が完了しました") + L"\n" + System::displayPath(path) + L"\n\n" +
-                      message(L"スクリプトのエラーで描画されなかったオブジェクトがあります");
-  for (std::size_t i = 0; i < missing.size() && i < kShownParts; ++i) {
-    const MissingPart& part = missing[i];
-    text += L"\n" + part.name + L"    " + message(L"フレーム") + L" " + Edit::shownFrameRuns(part.runs, kShownRuns);
-    for (const std::wstring& line : System::splitWide(part.detail, L'\n')) text += L"\n    " + line;
+  const OutputFile::KeptFrames& kept = file.getKeptFrames();
+  std::wstring text;
+  std::size_t named = 0, left = 0;
+  for (const Missing why : {Missing::LeftOut, Missing::ScriptFailed}) {
+    bool headed = false;
+    for (const MissingPart& part : missing) {
+      if (part.why != why) continue;
+      const auto runs = kept.count < 0 ? part.runs : clipRuns(part.runs, kept.first, kept.first + kept.count - 1);
+      if (runs.empty()) continue;
+      if (named == kShownParts) {
+        ++left;
+        continue;
+      }
+      if (!headed) {
+        if (!text.empty()) text += L"\n";
+        text += message(why == Missing::LeftOut ? L"ファイルのこれらのフレームから欠けているものがあります"
+                                                 : L"これらのフレームでスクリプトがエラーになったオブジェクトがあります");
+        headed = true;
+      }
+      ++named;
+      text += L"\n" + part.name + L"    " + message(L"フレーム") + L" " + Edit::shownFrameRuns(runs, kShownRuns);
+      for (const std::wstring& line : System::splitWide(part.detail, L'\n')) text += L"\n    " + line;
+    }
   }
-  if (missing.size() > kShownParts)
-    text += L"\n" + message(L"ほかのオブジェクト") + L": " + std::to_wstring(missing.size() - kShownParts);
+  if (left > 0) text += L"\n" + message(L"ほかのオブジェクト") + L": " + std::to_wstring(left);
+  return text;
+}
+
+std::wstring OutputService::describeCancelled(const OutputFile& file, const std::vector<MissingPart>& missing) {
+  std::wstring text = message(L"ファイル出力を中断しました") + L"\n" + System::displayPath(file.path);
+  const OutputFile::KeptFrames& kept = file.getKeptFrames();
+  if (kept.count > 0) {
+    text += L"\n\n" + message(L"ファイルに出力されたフレーム") + L" " +
+            Edit::shownFrameRange(kept.first, kept.first + kept.count - 1);
+  } else if (kept.count == 0) {
+    text += L"\n\n" + message(L"ファイルは出力されていません");
+  }
+  const std::wstring missingText = describeMissing(file, missing);
+  if (!missingText.empty()) text += L"\n\n" + missingText;
   return text;
 }
 

@@ -6,7 +6,11 @@
 // the footer, Escape or closing the window asks whether to abort, and when
 // the worker is done (command 7 of the event service) the interface comes
 // back, with the completion notice when the file asks for one and the
-// export succeeded, or a box naming what is missing from its frames.
+// export succeeded, or a box naming what is missing from its frames; a
+// cancelled export ends with a box that says which frames its file holds.
+// A failed one (an error, a script's time limit) leaves what was at the
+// path: the built-in writers put their file in place only when the export
+// kept its result (OutputFile::keepResult).
 //
 // outputFile, the progress, the abort hook and outputFileEnd run on the
 // user-interface thread. The service tells the caches that an export runs,
@@ -54,12 +58,17 @@ class OutputService : public System::Service<OutputService> {
   // thread; nothing when no export runs, and the first text is kept (an
   // empty one is none).
   void stopWithError(const std::wstring& text);
-  // Notes that a part of a frame could not be made (an object whose script
-  // failed): the export goes on, and its end names each part, as first
-  // named and detailed, with the frames it is missing from, instead of
-  // announcing only that the output is complete. From any thread; nothing
-  // when no export runs.
-  void noteMissingPart(const void* part, const std::wstring& name, const std::wstring& detail, std::int32_t frame);
+  // Why a part of a frame is not as asked: it was left out (a picture
+  // refused for memory), or its object's script failed on the frame.
+  enum class Missing { LeftOut, ScriptFailed };
+  // Notes that a part of a frame could not be made as asked: the export
+  // goes on, and its end names each part, as first named, with the frames
+  // of the file it is missing from and the detail, instead of announcing
+  // only that the output is complete. A part left out is named once for
+  // each detail (each file refused); an object whose script failed once,
+  // with its first detail. From any thread; nothing when no export runs.
+  void noteMissingPart(const void* part, Missing why, const std::wstring& name, const std::wstring& detail,
+                       std::int32_t frame);
   // One registration step: constructs the plugin with make, registers it
   // and loads its section. A failure is shown and the plugin dropped.
   void registerPlugin(const char* typeName, const std::function<std::shared_ptr<OutputPlugin>()>& make);
@@ -86,6 +95,7 @@ class OutputService : public System::Service<OutputService> {
   // What is missing from an export's frames: one part, the frames as runs.
   struct MissingPart {
     const void* part;
+    Missing why;
     std::wstring name;
     std::wstring detail;
     std::vector<std::pair<std::int32_t, std::int32_t>> runs;  // inclusive, in order, apart
@@ -98,8 +108,11 @@ class OutputService : public System::Service<OutputService> {
   bool abortHook(std::uint32_t message, std::uintptr_t wParam);
   void setUiEnabled(bool enabled, bool withHook);
   void endWithNotice();
-  // The end notice of an export from which parts are missing.
-  static std::wstring describeMissing(const std::wstring& path, const std::vector<MissingPart>& missing);
+  // The parts missing from the frames the file holds (all of them when the
+  // writer told none), a heading for each reason.
+  static std::wstring describeMissing(const OutputFile& file, const std::vector<MissingPart>& missing);
+  // The end of a cancelled export: which frames its file holds.
+  static std::wstring describeCancelled(const OutputFile& file, const std::vector<MissingPart>& missing);
 
   TrustModuleService* trust_;
   std::int32_t registeredCount_ = 0;

@@ -63,13 +63,6 @@ std::wstring message(const wchar_t* text) { return Translate::translate(Translat
 
 bool isTimeLimit(const std::string& failure) { return failure.find(kTimeLimitMessage) != std::string::npos; }
 
-// "Layer2 : name": the object as the timeline names it.
-std::wstring objectName(const Edit::Object& object) {
-  const Edit::EditService* edit = Edit::EditService::Get();
-  const std::wstring layer = edit != nullptr ? edit->getLayerName(object.layer) : std::to_wstring(object.layer + 1);
-  return layer + L" : " + object.effects.front()->getDisplayName();
-}
-
 // "Script : name" in the interface language: a built-in object's script
 // carries its effect's name.
 std::wstring scriptLine(const ScriptPluginInstance& run) {
@@ -92,7 +85,7 @@ std::wstring describe(const ScriptPluginInstance& run, const std::shared_ptr<Edi
                       const std::string& failure) {
   const bool timeLimit = isTimeLimit(failure);
   std::wstring text = message(timeLimit ? L"スクリプトの実行時間が制限を超えました" : L"スクリプトの実行でエラーが発生しました");
-  if (named(object)) text += L"\n" + objectName(*object) + L" [" + Edit::shownFrameRange(object->start, object->end) + L"]";
+  if (named(object)) text += L"\n" + Edit::shownObjectName(*object) + L" [" + Edit::shownFrameRange(object->start, object->end) + L"]";
   if (run.scriptSource != nullptr) text += L"\n" + scriptLine(run);
   if (!timeLimit) text += L"\n" + errorLine(failure);
   return text;
@@ -153,7 +146,8 @@ void reportToExport(OutputService& output, const ScriptPluginInstance& run, cons
   if (!named(object) || run.frameContext == nullptr) return;
   std::wstring detail = run.scriptSource != nullptr ? scriptLine(run) + L"\n" : std::wstring();
   detail += errorLine(failure);
-  output.noteMissingPart(object.get(), objectName(*object), detail, run.frameContext->frame);
+  output.noteMissingPart(object.get(), OutputService::Missing::ScriptFailed, Edit::shownObjectName(*object), detail,
+                         run.frameContext->frame);
 }
 
 }  // namespace

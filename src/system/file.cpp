@@ -466,6 +466,24 @@ std::vector<FileEntry> File::findDirectories(const std::wstring& pattern) {
   return out;
 }
 
+StagedFiles::~StagedFiles() {
+  for (std::size_t i = published_; i < staged_.size(); ++i) Platform::deleteFile(staged_[i].temporaryPath);
+}
+
+std::wstring StagedFiles::stage(const std::wstring& path) {
+  Platform::Replacement staged;
+  if (!Platform::createStagedFile(nativePath(path), staged)) throwOpenFailure(path);
+  staged_.push_back(std::move(staged));
+  return fromNativePath(staged_.back().temporaryPath);
+}
+
+void StagedFiles::publish() {
+  for (; published_ < staged_.size(); ++published_) {
+    if (!Platform::publishReplacement(Platform::kInvalidFile, staged_[published_]))
+      throw lastErrorFailure("MoveFileExW", "System::StagedFiles::publish");
+  }
+}
+
 File::deleteFile::~deleteFile() {
   if (path != nullptr) Platform::deleteFile(nativePath(*path));
 }

@@ -162,6 +162,33 @@ class File {
   std::string pending_;  // buffered writes not yet in the file
 };
 
+// Files of one piece of work (a numbered series of pictures) that take
+// their paths' places together, so that the work failing part-way leaves
+// neither a part of itself nor less of what was there. Each file is written
+// under a new name beside its path (stage) while the work runs; publish
+// moves each into its path's place in one step, in the order staged; what
+// was not published is removed when the set goes.
+class StagedFiles {
+ public:
+  StagedFiles() = default;
+  ~StagedFiles();
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
+
+  // The name (not expanded) under which to write the file for the path,
+  // where an empty file now stands. Throws "failed to open file." naming
+  // the path when its folder takes no new file.
+  std::wstring stage(const std::wstring& path);
+  // Moves the staged files into place. Throws a FileError for the first
+  // that cannot go (something that is no regular file at its path, say);
+  // it and those after it are removed.
+  void publish();
+
+ private:
+  std::vector<Platform::Replacement> staged_;
+  std::size_t published_ = 0;
+};
+
 // A failure of the file layer with its reason in words apart from the
 // composed text (the system's message for the error): what a box that
 // names the file shows below it. keptCopy names the file that holds the

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -499,6 +500,76 @@ TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
   EXPECT_EQ(runsAfter, runsBefore + 1) << "the export stopped at its first frame";
 }
 
+// A script that meets its time limit from frame 5 on stops an export after
+// its writer has begun: whatever the writer, every file that was at its
+// paths stays byte for byte (a good AVI written just before included) and
+// nothing of the export is left beside them.
+TEST_F(ProgramTest, AnExportThatAScriptStopsLeavesTheFilesThatWereThere) {
+  const fs::path folder = folders_.install() / "out";
+  fs::create_directories(folder);
+  struct Case {
+    std::int32_t plugin;
+    const char* chosen;
+    std::vector<std::string> there;
+  };
+  // The series first: its question about the files there takes the answer.
+  const Case cases[] = {{3, "shot.png", {"shot00.png", "shot03.png", "shot09.png"}},
+                        {0, "out.avi", {"out.avi"}},
+                        {1, "still.png", {"still.png"}},
+                        {2, "still.jpg", {"still.jpg"}}};
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::DialogScript& script = Platform::Ui::dialogScript();
+  script.fileAnswers = {(folder / "out.avi").wstring()};
+  for (const Case& c : cases) script.fileAnswers.push_back((folder / c.chosen).wstring());
+  script.boxAnswers = {Platform::Ui::IDOK};
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastScriptClock);
+  App::Frame f = frame();
+  std::map<std::string, std::string> before;
+  std::vector<Plugin::OutputService::Result> results;
+  f.messageLoop = [&, loop = f.messageLoop] {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    Plugin::OutputService& output = *Plugin::OutputService::Get();
+    const auto run = [&](std::int32_t plugin) {
+      output.outputFile(plugin);
+      results.push_back(turnUntilTheExportEnds() ? output.getLastResult() : Plugin::OutputService::Result::None);
+    };
+    setText(*placeText(0, 0), L"kept");
+    Edit::Scene& scene = *edit.getCurrentScene();
+    ASSERT_GE(scene.lastFrame, 9);
+    scene.selectStartFrame = 0;
+    scene.selectEndFrame = 9;
+    run(0);
+    for (const Case& c : cases) {
+      for (const std::string& name : c.there) {
+        if (!fs::exists(folder / name)) TestSupport::writeFile(folder / name, "previous " + name);
+        before[name] = TestSupport::readFile(folder / name);
+      }
+    }
+    setText(*placeText(1, 4), L"<?while true do end?>");
+    scene.currentFrame = 4;
+    for (const Case& c : cases) run(c.plugin);
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  Plugin::setScriptClock(previous);
+  EXPECT_TRUE(shown_.empty());
+  ASSERT_EQ(results.size(), 5u);
+  EXPECT_EQ(results[0], Plugin::OutputService::Result::Completed);
+  EXPECT_GT(before["out.avi"].size(), 4096u) << "a good AVI was there";
+  for (std::size_t i = 1; i < results.size(); ++i)
+    EXPECT_EQ(results[i], Plugin::OutputService::Result::Failed) << cases[i - 1].chosen;
+  std::map<std::string, std::string> after;
+  for (const auto& entry : fs::directory_iterator(folder))
+    after[entry.path().filename().string()] = TestSupport::readFile(entry.path());
+  const auto listing = [](const std::map<std::string, std::string>& files) {
+    std::string text;
+    for (const auto& [name, bytes] : files) text += " " + name + " (" + std::to_string(bytes.size()) + " bytes)";
+    return text;
+  };
+  EXPECT_TRUE(after == before) << "found" << listing(after) << "; were" << listing(before);
+}
+
 // One object sent with code that meets the time limit: the question about
 // its code and the box about its time limit number its frames alike, as
 // the timeline does.
@@ -596,8 +667,8 @@ class ScriptErrorTest : public ProgramTest, public ::testing::WithParamInterface
 // box names the object with its frames, its script and the error's line,
 // not again after an edit of it (typing in a failing block would otherwise
 // raise a box at every key) but again for another project's object; an
-// export goes on without it, and its end says which object failed on which
-// frames instead of only that the file is complete.
+// export goes on past it, and its end says which object's script failed on
+// which frames instead of only that the file is complete.
 TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
   const fs::path out = folders_.install() / "out.avi";
   Platform::Ui::resetDialogScript();
@@ -651,7 +722,10 @@ TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
   EXPECT_EQ(result, Plugin::OutputService::Result::Completed) << "the file is written whole";
   const std::wstring& end = exportEnd;
   EXPECT_EQ(end.find(L"ファイル出力が完了しました\n" + out.wstring() + L"\n\n"), 0u) << System::toUtf8(end);
-  EXPECT_NE(end.find(L"\n" + named + L"    フレーム " + missing + L"\n    スクリプト : テキスト\n    " + line),
+  // Its text is drawn: the end says its script failed on the frames, not
+  // that it is missing from them.
+  EXPECT_NE(end.find(L"\n\nこれらのフレームでスクリプトがエラーになったオブジェクトがあります\n" + named + L"    フレーム " +
+                     missing + L"\n    スクリプト : テキスト\n    " + line),
             std::wstring::npos)
       << System::toUtf8(end);
 }

@@ -262,6 +262,10 @@ TEST_F(AviOutputTest, CancelStopsAtTheNextFrameAndLeavesAValidShorterFile) {
   EXPECT_LE(file->frameCount, doneAtCancel + 1);
   EXPECT_LT(file->frameCount, 300);
   EXPECT_EQ(probe(path, "v:0", "nb_read_frames"), std::to_string(file->frameCount));
+  // Its end says what the file holds.
+  EXPECT_EQ(ui_.exclamations, std::vector<std::wstring>{L"ファイル出力を中断しました\n" + path.wstring() +
+                                                        L"\n\nファイルに出力されたフレーム 1 - " +
+                                                        std::to_wstring(file->frameCount)});
 }
 
 TEST_F(AviOutputTest, AFailedOutputIsReportedAndNeverAnnouncedAsDone) {

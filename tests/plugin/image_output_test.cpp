@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "media/image_service.h"
 #include "output_fixture.h"
 #include "plugin/image_reader.h"
 #include "plugin/image_writers.h"
+#include "plugin/user_interface.h"
 
 namespace OutputTesting {
 namespace {
@@ -157,6 +159,40 @@ TEST_F(ImageOutputTest, ASequenceAsksBeforeOverwritingAndRefusesOtherExtensions)
   exportTo(kSequence, dir_ / "shot.png");
   EXPECT_EQ(ui_.questions.size(), 2u);
   EXPECT_EQ(probe(dir_ / "shot3.png", "v:0", "codec_name"), "png");
+}
+
+// Cancelled part-way over a series of files of before, the series puts the
+// frames it wrote in their places and leaves the rest as they were, with
+// nothing of its own beside them, and its end says which frames it holds.
+TEST_F(ImageOutputTest, ACancelledSequenceKeepsTheFramesItWroteAndTheFilesAfterThem) {
+  makeScene(300, 8, 8);
+  TestSupport::TempDir folder;
+  const auto name = [&folder](int n) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", n);
+    return folder / (std::string("shot") + digits + ".png");
+  };
+  for (int n = 0; n < 300; ++n) TestSupport::writeFile(name(n), "previous");
+  ui_.savePaths = {(folder / "shot.png").wstring()};
+  ui_.answer = true;  // overwrite, then stop
+  output().outputFile(kSequence);
+  ASSERT_TRUE(output().getRunningOutput());
+  const auto bound = std::chrono::steady_clock::now() + kBound;
+  while (output().getRunningOutput()->progress.done.load() < 5 && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Plugin::getUserInterfaceMessageHook()(nullptr, Platform::Ui::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(output().getLastResult(), OutputService::Result::Cancelled);
+  int written = 0;
+  while (written < 300 && TestSupport::readFile(name(written)) != "previous") ++written;
+  EXPECT_GE(written, 5);
+  EXPECT_LT(written, 300);
+  for (int n = written; n < 300; ++n) ASSERT_EQ(TestSupport::readFile(name(n)), "previous") << n;
+  EXPECT_EQ(probe(name(written - 1), "v:0", "codec_name"), "png");
+  EXPECT_EQ(filesIn(folder.path()).size(), 300u) << "nothing of its own beside them";
+  EXPECT_EQ(ui_.exclamations, std::vector<std::wstring>{L"ファイル出力を中断しました\n" + (folder / "shot.png").wstring() +
+                                                        L"\n\nファイルに出力されたフレーム 1 - " +
+                                                        std::to_wstring(written)});
 }
 
 TEST_F(ImageOutputTest, AnOutputIntoADeviceOrAFifoWritesIntoItAndNeverReplacesIt) {

@@ -359,6 +359,24 @@ FileHandle openReplacement(const std::string& path, Replacement& replacement,
   return holdTarget(st, stagingFolder, replacement);
 }
 
+bool createStagedFile(const std::string& path, Replacement& replacement) {
+  replacement = {};
+  if (!followLinks(path, replacement.target)) return false;
+  FileHandle fd = kInvalidFile;
+  const bool created = withUniqueName(replacement.target, replacement.temporaryPath, [&fd](const std::string& name) {
+    fd = ::open(name.c_str(), O_CLOEXEC | O_WRONLY | O_CREAT | O_EXCL, 0666);
+    return fd >= 0;
+  });
+  if (!created) {
+    replacement.temporaryPath.clear();
+    return false;
+  }
+  struct stat st;
+  if (::stat(replacement.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) takeOwnerAndMode(fd, st);
+  ::close(fd);
+  return true;
+}
+
 void setUnnamedTemporaryFilesForTesting(bool allowed) { g_unnamedAllowed.store(allowed); }
 
 void closeFile(FileHandle file) {

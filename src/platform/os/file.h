@@ -55,12 +55,20 @@ struct Replacement {
 // fails at once (ERROR_ACCESS_DENIED).
 FileHandle openReplacement(const std::string& path, Replacement& replacement,
                            const std::function<std::string()>& stagingFolder);
+// Makes a new empty file beside the file that path names (links followed,
+// as openReplacement does) under a name of its own (temporaryPath), with
+// the owner and mode of the file it is to replace, for a file written now
+// (openReplacement of temporaryPath) that takes path's place later
+// (publishReplacement without a handle). A process killed meanwhile leaves
+// it, under the name a named temporary of openReplacement has.
+bool createStagedFile(const std::string& path, Replacement& replacement);
 // Tests: whether openReplacement may make unnamed files (true at start);
 // false behaves as file systems that refuse them (FAT media).
 void setUnnamedTemporaryFilesForTesting(bool allowed);
-// Gives a file made by openReplacement the target's name, replacing a
-// file there in one step, and makes the change durable; written in place,
-// the file is already there. Never renames over what is no regular file
+// Gives a file made by openReplacement (or createStagedFile, whose
+// handle is not needed) the target's name, replacing a file there in one
+// step, and makes the change durable; written in place, the file is
+// already there. Never renames over what is no regular file
 // by then. The handle stays open; on failure nothing of the new file is
 // left under any name but temporaryPath.
 bool publishReplacement(FileHandle file, const Replacement& replacement);
