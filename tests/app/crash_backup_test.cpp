@@ -76,7 +76,7 @@ class CrashBackupTest : public ::testing::Test {
     frame.messageLoop = [this, fault] {
       Edit::EditService& edit = *Edit::EditService::Get();
       edit.createObject(Effect::BuiltinName::kFigureLoad, 0, 0);
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!edit.crashBackup.isCurrent() && std::chrono::steady_clock::now() < end) {
         Platform::UiThread::dispatchTimers();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -105,7 +105,7 @@ class ProgramTest : public ::testing::Test {
     App::Frame f = App::programFrame();
     f.messageLoop = [loop = f.messageLoop] {
       Platform::Ui::postMessage(Window::WindowService::Get()->getWindow(), Platform::Ui::WM_CLOSE, 0, 0);
-      TestSupport::LoopWatchdog watchdog(std::chrono::seconds(20));
+      TestSupport::LoopWatchdog watchdog(std::chrono::seconds(60));
       loop();
     };
     f.showException = [this](const std::string& text) {
@@ -224,7 +224,7 @@ TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWithTheResumeFile) {
     declined = Platform::Ui::isWindow(window);
     ::Undo::UndoService::Get()->modified = false;
     Platform::Ui::postMessage(window, Platform::Ui::WM_CLOSE, 0, 0);
-    TestSupport::LoopWatchdog watchdog(std::chrono::seconds(20));
+    TestSupport::LoopWatchdog watchdog(std::chrono::seconds(60));
     Window::WindowService::processMessage();
   };
   EXPECT_EQ(App::run(App::startupSteps(), f), 0);
@@ -242,7 +242,7 @@ TEST_F(ProgramTest, AnExceptionThatEscapesTheLoopBacksUpTheWorkAndDropsTheResume
     std::ofstream(resume, std::ios::binary) << "the state that led to the fault";
     // A worker's exception, rethrown on the user-interface thread.
     Event::EventService::postException(Event::EventCommandType::ThrowException, std::runtime_error("worker failed"));
-    TestSupport::LoopWatchdog watchdog(std::chrono::seconds(20));
+    TestSupport::LoopWatchdog watchdog(std::chrono::seconds(60));
     Window::WindowService::processMessage();
   };
   Platform::Ui::resetDialogScript();

@@ -247,7 +247,7 @@ TEST_F(MediaCaches, ScenesAndTheirPlaybackComeThroughThePort) {
 TEST_F(MediaCaches, SceneFramesThatNobodyRendersDoNotBlock) {
   Cache::ImageCache images;
   auto got = std::async(std::launch::async, [&] { return images.cache().get({L"*3", 0}, {}); });
-  ASSERT_EQ(got.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(got.wait_for(60s), std::future_status::ready);
   EXPECT_FALSE(got.get());
 }
 
@@ -279,13 +279,13 @@ TEST_F(MediaCaches, RenderThreadsNeverWaitForAPendingSceneBlock) {
     t_rendering = true;
     return audio.getBlock(L"*3", 0);
   });
-  ASSERT_EQ(onRender.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(onRender.wait_for(60s), std::future_status::ready);
   EXPECT_FALSE(onRender.get());
   // Any other thread waits for the render's result.
   auto elsewhere = std::async(std::launch::async, [&] { return audio.getBlock(L"*3", 0); });
   EXPECT_EQ(elsewhere.wait_for(20ms), std::future_status::timeout);
   audio.cache().fulfil(key, ticket, std::make_shared<Media::AudioBuffer>(), 1);
-  ASSERT_EQ(elsewhere.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(elsewhere.wait_for(60s), std::future_status::ready);
   EXPECT_TRUE(elsewhere.get());
   // Once rendered, render threads take it too.
   t_rendering = true;

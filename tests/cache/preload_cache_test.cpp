@@ -34,7 +34,7 @@ TestCache::Loader storing(TestCache& cache, const CacheKey& k, int value, std::i
 }
 
 template <typename T>
-T within(std::future<T>& f, std::chrono::milliseconds limit = 5000ms) {
+T within(std::future<T>& f, std::chrono::milliseconds limit = 60s) {
   if (f.wait_for(limit) != std::future_status::ready) {
     ADD_FAILURE() << "timed out";
     std::abort();
@@ -102,10 +102,12 @@ TEST(PreLoadCache, AGetWithATimeLimitGivesUpWhileTheLoadGoesOn) {
     gate.wait();
     cache.store(key(3), std::make_shared<Blob>(Blob{9}), 10);
   };
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(cache.get(key(3), loader, 50u), nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  // It returns while the load is held back: it gave up on the load.
+  auto gaveUp = std::async(std::launch::async, [&] { return cache.get(key(3), loader, 50u); });
+  const bool returned = gaveUp.wait_for(60s) == std::future_status::ready;
   release.set_value();
+  ASSERT_TRUE(returned);
+  EXPECT_EQ(gaveUp.get(), nullptr);
   auto later = std::async(std::launch::async, [&] { return cache.get(key(3), {}); });
   auto got = within(later);
   ASSERT_TRUE(got);
@@ -219,7 +221,7 @@ TEST(PreLoadCache, GetWithoutLoaderWaitsOnlyForALoadSomeoneStarted) {
   cache.setLimit(1000);
   // Nothing ordered: empty at once, and nothing is left pending.
   auto none = std::async(std::launch::async, [&] { return cache.get(key(1), {}); });
-  EXPECT_FALSE(within(none, 2000ms));
+  EXPECT_FALSE(within(none));
   EXPECT_FALSE(cache.isPending(key(1)));
 
   // A reserved key: the get waits for the owner's result, which may be none.
@@ -276,7 +278,7 @@ TEST(PreLoadCache, ANewerLoadOfTheSameKeyIsNotResolvedByAnOlderOne) {
     return cache.get(key(1), [&] {
       cache.store(key(1), std::make_shared<Blob>(Blob{1}), 1);
       firstDone = true;
-      queued.wait_for(5s);
+      queued.wait_for(60s);
     });
   });
   ASSERT_TRUE(TestSupport::eventually([&] { return firstDone.load(); }));

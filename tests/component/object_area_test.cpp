@@ -255,7 +255,7 @@ TEST_F(ObjectAreaTest, DroppedFilesGoOnConsecutiveLayersUntilOneIsNotSupported) 
   EXPECT_TRUE(scene().getLayerObjectList(6).objects.empty()) << "the file after the refused one is skipped";
   // The box, shown after the drop, names the file that was refused.
   Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
-  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(60)), 0);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find(L"/tmp/d.unknown"), std::wstring::npos) << System::toUtf8(shown[0]);
 }
@@ -272,7 +272,7 @@ TEST_F(ObjectAreaTest, AFileThatNothingReadsIsTakenAndItsDropNamesIt) {
   EXPECT_FALSE(S::drop(window(), xOf(6), yOf(0))) << "nothing was made of it";
   EXPECT_TRUE(scene().getLayerObjectList(0).objects.empty());
   Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
-  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(60)), 0);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].rfind(L"このファイルには対応していません\n" + clip, 0), 0u) << System::toUtf8(shown[0]);
 }

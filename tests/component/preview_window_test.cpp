@@ -127,7 +127,7 @@ TEST_F(PreviewTest, AFileThatNothingReadsIsTakenAndItsDropSaysWhy) {
   EXPECT_FALSE(Platform::Ui::Synthetic::drop(window, area.x + 30, area.y + 30)) << "nothing was made of it";
   for (std::int32_t layer = 0; layer < 4; ++layer) EXPECT_TRUE(scene().getLayerObjectList(layer).objects.empty());
   Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
-  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(60)), 0);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], L"このファイルには対応していません\n" + file + L"\nこの種類のファイルを読み込めるプラグインがありません");
 }

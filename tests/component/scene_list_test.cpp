@@ -136,7 +136,7 @@ TEST_F(SceneListTest, LegacyObjectFilesAreTakenAndTextFilesRefused) {
   EXPECT_TRUE(S::dragEnter(window(), {L"/tmp/unknown.xyz"}, cx, cy));
   EXPECT_FALSE(S::drop(window(), cx, cy));
   Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
-  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(60)), 0);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find(L"/tmp/unknown.xyz"), std::wstring::npos) << System::toUtf8(shown[0]);
   EXPECT_EQ(edit().project.scenes.size(), 4u);

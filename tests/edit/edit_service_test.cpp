@@ -258,7 +258,7 @@ TEST_F(EditServiceTest, ListenersRunWithoutTheLock) {
     reopened = true;
     Edit::UpdateSection inner = edit().beginUpdate();
   });
-  TestSupport::Deadline deadline(10s, "a listener waits for the edit lock");
+  TestSupport::Deadline deadline(60s, "a listener waits for the edit lock");
   Edit::UpdateSection section = edit().beginUpdate();
   section.layerListeners = true;
   { Edit::UpdateSection closing = std::move(section); }
@@ -266,7 +266,7 @@ TEST_F(EditServiceTest, ListenersRunWithoutTheLock) {
 }
 
 TEST_F(EditServiceTest, ReadSectionsShareTheLockAndWaitForUpdates) {
-  TestSupport::Deadline deadline(10s, "edit lock");
+  TestSupport::Deadline deadline(60s, "edit lock");
   std::atomic<bool> read{false};
   std::thread reader;
   {
@@ -284,7 +284,7 @@ TEST_F(EditServiceTest, ReadSectionsShareTheLockAndWaitForUpdates) {
 }
 
 TEST_F(EditServiceTest, NestedSectionsFailInsteadOfWaitingForThemselves) {
-  TestSupport::Deadline deadline(10s, "a nested section");
+  TestSupport::Deadline deadline(60s, "a nested section");
   Edit::UpdateSection section = edit().beginUpdate();
   for (const auto& open : std::vector<std::function<void()>>{[&] { edit().beginUpdate(); },
                                                              [&] { edit().beginRead(); }}) {
@@ -305,7 +305,7 @@ TEST_F(EditServiceTest, ExceptionInsideASectionStillClosesIt) {
       std::runtime_error);
   EXPECT_EQ(scene().lastFrame, 10);
   EXPECT_EQ(take(), (std::vector<std::string>{"stop", "object none"}));
-  TestSupport::Deadline deadline(10s, "edit lock after an exception");
+  TestSupport::Deadline deadline(60s, "edit lock after an exception");
   Edit::ReadSection read = edit().beginRead();
 }
 
@@ -386,7 +386,7 @@ TEST_F(EditServiceTest, ACopiedFrameReachesTheClipboardInTheCallbacksFormat) {
       });
       Platform::Ui::postQuitMessage(0);
     });
-    EXPECT_EQ(TestSupport::runLoopFor(5s), 0);
+    EXPECT_EQ(TestSupport::runLoopFor(60s), 0);
     worker.join();
     EXPECT_TRUE(sent);
     EXPECT_EQ(asked, std::vector<std::int32_t>{format});

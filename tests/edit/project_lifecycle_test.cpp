@@ -656,7 +656,7 @@ TEST_F(InPlaceSaveTest, ASaveKilledAtAnyMomentLeavesAWholeProjectInPlaceOrListed
   std::chrono::steady_clock::duration run{};
   for (int i = 0; i < 3; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_FALSE(TestSupport::runUnprivilegedKilledAfter(std::chrono::seconds(30), save));
+    ASSERT_FALSE(TestSupport::runUnprivilegedKilledAfter(std::chrono::seconds(60), save));
     run = std::max(run, std::chrono::steady_clock::now() - start);
   }
   const std::string saved = TestSupport::readFile(target);

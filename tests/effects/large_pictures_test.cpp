@@ -10,8 +10,10 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cache/cache_service.h"
 #include "effects/builtin_effects.h"
@@ -19,15 +21,16 @@
 #include "input_fixture.h"
 #include "media/direct3d_service.h"
 #include "media/memory_budget.h"
+#include "platform/d2d/d2d.h"
 #include "system/memory_budget.h"
 #include "support/stand_in_effect.h"
+#include "support/test_support.h"
 #include "system/text.h"
 
 namespace EffectsTesting {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using TestSupport::builtinRow;
 
 constexpr Effect::BuiltinEffect kEffects[] = {
@@ -175,23 +178,23 @@ TEST_F(LargePicturesTest, PicturesKeptIdleByALargeCacheMakeWayForTheNext) {
 }
 
 // A figure drawn from an SVG file that takes seconds to draw at its size
-// (translucent elements, each drawn on a layer of its own):
-// an edit made while it is drawn waits far less than the drawing, and the
+// (360 translucent circles over 4000 x 4000 pixels): an edit made while it
+// is drawn (one that shrinks it) stops the drawing before its end, and the
 // frame delivered is the one drawn whole after the edit.
 TEST_F(LargePicturesTest, ALargeFigureGivesWayToAnEdit) {
   const fs::path svg = dir_.path() / "heavy.svg";
   {
     std::ofstream file(svg);
     file << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'>";
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 360; ++i) {
       file << "<circle cx='50' cy='50' r='" << 70 - i % 20 << "' fill='" << (i % 2 ? "#ff0000" : "#0000ff")
            << "' opacity='0.5'/>";
     }
     file << "<rect width='100' height='100' fill='#000'/></svg>";
   }
   auto object = place(Effect::FigureLoad::kName, 0, 0, 99);
+  auto& figure = effect<Effect::FigureLoad>(*object);
   {
-    auto& figure = effect<Effect::FigureLoad>(*object);
     Edit::UpdateSection section = edit().beginUpdate();
     figure.size.setValue(4000, 0);
     Effect::NotifyEvent dropped;
@@ -200,24 +203,42 @@ TEST_F(LargePicturesTest, ALargeFigureGivesWayToAnEdit) {
     dropped.path = path.c_str();
     ASSERT_TRUE(figure.notifyEvent(dropped));
   }
+  // What the drawings of the figure report, in order.
+  struct Drawings {
+    std::mutex mutex;
+    std::vector<Platform::D2d::SvgDrawing> seen;
+    std::size_t count() {
+      std::lock_guard lock(mutex);
+      return seen.size();
+    }
+  };
+  auto drawings = std::make_shared<Drawings>();
+  Platform::D2d::setSvgDrawObserver([drawings](const Platform::D2d::SvgDrawing& drawing) {
+    std::lock_guard lock(drawings->mutex);
+    drawings->seen.push_back(drawing);
+  });
   auto delivered = std::make_shared<std::promise<float>>();
   auto alpha = delivered->get_future();
   render().videoWorker.requestRenderingFrame(
       Render::RenderTaskType::Other, 0, [delivered](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
         delivered->set_value(pixels(*target.texture)[(8 * 16 + 8) * 4 + 3]);
       });
-  // Well inside the drawing, which takes seconds.
-  ASSERT_EQ(alpha.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
-      << "drawn too fast to tell: " << alpha.get();
-  const auto editing = Clock::now();
+  // The edit comes once the figure is being drawn.
+  const bool drawing = TestSupport::eventually([&] { return drawings->count() > 0; }, kBound);
   {
     Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
+    figure.size.setValue(100, 0);
   }
-  // The edit's patience (250 ms) and one band, on a loaded machine.
-  EXPECT_LT(Clock::now() - editing, std::chrono::seconds(2));
-  ASSERT_EQ(alpha.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  const bool ready = alpha.wait_for(kBound) == std::future_status::ready;
+  Platform::D2d::setSvgDrawObserver({});
+  ASSERT_TRUE(drawing);
+  ASSERT_TRUE(ready);
   EXPECT_NEAR(alpha.get(), 1, 0.01) << "the figure drawn whole";
+  std::lock_guard lock(drawings->mutex);
+  const auto& seen = drawings->seen;
+  ASSERT_GE(seen.size(), 4u) << "drawn before the edit and after it";
+  EXPECT_TRUE(seen[1].ended && seen[1].stopped) << "the drawing under way gave way";
+  EXPECT_TRUE(seen.back().ended && !seen.back().stopped) << "the drawing after the edit is whole";
 }
 
 }  // namespace

@@ -505,8 +505,9 @@ class TextEndTest : public TextSceneTest {
 
 // A text far longer than a frame may take to lay out (16 MiB of it takes
 // minutes) is cut at its bound: the frame shows exactly the text's start up
-// to the bound, and the user is told once, not on every frame. A "<" that
-// opens no tag is looked at briefly, however many there are.
+// to the bound, and the user is told once, not on every frame, also when
+// it opens with thousands of "<" that open no tag (each is looked at
+// briefly: a tag ends within 256 characters, see text_draw_test).
 TEST_F(TextEndTest, AHugeTextIsCutAtItsBoundAndToldOnce) {
   constexpr std::size_t kBound = 20000;
   const CharacterBound bound(kBound);
@@ -521,9 +522,7 @@ TEST_F(TextEndTest, AHugeTextIsCutAtItsBoundAndToldOnce) {
   log_.clear();
   std::wstring opens;
   while (opens.size() < kBound) opens += L"<@";
-  const auto started = std::chrono::steady_clock::now();
   endOf(opens + L">" + text);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "each \"<\" looked far ahead";
   EXPECT_EQ(toldTooLong(log_), 1);
 }
 
@@ -573,27 +572,30 @@ TEST_F(TextSceneTest, AnEditStopsAHugeTextsLayoutAndItsFrameIsDrawnAgain) {
   log_.clear();
   struct Shown {
     std::mutex mutex;
-    std::vector<std::size_t> lengths;  // of the text each shown frame was made of
+    std::vector<std::vector<float>> frames;
   };
   auto shown = std::make_shared<Shown>();
   render().videoWorker.requestRenderingFrame(Render::RenderTaskType::Preview, 0,
-                                             [shown, &text](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {
+                                             [shown](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
+                                               std::vector<float> rgba = pixels(*target.texture);
                                                std::lock_guard lock(shown->mutex);
-                                               shown->lengths.push_back(text.text.value.size());
+                                               shown->frames.push_back(std::move(rgba));
                                              });
-  // Under way: the layout of millions of characters takes far longer.
+  // Under way: the layout of millions of characters takes far longer. (A
+  // frame not started by then is drawn after the edit all the same.)
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto waited = std::chrono::steady_clock::now();
   change([&] { text.text.value = L"ab"; });
-  EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::seconds(10));
   ASSERT_TRUE(TestSupport::eventually(
       [&] {
         std::lock_guard lock(shown->mutex);
-        return !shown->lengths.empty();
+        return !shown->frames.empty();
       },
       std::chrono::seconds(60)));
+  render().videoWorker.getRequestThread().flush();
+  const std::vector<float> after = this->shown(0).rgba;
   std::lock_guard lock(shown->mutex);
-  EXPECT_EQ(shown->lengths, std::vector<std::size_t>{2}) << "the frame that gave way is not shown";
+  ASSERT_EQ(shown->frames.size(), 1u) << "the frame that gave way is not shown";
+  EXPECT_EQ(shown->frames[0], after) << "the frame shown is the one drawn after the edit";
   EXPECT_EQ(toldTooLong(log_), 0);
 }
 

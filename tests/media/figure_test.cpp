@@ -170,7 +170,7 @@ TEST_F(DrawingTest, ASurfaceOverAnUndrawableFormatFailsAndFreesBothLocks) {
     draw.end();
     drawn.set_value();
   });
-  const bool done = drawn.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const bool done = drawn.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   if (!done) {
     other.detach();
     FAIL() << "a lock stayed held after the failed surface";
@@ -368,7 +368,7 @@ TEST_F(DrawingTest, SvgThatNestsOrRepeatsWithoutBoundIsRefused) {
   ASSERT_EQ(mkfifo((dir / "pipe.svg").c_str(), 0600), 0);
   const std::wstring pipe = System::toWide((dir / "pipe.svg").string());
   EXPECT_EQ(TestSupport::runBounded([&] { return Media::SvgDocument::canLoadFile(pipe) ? 1 : 0; },
-                                    std::uint64_t{256} << 20, 20),
+                                    std::uint64_t{256} << 20, 60),
             0);
 }
 

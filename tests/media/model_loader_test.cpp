@@ -207,7 +207,7 @@ TEST_F(ModelLoaderTest, OnlyRegularFilesAreRead) {
               TestSupport::exceptionText([&] { Media::ModelLoaderObj().loadFromFile(c.obj, false); });
           return text == c.text && !Media::loadModel(c.obj, false) ? 0 : 1;
         },
-        std::uint64_t{512} << 20, 20);
+        std::uint64_t{512} << 20, 60);
     EXPECT_EQ(result, 0) << "1: another error; -1: ran out of memory or time";
   }
 }

@@ -121,6 +121,15 @@ TEST_F(TextDrawTest, CharactersAppearAtTheirTime) {
   EXPECT_TRUE(draw->passComplete);
 }
 
+// A tag is looked for no further than 256 characters past its "<", so
+// that many "<" which open no tag cost little each: a font tag that closes
+// within them is taken, one that closes a character later is text.
+TEST_F(TextDrawTest, ATagEndsWithin256CharactersOfItsStart) {
+  const auto fontTag = [](std::size_t name) { return L"<@" + std::wstring(name, L'x') + L">y"; };
+  EXPECT_EQ(run(fontTag(254)).geometries.size(), 1u) << "the tag is taken";
+  EXPECT_EQ(run(fontTag(255)).geometries.size(), 255u + 4) << "the tag is drawn as text";
+}
+
 TEST_F(TextDrawTest, ClearTagRemovesWhatCameBefore) {
   const Recorder cleared = run(L"ab<c>\ncd");
   const Recorder alone = run(L"cd");

@@ -1,6 +1,5 @@
 // The menu bar's titles and the File menu: its items, keys, histories,
 // outputs and the ways out.
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -176,15 +175,12 @@ TEST_F(FileMenuTest, OpenAsksAboutUnsavedWorkThenLoadsTheChosenFile) {
 }
 
 TEST_F(FileMenuTest, SaveAndQuitWithACancelledSaveStillClosesThroughTheQuestion) {
-  const auto begin = std::chrono::steady_clock::now();
   runProgram([&] {
     ::Undo::UndoService::Get()->modified = true;
     script().fileAnswers.push_back(std::nullopt);  // the save dialog is cancelled
     script().boxAnswers.push_back(1);              // the discard question: OK
     choose(0, L"プロジェクトを保存して終了");
   });
-  // The program ended through the menu's close, well before the watchdog.
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(15));
   std::size_t questions = 0;
   for (const Ui::ShownBox& box : script().boxes) questions += box.text.find(L"破棄") != std::wstring::npos ? 1 : 0;
   EXPECT_GE(questions, 1u);

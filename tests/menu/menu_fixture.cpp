@@ -1,7 +1,9 @@
 #include "menu/menu_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include "app/startup.h"
 #include "support/ui_support.h"
@@ -30,18 +32,23 @@ ProgramFixture::~ProgramFixture() {
 
 void ProgramFixture::runProgram(const std::function<void()>& body) {
   App::Frame frame = App::programFrame();
-  frame.messageLoop = [body, loop = frame.messageLoop] {
+  auto timedOut = std::make_shared<std::atomic<bool>>(false);
+  frame.messageLoop = [body, timedOut, loop = frame.messageLoop] {
     body();
     Window::WindowService* windows = Window::WindowService::Get();
     if (windows != nullptr && Ui::isWindow(windows->getWindow()))
       Ui::postMessage(windows->getWindow(), Ui::WM_CLOSE, 0, 0);
     // A discard question on the way out is answered OK.
     Ui::dialogScript().boxAnswers.push_back(1);
-    TestSupport::LoopWatchdog watchdog(std::chrono::seconds(20));
+    TestSupport::Watchdog watchdog(std::chrono::seconds(60), [timedOut] {
+      *timedOut = true;
+      Ui::postQuitMessage(TestSupport::kLoopTimedOut);
+    });
     loop();
   };
   frame.showException = [this](const std::string& text) { shown.push_back(text); };
   App::run(App::startupSteps(), frame);
+  EXPECT_FALSE(*timedOut) << "the program did not close: the watchdog ended its loop";
 }
 
 Ui::HMENU ProgramFixture::topMenu(int position) {

@@ -34,7 +34,8 @@ class ProgramFixture : public ::testing::Test {
   ~ProgramFixture() override;
 
   // Starts the program, runs body inside its loop, then closes the main
-  // window; the exception texts shown end up in shown.
+  // window; the exception texts shown end up in shown. Fails when the
+  // program does not close (a bound that only stops a hang).
   void runProgram(const std::function<void()>& body);
 
   // The top menu at a position of the bar.

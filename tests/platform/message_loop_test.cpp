@@ -29,7 +29,7 @@ TEST(MessageLoop, OneApplicationAtATime) {
   Ui::Application second;
   EXPECT_TRUE(failed(second.status()));
   Ui::postQuitMessage(3);
-  EXPECT_EQ(runLoopFor(5s), 3);
+  EXPECT_EQ(runLoopFor(60s), 3);
 }
 
 TEST(MessageLoop, QuitLeavesLaterTasksForTheNextRun) {
@@ -38,10 +38,10 @@ TEST(MessageLoop, QuitLeavesLaterTasksForTheNextRun) {
   UiThread::post([&] { ++ran; });
   Ui::postQuitMessage(1);
   UiThread::post([&] { ran += 10; });
-  EXPECT_EQ(runLoopFor(5s), 1);
+  EXPECT_EQ(runLoopFor(60s), 1);
   EXPECT_EQ(ran, 1);
   Ui::postQuitMessage(2);
-  EXPECT_EQ(runLoopFor(5s), 2);
+  EXPECT_EQ(runLoopFor(60s), 2);
   EXPECT_EQ(ran, 11);
 }
 
@@ -55,7 +55,7 @@ TEST(MessageLoop, RegisteringAHandleTwiceKeepsTheFirstCallback) {
   }));
   EXPECT_FALSE(Ui::addWaitHandle(event.get(), [&] { ++second; }));
   EXPECT_EQ(Ui::getWaitHandleCount(), 1u);
-  EXPECT_EQ(runLoopFor(5s), 0);
+  EXPECT_EQ(runLoopFor(60s), 0);
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0);
 }
@@ -78,7 +78,7 @@ TEST(MessageLoop, CallbackRemovingItsOwnHandleCompletesAndIsNotCalledAgain) {
     Ui::removeWaitHandle(quit.get());
     Ui::postQuitMessage(0);
   });
-  EXPECT_EQ(runLoopFor(5s), 0);
+  EXPECT_EQ(runLoopFor(60s), 0);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(completed);
   EXPECT_EQ(Ui::getWaitHandleCount(), 0u);
@@ -88,7 +88,7 @@ TEST(MessageLoop, ExceptionFromACallbackEndsTheLoopAndIsRethrown) {
   Ui::Application app;
   auto event = EventObject::create(true, true);
   Ui::addWaitHandle(event.get(), [] { throw std::runtime_error("callback failed"); });
-  TestSupport::LoopWatchdog watchdog(5s);
+  TestSupport::LoopWatchdog watchdog(60s);
   EXPECT_THROW(
       {
         try {
@@ -122,12 +122,12 @@ TEST(MessageLoop, BusyHandleDoesNotStarvePostedWork) {
         ++delivered;
         raw->set();
       });
-      if (waitForSingleObject(done.get(), 2000) != WAIT_OBJECT_0) break;
+      if (waitForSingleObject(done.get(), 60000) != WAIT_OBJECT_0) break;
     }
     ticksAfter = ticks.load();
     Ui::postQuitMessage(0);
   });
-  EXPECT_EQ(runLoopFor(10s), 0);
+  EXPECT_EQ(runLoopFor(60s), 0);
   poster.join();
   EXPECT_EQ(delivered.load(), 20);
   // The handle kept firing while the posts were served.
@@ -166,6 +166,6 @@ TEST(MessageLoop, TaskThatKeepsPostingDoesNotStarveHandles) {
   UiThread::post(again);
   auto event = EventObject::create(false, true);
   Ui::addWaitHandle(event.get(), [] { Ui::postQuitMessage(0); });
-  EXPECT_EQ(runLoopFor(5s), 0);
+  EXPECT_EQ(runLoopFor(60s), 0);
   EXPECT_GT(reposts, 0);
 }

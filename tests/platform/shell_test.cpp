@@ -62,8 +62,8 @@ TEST_F(ShellOpenTest, TheOpenerGetsTheFolderAndATakenFolderIsNoFailure) {
   const fs::path target = folder_.path() / u8"フォルダ with space";
   fs::create_directories(target);
   Ui::shellOpen(Platform::pathFromBytes(target.string()), onFailure());
-  ASSERT_TRUE(TestSupport::eventually([&] { return fs::exists(received()); }, 10s));
-  EXPECT_TRUE(TestSupport::eventually([&] { return TestSupport::readFile(received()) == target.string(); }, 10s));
+  ASSERT_TRUE(TestSupport::eventually([&] { return fs::exists(received()); }, 60s));
+  EXPECT_TRUE(TestSupport::eventually([&] { return TestSupport::readFile(received()) == target.string(); }, 60s));
   // Its end is heard and is no failure.
   EXPECT_FALSE(reportedWithin(300ms));
 }

@@ -50,7 +50,7 @@ TEST(UiThread, PostedTasksRunInOrderOnTheUiThread) {
     Ui::postQuitMessage(7);
   });
   poster.join();
-  EXPECT_EQ(TestSupport::runLoopFor(5s), 7);
+  EXPECT_EQ(TestSupport::runLoopFor(60s), 7);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
@@ -68,7 +68,7 @@ TEST(UiThread, SendRunsOnUiThreadAndCarriesExceptionsBack) {
     }
     Ui::postQuitMessage(0);
   });
-  EXPECT_EQ(TestSupport::runLoopFor(5s), 0);
+  EXPECT_EQ(TestSupport::runLoopFor(60s), 0);
   sender.join();
   EXPECT_EQ(ranOn, std::this_thread::get_id());
   EXPECT_EQ(caught, "from the ui thread");
@@ -87,7 +87,7 @@ TEST(UiThread, UiThreadServesSendsWhileItWaits) {
     EXPECT_TRUE(UiThread::send([&] { ++served; }));
     done->set();
   });
-  EXPECT_EQ(waitForSingleObject(done.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(waitForSingleObject(done.get(), 60000), WAIT_OBJECT_0);
   worker.join();
   EXPECT_EQ(served, 1);
 }
@@ -158,9 +158,9 @@ TEST(ReaderWriterLock, AnImpatientWriterAsksOnceAndKeepsNewReadersOut) {
     std::thread reader([&] {
       std::shared_lock shared(lock);
       holding->set();
-      TestSupport::eventually([&] { return release.load(); }, 30s);
+      TestSupport::eventually([&] { return release.load(); }, 60s);
     });
-    ASSERT_EQ(waitForSingleObject(holding.get(), 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(waitForSingleObject(holding.get(), 60000), WAIT_OBJECT_0);
     bool lateReaderIn = true;
     const auto writer = [&] {
       const auto started = std::chrono::steady_clock::now();
@@ -198,7 +198,7 @@ TEST(ReaderWriterLock, UiThreadWaitingExclusivelyServesAReaderThatSends) {
     TestSupport::eventually([&] { return locking.load() && TestSupport::isBlocked(uiThread); });
     UiThread::send([&] { ++served; });
   });
-  ASSERT_EQ(waitForSingleObject(holding.get(), 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(waitForSingleObject(holding.get(), 60000), WAIT_OBJECT_0);
   {
     locking = true;
     std::unique_lock exclusive(lock);

@@ -71,7 +71,7 @@ TEST(WaitObjects, WaitWakesWhenAnotherThreadSignals) {
     TestSupport::eventually([&] { return TestSupport::isBlocked(waiter); });
     event->set();
   });
-  EXPECT_EQ(waitForSingleObject(event.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(waitForSingleObject(event.get(), 60000), WAIT_OBJECT_0);
   setter.join();
 }
 
@@ -87,17 +87,17 @@ TEST(WaitObjects, PeriodicTimerTicksAfterEachPeriod) {
   ASSERT_TRUE(timer);
   const auto start = Clock::now();
   ASSERT_TRUE(timer->set(100, 100));
-  EXPECT_EQ(waitForSingleObject(timer.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(waitForSingleObject(timer.get(), 60000), WAIT_OBJECT_0);
   const auto first = Clock::now() - start;
   EXPECT_GE(first, 95ms);
-  EXPECT_EQ(waitForSingleObject(timer.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(waitForSingleObject(timer.get(), 60000), WAIT_OBJECT_0);
   EXPECT_GE(Clock::now() - start, 195ms);
   // Auto-reset: a satisfied wait consumed the tick.
   EXPECT_EQ(waitForSingleObject(timer.get(), 0), WAIT_TIMEOUT);
   ASSERT_TRUE(timer->cancel());
   EXPECT_EQ(waitForSingleObject(timer.get(), 250), WAIT_TIMEOUT);
 
-  // A due time of 0 signals at once.
+  // A due time of 0 signals (at once; the bound only stops a hang).
   ASSERT_TRUE(timer->set(0, 0));
-  EXPECT_EQ(waitForSingleObject(timer.get(), 1000), WAIT_OBJECT_0);
+  EXPECT_EQ(waitForSingleObject(timer.get(), 60000), WAIT_OBJECT_0);
 }

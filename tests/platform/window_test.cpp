@@ -126,7 +126,7 @@ TEST_F(WindowTest, AMessagePostedToAWindowThatIsGoneIsDropped) {
   destroyWindow(window_);
   g_heard.clear();
   postQuitMessage(0);
-  EXPECT_EQ(TestSupport::runLoopFor(5s), 0);
+  EXPECT_EQ(TestSupport::runLoopFor(60s), 0);
   EXPECT_TRUE(g_heard.empty());
 }
 

@@ -171,7 +171,7 @@ TEST_F(InputServiceTest, APipeNamedAsAMediumIsRefusedAtOnce) {
       return std::pair{service.getInputFile(pipe.wstring(), c.kind) == nullptr,
                        service.describeOpenFailure(pipe.wstring(), c.kind)};
     });
-    const bool answered = refusal.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool answered = refusal.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     if (!answered) {
       // Lets a reader stuck in its open go on to the end of the pipe.
       const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);

@@ -539,7 +539,7 @@ TEST_F(MoviePlayerTest, ASlowRenderDropsFramesInsteadOfDriftingAndTheLoopStaysFr
   std::optional<bool> renderingAtStop;
   onShown_ = [&](std::int32_t frame) {
     if (frame < 60 || renderingAtStop) return;
-    renderingAtStop = clock_.comesToHold(Renders::Video, 10s);
+    renderingAtStop = clock_.comesToHold(Renders::Video, 60s);
     player().stop(false);
   };
   player().play(false);

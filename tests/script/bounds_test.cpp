@@ -169,16 +169,17 @@ TEST_P(BoundsTest, EveryRunEndsWithAScriptErrorOnceItsTimeIsUp) {
 }
 
 // string.rep's count is read as the library reads it, a text that reads as
-// a number too: an empty string is made at once whatever the count (Lua
-// 5.1's own adds nothing two billion times, seconds a call).
+// a number too: an empty string is made at once whatever the count. Lua
+// 5.1's own adds nothing two billion times, seconds a call: eighty calls
+// of it would run for minutes, past the bound that only stops a hang.
 TEST_P(BoundsTest, AnEmptyStringRepIsMadeAtOnceWhateverItsCount) {
   ClockScope clock(&stillClock);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(runRestricted("local s = ''\n"
-                          "for i = 1, 8 do s = s .. string.rep('', '2147483647') .. string.rep('', 2^31 - 1) end\n"
+                          "for i = 1, 40 do s = s .. string.rep('', '2147483647') .. string.rep('', 2^31 - 1) end\n"
                           "mes('made' .. s .. string.rep('ab', ' 3 '))"),
             L"madeababab");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
 // What kept the engine busy where the hook that counts instructions never
@@ -404,10 +405,9 @@ TEST_P(BoundsTest, AnInterruptedBudgetStopsItsCode) {
     SCOPED_TRACE(c.what);
     g_readings = 0;
     std::thread interrupter([] {
-      TestSupport::eventually([] { return g_readings > 3; }, std::chrono::seconds(30));
+      TestSupport::eventually([] { return g_readings > 3; }, std::chrono::seconds(60));
       System::CodeBudget::interruptAll();
     });
-    const auto started = std::chrono::steady_clock::now();
     const std::string text = endsWithin([&] {
       System::CodeBudgetScope frame(System::CodeBudgetScope::Join{}, true);
       if (c.restricted) {
@@ -417,8 +417,8 @@ TEST_P(BoundsTest, AnInterruptedBudgetStopsItsCode) {
       }
     });
     interrupter.join();
+    // Stopped by the edit, not by its time limit (kTimeLimitMessage).
     EXPECT_THAT(text, HasSubstr(Plugin::kInterruptedMessage));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, Plugin::kScriptTimeLimit) << "it stopped before its time";
   }
   EXPECT_TRUE(log.ofType("SCRIPT").empty()) << "an interrupted run is no script error";
 }

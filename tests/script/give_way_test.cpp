@@ -29,7 +29,6 @@ namespace ScriptTest {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 using Rgba = std::array<std::uint8_t, 4>;
 
@@ -73,7 +72,8 @@ class GiveWayTest : public ScriptFrameTest {
 
   // A custom object whose first run never ends, until an edit stops it,
   // and whose later runs draw a white 16 x 16 square. Its marker file says
-  // that it has run.
+  // that it has run. A frame that does not give way to the edit runs it to
+  // its time limit (10 s): a script error, and no square.
   void startWithStubbornSquare() {
     const std::string marker = this->marker().string();
     start({{"stubborn.obj2", "local f = io.open('" + marker + "', 'r')\n"
@@ -102,12 +102,10 @@ class GiveWayTest : public ScriptFrameTest {
           delivered->add(bytes);
         });
   }
-  // How long an edit of the root scene waits for the data.
-  static Clock::duration edit() {
-    const auto started = Clock::now();
+  // An edit of the root scene.
+  static void edit() {
     Edit::UpdateSection section = ScriptFrameTest::edit().beginUpdate();
     section.layersChanged = 1;
-    return Clock::now() - started;
   }
   // Waits for the request to deliver and for nothing more to be queued.
   void settle(Delivered& delivered, std::chrono::seconds bound = std::chrono::seconds(60)) {
@@ -117,11 +115,6 @@ class GiveWayTest : public ScriptFrameTest {
 
   TestSupport::TempDir dir_;
 };
-
-// The edit comes while a frame runs code that never ends; giving way takes
-// the 250 ms the edit is patient and some, far less than the code's time
-// limit (10 s).
-constexpr auto kGivenWay = std::chrono::seconds(2);
 
 // A scene shown in another holds the looping object. The edit interrupts
 // the preview while the nested scene's code runs: the scene's frame of
@@ -147,9 +140,10 @@ TEST_P(GiveWayTest, ANestedScenesInterruptedFrameIsNotCached) {
   auto preview = std::make_shared<Delivered>();
   requestFrame(Render::RenderTaskType::Preview, preview);
   ASSERT_TRUE(TestSupport::eventually([&] { return fs::exists(marker()); }, std::chrono::seconds(60)));
-  EXPECT_LT(edit(), kGivenWay);
+  edit();
   settle(*preview);
   expectOneFrameOf(*preview, kWhite);
+  EXPECT_TRUE(log_.ofType("SCRIPT").empty()) << "giving way is no script error";
   const std::vector<float> later = renderFrame(0);
   expectColor(at(later, size_ / 2, size_ / 2), {1, 1, 1, 1}, "a later frame");
 }
@@ -174,7 +168,7 @@ TEST_P(GiveWayTest, AFrameOfItsOwnGivesWayAndDeliversTheFrameDrawnAfterTheEdit) 
     auto delivered = std::make_shared<Delivered>();
     c.request(delivered);
     ASSERT_TRUE(TestSupport::eventually([&] { return fs::exists(marker()); }, std::chrono::seconds(60)));
-    EXPECT_LT(edit(), kGivenWay);
+    edit();
     settle(*delivered);
     expectOneFrameOf(*delivered, kWhite);
   }
@@ -188,8 +182,9 @@ class PictureGiveWayTest : public GiveWayTest {};
 
 // Pictures that take seconds to decode: an edit made while a file output's
 // frame waits for them does not wait for the decoding, which goes on
-// meanwhile; the frame drawn after the edit shows every picture, the top
-// one (decoded last) included.
+// meanwhile (the top picture, decoded last, is not decoded when the edit
+// is done); the frame drawn after the edit shows every picture, the top one
+// included.
 TEST_P(PictureGiveWayTest, AnEditDoesNotWaitForPicturesToDecode) {
   start({});
   // Seven names of one 4000 x 4000 picture of noise, each decoded on its
@@ -216,7 +211,8 @@ TEST_P(PictureGiveWayTest, AnEditDoesNotWaitForPicturesToDecode) {
   Cache::ImageCache::Store& images = Cache::CacheService::Get()->imageCache.cache();
   const std::wstring first = (dir_.path() / "noise0.png").wstring();
   ASSERT_TRUE(TestSupport::eventually([&] { return images.isPending({first, 0}); }, std::chrono::seconds(60)));
-  EXPECT_LT(edit(), kGivenWay);
+  edit();
+  EXPECT_EQ(images.peek({green.wstring(), 0}), nullptr) << "the edit waited for the pictures";
   settle(*delivered, std::chrono::seconds(180));
   expectOneFrameOf(*delivered, {0, 255, 0, 255});
 }

@@ -545,8 +545,8 @@ std::int64_t countedClock() {
 }
 
 // A preview whose block never ends: an edit waits a moment, then the
-// block gives way, the edit completes long before the time limit, and the
-// frame is drawn again with what the edit made of it.
+// block gives way (else it would run to its time limit, a script error),
+// and the frame is drawn again with what the edit made of it.
 TEST_P(ProjectCodeTest, AnEditCompletesWhileAPreviewRunsEndlessCode) {
   start({}, 64);
   auto object = addObject(Effect::TextInput::kName, 0);
@@ -569,12 +569,10 @@ TEST_P(ProjectCodeTest, AnEditCompletesWhileAPreviewRunsEndlessCode) {
                                              });
   ASSERT_TRUE(TestSupport::eventually([] { return g_readings > 3; }, std::chrono::seconds(60)))
       << "the block never ran";
-  const auto waited = std::chrono::steady_clock::now();
   {
     Edit::UpdateSection section = edit().beginUpdate();
     input.text.value = L"<?mes('done')?>";
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - waited, Plugin::kScriptTimeLimit / 2);
   ASSERT_TRUE(TestSupport::eventually(
       [&] {
         std::lock_guard lock(shown->mutex);

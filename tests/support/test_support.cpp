@@ -140,7 +140,7 @@ FileSizeLimit::~FileSizeLimit() {
 
 namespace {
 
-constexpr int kChildBoundMs = 30000;
+constexpr int kChildBoundMs = 60000;
 
 // The child's end makes its pidfd readable.
 bool waitForEnd(pid_t child, int milliseconds) {

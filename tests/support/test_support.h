@@ -40,9 +40,10 @@ long heapSmapsKib(const std::string& smaps, const std::string& field);
 std::string pngClaiming(std::uint32_t width, std::uint32_t height);
 
 // Polls pred every millisecond until it holds or the bound passes; true
-// when it held. A bounded wait for what must not happen is
+// when it held. The default bound only stops a hang: what must happen may
+// take long on a loaded machine. A bounded wait for what must not happen is
 // EXPECT_FALSE(eventually(pred, short bound)): it fails as soon as it does.
-bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::seconds(5));
+bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::seconds(60));
 
 // The kernel's id of the calling thread, and whether a thread of this
 // process is asleep in a blocking call (a wait, a lock, a poll): what a

@@ -137,7 +137,7 @@ TEST_F(EventServiceTest, PostedCommandsRunInPostingOrderOnTheUiThread) {
     Platform::Ui::postQuitMessage(0);
   });
   worker.join();
-  EXPECT_EQ(TestSupport::runLoopFor(5s), 0);
+  EXPECT_EQ(TestSupport::runLoopFor(60s), 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"frame 5", "waveform"}));
   EXPECT_EQ(g_shown, (std::vector<std::string>{"error:disk full", "exception:boom"}));
 }
@@ -146,7 +146,7 @@ TEST_F(EventServiceTest, PostedExceptionEndsTheLoop) {
   Platform::Ui::Application app;
   std::thread worker([] { EventService::postException(EventCommandType::ThrowException, std::runtime_error("E")); });
   worker.join();
-  TestSupport::LoopWatchdog watchdog(5s);
+  TestSupport::LoopWatchdog watchdog(60s);
   EXPECT_THROW(Platform::Ui::runMessageLoop(), System::Exception);
 }
 
@@ -176,7 +176,7 @@ TEST_F(EventServiceTest, SentImageIsOnTheClipboardWhenTheSendReturns) {
     }
     Platform::Ui::postQuitMessage(0);
   });
-  EXPECT_EQ(TestSupport::runLoopFor(5s), 0);
+  EXPECT_EQ(TestSupport::runLoopFor(60s), 0);
   worker.join();
   EXPECT_TRUE(sent);
   EXPECT_EQ(onClipboard, System::Clipboard::makeBitmap(image));

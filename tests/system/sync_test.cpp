@@ -14,15 +14,18 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 TEST(SyncTimer, SignalsOnePeriodLaterThenEveryPeriod) {
-  Sync::Timer timer;
+  Sync::Timer timer, slower;
   const auto start = Clock::now();
   timer.setInterval(200);
-  ASSERT_EQ(Platform::waitForSingleObject(timer.getHandle(), 5000), Platform::WAIT_OBJECT_0);
+  slower.setInterval(1000);
+  // Its first tick comes before the slower timer's, however late this
+  // thread wakes to see them (the lower handle wins when both are set).
+  const Platform::HANDLE both[] = {timer.getHandle(), slower.getHandle()};
+  ASSERT_EQ(Platform::waitForMultipleObjects(2, both, 60000), Platform::WAIT_OBJECT_0);
   const auto first = Clock::now() - start;
-  ASSERT_EQ(Platform::waitForSingleObject(timer.getHandle(), 5000), Platform::WAIT_OBJECT_0);
+  ASSERT_EQ(Platform::waitForSingleObject(timer.getHandle(), 60000), Platform::WAIT_OBJECT_0);
   const auto second = Clock::now() - start;
   EXPECT_GE(first, 195ms);
-  EXPECT_LT(first, 1000ms);
   EXPECT_GE(second, 395ms);
   timer.clear();
   EXPECT_EQ(Platform::waitForSingleObject(timer.getHandle(), 300), Platform::WAIT_TIMEOUT);

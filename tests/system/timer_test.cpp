@@ -26,7 +26,7 @@ TEST(SystemTimer, ResetKeepsTheIdAndTheNewIntervalAndCallbackApply) {
     if (++second == 3) Platform::Ui::postQuitMessage(0);
   });
   EXPECT_EQ(timer.getId(), id);
-  EXPECT_EQ(runLoopFor(5s), 0);
+  EXPECT_EQ(runLoopFor(60s), 0);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 3);
 }
@@ -58,7 +58,7 @@ TEST(SystemTimer, CallbackMayClearItsOwnTimer) {
     // Several periods pass before the loop ends.
     quit.set(100, [] { Platform::Ui::postQuitMessage(0); });
   });
-  EXPECT_EQ(runLoopFor(5s), 0);
+  EXPECT_EQ(runLoopFor(60s), 0);
   EXPECT_EQ(calls, 1);
 }
 
@@ -115,7 +115,7 @@ TEST(SyncTimer, DrivesAWaitHandleCallbackOnTheUiThread) {
     Platform::Ui::postQuitMessage(0);
   });
   timer.setInterval(20);
-  EXPECT_EQ(runLoopFor(5s), 0);
+  EXPECT_EQ(runLoopFor(60s), 0);
   EXPECT_EQ(ticks, 3);
   EXPECT_TRUE(onUiThread);
   EXPECT_EQ(Platform::Ui::getWaitHandleCount(), 0u);

@@ -78,7 +78,7 @@ TEST(WorkerThread, BoundedQueueBlocksTheProducerUntilATaskIsTaken) {
   gate.open.set();
   EXPECT_TRUE(eventually([&] { return thirdPushed.load(); }));
   producer.join();
-  Deadline deadline(10s, "flush");
+  Deadline deadline(60s, "flush");
   worker.flush();
   EXPECT_EQ(recorder.get(), (std::vector<int>{1, 2, 3}));
 }
@@ -141,7 +141,7 @@ TEST(WorkerThread, RemoveTaskDropsEveryQueuedTaskOfTheKeyAndFreesTheirPlaces) {
   worker.pushTask(5, recorder.task(5));
   EXPECT_EQ(worker.getTaskCount(), 4u);
   gate.open.set();
-  Deadline deadline(10s, "flush");
+  Deadline deadline(60s, "flush");
   worker.flush();
   EXPECT_EQ(recorder.get(), (std::vector<int>{2, 3, 4, 5}));
 }
@@ -159,7 +159,7 @@ TEST(WorkerThread, PushUnlessQueuedSkipsAKeyThatWaits) {
   EXPECT_TRUE(worker.pushTaskUnlessQueued(2, recorder.task(2)));
   EXPECT_EQ(worker.getTaskCount(), 2u);
   gate.open.set();
-  Deadline deadline(10s, "flush");
+  Deadline deadline(60s, "flush");
   worker.flush();
   EXPECT_TRUE(worker.pushTaskUnlessQueued(1, recorder.task(11)));
   worker.flush();
@@ -177,7 +177,7 @@ TEST(WorkerThread, FlushReturnsAfterEveryEarlierTaskFinished) {
       eventually([&] { return flushing.load() && TestSupport::isBlocked(caller); });
       ++finished;
     });
-  Deadline deadline(10s, "flush");
+  Deadline deadline(60s, "flush");
   flushing = true;
   worker.flush();
   EXPECT_EQ(finished.load(), 3);
@@ -189,7 +189,7 @@ TEST(WorkerThread, TaskExceptionIsLoggedAndTheNextTaskRuns) {
   Recorder recorder;
   worker.pushTask(1, [] { throw std::runtime_error("E"); });
   worker.pushTask(2, recorder.task(2));
-  Deadline deadline(10s, "flush");
+  Deadline deadline(60s, "flush");
   worker.flush();
   EXPECT_EQ(recorder.get(), (std::vector<int>{2}));
   const auto errors = log.ofType("ERROR");
@@ -204,7 +204,7 @@ TEST(WorkerThread, TaskExceptionIsRethrownOnTheUiThread) {
   TestSupport::LogCapture log;
   WorkerThread worker("RenderVideoWorker");
   worker.pushTask(3, [] { throw std::runtime_error("render failed"); });
-  TestSupport::LoopWatchdog watchdog(10s);
+  TestSupport::LoopWatchdog watchdog(60s);
   try {
     Platform::Ui::runMessageLoop();
     ADD_FAILURE() << "the loop ended without the exception";
@@ -222,7 +222,7 @@ TEST(WorkerThread, StopJoinsAfterTheRunningTaskAndDropsTheRest) {
   worker.pushTask(2, recorder.task(2));
   std::atomic<bool> stopped{false};
   std::thread stopper([&] {
-    Deadline deadline(10s, "stop");
+    Deadline deadline(60s, "stop");
     worker.stop();
     stopped = true;
   });
@@ -283,7 +283,7 @@ TEST(WorkerThread, APushGivesUpWaitingForAPlaceWhenCancelled) {
   EXPECT_TRUE(eventually([&] { return pushed.load() == 0; }));
   producer.join();
   gate.open.set();
-  Deadline deadline(10s, "flush");
+  Deadline deadline(60s, "flush");
   worker.flush();
   EXPECT_EQ(recorder.get(), (std::vector<int>{1}));
 }
@@ -305,7 +305,7 @@ TEST(WorkerThread, StopAndFlushFromTheWorkersOwnThreadAreRefused) {
     }
     done.set();
   });
-  Deadline deadline(10s, "task that stops its own worker");
+  Deadline deadline(60s, "task that stops its own worker");
   done.wait();
   worker.stop();  // the owner still joins the thread
   EXPECT_EQ(flushError, std::errc::resource_deadlock_would_occur);
@@ -327,7 +327,7 @@ TEST(WorkerThread, ThreadNameAndPriority) {
       osName = Platform::getThreadName();
       workerNice = Platform::getThreadNice();
     });
-    Deadline deadline(10s, "flush");
+    Deadline deadline(60s, "flush");
     worker.flush();
     EXPECT_EQ(worker.getName(), name);
     EXPECT_EQ(osName, "RenderObjectWor");
@@ -362,7 +362,7 @@ TEST(WorkerThread, UiThreadWaitingForAWorkerServesItsSends) {
     if (Event::EventService::sendClipboardImage(image)) ++sent;
   };
   WorkerThread worker("RenderVideoWorker");
-  Deadline deadline(10s, "flush or stop while the worker sends");
+  Deadline deadline(60s, "flush or stop while the worker sends");
   worker.pushTask(3, sendingTask);
   waiting = true;
   worker.flush();

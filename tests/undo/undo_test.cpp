@@ -395,7 +395,7 @@ TEST_F(TextUndoTest, SnapshotOfAnEffectWhoseItemsChangedFails) {
   figure->items.pop_back();
   const std::string text = TestSupport::exceptionText([&] { undo().undo(); });
   EXPECT_EQ(text.substr(0, text.find('\n')), "different number of items.");
-  TestSupport::Deadline deadline(std::chrono::seconds(10), "edit lock after a failed undo");
+  TestSupport::Deadline deadline(std::chrono::seconds(60), "edit lock after a failed undo");
   Edit::ReadSection read = edit().beginRead();
 }
 

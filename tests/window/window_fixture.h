@@ -61,7 +61,7 @@ class WindowFixture : public ::testing::Test {
   // 0xAARRGGBB of the window's surface (premultiplied).
   std::uint32_t pixel(std::int32_t x, std::int32_t y);
   // Runs the loop until pred holds (true) or the bound passes (false).
-  bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::seconds(5));
+  bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::seconds(60));
   std::string mainIni() const;
 
   TestSupport::FolderVariables folders_;

@@ -141,7 +141,7 @@ TEST_F(WindowServiceTest, ResizingLaysTheClientsOutForTheNewSize) {
 TEST_F(WindowServiceTest, ClosingDestroysTheWindowAndEndsTheLoop) {
   startWindows();
   Ui::postMessage(service().getWindow(), Ui::WM_CLOSE, 0, 0);
-  TestSupport::LoopWatchdog watchdog(10s);
+  TestSupport::LoopWatchdog watchdog(60s);
   Window::WindowService::processMessage();
   EXPECT_EQ(service().getWindow(), nullptr);
   // With no window the loop would wait for nothing: it returns at once.
@@ -235,7 +235,7 @@ TEST_F(WindowServiceTest, WaitHandlesRunOnTheLoopAndGoWithTheService) {
     ++secondRuns;
     Ui::postQuitMessage(0);
   });
-  EXPECT_EQ(TestSupport::runLoopFor(10s), 0);
+  EXPECT_EQ(TestSupport::runLoopFor(60s), 0);
   EXPECT_EQ(firstRuns, 1);
   EXPECT_EQ(secondRuns, 1);
   EXPECT_EQ(replaced, 0);

@@ -275,8 +275,11 @@ class RenderTarget {
   // than 100,000 elements once every <use> is expanded (a cycle of <use>
   // references never ends and is refused too).
   HRESULT createSvgDocument(const std::string& bytes, SizeF viewport, std::shared_ptr<SvgDocument>* document);
-  // Draws a large target in bands of rows, asking stop (when given) between
-  // two: true when it stopped, the drawing then unfinished.
+  // Draws the document whole. With stop, it asks stop before each of the
+  // document's draws and gives way at the first yes: true when it stopped,
+  // the drawing then unfinished. The pixels are those of a drawing without
+  // stop (a document with rectangles and dash patterns is drawn in bands of
+  // rows for that, stop asked between two).
   bool drawSvgDocument(SvgDocument& document, const std::function<bool()>& stop = nullptr);
 
   struct Impl;
@@ -288,6 +291,17 @@ using DeviceContext = RenderTarget;
 // whole text of every layout that drawTextLayout draws, on the drawing
 // thread, in drawing order: what the windows show as text.
 void setDrawnTextRecorder(std::function<void(const std::wstring& text)> recorder);
+
+// Tests: while an observer is set (an empty one stops it), it is told on the
+// drawing thread when drawSvgDocument starts to draw (ended false) and when
+// it ends: how many times the document was drawn over the target (once
+// whole, once a band in bands) and whether it stopped before its end.
+struct SvgDrawing {
+  bool ended = false;
+  int passes = 0;
+  bool stopped = false;
+};
+void setSvgDrawObserver(std::function<void(const SvgDrawing&)> observer);
 
 class Device {
  public:

@@ -6,12 +6,15 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/d2d/d2d.h"
 #include "platform/d2d/d2d_impl.h"
+#include "platform/d2d/gated_painter_impl.h"
 
 namespace Platform::D2d {
 
@@ -32,7 +35,7 @@ namespace {
 // target again, so a small file can nest or repeat without end.
 constexpr std::size_t kMaxSvgDepth = 128;
 constexpr std::int64_t kMaxSvgElements = 100000;  // drawn, with every <use> expanded
-// Pixels of a band of a large drawing (svg drawSvgDocument).
+// Pixels of a band of a large drawing drawn in bands (drawInBands).
 constexpr int kSvgBandPixels = 1 << 20;
 
 struct SvgUse {
@@ -180,6 +183,62 @@ double pixels(const QString& text) {
   return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
 }
 
+// Where the document is drawn: its own size when it gives one, else its
+// view box fitted whole into the viewport, centred.
+QRectF figureBounds(const QDomElement& root, bool sized, SizeF viewport, const QSvgRenderer& renderer) {
+  if (sized) {
+    const double width = pixels(root.attribute(QStringLiteral("width")));
+    const double height = pixels(root.attribute(QStringLiteral("height")));
+    return QRectF(0, 0, width > 0 ? width : viewport.width, height > 0 ? height : viewport.height);
+  }
+  const QRectF box = renderer.viewBoxF();
+  if (box.width() <= 0 || box.height() <= 0) return QRectF(0, 0, viewport.width, viewport.height);
+  const double scale = std::min(viewport.width / box.width(), viewport.height / box.height());
+  const QSizeF size(box.width() * scale, box.height() * scale);
+  return QRectF(QPointF((viewport.width - size.width()) / 2, (viewport.height - size.height()) / 2), size);
+}
+
+// A gated painter passes on every draw unchanged but a rounded rectangle,
+// whose dashes it would start elsewhere: a document that has both a
+// rectangle and a dash pattern is drawn straight onto the target.
+bool gatedDrawIsExact(const QByteArray& bytes) {
+  const bool rectangles = bytes.contains("<rect") || bytes.contains(":rect");
+  return !(rectangles && bytes.contains("dasharray"));
+}
+
+// Draws the whole document clipped to each band of rows in turn, asking
+// stop between two: a pixel sees the same draws in the same order as when
+// drawn at once.
+SvgDrawing drawInBands(QPainter& painter, QSvgRenderer& renderer, const QRectF& bounds,
+                       const std::function<bool()>& stop) {
+  const int width = painter.device()->width();
+  const int height = painter.device()->height();
+  const int bandRows = std::clamp(kSvgBandPixels / std::max(width, 1), 1, std::max(height, 1));
+  SvgDrawing drawing{true, 0, false};
+  for (int first = 0; first < height; first += bandRows) {
+    if (first != 0 && stop()) {
+      drawing.stopped = true;
+      break;
+    }
+    painter.save();
+    if (bandRows < height) painter.setClipRect(QRect(0, first, width, std::min(bandRows, height - first)), Qt::IntersectClip);
+    renderer.render(&painter, bounds);
+    painter.restore();
+    ++drawing.passes;
+  }
+  return drawing;
+}
+
+std::mutex observerMutex;
+std::function<void(const SvgDrawing&)> observer;
+std::atomic<bool> observing{false};
+
+void observe(const SvgDrawing& drawing) {
+  if (!observing.load(std::memory_order_relaxed)) return;
+  std::lock_guard lock(observerMutex);
+  if (observer) observer(drawing);
+}
+
 }  // namespace
 
 bool SvgElement::isAttributeSpecified(const std::wstring& name) const {
@@ -271,39 +330,34 @@ bool RenderTarget::drawSvgDocument(SvgDocument& document, const std::function<bo
   QDomElement root = document.impl->document.documentElement();
   const SizeF viewport = document.impl->viewport;
   const bool sized = root.hasAttribute(QStringLiteral("width")) || root.hasAttribute(QStringLiteral("height"));
-  QRectF bounds(0, 0, viewport.width, viewport.height);
-  if (sized) {
-    const double width = pixels(root.attribute(QStringLiteral("width")));
-    const double height = pixels(root.attribute(QStringLiteral("height")));
-    bounds = QRectF(0, 0, width > 0 ? width : viewport.width, height > 0 ? height : viewport.height);
-  } else if (!root.hasAttribute(QStringLiteral("viewBox"))) {
+  if (!sized && !root.hasAttribute(QStringLiteral("viewBox"))) {
     // User units are viewport pixels.
     root.setAttribute(QStringLiteral("viewBox"), QStringLiteral("0 0 %1 %2").arg(viewport.width).arg(viewport.height));
   }
-  QSvgRenderer renderer(document.impl->document.toByteArray());
+  const QByteArray bytes = document.impl->document.toByteArray();
+  QSvgRenderer renderer(bytes);
   if (!renderer.isValid()) return false;
-  if (!sized && root.hasAttribute(QStringLiteral("viewBox"))) {
-    // The view box fits the viewport whole, centred.
-    const QRectF box = renderer.viewBoxF();
-    if (box.width() > 0 && box.height() > 0) {
-      const double scale = std::min(viewport.width / box.width(), viewport.height / box.height());
-      const QSizeF size(box.width() * scale, box.height() * scale);
-      bounds = QRectF(QPointF((viewport.width - size.width()) / 2, (viewport.height - size.height()) / 2), size);
-    }
-  }
-  // Each band draws the whole document clipped to its rows: a pixel sees
-  // the same draws in the same order as when drawn at once.
-  const int width = painter->device()->width();
-  const int height = painter->device()->height();
-  const int bandRows = std::clamp(kSvgBandPixels / std::max(width, 1), 1, std::max(height, 1));
-  for (int first = 0; first < height; first += bandRows) {
-    if (first != 0 && stop && stop()) return true;
-    painter->save();
-    if (bandRows < height) painter->setClipRect(QRect(0, first, width, std::min(bandRows, height - first)), Qt::IntersectClip);
+  const QRectF bounds = figureBounds(root, sized, viewport, renderer);
+  observe({false, 0, false});
+  SvgDrawing drawing{true, 1, false};
+  if (!stop) {
     renderer.render(painter, bounds);
-    painter->restore();
+  } else if (gatedDrawIsExact(bytes)) {
+    GatedPainter gated(*painter, stop);
+    renderer.render(&gated.painter(), bounds);
+    gated.end();
+    drawing.stopped = gated.stopped();
+  } else {
+    drawing = drawInBands(*painter, renderer, bounds, stop);
   }
-  return false;
+  observe(drawing);
+  return drawing.stopped;
+}
+
+void setSvgDrawObserver(std::function<void(const SvgDrawing&)> made) {
+  std::lock_guard lock(observerMutex);
+  observer = std::move(made);
+  observing.store(static_cast<bool>(observer), std::memory_order_relaxed);
 }
 
 }  // namespace Platform::D2d

@@ -72,15 +72,23 @@ bool infoGet(INPUT_HANDLE handle, INPUT_INFO* info) {
   return true;
 }
 
-// Counts the reads running at once; a "slow" read waits a while for a
-// second read to join it.
+// Counts the reads running at once; a "slow" read waits for a second read
+// to join it: in the module whose table lets reads meet, until one does
+// (the bound only stops a hang); in the others, which must never see one,
+// a while, the chance a host that fails to keep reads apart would take.
+#ifdef TEST_MODULE_CONCURRENT
+constexpr auto kJoinWait = std::chrono::seconds(60);
+#else
+constexpr auto kJoinWait = std::chrono::milliseconds(300);
+#endif
+
 void enter(const File* file) {
   const int now = ++g_running;
   int most = g_mostRunning.load();
   while (now > most && !g_mostRunning.compare_exchange_weak(most, now)) {
   }
   if (!has(file, u"slow")) return;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  const auto until = std::chrono::steady_clock::now() + kJoinWait;
   while (g_mostRunning.load() < 2 && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
