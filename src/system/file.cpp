@@ -9,6 +9,7 @@
 #include "platform/os/codepage.h"
 #include "system/exception.h"
 #include "system/file_name.h"
+#include "system/memory_budget.h"
 #include "system/text.h"
 
 namespace System {
@@ -313,8 +314,8 @@ void File::readBlock(void* buffer, std::uint32_t size) {
   if (done != size) throw makeWin32ErrorException("System::File::readBlock", Platform::ERROR_READ_FAULT);
 }
 
-void File::limitText(std::uint64_t maxSize, std::uint64_t maxLine) {
-  textLimit_ = TextLimit{maxSize, maxLine};
+void File::limitText(std::uint64_t maxSize, std::uint64_t maxLine, std::uint64_t maxMemory) {
+  textLimit_ = TextLimit{maxSize, maxLine, maxMemory, 0, {}};
 }
 
 void File::checkTextLimit(const void* buffer, std::uint32_t size) {
@@ -324,25 +325,13 @@ void File::checkTextLimit(const void* buffer, std::uint32_t size) {
                                  static_cast<unsigned long long>(next.maxSize));
   }
   next.size += size;
-  std::string_view rest(static_cast<const char*>(buffer), size);
-  while (!rest.empty()) {
-    const std::size_t newline = rest.find('\n');
-    const std::string_view part = rest.substr(0, newline);
-    const std::size_t content = part.find_last_not_of('\r');
-    next.trailingCr = content == std::string_view::npos ? next.trailingCr + part.size() : part.size() - content - 1;
-    next.lineLength += part.size();
-    // The reader drops the CRs that end a line, and nothing else.
-    if (next.lineLength - next.trailingCr > next.maxLine) {
-      throw makeFormattedException("System::File::write", "ini file line too long.",
-                                   L"line %llu: more than %llu bytes",
-                                   static_cast<unsigned long long>(next.lineNumber),
-                                   static_cast<unsigned long long>(next.maxLine));
-    }
-    if (newline == std::string_view::npos) break;
-    next.lineLength = next.trailingCr = 0;
-    ++next.lineNumber;
-    rest.remove_prefix(newline + 1);
+  next.measure.addText(std::string_view(static_cast<const char*>(buffer), size));
+  if (next.measure.longestLine() > next.maxLine) {
+    throw makeFormattedException("System::File::write", "ini file line too long.", L"line %llu: more than %llu bytes",
+                                 static_cast<unsigned long long>(next.measure.longestLineNumber()),
+                                 static_cast<unsigned long long>(next.maxLine));
   }
+  if (next.measure.total() > next.maxMemory) throw MemoryBudget::makeRefusal("System::File::write");
   *textLimit_ = next;
 }
 

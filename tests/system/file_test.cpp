@@ -570,7 +570,7 @@ TEST(File, ATextLimitCountsAsItsReaderDoesAndRefusesAWriteWhole) {
     TestSupport::writeFile(target, "previous");
     File file;
     file.openReplace(target.wstring());
-    file.limitText(16, 4);
+    file.limitText(16, 4, ~std::uint64_t{0});
     std::string written;
     std::size_t refused = kNone;
     for (std::size_t i = 0; i < c.writes.size() && refused == kNone; ++i) {
@@ -592,7 +592,7 @@ TEST(File, ATextLimitCountsAsItsReaderDoesAndRefusesAWriteWhole) {
   }
   File unbounded;
   unbounded.openReplace(target.wstring());
-  unbounded.limitText(16, 4);
+  unbounded.limitText(16, 4, ~std::uint64_t{0});
   unbounded.close();
   unbounded.openReplace(target.wstring());
   unbounded.write("no limit after a close\n", 23);
