@@ -56,10 +56,12 @@ class File {
   // sticky folder) cannot be replaced by a rename: the document goes into
   // a file without a name in "%Backup%" (or memory), and only commit()
   // writes it over the file, after a whole copy of the previous file is
-  // kept in "%Backup%" as "SaveBackup_<name>_<time stamp>.<extension>",
-  // which is removed once the new file is whole and durable. A failure
-  // puts the previous file back; when that fails too the copy stays and
-  // the FileError names it (keptCopy), as a kill leaves it. A device or a
+  // kept in "%Backup%" as "SaveBackup_<name>_<time stamp>.<extension>" (the
+  // name cut short where the whole would not fit a folder entry), which is
+  // removed once the new file is whole and durable. Where no copy can be
+  // kept nothing is written, and the FileError names the backup folder. A
+  // failure puts the previous file back; when that fails too the copy stays
+  // and the FileError names it (keptCopy), as a kill leaves it. A device or a
   // FIFO with a reader is written directly; a folder, a file the user may
   // not write or a FIFO without a reader throws at once, naming the path.
   void openReplace(const std::wstring& path);
