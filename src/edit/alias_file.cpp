@@ -100,7 +100,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFile(const System::In
   }
   extendLayer(checkFileLayer(layer, kPlace));
   fitIntoGap(getLayerObjectList(layer), layer, start, end, kPlace);
-  return createLoadedObject(layer, start, end, [&](Object& object) {
+  return createLoadedObject(document, layer, start, end, [&](Object& object) {
     object.loadFlagIniKeys(values);
     std::vector<std::int32_t> boundaries;
     for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
@@ -117,7 +117,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectAliasFileEffect(const Syst
   constexpr const char* kPlace = "Edit::LayerObjectManager::loadObjectAliasFileEffect";
   extendLayer(checkFileLayer(layer, kPlace));
   fitIntoGap(getLayerObjectList(layer), layer, start, end, kPlace);
-  return createLoadedObject(layer, start, end,
+  return createLoadedObject(document, layer, start, end,
                             [&](Object& object) { object.loadEffectAliasFile(document, nullptr); });
 }
 
@@ -178,10 +178,9 @@ void loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t 
       for (std::int64_t n = 0;; ++n) {
         const std::string name = std::to_string(n);
         if (!document.hasSection(name)) break;
-        FileForm::BuildBound::count(document);
+        FileForm::BuildBound::count(document, FileForm::kObjectBytes);
         LayerObjectManager::pushObjectAliasFileToObjectList(document, name, groups, list);
       }
-      bound.finish();
       if (overlapsWithin(list)) {
         throw System::makeException("Edit::EditCommand::loadObjectAlias", "invalid frame number list.");
       }
@@ -233,6 +232,8 @@ void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& 
 
 namespace {
 
+constexpr const char* kSavePlace = "Edit::EditCommand::saveAlias";
+
 // The name and label the alias dialog showed last.
 std::wstring g_lastName;
 std::wstring g_lastLabel;
@@ -281,6 +282,9 @@ void saveObjectAlias() {
   const std::vector<std::shared_ptr<Object>> targets = edit->getCurrentScene()->getTargetObjects();
   if (targets.empty()) return;
   saveAlias(dialogText(L"オブジェクト"), L"object", [&](System::File& file) {
+    std::uint64_t built = 0;
+    for (const auto& object : targets) built += FileForm::objectBytes(*object);
+    FileForm::checkBuildable(built, kSavePlace);
     if (targets.size() == 1) {
       const Object& object = *targets.front();
       FileForm::writeSection(file, kObjectSection);
@@ -306,6 +310,7 @@ void saveObjectAlias() {
 void saveSettingObjectAlias(const std::shared_ptr<Object>& object) {
   if (!object) return;
   saveAlias(dialogText(L"全体"), L"object", [&](System::File& file) {
+    FileForm::checkBuildable(FileForm::objectBytes(*object), kSavePlace);
     FileForm::writeSection(file, kObjectSection);
     object->saveFlagIniKeys(file);
     object->saveEffectIniSections(file, kObjectSection);
@@ -315,6 +320,7 @@ void saveSettingObjectAlias(const std::shared_ptr<Object>& object) {
 void saveEffectAlias(const std::shared_ptr<Effect::EffectBase>& effect) {
   if (!effect) return;
   saveAlias(effect->getDisplayName(), L"effect", [&](System::File& file) {
+    FileForm::checkBuildable(FileForm::effectBytes(effect->items.size(), 1), kSavePlace);
     FileForm::writeSection(file, "Effect.0");
     effect->saveIniSectionParameter(file);
   });

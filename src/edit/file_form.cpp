@@ -1,5 +1,6 @@
 #include "edit/file_form.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "edit/object.h"
@@ -8,6 +9,7 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
+#include "system/memory_budget.h"
 #include "system/text.h"
 
 namespace Edit::FileForm {
@@ -57,7 +59,26 @@ std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, con
 
 namespace {
 thread_local BuildBound* t_bound = nullptr;
+// An effect, and each of its items, as built; an item keeps a value of
+// four bytes for each section point.
+constexpr std::uint64_t kEffectBytes = 256;
+constexpr std::uint64_t kItemBytes = 224;
+constexpr std::uint64_t kPointBytes = 4;
 }  // namespace
+
+std::uint64_t effectBytes(std::size_t items, std::size_t points) {
+  return kEffectBytes + items * (kItemBytes + kPointBytes * points);
+}
+
+std::uint64_t objectBytes(const Object& object) {
+  std::uint64_t bytes = kObjectBytes;
+  for (const auto& effect : object.effects) bytes += effectBytes(effect->items.size(), object.boundaries.size() + 1);
+  return bytes;
+}
+
+void checkBuildable(std::uint64_t bytes, const char* place) {
+  if (bytes > System::MemoryBudget::getLimit()) throw System::MemoryBudget::makeRefusal(place);
+}
 
 BuildBound::BuildBound(const System::IniFile& document, const char* place)
     : document_(document), place_(place), outer_(t_bound) {
@@ -67,25 +88,63 @@ BuildBound::BuildBound(const System::IniFile& document, const char* place)
 
 BuildBound::~BuildBound() { t_bound = outer_; }
 
-void BuildBound::count(const System::IniFile& document) {
+void BuildBound::count(const System::IniFile& document, std::uint64_t added, std::uint64_t released) {
   BuildBound* bound = t_bound;
   if (bound == nullptr || &bound->document_ != &document) return;
-  if (!bound->exceeded_ && bound->meter_.step()) bound->exceeded_ = true;
+  bound->built_ = bound->built_ + added - std::min(released, bound->built_ + added);
+  if (bound->built_ > System::MemoryBudget::getLimit()) bound->exceeded_ = true;
   bound->check();
 }
 
 void BuildBound::check() const {
-  if (exceeded_) throw System::IniFile::makeTooLargeForMemory(place_, document_.getFileName());
+  if (exceeded_) {
+    throw System::MemoryBudget::makeRefusal(place_, (L"file=" + document_.getFileName()).c_str());
+  }
 }
 
-void BuildBound::finish() {
-  if (!exceeded_ && meter_.exceeded()) exceeded_ = true;
-  check();
+std::uint64_t EffectMaker::bytesOf(const Effect::EffectBase& effect) const {
+  return effectBytes(effect.items.size(), object_.boundaries.size() + 1);
+}
+
+Effect::EffectBase& EffectMaker::make(Effect::EffectDefine& define) {
+  auto& effects = object_.effects;
+  const std::size_t before = effects.size();
+  // The places a section's effect may take: the input's and the output's.
+  const Effect::EffectBase* held[2] = {before > 0 ? effects[0].get() : nullptr, before > 1 ? effects[1].get() : nullptr};
+  const std::uint64_t heldBytes[2] = {held[0] != nullptr ? bytesOf(*held[0]) : 0,
+                                      held[1] != nullptr ? bytesOf(*held[1]) : 0};
+  const std::size_t index = object_.setEffectByDefine(define);
+  Effect::EffectBase& made = *effects[index];
+  if (before == 0 && effects.size() == 2) {
+    // A first input or output and the other one, which it brought along.
+    brought_ = effects[1 - index].get();
+    BuildBound::count(document_, bytesOf(made));
+  } else if (effects.size() != before || index > 1) {
+    // A control takes the place of all the others.
+    if (effects.size() < before) brought_ = nullptr;
+    BuildBound::count(document_, bytesOf(made));
+  } else if (&made == brought_) {
+    brought_ = nullptr;
+    BuildBound::count(document_, bytesOf(made));
+  } else if (&made != held[index]) {
+    // The one it replaced was counted, unless it was brought along.
+    BuildBound::count(document_, bytesOf(made), held[index] == brought_ ? 0 : heldBytes[index]);
+    if (held[index] == brought_) brought_ = nullptr;
+  }
+  return made;
+}
+
+void EffectMaker::finish() {
+  for (const auto& effect : object_.effects) {
+    if (effect.get() == brought_) BuildBound::count(document_, bytesOf(*effect));
+  }
+  brought_ = nullptr;
 }
 
 void loadEffectSections(Object& object, const System::IniFile& document, std::string_view base,
                         const Effect::EffectBase* anchor, const char* place) {
   const auto points = [&] { return static_cast<std::int32_t>(object.boundaries.size()) + 1; };
+  EffectMaker maker(object, document);
   // Each filter goes behind the one inserted before it, so that several
   // keep the order in which they were saved.
   const Effect::EffectBase* after = anchor;
@@ -94,17 +153,16 @@ void loadEffectSections(Object& object, const System::IniFile& document, std::st
     const std::string name = indexedName(base, k);
     if (!document.hasSection(name)) break;
     const System::IniFile::SectionRef section = document.getSection(name);
-    Effect::EffectDefine& define = object.getRegistry().findEffect(section.getValue("effect.name").toString());
-    Effect::EffectBase& effect = *object.effects[object.setEffectByDefine(define)];
+    Effect::EffectBase& effect = maker.make(object.getRegistry().findEffect(section.getValue("effect.name").toString()));
     effect.loadIniSectionParameter(section);
     Object::setSectionNum(effect, points());
-    BuildBound::count(document);
     if (after != nullptr && effect.kind == Effect::kFilter) {
       object.insertEffectAfter(&effect, after);
       after = &effect;
     }
   }
   if (k == 0) throw System::makeException(place, "no effect defined.");
+  maker.finish();
   // An input brings its output along: it gets its values even when the file
   // has no section for it.
   for (const auto& effect : object.effects) Object::setSectionNum(*effect, points());

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "system/ini_file.h"
-#include "system/memory_budget.h"
 
 namespace System {
 class File;
 }
 namespace Effect {
 class EffectBase;
+class EffectDefine;
 }
 namespace Edit {
 class Object;
@@ -35,14 +35,31 @@ std::int32_t checkSceneValue(const System::IniFile::SectionRef& section, const c
 constexpr std::int32_t kMaxImageSide = 16384;
 
 // Reading a project, alias or legacy object file is bounded by the memory
-// it needs, not by a count: the document by the memory budget as it is
-// read (System::IniFile::loadFile), and what is built from it by the budget
-// again, since each object and effect takes kilobytes and a small file of
-// a million would take gigabytes. A reader holds a BuildBound for its
-// document while it builds from it; every scene, layer, object and effect
-// made from the document counts, and past the budget count throws "ini
-// file too large." with the file. Bounds nest, one a thread, the innermost
+// it needs, by measures counted from the file, not by a count: the
+// document by its text as it is read (System::IniFile::loadFile), and what
+// is built from it by the budget again, since each object and effect takes
+// kilobytes and a small file of a million would take gigabytes. What is
+// built counts by its parts: each scene the file names, each layer past a
+// scene's first up to the last one it names (an alias's objects go where
+// they are dropped), each object, and each effect by its items and the
+// section points each item keeps a value for (the figures below,
+// calibrated against what building them takes). A reader holds a
+// BuildBound for its document while it builds from it and counts every
+// part as it makes it; past the budget it throws the memory budget's
+// refusal with the file. A writer counts what it writes the same way and
+// refuses before it writes (checkBuildable), so that what is saved opens
+// again under the same budget. Bounds nest, one a thread, the innermost
 // for its own document.
+constexpr std::uint64_t kSceneBytes = 2048;
+constexpr std::uint64_t kLayerBytes = 200;
+constexpr std::uint64_t kObjectBytes = 256;
+std::uint64_t effectBytes(std::size_t items, std::size_t points);
+// An object with its effects, as a reader counts it.
+std::uint64_t objectBytes(const Object& object);
+// Throws the memory budget's refusal at the place when what a file would
+// build needs more than the budget.
+void checkBuildable(std::uint64_t bytes, const char* place);
+
 class BuildBound {
  public:
   // Throws checkReadWhole's refusal when the document was not read whole.
@@ -51,22 +68,39 @@ class BuildBound {
   BuildBound(const BuildBound&) = delete;
   BuildBound& operator=(const BuildBound&) = delete;
 
-  // Counts a part made from the document, when a bound is held for it.
-  static void count(const System::IniFile& document);
+  // Counts what a part made from the document added (and what it gave
+  // back, a part it replaced), when a bound is held for it; throws past
+  // the budget.
+  static void count(const System::IniFile& document, std::uint64_t added, std::uint64_t released = 0);
   // Throws when what was built has passed the budget: a reader that goes
   // on past a faulty object must not go on past this.
   void check() const;
-  // Measures what was built and throws past the budget: at the end of the
-  // building, so that the verdict does not hang on how much freed memory
-  // the building found to reuse between two counts.
-  void finish();
 
  private:
   const System::IniFile& document_;
   const char* place_;
-  System::MemoryBudget::Meter meter_;
+  std::uint64_t built_ = 0;
   bool exceeded_ = false;
   BuildBound* outer_;
+};
+
+// Sets an object's effects from a document's sections, as a reader does,
+// and counts each change on the document's bound as a writer counts the
+// result: the effect a section makes, less one it replaces. An output that
+// a first input brings along counts once a section names it, or at
+// finish() when none does.
+class EffectMaker {
+ public:
+  EffectMaker(Object& object, const System::IniFile& document) : object_(object), document_(document) {}
+  Effect::EffectBase& make(Effect::EffectDefine& define);
+  void finish();
+
+ private:
+  std::uint64_t bytesOf(const Effect::EffectBase& effect) const;
+
+  Object& object_;
+  const System::IniFile& document_;
+  const Effect::EffectBase* brought_ = nullptr;  // not counted yet
 };
 
 // The frames of a "frame" value: at least two numbers ("not enough frame

@@ -152,11 +152,12 @@ class LayerObjectManager {
   // from 1), placed on its layer.
   std::shared_ptr<Object> loadObjectMtoFile(const System::IniFile& document, const std::string& section,
                                             GroupNumberMap& groups);
-  // A new object with an empty chain on the layer that fill completes; when
-  // fill throws, the object is taken off the layer (and its group) again
-  // before the exception passes on.
-  std::shared_ptr<Object> createLoadedObject(std::int32_t layer, std::int32_t start, std::int32_t end,
-                                             const std::function<void(Object&)>& fill);
+  // A new object read from the document, with an empty chain on the layer
+  // that fill completes, counted on the document's bound (FileForm) with
+  // the layers it adds; when fill throws, the object is taken off the layer
+  // (and its group) again before the exception passes on.
+  std::shared_ptr<Object> createLoadedObject(const System::IniFile& document, std::int32_t layer, std::int32_t start,
+                                             std::int32_t end, const std::function<void(Object&)>& fill);
   // Unplaces every object that overlaps an earlier-starting one on its
   // layer (a broken file); the objects taken off, in layer order.
   std::vector<std::shared_ptr<Object>> dropOverlappingObjects();

@@ -66,7 +66,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectMtoFile(const System::IniF
   // Frame 1 of the file is the timeline's first; an object before it would
   // be saved where the project reader refuses it.
   if (start < 0 || end < start) throw System::makeException(kPlace, kInvalid);
-  return createLoadedObject(checkFileLayer(layer, kPlace), start, end, [&](Object& object) {
+  return createLoadedObject(document, checkFileLayer(layer, kPlace), start, end, [&](Object& object) {
     if (const std::int32_t number = values.findValue("group").toInt(0); number != 0) {
       object.joinGroup(groups.getGroup(number));
     }
@@ -80,6 +80,7 @@ void Object::loadEffectMtoFile(const System::IniFile& document, const std::strin
   camera = values.findValue("camera").toInt(1) != 0;
   const bool overlay = values.findValue("overlay").toInt(0) != 0;
   const auto points = [&] { return static_cast<std::int32_t>(boundaries.size()) + 1; };
+  FileForm::EffectMaker maker(*this, document);
   std::int64_t k = 0;
   for (;; ++k) {
     const std::string name = FileForm::indexedName(section, k);
@@ -89,12 +90,12 @@ void Object::loadEffectMtoFile(const System::IniFile& document, const std::strin
     if (k == 0 && !overlay && define.getKind() == Effect::kFilter && define.getMediaType() != Effect::kCameraLight) {
       throw System::makeException(kPlace, "filter object not support");
     }
-    Effect::EffectBase& effect = *effects[setEffectByDefine(define)];
+    Effect::EffectBase& effect = maker.make(define);
     effect.loadMtoSectionParameter(effectSection);
     setSectionNum(effect, points());
-    FileForm::BuildBound::count(document);
   }
   if (k == 0) throw System::makeException(kPlace, "no effect defined.");
+  maker.finish();
   for (const auto& effect : effects) setSectionNum(*effect, points());
 }
 
@@ -182,7 +183,6 @@ void loadSceneFromMto(Scene& scene, const std::wstring& path) {
       failed = true;
     }
   }
-  bound.finish();
   if (!scene.dropOverlappingObjects().empty()) failed = true;
   scene.updateLayers();
   if (failed) postError(L"一部のオブジェクトの読み込みに失敗しました");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "edit/file_form.h"
@@ -44,14 +45,22 @@ void forgetCached(std::int32_t sceneId) {
 // The scenes of a project being read, made as the project makes them
 // (behind the others in display order) but without searching every scene
 // for the highest order each time, so that a file of many scenes reads in
-// linear time.
+// linear time. Each scene the file names counts once on the document's
+// bound, also one the emptied project holds already.
 class SceneLookup {
  public:
-  explicit SceneLookup(Project& project) : project_(project) {
-    for (const auto& entry : project.scenes) note(*entry.second);
+  SceneLookup(Project& project, const System::IniFile& document) : project_(project), document_(document) {
+    for (const auto& entry : project.scenes) {
+      note(*entry.second);
+      uncounted_.insert(entry.first);
+    }
   }
   std::shared_ptr<Scene> get(std::int32_t id) {
-    if (auto scene = project_.getScene(id)) return scene;
+    if (auto scene = project_.getScene(id)) {
+      if (uncounted_.erase(id) != 0) FileForm::BuildBound::count(document_, FileForm::kSceneBytes);
+      return scene;
+    }
+    FileForm::BuildBound::count(document_, FileForm::kSceneBytes);
     const auto order = static_cast<std::int32_t>(
         any_ ? std::min<std::int64_t>(static_cast<std::int64_t>(highest_) + 1, std::numeric_limits<std::int32_t>::max())
              : 0);
@@ -68,6 +77,8 @@ class SceneLookup {
 
  private:
   Project& project_;
+  const System::IniFile& document_;
+  std::set<std::int32_t> uncounted_;
   std::int32_t highest_ = 0;
   bool any_ = false;
 };
@@ -180,11 +191,14 @@ std::int32_t LayerObjectManager::checkFileLayer(std::int32_t layer, const char* 
   return layer;
 }
 
-std::shared_ptr<Object> LayerObjectManager::createLoadedObject(std::int32_t layer, std::int32_t start,
-                                                                std::int32_t end,
+std::shared_ptr<Object> LayerObjectManager::createLoadedObject(const System::IniFile& document, std::int32_t layer,
+                                                                std::int32_t start, std::int32_t end,
                                                                 const std::function<void(Object&)>& fill) {
+  const std::size_t layersBefore = layers.size();
   std::shared_ptr<Object> object = createEmptyObject(layer, start, end);
   try {
+    FileForm::BuildBound::count(document,
+                                FileForm::kObjectBytes + FileForm::kLayerBytes * (layers.size() - layersBefore));
     fill(*object);
   } catch (...) {
     getLayerObjectList(layer).removeObjectsIf([&](const std::shared_ptr<Object>& entry) { return entry == object; });
@@ -230,7 +244,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniF
   // The timeline begins at frame 0; nothing the user does puts an object
   // before it.
   if (frames.front() < 0) throw System::makeException(kPlace, "invalid frame number list.");
-  return createLoadedObject(layer, frames.front(), frames.back(), [&](Object& object) {
+  return createLoadedObject(document, layer, frames.front(), frames.back(), [&](Object& object) {
     object.loadFlagIniKeys(values);
     object.loadSectionFrames(std::vector<std::int32_t>(frames.begin() + 1, frames.end() - 1), kPlace);
     if (const std::int32_t number = values.findValue("group").toInt(0); number != 0) {
@@ -358,8 +372,34 @@ void Project::saveProjectFile(const std::wstring& filePath, bool unsaved) {
   file.commit();
 }
 
+namespace {
+
+// What reading the project back builds, as its reader counts it: a scene
+// each, the layers up to the last one the file names, the objects.
+std::uint64_t buildBytes(const std::vector<std::shared_ptr<Scene>>& scenes) {
+  std::uint64_t bytes = 0;
+  for (const auto& scene : scenes) {
+    std::size_t highest = 0;
+    for (std::size_t i = 0; i < scene->layers.size(); ++i) {
+      const LayerObjectList& record = *scene->layers[i];
+      if (!record.layer->isPlain()) highest = i;
+      for (const auto& object : record.objects) {
+        if (object->layer != static_cast<std::int32_t>(i)) continue;
+        highest = i;
+        bytes += FileForm::objectBytes(*object);
+      }
+    }
+    bytes += FileForm::kSceneBytes + FileForm::kLayerBytes * highest;
+  }
+  return bytes;
+}
+
+}  // namespace
+
 void Project::writeProjectFile(System::File& file, bool unsaved) const {
   // A project that could not be read back is not saved at all.
+  const std::vector<std::shared_ptr<Scene>> list = getSceneList();
+  FileForm::checkBuildable(buildBytes(list), "Edit::Project::writeProjectFile");
   System::IniFile::limitToReadable(file);
   // Hundreds of thousands of short lines: one call of the system each would
   // cost more than writing them.
@@ -372,7 +412,6 @@ void Project::writeProjectFile(System::File& file, bool unsaved) const {
   GroupNumberMap groups;
   std::int64_t layerSection = 0;
   std::int64_t objectSection = 0;
-  const std::vector<std::shared_ptr<Scene>> list = getSceneList();
   for (std::size_t n = 0; n < list.size(); ++n) {
     const Scene& scene = *list[n];
     writeSection(file, FileForm::indexedName("scene", static_cast<std::int64_t>(n)));
@@ -416,7 +455,7 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
     failed = true;
     return false;
   };
-  SceneLookup lookup(*this);
+  SceneLookup lookup(*this, document);
   for (std::int64_t n = 0;; ++n) {
     const std::string name = FileForm::indexedName("scene", n);
     if (!document.hasSection(name)) break;
@@ -426,7 +465,6 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
     const std::shared_ptr<Scene> scene = lookup.get(id);
     scene->loadIniSection(section);
     lookup.note(*scene);
-    FileForm::BuildBound::count(document);
   }
   for (std::int64_t k = 0;; ++k) {
     const std::string name = FileForm::indexedName("layer", k);
@@ -437,9 +475,10 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
     const std::shared_ptr<Scene> scene = lookup.get(id);
     const std::int32_t index = LayerObjectManager::checkFileLayer(section.getValue("layer").toInt(),
                                                                   "Edit::Project::loadProjectFile");
+    const std::size_t layers = scene->layers.size();
     scene->extendLayer(index);
+    FileForm::BuildBound::count(document, FileForm::kLayerBytes * (scene->layers.size() - layers));
     scene->getLayerObjectList(index).layer->loadIniSection(section);
-    FileForm::BuildBound::count(document);
   }
 
   GroupNumberMap groups;
@@ -451,7 +490,6 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
       const std::int32_t id = section.findValue("scene").toInt(0);
       if (!validScene(name, id)) continue;
       const std::shared_ptr<Scene> scene = lookup.get(id);
-      FileForm::BuildBound::count(document);
       std::shared_ptr<Object> object = scene->loadObjectIniFile(document, name, groups);
       if (section.findValue("focus").toInt(0) != 0) scene->focusObject = std::move(object);
     } catch (const std::exception&) {
@@ -461,7 +499,6 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
       failed = true;
     }
   }
-  bound.finish();
   for (const auto& entry : scenes) {
     Scene& scene = *entry.second;
     if (!scene.dropOverlappingObjects().empty()) failed = true;

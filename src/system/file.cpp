@@ -9,6 +9,7 @@
 #include "platform/os/codepage.h"
 #include "system/exception.h"
 #include "system/file_name.h"
+#include "system/memory_budget.h"
 #include "system/text.h"
 
 namespace System {
@@ -42,15 +43,42 @@ FileError lastErrorFailure(const char* function, const char* place) {
 }
 
 // The folder where a save over a file that cannot be replaced stages its
-// document and keeps the previous file; empty when there is none.
+// document and keeps the previous file.
+std::wstring backupFolder() {
+  std::wstring folder = L"%Backup%";
+  FileName::expandVariable(folder);
+  return folder;
+}
+
+// The backup folder, made when missing; empty when it cannot be made, with
+// the thread's last error telling why.
 std::wstring spareFolder() {
-  try {
-    std::wstring folder = L"%Backup%";
-    FileName::expandVariable(folder);
-    File::createDirectory(folder);
-    return folder;
-  } catch (const std::exception&) {
-    return {};
+  const std::wstring folder = backupFolder();
+  const std::uint32_t code = Platform::createDirectories(nativePath(folder));
+  if (code == Platform::ERROR_SUCCESS || code == Platform::ERROR_ALREADY_EXISTS) return folder;
+  Platform::setLastError(code);
+  return {};
+}
+
+// The most bytes a name in a folder may have on the file systems here.
+constexpr std::size_t kMostNameBytes = 255;
+
+// The path of the copy that a save over target keeps in the folder:
+// "SaveBackup_<name>[-<attempt>]_<time stamp>.<extension>", the target's
+// name (and, were that not enough, its extension) cut short so that the
+// copy's name fits the folder whatever the target's name.
+std::wstring copyPath(const std::wstring& folder, const std::wstring& target, int attempt) {
+  std::wstring name = FileName::getBaseName(target);
+  std::wstring extension = FileName::getExtension(target);
+  const std::wstring tag = attempt == 0 ? std::wstring() : L"-" + std::to_wstring(attempt);
+  for (;;) {
+    std::wstring copy =
+        FileName::makeTimestamped(folder + L"/", std::wstring(File::kSaveBackupName) + L"_" + name + tag, extension);
+    if (extension.empty()) copy.pop_back();  // no dot without an extension
+    if (nativePath(FileName::getFileName(copy)).size() <= kMostNameBytes || (name.empty() && extension.empty())) {
+      return copy;
+    }
+    (name.empty() ? extension : name).pop_back();
   }
 }
 
@@ -250,34 +278,34 @@ void File::commit() {
 void File::commitOverHeldTarget() {
   const std::wstring target = fromNativePath(replacement_.target);
   const std::wstring folder = spareFolder();
-  const std::wstring base = std::wstring(kSaveBackupName) + L"_" + FileName::getBaseName(target);
-  const std::wstring extension = FileName::getExtension(target);
   std::wstring copy;
-  Platform::Overwrite outcome = Platform::Overwrite::CopyNameTaken;
+  Platform::Overwrite outcome = folder.empty() ? Platform::Overwrite::Untouched : Platform::Overwrite::CopyNameTaken;
   // Two saves within a millisecond take the next free name.
   for (int attempt = 0; attempt < 100 && outcome == Platform::Overwrite::CopyNameTaken; ++attempt) {
-    copy = FileName::makeTimestamped(folder + L"/",
-                                     attempt == 0 ? base : base + L"-" + std::to_wstring(attempt), extension);
-    if (extension.empty()) copy.pop_back();  // no dot without an extension
-    outcome = folder.empty() ? Platform::Overwrite::Untouched
-                             : Platform::overwriteHeldTarget(handle_, replacement_, nativePath(copy));
+    copy = copyPath(folder, target, attempt);
+    outcome = Platform::overwriteHeldTarget(handle_, replacement_, nativePath(copy));
   }
-  if (folder.empty()) Platform::setLastError(Platform::ERROR_PATH_NOT_FOUND);
   if (outcome == Platform::Overwrite::Written) {
     replacement_ = {};
     close();
     return;
   }
   std::wstring reason = lastErrorReason();
-  const Exception composed =
-      outcome == Platform::Overwrite::CopyKept
-          ? makeFormattedException("System::File::commit", "WriteFile() failed.",
-                                   L"%s\n%s\nThe previous file is kept as %s", target.c_str(), reason.c_str(),
-                                   copy.c_str())
-          : makeLastErrorException("WriteFile", "System::File::commit");
+  if (outcome == Platform::Overwrite::Restored) {
+    const Exception composed = makeLastErrorException("WriteFile", "System::File::commit");
+    close();
+    throw FileError(composed, std::move(reason));
+  }
+  // Without a copy of the previous file nothing is written over it: the
+  // fault is the backup folder's, not the file's.
+  const bool kept = outcome == Platform::Overwrite::CopyKept;
+  reason = kept ? reason + L"\nThe previous file is kept as " + copy
+                : L"The previous file could not be kept in " + backupFolder() + L" (" + reason +
+                      L"), so nothing was written.";
+  const Exception composed = makeFormattedException("System::File::commit", "WriteFile() failed.", L"%s\n%s",
+                                                    target.c_str(), reason.c_str());
   close();
-  if (outcome != Platform::Overwrite::CopyKept) throw FileError(composed, std::move(reason));
-  throw FileError(composed, reason + L"\nThe previous file is kept as " + copy, copy);
+  throw FileError(composed, std::move(reason), kept ? copy : std::wstring());
 }
 
 void File::close() {
@@ -313,8 +341,8 @@ void File::readBlock(void* buffer, std::uint32_t size) {
   if (done != size) throw makeWin32ErrorException("System::File::readBlock", Platform::ERROR_READ_FAULT);
 }
 
-void File::limitText(std::uint64_t maxSize, std::uint64_t maxLine) {
-  textLimit_ = TextLimit{maxSize, maxLine};
+void File::limitText(std::uint64_t maxSize, std::uint64_t maxLine, std::uint64_t maxMemory) {
+  textLimit_ = TextLimit{maxSize, maxLine, maxMemory, 0, {}};
 }
 
 void File::checkTextLimit(const void* buffer, std::uint32_t size) {
@@ -324,25 +352,13 @@ void File::checkTextLimit(const void* buffer, std::uint32_t size) {
                                  static_cast<unsigned long long>(next.maxSize));
   }
   next.size += size;
-  std::string_view rest(static_cast<const char*>(buffer), size);
-  while (!rest.empty()) {
-    const std::size_t newline = rest.find('\n');
-    const std::string_view part = rest.substr(0, newline);
-    const std::size_t content = part.find_last_not_of('\r');
-    next.trailingCr = content == std::string_view::npos ? next.trailingCr + part.size() : part.size() - content - 1;
-    next.lineLength += part.size();
-    // The reader drops the CRs that end a line, and nothing else.
-    if (next.lineLength - next.trailingCr > next.maxLine) {
-      throw makeFormattedException("System::File::write", "ini file line too long.",
-                                   L"line %llu: more than %llu bytes",
-                                   static_cast<unsigned long long>(next.lineNumber),
-                                   static_cast<unsigned long long>(next.maxLine));
-    }
-    if (newline == std::string_view::npos) break;
-    next.lineLength = next.trailingCr = 0;
-    ++next.lineNumber;
-    rest.remove_prefix(newline + 1);
+  next.measure.addText(std::string_view(static_cast<const char*>(buffer), size));
+  if (next.measure.longestLine() > next.maxLine) {
+    throw makeFormattedException("System::File::write", "ini file line too long.", L"line %llu: more than %llu bytes",
+                                 static_cast<unsigned long long>(next.measure.longestLineNumber()),
+                                 static_cast<unsigned long long>(next.maxLine));
   }
+  if (next.measure.total() > next.maxMemory) throw MemoryBudget::makeRefusal("System::File::write");
   *textLimit_ = next;
 }
 

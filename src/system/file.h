@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/file.h"
+#include "system/document_measure.h"
 #include "system/exception.h"
 
 namespace System {
@@ -55,10 +56,12 @@ class File {
   // sticky folder) cannot be replaced by a rename: the document goes into
   // a file without a name in "%Backup%" (or memory), and only commit()
   // writes it over the file, after a whole copy of the previous file is
-  // kept in "%Backup%" as "SaveBackup_<name>_<time stamp>.<extension>",
-  // which is removed once the new file is whole and durable. A failure
-  // puts the previous file back; when that fails too the copy stays and
-  // the FileError names it (keptCopy), as a kill leaves it. A device or a
+  // kept in "%Backup%" as "SaveBackup_<name>_<time stamp>.<extension>" (the
+  // name cut short where the whole would not fit a folder entry), which is
+  // removed once the new file is whole and durable. Where no copy can be
+  // kept nothing is written, and the FileError names the backup folder. A
+  // failure puts the previous file back; when that fails too the copy stays
+  // and the FileError names it (keptCopy), as a kill leaves it. A device or a
   // FIFO with a reader is written directly; a folder, a file the user may
   // not write or a FIFO without a reader throws at once, naming the path.
   void openReplace(const std::wstring& path);
@@ -74,12 +77,13 @@ class File {
   // closed afterwards.
   Platform::FileHandle release();
   // Bounds the text written from here on to what a reader that takes files
-  // of at most maxSize bytes and lines of at most maxLine bytes (trailing
-  // CR and LF not counted) reads back whole: a write that would pass either
-  // throws "ini file too large." or "ini file line too long." before any of
-  // it is written, so that a replacing save fails and the previous file
-  // stays. Closing the file ends the bound.
-  void limitText(std::uint64_t maxSize, std::uint64_t maxLine);
+  // of at most maxSize bytes, lines of at most maxLine bytes (trailing CR
+  // and LF not counted) and documents of at most maxMemory by their
+  // DocumentMeasure reads back whole: a write that would pass one throws
+  // "ini file too large.", "ini file line too long." or the memory budget's
+  // refusal before any of it is written, so that a replacing save fails and
+  // the previous file stays. Closing the file ends the bound.
+  void limitText(std::uint64_t maxSize, std::uint64_t maxLine, std::uint64_t maxMemory);
   // Holds the writes from here on and hands them to the file in large
   // blocks, for writers of many short lines: at flush(), commit(),
   // release(), seek(), getSize() and close(). A failed block throws there as
@@ -142,14 +146,13 @@ class File {
   void discardTemporary();
   void commitOverHeldTarget();
 
-  // What limitText bounds, and how much of it is written.
+  // What limitText bounds, and the measure of what is written.
   struct TextLimit {
     std::uint64_t maxSize = 0;
     std::uint64_t maxLine = 0;
+    std::uint64_t maxMemory = 0;
     std::uint64_t size = 0;
-    std::uint64_t lineLength = 0;  // bytes since the last LF
-    std::uint64_t trailingCr = 0;  // CRs at the end of those
-    std::uint64_t lineNumber = 1;
+    DocumentMeasure measure;
   };
   void checkTextLimit(const void* buffer, std::uint32_t size);
 

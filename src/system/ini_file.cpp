@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "system/document_measure.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
@@ -197,25 +198,6 @@ T convert(const IniFile::VALUE& value, Parse parse, const T* defaultValue, const
 }
 
 constexpr const char* kLoadTag = "System::IniFile::loadFile";
-
-std::wstring memoryNote(const std::wstring& file, int line) {
-  const auto megabytes = static_cast<unsigned long long>(MemoryBudget::getLimit() >> 20);
-  return line != 0 ? format(L"file=%s(line %d) needs more memory than the budget of %llu MB", file.c_str(), line,
-                            megabytes)
-                   : format(L"file=%s needs more memory than the budget of %llu MB", file.c_str(), megabytes);
-}
-
-// Why a file that could not be read whole is too large, or nothing when it
-// is missing or unreadable for another reason.
-std::wstring whyTooLarge(const std::wstring& file) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(nativePath(file), error);
-  if (error) return {};
-  if (size > IniFile::maxFileBytes())
-    return format(L"file=%s more than %llu bytes", file.c_str(),
-                  static_cast<unsigned long long>(IniFile::maxFileBytes()));
-  return size > MemoryBudget::getLimit() ? memoryNote(file, 0) : std::wstring();
-}
 
 }  // namespace
 
@@ -416,36 +398,26 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     clear();
   }
   longLine_ = 0;
-  tooLarge_.clear();
+  refusal_ = {};
   unreadable_.clear();
-  // The document takes more than its bytes: the heap's growth is measured
-  // from before they are read.
-  MemoryBudget::Meter meter;
+  // A document needs its file's bytes at least: a file past the budget is
+  // not read at all.
   std::string bytes;
   if (!readFileBytes(expanded, bytes, std::min(maxFileBytes(), MemoryBudget::getLimit()))) {
     const std::uint32_t error = Platform::getLastError();
     const std::wstring reason = lastErrorReason();
-    tooLarge_ = whyTooLarge(expanded);
-    if (!tooLarge_.empty()) {
-      Log::warnW(kLoadTag, L"ini file too large. %s", tooLarge_.c_str());
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(nativePath(expanded), failed);
+    if (!failed && error == Platform::ERROR_FILE_TOO_LARGE) {
+      refuse(size > maxFileBytes() ? Refusal::TooLarge : Refusal::NeedsMemory, expanded);
     } else if (error != Platform::ERROR_FILE_NOT_FOUND && error != Platform::ERROR_PATH_NOT_FOUND) {
       unreadable_ = reason;
       Log::warnW(kLoadTag, L"ini file cannot be read. file=%s %s", expanded.c_str(), reason.c_str());
     }
     return;
   }
-
-  // Only a file whose document could outgrow the budget is measured as it
-  // is read: a short line may be a section or key of its own, which takes
-  // up to some fifty times its bytes.
-  constexpr std::uint64_t kMostDocumentBytesPerFileByte = 128;
-  const bool measured = bytes.size() > MemoryBudget::getLimit() / kMostDocumentBytesPerFileByte;
-  // A document that outgrows the budget holds nothing of the file.
-  const auto outgrown = [&](int line) {
-    tooLarge_ = memoryNote(expanded, line);
-    Log::warnW(kLoadTag, L"ini file too large. %s", tooLarge_.c_str());
-    if (!asDefaults) clear();
-  };
+  DocumentMeasure measure;
+  measure.addBytes(bytes.size());
   std::string_view rest(bytes);
   // A byte-order mark would otherwise spoil the first section header.
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
@@ -457,7 +429,6 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.empty() || line.front() == ';') continue;
-    if (measured && meter.step()) return outgrown(lineNumber);
     // Every copy of a value would cost as much again.
     if (line.size() > kMaxLineBytes) {
       Log::warnW(kLoadTag, L"ini file line too long. file=%s(line %d)", path.c_str(), lineNumber);
@@ -467,6 +438,12 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     if (ansi) {
       converted = toUtf8(ansiToWide(line));
       line = converted;
+    }
+    // A document that would pass the budget holds nothing of the file.
+    measure.addLine(line);
+    if (measure.total() > MemoryBudget::getLimit()) {
+      if (!asDefaults) clear();
+      return refuse(Refusal::NeedsMemory, expanded);
     }
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       current = &addSection(line.substr(1, line.size() - 2));
@@ -484,9 +461,18 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
       Log::warnW(kLoadTag, L"ini file parameter duplicate key? %s", value->describe(lineNumber).c_str());
     }
   }
-  if (measured && meter.exceeded()) return outgrown(0);
   Log::verboseW(kLoadTag, L"load ini file : %s (section=%d)", expanded.c_str(),
                 static_cast<int>(sections_->sections.size()));
+}
+
+void IniFile::refuse(Refusal refusal, const std::wstring& file) {
+  refusal_ = refusal;
+  if (refusal == Refusal::TooLarge) {
+    Log::warnW(kLoadTag, L"ini file too large. file=%s more than %llu bytes", file.c_str(),
+               static_cast<unsigned long long>(maxFileBytes()));
+  } else {
+    Log::warnW(kLoadTag, L"ini file needs more memory than the program may take. file=%s", file.c_str());
+  }
 }
 
 // ---- Save -------------------------------------------------------------------
@@ -546,10 +532,14 @@ void IniFile::setMaxFileBytesForTesting(std::uint64_t bytes) {
   g_testFileLimit.store(bytes, std::memory_order_relaxed);
 }
 
-void IniFile::limitToReadable(File& file) { file.limitText(maxFileBytes(), kMaxLineBytes); }
+void IniFile::limitToReadable(File& file) { file.limitText(maxFileBytes(), kMaxLineBytes, MemoryBudget::getLimit()); }
 
 void IniFile::checkReadWhole(const char* place) const {
-  if (!tooLarge_.empty()) throw makeFormattedException(place, "ini file too large.", L"%s", tooLarge_.c_str());
+  if (refusal_ == Refusal::TooLarge) {
+    throw makeFormattedException(place, "ini file too large.", L"file=%s more than %llu bytes", fileName_.c_str(),
+                                 static_cast<unsigned long long>(maxFileBytes()));
+  }
+  if (refusal_ == Refusal::NeedsMemory) throw MemoryBudget::makeRefusal(place, (L"file=" + fileName_).c_str());
   if (!unreadable_.empty()) {
     throw FileError(makeFormattedException(place, "failed to open file.", L"%s", fileName_.c_str()), unreadable_);
   }
@@ -558,10 +548,6 @@ void IniFile::checkReadWhole(const char* place) const {
     throw makeFormattedException(place, "ini file line too long.", L"file=%s(line %d)", fileName_.c_str(),
                                  longLine_);
   }
-}
-
-Exception IniFile::makeTooLargeForMemory(const char* place, const std::wstring& file, int line) {
-  return makeFormattedException(place, "ini file too large.", L"%s", memoryNote(file, line).c_str());
 }
 
 }  // namespace System

@@ -118,14 +118,14 @@ class IniFile {
   };
 
   // What loadFile reads: files of at most maxFileBytes() (kMaxFileBytes,
-  // what one read of a whole file takes), lines of at most kMaxLineBytes.
-  // Writers of documents that are read back whole (projects, backups, the
-  // resume file, alias and ini files) bound their file to the same with
-  // limitToReadable, so that what is saved opens again: a save past either
-  // limit fails before its file replaces the previous one, with the words
-  // a reader uses ("ini file too large.", "ini file line too long.").
-  // What a document may take in memory is bounded apart, by the memory
-  // budget (see loadFile).
+  // what one read of a whole file takes), lines of at most kMaxLineBytes,
+  // and documents whose measure (DocumentMeasure) is within the memory
+  // budget. Writers of documents that are read back whole (projects,
+  // backups, the resume file, alias and ini files) bound their file to the
+  // same with limitToReadable, so that what is saved opens again: a save
+  // past any of them fails before its file replaces the previous one, with
+  // the words a reader uses ("ini file too large.", "ini file line too
+  // long.", "needs more memory than this program may take: ...").
   static constexpr std::uint64_t kMaxFileBytes = 0xFFFFFFFFu;
   static constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
   static std::uint64_t maxFileBytes();
@@ -145,24 +145,20 @@ class IniFile {
   // with it, only missing sections and keys are added. ansi reads the file
   // in the ANSI code page. A missing or unreadable file loads nothing, nor
   // does a file larger than maxFileBytes() or than the memory budget. A
-  // document whose reading grows the heap past the memory budget stops
-  // there and holds nothing. A line longer than kMaxLineBytes is not read.
-  // Each but a missing file is logged, and kept for readers that must
-  // refuse a file they did not read whole (checkReadWhole).
+  // document whose measure passes the memory budget stops there and holds
+  // nothing. A line longer than kMaxLineBytes is not read. Each but a
+  // missing file is logged, and kept for readers that must refuse a file
+  // they did not read whole (checkReadWhole).
   void loadFile(const std::wstring& path, bool asDefaults = false, bool ansi = false);
   // The first line the last load refused for its length; 0 when none.
   int getLongLine() const { return longLine_; }
-  // Why the last load held nothing of a file that is there, as the note of
-  // "ini file too large."; empty when it was not too large.
-  const std::wstring& getTooLarge() const { return tooLarge_; }
-  // Throws "ini file too large." or "ini file line too long." with the
-  // file, at the place, when the last load did not read the whole file;
-  // for a file that is there but could not be read, the FileError of
-  // "failed to open file." with the file and the system's reason.
+  // Throws, at the place, when the last load did not read the whole file:
+  // "ini file too large." past maxFileBytes(), the memory budget's refusal
+  // (MemoryBudget::makeRefusal) past the budget, "ini file line too long."
+  // for a long line, each with the file; for a file that is there but could
+  // not be read, the FileError of "failed to open file." with the file and
+  // the system's reason.
   void checkReadWhole(const char* place) const;
-  // "ini file too large." for a file from which more was built than the
-  // memory budget allows.
-  static Exception makeTooLargeForMemory(const char* place, const std::wstring& file, int line = 0);
 
   bool hasSection(std::string_view name) const;
   // Section names in the order they were first read or added.
@@ -185,10 +181,14 @@ class IniFile {
   Section& addSection(std::string_view name);
   std::pair<VALUE*, bool> addKey(Section& section, std::string_view key, int line);
 
+  // Why the last load held nothing of a file that is there.
+  enum class Refusal { None, TooLarge, NeedsMemory };
+  void refuse(Refusal refusal, const std::wstring& file);
+
   std::unique_ptr<Sections> sections_;
   std::wstring fileName_;
   int longLine_ = 0;
-  std::wstring tooLarge_;
+  Refusal refusal_ = Refusal::None;
   std::wstring unreadable_;
   std::atomic<bool> modified_{false};
   mutable std::shared_mutex mutex_;

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
-#include "platform/os/memory.h"
 #include "platform/os/system_info.h"
+#include "system/text.h"
 
 namespace System::MemoryBudget {
 
 namespace {
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-// Units between two measurements at the most: blocks that reuse freed
-// memory do not move the heap's reach.
-constexpr std::uint64_t kMostUnitsUnmeasured = 4096;
 
 std::atomic<std::uint64_t> g_limit{0};  // 0: the default
 
@@ -35,29 +33,11 @@ std::uint64_t getLimit() {
 
 void setLimit(std::uint64_t bytes) { g_limit.store(bytes, std::memory_order_relaxed); }
 
-Meter::Meter() : start_(Platform::heapBytesInUse()), reach_(Platform::heapReach()) {}
-
-std::uint64_t Meter::grown() const {
-  const std::uint64_t now = Platform::heapBytesInUse();
-  return now > start_ ? now - start_ : 0;
-}
-
-bool Meter::step() {
-  ++units_;
-  const std::uint64_t reach = Platform::heapReach();
-  const std::uint64_t reached = reach > reach_ ? reach - reach_ : 0;
-  if (--countdown_ > 0 && reached < slack_) return false;
-  reach_ = reach;
-  const std::uint64_t grownNow = grown();
-  const std::uint64_t limit = getLimit();
-  if (grownNow > limit) {
-    countdown_ = 1;
-    return true;
-  }
-  slack_ = (limit - grownNow) / 4;
-  const std::uint64_t perUnit = std::max<std::uint64_t>(grownNow / units_, 64);
-  countdown_ = std::clamp<std::uint64_t>(slack_ / perUnit, 1, kMostUnitsUnmeasured);
-  return false;
+Exception makeRefusal(const char* place, const wchar_t* note) {
+  const std::string message = format("needs more memory than this program may take: more than %llu MB",
+                                     static_cast<unsigned long long>(getLimit() >> 20));
+  if (note == nullptr || *note == L'\0') return makeException(place, message.c_str());
+  return makeFormattedException(place, message.c_str(), L"%s", note);
 }
 
 }  // namespace System::MemoryBudget

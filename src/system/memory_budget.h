@@ -2,9 +2,15 @@
 // The one budget of main memory that the program's large holdings are
 // bounded by, so that no file can take the machine's memory: decoded
 // pictures and movie frames take shares of it (media/memory_budget.h);
-// reading a document may grow the heap by the budget at most, and building
-// a project's objects from it by the budget again (edit/file_form.h).
+// reading a document may take the budget, by a measure of its text
+// (system/document_measure.h), and building a project's objects from it
+// the budget again, by a measure of what is built (edit/file_form.h).
+// Both measures are counted from the file, never read off the heap, so
+// that a file opens or is refused alike on every run, and its writer
+// knows before it saves.
 #include <cstdint>
+
+#include "system/exception.h"
 
 namespace System::MemoryBudget {
 
@@ -13,29 +19,9 @@ namespace System::MemoryBudget {
 std::uint64_t getLimit();
 void setLimit(std::uint64_t bytes);
 
-// What the process's heaps have grown by since the meter was made, for a
-// reader that builds much from little (lines of a document, objects and
-// effects of a project). Other threads' blocks count too: the meter tells
-// what the process needs, not whose it is.
-class Meter {
- public:
-  Meter();
-  // One more unit made; true once the heaps have grown past the budget.
-  // Measures only now and then, so that a unit costs next to nothing: when
-  // the main heap has reached a quarter of the way left to the budget
-  // further, and at the latest when the units at their mean cost so far
-  // would have.
-  bool step();
-  // Measures now: true when the heaps have grown past the budget.
-  bool exceeded() const { return grown() > getLimit(); }
-  std::uint64_t grown() const;
-
- private:
-  std::uint64_t start_;
-  std::uint64_t reach_;
-  std::uint64_t slack_ = 0;
-  std::uint64_t units_ = 0;
-  std::uint64_t countdown_ = 1;
-};
+// The refusal of what needs more than the budget: "needs more memory than
+// this program may take: more than <budget> MB", at the place, with the
+// note (the file, where it is known).
+Exception makeRefusal(const char* place, const wchar_t* note = nullptr);
 
 }  // namespace System::MemoryBudget

@@ -130,6 +130,7 @@ TEST_F(FileRefusalTest, ARefusedFileIsNamedWithTheReasonWhicheverWayItCameIn) {
   const std::string kLegacyHeader = "[montax]\r\nwidth=320\r\nheight=180\r\nrate=30\r\nscale=1\r\n";
   const std::string kObject = "[Object]\r\nframe=0,29\r\n[Object.0]\r\neffect.name=図形\r\n";
   const std::string kEffect = "[Effect.0]\r\neffect.name=ぼかし\r\n";
+  constexpr const wchar_t* kNeedsMemory = L"needs more memory than this program may take: more than 1 MB";
   struct Case {
     const char* what;
     Way way;
@@ -141,13 +142,13 @@ TEST_F(FileRefusalTest, ARefusedFileIsNamedWithTheReasonWhicheverWayItCameIn) {
   };
   const Case cases[] = {
       {"object alias from the menu, too large", Way::ObjectMenu, "big.object", Fault::TooLarge, kObject, kAlias,
-       L"ini file too large."},
+       kNeedsMemory},
       {"object alias from the menu, without effects", Way::ObjectMenu, "bare.object", Fault::Malformed,
        "[Object]\r\nframe=0,29\r\n", kAlias, L"no effect defined."},
       {"effect alias made an object from the menu, without effects", Way::ObjectMenu, "bare.effect",
        Fault::Malformed, "[misc]\r\nkey=1\r\n", kAlias, L"no effect defined."},
       {"effect alias added to an object, too large", Way::FilterMenu, "big.effect", Fault::TooLarge, kEffect, kAlias,
-       L"ini file too large."},
+       kNeedsMemory},
       {"effect alias added to an object, without effects", Way::FilterMenu, "bare.effect", Fault::Malformed,
        "[misc]\r\nkey=1\r\n", kAlias, L"no effect defined."},
       {"object alias dropped on the timeline, unreadable", Way::TimelineDrop, "dir.object", Fault::Unreadable, "",
@@ -155,17 +156,17 @@ TEST_F(FileRefusalTest, ARefusedFileIsNamedWithTheReasonWhicheverWayItCameIn) {
       {"object alias dropped on the timeline, one frame", Way::TimelineDrop, "short.object", Fault::Malformed,
        "[0]\r\nlayer=0\r\nframe=9\r\n[0.0]\r\neffect.name=図形\r\n", kAlias, L"not enough frame number list."},
       {"object alias dropped on the preview, too large", Way::PreviewDrop, "big.object", Fault::TooLarge, kObject,
-       kAlias, L"ini file too large."},
+       kAlias, kNeedsMemory},
       {"object alias dropped on the preview, unreadable", Way::PreviewDrop, "dir.object", Fault::Unreadable, "",
        kAlias, L"Access is denied."},
       {"legacy file dropped on the scene list, too large", Way::SceneListDrop, "big.mto", Fault::TooLarge,
-       kLegacyHeader, kScene, L"ini file too large."},
+       kLegacyHeader, kScene, kNeedsMemory},
       {"legacy file dropped on the scene list, unreadable", Way::SceneListDrop, "dir.mto", Fault::Unreadable, "",
        kScene, L"Access is denied."},
       {"legacy file dropped on the scene list, no header", Way::SceneListDrop, "other.mto", Fault::Malformed,
        "[other]\r\nx=1\r\n", kScene, L"montax section not found"},
       {"project dropped on the preview, too large", Way::PreviewDrop, "big.tvp2", Fault::TooLarge,
-       "[project]\r\n", kProject, L"ini file too large."},
+       "[project]\r\n", kProject, kNeedsMemory},
   };
   target_ = placeFigure(0, 50, 0xFF0000);
   for (const Case& c : cases) {

@@ -1,14 +1,17 @@
 // What reading a project, alias or legacy object file may take is bounded
-// by the memory it needs, not by a count that real projects reach: a large
-// project saves and opens again, and a file whose document, or what is
-// built from it, would grow the heap past the memory budget is refused
-// whole, in the words its writer would use.
+// by the memory it needs, measured from the file and not by a count that
+// real projects reach: a large project saves and opens again, a file whose
+// document, or what is built from it, needs more than the memory budget is
+// refused whole, and what a writer saves under a budget opens again under
+// it, since the writer refuses what the reader would.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "edit/alias_file.h"
 #include "edit/file_fixture.h"
 #include "system/ini_file.h"
 #include "system/memory_budget.h"
@@ -27,6 +30,11 @@ struct Budget {
   explicit Budget(std::uint64_t bytes) { System::MemoryBudget::setLimit(bytes); }
   ~Budget() { System::MemoryBudget::setLimit(0); }
 };
+
+// The reason a refusal for memory gives under a budget.
+std::wstring needsMemory(std::uint64_t budget) {
+  return L"needs more memory than this program may take: more than " + std::to_wstring(budget >> 20) + L" MB";
+}
 
 enum class Reader { Project, ObjectAlias, Legacy };
 
@@ -96,11 +104,36 @@ class FileBoundsTest : public FileFixture {
     return false;
   }
   // What the user is told of a refused file: the file and the reason.
-  std::vector<std::wstring> refusal(Reader reader) const {
+  std::vector<std::wstring> refusal(Reader reader, const std::wstring& reason) const {
     const wchar_t* text = reader == Reader::Project       ? L"プロジェクトの読み込みに失敗しました"
                           : reader == Reader::ObjectAlias ? L"エイリアスの読み込みに失敗しました"
                                                           : L"シーンの読み込みに失敗しました";
-    return {std::wstring(text) + L"\n" + path_ + L"\nini file too large."};
+    return {std::wstring(text) + L"\n" + path_ + L"\n" + reason};
+  }
+
+  // Figures of the stand-in figure, one after another on 20 layers.
+  void placeFigures(std::int32_t count) {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = true;
+    for (std::int32_t i = 0; i < count; ++i)
+      section.getScene().createObject(Figure::kName, i % 20, i / 20 * 30, i / 20 * 30 + 24);
+  }
+
+  // The least budget under which save succeeds (it does under 1 GiB).
+  static std::uint64_t leastBudget(const std::function<bool()>& save) {
+    std::uint64_t low = 1, high = std::uint64_t{1} << 30;
+    while (low < high) {
+      const std::uint64_t middle = low + (high - low) / 2;
+      const Budget budget(middle);
+      errors().clear();
+      if (save()) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    errors().clear();
+    return low;
   }
 
   std::wstring path_;
@@ -150,12 +183,120 @@ TEST_F(FileBoundsTest, AFileThatNeedsMoreThanTheMemoryBudgetIsRefusedWhole) {
     {
       const Budget budget(c.budget);
       EXPECT_FALSE(read(c.reader, c.text));
-      EXPECT_EQ(errors(), refusal(c.reader));
+      EXPECT_EQ(errors(), refusal(c.reader, needsMemory(c.budget)));
       EXPECT_EQ(objectCount(), 0);
       EXPECT_EQ(edit().project.scenes.size(), 1u);
     }
     EXPECT_TRUE(read(c.reader, c.text));
     EXPECT_TRUE(errors().empty()) << System::toUtf8(errors().front());
+  }
+}
+
+// 40,000 figures: 6.4 MB of text that the reader once refused under a
+// budget of 48 MB after the writer had saved it without a word. Under the
+// default budget they save and open again; under 48 MB neither the save
+// nor the open takes them, and both say why, and the previous file stays.
+TEST_F(FileBoundsTest, FortyThousandFiguresSaveUnderTheBudgetThatOpensThem) {
+  constexpr std::int32_t kObjects = 40000;
+  placeFigures(kObjects);
+  edit().project.path = pathOf("large.tvp2");
+  ASSERT_TRUE(edit().saveCurrentProject());
+  const std::string saved = FileFixture::read(pathOf("large.tvp2"));
+  constexpr std::uint64_t kLowered = std::uint64_t{48} << 20;
+  {
+    const Budget budget(kLowered);
+    undo().modified = true;
+    EXPECT_FALSE(edit().saveCurrentProject());
+    EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました\n" + pathOf("large.tvp2") + L"\n" +
+                                                  needsMemory(kLowered)});
+    EXPECT_TRUE(FileFixture::read(pathOf("large.tvp2")) == saved) << "the previous file stays";
+    errors().clear();
+    path_ = pathOf("large.tvp2");
+    edit().loadProject(path_, false, true);
+    EXPECT_EQ(edit().project.path, L"");
+    EXPECT_EQ(errors(), refusal(Reader::Project, needsMemory(kLowered)));
+    EXPECT_EQ(objectCount(), 0);
+  }
+  errors().clear();
+  ASSERT_TRUE(edit().loadProject(pathOf("large.tvp2"), false, true));
+  EXPECT_TRUE(errors().empty()) << System::toUtf8(errors().front());
+  EXPECT_EQ(objectCount(), kObjects);
+}
+
+// At the least budget under which its writer saves it, a project or an
+// alias opens again whole; a byte less, the writer refuses it and keeps
+// the file saved before, which its reader then refuses in the same words.
+// The projects' measure is ruled by their text (many objects) or by what
+// is built (scenes whose layers reach the most a file may name), the
+// alias's by the values of its object's section points.
+TEST_F(FileBoundsTest, AtTheLeastBudgetThatSavesAFileItOpensAndAByteLessNeither) {
+  struct Case {
+    const char* what;
+    Reader reader;
+    std::function<void()> make;
+    std::function<std::int64_t()> made;  // what the file holds, read back
+  };
+  const auto layers = [this] {
+    std::int64_t count = 0;
+    for (const auto& entry : edit().project.scenes) count += static_cast<std::int64_t>(entry.second->layers.size());
+    return count;
+  };
+  const std::vector<Case> cases = {
+      {"a project of 40,000 figures", Reader::Project, [this] { placeFigures(40000); }, [this] { return objectCount(); }},
+      {"a project of 20 scenes of 100,000 layers", Reader::Project,
+       [this] { ASSERT_TRUE(read(Reader::Project, farLayersText(Reader::Project, 20))); }, layers},
+      {"an object alias of 20,000 section points", Reader::ObjectAlias,
+       [this] {
+         const auto object = place(Figure::kName, 0, 0, 100000);
+         for (std::int32_t i = 1; i < 20000; ++i) object->boundaries.push_back(i * 5);
+         for (const auto& effect : object->effects) Edit::EffectManager::setSectionNum(*effect, 20000);
+         scene().focusObject = object;
+       },
+       [this] {
+         const auto& objects = scene().getLayerObjectList(0).objects;
+         return objects.empty() ? std::int64_t{-1} : static_cast<std::int64_t>(objects[0]->boundaries.size());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit().resetProject();
+    c.make();
+    const bool project = c.reader == Reader::Project;
+    path_ = project ? pathOf("edge.tvp2") : (appData() / "Alias" / "edge.object").wstring();
+    const std::function<bool()> save = [&] {
+      if (project) {
+        edit().project.path = path_;
+        undo().modified = true;
+        return edit().saveCurrentProject();
+      }
+      dialogs.aliasAnswers = {{L"edge", L""}};
+      dialogs.confirmAnswers = {true};
+      Edit::EditCommand::saveObjectAlias();
+      return errors().empty();
+    };
+    const std::function<bool()> open = [&] {
+      errors().clear();
+      if (project) return edit().loadProject(path_, false, true) && !edit().project.path.empty();
+      edit().resetProject();
+      edit().loadObjectAlias(path_, 0, 0);
+      return errors().empty();
+    };
+    const std::int64_t expected = c.made();
+    const std::uint64_t least = leastBudget(save);
+    const std::string saved = FileFixture::read(path_);
+    {
+      const Budget budget(least - 1);
+      EXPECT_FALSE(save());
+      const wchar_t* failed = project ? L"プロジェクトの保存に失敗しました\n" : L"エイリアスの保存に失敗しました\n";
+      EXPECT_EQ(errors(), std::vector<std::wstring>{failed + path_ + L"\n" + needsMemory(least - 1)});
+      EXPECT_TRUE(FileFixture::read(path_) == saved) << "the previous file stays";
+      EXPECT_FALSE(open());
+      EXPECT_EQ(errors(), refusal(c.reader, needsMemory(least - 1)));
+    }
+    const Budget budget(least);
+    EXPECT_TRUE(open());
+    EXPECT_TRUE(errors().empty()) << System::toUtf8(errors().front());
+    EXPECT_EQ(c.made(), expected);
   }
 }
 
@@ -168,7 +309,7 @@ TEST_F(FileBoundsTest, AFilePastTheSizeBoundIsRefusedInTheWritersWords) {
   const std::string text = objectsText(Reader::Project, 100);
   System::IniFile::setMaxFileBytesForTesting(text.size() - 1);
   EXPECT_FALSE(read(Reader::Project, text));
-  EXPECT_EQ(errors(), refusal(Reader::Project));
+  EXPECT_EQ(errors(), refusal(Reader::Project, L"ini file too large."));
 }
 
 }  // namespace

@@ -53,6 +53,17 @@ class LifecycleTest : public FileFixture {
     fs::create_directories(backupFolder());
     ASSERT_EQ(chown(backupFolder().c_str(), TestSupport::unprivilegedUser(), TestSupport::unprivilegedGroup()), 0);
   }
+  // Saves the project as a user whom permissions stop (nobody, when the
+  // tests run as root): "saved", or "failed: ", and the boxes shown.
+  std::string saveUnprivileged() {
+    return TestSupport::runUnprivileged([&] {
+      errors().clear();
+      const bool saved = edit().saveCurrentProject();
+      std::string shown;
+      for (const std::wstring& error : errors()) shown += System::toUtf8(error);
+      return saved ? std::string("saved") + shown : "failed: " + shown;
+    });
+  }
   std::vector<std::string> backupFiles() const {
     std::vector<std::string> names;
     if (!fs::exists(backupFolder())) return names;
@@ -556,17 +567,50 @@ TEST_F(LifecycleTest, ASaveNamesAFileTheUserMayNotWriteAndWritesInPlaceWhereTheF
     SCOPED_TRACE(c.file.string());
     edit().project.path = c.file.wstring();
     modify();
-    EXPECT_EQ(TestSupport::runUnprivileged([&] {
-                errors().clear();
-                const bool saved = edit().saveCurrentProject();
-                std::string shown;
-                for (const std::wstring& error : errors()) shown += System::toUtf8(error);
-                return saved ? std::string("saved") + shown : "failed: " + shown;
-              }),
-              c.outcome);
+    EXPECT_EQ(saveUnprivileged(), c.outcome);
     EXPECT_EQ(TestSupport::readFile(c.file) == "previous", c.outcome != "saved");
   }
   chmod(locked.c_str(), 0755);
+}
+
+// A save in place keeps a copy of the previous project named after it, cut
+// short where the name would not fit the backup folder; where no copy can
+// be kept, nothing is written, and the box says so and names the backup
+// folder, not the project's file.
+TEST_F(LifecycleTest, TheCopyASaveInPlaceKeepsFitsAnyNameAndWhereItCannotBeKeptNothingIsWritten) {
+  const fs::path locked = folder / "locked";
+  fs::create_directories(locked);
+  ownBackupFolder();
+  std::string longName;  // 72 characters, 216 bytes
+  for (int i = 0; i < 72; ++i) longName += "\xE6\xBC\xA2";
+  struct Case {
+    const char* what;
+    std::string name;
+    mode_t backupMode;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"a name of 72 CJK characters", longName + ".tvp2", 0755, "saved"},
+      {"a backup folder that takes no copy", "p.tvp2", 0555,
+       "failed: プロジェクトの保存に失敗しました\n" + (locked / "p.tvp2").string() +
+           "\nThe previous file could not be kept in " + backupFolder().string() +
+           " (Access is denied.), so nothing was written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = locked / c.name;
+    TestSupport::writeFile(file, "previous");
+    ASSERT_EQ(chown(file.c_str(), TestSupport::unprivilegedUser(), TestSupport::unprivilegedGroup()), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(backupFolder().c_str(), c.backupMode), 0);
+    edit().project.path = System::toWide(file.string());
+    modify();
+    EXPECT_EQ(saveUnprivileged(), c.outcome);
+    EXPECT_EQ(TestSupport::readFile(file) == "previous", c.outcome != "saved");
+    EXPECT_TRUE(backupFiles().empty()) << "no copy is left";
+    chmod(backupFolder().c_str(), 0755);
+    chmod(locked.c_str(), 0755);
+  }
 }
 
 // A project in a folder that takes no new file, saved once (with one

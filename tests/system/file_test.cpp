@@ -279,7 +279,7 @@ namespace {
 std::string replaceWith(const fs::path& path, const std::string& bytes) {
   return TestSupport::exceptionText([&] {
     File file;
-    file.openReplace(path.wstring());
+    file.openReplace(System::fromNativePath(path.string()));
     file.write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     file.commit();
   });
@@ -377,7 +377,8 @@ TEST(File, ReplaceKeepsOwnerAndModeAndRefusesAFileTheUserMayNotWrite) {
 // kept in the backup folder; a write over it that fails puts the previous
 // file back, or, when that fails too (the file grows past what the disk
 // takes here), leaves the copy and names it. Nothing is written over it
-// when no copy can be kept.
+// when no copy can be kept, and the failure names the backup folder. The
+// copy's name fits the folder however long the file's name is.
 TEST(File, AFileThatCannotBeReplacedIsWrittenOverOnlyWithThePreviousKept) {
   TestSupport::FolderVariables folders;
   const fs::path backup = folders.appData() / "Backup";
@@ -390,18 +391,22 @@ TEST(File, AFileThatCannotBeReplacedIsWrittenOverOnlyWithThePreviousKept) {
     bool otherOwner;           // the file is not the writer's own
     std::uint64_t sizeLimit;   // how large the disk lets the file grow, 0 without bound
     mode_t backupMode;
-    std::string error;         // "kept": names the copy
+    std::string error;         // "kept": names the copy; "no copy": names the backup folder
     std::string content;       // of the file afterwards
+    std::string name = "out.png";
   };
+  std::string longName;  // 253 bytes, as long as a name may be
+  for (int i = 0; i < 83; ++i) longName += "\xE3\x81\x82";
+  longName += ".png";
   const std::string full = "WriteFile() failed.\n\n[Note]\nHRESULT: 0x80070070\nThere is not enough space on the "
                            "disk.\n\n[Place]\nSystem::File::commit()";
   std::vector<Case> cases = {
       {"a folder the user may not write", 0555, false, 0, 0755, "(no exception)", replacement},
       {"a write that fails midway", 0555, false, 20, 0755, full, previous},
       {"a write that fails, and so does putting it back", 0555, false, 4, 0755, "kept", previous},
-      {"a backup folder that takes no copy", 0555, false, 0, 0555,
-       "WriteFile() failed.\n\n[Note]\nHRESULT: 0x80070005\nAccess is denied.\n\n[Place]\nSystem::File::commit()",
-       previous},
+      {"a backup folder that takes no copy", 0555, false, 0, 0555, "no copy", previous},
+      {"the longest name", 0555, false, 0, 0755, "(no exception)", replacement, longName},
+      {"the longest name, its copy kept", 0555, false, 4, 0755, "kept", previous, longName},
   };
   // Only root can give a file to another user.
   if (geteuid() == 0) {
@@ -412,7 +417,7 @@ TEST(File, AFileThatCannotBeReplacedIsWrittenOverOnlyWithThePreviousKept) {
     const auto folder = dir / (c.otherOwner ? "sticky" : "locked");
     fs::create_directories(folder);
     chmod(folder.c_str(), 0755);
-    const auto file = folder / "out.png";
+    const auto file = folder / c.name;
     TestSupport::writeFile(file, previous);
     if (!c.otherOwner) {
       ASSERT_EQ(chown(file.c_str(), TestSupport::unprivilegedUser(), TestSupport::unprivilegedGroup()), 0);
@@ -433,13 +438,19 @@ TEST(File, AFileThatCannotBeReplacedIsWrittenOverOnlyWithThePreviousKept) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     std::vector<fs::path> copies;
     for (const auto& entry : fs::directory_iterator(backup)) copies.push_back(entry.path());
-    if (c.error != "kept") {
+    if (c.error == "no copy") {
+      EXPECT_EQ(error, "WriteFile() failed.\n\n[Note]\n" + file.string() + "\nThe previous file could not be kept in " +
+                           backup.string() + " (Access is denied.), so nothing was written.\n\n[Place]\n"
+                           "System::File::commit()");
+      EXPECT_TRUE(copies.empty());
+    } else if (c.error != "kept") {
       EXPECT_EQ(error, c.error);
       EXPECT_TRUE(copies.empty()) << "the copy goes once the file is whole";
     } else {
       ASSERT_EQ(copies.size(), 1u);
       const std::string name = copies[0].filename().string();
-      EXPECT_EQ(name.rfind("SaveBackup_out_", 0), 0u) << name;
+      EXPECT_EQ(name.rfind("SaveBackup_" + fs::path(c.name).stem().string().substr(0, 12), 0), 0u) << name;
+      EXPECT_LE(name.size(), 255u);
       EXPECT_TRUE(name.ends_with(".png")) << name;
       EXPECT_EQ(TestSupport::readFile(copies[0]), previous);
       EXPECT_EQ(error, "WriteFile() failed.\n\n[Note]\n" + file.string() +
@@ -448,6 +459,7 @@ TEST(File, AFileThatCannotBeReplacedIsWrittenOverOnlyWithThePreviousKept) {
       fs::remove(copies[0]);
     }
     chmod(folder.c_str(), 0755);
+    fs::remove(file);
   }
 }
 
@@ -570,7 +582,7 @@ TEST(File, ATextLimitCountsAsItsReaderDoesAndRefusesAWriteWhole) {
     TestSupport::writeFile(target, "previous");
     File file;
     file.openReplace(target.wstring());
-    file.limitText(16, 4);
+    file.limitText(16, 4, ~std::uint64_t{0});
     std::string written;
     std::size_t refused = kNone;
     for (std::size_t i = 0; i < c.writes.size() && refused == kNone; ++i) {
@@ -592,7 +604,7 @@ TEST(File, ATextLimitCountsAsItsReaderDoesAndRefusesAWriteWhole) {
   }
   File unbounded;
   unbounded.openReplace(target.wstring());
-  unbounded.limitText(16, 4);
+  unbounded.limitText(16, 4, ~std::uint64_t{0});
   unbounded.close();
   unbounded.openReplace(target.wstring());
   unbounded.write("no limit after a close\n", 23);

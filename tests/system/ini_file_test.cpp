@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 #include "system/file.h"
 #include "system/ini_file.h"
+#include "system/memory_budget.h"
 #include "system/text.h"
 
 using namespace System;
@@ -321,6 +322,58 @@ TEST_F(IniFileTest, WhatSavesAtTheLimitsLoadsAndABytePastThemIsNotSaved) {
     EXPECT_EQ(back.getLongLine(), 0);
     EXPECT_EQ(back.getSection("s").findValue("k").text.size(), c.value);
   }
+}
+
+// What a document takes in memory is measured from its text, the same by
+// the writer and the reader: at the least budget under which a document of
+// every shape of line saves (sections of many keys, long names and
+// values, empty ones), it loads whole; a byte less, the save is refused
+// before the previous file is replaced, and the reader refuses that file
+// in the same words.
+TEST_F(IniFileTest, AtTheLeastBudgetThatSavesADocumentItLoadsWholeAndAByteLessNeither) {
+  struct Budget {
+    explicit Budget(std::uint64_t bytes) { MemoryBudget::setLimit(bytes); }
+    ~Budget() { MemoryBudget::setLimit(0); }
+  };
+  IniFile document;
+  for (int s = 0; s < 40; ++s) {
+    const std::string section = s % 2 == 0 ? format("s%d", s) : format("a section named at length, %d", s);
+    for (int k = 0; k < s * 3; ++k) {
+      const std::string key = k % 3 == 0 ? format("k%d", k) : format("a key whose name is longer %d", k);
+      document.getValue(section, key).text.assign(static_cast<std::size_t>(k * 7 % 50), 'v');
+    }
+  }
+  const auto save = [&] { return TestSupport::exceptionText([&] { IniFile::Save(document, path("doc.ini")); }); };
+  std::uint64_t low = 1, high = std::uint64_t{1} << 30;
+  while (low < high) {
+    const std::uint64_t middle = low + (high - low) / 2;
+    const Budget budget(middle);
+    if (save() == "(no exception)") {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  const std::string saved = TestSupport::readFile(dir / "doc.ini");
+  const std::string refusal = format("needs more memory than this program may take: more than %llu MB",
+                                     static_cast<unsigned long long>((low - 1) >> 20));
+  {
+    const Budget budget(low - 1);
+    EXPECT_EQ(save().rfind(refusal + "\n", 0), 0u);
+    EXPECT_EQ(TestSupport::readFile(dir / "doc.ini"), saved);
+    IniFile back;
+    back.loadFile(path("doc.ini"));
+    EXPECT_TRUE(back.sectionNames().empty());
+    EXPECT_EQ(TestSupport::exceptionText([&] { back.checkReadWhole("test"); }),
+              refusal + "\n\n[Note]\nfile=" + spath("doc.ini") + "\n\n[Place]\ntest()");
+  }
+  const Budget budget(low);
+  IniFile back;
+  back.loadFile(path("doc.ini"));
+  EXPECT_EQ(TestSupport::exceptionText([&] { back.checkReadWhole("test"); }), "(no exception)");
+  EXPECT_EQ(back.sectionNames(), document.sectionNames());
+  for (const std::string& name : document.sectionNames())
+    EXPECT_EQ(keys(back.getSection(name)), keys(document.getSection(name))) << name;
 }
 
 TEST_F(IniFileTest, ModifiedDocumentSavesOnDestruction) {

@@ -31,14 +31,4 @@ std::uint64_t heapBytesInUse() {
 #endif
 }
 
-std::uint64_t heapReach() {
-#ifdef TAVREN_SANITIZER_HEAP
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  // The C library keeps the end it last set; asking for it makes no call
-  // of the system.
-  return reinterpret_cast<std::uintptr_t>(::sbrk(0));
-#endif
-}
-
 }  // namespace Platform

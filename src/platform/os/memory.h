@@ -17,10 +17,5 @@ void keepFreedMemory();
 // The bytes the process's heaps hold in blocks now, of every thread. Costs
 // microseconds: it walks the heaps' free lists.
 std::uint64_t heapBytesInUse();
-// A figure that grows with the heap and costs next to nothing, to tell
-// when heapBytesInUse is worth asking: the end of the main heap (or, under
-// a sanitizer's heap, the bytes it holds). Blocks that reuse freed memory,
-// blocks of other threads and blocks past 32 MB do not move it.
-std::uint64_t heapReach();
 
 }  // namespace Platform
