@@ -19,10 +19,8 @@ namespace Plugin::RunWatchdog {
 
 namespace {
 
-// Nested runs and coroutines deeper than this are not armed from outside
-// (their own count hooks still look at the clock): deeper than the
-// libraries let coroutines nest within the states one thread holds.
-constexpr std::size_t kMaxStates = 1024;
+// The states a thread lists at first; the list grows as they nest.
+constexpr std::size_t kFirstStates = 16;
 // How soon an interrupted budget is seen.
 constexpr std::chrono::milliseconds kPoll{20};
 // How long the watchdog goes on looking once no run is watched, before it
@@ -47,7 +45,8 @@ struct Watched {
   Platform::ThreadToken thread;
   bool listed = false;
 
-  Entry* entries = nullptr;  // kMaxStates, made at the thread's first run
+  std::atomic<Entry*> entries{nullptr};  // the thread's t_entries
+  std::size_t capacity = 0;
   std::atomic<std::size_t> depth{0};
   // The thread's runs, counted, and the one the watchdog asked to stop: an
   // interrupt that comes late finds another run and arms nothing.
@@ -57,14 +56,27 @@ struct Watched {
 thread_local constinit Watched t_watched;
 thread_local std::unique_ptr<Entry[]> t_entries;
 
+// Makes room for twice the entries. An interrupt that comes meanwhile
+// finds the old list whole: it goes only once the new one is in its place
+// (a handler runs to its end before the thread goes on).
+void growEntries(Watched& watched) {
+  const std::size_t capacity = std::max(kFirstStates, watched.capacity * 2);
+  auto bigger = std::make_unique<Entry[]>(capacity);
+  std::copy_n(t_entries.get(), watched.capacity, bigger.get());
+  watched.entries.store(bigger.get(), std::memory_order_release);
+  watched.capacity = capacity;
+  t_entries = std::move(bigger);
+}
+
 // On the interrupted thread: the run the watchdog asked to stop arms its
 // states.
 void armStates() {
   Watched& watched = t_watched;
   if (watched.stop.load(std::memory_order_relaxed) != watched.run.load(std::memory_order_relaxed)) return;
-  const std::size_t depth = std::min(watched.depth.load(std::memory_order_acquire), kMaxStates);
+  const std::size_t depth = watched.depth.load(std::memory_order_acquire);
+  const Entry* entries = watched.entries.load(std::memory_order_acquire);
   for (std::size_t i = 0; i < depth; ++i) {
-    const Entry& entry = watched.entries[i];
+    const Entry& entry = entries[i];
     entry.lua->lua_sethook(entry.state, entry.hook, kStopMask, 1);
   }
 }
@@ -146,10 +158,6 @@ class Watchdog {
 
 void begin(std::int64_t deadline, const System::CodeBudget* budget) {
   Watched& watched = t_watched;
-  if (watched.entries == nullptr) {
-    t_entries = std::make_unique<Entry[]>(kMaxStates);
-    watched.entries = t_entries.get();
-  }
   Watchdog& watchdog = Watchdog::get();
   std::lock_guard lock(watchdog.mutex);
   watched.run.fetch_add(1, std::memory_order_relaxed);
@@ -172,7 +180,8 @@ void end() {
 std::size_t enter(const LuaModule& lua, Lua::State* state, Lua::Hook hook) {
   Watched& watched = t_watched;
   const std::size_t depth = watched.depth.load(std::memory_order_relaxed);
-  if (depth < kMaxStates) watched.entries[depth] = {&lua, state, hook};
+  if (depth == watched.capacity) growEntries(watched);
+  t_entries[depth] = {&lua, state, hook};
   watched.depth.store(depth + 1, std::memory_order_release);
   return depth;
 }

@@ -11,8 +11,7 @@
 // state as a hook is set, which no other thread may do while it runs. The
 // states are the run's own and, where each coroutine has a hook of its own
 // (Lua 5.1), the coroutines it resumed, innermost last, each alive while it
-// is listed; a state abandoned broken stays listed until the run ends, and
-// is never freed.
+// is listed, as deep as they nest.
 #include <cstddef>
 #include <cstdint>
 

@@ -265,6 +265,9 @@ TEST_P(BoundsTest, LibraryFunctionsThatCallEachOtherEndWithinTheBound) {
       {"table.sort and tostring, caught in a loop", std::string(kSortTree) + "while true do pcall(table.sort, level) end"},
       {"table.sort and tostring in a coroutine",
        std::string(kSortTree) + "coroutine.wrap(function() table.sort(level) end)()"},
+      {"table.sort and tostring in coroutines nested 80 deep",
+       std::string(kSortTree) +
+           "local function nest(d) if d == 0 then table.sort(level) else coroutine.wrap(nest)(d - 1) end end nest(80)"},
   };
   if (!jit) {
     cases.push_back({"table.foreach", foreachTree("f(level[1], f)")});
