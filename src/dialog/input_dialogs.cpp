@@ -8,6 +8,7 @@
 #include "effect/menu_define.h"
 #include "platform/ui/dialog.h"
 #include "system/file.h"
+#include "system/notice.h"
 #include "system/translate_service.h"
 
 namespace Dialog {
@@ -45,12 +46,14 @@ void addWarnedFile(DialogTemplate& dialog, const wchar_t* warning, const std::ws
 }
 
 // How both end: notes on what trusting means, and the two answers; true
-// for the first.
+// for the first. Boxes that come meanwhile (a script that fails as the
+// project draws) wait for the answer.
 bool askWithNotes(DialogTemplate& dialog, std::initializer_list<const wchar_t*> notes, const wchar_t* trust,
                   const wchar_t* decline) {
   for (const wchar_t* note : notes) dialog.addStatic(note);
   dialog.addMargin(8);
   dialog.add(std::make_unique<DialogItemConfirmButton>(trust, decline));
+  const System::Notice::Question asking;
   return dialog.create(0);
 }
 

@@ -8,6 +8,7 @@
 #include "system/event_service.h"
 #include "system/file_name.h"
 #include "system/log.h"
+#include "system/notice.h"
 #include "system/text.h"
 #include "system/translate_service.h"
 #include "window/window_service.h"
@@ -109,6 +110,7 @@ void showExceptionText(const std::string& text) {
 void showException(const std::exception& e) { showExceptionText(e.what()); }
 
 bool showConfirm(const std::wstring& text) {
+  const System::Notice::Question asking;
   return box(Translate::translate(Translate::Table::Message, text.c_str()), kProgramTitle,
              Ui::MB_OKCANCEL | Ui::MB_ICONWARNING) == Ui::IDOK;
 }
@@ -118,6 +120,7 @@ void showBox(const std::wstring& text, const std::wstring& caption, unsigned int
 }
 
 int askBox(const std::wstring& text, const std::wstring& caption, unsigned int type) {
+  const System::Notice::Question asking;
   return box(text, caption, type);
 }
 

@@ -39,6 +39,7 @@ constexpr int upvalue(int n) { return kGlobalsIndex - n; }
 constexpr int kErrorMemory = 4;
 
 // Hook events.
+constexpr int kMaskCall = 1;
 constexpr int kMaskCount = 8;
 
 // LuaJIT's modes of its whole engine (luaJIT_setmode).

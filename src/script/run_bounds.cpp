@@ -58,13 +58,25 @@ void timeHook(Lua::State* state, lua_Debug*) {
   RunBound::raiseTimeUp(state);
 }
 
+// The run's hook on a state that starts running its code: it looks at the
+// clock every so many instructions, or, once the time is up, fails every
+// instruction and call.
+void setRunHook(const LuaModule& lua, Lua::State* state) {
+  if (t_run.expired) {
+    lua.lua_sethook(state, &timeHook, RunWatchdog::kStopMask, 1);
+  } else {
+    lua.lua_sethook(state, &timeHook, Lua::kMaskCount, kHookInstructions);
+  }
+}
+
 // Called by LuaJIT on the state's own thread, between two instructions of
 // the interpreter, after a tick made compiled code leave to it. The hook
 // armed here takes at the next instruction. (The profiler puts the hook
 // mask of before the tick back after this call; the run's count hook is
-// always in it, so the count set here stays.)
+// always in it, so the count set here stays, and the hook it calls arms
+// the rest.)
 void profilerTick(void*, Lua::State* state, int, int) {
-  if (t_run.module != nullptr && due()) t_run.module->lua_sethook(state, &timeHook, Lua::kMaskCount, 1);
+  if (t_run.module != nullptr && due()) t_run.module->lua_sethook(state, &timeHook, RunWatchdog::kStopMask, 1);
 }
 
 // The library of the code that runs: outside a run (a finaliser as a
@@ -126,12 +138,13 @@ int resumeWithin(Lua::State* L, int resume) {
   lua->lua_pushvalue(L, resume);
   lua->lua_insert(L, 1);
   const bool watched = t_run.module != nullptr;
+  std::size_t depth = 0;
   if (watched) {
-    lua->lua_sethook(co, &timeHook, Lua::kMaskCount, t_run.expired ? 1 : kHookInstructions);
-    RunWatchdog::enter(*lua, co, &timeHook);
+    setRunHook(*lua, co);
+    depth = RunWatchdog::enter(*lua, co, &timeHook);
   }
   const int status = lua->lua_pcall(L, arguments, Lua::kMultipleResults, 0);
-  if (watched) RunWatchdog::leave();
+  if (watched) RunWatchdog::leave(depth);
   if (t_run.module != nullptr && due()) return RunBound::raiseTimeUp(L);
   if (status != 0) return lua->lua_error(L);
   return lua->lua_gettop(L);
@@ -265,7 +278,7 @@ RunBound::RunBound(const LuaModule& lua, Lua::State* state, Compiler compiler)
     RunWatchdog::begin(t_run.deadline, t_run.budget);
   }
   t_run.module = &lua;
-  lua.lua_sethook(state, &timeHook, Lua::kMaskCount, t_run.expired ? 1 : kHookInstructions);
+  setRunHook(lua, state);
   watchCode(compiler);
 }
 
@@ -288,18 +301,20 @@ bool RunBound::timeUp() { return t_run.module != nullptr && due(); }
 
 int RunBound::raiseTimeUp(Lua::State* state) {
   t_run.expired = true;
-  // From now on every instruction fails, so a script that catches the
-  // error cannot go on running.
-  t_run.module->lua_sethook(state, &timeHook, Lua::kMaskCount, 1);
+  // From now on every instruction and call fails, so a script that catches
+  // the error cannot go on running, nor can C functions that call each
+  // other.
+  t_run.module->lua_sethook(state, &timeHook, RunWatchdog::kStopMask, 1);
   return t_run.module->luaL_error(state, "%s", stopMessage());
 }
 
+void RunBound::abandon() {
+  abandoned_ = true;
+  RunWatchdog::leave(watchDepth_);
+}
+
 void RunBound::watchCode(Compiler compiler) {
-  if (lua_.luaJIT_setmode == nullptr) {
-    RunWatchdog::enter(lua_, state_, &timeHook);
-    watchdog_ = true;
-    return;
-  }
+  watchDepth_ = RunWatchdog::enter(lua_, state_, &timeHook);
   if (!lua_.compiles()) return;
   // A pooled state keeps its compiled code, and the profiler, for its next
   // run.
@@ -313,7 +328,7 @@ void RunBound::watchCode(Compiler compiler) {
 }
 
 void RunBound::unwatchCode() {
-  if (watchdog_) RunWatchdog::leave();
+  RunWatchdog::leave(watchDepth_);
   if (compilerOff_ && !abandoned_) lua_.luaJIT_setmode(state_, 0, Lua::kJitEngine | Lua::kJitOn);
   profiler_.end(abandoned_);
 }

@@ -7,12 +7,15 @@
 // The time limit is one for a whole piece of work: the thread's code budget
 // (system/code_budget.h), which a frame's runs share wherever they run; a
 // run outside any budget has one of its own, which the runs nested in it
-// share. It is kept by a count hook in the interpreter and, in a state whose
-// code LuaJIT compiles, by LuaJIT's profiler: its ticks make compiled code
-// leave to the interpreter, where the hook is then armed. Once the time is
-// up every instruction fails, so a script that catches the error (pcall, a
-// coroutine, xpcall's handler) cannot go on. Code whose budget an edit
-// interrupted stops the same way, with its own message.
+// share. It is kept by a count hook in the interpreter; in a state whose
+// code LuaJIT compiles, by LuaJIT's profiler, whose ticks make compiled
+// code leave to the interpreter, where the hook is then armed; and, where
+// no instruction runs (one long instruction, library functions that call
+// each other in C), by a watchdog (run_watchdog.h). Once the time is up
+// every instruction and every call, of a Lua or a C function, fails, so a
+// script that catches the error (pcall, a coroutine, xpcall's handler)
+// cannot go on. Code whose budget an edit interrupted stops the same way,
+// with its own message.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -65,8 +68,9 @@ class RunBound {
   bool expired() const;
   // Whether its budget was interrupted.
   bool interrupted() const;
-  // For a state broken by a fault: its hook is left as it is.
-  void abandon() { abandoned_ = true; }
+  // For a state broken by a fault: its hook is left as it is, and nothing
+  // arms it any more.
+  void abandon();
 
   // For the engine's own library functions that work long without running
   // Lua code: true once the run's time is up (from then on every
@@ -85,8 +89,8 @@ class RunBound {
   std::shared_ptr<System::CodeBudget> budget_;  // an outermost run's
   std::int64_t started_ = 0;
   ProfilerWatch profiler_;
-  bool compilerOff_ = false;  // the profiler was busy: interpreted this time
-  bool watchdog_ = false;     // the watchdog watches this state
+  std::size_t watchDepth_ = 0;  // where the watchdog lists the state
+  bool compilerOff_ = false;    // the profiler was busy: interpreted this time
   bool abandoned_ = false;
 };
 

@@ -1,14 +1,17 @@
 #include "script/run_watchdog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/os/thread.h"
+#include "platform/os/thread_interrupt.h"
 #include "script/run_bounds.h"
 #include "system/code_budget.h"
 
@@ -16,9 +19,8 @@ namespace Plugin::RunWatchdog {
 
 namespace {
 
-// Nested runs and coroutines deeper than this are not armed from outside
-// (their own count hooks still look at the clock).
-constexpr std::size_t kMaxStates = 64;
+// The states a thread lists at first; the list grows as they nest.
+constexpr std::size_t kFirstStates = 16;
 // How soon an interrupted budget is seen.
 constexpr std::chrono::milliseconds kPoll{20};
 // How long the watchdog goes on looking once no run is watched, before it
@@ -32,17 +34,52 @@ struct Entry {
   Lua::Hook hook;
 };
 
-// A thread's run as the watchdog sees it; written by its thread under the
-// watchdog's mutex.
+// A thread that runs Lua code. The watchdog reads its run under the
+// watchdog's mutex; the thread's interrupt handler reads what it runs,
+// which only the thread writes (but the run to stop): an entry before the
+// depth that shows it. Trivially destructible, so that a handler never
+// makes it.
 struct Watched {
   std::int64_t deadline = 0;
   const System::CodeBudget* budget = nullptr;
-  std::size_t depth = 0;
+  Platform::ThreadToken thread;
   bool listed = false;
-  Entry entries[kMaxStates];
-};
 
-thread_local Watched t_watched;
+  std::atomic<Entry*> entries{nullptr};  // the thread's t_entries
+  std::size_t capacity = 0;
+  std::atomic<std::size_t> depth{0};
+  // The thread's runs, counted, and the one the watchdog asked to stop: an
+  // interrupt that comes late finds another run and arms nothing.
+  std::atomic<std::uint64_t> run{0};
+  std::atomic<std::uint64_t> stop{0};
+};
+thread_local constinit Watched t_watched;
+thread_local std::unique_ptr<Entry[]> t_entries;
+
+// Makes room for twice the entries. An interrupt that comes meanwhile
+// finds the old list whole: it goes only once the new one is in its place
+// (a handler runs to its end before the thread goes on).
+void growEntries(Watched& watched) {
+  const std::size_t capacity = std::max(kFirstStates, watched.capacity * 2);
+  auto bigger = std::make_unique<Entry[]>(capacity);
+  std::copy_n(t_entries.get(), watched.capacity, bigger.get());
+  watched.entries.store(bigger.get(), std::memory_order_release);
+  watched.capacity = capacity;
+  t_entries = std::move(bigger);
+}
+
+// On the interrupted thread: the run the watchdog asked to stop arms its
+// states.
+void armStates() {
+  Watched& watched = t_watched;
+  if (watched.stop.load(std::memory_order_relaxed) != watched.run.load(std::memory_order_relaxed)) return;
+  const std::size_t depth = watched.depth.load(std::memory_order_acquire);
+  const Entry* entries = watched.entries.load(std::memory_order_acquire);
+  for (std::size_t i = 0; i < depth; ++i) {
+    const Entry& entry = entries[i];
+    entry.lua->lua_sethook(entry.state, entry.hook, kStopMask, 1);
+  }
+}
 
 class Watchdog {
  public:
@@ -50,6 +87,7 @@ class Watchdog {
     static Watchdog watchdog;
     return watchdog;
   }
+  Watchdog() { Platform::setThreadInterruptHandler(&armStates); }
   ~Watchdog() {
     {
       std::lock_guard lock(mutex);
@@ -94,11 +132,11 @@ class Watchdog {
       auto next = std::chrono::duration_cast<std::chrono::nanoseconds>(kPoll).count();
       for (Watched* run : runs_) {
         if (now >= run->deadline || (run->budget != nullptr && run->budget->interrupted())) {
-          // Armed again at every look: a run may set its hooks anew.
-          for (std::size_t i = 0; i < std::min(run->depth, kMaxStates); ++i) {
-            const Entry& entry = run->entries[i];
-            entry.lua->lua_sethook(entry.state, entry.hook, Lua::kMaskCount, 1);
-          }
+          // Asked again at every look: an arming may be lost (LuaJIT's
+          // profiler puts its hook mask back after its callback), and a
+          // run may set its hooks anew.
+          run->stop.store(run->run.load(std::memory_order_relaxed), std::memory_order_relaxed);
+          Platform::interruptThread(run->thread);
         } else {
           next = std::min(next, run->deadline - now);
         }
@@ -119,33 +157,38 @@ class Watchdog {
 }  // namespace
 
 void begin(std::int64_t deadline, const System::CodeBudget* budget) {
+  Watched& watched = t_watched;
   Watchdog& watchdog = Watchdog::get();
   std::lock_guard lock(watchdog.mutex);
-  t_watched.deadline = deadline;
-  t_watched.budget = budget;
-  t_watched.depth = 0;
+  watched.run.fetch_add(1, std::memory_order_relaxed);
+  watched.deadline = deadline;
+  watched.budget = budget;
+  watched.thread = Platform::currentThreadToken();
+  if (!watched.listed) watchdog.list(watched);
 }
 
 void end() {
+  Watched& watched = t_watched;
+  // Entries a fault left behind go with the run.
+  watched.depth.store(0, std::memory_order_release);
   Watchdog& watchdog = Watchdog::get();
   std::lock_guard lock(watchdog.mutex);
-  if (t_watched.listed) watchdog.unlist(t_watched);
-  t_watched.depth = 0;
-  t_watched.budget = nullptr;
+  if (watched.listed) watchdog.unlist(watched);
+  watched.budget = nullptr;
 }
 
-void enter(const LuaModule& lua, Lua::State* state, Lua::Hook hook) {
-  Watchdog& watchdog = Watchdog::get();
-  std::lock_guard lock(watchdog.mutex);
-  if (t_watched.depth < kMaxStates) t_watched.entries[t_watched.depth] = {&lua, state, hook};
-  ++t_watched.depth;
-  if (!t_watched.listed) watchdog.list(t_watched);
+std::size_t enter(const LuaModule& lua, Lua::State* state, Lua::Hook hook) {
+  Watched& watched = t_watched;
+  const std::size_t depth = watched.depth.load(std::memory_order_relaxed);
+  if (depth == watched.capacity) growEntries(watched);
+  t_entries[depth] = {&lua, state, hook};
+  watched.depth.store(depth + 1, std::memory_order_release);
+  return depth;
 }
 
-void leave() {
-  Watchdog& watchdog = Watchdog::get();
-  std::lock_guard lock(watchdog.mutex);
-  if (t_watched.depth > 0) --t_watched.depth;
+void leave(std::size_t depth) {
+  Watched& watched = t_watched;
+  if (depth < watched.depth.load(std::memory_order_relaxed)) watched.depth.store(depth, std::memory_order_release);
 }
 
 }  // namespace Plugin::RunWatchdog

@@ -91,17 +91,20 @@ std::wstring describe(const ScriptPluginInstance& run, const std::shared_ptr<Edi
   return text;
 }
 
-// The objects named, each with the kind of its failure, and whether a box
-// is up. An object is named once for each kind while it lives: an edit does
-// not name it again, or typing in a failing block would raise a box at
-// every key. Another project brings other objects, which are named anew.
+// The failures named, each with its object, and whether a box is up. An
+// error is told apart by its text: one named is not named again while its
+// text stays (typing in a failing block would raise a box at every key),
+// another text is another failure. The time limit, whose text never
+// changes, is named again after a change to the project. Another project
+// brings other objects, which are named anew.
 struct Told {
   std::weak_ptr<Edit::Object> object;
-  bool timeLimit = false;
+  std::string failure;        // the error's text; empty for the time limit
+  std::uint64_t changes = 0;  // the project's changes when the time limit was named
 };
 struct Reported {
   std::mutex mutex;
-  std::vector<Told> objects;
+  std::vector<Told> failures;
   bool showing = false;
 };
 Reported& reported() {
@@ -109,17 +112,21 @@ Reported& reported() {
   return state;
 }
 
-// Whether the object's failure of that kind may be named now; it is then
-// taken as named.
-bool takeTurn(const std::shared_ptr<Edit::Object>& object, bool timeLimit) {
+// Whether the object's failure may be named now; it is then taken as
+// named.
+bool takeTurn(const std::shared_ptr<Edit::Object>& object, const std::string& failure) {
+  const bool timeLimit = isTimeLimit(failure);
+  const Edit::EditService* edit = Edit::EditService::Get();
+  Told told{object, timeLimit ? std::string() : failure, timeLimit && edit != nullptr ? edit->getChangeCount() : 0};
   Reported& r = reported();
   std::lock_guard lock(r.mutex);
-  std::erase_if(r.objects, [](const Told& told) { return told.object.expired(); });
-  const bool before = std::any_of(r.objects.begin(), r.objects.end(), [&](const Told& told) {
-    return told.timeLimit == timeLimit && told.object.lock() == object;
+  if (r.showing) return false;
+  const auto same = [&](const Told& other) { return other.object.lock() == object && other.failure == told.failure; };
+  std::erase_if(r.failures, [&](const Told& other) {
+    return other.object.expired() || (timeLimit && same(other) && other.changes != told.changes);
   });
-  if (before || r.showing) return false;
-  r.objects.push_back({object, timeLimit});
+  if (std::any_of(r.failures.begin(), r.failures.end(), same)) return false;
+  r.failures.push_back(std::move(told));
   r.showing = true;
   return true;
 }
@@ -157,10 +164,12 @@ void reportScriptFailure(const ScriptPluginInstance& run, const std::string& fai
       run.frameContext != nullptr ? run.frameContext->currentObject : std::shared_ptr<Edit::Object>();
   OutputService* output = OutputService::Get();
   if (output != nullptr && output->isSaving()) return reportToExport(*output, run, object, failure);
-  if (object == nullptr || !takeTurn(object, isTimeLimit(failure))) return;
+  if (object == nullptr || !takeTurn(object, failure)) return;
   Platform::UiThread::post([text = describe(run, object, failure), turn = std::make_shared<BoxTurn>()] {
-    if (Edit::PlayerServices* player = Edit::neighbours().player) player->stop(false);
-    System::Notice::showError(text);
+    System::Notice::afterQuestions([text, turn] {
+      if (Edit::PlayerServices* player = Edit::neighbours().player) player->stop(false);
+      System::Notice::showError(text);
+    });
   });
 }
 

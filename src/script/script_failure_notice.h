@@ -8,11 +8,13 @@
 // the failure, naming the object; an error lets the export go on, and its
 // end notice names each object with the frames it is missing from and the
 // error. Otherwise playback stops and one box names the object (layer,
-// frames, script and, for an error, its line). An object is named once for
-// each kind of failure while it lives (an edit does not name it again;
-// another project's objects are named anew), and one box at a time is
-// shown, so a failure that repeats every frame does not repeat its box. A run outside a render
-// names no object: its log line serves.
+// frames, script and, for an error, its line). Each failure of an object is
+// named once while the object lives: an error by its text (an edit that
+// leaves the text does not name it again, a new text is named), the time
+// limit once until the project changes; another project's objects are
+// named anew. One box at a time is shown, so a failure that repeats every
+// frame does not repeat its box, and a box waits while a question is open.
+// A run outside a render names no object: its log line serves.
 #include <cstdint>
 #include <optional>
 #include <string>

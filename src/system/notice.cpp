@@ -1,7 +1,10 @@
 #include "system/notice.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
+#include "platform/os/ui_thread.h"
 #include "system/log.h"
 #include "system/neighbours.h"
 #include "system/text.h"
@@ -13,6 +16,17 @@ namespace {
 void toStandardError(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
+}
+
+// The questions open and the tasks that wait for their answers; the
+// user-interface thread's alone.
+struct Questions {
+  int open = 0;
+  std::vector<std::function<void()>> held;
+};
+Questions& questions() {
+  static Questions state;
+  return state;
 }
 
 // The log says what the box says, in the interface's language.
@@ -38,6 +52,21 @@ void showTranslatedError(const std::wstring& text) {
 void showWarning(const std::wstring& text, const std::wstring& caption) {
   if (auto box = neighbours().showWarning) return box(text, caption);
   Log::warnW("System::Notice::showWarning", L"[%s] %s", caption.c_str(), text.c_str());
+}
+
+Question::Question() { ++questions().open; }
+
+Question::~Question() {
+  Questions& q = questions();
+  if (--q.open > 0) return;
+  // Posted, not run here: the code that asked goes on with the answer first.
+  for (std::function<void()>& task : std::exchange(q.held, {})) Platform::UiThread::post(std::move(task));
+}
+
+void afterQuestions(std::function<void()> task) {
+  Questions& q = questions();
+  if (q.open == 0) return task();
+  q.held.push_back(std::move(task));
 }
 
 }  // namespace System::Notice

@@ -4,6 +4,10 @@
 // the boxes installed in the system's port (system/neighbours.h); without
 // them the text goes to standard error, or a warning to the log, so nothing
 // ever blocks where no user interface exists.
+//
+// A box that comes on its own (a failing script's) must not cover a
+// question the user is asked: it waits until the question is answered.
+#include <functional>
 #include <string>
 
 namespace System::Notice {
@@ -15,5 +19,19 @@ void showError(const std::wstring& text);
 void showTranslatedError(const std::wstring& text);
 // The warning box with an OK button.
 void showWarning(const std::wstring& text, const std::wstring& caption);
+
+// A question is open while one of these lives (user-interface thread).
+class Question {
+ public:
+  Question();
+  ~Question();
+  Question(const Question&) = delete;
+  Question& operator=(const Question&) = delete;
+};
+
+// Runs the task now when no question is open, else holds it and posts it
+// to the user-interface thread once the last open question is answered.
+// User-interface thread only.
+void afterQuestions(std::function<void()> task);
 
 }  // namespace System::Notice

@@ -401,12 +401,17 @@ TEST_F(ProgramTest, NoWaveformIsComputedWhileAnExportRuns) {
   EXPECT_TRUE(computedAfter);
 }
 
-// Draws a preview frame and runs what the drawing posted.
-void drawPreview(std::int32_t frame) {
+// Draws a preview frame; what the drawing posted waits.
+void renderPreview(std::int32_t frame) {
   Render::RenderVideoWorker& video = Render::RenderService::Get()->videoWorker;
   video.requestRenderingFrame(Render::RenderTaskType::Preview, frame,
                               [](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
   video.getRequestThread().flush();
+}
+
+// Draws a preview frame and runs what the drawing posted.
+void drawPreview(std::int32_t frame) {
+  renderPreview(frame);
   Platform::UiThread::dispatchPosted();
 }
 
@@ -448,9 +453,10 @@ std::size_t printedRuns() {
 }
 
 // A block that never ends meets the time limit at every frame it is drawn
-// on: one box names its object, not again after an edit of it, and an
-// export that meets it stops at that frame and says why.
-TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
+// on: one box names its object, not again at the next frames but again
+// after a change to the project, and an export that meets it stops at that
+// frame and says why.
+TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceUntilTheProjectChangesAndStopsTheExport) {
   const fs::path out = folders_.install() / "out.avi";
   Platform::Ui::resetDialogScript();
   Platform::Ui::dialogScript().fileAnswers = {out.wstring()};
@@ -488,14 +494,15 @@ TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceAndStopsTheExport) {
   EXPECT_TRUE(shown_.empty());
   ASSERT_EQ(afterFrames.size(), 1u);
   EXPECT_NE(afterFrames[0].find(named), std::wstring::npos) << System::toUtf8(afterFrames[0]);
-  EXPECT_EQ(afterEdit.size(), 1u) << "an edit does not name the same object again";
+  ASSERT_EQ(afterEdit.size(), 2u) << "a changed project names the time limit again";
+  EXPECT_NE(afterEdit[1].find(named), std::wstring::npos) << System::toUtf8(afterEdit[1]);
 
   EXPECT_TRUE(ended);
   EXPECT_EQ(result, Plugin::OutputService::Result::Failed);
   const std::vector<std::wstring> all = timeLimitBoxes();
-  ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[1].find(L"ファイル出力に失敗しました\n" + out.wstring()), 0u) << System::toUtf8(all[1]);
-  EXPECT_NE(all[1].find(named), std::wstring::npos) << System::toUtf8(all[1]);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[2].find(L"ファイル出力に失敗しました\n" + out.wstring()), 0u) << System::toUtf8(all[2]);
+  EXPECT_NE(all[2].find(named), std::wstring::npos) << System::toUtf8(all[2]);
   ASSERT_GT(runsBefore, 0u);
   EXPECT_EQ(runsAfter, runsBefore + 1) << "the export stopped at its first frame";
 }
@@ -570,15 +577,19 @@ TEST_F(ProgramTest, AnExportThatAScriptStopsLeavesTheFilesThatWereThere) {
   EXPECT_TRUE(after == before) << "found" << listing(after) << "; were" << listing(before);
 }
 
-// One object sent with code that meets the time limit: the question about
-// its code and the box about its time limit number its frames alike, as
-// the timeline does.
-TEST_F(ProgramTest, TheTrustQuestionAndTheTimeLimitBoxNumberFramesAlike) {
+// One object sent with code that meets the time limit, drawn while the
+// question about its code is open: the box about its time limit waits for
+// the answer (it would cover the question), and the two number its frames
+// alike, as the timeline does.
+TEST_F(ProgramTest, ATimeLimitBoxWaitsForTheTrustQuestionAndNumbersFramesAlike) {
   Platform::Ui::resetDialogScript();
   std::vector<std::wstring> question;
-  Platform::Ui::dialogScript().dialogActions.push_back([&question](Platform::Ui::HDIALOG d) {
+  std::size_t boxesWhileAsked = 0;
+  Platform::Ui::dialogScript().dialogActions.push_back([&question, &boxesWhileAsked](Platform::Ui::HDIALOG d) {
     for (Platform::Ui::HCONTROL control : Platform::Ui::dialogControls(d))
       question.push_back(Platform::Ui::getControlText(control));
+    drawPreview(20);
+    boxesWhileAsked = Platform::Ui::dialogScript().boxes.size();
     Platform::Ui::pressEscape(d);
   });
   const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastScriptClock);
@@ -595,13 +606,14 @@ TEST_F(ProgramTest, TheTrustQuestionAndTheTimeLimitBoxNumberFramesAlike) {
     edit.project.saveProjectFile(sent);
     edit.resetProject();
     ASSERT_TRUE(edit.loadProject(sent, false, true));
-    drawPreview(20);
+    Platform::UiThread::dispatchPosted();
     ::Undo::UndoService::Get()->modified = false;
     loop();
   };
   EXPECT_EQ(App::run(App::startupSteps(), f), 0);
   Plugin::setScriptClock(previous);
   EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(boxesWhileAsked, 0u) << "a box covered the question";
   const auto site = std::find_if(question.begin(), question.end(),
                                  [](const std::wstring& text) { return text.find(L"フレーム") != std::wstring::npos; });
   ASSERT_NE(site, question.end()) << "the question names where the code is";
@@ -665,16 +677,17 @@ class ScriptErrorTest : public ProgramTest, public ::testing::WithParamInterface
 
 // A text whose code raises an error at every frame, in either library: one
 // box names the object with its frames, its script and the error's line,
-// not again after an edit of it (typing in a failing block would otherwise
-// raise a box at every key) but again for another project's object; an
-// export goes on past it, and its end says which object's script failed on
-// which frames instead of only that the file is complete.
+// not again after an edit of it that leaves the error as it was (typing in
+// a failing block would otherwise raise a box at every key) but again for
+// another error of it and for another project's object; an export goes on
+// without it, and its end says which object failed on which frames instead
+// of only that the file is complete.
 TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
   const fs::path out = folders_.install() / "out.avi";
   Platform::Ui::resetDialogScript();
   Platform::Ui::dialogScript().fileAnswers = {out.wstring()};
   App::Frame f = frame();
-  std::vector<std::wstring> afterFrames, afterEdit, afterAnotherProject;
+  std::vector<std::wstring> afterFrames, afterEdit, afterAnotherError, afterAnotherProject;
   std::wstring named, missing, line, exportEnd;
   bool ended = false;
   Plugin::OutputService::Result result = Plugin::OutputService::Result::None;
@@ -692,6 +705,11 @@ TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
     edited();
     drawPreview(3);
     afterEdit = scriptErrorBoxes();
+    setText(*object, L"<?error('another')?>");
+    drawPreview(3);
+    drawPreview(4);
+    afterAnotherError = scriptErrorBoxes();
+    edited();
 
     missing = Edit::shownFrameRange(object->start, std::min(object->end, edit.getCurrentScene()->lastFrame));
     Plugin::OutputService& output = *Plugin::OutputService::Get();
@@ -715,8 +733,11 @@ TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
   ASSERT_EQ(afterFrames.size(), 1u);
   EXPECT_NE(afterFrames[0].find(L"\n" + named + L" ["), std::wstring::npos) << System::toUtf8(afterFrames[0]);
   EXPECT_NE(afterFrames[0].find(L"\nスクリプト : テキスト\n" + line), std::wstring::npos) << System::toUtf8(afterFrames[0]);
-  EXPECT_EQ(afterEdit.size(), 1u) << "an edit does not name the same object again";
-  EXPECT_EQ(afterAnotherProject.size(), 2u) << "another project's object is named";
+  EXPECT_EQ(afterEdit.size(), 1u) << "an edit that leaves the error does not name the same object again";
+  ASSERT_EQ(afterAnotherError.size(), 2u) << "another error of the object is named once";
+  EXPECT_NE(afterAnotherError[1].find(L"\nスクリプト : テキスト\n行 1 : another"), std::wstring::npos)
+      << System::toUtf8(afterAnotherError[1]);
+  EXPECT_EQ(afterAnotherProject.size(), 3u) << "another project's object is named";
 
   EXPECT_TRUE(ended);
   EXPECT_EQ(result, Plugin::OutputService::Result::Completed) << "the file is written whole";
@@ -728,6 +749,34 @@ TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
                      missing + L"\n    スクリプト : テキスト\n    " + line),
             std::wstring::npos)
       << System::toUtf8(end);
+}
+
+// Typing into a failing block makes another error at every key: while the
+// box about one is up (its task not run yet), the errors typed meanwhile
+// raise no other box; the error standing once it is closed is named next.
+TEST_F(ProgramTest, ErrorsTypedWhileABoxIsUpRaiseNoOther) {
+  Platform::Ui::resetDialogScript();
+  App::Frame f = frame();
+  std::vector<std::wstring> afterTyping, afterClosed;
+  f.messageLoop = [&, loop = f.messageLoop] {
+    const auto object = placeText(0, 0);
+    for (const wchar_t* typed : {L"<?error('a')?>", L"<?error('ab')?>", L"<?error('abc')?>"}) {
+      setText(*object, typed);
+      renderPreview(0);
+    }
+    Platform::UiThread::dispatchPosted();
+    afterTyping = scriptErrorBoxes();
+    drawPreview(0);
+    afterClosed = scriptErrorBoxes();
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(shown_.empty());
+  ASSERT_EQ(afterTyping.size(), 1u);
+  EXPECT_TRUE(afterTyping[0].ends_with(L"\n行 1 : a")) << System::toUtf8(afterTyping[0]);
+  ASSERT_EQ(afterClosed.size(), 2u);
+  EXPECT_TRUE(afterClosed[1].ends_with(L"\n行 1 : abc")) << System::toUtf8(afterClosed[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLibraries, ScriptErrorTest, ::testing::Values("lua", "luaJIT"));

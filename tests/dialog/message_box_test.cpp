@@ -1,3 +1,4 @@
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/os/ui_thread.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/synthetic_input.h"
+#include "system/notice.h"
 #include "window/tooltip.h"
 
 namespace DialogTest {
@@ -40,6 +42,34 @@ TEST_F(MessageBoxTest, ConfirmationIsTrueOnlyForOk) {
   // The installed hooks ask the same box.
   script().boxAnswers = {Ui::IDOK};
   EXPECT_TRUE(Dialog::commandDialogs()->showConfirm(L"保存しますか"));
+}
+
+// A box that comes on its own while the user is asked something (a failing
+// script's) would cover the question: it waits for the answer, and shows
+// at once when nothing is asked.
+TEST_F(MessageBoxTest, ABoxThatComesWhileAQuestionIsOpenWaitsForTheAnswer) {
+  const auto fail = [] { System::Notice::afterQuestions([] { Dialog::showError(L"failed"); }); };
+  const std::function<bool()> questions[] = {
+      [] { return Dialog::showConfirm(L"消しますか"); },
+      [] { return Dialog::askBox(L"上書きしますか", L"出力", Ui::MB_OKCANCEL) == Ui::IDOK; },
+  };
+  for (const auto& ask : questions) {
+    Platform::Ui::resetDialogScript();
+    std::size_t whileAsked = 0;
+    script().boxAnswers = {Ui::IDOK};
+    script().boxActions = {[&] {
+      fail();
+      whileAsked = script().boxes.size();
+    }};
+    EXPECT_TRUE(ask());
+    EXPECT_EQ(whileAsked, 1u) << "a box covered the question";
+    EXPECT_EQ(script().boxes.size(), 1u) << "shown before the code that asked had its answer";
+    Platform::UiThread::dispatchPosted();
+    ASSERT_EQ(script().boxes.size(), 2u);
+    EXPECT_EQ(script().boxes[1].text, L"failed");
+  }
+  fail();
+  EXPECT_EQ(script().boxes.size(), 3u);
 }
 
 TEST_F(MessageBoxTest, OpenDialogCutsThePathAndPicksTheFilterByExtension) {

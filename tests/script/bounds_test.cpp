@@ -238,6 +238,54 @@ TEST_P(BoundsTest, CodeThatKeepsTheEngineBusyEndsWithinTheBound) {
   EXPECT_EQ(runMovement("return 7", GetParam()), 7) << "the library serves the next run";
 }
 
+// Library functions that call each other never come back to an
+// instruction: Lua 5.1's table.foreach over a tree of tables whose values
+// are table.foreach (2^100 calls, all in C), and in both libraries
+// table.sort and tostring calling each other through metamethods (in
+// LuaJIT, whose table.foreach is Lua code, the instruction hook sees the
+// first).
+std::string foreachTree(const std::string& call) {
+  return "local f = table.foreach local level = {{}, {}}\n"
+         "for d = 1, 100 do local up = {{}, {}} for _, t in ipairs(up) do t[level[1]] = f t[level[2]] = f end "
+         "level = up end\n" +
+         call;
+}
+const char kSortTree[] =
+    "local M = {__lt = tostring, __tostring = table.sort} local level = setmetatable({}, M)\n"
+    "for d = 1, 40 do level = setmetatable({level, level, level}, M) end\n";
+
+TEST_P(BoundsTest, LibraryFunctionsThatCallEachOtherEndWithinTheBound) {
+  ClockScope clock(&fastClock);
+  const bool jit = std::string(GetParam()) == "luaJIT";
+  struct Case {
+    const char* what;
+    std::string source;
+  };
+  std::vector<Case> cases = {
+      {"table.sort and tostring", std::string(kSortTree) + "table.sort(level)"},
+      {"table.sort and tostring, caught in a loop", std::string(kSortTree) + "while true do pcall(table.sort, level) end"},
+      {"table.sort and tostring in a coroutine",
+       std::string(kSortTree) + "coroutine.wrap(function() table.sort(level) end)()"},
+      {"table.sort and tostring in coroutines nested 80 deep",
+       std::string(kSortTree) +
+           "local function nest(d) if d == 0 then table.sort(level) else coroutine.wrap(nest)(d - 1) end end nest(80)"},
+  };
+  if (!jit) {
+    cases.push_back({"table.foreach", foreachTree("f(level[1], f)")});
+    cases.push_back({"table.foreach, caught in a loop", foreachTree("while true do pcall(f, level[1], f) end")});
+    cases.push_back({"table.foreach in a coroutine",
+                     foreachTree("local co = coroutine.create(function() f(level[1], f) end) coroutine.resume(co)")});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THAT(endsWithin([&] { runRestricted(c.source); }), HasSubstr(Plugin::kTimeLimitMessage));
+    EXPECT_THAT(endsWithin([&] { runEffect(c.source, GetParam()); }), HasSubstr(Plugin::kTimeLimitMessage));
+    EXPECT_EQ(runEffect("local t = {3, 1, 2} table.sort(t) mes(table.concat(t))", GetParam()), L"123")
+        << "the pooled state serves the next run";
+    EXPECT_EQ(runRestricted("local t = {3, 1, 2} table.sort(t) mes(tostring(t[1]))"), L"1");
+  }
+}
+
 // The engine reads obj (and writes it, and the package paths) around the
 // run: a metamethod that raises there fails the run with its error, in a
 // restricted state and in an installed script's pooled one, and the pooled
@@ -400,6 +448,8 @@ TEST_P(BoundsTest, AnInterruptedBudgetStopsItsCode) {
       {"an installed script", false, "local i = 0 while true do i = i + 1 end"},
       {"project code", true, "local i = 0 while true do i = i + 1 end"},
       {"long instructions", true, "local s = string.rep('x', 2^24) while true do local t = s .. 'y' end"},
+      {"library functions that call each other", false, nullptr},
+      {"library functions that call each other, in project code", true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -410,10 +460,11 @@ TEST_P(BoundsTest, AnInterruptedBudgetStopsItsCode) {
     });
     const std::string text = endsWithin([&] {
       System::CodeBudgetScope frame(System::CodeBudgetScope::Join{}, true);
+      const std::string source = c.source != nullptr ? c.source : std::string(kSortTree) + "table.sort(level)";
       if (c.restricted) {
-        runRestricted(c.source);
+        runRestricted(source);
       } else {
-        runEffect(c.source, GetParam());
+        runEffect(source, GetParam());
       }
     });
     interrupter.join();

@@ -471,15 +471,20 @@ TEST_P(ProjectCodeTest, ARunNestedInAnotherSharesItsBound) {
 
 // Values that a project not trusted gives installed scripts of both
 // libraries, backtracking through a pattern function by its other names
-// (Lua 5.1's gfind, a string's method): each evaluation ends with the time
-// limit, and the frame is drawn.
-TEST_P(ProjectCodeTest, AValueThatBacktracksThroughAnyNameEndsWithTheTimeLimit) {
+// (Lua 5.1's gfind, a string's method) or calling library functions that
+// call each other in C, never coming back to an instruction: each
+// evaluation ends with the time limit, and the frame is drawn.
+TEST_P(ProjectCodeTest, AValueThatKeepsTheEngineBusyEndsWithTheTimeLimit) {
   const std::string script = "--value@v:Value,1\ndebug_print(tostring(v))";
   start({{"value51.obj2", "--script:lua\n" + script}, {"valuejit.obj2", "--script:luaJIT\n" + script}}, 64);
   // Patterns that would take hours.
   const std::wstring values[] = {
       L"(string.gfind or string.gmatch)(('a'):rep(20), ('a*'):rep(20) .. 'b')()",
       L"('a'):rep(20):find(('a*'):rep(20) .. 'b')",
+      L"(function() local f = table.foreach local level = {{}, {}} for d = 1, 100 do local up = {{}, {}} "
+      L"for _, t in ipairs(up) do t[level[1]] = f t[level[2]] = f end level = up end return f(level[1], f) end)()",
+      L"(function() local M = {__lt = tostring, __tostring = table.sort} local level = setmetatable({}, M) "
+      L"for d = 1, 40 do level = setmetatable({level, level, level}, M) end return table.sort(level) end)()",
   };
   std::int32_t start = 0;
   for (const wchar_t* name : {L"value51", L"valuejit"}) {
