@@ -149,10 +149,14 @@ void ResourceBuffer::upload(const ImageBuffer& image) {
     return;
   }
   createTexture2D();
+  // A band the device cannot take fails the picture as a texture it cannot
+  // make does, rather than leaving its rows empty without a word.
   forEachBand(height, image.pitch, [&](std::uint32_t first, std::uint32_t count) {
     const Gpu::Box rows{0, first, 0, width, first + count, 1};
-    service->context->updateSubresource(*texture, &rows, image.pixels.data() + std::size_t{first} * image.pitch,
-                                        image.pitch, 0);
+    System::checkHresult(service->context->writeTexture(*texture, &rows,
+                                                        image.pixels.data() + std::size_t{first} * image.pitch,
+                                                        image.pitch),
+                         "Direct3D.context->UpdateSubresource", "Media::ResourceBuffer::upload");
   });
 }
 

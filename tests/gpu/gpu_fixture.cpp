@@ -70,17 +70,20 @@ std::shared_ptr<Texture2D> GpuTest::texture(Format format, std::uint32_t width, 
   return result;
 }
 
-std::vector<std::uint8_t> GpuTest::readBack(Texture2D& source) {
+std::vector<std::uint8_t> GpuTest::readBack(Texture2D& source) { return readBackFrom(*device_, source); }
+
+std::vector<std::uint8_t> readBackFrom(Device& device, Texture2D& source) {
+  Context& context = device.immediateContext();
   Texture2DDesc desc = source.desc();
   desc.usage = Usage::Staging;
   desc.bindFlags = 0;
   desc.cpuAccessFlags = CPU_ACCESS_READ;
   std::shared_ptr<Texture2D> staging;
-  EXPECT_EQ(device().createTexture2D(desc, nullptr, &staging), Platform::S_OK);
+  EXPECT_EQ(device.createTexture2D(desc, nullptr, &staging), Platform::S_OK);
   if (!staging) return {};
-  context().copyResource(*staging, source);
+  context.copyResource(*staging, source);
   MappedSubresource mapped;
-  EXPECT_EQ(context().map(*staging, MapType::Read, &mapped), Platform::S_OK);
+  EXPECT_EQ(context.map(*staging, MapType::Read, &mapped), Platform::S_OK);
   if (!mapped.data) return {};
   const std::uint32_t row = rowBytes(desc.format, desc.width);
   EXPECT_GE(mapped.rowPitch, row);
@@ -89,7 +92,7 @@ std::vector<std::uint8_t> GpuTest::readBack(Texture2D& source) {
     const auto* source = static_cast<const std::uint8_t*>(mapped.data) + std::size_t{y} * mapped.rowPitch;
     std::memcpy(bytes.data() + std::size_t{y} * row, source, row);
   }
-  context().unmap(*staging);
+  context.unmap(*staging);
   return bytes;
 }
 

@@ -50,6 +50,10 @@ class GpuTest : public ::testing::Test {
   static std::vector<std::string> messages_;
 };
 
+// The texture's rows as the CPU sees them, without padding, read through
+// the device that made it.
+std::vector<std::uint8_t> readBackFrom(Device& device, Texture2D& texture);
+
 // Pseudo-random bytes, the same for the same seed.
 std::vector<std::uint8_t> pattern(std::size_t bytes, std::uint32_t seed = 1);
 // Bytes of one row of width pixels as the CPU sees it.

@@ -86,6 +86,41 @@ TEST_F(Textures, UpdateSubresourceWritesTheBoxClampedToTheTexture) {
   EXPECT_EQ(readBack(*texture), expected);
 }
 
+// Upload memory the charge refuses, where uploads go through it (the GPU
+// render path): the rows are refused in words a caller can act on
+// (E_OUTOFMEMORY), a texture made with them is not made, and the texture
+// written to keeps what it held.
+TEST(UploadMemory, RowsItCannotCarryAreRefused) {
+  DeviceOptions options;
+  options.adapter = DeviceOptions::Adapter::Software;
+  options.renderPath = DeviceOptions::RenderPath::Gpu;
+  std::unique_ptr<Device> device;
+  ASSERT_EQ(Device::create(options, &device), S_OK);
+  Context& context = device->immediateContext();
+  const Texture2DDesc desc{64, 64, FORMAT_R8G8B8A8_UNORM, Usage::Default, BIND_SHADER_RESOURCE, 0};
+  const auto before = picture(FORMAT_R8G8B8A8_UNORM, 64, 64, 3);
+  const SubresourceData first{before.data(), 64 * 4, 0};
+  std::shared_ptr<Texture2D> texture;
+  ASSERT_EQ(device->createTexture2D(desc, &first, &texture), S_OK);
+  device->reclaimMemory();
+  // Upload memory comes in blocks of megabytes; a 16 KB texture's own fits.
+  device->setMemoryCharge([](std::uint64_t bytes) -> MemoryShare {
+    return bytes < (std::uint64_t{1} << 20) ? std::make_shared<int>(0) : nullptr;
+  });
+  const auto rows = pattern(std::size_t{64} * 64 * 4, 4);
+  const HRESULT written = context.writeTexture(*texture, nullptr, rows.data(), 64 * 4);
+  const SubresourceData data{rows.data(), 64 * 4, 0};
+  std::shared_ptr<Texture2D> made;
+  const HRESULT creation = device->createTexture2D(desc, &data, &made);
+  device->setMemoryCharge(nullptr);
+  EXPECT_EQ(written, Platform::E_OUTOFMEMORY);
+  EXPECT_EQ(creation, Platform::E_OUTOFMEMORY);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(readBackFrom(*device, *texture), before);
+  EXPECT_EQ(context.writeTexture(*texture, nullptr, rows.data(), 64 * 4), S_OK);
+  EXPECT_EQ(readBackFrom(*device, *texture), rows);
+}
+
 TEST_F(Textures, FormatSupportAnswersWhatTheDeviceDoes) {
   const std::uint32_t target = FORMAT_SUPPORT_TEXTURE2D | FORMAT_SUPPORT_RENDER_TARGET |
                                FORMAT_SUPPORT_TYPED_UNORDERED_ACCESS_VIEW | FORMAT_SUPPORT_SHADER_SAMPLE;

@@ -35,6 +35,11 @@ class Context {
   // the format's CPU side) or a buffer (box left and right in bytes).
   virtual void updateSubresource(Resource& destination, const Box* box, const void* data, std::uint32_t rowPitch,
                                  std::uint32_t depthPitch) = 0;
+  // updateSubresource of a default-usage texture with its result: S_OK, or
+  // E_OUTOFMEMORY when the memory that carries the rows to the device cannot
+  // be had even after what the device held was given back (the rows not
+  // carried keep what they held), E_INVALIDARG for a texture it cannot write.
+  virtual HRESULT writeTexture(Texture2D& destination, const Box* box, const void* data, std::uint32_t rowPitch) = 0;
 
   // Whole copy between two textures of the same size and related formats
   // (the same format, or two of the 16-bit RGBA formats), or two buffers of

@@ -53,17 +53,17 @@ void copyBytes(BufferImpl& destination, std::uint32_t at, BufferImpl& source, st
 
 }  // namespace
 
-void ContextImpl::upload(TextureImpl& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
-                         std::uint32_t height, const void* data, std::uint32_t rowPitch) {
+HRESULT ContextImpl::upload(TextureImpl& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                            std::uint32_t height, const void* data, std::uint32_t rowPitch) {
   auto hold = lock();
-  if (!texture.image || !data || width == 0 || height == 0) return;
+  if (!texture.image || !data || width == 0 || height == 0) return S_OK;
   const FormatInfo& format = texture.format;
   const std::uint32_t rowBytes = width * format.texelBytes;
   // Large pictures go up in bands, so that upload memory stays bounded.
   const std::uint32_t bandRows = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kUploadBand / rowBytes));
   const auto* source = static_cast<const std::uint8_t*>(data);
   ImageAlloc& image = *texture.image;
-  if (core_->hostRendering && uploadOnHost(image, x, y, width, height, data, rowPitch)) return;
+  if (core_->hostRendering && uploadOnHost(image, x, y, width, height, data, rowPitch)) return S_OK;
   for (std::uint32_t first = 0; first < height; first += bandRows) {
     const std::uint32_t rows = std::min(bandRows, height - first);
     const VkDeviceSize size = VkDeviceSize{rowBytes} * rows;
@@ -75,7 +75,7 @@ void ContextImpl::upload(TextureImpl& texture, std::uint32_t x, std::uint32_t y,
       commands = record(size);
       if (commands && !allocate(size, 16, &slice)) commands = VK_NULL_HANDLE;
     }
-    if (!commands) return;
+    if (!commands) return E_OUTOFMEMORY;
     for (std::uint32_t row = 0; row < rows; ++row) {
       const std::uint8_t* from = source + std::size_t{first + row} * rowPitch;
       std::uint8_t* to = slice.data + VkDeviceSize{row} * rowBytes;
@@ -90,6 +90,7 @@ void ContextImpl::upload(TextureImpl& texture, std::uint32_t x, std::uint32_t y,
     copy.bufferOffset = slice.offset;
     vkCmdCopyBufferToImage(commands, slice.buffer, image.image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
   }
+  return S_OK;
 }
 
 void ContextImpl::updateSubresource(Resource& destination, const Box* box, const void* data,
@@ -106,10 +107,15 @@ void ContextImpl::updateSubresource(Resource& destination, const Box* box, const
     ++buffer.version;
     return;
   }
+  writeTexture(static_cast<TextureImpl&>(destination), box, data, rowPitch);
+}
+
+HRESULT ContextImpl::writeTexture(Texture2D& destination, const Box* box, const void* data, std::uint32_t rowPitch) {
+  auto hold = lock();
   auto& texture = static_cast<TextureImpl&>(destination);
-  if (texture.desc().usage != Usage::Default || texture.mapped) return;
+  if (!data || texture.desc().usage != Usage::Default || texture.mapped) return E_INVALIDARG;
   const Region region = clampBox(box, texture.desc().width, texture.desc().height);
-  if (!region.empty()) upload(texture, region.x, region.y, region.width, region.height, data, rowPitch);
+  return region.empty() ? S_OK : upload(texture, region.x, region.y, region.width, region.height, data, rowPitch);
 }
 
 void ContextImpl::copyResource(Resource& destination, Resource& source) {

@@ -49,6 +49,7 @@ class ContextImpl final : public Context {
   std::unique_lock<std::recursive_mutex> lock() override;
   void updateSubresource(Resource& destination, const Box* box, const void* data, std::uint32_t rowPitch,
                          std::uint32_t depthPitch) override;
+  HRESULT writeTexture(Texture2D& destination, const Box* box, const void* data, std::uint32_t rowPitch) override;
   void copyResource(Resource& destination, Resource& source) override;
   void copySubresourceRegion(Resource& destination, std::uint32_t x, std::uint32_t y, std::uint32_t z,
                              Resource& source, const Box* sourceBox) override;
@@ -105,9 +106,10 @@ class ContextImpl final : public Context {
   void finishHeld();
 
   // Uploads rows of CPU data (rowPitch bytes apart, in the texture's CPU
-  // layout) into a region of a device texture.
-  void upload(TextureImpl& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
-              const void* data, std::uint32_t rowPitch);
+  // layout) into a region of a device texture; E_OUTOFMEMORY when the
+  // upload memory cannot be had, and the rows from there on are not written.
+  HRESULT upload(TextureImpl& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+                 const void* data, std::uint32_t rowPitch);
   HostImage hostImage(Texture2D& texture) override;
   std::map<std::string, PassCount> passCounts() override;
   void resetPassCounts() override;

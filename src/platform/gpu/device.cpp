@@ -175,8 +175,10 @@ HRESULT DeviceImpl::createTexture2D(const Texture2DDesc& desc, const Subresource
       hr = core_->createImage(*format, desc.width, desc.height, usage, &texture->image);
       if (failed(hr)) return hr;
     }
+    // As a device that cannot carry the initial data: no texture.
     if (initialData && initialData->data) {
-      context_.upload(*texture, 0, 0, desc.width, desc.height, initialData->data, initialData->rowPitch);
+      hr = context_.upload(*texture, 0, 0, desc.width, desc.height, initialData->data, initialData->rowPitch);
+      if (failed(hr)) return hr;
     }
   }
   *result = std::move(texture);
