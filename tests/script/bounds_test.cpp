@@ -170,16 +170,20 @@ TEST_P(BoundsTest, EveryRunEndsWithAScriptErrorOnceItsTimeIsUp) {
 
 // string.rep's count is read as the library reads it, a text that reads as
 // a number too: an empty string is made at once whatever the count. Lua
-// 5.1's own adds nothing two billion times, seconds a call: eighty calls
-// of it would run for minutes, past the bound that only stops a hang.
+// 5.1's own adds nothing two billion times, seconds a call, with no hook
+// between: eighty calls of it would still be going when the run's bound,
+// which only stops a hang, ends the test.
 TEST_P(BoundsTest, AnEmptyStringRepIsMadeAtOnceWhateverItsCount) {
   ClockScope clock(&stillClock);
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(runRestricted("local s = ''\n"
-                          "for i = 1, 40 do s = s .. string.rep('', '2147483647') .. string.rep('', 2^31 - 1) end\n"
-                          "mes('made' .. s .. string.rep('ab', ' 3 '))"),
-            L"madeababab");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  std::wstring made;
+  EXPECT_EQ(endsWithin([&] {
+              made = runRestricted("local s = ''\n"
+                                   "for i = 1, 40 do s = s .. string.rep('', '2147483647') .. "
+                                   "string.rep('', 2^31 - 1) end\n"
+                                   "mes('made' .. s .. string.rep('ab', ' 3 '))");
+            }),
+            "(no exception)");
+  EXPECT_EQ(made, L"madeababab");
 }
 
 // What kept the engine busy where the hook that counts instructions never
