@@ -70,8 +70,7 @@ void DocumentMeasure::noteLength(std::uint64_t size, std::uint64_t number) {
   longestNumber_ = number;
 }
 
-void DocumentMeasure::addLine(std::string_view line) {
-  const std::size_t equals = line.find('=');
+void DocumentMeasure::addLine(std::string_view line, std::size_t equals) {
   addShape(line.size(), line.empty() ? '\0' : line.front(), line.empty() ? '\0' : line.back(),
            equals == std::string_view::npos ? line.size() : equals);
 }

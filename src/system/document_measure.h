@@ -11,6 +11,7 @@
 // bytes four times over, for what is built from it (a text becomes wide
 // characters of four bytes each). It also tells the longest line, which
 // the reader bounds apart.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,8 +21,9 @@ class DocumentMeasure {
  public:
   // Bytes held whole, as the reader holds the file.
   void addBytes(std::uint64_t count) { total_ += count; }
-  // One line as the reader takes it, without its line end.
-  void addLine(std::string_view line);
+  // One line as the reader takes it, without its line end, with where its
+  // first '=' is (npos for none), which the reader has found already.
+  void addLine(std::string_view line, std::size_t equals);
   // Text as a writer hands it on, in pieces of any size: its bytes and its
   // lines, a line cut between pieces counted once it ends.
   void addText(std::string_view text);

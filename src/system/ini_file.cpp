@@ -418,6 +418,7 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
   }
   DocumentMeasure measure;
   measure.addBytes(bytes.size());
+  const std::uint64_t budget = MemoryBudget::getLimit();
   std::string_view rest(bytes);
   // A byte-order mark would otherwise spoil the first section header.
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
@@ -439,9 +440,10 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
       converted = toUtf8(ansiToWide(line));
       line = converted;
     }
+    const auto equals = line.find('=');
     // A document that would pass the budget holds nothing of the file.
-    measure.addLine(line);
-    if (measure.total() > MemoryBudget::getLimit()) {
+    measure.addLine(line, equals);
+    if (measure.total() > budget) {
       if (!asDefaults) clear();
       return refuse(Refusal::NeedsMemory, expanded);
     }
@@ -449,7 +451,6 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
       current = &addSection(line.substr(1, line.size() - 2));
       continue;
     }
-    const auto equals = line.find('=');
     if (equals == std::string_view::npos || current == nullptr || current->name.empty()) {
       Log::warnW(kLoadTag, L"ini file line illegal format. file=%s(line %d)", path.c_str(), lineNumber);
       continue;

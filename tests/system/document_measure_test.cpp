@@ -27,7 +27,7 @@ DocumentMeasure byLines(std::string_view text) {
     std::string_view line = text.substr(0, newline);
     text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    measure.addLine(line);
+    measure.addLine(line, line.find('='));
   }
   return measure;
 }
