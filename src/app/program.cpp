@@ -174,7 +174,8 @@ Frame programFrame(std::int32_t applicationStatus) {
   // Start-up has unwound its installations by now: the box is shown
   // directly, without owner.
   frame.showException = [](const std::string& text) { Dialog::showExceptionText(text); };
-  if (Platform::failed(applicationStatus)) frame.showException = &reportException;
+  frame.showProblem = [](const std::string& text) { Dialog::showError("%s", text.c_str()); };
+  if (Platform::failed(applicationStatus)) frame.showException = frame.showProblem = &reportException;
   return frame;
 }
 

@@ -212,6 +212,24 @@ TEST_F(ProgramTest, MissingRequiredStyleKeyEndsStartUpWithItsText) {
   EXPECT_EQ(alive(), "----------");
 }
 
+// A copy of the program without its data: the box names the missing data in
+// words, in the program's plain error box, not as a fault with its place.
+TEST_F(ProgramTest, AProgramWithoutItsDataNamesTheMissingData) {
+  fs::remove(folders_.install() / "style.conf");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(App::run(App::startupSteps(), frame()), 1);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(shown_.empty()) << shown_[0];
+  const auto& boxes = Platform::Ui::dialogScript().boxes;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, L"Tavren Montax2");
+  EXPECT_EQ(boxes[0].text, L"The program's data files are missing: style.conf is neither in " +
+                               folders_.appData().wstring() + L" nor in " + folders_.install().wstring() +
+                               L".\n\nPut the \"data\" folder that comes with the program beside it (" +
+                               (folders_.install() / "data").wstring() + L") and start it again.");
+  EXPECT_EQ(alive(), "----------");
+}
+
 TEST_F(ProgramTest, ClosingTheMainWindowEndsTheProgramWithTheResumeFile) {
   std::ofstream(folders_.appData() / "tavren2.ini", std::ios::binary) << "[Edit]\r\nEditResume=1\r\n";
   App::Frame f = frame();
