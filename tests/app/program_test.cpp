@@ -1,6 +1,8 @@
 // The program's own start-up order with the services that exist.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,11 +14,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/startup.h"
 #include "cache/cache_service.h"
 #include "cache/neighbours.h"
+#include "edit/code_trust.h"
 #include "edit/edit_service.h"
 #include "edit/shown_frames.h"
 #include "effect/builtin_names.h"
@@ -27,6 +31,7 @@
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
 #include "media/neighbours.h"
+#include "platform/os/guard.h"
 #include "platform/os/neighbours.h"
 #include "platform/os/ui_thread.h"
 #include "platform/ui/application.h"
@@ -798,5 +803,126 @@ TEST_F(ProgramTest, ErrorsTypedWhileABoxIsUpRaiseNoOther) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLibraries, ScriptErrorTest, ::testing::Values("lua", "luaJIT"));
+
+// Threads as busy as the program's drawing threads, to which the system's
+// CPU-time timer hands its ticks as often as to the thread that runs a
+// script: each raises the tick on itself, far more often than the timer
+// would, so that ticks meet a run at any of its instructions.
+class TickedThreads {
+ public:
+  explicit TickedThreads(int count) {
+    // As the program does first thing.
+    Platform::absorbStraySignal(Platform::StraySignal::ProfilerTick);
+    for (int i = 0; i < count; ++i) {
+      threads_.emplace_back([this] {
+        while (!stop_) {
+          ::raise(SIGPROF);
+          const auto busy = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+          while (std::chrono::steady_clock::now() < busy) {
+          }
+        }
+      });
+    }
+  }
+  ~TickedThreads() {
+    stop_ = true;
+    for (std::thread& thread : threads_) thread.join();
+  }
+  TickedThreads(const TickedThreads&) = delete;
+  TickedThreads& operator=(const TickedThreads&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// The steady clock, two hundred times as fast: a time limit is 50 ms.
+std::int64_t quickScriptClock() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return 200 * std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+// A run still going after the bound holds its plugin for good, and the
+// program could not close: the test fails and ends the process there.
+void failUnlessEnded(bool ended, const char* what, int round) {
+  if (ended) return;
+  ADD_FAILURE() << what << " of round " << round << " is still going";
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+// The library, and whether the user typed the text (else it came with a
+// project not trusted and runs restricted).
+class EndlessBlockTest : public ProgramTest, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+// A text whose block never ends, while other threads take the profiler's
+// ticks: at every round a PNG still export of its frame fails with the time
+// limit, and its frame asked for twice at once (the preview and another
+// frame) is drawn both times, each run ending with the time limit. The
+// long form repeats it with --gtest_repeat beside busy processes.
+TEST_P(EndlessBlockTest, EndsAtItsBoundEveryTime) {
+  constexpr int kRounds = 8;
+  const auto [library, typed] = GetParam();
+  const fs::path still = folders_.install() / "still.png";
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().fileAnswers.assign(kRounds, still.wstring());
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&quickScriptClock);
+  App::Frame f = frame();
+  std::vector<Plugin::OutputService::Result> results;
+  std::atomic<int> drawn{0};
+  f.messageLoop = [&, loop = f.messageLoop] {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    auto& text = dynamic_cast<Effect::TextInput&>(*placeText(0, 0)->effects.at(0));
+    text.getResource()->script.plugin = Plugin::ScriptService::Get()->findScriptPlugin(library);
+    {
+      Edit::UpdateSection section = edit.beginUpdate();
+      section.layersChanged = 1;
+      const Edit::HandEdit hand(edit.project.trustedCode, text);
+      text.text.value = L"<?while true do end?>";
+      if (typed) hand.keep();
+    }
+    TickedThreads ticked(2);
+    TestSupport::LogCapture log;
+    Render::RenderVideoWorker& video = Render::RenderService::Get()->videoWorker;
+    for (int round = 0; round < kRounds; ++round) {
+      Plugin::OutputService::Get()->outputFile(1);
+      failUnlessEnded(turnUntilTheExportEnds(), "the export", round);
+      results.push_back(Plugin::OutputService::Get()->getLastResult());
+      const int before = drawn;
+      for (const auto [type, number] : {std::pair{Render::RenderTaskType::Preview, 0}, {Render::RenderTaskType::Other, 1}}) {
+        video.requestRenderingFrame(type, number,
+                                    [&drawn](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { ++drawn; });
+      }
+      failUnlessEnded(TestSupport::eventually([&] {
+                        Platform::UiThread::dispatchPosted();
+                        return drawn == before + 2;
+                      }),
+                      "a frame", round);
+      const std::vector<TestSupport::LogCapture::Entry> warned = log.ofType("WARN");
+      EXPECT_GE(std::count_if(warned.begin(), warned.end(),
+                              [](const auto& entry) {
+                                return entry.message.find(Plugin::kTimeLimitMessage) != std::string::npos;
+                              }),
+                3)
+          << "round " << round;
+      log.clear();
+    }
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  Plugin::setScriptClock(previous);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(results, std::vector<Plugin::OutputService::Result>(kRounds, Plugin::OutputService::Result::Failed));
+  EXPECT_FALSE(fs::exists(still));
+  const std::vector<std::wstring> boxes = timeLimitBoxes();
+  EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                          [](const std::wstring& box) { return box.starts_with(L"ファイル出力に失敗しました"); }),
+            kRounds)
+      << "each failed export names the time limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLibraries, EndlessBlockTest,
+                         ::testing::Combine(::testing::Values("lua", "luaJIT"), ::testing::Bool()));
 
 }  // namespace
