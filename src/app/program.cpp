@@ -99,6 +99,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       install("error box", System::neighbours().showError, &Dialog::showErrorBox),
       install("warning box", System::neighbours().showWarning, &Dialog::showWarningBox),
       install("information box", System::neighbours().showInformation, &Dialog::showInformationBox),
+      install("status note", System::neighbours().showNote, &Dialog::showStatusNote),
       install("trust prompt", Plugin::neighbours().confirmTrust, &Dialog::confirmTrustModule),
       service<Plugin::TrustModuleService>("Plugin::TrustModuleService"),
       service<Media::ImageService>("Media::ImageService"),
