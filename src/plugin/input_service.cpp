@@ -445,8 +445,18 @@ std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, 
 }
 
 std::shared_ptr<InputFile> InputService::getInputFileAnyType(const std::wstring& path) {
-  std::shared_ptr<InputFile> file = getInputFile(path, kVideo);
-  return file ? file : getInputFile(path, kAudio);
+  // A kind that no reader of the extension gives is not tried: the failure
+  // would be logged for a file that opens as the other.
+  const std::wstring extension = System::FileName::getExtension(fileOf(path));
+  bool video = false, audio = false;
+  cache_.whileNoneOpens([&] {
+    video = videoTable_.count(extension) != 0;
+    audio = audioTable_.count(extension) != 0;
+  });
+  if (video || !audio) {
+    if (std::shared_ptr<InputFile> file = getInputFile(path, kVideo)) return file;
+  }
+  return audio ? getInputFile(path, kAudio) : nullptr;
 }
 
 void InputService::noteUnreadable(const std::wstring& path, std::int32_t kind) {

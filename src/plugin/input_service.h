@@ -131,6 +131,8 @@ class InputService : public System::Service<InputService> {
   // Through the cache; empty when the file cannot be opened as that kind.
   // A failure is remembered with its file (FailedOpens).
   std::shared_ptr<InputFile> getInputFile(const std::wstring& path, std::int32_t kind);
+  // As video, else as audio; a kind whose readers do not know the
+  // extension is not tried.
   std::shared_ptr<InputFile> getInputFileAnyType(const std::wstring& path);
   // Tells the calling thread's left-out listener (system/left_out.h) why
   // the file gives no media of that kind (kVideo or kAudio), as

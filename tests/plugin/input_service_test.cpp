@@ -259,6 +259,23 @@ TEST_F(InputServiceTest, AFailureLastsWhileItsFileIsAsItWas) {
   }
 }
 
+// A sound file dropped is tried only as sound: tried as a picture first, it
+// logged an error and then opened.
+TEST_F(InputServiceTest, AFileIsTriedOnlyAsTheKindsOfItsReaders) {
+  InputService service;
+  Effect::MediaFileServices* files = Effect::neighbours().files;
+  ASSERT_NE(files, nullptr);
+  TestSupport::LogCapture log;
+  const auto wav = files->openAnyType(pcmWav("tone.wav"));
+  ASSERT_TRUE(wav);
+  EXPECT_EQ(wav->flags, 2u);
+  const auto bmp = files->openAnyType(write("still.bmp", buildBmp(2, 2, 24, patternRows(2, 2, 0, 3))));
+  ASSERT_TRUE(bmp);
+  EXPECT_EQ(bmp->flags, 1u);
+  EXPECT_TRUE(log.ofType("ERROR").empty()) << log.ofType("ERROR").front().message;
+  EXPECT_FALSE(files->openAnyType(write("notes.xyz", "x")));
+}
+
 TEST_F(InputServiceTest, StillImagesAreOpenedButNotKept) {
   InputService service;
   const std::wstring png = write("a.png", "");
