@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/d2d/d2d.h"
+#include "platform/os/memory.h"
 #include "process_status.h"
 #include "support/random_figure.h"
 #include "system/code_budget.h"
@@ -40,6 +41,9 @@ namespace {
 
 namespace D2d = Platform::D2d;
 using Clock = std::chrono::steady_clock;
+
+// The heap as the program keeps it.
+[[maybe_unused]] const bool kHeapPolicy = (Platform::keepFreedMemory(), true);
 
 constexpr double kLimit = 1.1;
 constexpr D2d::PixelFormat kWorkingFormat{D2d::FORMAT_R16G16B16A16_FLOAT, D2d::AlphaMode::Premultiplied};
@@ -156,7 +160,7 @@ void BM_SvgHugeDocument(benchmark::State& state) {
     state.SkipWithError("no target");
     return;
   }
-  std::vector<double> ms;
+  std::vector<double> ms, readMs;
   for (auto _ : state) {
     const auto start = Clock::now();
     std::shared_ptr<D2d::SvgDocument> document;
@@ -164,6 +168,7 @@ void BM_SvgHugeDocument(benchmark::State& state) {
       state.SkipWithError("the document was refused");
       return;
     }
+    readMs.push_back(millisecondsSince(start));
     bool stopped = false;
     drawOnce(*target, *document, [] { return true; }, &stopped);
     ms.push_back(millisecondsSince(start));
@@ -182,14 +187,15 @@ void BM_SvgHugeDocument(benchmark::State& state) {
       return;
     }
   }
-  const double first = ms.front();
+  const double first = ms.front(), firstRead = readMs.front();
   ms.erase(ms.begin());
+  readMs.erase(readMs.begin());
   state.counters["elements"] = kHugeElements;
   state.counters["first_ms"] = first;
-  state.counters["median_later_ms"] = ms.empty() ? 0 : median(ms);
-  std::printf("a document of %d elements, read and given way at once: %.0f ms the first time in the process, %.0f ms "
-              "the median of %zu later\n",
-              kHugeElements, first, ms.empty() ? 0 : median(ms), ms.size());
+  state.counters["median_later_ms"] = median(ms);
+  std::printf("a document of %d elements, read and given way at once: %.0f ms the first time in the process (%.0f "
+              "of them reading), %.0f ms the median of %zu later (%.0f reading)\n",
+              kHugeElements, first, firstRead, median(ms), ms.size(), median(readMs));
   printLoad("after it");
 }
 BENCHMARK(BM_SvgHugeDocument)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();

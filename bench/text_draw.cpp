@@ -6,8 +6,9 @@
 // canvas clear, and nothing below the first line when only it is revealed.
 //
 // BM_FullLengthText: the longest text the object lays out, 100,000
-// characters of Japanese prose in lines of 200 at size 10 with the same
-// border and shadow, measured and drawn as the object draws a frame of it
+// characters of Japanese prose in lines of 200 at size 10, plain (the
+// object's default look) and with the border and shadow above, measured
+// and drawn as the object draws a frame of it
 // (into a canvas of its extent, sides cut to 16384), with the load before
 // and after. Each canvas is checked: the text laid out whole (not cut),
 // every character counted, and ink in the first and the last line.
@@ -23,15 +24,20 @@
 #include "process_status.h"
 #include "media/direct2d_service.h"
 #include "media/text_draw.h"
+#include "platform/os/memory.h"
 #include "system/service.h"
 #include "system/setting_values.h"
 
 namespace {
 
+// The heap as the program keeps it.
+[[maybe_unused]] const bool kHeapPolicy = (Platform::keepFreedMemory(), true);
+
 const std::wstring kText =
     L"吾輩は猫である。名前はまだ無い。\nどこで生れたかとんと見当がつかぬ。\n何でも薄暗いじめじめした所で泣いていた。";
 
-Media::TextDraw makeDraw(const std::wstring& text, float size, double elapsed) {
+// With a border and a shadow unless plain (the object's default look).
+Media::TextDraw makeDraw(const std::wstring& text, float size, double elapsed, bool plain = false) {
   // The font manager that faces resolve through, for the whole run.
   static const bool fonts = [] {
     System::acquire<Media::Direct2DService>();
@@ -39,8 +45,8 @@ Media::TextDraw makeDraw(const std::wstring& text, float size, double elapsed) {
   }();
   (void)fonts;
   Setting::defaultFontFamily = L"Noto Sans CJK JP";
-  return Media::TextDraw(text.c_str(), L"Noto Sans CJK JP", size, 0.1f, 0.5f, true, false, false, false, 0, 0, 0,
-                         elapsed, 20, {1, 1, 1, 1}, {0, 0, 0, 1});
+  return Media::TextDraw(text.c_str(), L"Noto Sans CJK JP", size, plain ? 0 : 0.1f, plain ? 0 : 0.5f, true, false,
+                         false, false, 0, 0, 0, elapsed, 20, {1, 1, 1, 1}, {0, 0, 0, 1});
 }
 
 void BM_MeasureText(benchmark::State& state) {
@@ -118,7 +124,7 @@ BENCHMARK(BM_MeasureAndDrawText)->Arg(1000)->Arg(5)->Unit(benchmark::kMillisecon
 constexpr std::size_t kFullLength = Media::TextDraw::kDefaultCharacterBound;
 constexpr std::size_t kLineLength = 200;
 
-// Prose up to the characters, a line break after every kLineLength - 1.
+// Prose up to the characters, each line of kLineLength ending in its break.
 std::wstring fullLengthText() {
   const std::wstring prose = L"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で泣いていた。";
   std::wstring text;
@@ -141,8 +147,9 @@ bool inkInRows(const Platform::Glyph::GlyphCanvas& canvas, std::uint32_t first, 
 std::string checkFullLength(const Media::TextDraw& draw, const Platform::Glyph::GlyphCanvas& canvas,
                             std::size_t lines) {
   if (draw.cut) return "the text was cut";
-  if (static_cast<std::size_t>(draw.characterCount) + lines - 1 < kFullLength)
-    return "only " + std::to_string(draw.characterCount) + " characters were counted";
+  // Every character but the line breaks.
+  if (static_cast<std::size_t>(draw.characterCount) + lines != kFullLength)
+    return std::to_string(draw.characterCount) + " characters were counted";
   if (canvas.bits() == nullptr) return "the canvas has no pixels";
   const auto lineHeight = static_cast<std::uint32_t>(canvas.height() / lines);
   if (!inkInRows(canvas, 0, 2 * lineHeight)) return "no ink in the first line";
@@ -151,11 +158,12 @@ std::string checkFullLength(const Media::TextDraw& draw, const Platform::Glyph::
 }
 
 void BM_FullLengthText(benchmark::State& state) {
+  state.SetLabel(state.range(0) == 0 ? "plain" : "border and shadow");
   const std::wstring text = fullLengthText();
-  const std::size_t lines = (text.size() + kLineLength - 1) / kLineLength;
+  const std::size_t lines = text.size() / kLineLength;
   printLoad("before the full-length text");
   for (auto _ : state) {
-    Media::TextDraw draw = makeDraw(text, 10, 1e9);
+    Media::TextDraw draw = makeDraw(text, 10, 1e9, state.range(0) == 0);
     const auto canvas = measureAndDraw(draw);
     state.PauseTiming();
     const std::string wrong = checkFullLength(draw, *canvas, lines);
@@ -169,6 +177,6 @@ void BM_FullLengthText(benchmark::State& state) {
   state.counters["characters"] = static_cast<double>(text.size());
   printLoad("after it");
 }
-BENCHMARK(BM_FullLengthText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FullLengthText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
