@@ -10,6 +10,7 @@
 #include "media/audio_buffer.h"
 #include "media/gpu_image.h"
 #include "render/scene_lookup.h"
+#include "system/code_budget.h"
 
 namespace Render {
 
@@ -166,7 +167,9 @@ std::unique_ptr<Media::ResourceBuffer> filterVideo(RenderObject& context, std::u
           return true;
         }
         image = e.filterVideo(context, std::move(image));
-        return image != nullptr;
+        // A render that gives way stops between filters: a long chain of
+        // them would keep an edit waiting for all.
+        return image != nullptr && !System::CodeBudget::currentInterrupted();
       });
   return image;
 }
