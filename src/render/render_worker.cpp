@@ -6,6 +6,7 @@
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
+#include "edit/shown_frames.h"
 #include "effects/builtin_effects.h"
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
