@@ -34,6 +34,7 @@
 #include "effects/simple_inputs.h"
 #include "media/image_service.h"
 #include "media/memory_budget.h"
+#include "memory_steps.h"
 #include "picture_places.h"
 #include "process_status.h"
 #include "render/render_service.h"
@@ -48,37 +49,9 @@ namespace fs = std::filesystem;
 constexpr Effect::BuiltinEffect kEffects[] = {row<Effect::ImageLoad>(), row<Effect::VideoOutput>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
-// Without a user-interface thread a refusal is shown (logged) at once.
 TestSupport::LogCapture* g_log = nullptr;
 
-void report(const char* step, Clock::time_point since) {
-  std::printf("%-34s %7.1f s  peak RSS %6.2f GiB  RSS %6.2f GiB  budget shares %6.2f GiB\n", step,
-              std::chrono::duration<double>(Clock::now() - since).count(), peakResidentGb(), residentGb(),
-              Media::MemoryBudget::getUsed() / 1073741824.0);
-  // What a box shows (its log line says so first); the exceptions' own log
-  // lines are the log's, not the user's.
-  for (const auto& entry : g_log->ofType("ERROR")) {
-    const std::size_t shown = entry.message.find(" dialog.\n");
-    if (entry.message.rfind("show ", 0) == 0 && shown != std::string::npos)
-      std::printf("  told: %s\n", entry.message.c_str() + shown + 9);
-  }
-  g_log->clear();
-  std::fflush(stdout);
-}
-
-void watch(double limitGb) {
-  std::thread([limitGb] {
-    for (;;) {
-      const double gb = residentGb();
-      if (gb > limitGb) {
-        std::printf("killed: resident memory %.2f GiB passed the limit of %.1f GiB\n", gb, limitGb);
-        std::fflush(stdout);
-        std::_Exit(3);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }).detach();
-}
+void report(const char* step, Clock::time_point since) { reportStep(step, since, *g_log); }
 
 PicturePlaces::Layout g_layout;
 
@@ -178,7 +151,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  watch(rssLimit);
+  watchResident(rssLimit);
   printLoad("before");
   std::printf("%d pictures of %d x %d, budget %.2f GiB\n", g_layout.count, g_layout.side, g_layout.side,
               System::MemoryBudget::getLimit() / 1073741824.0);

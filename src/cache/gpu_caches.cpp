@@ -27,7 +27,7 @@ namespace {
 template <typename Make>
 auto textureOf(const std::wstring& path, Make make) -> decltype(make()) {
   try {
-    Media::MemoryBudget::PictureImages images;
+    Media::MemoryBudget::RefusableImages images;
     return make();
   } catch (const System::OutOfMemoryException&) {
     Media::MemoryBudget::reportRefused(System::displayPath(path));

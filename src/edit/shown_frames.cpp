@@ -28,4 +28,8 @@ std::wstring shownObjectName(const Object& object) {
   return layer + L" : " + object.effects.front()->getDisplayName();
 }
 
+std::wstring shownObjectWithFrames(const Object& object) {
+  return shownObjectName(object) + L" [" + shownFrameRange(object.start, object.end) + L"]";
+}
+
 }  // namespace Edit

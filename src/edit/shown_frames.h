@@ -22,5 +22,7 @@ std::wstring shownFrameRuns(const std::vector<std::pair<std::int32_t, std::int32
 // "Layer2 : name": the object as the timeline names it, its layer by the
 // layer's name.
 std::wstring shownObjectName(const Object& object);
+// "Layer2 : name [16 - 96]": the name with the object's frames.
+std::wstring shownObjectWithFrames(const Object& object);
 
 }  // namespace Edit

@@ -28,6 +28,10 @@ void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<voi
                     tbb::simple_partitioner());
 }
 
+std::uint32_t threadCount() {
+  return static_cast<std::uint32_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+}
+
 // Tiles of near equal sizes, so that threads finish together: widths a
 // multiple of 16 pixels, the last tile in a row or column taking the rest.
 void forEachTile(std::uint32_t width, std::uint32_t height,

@@ -16,6 +16,9 @@ inline constexpr std::uint32_t kTileColumns = 256, kTileRows = 128;
 // at least four times as many, so that starting costs a quarter at most.
 inline std::uint32_t tileRows(std::uint32_t reach) { return reach > kTileRows / 4 ? 4 * reach : kTileRows; }
 
+// How many threads may run the kernels' bands and tiles at once.
+std::uint32_t threadCount();
+
 // fn(first, end) for each band of [first, end) rows, in parallel.
 void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<void(std::uint32_t, std::uint32_t)>& fn,
                  std::uint32_t bandRows = kBandRows);

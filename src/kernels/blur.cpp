@@ -143,6 +143,11 @@ class DeferredBox final : public Platform::Gpu::HostDeferredPass {
     std::vector<BoxStep> steps;
     return stepsOf(chain, count, steps) && runBoxChain(steps.data(), steps.size(), source, target);
   }
+  std::uint64_t chainBytes(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
+                           const HostImage& target) const override {
+    std::vector<BoxStep> steps;
+    return stepsOf(chain, count, steps) ? boxChainBytes(steps.data(), steps.size(), source, target) : kNotFused;
+  }
   std::unique_ptr<Platform::Gpu::HostChainRows> chainRows(const HostDeferredPass* const* chain, std::size_t count,
                                                           const HostImage& source,
                                                           const HostImage& target) const override {

@@ -38,8 +38,19 @@ std::unique_ptr<Platform::Gpu::HostChainRows> boxChainRows(const BoxStep* steps,
                                                            const Platform::Gpu::HostImage& source,
                                                            const Platform::Gpu::HostImage& target);
 
+// What running such a chain as one keeps beside its images, on every
+// thread at once (HostDeferredPass::chainBytes): kNotFused when it does not
+// fit, or when one reader's rows would pass a bound that does not grow
+// with the chain (then runBoxChain and boxChainRows decline it).
+std::uint64_t boxChainBytes(const BoxStep* steps, std::size_t count, const Platform::Gpu::HostImage& source,
+                            const Platform::Gpu::HostImage& target);
+
 std::unique_ptr<Platform::Gpu::HostChainRows> boxFilterRows(const BoxStep* steps, std::size_t count,
                                                             const Platform::Gpu::HostImage& source,
                                                             const Platform::Gpu::HostImage& target);
+// What one reader of boxFilterRows over so many columns keeps; 0 when the
+// chain is not one filter.
+std::uint64_t boxFilterBytes(const BoxStep* steps, std::size_t count, const Platform::Gpu::HostImage& source,
+                             const Platform::Gpu::HostImage& target, std::uint32_t columns);
 
 }  // namespace Kernels

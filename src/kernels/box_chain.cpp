@@ -6,6 +6,9 @@
 // A band's first rows start the passes' sums afresh. The tiles depend on
 // the size alone, which keeps the bytes independent of the thread count.
 // Chains that are one separable filter take the faster box_filter.cpp.
+// Every pass adds its rings to a reader, so a chain runs as one only while
+// they stay within kReaderBytes; a longer one runs in pieces (the context
+// ends a chain before the pass that would pass it).
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -21,9 +24,13 @@ namespace {
 
 using Platform::Gpu::FORMAT_R16G16B16A16_FLOAT;
 using Platform::Gpu::HostImage;
+constexpr std::uint64_t kNotFused = Platform::Gpu::HostDeferredPass::kNotFused;
 
 // Rows a horizontal pass makes at once (boxRows' four).
 constexpr std::int64_t kBatch = 4;
+// What one reader of a chain may keep: its rings for the widest tile.
+constexpr std::uint64_t kReaderBytes = std::uint64_t{4} << 20;
+constexpr std::int64_t kWidestTile = kTileColumns + 16;
 // Source rows fetched ahead of their use.
 constexpr std::int64_t kAhead = 8;
 
@@ -66,18 +73,66 @@ std::int64_t inputRow(const BoxStep& step, std::int64_t k, std::int64_t height) 
   return k < 0 || k >= height ? -1 : k;
 }
 
+// The stages of a chain: the source, then one for each step.
+void stagesOf(const BoxStep* steps, std::size_t count, const std::vector<Size>& inputs, std::vector<Stage>& stages) {
+  stages.resize(count + 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    stages[i + 1].step = &steps[i];
+    stages[i + 1].in = inputs[i];
+    stages[i + 1].out = {steps[i].width, steps[i].height};
+  }
+  stages[0].step = nullptr;
+  stages[0].in = stages[0].out = inputs[0];
+}
+
+// The ring of each stage for the columns [first, end) of the last from row
+// `top` on, from the last stage back to the source: as deep and as wide as
+// the next stage reads. visit(i, first, end, top, rows, before, after)
+// gets the stage's columns, its first row and its ring's rows and margins.
+template <typename Visit>
+void shapeRings(const std::vector<Stage>& stages, std::int64_t first, std::int64_t end, std::int64_t top,
+                const Visit& visit) {
+  std::int64_t depth = kBatch, before = 0, after = 0;
+  for (std::size_t i = stages.size(); i-- > 0;) {
+    const Stage& s = stages[i];
+    visit(i, first, end, top, depth + kBatch, before, after);
+    if (!s.step) break;
+    const BoxStep& step = *s.step;
+    depth = step.vertical ? 2 * std::int64_t{step.range} + 1 : kBatch;
+    if (step.vertical) top = std::clamp<std::int64_t>(top + step.first(), 0, s.in.height - 1);
+    before = after = 0;
+    if (!step.vertical) {
+      // It reads [start, stop); the input has what lies within it.
+      const std::int64_t start = first + step.first(), stop = end + step.first() + 2 * std::int64_t{step.range};
+      first = std::clamp<std::int64_t>(start, 0, s.in.width - 1);
+      end = std::clamp<std::int64_t>(stop, first + 1, s.in.width);
+      before = first - start, after = stop - end;
+    }
+  }
+}
+
+// The columns of the widest tile of an image.
+std::int64_t widestTile(std::int64_t width) { return std::min(kWidestTile, width); }
+
+// What a reader of the widest tile keeps: each ring, one row more for the
+// sums or the transparent row of its pass, and the row it gives.
+std::uint64_t readerBytes(const std::vector<Stage>& stages) {
+  const std::int64_t columns = widestTile(stages.back().out.width);
+  std::uint64_t bytes = static_cast<std::uint64_t>(columns) * 4 * sizeof(std::uint16_t);
+  shapeRings(stages, 0, columns, 0,
+             [&](std::size_t, std::int64_t first, std::int64_t end, std::int64_t, std::int64_t rows,
+                 std::int64_t before, std::int64_t after) {
+               bytes += static_cast<std::uint64_t>((rows + 1) * (before + end - first + after)) * 4 * sizeof(float);
+             });
+  return bytes;
+}
+
 class Strip {
  public:
   Strip(const BoxStep* steps, std::size_t count, const std::vector<Size>& inputs, const HostImage& source,
         std::vector<Stage>& stages)
       : source_(source), stages_(stages) {
-    stages_.resize(count + 1);
-    for (std::size_t i = 0; i < count; ++i) {
-      stages_[i + 1].step = &steps[i];
-      stages_[i + 1].in = inputs[i];
-      stages_[i + 1].out = {steps[i].width, steps[i].height};
-    }
-    stages_[0].in = stages_[0].out = inputs[0];
+    stagesOf(steps, count, inputs, stages_);
   }
 
   // Columns [first, end) of the last pass, from row `top` on.
@@ -91,27 +146,14 @@ class Strip {
   std::int64_t height() const { return stages_.back().out.height; }
 
  private:
-  // Each stage's columns and first row from the last one's, and rings as
-  // deep and as wide as the next stage reads.
   void shape(std::int64_t first, std::int64_t end, std::int64_t top) {
-    std::int64_t depth = kBatch, before = 0, after = 0;
-    for (std::size_t i = stages_.size(); i-- > 0;) {
-      Stage& s = stages_[i];
-      s.x0 = first, s.x1 = end, s.start = s.made = top;
-      s.rows.shape(depth + kBatch, before, end - first, after);
-      if (!s.step) break;
-      const BoxStep& step = *s.step;
-      depth = step.vertical ? 2 * std::int64_t{step.range} + 1 : kBatch;
-      if (step.vertical) top = std::clamp<std::int64_t>(top + step.first(), 0, s.in.height - 1);
-      before = after = 0;
-      if (!step.vertical) {
-        // It reads [start, stop); the input has what lies within it.
-        const std::int64_t start = first + step.first(), stop = end + step.first() + 2 * std::int64_t{step.range};
-        first = std::clamp<std::int64_t>(start, 0, s.in.width - 1);
-        end = std::clamp<std::int64_t>(stop, first + 1, s.in.width);
-        before = first - start, after = stop - end;
-      }
-    }
+    shapeRings(stages_, first, end, top,
+               [&](std::size_t i, std::int64_t x0, std::int64_t x1, std::int64_t start, std::int64_t rows,
+                   std::int64_t before, std::int64_t after) {
+                 Stage& s = stages_[i];
+                 s.x0 = x0, s.x1 = x1, s.start = s.made = start;
+                 s.rows.shape(rows, before, x1 - x0, after);
+               });
   }
 
   // Stage i makes rows up to and including k.
@@ -226,7 +268,24 @@ bool fits(const BoxStep* steps, std::size_t count, const HostImage& source, cons
 struct Scratch {
   std::vector<Stage> stages;
   std::vector<std::uint16_t> row;
+  std::size_t bytes() const {
+    std::size_t total = heldBytes(stages) + heldBytes(row);
+    for (const Stage& s : stages) total += heldBytes(s.rows.data) + heldBytes(s.sum) + heldBytes(s.zeros);
+    return total;
+  }
 };
+
+// What one reader of the chain keeps, with the inputs of its steps;
+// kNotFused when the chain does not fit or would keep more than
+// kReaderBytes.
+std::uint64_t stripBytes(const BoxStep* steps, std::size_t count, const HostImage& source, const HostImage& target,
+                         std::vector<Size>& inputs) {
+  if (!fits(steps, count, source, target, inputs)) return kNotFused;
+  std::vector<Stage> stages;
+  stagesOf(steps, count, inputs, stages);
+  const std::uint64_t bytes = readerBytes(stages);
+  return bytes > kReaderBytes ? kNotFused : bytes;
+}
 
 class ChainReader final : public Platform::Gpu::HostRowReader {
  public:
@@ -289,8 +348,17 @@ std::unique_ptr<Platform::Gpu::HostChainRows> boxChainRows(const BoxStep* steps,
                                                            const HostImage& source, const HostImage& target) {
   if (auto filter = boxFilterRows(steps, count, source, target)) return filter;
   std::vector<Size> inputs;
-  if (!fits(steps, count, source, target, inputs)) return nullptr;
+  if (stripBytes(steps, count, source, target, inputs) == kNotFused) return nullptr;
   return std::make_unique<ChainRows>(steps, count, std::move(inputs), source);
+}
+
+std::uint64_t boxChainBytes(const BoxStep* steps, std::size_t count, const HostImage& source,
+                            const HostImage& target) {
+  std::uint64_t reader =
+      boxFilterBytes(steps, count, source, target, static_cast<std::uint32_t>(widestTile(target.width)));
+  std::vector<Size> inputs;
+  if (reader == 0) reader = stripBytes(steps, count, source, target, inputs);
+  return reader == kNotFused ? kNotFused : reader * threadCount();
 }
 
 }  // namespace Kernels

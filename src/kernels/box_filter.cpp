@@ -90,6 +90,9 @@ struct Buffers {
   std::vector<float> sums, lines;
   std::vector<std::uint16_t> out, zeros;
   std::vector<const std::uint16_t*> rows;
+  std::size_t bytes() const {
+    return heldBytes(sums) + heldBytes(lines) + heldBytes(out) + heldBytes(zeros) + heldBytes(rows);
+  }
 };
 
 // `count` floats of `v` from a 64-byte boundary on.
@@ -214,6 +217,18 @@ class FilterRows final : public Platform::Gpu::HostChainRows {
 };
 
 }  // namespace
+
+std::uint64_t boxFilterBytes(const BoxStep* steps, std::size_t count, const HostImage& source,
+                             const HostImage& target, std::uint32_t columns) {
+  Filter filter;
+  if (!filterOf(steps, count, source, target, filter)) return 0;
+  // The lines and the rows out hold the columns and what the filter
+  // reaches along them, a block of rows at a time; the sums one row.
+  const auto pixels = static_cast<std::uint64_t>(columns + filter.across.reach() + filter.across.farthest() + 4);
+  return kBlockRows * pixels * (4 * sizeof(float) + 4 * sizeof(std::uint16_t)) +
+         (filter.down.order + 1) * std::uint64_t{columns} * 4 * sizeof(float) +
+         (filter.primes[0].size() + filter.primes[1].size()) * sizeof(const std::uint16_t*);
+}
 
 std::unique_ptr<Platform::Gpu::HostChainRows> boxFilterRows(const BoxStep* steps, std::size_t count,
                                                             const HostImage& source, const HostImage& target) {

@@ -18,7 +18,7 @@ constexpr std::uint64_t kWorkingPixelBytes = 8;
 
 std::atomic<std::uint64_t> g_used{0};
 
-thread_local int t_pictureImages = 0;
+thread_local int t_refusableImages = 0;
 
 std::mutex g_reclaimMutex;
 std::function<void()> g_reclaim;
@@ -72,13 +72,13 @@ void removeIdleHolder(const void* owner) {
 }
 
 Share charge(std::uint64_t bytes) {
-  if (t_pictureImages > 0) return take(bytes);
+  if (t_refusableImages > 0) return take(bytes);
   g_used.fetch_add(bytes, std::memory_order_relaxed);
   return shareOf(bytes);
 }
 
-PictureImages::PictureImages() { ++t_pictureImages; }
-PictureImages::~PictureImages() { --t_pictureImages; }
+RefusableImages::RefusableImages() { ++t_refusableImages; }
+RefusableImages::~RefusableImages() { --t_refusableImages; }
 
 void setReclaim(std::function<void()> reclaim) {
   std::lock_guard lock(g_reclaimMutex);

@@ -13,12 +13,14 @@
 // decoder's copy) fits in what is left. It then holds a share of its
 // decoded bytes for as long as it lives (in a cache too), and gives the
 // decoder's back at once. The device's images are charged as they are made
-// (Direct3DService); what the device and the caches hold idle is given
-// back before a picture is refused. Only images made for a picture can be
-// refused: a frame's own images are counted but always made, so a full
-// budget leaves pictures out of a frame, never the frame. What is refused is missing
-// where it was wanted; the user is told once for each file or scene, and
-// an export names it at its end with the frames it is missing from.
+// (Direct3DService), and so is what the CPU's passes keep beside them;
+// what the device and the caches hold idle is given back before a picture
+// is refused. Images made for a picture can be refused, and so can those
+// an object's effects make while it is drawn: the frame's own images are
+// counted but always made, so a full budget leaves pictures and objects
+// out of a frame, never the frame. What is refused is missing where it was
+// wanted; the user is told once for each file, scene or object, and an
+// export names it at its end with the frames it is missing from.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,17 +35,18 @@ using Share = std::shared_ptr<const void>;
 Share take(std::uint64_t bytes);
 
 // The share of a device image's bytes: refused past the budget while this
-// thread makes a picture's images (PictureImages), else always given, so
-// that what the device holds still counts against the pictures.
+// thread makes images that may be refused (RefusableImages), else always
+// given, so that what the device holds still counts against the pictures.
 Share charge(std::uint64_t bytes);
 
-// While it lives, the device images this thread makes are a picture's.
-class PictureImages {
+// While it lives, the device images this thread makes may be refused: a
+// picture's, or those of an object being drawn.
+class RefusableImages {
  public:
-  PictureImages();
-  ~PictureImages();
-  PictureImages(const PictureImages&) = delete;
-  PictureImages& operator=(const PictureImages&) = delete;
+  RefusableImages();
+  ~RefusableImages();
+  RefusableImages(const RefusableImages&) = delete;
+  RefusableImages& operator=(const RefusableImages&) = delete;
 };
 
 // What holds memory idle that it can give back (the device's released
@@ -82,7 +85,8 @@ std::shared_ptr<T> keepWith(std::shared_ptr<T> object, Share share) {
   return std::shared_ptr<T>(std::move(both), kept);
 }
 
-// Tells the user, once for each subject (a file's path, a scene's name),
+// Tells the user, once for each subject (a file's path, a scene's name, an
+// object),
 // that it was not loaded for the budget: the box "メモリの上限を超えるため読み込めません"
 // with the subject, after the current operation; and notes the same text as
 // left out (system/left_out.h) each time, for the drawing that wanted it.

@@ -15,6 +15,7 @@
 #include "media/gpu_image.h"
 #include "plugin/output_service.h"
 #include "render/scene_lookup.h"
+#include "system/code_budget.h"
 #include "system/log.h"
 
 namespace Render {
@@ -172,7 +173,9 @@ std::unique_ptr<Media::ResourceBuffer> filterVideo(RenderObject& context, std::u
           return true;
         }
         image = e.filterVideo(context, std::move(image));
-        return image != nullptr;
+        // A render that gives way stops between filters: a long chain of
+        // them would keep an edit waiting for all.
+        return image != nullptr && !System::CodeBudget::currentInterrupted();
       });
   return image;
 }

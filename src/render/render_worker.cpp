@@ -6,6 +6,7 @@
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
+#include "edit/shown_frames.h"
 #include "effects/builtin_effects.h"
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
@@ -18,6 +19,7 @@
 #include "render/resource_cache.h"
 #include "render/scene_lookup.h"
 #include "system/color.h"
+#include "system/exception.h"
 #include "system/left_out.h"
 #include "system/log.h"
 #include "system/setting_service.h"
@@ -337,6 +339,17 @@ void RenderVideoWorker::renderObjectTask(RenderObject& context) {
   for (const auto& object : *context.scopeObjects)
     for (const auto& effect : object->effects)
       if (effect->disable == 0 && hasName(*effect, Effect::ExpandedColorFilter::kName)) context.extendedColor = true;
+  // What the object's effects make for it draws from the budget as a
+  // picture does: past it, the object is left out of the frame and named.
+  try {
+    Media::MemoryBudget::RefusableImages refusable;
+    drawObject(context);
+  } catch (const System::OutOfMemoryException&) {
+    Media::MemoryBudget::reportRefused(Edit::shownObjectWithFrames(*context.currentObject));
+  }
+}
+
+void RenderVideoWorker::drawObject(RenderObject& context) {
   auto image = context.currentObject->effects.front()->inputVideo(context);
   if (!image) return;
   keptImage_.reset();

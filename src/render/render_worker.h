@@ -219,6 +219,8 @@ class RenderVideoWorker : public RenderWorkerBase {
   static void clippingStartTask(RenderObject& context, Media::RenderBuffer& mask, Media::ResourceBuffer& snapshot);
   void clippingCompositeTask(RenderObject& context, Media::RenderBuffer& mask, Media::ResourceBuffer& snapshot);
   void renderObjectTask(RenderObject& context);
+  // The object's chain: its input, filters and output.
+  void drawObject(RenderObject& context);
   void controlTask(RenderObject& context);
   void pushObjectTask(Worker::WorkerThread::Task task) { pushBudgetedTask(objectThread_, std::move(task)); }
 

@@ -86,7 +86,7 @@ std::wstring describe(const ScriptPluginInstance& run, const std::shared_ptr<Edi
                       const std::string& failure) {
   const bool timeLimit = isTimeLimit(failure);
   std::wstring text = message(timeLimit ? L"スクリプトの実行時間が制限を超えました" : L"スクリプトの実行でエラーが発生しました");
-  if (named(object)) text += L"\n" + Edit::shownObjectName(*object) + L" [" + Edit::shownFrameRange(object->start, object->end) + L"]";
+  if (named(object)) text += L"\n" + Edit::shownObjectWithFrames(*object);
   if (run.scriptSource != nullptr) text += L"\n" + scriptLine(run);
   if (!timeLimit) text += L"\n" + errorLine(failure);
   return text;

@@ -112,6 +112,29 @@ TEST_F(CpuPathTest, WaitingBoxPassesKeepTheOrderOfDrawing) {
   expectPictures(cpu, gpu);
 }
 
+// Chains of box passes too long, or of radii too wide, for one reader's
+// rows to stay within its bound run in pieces, or pass by pass: the image
+// is the box passes' all the same.
+TEST_F(CpuPathTest, ChainsTooLongToRunAsOneRunInPieces) {
+  struct Case {
+    const char* name;
+    int blurs;
+    std::int32_t range;
+    Mode mode;
+  };
+  for (const Case& c : {Case{"eight wide blurs", 8, 120, Mode::KeepClamp}, Case{"one wider", 1, 1000, Mode::KeepTransparent},
+                        Case{"seventeen growing", 17, 3, Mode::Expand}}) {
+    SCOPED_TRACE(c.name);
+    Picture expected = colourEdge(301, 60);
+    auto image = upload(expected);
+    for (int i = 0; i < c.blurs; ++i) {
+      image = Effect::blurPrototype().blur(std::move(image), c.range, 0, c.mode);
+      expected = referenceBlur(expected, c.range, c.range, c.mode);
+    }
+    expectPicture(read(*image), expected, kTolerance);
+  }
+}
+
 // A blurred or copied picture that waits to be made is drawn straight from
 // the passes that make it (or from the copy's source); it still reads as
 // made afterwards, and a later change of its source does not reach it.

@@ -40,14 +40,7 @@ constexpr Effect::BuiltinEffect kEffects[] = {
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
-constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr const char* kRefused = "メモリの上限を超えるため読み込めません";
-
-// The budget lowered for one test.
-struct Budget {
-  explicit Budget(std::uint64_t bytes) { System::MemoryBudget::setLimit(bytes); }
-  ~Budget() { System::MemoryBudget::setLimit(0); }
-};
 
 // The caches sized so that they keep none of these pictures, as they keep
 // none of a huge one.

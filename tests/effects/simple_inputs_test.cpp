@@ -17,7 +17,6 @@
 #include "media/audio_buffer.h"
 #include "media/direct3d_service.h"
 #include "media/memory_budget.h"
-#include "system/memory_budget.h"
 #include "system/text.h"
 #include "support/stand_in_effect.h"
 
@@ -245,10 +244,6 @@ TEST_F(SimpleInputsTest, AFileThatCannotBeUsedIsNamedWithWhy) {
 // what is left is missing, and the user is told once, not on every frame.
 // The device's images, which draw from it too, are held apart here.
 TEST_F(SimpleInputsTest, APicturePastTheMemoryBudgetIsMissingAndToldOnce) {
-  struct Budget {
-    explicit Budget(std::uint64_t bytes) { System::MemoryBudget::setLimit(bytes); }
-    ~Budget() { System::MemoryBudget::setLimit(0); }
-  };
   struct DeviceApart {
     DeviceApart() { Media::Direct3DService::Get()->setMemoryBudgeted(false); }
     ~DeviceApart() { Media::Direct3DService::Get()->setMemoryBudgeted(true); }

@@ -10,10 +10,6 @@
 namespace Platform::Gpu {
 namespace {
 
-HostImage hostView(const ImageAlloc& image) {
-  return {image.host, image.hostPitch, image.width, image.height, image.format->format};
-}
-
 HostBytes bytesOf(const std::shared_ptr<Buffer>& buffer) {
   if (!buffer) return {};
   const auto& impl = static_cast<const BufferImpl&>(*buffer);

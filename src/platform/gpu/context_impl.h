@@ -21,6 +21,11 @@
 
 namespace Platform::Gpu {
 
+// A host image's rows as kernels read them.
+inline HostImage hostView(const ImageAlloc& image) {
+  return {image.host, image.hostPitch, image.width, image.height, image.format->format};
+}
+
 // Binding helpers of the stages.
 template <typename T, std::size_t N>
 inline void bind(std::array<std::shared_ptr<T>, N>& slots, std::uint32_t start, std::uint32_t count,
@@ -187,6 +192,17 @@ class ContextImpl final : public Context {
   };
   bool deferOnHost(std::unique_ptr<HostDeferredPass> pass, std::shared_ptr<Texture2D> source,
                    std::shared_ptr<Texture2D> target);
+  // Runs the chain that makes `source` when `next` (source to target)
+  // would make it too long, hold more images than can be reused
+  // (kHostRecycleBudget) or keep more than its bound beside them
+  // (HostDeferredPass::chainBytes): what a frame holds then does not grow
+  // with its filters.
+  void endChainBefore(const ImageAlloc* source, const ImageAlloc* target, const HostDeferredPass& next);
+  // The charge of what running chain[0 .. count) as one keeps beside its
+  // images; false, having charged nothing, when it does not run as one or
+  // the charge is refused (then its passes run one by one).
+  bool chargeChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
+                   const HostImage& target, MemoryShare* share);
   // A whole-image copy between host images of one format waits like a
   // pass: a chain that reads the copy reads its source instead.
   bool deferCopy(TextureImpl& to, TextureImpl& from);

@@ -1,7 +1,10 @@
 // Deferred host passes and draws. A pass that may wait (HostKernel::defer*)
 // is kept with its source and target until something else uses one of
 // them; the chain of waiting passes behind the image then runs as one, so a
-// blur's passes between two uses write only their last image. A draw that
+// blur's passes between two uses write only their last image. A chain ends
+// (runs) before a pass that would make it hold more images than are kept
+// for reuse, or keep more rows than its kernel allows, so a long chain of
+// filters runs in pieces and holds no more than one piece. A draw that
 // may wait (deferDrawRows) joins the others on its target until something
 // else uses the target or writes what a draw reads; they then run together,
 // each reading a picture whose passes still wait straight from them. Every
@@ -22,14 +25,16 @@
 namespace Platform::Gpu {
 namespace {
 
+// Passes of a chain that runs as one, at most: beside so many, writing
+// one more image costs little, and finding a chain's passes costs its
+// length for each pass added.
+constexpr std::size_t kMaxChainPasses = 64;
+
 ImageAlloc* allocOf(const std::shared_ptr<Texture2D>& texture) {
   return texture ? static_cast<TextureImpl&>(*texture).image.get() : nullptr;
 }
 
-HostImage viewOf(const std::shared_ptr<Texture2D>& texture) {
-  const ImageAlloc& image = *allocOf(texture);
-  return {image.host, image.hostPitch, image.width, image.height, image.format->format};
-}
+HostImage viewOf(const std::shared_ptr<Texture2D>& texture) { return hostView(*allocOf(texture)); }
 
 // A whole image copied as it is. In a chain it does nothing: the pass after
 // it reads the copy's source.
@@ -81,16 +86,41 @@ bool ContextImpl::deferOnHost(std::unique_ptr<HostDeferredPass> pass, std::share
   ImageAlloc* from = allocOf(source);
   ImageAlloc* to = allocOf(target);
   if (!pass || !from || !to || from == to || !from->host || !to->host) return false;
+  // A pass whose own images pass what a chain may hold runs now.
+  if (from->memory.bytes + to->memory.bytes > kHostRecycleBudget) return false;
   runDrawsOn(from);
   // The target's old contents are overwritten whole; whoever waits to read
   // them runs now.
   settle(to, true, true);
+  endChainBefore(from, to, *pass);
   const bool sourcePending =
       std::any_of(pending_.begin(), pending_.end(), [&](const PendingPass& p) { return allocOf(p.target) == from; });
   const Tracked* tracked[2] = {to, sourcePending ? nullptr : from};
   waitForHost(tracked, 2);
   pending_.push_back({std::move(pass), std::move(source), std::move(target)});
   return true;
+}
+
+void ContextImpl::endChainBefore(const ImageAlloc* source, const ImageAlloc* target, const HostDeferredPass& next) {
+  const std::size_t writer = writerOf(pending_, source);
+  if (writer == pending_.size()) return;
+  const std::vector<std::size_t> chain = chainOf(writer);
+  VkDeviceSize held = source->memory.bytes + target->memory.bytes;
+  for (std::size_t i : chain) held += allocOf(pending_[i].source)->memory.bytes;
+  std::vector<const HostDeferredPass*> passes = workOf(pending_, chain);
+  passes.push_back(&next);
+  if (chain.size() < kMaxChainPasses && held <= kHostRecycleBudget &&
+      next.chainBytes(passes.data(), passes.size(), viewOf(pending_[chain.front()].source), hostView(*target)) !=
+          HostDeferredPass::kNotFused) {
+    return;
+  }
+  materialise(writer);
+}
+
+bool ContextImpl::chargeChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
+                              const HostImage& target, MemoryShare* share) {
+  const std::uint64_t bytes = chain[count - 1]->chainBytes(chain, count, source, target);
+  return bytes != HostDeferredPass::kNotFused && core_->chargeHost(bytes, share);
 }
 
 bool ContextImpl::deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target) {
@@ -165,6 +195,7 @@ void ContextImpl::runDraws(std::size_t index) {
   std::vector<HostDrawSource> sources;
   std::vector<std::unique_ptr<HostChainRows>> rows;
   std::vector<std::shared_ptr<Texture2D>> held;  // what the sources read, until the draws are done
+  std::vector<MemoryShare> kept;                  // the charge of what their readers keep
   for (const PendingDraw& d : group.draws) {
     HostDrawSource source{viewOf(d.source)};
     const std::size_t writer = writerOf(pending_, allocOf(d.source));
@@ -173,12 +204,16 @@ void ContextImpl::runDraws(std::size_t index) {
       const std::vector<const HostDeferredPass*> passes = workOf(pending_, chain);
       held.push_back(pending_[chain.front()].source);
       const HostImage first = viewOf(held.back());
+      MemoryShare share;
+      std::unique_ptr<HostChainRows> made;
       if (passes.empty()) {
         source.image = first;
-      } else if (auto made = passes.back()->chainRows(passes.data(), passes.size(), first, source.image)) {
+      } else if (chargeChain(passes.data(), passes.size(), first, source.image, &share) &&
+                 (made = passes.back()->chainRows(passes.data(), passes.size(), first, source.image))) {
         // The passes keep waiting: their target is still unwritten for any
         // later reader.
         source.rows = rows.emplace_back(std::move(made)).get();
+        kept.push_back(std::move(share));
         ++passCounts_[d.shader].streamed;
       } else {
         materialise(writer);
@@ -246,8 +281,10 @@ void ContextImpl::materialise(std::size_t index) {
   const HostImage source = viewOf(pending_[chain.front()].source);
   const HostImage target = viewOf(last.target);
   std::vector<std::shared_ptr<Texture2D>> done{last.target};
+  MemoryShare kept;
   const bool ran = passes.empty() ? (CopyPass().run(source, target), true)
-                                  : passes.back()->runChain(passes.data(), passes.size(), source, target);
+                                  : chargeChain(passes.data(), passes.size(), source, target, &kept) &&
+                                        passes.back()->runChain(passes.data(), passes.size(), source, target);
   if (!ran) {
     // One by one: every image of the chain is written, none waits any more.
     done.clear();

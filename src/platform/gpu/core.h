@@ -115,6 +115,9 @@ class Core {
   // waitForDevice, which the device sets: the context runs what waits and
   // finishes).
   void setMemoryCharge(MemoryCharge charge);
+  // Charges host memory of so many bytes (none without a charge); false
+  // when the charge is refused.
+  bool chargeHost(std::uint64_t bytes, MemoryShare* share);
   std::uint64_t memoryInUse() const { return memoryInUse_.load(std::memory_order_relaxed); }
   void reclaimMemory(bool wait);
   std::function<void()> waitForDevice;
@@ -163,7 +166,9 @@ class Core {
   // Memory of a type with the required flags (the preferred ones when
   // there is such a type). Over the bound (the charge refused, or the
   // device has no more) it first gives back what is held idle, waiting for
-  // the device when it may, and tries once more.
+  // the device when it may, and tries once more. When it may wait, it
+  // first waits for the device while released memory the device still
+  // uses passes the recycle budget.
   HRESULT allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags required,
                    VkMemoryPropertyFlags preferred, bool mayWait, Memory* memory);
   // One try: the charge, then the device's memory.
@@ -178,6 +183,11 @@ class Core {
   HRESULT bindImageMemory(ImageAlloc& image, bool host);
   // Drops the oldest released objects beyond the budget (all: budget 0).
   void trimRecycled(std::unique_lock<std::mutex>& lock, VkDeviceSize budget);
+  // What released objects kept for reuse may take: kHostRecycleBudget
+  // where the CPU renders.
+  VkDeviceSize recycleBudget() const;
+  // destroyLater for memory of so many bytes, counted while it waits.
+  void destroyAwaited(std::uint64_t serial, VkDeviceSize bytes, std::function<void()> destroy);
 
   std::mutex garbageMutex_;
   std::vector<std::pair<std::uint64_t, std::function<void()>>> garbage_;
@@ -185,6 +195,7 @@ class Core {
   std::deque<std::unique_ptr<ImageAlloc>> images_;
   std::deque<std::unique_ptr<StagingAlloc>> stagings_;
   VkDeviceSize recycledBytes_ = 0;
+  std::atomic<VkDeviceSize> awaitingBytes_{0};  // released, waiting for the device
   std::mutex chargeMutex_;
   MemoryCharge charge_;
   std::atomic<std::uint64_t> memoryInUse_{0};

@@ -27,19 +27,20 @@ void Core::setMemoryCharge(MemoryCharge charge) {
   charge_ = std::move(charge);
 }
 
+bool Core::chargeHost(std::uint64_t bytes, MemoryShare* share) {
+  MemoryCharge charge;
+  {
+    std::lock_guard<std::mutex> lock(chargeMutex_);
+    charge = charge_;
+  }
+  if (!charge) return true;
+  *share = charge(bytes);
+  return *share != nullptr;
+}
+
 HRESULT Core::tryAllocate(const VkMemoryAllocateInfo& info, bool charged, Memory* memory) {
   MemoryShare share;
-  if (charged) {
-    MemoryCharge charge;
-    {
-      std::lock_guard<std::mutex> lock(chargeMutex_);
-      charge = charge_;
-    }
-    if (charge) {
-      share = charge(info.allocationSize);
-      if (!share) return E_OUTOFMEMORY;
-    }
-  }
+  if (charged && !chargeHost(info.allocationSize, &share)) return E_OUTOFMEMORY;
   VkDeviceMemory allocated = VK_NULL_HANDLE;
   if (vkAllocateMemory(device, &info, nullptr, &allocated) != VK_SUCCESS) return E_OUTOFMEMORY;
   memoryInUse_.fetch_add(info.allocationSize, std::memory_order_relaxed);
@@ -66,6 +67,13 @@ HRESULT Core::allocate(const VkMemoryRequirements& requirements, VkMemoryPropert
   const bool charged = isHostMemory(chosen);
   // What the device has finished with goes before anything new is taken.
   collectGarbage(completedSerial());
+  // Released memory that the device still uses is held no longer than
+  // what is kept for reuse: passes recorded far ahead of the device would
+  // otherwise keep every image they made until it caught up.
+  if (mayWait && waitForDevice && awaitingBytes_.load(std::memory_order_relaxed) > recycleBudget()) {
+    waitForDevice();
+    collectGarbage(completedSerial());
+  }
   if (succeeded(tryAllocate(info, charged, memory))) return S_OK;
   reclaimMemory(mayWait);
   return tryAllocate(info, charged, memory);
@@ -260,11 +268,13 @@ std::unique_ptr<ImageAlloc> Core::takeImage(const FormatInfo& format, std::uint3
   return nullptr;
 }
 
+VkDeviceSize Core::recycleBudget() const { return hostRendering ? kHostRecycleBudget : kRecycleBudget; }
+
 void Core::recycleImage(std::unique_ptr<ImageAlloc> image) {
   std::unique_lock<std::mutex> lock(recycleMutex_);
   recycledBytes_ += image->memory.bytes;
   images_.push_back(std::move(image));
-  trimRecycled(lock, hostRendering ? kHostRecycleBudget : kRecycleBudget);
+  trimRecycled(lock, recycleBudget());
 }
 
 std::unique_ptr<StagingAlloc> Core::takeStaging(std::uint32_t rowPitch, std::uint32_t width, std::uint32_t height) {
@@ -285,7 +295,7 @@ void Core::recycleStaging(std::unique_ptr<StagingAlloc> staging) {
   std::unique_lock<std::mutex> lock(recycleMutex_);
   recycledBytes_ += staging->block.size;
   stagings_.push_back(std::move(staging));
-  trimRecycled(lock, hostRendering ? kHostRecycleBudget : kRecycleBudget);
+  trimRecycled(lock, recycleBudget());
 }
 
 void Core::trimRecycled(std::unique_lock<std::mutex>&, VkDeviceSize budget) {
@@ -294,12 +304,12 @@ void Core::trimRecycled(std::unique_lock<std::mutex>&, VkDeviceSize budget) {
       std::shared_ptr<ImageAlloc> image(std::move(images_.front()));
       images_.pop_front();
       recycledBytes_ -= image->memory.bytes;
-      destroyLater(image->lastUse, [this, image] { destroyImage(*image); });
+      destroyAwaited(image->lastUse, image->memory.bytes, [this, image] { destroyImage(*image); });
     } else {
       std::shared_ptr<StagingAlloc> staging(std::move(stagings_.front()));
       stagings_.pop_front();
       recycledBytes_ -= staging->block.size;
-      destroyLater(staging->lastUse, [this, staging] { destroyHostBlock(staging->block); });
+      destroyAwaited(staging->lastUse, staging->block.size, [this, staging] { destroyHostBlock(staging->block); });
     }
   }
 }
@@ -311,6 +321,14 @@ void Core::destroyLater(std::uint64_t serial, std::function<void()> destroy) {
   }
   std::lock_guard<std::mutex> lock(garbageMutex_);
   garbage_.emplace_back(serial, std::move(destroy));
+}
+
+void Core::destroyAwaited(std::uint64_t serial, VkDeviceSize bytes, std::function<void()> destroy) {
+  awaitingBytes_.fetch_add(bytes, std::memory_order_relaxed);
+  destroyLater(serial, [this, bytes, destroy = std::move(destroy)] {
+    destroy();
+    awaitingBytes_.fetch_sub(bytes, std::memory_order_relaxed);
+  });
 }
 
 void Core::collectGarbage(std::uint64_t completed) {

@@ -122,11 +122,25 @@ class HostChainRows {
 // A pass that reads resource 0 and writes the whole of its one target (or
 // UAV 0), and may wait until that target is used: then a chain of such
 // passes, each reading the one before, runs as one, its rows pulled through
-// the chain band by band without writing the images between.
+// the chain band by band without writing the images between. A chain runs
+// as one only while what that keeps beside its images (chainBytes) has a
+// bound that does not grow with it; the context ends a chain before a pass
+// that would pass it.
 class HostDeferredPass {
  public:
+  // chainBytes of passes that do not run as one.
+  static constexpr std::uint64_t kNotFused = ~std::uint64_t{0};
+
   virtual ~HostDeferredPass() = default;
   virtual void run(const HostImage& source, const HostImage& target) const = 0;
+  // What running `chain` as one (runChain or the readers of chainRows)
+  // keeps beside its images, on every thread that runs it at once: the
+  // rows each pass holds for the next; kNotFused when these passes do not
+  // run as one.
+  virtual std::uint64_t chainBytes(const HostDeferredPass* const* /*chain*/, std::size_t /*count*/,
+                                   const HostImage& /*source*/, const HostImage& /*target*/) const {
+    return kNotFused;
+  }
   // Runs chain[0] on `source`, each next pass on the one before, into
   // `target` (the last pass's); false when these passes do not fuse.
   virtual bool runChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,

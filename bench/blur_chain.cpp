@@ -1,0 +1,215 @@
+// A long filter chain on one small object: a figure (a square of S
+// pixels) followed by N "ぼかし" filters, each with its defaults as the user
+// adds them but for its range R (each widens the image by 2 R pixels, until
+// its sides reach 16384), in a scene of W x H. The frame is drawn as a file output
+// draws it, for at most so many seconds (an edit then makes it give way),
+// then the scene is played for so many seconds. Prints the process's peak
+// resident memory (VmHWM) and the memory budget's shares along the way,
+// what the user was told, and the load before and after.
+//
+//   bench_blur_chain [--width W] [--height H] [--blurs N] [--size S]
+//                    [--range R] [--draw-seconds D] [--play-seconds P]
+//                    [--rss-limit-gb G]
+//
+// Defaults: 320 x 240, 5000 blurs, a square of 100, range 5 (the blur's
+// default), 60 s, 10 s, 8 GiB. A frame drawn whole
+// is checked against a reference computed here: the square is separable,
+// so each axis is the same chain of box passes over a line. A watchdog ends
+// the process when its resident memory passes the limit, so that a run
+// never drives the machine out of memory. It builds as a benchmark but is
+// run by hand.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "edit/edit_service.h"
+#include "edit/object.h"
+#include "edit_setup.h"
+#include "effects/blur_filter.h"
+#include "effects/outputs.h"
+#include "effects/simple_inputs.h"
+#include "frame_check.h"
+#include "media/direct2d_service.h"
+#include "media/image_service.h"
+#include "media/memory_budget.h"
+#include "memory_steps.h"
+#include "process_status.h"
+#include "render/render_service.h"
+#include "render_path.h"
+#include "resource/resource_service.h"
+#include "system/memory_budget.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr Effect::BuiltinEffect kEffects[] = {row<Effect::FigureLoad>(), row<Effect::VideoOutput>(),
+                                              row<Effect::BokashiFilter>()};
+std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
+
+constexpr int kMaxSide = 16384;
+
+TestSupport::LogCapture* g_log = nullptr;
+
+void report(const char* step, Clock::time_point since) { reportStep(step, since, *g_log); }
+
+// One axis of the square after the blurs: each blur runs an expanding box
+// pass of radius range - range / 2 and then one of range / 2 along it;
+// output pixel p is the mean of input pixels p - 2r ... p, and the line is
+// cut at 16384.
+std::vector<double> profile(int square, int range, int blurs) {
+  std::vector<double> line(square, 1.0);
+  for (int b = 0; b < blurs; ++b) {
+    for (const int r : {range - range / 2, range / 2}) {
+      if (r == 0) continue;
+      const std::size_t size = std::min<std::size_t>(line.size() + 2 * r, kMaxSide);
+      std::vector<double> out(size, 0.0);
+      double sum = 0;
+      for (std::size_t p = 0; p < size; ++p) {
+        if (p < line.size()) sum += line[p];
+        if (p >= static_cast<std::size_t>(2 * r + 1) && p - 2 * r - 1 < line.size()) sum -= line[p - 2 * r - 1];
+        out[p] = sum / (2 * r + 1);
+      }
+      line = std::move(out);
+    }
+  }
+  return line;
+}
+
+// The frame against the reference at points spread over it: the blurred
+// white square, centred in the frame.
+bool checkFrame(const Media::ImageBuffer& image, int square, int range, int blurs) {
+  const std::vector<double> axis = profile(square, range, blurs);
+  const FrameCheck::FramePixels pixels(image);
+  const auto side = static_cast<std::int64_t>(axis.size());
+  int wrong = 0;
+  for (int i = 1; i < 8; ++i)
+    for (int j = 1; j < 8; ++j) {
+      const std::int64_t x = image.width * i / 8, y = image.height * j / 8;
+      const std::int64_t u = x - (image.width - side) / 2, v = y - (image.height - side) / 2;
+      const double a = u >= 0 && u < side && v >= 0 && v < side ? axis[u] * axis[v] : 0.0;
+      const FrameCheck::Rgba c = pixels.at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+      // White over the frame's black or over nothing: red is the coverage.
+      if (std::abs(c.r - a) > 4 / 255.0 || std::abs(c.b - a) > 4 / 255.0) {
+        if (++wrong <= 4) std::printf("  (%lld, %lld) shows %.4f, not %.4f\n", static_cast<long long>(x),
+                                      static_cast<long long>(y), c.r, a);
+      }
+    }
+  return wrong == 0;
+}
+
+void placeChain(int width, int height, int square, int range, int blurs) {
+  Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
+  section.layersChanged = 1;
+  Edit::Scene& scene = section.getScene();
+  scene.width = width, scene.height = height, scene.rate = 30, scene.scale = 1;
+  auto object = scene.createObject(Effect::FigureLoad::kName, 0, 0, 299);
+  auto& figure = dynamic_cast<Effect::FigureLoad&>(*object->effects.at(0));
+  figure.figure.choice = figure.figure.list->getValue(L"四角形");
+  figure.size.setValue(square, 0);
+  for (int i = 0; i < blurs; ++i) {
+    auto& blur = dynamic_cast<Effect::BokashiFilter&>(
+        Edit::Object::addEffectByName(*object, Effect::BokashiFilter::kName, nullptr));
+    blur.range.setValue(range, 0);
+  }
+}
+
+// The frame, or none when it is still being drawn after the seconds: then
+// an edit makes it give way, and the frame drawn again after it is not
+// waited for.
+std::shared_ptr<Media::ImageBuffer> drawFrame(double seconds, Clock::time_point begin) {
+  auto done = std::make_shared<std::promise<std::shared_ptr<Media::ImageBuffer>>>();
+  auto finished = done->get_future();
+  Render::RenderService::Get()->videoWorker.requestRenderingFrame(
+      Render::RenderTaskType::Other, 0,
+      [done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) { done->set_value(target.readImage()); });
+  const auto until = begin + std::chrono::duration<double>(seconds);
+  while (Clock::now() < until) {
+    if (finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return finished.get();
+    report("  drawing", begin);
+  }
+  const auto editing = Clock::now();
+  {
+    Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
+    section.layersChanged = 1;
+  }
+  std::printf("not drawn in %.0f s; an edit waited %.2f s for it to give way\n", seconds,
+              std::chrono::duration<double>(Clock::now() - editing).count());
+  return nullptr;
+}
+
+// Plays from frame 0 for the seconds, ticking as the user-interface loop's
+// timer does; the frames shown.
+int play(double seconds) {
+  Render::MoviePlayer& player = Render::RenderService::Get()->moviePlayer;
+  int shown = 0;
+  Event::EventService::Get()->onRenderVideo.add([&shown](Render::RenderTaskType type, int) {
+    if (type == Render::RenderTaskType::Playback) ++shown;
+  });
+  Edit::EditService::Get()->setCurrentFrame(0);
+  player.play(false);
+  const auto begin = Clock::now();
+  for (int tick = 1; player.isPlaying(); ++tick) {
+    std::this_thread::sleep_until(begin + tick * std::chrono::milliseconds(Render::MoviePlayer::kTimerPeriod));
+    player.onTimer();
+    if (Clock::now() - begin >= std::chrono::duration<double>(seconds)) break;
+    if (tick % 400 == 0) report("  playing", begin);
+  }
+  player.stop(false);
+  return shown;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int width = 320, height = 240, blurs = 5000, square = 100, range = 5;
+  double drawSeconds = 60, playSeconds = 10, rssLimit = 8;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name == "--width") width = std::atoi(argv[i + 1]);
+    if (name == "--height") height = std::atoi(argv[i + 1]);
+    if (name == "--blurs") blurs = std::atoi(argv[i + 1]);
+    if (name == "--size") square = std::atoi(argv[i + 1]);
+    if (name == "--range") range = std::atoi(argv[i + 1]);
+    if (name == "--draw-seconds") drawSeconds = std::atof(argv[i + 1]);
+    if (name == "--play-seconds") playSeconds = std::atof(argv[i + 1]);
+    if (name == "--rss-limit-gb") rssLimit = std::atof(argv[i + 1]);
+  }
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  watchResident(rssLimit);
+  printLoad("before");
+  std::printf("a square of %d followed by %d blurs of range %d in %d x %d, budget %.2f GiB\n", square, blurs, range,
+              width, height, System::MemoryBudget::getLimit() / 1073741824.0);
+
+  EditSetup setup{&effects};
+  System::ServiceReference<Media::ImageService> images;
+  System::ServiceReference<Media::Direct2DService> d2d;
+  System::ServiceReference<Resource::ResourceService> resources;
+  setup.startFileServices();
+  std::printf("%s\n", renderPathLabel().c_str());
+  placeChain(width, height, square, range, blurs);
+  System::ServiceReference<Render::RenderService> render;
+  TestSupport::LogCapture log;
+  g_log = &log;
+  report("started", Clock::now());
+
+  auto begin = Clock::now();
+  const std::shared_ptr<Media::ImageBuffer> frame = drawFrame(drawSeconds, begin);
+  report("frame 0", begin);
+  const bool right = !frame || checkFrame(*frame, square, range, blurs);
+  if (frame) std::printf("frame 0 %s the reference\n", right ? "matches" : "does not match");
+  begin = Clock::now();
+  const int shown = play(playSeconds);
+  report("played", begin);
+  std::printf("%d frames shown while playing %.0f s\n", shown, playSeconds);
+  printLoad("after");
+  std::fflush(stdout);
+  std::_Exit(right ? 0 : 1);
+}
