@@ -121,8 +121,8 @@ Admission admitPicture(std::uint64_t width, std::uint64_t height, std::uint32_t 
 std::uint64_t getUsed() { return g_used.load(std::memory_order_relaxed); }
 
 void reportRefused(const std::wstring& subject) {
-  const std::wstring text =
-      Translate::translate(Translate::Table::Message, L"メモリの上限を超えるため読み込めません") + (L"\n" + subject);
+  const std::wstring text = Translate::translate(Translate::Table::Message, L"メモリの上限を超えるため読み込めません") +
+                           (L"\n" + subject + L"\n" + System::MemoryBudget::refusalReason());
   // The drawing that goes without it names it too, each time.
   System::LeftOut::note(text);
   Event::EventService::postErrorOnce(text);
