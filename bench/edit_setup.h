@@ -37,10 +37,9 @@ constexpr Effect::BuiltinEffect row() {
   return {T::kName, &Effect::registerBuiltin<T>};
 }
 
-struct EditSetup {
+struct EditSetup : DrawingSetup {
   using Builtins = std::span<const Effect::BuiltinEffect> (*)();
   explicit EditSetup(Builtins effects) {
-    installed.install(Media::neighbours().shared, Media::SharedResources{&shaders, &samplers, &blends, &rasterizers});
     installed.install(Effect::neighbours().builtinEffects, effects);
     registry.emplace();
     undo.emplace();
@@ -111,16 +110,7 @@ struct EditSetup {
     dynamic_cast<Effect::MovieLoad&>(*object->effects.at(0)).file.path = path.wstring();
   }
 
-  // First: the members below need the service.
-  MediaSetup service;
   TestSupport::TempDir dir;
-  System::ServiceReference<Translate::TranslateService> translate;
-  System::ServiceReference<Event::EventService> events;
-  Shader::SamplerStateList samplers;
-  Shader::BlendStateList blends;
-  Shader::RasterizerStateList rasterizers;
-  Resource::ShaderList shaders;
-  System::Installer installed;
   std::optional<System::ServiceReference<Effect::EffectService>> registry;
   std::optional<System::ServiceReference<Undo::UndoService>> undo;
   std::optional<System::ServiceReference<Edit::EditService>> edit;

@@ -14,9 +14,9 @@
 // a picture left out is named with the frame, and the run fails, saying
 // that the peaks printed are those of fewer pictures. Defaults: 16000, 3,
 // 10 s, 12 GiB. A watchdog ends the process when its resident memory passes
-// the limit, so that a run never drives the machine out of memory. It
-// builds as a benchmark but is run by hand: 16000 x 16000 pictures take
-// gigabytes.
+// the limit, so that a run never drives the machine out of memory.
+// `scripts/bench` runs it with the defaults among the other benchmarks:
+// 16000 x 16000 pictures take gigabytes.
 #include <algorithm>
 #include <atomic>
 #include <chrono>

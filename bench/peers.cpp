@@ -30,7 +30,11 @@
 // only the run's own). Ours makes fewer frames in its first run (at least
 // 8) where 20 seconds do not allow N, and twice as many in its second. Our
 // set-up before the runs (device and services, the first frame with its
-// pipelines) is printed apart.
+// pipelines) is printed apart. Under a changing load the two runs can give
+// values that cannot be right (a negative start-up, a steady rate the
+// first run cannot have held, one that would need more than the machine's
+// cores, not a number): such a round is printed, refused and run again
+// (peer_rounds.h).
 //
 // Every side's frames pass one check (composition.h): each peer's set-up
 // first makes 2 frames, and the last is checked before anything is timed;
@@ -41,12 +45,15 @@
 // the benchmark fails.
 //
 // BM_StandardCompositionPeers prints each round (with the load after it)
-// and the medians: steady frames/s, CPU-seconds per frame and start-up, the
-// ratios of ours to each peer and, as the headline, of the steady rates of
-// ours and the fastest peer. BM_AviExportPeers exports the same composition
-// to an uncompressed AVI through the output service, 30 frames and then 60,
-// beside FFmpeg writing the same graph's raw video to an AVI, timed and
-// reported the same way; the last frame of each file is checked.
+// and the medians of the rounds kept: steady frames/s, CPU-seconds per
+// frame, start-up and the time of each run, the ratios of ours to each
+// peer, the best peer by each of those measures and, as the headline, ours
+// over the best peer's steady rate and the best peer's CPU time a frame
+// over ours, with the load over the rounds. BM_AviExportPeers exports the
+// same composition to an uncompressed AVI through the output service, 120
+// frames (TAVREN_PEER_EXPORT_FRAMES) and then 240, beside FFmpeg writing
+// the same graph's raw video to an AVI, timed and reported the same way;
+// the last frame of each file is checked.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -67,6 +74,7 @@
 
 #include "effects/builtin_effects.h"
 #include "frame_check.h"
+#include "peer_rounds.h"
 #include "picture_file.h"
 #include "picture_scene.h"
 #include "platform/os/ui_thread.h"
@@ -83,9 +91,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCheckFrames = 2;
-constexpr int kExportFrames = 30;
-// The scene: long enough for the longer export.
-constexpr int kSceneFrames = 2 * kExportFrames;
 constexpr int kMinFrames = 8;
 constexpr double kOurBudgetSeconds = 20;
 constexpr double kNoBudget = 1e30;
@@ -96,50 +101,25 @@ std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Frames made in a wall time with a CPU time.
-struct Run {
-  int frames = 0;
-  double wall = 0;
-  double cpu = 0;
-};
+using PeerRounds::Run;
+using PeerRounds::Timing;
+using PeerRounds::timed;
 
-// A side's two runs in a round, of N frames and then of about 2N: the
-// frames the second makes beyond the first give the steady rate, and what
-// the first took beyond that many steady frames the start-up.
-struct Timing {
-  Run once, twice;
-
-  bool made() const { return twice.frames > once.frames && once.frames > 0; }
-  // Not a number when the second run took no longer than the first.
-  double steadySecondsPerFrame() const {
-    const double s = (twice.wall - once.wall) / (twice.frames - once.frames);
-    return s > 0 ? s : std::nan("");
-  }
-  double steadyFps() const { return 1 / steadySecondsPerFrame(); }
-  double steadyCpuPerFrame() const { return (twice.cpu - once.cpu) / (twice.frames - once.frames); }
-  double startUp() const { return once.wall - once.frames * steadySecondsPerFrame(); }
-
-  std::string describe() const {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "%d frames %.2f s, %d frames %.2f s: steady %.2f frames/s %.3f cpu-s/frame, start-up %.2f s "
-                  "(%.2f frames/s over the first run)",
-                  once.frames, once.wall, twice.frames, twice.wall, steadyFps(), steadyCpuPerFrame(), startUp(),
-                  once.frames / once.wall);
-    return text;
-  }
-};
-
-// A side's run of a number of frames, of no frames when it failed.
-using SideRun = std::function<Run(int frames)>;
-
-// The side's runs of n frames and of twice as many as the first made;
-// none when either failed.
-Timing timed(int n, const SideRun& run) {
-  Timing t{run(n), {}};
-  if (t.once.frames > 0) t.twice = run(2 * t.once.frames);
-  return t.made() ? t : Timing{};
+// A positive count from the environment, or the default.
+int countFrom(const char* variable, int otherwise) {
+  const char* text = std::getenv(variable);
+  const int n = text ? std::atoi(text) : otherwise;
+  return n > 0 ? n : otherwise;
 }
+
+// The frames of the shorter export of each round (TAVREN_PEER_EXPORT_FRAMES):
+// enough that the steady frames, not the start-up, take most of each run.
+int exportFrames() {
+  static const int n = countFrom("TAVREN_PEER_EXPORT_FRAMES", 120);
+  return n;
+}
+// The scene: long enough for the longer export.
+int sceneFrames() { return 2 * exportFrames(); }
 
 double cpuSeconds(const rusage& usage) {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -307,7 +287,7 @@ struct Ours {
     {
       Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
       section.layersChanged = 1;
-      pictures.place(section.getScene(), kSceneFrames);
+      pictures.place(section.getScene(), sceneFrames());
     }
     render.emplace();
     servicesSeconds += since(start);
@@ -329,7 +309,7 @@ struct Ours {
     Run run;
     for (bool lastOne = false; !lastOne; ++run.frames) {
       lastOne = run.frames + 1 == frames || (run.frames + 1 >= kMinFrames && since(start) > budgetSeconds);
-      renderFrame(worker(), run.frames % kSceneFrames, Render::RenderTaskType::Other, lastOne ? &last : nullptr);
+      renderFrame(worker(), run.frames % sceneFrames(), Render::RenderTaskType::Other, lastOne ? &last : nullptr);
     }
     getrusage(RUSAGE_SELF, &after);
     run.wall = std::chrono::duration<double>(last.made - start).count();
@@ -377,65 +357,56 @@ Ours& ours() {
   return *made;
 }
 
-// A positive count from the environment, or the default.
-int countFrom(const char* variable, int otherwise) {
-  const char* text = std::getenv(variable);
-  const int n = text ? std::atoi(text) : otherwise;
-  return n > 0 ? n : otherwise;
+// The medians of the rounds kept, printed and set as counters: each
+// side's, ours over each peer, and ours over the best peer by each measure
+// (the headline: the steady rate and the CPU time a frame), with the load
+// the rounds ran under.
+void finish(const PeerRounds::Table& table, benchmark::State& state) {
+  const std::vector<std::string>& sides = table.sides;
+  std::printf("  median of %zu rounds, at load %.2f to %.2f:\n", table.rounds.size(), table.lowestLoad(),
+              table.highestLoad());
+  std::vector<PeerRounds::Medians> m;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    m.push_back(table.medians(i));
+    std::printf("    %-22s steady %.2f frames/s %.3f cpu-s/frame, start-up %.2f s; runs %.2f s and %.2f s\n",
+                sides[i].c_str(), m[i].fps, m[i].cpuPerFrame, m[i].startUp, m[i].firstRun, m[i].secondRun);
+    state.counters[sides[i] + "_fps"] = m[i].fps;
+    state.counters[sides[i] + "_cpu_s_per_frame"] = m[i].cpuPerFrame;
+    state.counters[sides[i] + "_startup_s"] = m[i].startUp;
+  }
+  for (std::size_t i = 1; i < sides.size(); ++i) {
+    std::printf("  ours/%s: %.2fx the steady frames/s, %.2fx the cpu-s/frame\n", sides[i].c_str(), m[0].fps / m[i].fps,
+                m[0].cpuPerFrame / m[i].cpuPerFrame);
+    state.counters["fps_x_" + sides[i]] = m[0].fps / m[i].fps;
+    state.counters["cpu_x_" + sides[i]] = m[0].cpuPerFrame / m[i].cpuPerFrame;
+  }
+  using PeerRounds::Medians;
+  const PeerRounds::Best fps = table.best(&Medians::fps, true), cpu = table.best(&Medians::cpuPerFrame, false),
+                         first = table.best(&Medians::firstRun, false), second = table.best(&Medians::secondRun, false);
+  std::printf("  the best peer by each measure, and ours ahead of it: steady rate %s %.2fx, cpu-s/frame %s %.2fx, "
+              "first run %s %.2fx, second run %s %.2fx\n",
+              sides[fps.side].c_str(), fps.oursAhead, sides[cpu.side].c_str(), cpu.oursAhead,
+              sides[first.side].c_str(), first.oursAhead, sides[second.side].c_str(), second.oursAhead);
+  std::printf("  headline at load %.2f to %.2f: %.2fx the steady frames/s of the fastest peer (%s); its cpu-s/frame "
+              "%.2fx ours (%s's, the least of the peers)\n",
+              table.lowestLoad(), table.highestLoad(), fps.oursAhead, sides[fps.side].c_str(), cpu.oursAhead,
+              sides[cpu.side].c_str());
+  state.counters["fps_x_fastest_peer"] = fps.oursAhead;
+  state.counters["cpu_x_leanest_peer"] = cpu.oursAhead;
+  state.counters["load_min"] = table.lowestLoad();
+  state.counters["load_max"] = table.highestLoad();
+  std::fflush(stdout);
 }
 
-// The median of the numbers among the values; not a number without one.
-double median(std::vector<double> values) {
-  std::erase_if(values, [](double v) { return std::isnan(v); });
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? std::nan("") : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+// Plays the rounds on the table, each made by round(); false, with the
+// benchmark failed, when a side failed or a round was refused too often.
+bool played(benchmark::State& state, PeerRounds::Table& table, int rounds,
+            const std::function<std::vector<Timing>()>& round) {
+  const std::string failed = table.play(rounds, round, oneMinuteLoad, stdout);
+  if (failed.empty()) return true;
+  if (!state.error_occurred()) state.SkipWithError(failed.c_str());
+  return false;
 }
-
-// The timings of each side, round by round, and their medians printed and
-// set as counters.
-struct Table {
-  std::vector<std::string> sides;
-  std::vector<std::vector<Timing>> rounds;
-
-  void print(int round, const std::vector<Timing>& row) {
-    std::printf("  round %d (load %s after it):\n", round, loadAverages().c_str());
-    for (std::size_t i = 0; i < sides.size(); ++i)
-      std::printf("    %-22s %s\n", sides[i].c_str(), row[i].describe().c_str());
-    std::fflush(stdout);
-    rounds.push_back(row);
-  }
-
-  void finish(benchmark::State& state) {
-    std::vector<double> fps(sides.size()), cpu(sides.size()), startUp(sides.size());
-    std::printf("  median of %zu rounds:\n", rounds.size());
-    for (std::size_t i = 0; i < sides.size(); ++i) {
-      std::vector<double> f, c, u;
-      for (const auto& row : rounds)
-        f.push_back(row[i].steadyFps()), c.push_back(row[i].steadyCpuPerFrame()), u.push_back(row[i].startUp());
-      fps[i] = median(f), cpu[i] = median(c), startUp[i] = median(u);
-      std::printf("    %-22s steady %.2f frames/s %.3f cpu-s/frame, start-up %.2f s\n", sides[i].c_str(), fps[i],
-                  cpu[i], startUp[i]);
-      state.counters[sides[i] + "_fps"] = fps[i];
-      state.counters[sides[i] + "_cpu_s_per_frame"] = cpu[i];
-      state.counters[sides[i] + "_startup_s"] = startUp[i];
-    }
-    for (std::size_t i = 1; i < sides.size(); ++i) {
-      std::printf("  ours/%s: %.2fx the steady frames/s, %.2fx the cpu-s/frame\n", sides[i].c_str(), fps[0] / fps[i],
-                  cpu[0] / cpu[i]);
-      state.counters["fps_x_" + sides[i]] = fps[0] / fps[i];
-      state.counters["cpu_x_" + sides[i]] = cpu[0] / cpu[i];
-    }
-    const auto fastest = std::max_element(fps.begin() + 1, fps.end());
-    if (fastest != fps.end()) {
-      const std::size_t i = static_cast<std::size_t>(fastest - fps.begin());
-      std::printf("  headline, steady rates, ours/the fastest peer (%s): %.2fx the frames/s, %.2fx the cpu-s/frame\n",
-                  sides[i].c_str(), fps[0] / fps[i], cpu[0] / cpu[i]);
-      state.counters["fps_x_fastest_peer"] = fps[0] / fps[i];
-    }
-    std::fflush(stdout);
-  }
-};
 
 // A peer's run of the frames, checked: it must end, report every frame
 // made and leave the composition as its last frame; empty otherwise, with
@@ -496,10 +467,10 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
   const int rounds = countFrom("TAVREN_PEER_ROUNDS", 3);
   std::printf("%d rounds, each side in turn making %d frames and then %d, the last frame of each run checked:\n",
               rounds, n, 2 * n);
-  Table table{{"ours"}, {}};
+  PeerRounds::Table table{{"ours"}, {}, {}};
   for (const Peer& peer : all) table.sides.push_back(peer.name);
   for (auto _ : state) {
-    for (int round = 1; round <= rounds; ++round) {
+    const bool kept = played(state, table, rounds, [&] {
       // Our first run alone is held to the budget: the second makes twice
       // what it made.
       bool firstRun = true;
@@ -510,11 +481,11 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
       })};
       for (std::size_t i = 0; i < all.size() && row.back().made(); ++i)
         row.push_back(timed(n, [&](int frames) { return checkedPeerRun(state, all[i], frames); }));
-      if (!row.back().made()) return;
-      table.print(round, row);
-    }
+      return row.back().made() ? row : std::vector<Timing>{};
+    });
+    if (!kept) return;
   }
-  table.finish(state);
+  finish(table, state);
   state.SetLabel(renderPathLabel());
 }
 BENCHMARK(BM_StandardCompositionPeers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
@@ -536,12 +507,13 @@ void BM_AviExportPeers(benchmark::State& state) {
   Ours& o = ours();
   const fs::path ourFile = o.setup.dir.path() / "ours.avi";
   const fs::path theirFile = o.setup.dir.path() / "ffmpeg.avi";
-  const int rounds = countFrom("TAVREN_PEER_EXPORT_ROUNDS", 2);
+  const int rounds = countFrom("TAVREN_PEER_EXPORT_ROUNDS", 3);
+  const int n = exportFrames();
   std::printf(
       "AVI export of the standard composition, raw 24-bit video (%s), %d rounds, each side in turn exporting %d "
       "frames and then %d, the last frame of each file checked:\n",
-      renderPathLabel().c_str(), rounds, kExportFrames, 2 * kExportFrames);
-  Table table{{"ours", "ffmpeg"}, {}};
+      renderPathLabel().c_str(), rounds, n, 2 * n);
+  PeerRounds::Table table{{"ours", "ffmpeg"}, {}, {}};
   const auto ourExport = [&](int frames) {
     return checkedExport(state, "our export", ourFile, [&] { return o.exportAvi(ourFile, frames); });
   };
@@ -551,15 +523,14 @@ void BM_AviExportPeers(benchmark::State& state) {
     });
   };
   for (auto _ : state) {
-    for (int round = 1; round <= rounds; ++round) {
-      std::vector<Timing> row = {timed(kExportFrames, ourExport)};
-      if (!row.back().made()) return;
-      row.push_back(timed(kExportFrames, ffmpegExport));
-      if (!row.back().made()) return;
-      table.print(round, row);
-    }
+    const bool kept = played(state, table, rounds, [&] {
+      std::vector<Timing> row = {timed(n, ourExport)};
+      if (row.back().made()) row.push_back(timed(n, ffmpegExport));
+      return row.back().made() ? row : std::vector<Timing>{};
+    });
+    if (!kept) return;
   }
-  table.finish(state);
+  finish(table, state);
   state.SetLabel(renderPathLabel());
 }
 BENCHMARK(BM_AviExportPeers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

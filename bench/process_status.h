@@ -37,6 +37,13 @@ inline std::string loadAverages() {
   return one + " " + five + " " + fifteen;
 }
 
+// The load average over the last minute.
+inline double oneMinuteLoad() {
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
+
 // "load 1.23 2.34 3.45 (when)" on a line of its own.
 inline void printLoad(const char* when) {
   std::printf("load %s (%s)\n", loadAverages().c_str(), when);

@@ -16,11 +16,7 @@
 
 #include "effect/movement.h"
 #include "effect/number_item.h"
-#include "effect/script_effect.h"
-#include "script/script_plugin.h"
-#include "script/script_service.h"
-#include "system/service.h"
-#include "system/text.h"
+#include "script_runs.h"
 
 namespace {
 
@@ -48,46 +44,11 @@ std::string expectedSum() {
   return std::to_string(sum);
 }
 
-struct Scripts {
-  Scripts() {
-    System::acquire<Plugin::ScriptService>();
-    context.scene = std::make_shared<Effect::SceneTiming>();
-    context.object = std::make_shared<Effect::ObjectTiming>(Effect::ObjectTiming{0, 99, {}});
-    Render::SectionTime::set(context.section, *context.object, 0, 0);
-  }
-
-  static Plugin::LuaBase& plugin(const char* language) {
-    return static_cast<Plugin::LuaBase&>(*Plugin::ScriptService::Get()->findScriptPlugin(language));
-  }
-
-  // An installed script of the language, as the registry makes it.
-  static std::shared_ptr<Effect::ScriptEffect> script(const char* language) {
-    auto effect = std::make_shared<Effect::ScriptFilter>(L"pixels");
-    effect->createResource();
-    effect->setScript({L"pixels", ""}, L"/nonexistent", nullptr, language);
-    return effect;
-  }
-
-  // One run as the engine makes it; what the script said.
-  std::string run(Effect::ScriptEffect& effect, const std::string& source) {
-    auto instance = effect.getScriptSource()->plugin->createEffectInstance(effect, &context);
-    instance->executeEffect(source);
-    return System::toUtf8(instance->getMessageText());
-  }
-
-  Render::RenderObject context;
-};
-
-Scripts& scripts() {
-  static Scripts* made = new Scripts();
-  return *made;
-}
-
 const std::string kShown = std::string(kLoop) + "mes(string.format('%.0f', sum))\n";
 
 void measureEngine(benchmark::State& state, const char* language, const std::string& source) {
-  Scripts& s = scripts();
-  const auto effect = Scripts::script(language);
+  ScriptRuns& s = scriptRuns();
+  const auto effect = ScriptRuns::script(language);
   const std::string said = s.run(*effect, source);
   if (said != expectedSum()) {
     state.SkipWithError(("the loop gave " + said + ", not " + expectedSum()).c_str());
@@ -100,25 +61,16 @@ void measureEngine(benchmark::State& state, const char* language, const std::str
 
 // The library alone: a state of its own, no hook, no profiler.
 void measureBare(benchmark::State& state, const char* language) {
-  scripts().run(*Scripts::script(language), "");  // loads the library
-  const Plugin::LuaModule& lua = Scripts::plugin(language).module;
-  Plugin::Lua::State* L = lua.luaL_newstate();
-  lua.luaL_openlibs(L);
+  scriptRuns();
+  BareState bare(language);
   const std::string source = std::string(kLoop) + "return string.format('%.0f', sum)\n";
-  const auto once = [&] {
-    lua.lua_settop(L, 0);
-    if (lua.luaL_loadstring(L, source.c_str()) != 0 || lua.lua_pcall(L, 0, 1, 0) != 0) return std::string("error");
-    const char* result = lua.lua_tolstring(L, -1, nullptr);
-    return std::string(result != nullptr ? result : "");
-  };
-  if (once() != expectedSum()) {
+  if (bare.run(source) != expectedSum()) {
     state.SkipWithError("the bare loop gave another sum");
-  } else {
-    for (auto _ : state) once();
-    state.counters["pixels_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1920 * 1080, benchmark::Counter::kIsRate);
+    return;
   }
-  lua.lua_close(L);
+  for (auto _ : state) bare.run(source);
+  state.counters["pixels_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1920 * 1080, benchmark::Counter::kIsRate);
 }
 
 void BM_PixelLoopLuaJitEngine(benchmark::State& state) { measureEngine(state, "luaJIT", kShown); }
@@ -132,19 +84,19 @@ void BM_PixelLoopLua51Bare(benchmark::State& state) { measureBare(state, "lua");
 // What a run costs besides its code: an effect run (the obj fields written
 // and read back) and a movement run of a script that does nothing.
 void BM_EmptyEffectRun(benchmark::State& state, const char* language) {
-  Scripts& s = scripts();
-  const auto effect = Scripts::script(language);
+  ScriptRuns& s = scriptRuns();
+  const auto effect = ScriptRuns::script(language);
   for (auto _ : state) s.run(*effect, "");
   state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_EmptyMovementRun(benchmark::State& state, const char* language) {
-  Scripts& s = scripts();
+  ScriptRuns& s = scriptRuns();
   Effect::ScriptMovement movement(L"movement");
   std::vector<Effect::EffectItem*> items;
   Effect::EffectItemNumber item(items, L"X", 0, -1000, 1000, 1);
   for (auto _ : state) {
-    auto instance = Scripts::plugin(language).createMovementInstance(movement, item, s.context.section, s.context);
+    auto instance = ScriptRuns::plugin(language).createMovementInstance(movement, item, s.context.section, s.context);
     benchmark::DoNotOptimize(instance->executeMovement("return 1"));
   }
   state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -7,40 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "cache/cache_service.h"
-#include "edit/edit_service.h"
-#include "edit/scene.h"
-#include "effect/effect_service.h"
-#include "effect/neighbours.h"
-#include "effects/builtin_effects.h"
 #include "frame_check.h"
-#include "media/neighbours.h"
-#include "media/shader_list.h"
-#include "media/state_list.h"
-#include "media_setup.h"
 #include "render_frame.h"
-#include "plugin/trust_module_service.h"
-#include "render/render_service.h"
-#include "script/script_service.h"
-#include "system/event_service.h"
-#include "system/installer.h"
-#include "system/service.h"
-#include "system/translate_service.h"
-#include "undo/undo_service.h"
+#include "script_scene.h"
 
 namespace {
-
-template <typename T>
-constexpr Effect::BuiltinEffect row() {
-  return {T::kName, &Effect::registerBuiltin<T>};
-}
-// The script scan takes the row without registration.
-constexpr Effect::BuiltinEffect kEffects[] = {row<Effect::VideoOutput>(), {nullptr, nullptr}};
-std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 // A 40 x 25 grid of 48 x 43 quads over the frame, each showing the image.
 const char kPolygons[] =
@@ -54,55 +28,20 @@ const char kPolygons[] =
 const char kOnce[] = "obj.load('plane', 1920, 1075, 0x3080c0)\nobj.draw()\n";
 
 struct ScriptFrame {
-  ScriptFrame() {
-    const auto scripts = service.folders.appData() / "Script";
-    TestSupport::writeFile(scripts / "polygons.obj2", kPolygons);
-    TestSupport::writeFile(scripts / "once.obj2", kOnce);
-    TestSupport::writeFile(service.folders.appData() / "module.ini",
-                           "[polygons.obj2]\r\ntrust=1\r\n[once.obj2]\r\ntrust=1\r\n");
-    installed.install(Media::neighbours().shared, Media::SharedResources{&shaders, &samplers, &blends, &rasterizers});
-    installed.install(Effect::neighbours().builtinEffects, effects);
-    trust.emplace();
-    script.emplace();
-    registry.emplace();
-    undo.emplace();
-    edit.emplace();
-    caches.emplace();
-    Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
-    section.layersChanged = 1;
-    section.getScene().width = 1920;
-    section.getScene().height = 1080;
-  }
-
   void show(const wchar_t* name) {
-    render.reset();
+    scene.render.reset();
     {
       Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
       section.layersChanged = 1;
       section.getScene().clearAll();
       section.getScene().createObject(name, 0, 0, 99);
     }
-    render.emplace();
+    scene.render.emplace();
   }
 
   void renderFrame() { ::renderFrame(Render::RenderService::Get()->videoWorker, 0); }
 
-  // First: the members below need the device.
-  MediaSetup service;
-  System::ServiceReference<Translate::TranslateService> translate;
-  System::ServiceReference<Event::EventService> events;
-  Shader::SamplerStateList samplers;
-  Shader::BlendStateList blends;
-  Shader::RasterizerStateList rasterizers;
-  Resource::ShaderList shaders;
-  System::Installer installed;
-  std::optional<System::ServiceReference<Plugin::TrustModuleService>> trust;
-  std::optional<System::ServiceReference<Plugin::ScriptService>> script;
-  std::optional<System::ServiceReference<Effect::EffectService>> registry;
-  std::optional<System::ServiceReference<Undo::UndoService>> undo;
-  std::optional<System::ServiceReference<Edit::EditService>> edit;
-  std::optional<System::ServiceReference<Cache::CacheService>> caches;
-  std::optional<System::ServiceReference<Render::RenderService>> render;
+  ScriptScene scene{{{"polygons.obj2", kPolygons}, {"once.obj2", kOnce}}, 1920, 1080};
 };
 
 ScriptFrame& frame() {

@@ -61,7 +61,7 @@ void BM_StandardDrawingFrame(benchmark::State& state) {
   state.counters["x_memory_bound"] = fps / bound;
   state.counters["memory_GB_per_s"] = memory.bytesPerSecond / 1e9;
   state.counters["memory_buffer_GiB"] = static_cast<double>(memory.bufferBytes) / (1 << 30);
-  state.counters["last_level_cache_MiB"] = static_cast<double>(memory.cacheBytes) / (1 << 20);
+  state.counters["last_level_cache_MiB"] = static_cast<double>(memory.cache.bytes) / (1 << 20);
   state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<double>(state.iterations()) * frameBytes));
 }
 BENCHMARK(BM_StandardDrawingFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

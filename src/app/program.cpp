@@ -99,6 +99,7 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
       install("error box", System::neighbours().showError, &Dialog::showErrorBox),
       install("warning box", System::neighbours().showWarning, &Dialog::showWarningBox),
       install("information box", System::neighbours().showInformation, &Dialog::showInformationBox),
+      install("status note", System::neighbours().showNote, &Dialog::showStatusNote),
       install("trust prompt", Plugin::neighbours().confirmTrust, &Dialog::confirmTrustModule),
       service<Plugin::TrustModuleService>("Plugin::TrustModuleService"),
       service<Media::ImageService>("Media::ImageService"),
@@ -174,7 +175,8 @@ Frame programFrame(std::int32_t applicationStatus) {
   // Start-up has unwound its installations by now: the box is shown
   // directly, without owner.
   frame.showException = [](const std::string& text) { Dialog::showExceptionText(text); };
-  if (Platform::failed(applicationStatus)) frame.showException = &reportException;
+  frame.showProblem = [](const std::string& text) { Dialog::showError("%s", text.c_str()); };
+  if (Platform::failed(applicationStatus)) frame.showException = frame.showProblem = &reportException;
   return frame;
 }
 

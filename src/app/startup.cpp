@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "system/log.h"
+#include "system/setup_problem.h"
 
 namespace App {
 
@@ -102,6 +103,15 @@ Step deliverEarlyErrors() {
 
 void reportException(const std::string& text) { System::Notice::showException(text); }
 
+namespace {
+void show(const Frame& frame, const std::exception& e) {
+  if (frame.showException)
+    frame.showException(e.what());
+  else
+    reportException(e.what());
+}
+}  // namespace
+
 int run(const std::vector<Step>& steps, const Frame& frame) {
   bool started = false;
   try {
@@ -116,11 +126,13 @@ int run(const std::vector<Step>& steps, const Frame& frame) {
     }
     if (frame.beforeRelease) frame.beforeRelease();
     scope.undoAll();
-  } catch (const std::exception& e) {
-    if (frame.showException)
-      frame.showException(e.what());
+  } catch (const System::SetupProblem& e) {
+    if (frame.showProblem)
+      frame.showProblem(e.what());
     else
-      reportException(e.what());
+      show(frame, e);
+  } catch (const std::exception& e) {
+    show(frame, e);
   }
   return started ? 0 : 1;
 }

@@ -62,6 +62,9 @@ struct Frame {
   std::function<void(const std::exception&)> applicationException;
   std::function<void()> beforeRelease;
   std::function<void(const std::string& text)> showException;
+  // A failure the user mends outside the program (System::SetupProblem):
+  // shown in the plain error box; without it, as an exception.
+  std::function<void(const std::string& text)> showProblem;
 };
 
 // Runs the steps, the loop and the shutdown inside one handler: an exception

@@ -288,11 +288,15 @@ EffectItemStringControl::EffectItemStringControl(Window::WindowControlContainer&
   edit.filter.emplace(L"[^\r\n]");
   edit.setText(item->value);
   edit.onChange = [this](Control::EditControl& box) {
-    Edit::UpdateSection section = openChange(true);
-    const Edit::HandEdit typed(editService->project.trustedCode, *effect);
-    item->value = box.getText();
-    typed.keep();
+    {
+      Edit::UpdateSection section = openChange(true);
+      const Edit::HandEdit typed(editService->project.trustedCode, *effect);
+      item->value = box.getText();
+      typed.keep();
+    }
+    typing.typed(window->object);
   };
+  edit.onFocusLost = [this](Control::EditControl&) { typing.ended(); };
 }
 
 void EffectItemStringControl::updateValue() {
@@ -330,13 +334,17 @@ EffectItemTextControl::EffectItemTextControl(Window::WindowControlContainer& con
   edit.filter.emplace(L"[^\uFE00-\uFE0F]");
   edit.setText(item->value);
   edit.onChange = [this](Control::EditControl& box) {
-    Edit::UpdateSection section = openChange(true);
-    section.textWindow = true;
-    const Edit::HandEdit typed(editService->project.trustedCode, *effect);
-    item->value = box.getText();
-    typed.keep();
-    notifyChanged(section, *item);
+    {
+      Edit::UpdateSection section = openChange(true);
+      section.textWindow = true;
+      const Edit::HandEdit typed(editService->project.trustedCode, *effect);
+      item->value = box.getText();
+      typed.keep();
+      notifyChanged(section, *item);
+    }
+    typing.typed(window->object);
   };
+  edit.onFocusLost = [this](Control::EditControl&) { typing.ended(); };
   edit.keyHook = [this](std::uint32_t key) { return hookKey(key); };
   edit.onHover = [this] { Window::ToolTips::showAtCursor(translateEffect(item->name), 0); };
 }

@@ -3,7 +3,9 @@
 // one-line string, push button and multi-line text. Each writes back
 // through the row base's protocol (item_control.h): a check, a colour, a
 // string or a text change is one undo step; a slider or hex-field gesture
-// is one undo step from its start to its end.
+// is one undo step from its start to its end. While a string or a text is
+// typed into, the failures of the object's code are told without a box
+// (Plugin::TypedCode).
 #include <cstdint>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "control/slider_input.h"
 #include "control/text_button.h"
 #include "effect/effect_items.h"
+#include "script/script_failure_notice.h"
 
 namespace Component {
 
@@ -91,6 +94,7 @@ class EffectItemStringControl : public EffectItemControl<Effect::EffectItemStrin
 
   Control::TextControl label;
   Control::EditControl edit;
+  Plugin::TypedCode typing;
 };
 
 class EffectItemButtonControl : public EffectItemControl<Effect::EffectItemButton> {
@@ -112,6 +116,7 @@ class EffectItemTextControl : public EffectItemControl<Effect::EffectItemText> {
 
   Control::EditControl edit;
   Control::EditScrollBarControl scrollBar;
+  Plugin::TypedCode typing;
 };
 
 // The value area of a row on part of the panel width: no left margin when

@@ -56,6 +56,7 @@ EffectTextSettingControl::EffectTextSettingControl(EffectTextSettingComponent& o
   formatIndex = Resource::TextFormatList::TextEdit;
   filter.emplace(L"[^\\uFE00-\\uFE0F]");
   onChange = [this](Control::EditControl&) { applyText(); };
+  onFocusLost = [this](Control::EditControl&) { typing.ended(); };
   keyHook = [this](std::uint32_t key) { return procKeyHook(key); };
 }
 
@@ -74,15 +75,18 @@ void EffectTextSettingControl::applyText(bool typed) {
   if (target.empty()) return;
   Edit::EditService& edit = *window.editService;
   Undo::UndoService& undo = *Undo::UndoService::Get();
-  Edit::UpdateSection section = edit.beginUpdate();
-  section.objectListeners = section.timeWindow = true;
-  section.target = target.object;
-  if (!section.isRecordingUndo()) section.recordUndo();
-  undo.pushEffectUndoUpdate(target.effect);
-  const Edit::HandEdit hand(edit.project.trustedCode, *target.effect);
-  textItem()->value = System::fromUtf16(text);
-  if (typed) hand.keep();
-  target.notifyChanged(section);
+  {
+    Edit::UpdateSection section = edit.beginUpdate();
+    section.objectListeners = section.timeWindow = true;
+    section.target = target.object;
+    if (!section.isRecordingUndo()) section.recordUndo();
+    undo.pushEffectUndoUpdate(target.effect);
+    const Edit::HandEdit hand(edit.project.trustedCode, *target.effect);
+    textItem()->value = System::fromUtf16(text);
+    if (typed) hand.keep();
+    target.notifyChanged(section);
+  }
+  if (typed) typing.typed(target.object);
 }
 
 void EffectTextSettingControl::insertTag(const std::wstring& inserted, const std::wstring& closing) {

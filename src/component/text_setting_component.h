@@ -4,7 +4,9 @@
 // and the editor's undo and redo keys step through those steps while they
 // concern the item. Ctrl+Space inserts a control tag from a menu, or offers
 // the preset colours or the fonts for the tag argument under the caret; a
-// dropped "txt" file is inserted at the caret. User-interface thread only.
+// dropped "txt" file is inserted at the caret. While it is typed into, the
+// failures of the object's code are told without a box (Plugin::TypedCode).
+// User-interface thread only.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "edit/edit_service.h"
 #include "edit/neighbours.h"
 #include "effect/effect_items.h"
+#include "script/script_failure_notice.h"
 #include "system/config.h"
 #include "system/installer.h"
 #include "window/menu_builder.h"
@@ -68,6 +71,7 @@ class EffectTextSettingControl : public Control::EditControl {
 
   EffectTextSettingComponent& window;
   EffectItemTarget target;
+  Plugin::TypedCode typing;
 
  private:
   // Replaces the selection by a chosen argument.

@@ -46,6 +46,7 @@ EditControl::~EditControl() {
   caretTimer.clear();
   onChange = nullptr;
   onScroll = nullptr;
+  onFocusLost = nullptr;
   keyHook = nullptr;
   onHover = nullptr;
   // Leaving the focus quietly: nothing is drawn any more.
@@ -409,6 +410,7 @@ void EditControl::procKillFocus(Window::WindowMouse*) {
   setSelection(0, 0);
   caretTimer.clear();
   procPaint();
+  if (onFocusLost) onFocusLost(*this);
 }
 
 void EditControl::procMouseHover() {

@@ -135,6 +135,8 @@ class EditControl : public Window::WindowControlRenderTarget, public EditFocusGr
 
   std::function<void(EditControl&)> onChange;
   std::function<void(EditControl&)> onScroll;
+  // The focus went elsewhere (not when the control goes with it).
+  std::function<void(EditControl&)> onFocusLost;
   // Sees every key first; true consumes it (and its characters).
   std::function<bool(std::uint32_t)> keyHook;
   std::function<void()> onHover;

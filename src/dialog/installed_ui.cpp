@@ -25,6 +25,10 @@ void showWarningBox(const std::wstring& text, const std::wstring& caption) {
   showBox(text, caption, Platform::Ui::MB_ICONWARNING);
 }
 void showInformationBox(const std::wstring& text) { showBox(text, kProgramTitle, Platform::Ui::MB_ICONINFORMATION); }
+void showStatusNote(const std::wstring& text) {
+  Window::WindowService* windows = Window::WindowService::Get();
+  if (windows != nullptr && windows->getFooter() != nullptr) windows->getFooter()->setNote(text);
+}
 
 bool confirmTrustModule(const std::wstring& fileText) { return ConfirmTrustModule().open(fileText); }
 

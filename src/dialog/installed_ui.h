@@ -15,6 +15,8 @@ void showExceptionBox(const std::string& text);
 void showErrorBox(const std::wstring& text);
 void showWarningBox(const std::wstring& text, const std::wstring& caption);
 void showInformationBox(const std::wstring& text);
+// The footer's note, while the main window exists.
+void showStatusNote(const std::wstring& text);
 
 // Plugin::Neighbours::confirmTrust: the trust prompt.
 bool confirmTrustModule(const std::wstring& fileText);

@@ -267,7 +267,7 @@ void EditService::enterScene(UpdateSection& section, std::int32_t id) {
   section.sceneListeners = true;
   section.sceneId = id;
   selectScene(id);
-  System::Log::infoW("Edit::EditService::updateScene", L"set current scnene [%s](%d)", currentScene_->name.c_str(), id);
+  System::Log::infoW("Edit::EditService::updateScene", L"set current scene [%s](%d)", currentScene_->name.c_str(), id);
 }
 
 void EditService::setFocusObject(const std::shared_ptr<Object>& object) {

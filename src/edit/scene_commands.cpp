@@ -54,7 +54,7 @@ void EditService::renameScene(std::int32_t id) {
   section.sceneId = project.currentSceneId;
   scene->name = *name;
   section.markModified();
-  System::Log::infoW("Edit::EditService::renameScene", L"update scnene name [%s](%d)", scene->name.c_str(), id);
+  System::Log::infoW("Edit::EditService::renameScene", L"update scene name [%s](%d)", scene->name.c_str(), id);
 }
 
 void EditService::settingScene(std::int32_t id) {
@@ -67,7 +67,7 @@ void EditService::settingScene(std::int32_t id) {
   section.sceneId = project.currentSceneId;
   applySetting(*scene, setting);
   section.markModified();
-  System::Log::infoW("Edit::EditService::settingScene", L"update scnene setting [%s](%d)", scene->name.c_str(), id);
+  System::Log::infoW("Edit::EditService::settingScene", L"update scene setting [%s](%d)", scene->name.c_str(), id);
 }
 
 bool EditService::createSceneLikeCurrent() {
@@ -87,7 +87,7 @@ bool EditService::createScene(const std::wstring& name, std::int32_t width, std:
   selectScene(id);
   applySetting(*currentScene_, setting);
   section.markModified();
-  System::Log::infoW("Edit::EditService::createScene", L"set current scnene (create) [%s](%d)",
+  System::Log::infoW("Edit::EditService::createScene", L"set current scene (create) [%s](%d)",
                      currentScene_->name.c_str(), id);
   return true;
 }
@@ -114,7 +114,7 @@ void EditService::duplicateScene(std::int32_t id) {
   copy->name = *name;
   copy->copyFrom(*source);
   section.markModified();
-  System::Log::infoW("Edit::EditService::duplicateScene", L"duplicate scnene [%s]", copy->name.c_str());
+  System::Log::infoW("Edit::EditService::duplicateScene", L"duplicate scene [%s]", copy->name.c_str());
 }
 
 void EditService::deleteScene(std::int32_t id) {
@@ -126,7 +126,7 @@ void EditService::deleteScene(std::int32_t id) {
     const wchar_t* text = id == project.currentSceneId ? L"現在のシーンを削除しますか？" : L"シーンを削除しますか？";
     if (!showConfirm(text)) return;
   }
-  System::Log::info("Edit::EditService::deleteScene", "delete scnene (%d)", id);
+  System::Log::info("Edit::EditService::deleteScene", "delete scene (%d)", id);
   UpdateSection section = beginUpdate();
   section.sceneListeners = true;
   if (id == project.currentSceneId) {

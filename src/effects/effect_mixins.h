@@ -65,6 +65,9 @@ class InputMovieEffect {
   std::wstring getMediaInformation() const;
   bool showMediaInformation() const;
 
+  // Tells the render that goes without the file's media why it cannot be
+  // read (system/left_out.h); for a failed updateMediaInfo.
+  void noteUnreadMedia() const;
   // The media's sound for the context's frame through the audio cache, and
   // its preload; none past the play range or without sound.
   std::unique_ptr<Media::AudioBuffer> readMediaAudio(Cache::CacheService* caches, Render::RenderAudioObject& context);

@@ -248,7 +248,11 @@ bool InputMovieEffect::notifyMediaEvent(NotifyEvent& event) {
 
 std::unique_ptr<Media::AudioBuffer> InputMovieEffect::readMediaAudio(Cache::CacheService* caches,
                                                                      Render::RenderAudioObject& context) {
-  if (!updateMediaInfo() || !hasAudioMedia || caches == nullptr) return nullptr;
+  if (!updateMediaInfo()) {
+    noteUnreadMedia();
+    return nullptr;
+  }
+  if (!hasAudioMedia || caches == nullptr) return nullptr;
   const double p = getAudioPosition(context);
   if (p >= length || context.sampleRate <= 0) return nullptr;
   return caches->audioCache.getAudio(getMediaPath(), getTrack(), context.sampleOffset,
@@ -327,7 +331,11 @@ std::wstring FileInputEffect<T>::getDisplayName() {
 MovieLoad::MovieLoad() : FileInputEffect(kVideoAudio, kVideoAudio, kMediaVideo, kItemMovieNumber, L"VideoFile") {}
 
 std::unique_ptr<Media::ResourceBuffer> MovieLoad::inputVideo(Render::RenderObject& context) {
-  if (!updateMediaInfo() || getCacheService() == nullptr) return nullptr;
+  if (!updateMediaInfo()) {
+    noteUnreadMedia();
+    return nullptr;
+  }
+  if (getCacheService() == nullptr) return nullptr;
   std::shared_ptr<Media::ImageBuffer> frame =
       getCacheService()->imageCache.getMovieFrame(file.path, getTrack(), getVideoPosition(context));
   if (!frame) return nullptr;

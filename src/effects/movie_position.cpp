@@ -92,6 +92,11 @@ bool InputMovieEffect::updateMediaInfo() {
   return mediaKind == kMediaAudio ? info.hasAudioMedia : info.hasVideoMedia;
 }
 
+void InputMovieEffect::noteUnreadMedia() const {
+  if (fileItem == nullptr || fileItem->path.empty()) return;
+  if (auto* input = Plugin::InputService::Get()) input->noteUnreadable(fileItem->path, mediaKind);
+}
+
 bool InputMovieEffect::isTimedPosition() const {
   return positionItem->movement == defaultNoMove || positionItem->movement == defaultMovieRange;
 }

@@ -70,9 +70,11 @@ Extent extentOf(const Media::TextDraw& drawer) {
 // however many frames show it cut.
 void reportCut(const Media::TextDraw& drawer, const std::wstring& text) {
   if (!drawer.cut) return;
+  static_assert(Media::TextDraw::kDefaultCharacterBound == 100000, "the message names the bound");
   Event::EventService::postErrorOnce(
-      std::wstring(Translate::translate(Translate::Table::Message, L"テキストが長すぎるため、途中までを表示します")) + L"\n" +
-      text.substr(0, 40));
+      std::wstring(Translate::translate(Translate::Table::Message,
+                                        L"テキストが100,000文字を超えるため、先頭の100,000文字までを表示します")) +
+      L"\n" + text.substr(0, 40));
 }
 
 }  // namespace

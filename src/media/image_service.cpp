@@ -34,6 +34,13 @@ OpenedFrame openFrame(const std::wstring& path, const char* place) {
   return opened;
 }
 
+// A step of writing the file that failed: the composed text, with the
+// system's words for it as the reason a box shows.
+void checkWrite(HRESULT hr, const char* function, const char* place) {
+  if (hr == Platform::E_OUTOFMEMORY || Platform::succeeded(hr)) return System::checkHresult(hr, function, place);
+  throw System::FileError(System::makeHresultException(function, place, hr), System::toWide(System::getSystemMessage(hr)));
+}
+
 }  // namespace
 
 ImageService::ImageService() {
@@ -50,8 +57,11 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
   // the encoder is done, so a failed or killed save keeps the file there.
   System::File file;
   if (!file.tryOpenReplace(path)) {
-    System::checkHresult(Platform::hresultFromWin32(Platform::getLastError()), "stream->InitializeFromFilename",
-                         kPlace);
+    std::wstring reason = System::replaceFailureReason(path);
+    System::FileError failure(System::makeLastErrorException("stream->InitializeFromFilename", kPlace),
+                              std::move(reason));
+    failure.setFile(path);
+    throw failure;
   }
   Wic::Stream stream;
   System::checkHresult(stream.initializeFromHandle(file.handle()), "stream->InitializeFromFilename", kPlace);
@@ -77,8 +87,8 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, std:
   if (!can) throw System::makeException(kPlace, "IWICFormatConverter can not convert.");
   System::checkHresult(converter.initialize(*bitmap, target), "converter->Initialize", kPlace);
   System::checkHresult(frame->writeSource(converter), "frame->WriteSource", kPlace);
-  System::checkHresult(frame->commit(), "frame->Commit", kPlace);
-  System::checkHresult(encoder->commit(), "encoder->Commit", kPlace);
+  checkWrite(frame->commit(), "frame->Commit", kPlace);
+  checkWrite(encoder->commit(), "encoder->Commit", kPlace);
   file.commit();
 }
 

@@ -9,7 +9,6 @@
 #include "system/event_service.h"
 #include "system/left_out.h"
 #include "system/memory_budget.h"
-#include "system/translate_service.h"
 
 namespace Media::MemoryBudget {
 namespace {
@@ -121,11 +120,9 @@ Admission admitPicture(std::uint64_t width, std::uint64_t height, std::uint32_t 
 std::uint64_t getUsed() { return g_used.load(std::memory_order_relaxed); }
 
 void reportRefused(const std::wstring& subject) {
-  const std::wstring text = Translate::translate(Translate::Table::Message, L"メモリの上限を超えるため読み込めません") +
-                           (L"\n" + subject + L"\n" + System::MemoryBudget::refusalReason());
   // The drawing that goes without it names it too, each time.
-  System::LeftOut::note(text);
-  Event::EventService::postErrorOnce(text);
+  Event::EventService::postErrorOnce(System::LeftOut::note(L"メモリの上限を超えるため読み込めません",
+                                                                subject + L"\n" + System::MemoryBudget::refusalReason()));
 }
 
 }  // namespace Media::MemoryBudget

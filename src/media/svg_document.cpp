@@ -110,8 +110,8 @@ std::unique_ptr<ResourceBuffer> SvgDocument::createResourceBuffer(const std::wst
     if (svg.sized) svg.setSize(static_cast<float>(width), static_cast<float>(height));
     System::checkHresult(svg.document->setViewportSize({static_cast<float>(width), static_cast<float>(height)}),
                          "document->SetViewportSize", "Media::SvgDocument::createResourceBuffer");
-    // A large figure goes in bands: a render that an edit interrupts stops
-    // between two, and has no image.
+    // The figure gives way between two of its draws: a render that an edit
+    // interrupts stops there, and has no image.
     if (draw.context().drawSvgDocument(*svg.document, [] { return System::CodeBudget::currentInterrupted(); })) {
       draw.end();
       return nullptr;

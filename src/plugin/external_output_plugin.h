@@ -54,6 +54,8 @@ class ExternalOutputFile : public OutputFile {
   ExternalOutputFile(ExternalOutputPlugin& plugin, std::wstring path);
   // The module's own result.
   bool save() override;
+  // The module writes its files itself, as it likes.
+  bool keepsPreviousFiles() const override { return false; }
 
   // The callbacks of OUTPUT_INFO.
   static void* getVideo(std::int32_t frame, std::uint32_t format);

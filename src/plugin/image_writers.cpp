@@ -166,14 +166,22 @@ bool SequentialFileSaveFile::save() {
   std::int32_t written = 0;
   for (; written < frameCount && !isCancelled(); ++written) {
     setProgress(written, frameCount);
-    const std::int32_t frame = startFrame + written;
-    const auto image = getVideoFrame(frame, kind == kPng ? pngFormat(transparent) : Media::kImageBgrx8, false);
+    const std::wstring target = getFilePath(written);
+    // A path that cannot be replaced fails the series before its frame is made.
+    const std::wstring filePath = staged.stage(target);
+    const auto image = getVideoFrame(startFrame + written, kind == kPng ? pngFormat(transparent) : Media::kImageBgrx8,
+                                     false);
     if (!image) return false;
-    const std::wstring filePath = staged.stage(getFilePath(written));
-    if (kind == kPng) {
-      writePng(filePath, *image, transparent);
-    } else {
-      image->saveToJpegFile(filePath, plugin_.quality);
+    try {
+      if (kind == kPng) {
+        writePng(filePath, *image, transparent);
+      } else {
+        image->saveToJpegFile(filePath, plugin_.quality);
+      }
+    } catch (System::FileError& e) {
+      // The user knows the file by its own name, not the one it is written under.
+      e.setFile(target);
+      throw;
     }
   }
   if (!keepResult(startFrame, written)) return false;

@@ -6,7 +6,8 @@
 // a still is written only when the output keeps its result (not after a
 // cancel), and a series is written under names of its own beside its
 // paths and moved into place once it keeps its result (after a cancel, the
-// files written so far).
+// files written so far): all of them or, when one path cannot take its
+// file, none, and a failure names that path.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -18,6 +18,7 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
+#include "system/left_out.h"
 #include "system/log.h"
 #include "system/notice.h"
 #include "system/setting_service.h"
@@ -87,13 +88,62 @@ std::size_t InputFileCache::size() const {
 
 namespace {
 
-// The file a path names, as the user knows it: without a track prefix.
-std::wstring shownFile(const std::wstring& path) {
+// The file a path names: without a track prefix.
+std::wstring fileOf(const std::wstring& path) {
   const bool track = path.size() >= 2 && path[0] == L':';
-  return System::displayPath(track ? path.substr(2) : path);
+  return track ? path.substr(2) : path;
 }
 
+// The file a path names, as the user knows it.
+std::wstring shownFile(const std::wstring& path) { return System::displayPath(fileOf(path)); }
+
+Platform::PathState stateOfFile(const std::wstring& path) {
+  std::wstring expanded = fileOf(path);
+  System::FileName::expandVariable(expanded);
+  return Platform::getPathState(System::nativePath(expanded));
+}
+
+// Failures are few; a run over many missing names starts again.
+constexpr std::size_t kRememberedFailures = 1024;
+
 }  // namespace
+
+// ---- FailedOpens ----------------------------------------------------------------
+
+std::optional<OpenFailure> FailedOpens::recall(const Key& key) {
+  std::optional<Entry> entry;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return std::nullopt;
+    entry = found->second;
+  }
+  // The file is looked at outside the lock: other threads recall meanwhile.
+  if (entry->state == stateOfFile(key.path)) return entry->failure;
+  std::lock_guard lock(mutex_);
+  const auto found = entries_.find(key);
+  if (found != entries_.end() && found->second.state == entry->state) entries_.erase(found);
+  return std::nullopt;
+}
+
+std::uint64_t FailedOpens::getGeneration() {
+  std::lock_guard lock(mutex_);
+  return generation_;
+}
+
+void FailedOpens::remember(const Key& key, const Platform::PathState& state, const OpenFailure& failure,
+                           std::uint64_t generation) {
+  std::lock_guard lock(mutex_);
+  if (generation != generation_) return;
+  if (entries_.size() >= kRememberedFailures) entries_.clear();
+  entries_.insert_or_assign(key, Entry{state, failure});
+}
+
+void FailedOpens::clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+  ++generation_;
+}
 
 // ---- The effect framework's view of media files ------------------------------
 
@@ -135,11 +185,13 @@ class InputService::FileServices final : public Effect::MediaFileServices {
 
 class InputService::CacheInput final : public Cache::InputServices {
  public:
-  // A read that fails is a missing frame or silence to the caches; the
-  // failure was logged when its exception was made.
+  // A file that does not open or a read that fails is a missing frame or
+  // silence to the caches, told to the render that goes without it
+  // (system/left_out.h); the failure was logged when its exception was made.
   class File final : public Cache::InputFile {
    public:
-    File(std::shared_ptr<Plugin::InputFile> file, std::wstring path) : file_(std::move(file)), path_(std::move(path)) {}
+    File(std::shared_ptr<Plugin::InputFile> file, std::wstring path, InputService& service)
+        : file_(std::move(file)), path_(std::move(path)), service_(service) {}
     std::int32_t getFrameCount() override { return file_->frameCount; }
     std::int32_t getRate() override { return static_cast<std::int32_t>(file_->rate); }
     std::int32_t getScale() override { return static_cast<std::int32_t>(file_->scale); }
@@ -159,16 +211,31 @@ class InputService::CacheInput final : public Cache::InputServices {
         Media::MemoryBudget::reportRefused(shownFile(path_));
         return nullptr;
       }
+      // A still that cannot be decoded is not decoded again until its file
+      // changes.
+      const bool still = file_->frameCount == 1;
+      const std::uint64_t generation = service_.failedReads_.getGeneration();
+      const Platform::PathState before = still ? stateOfFile(path_) : Platform::PathState{};
       try {
         return Media::MemoryBudget::keepWith(file_->readVideo(frame), std::move(admitted.picture));
-      } catch (const std::exception&) {
-        return nullptr;
+      } catch (const std::bad_alloc&) {
+        Media::MemoryBudget::reportRefused(shownFile(path_));
+      } catch (const System::OutOfMemoryException&) {
+        Media::MemoryBudget::reportRefused(shownFile(path_));
+      } catch (const std::exception& e) {
+        if (still) {
+          const OpenFailure failure(System::Exception(e.what()), kUnreadableFile);
+          service_.failedReads_.remember({path_, kVideo}, before, failure, generation);
+        }
+        System::LeftOut::note(kUnreadableFile, shownFile(path_));
       }
+      return nullptr;
     }
     std::shared_ptr<Media::AudioBuffer> readAudio(std::int32_t block) override {
       try {
         return file_->readAudio(block);
       } catch (const std::exception&) {
+        System::LeftOut::note(kUnreadableFile, shownFile(path_));
         return nullptr;
       }
     }
@@ -181,12 +248,20 @@ class InputService::CacheInput final : public Cache::InputServices {
 
     std::shared_ptr<Plugin::InputFile> file_;
     std::wstring path_;  // with its track prefix
+    InputService& service_;
   };
 
   explicit CacheInput(InputService& service) : service_(service) {}
   std::shared_ptr<Cache::InputFile> getInputFile(const std::wstring& path, std::int32_t type) override {
-    std::shared_ptr<Plugin::InputFile> file = service_.getInputFile(path, type);
-    return file ? std::make_shared<File>(std::move(file), path) : nullptr;
+    if (path.empty() || (type != kVideo && type != kAudio)) return nullptr;
+    try {
+      if (std::optional<OpenFailure> failure = service_.failedReads_.recall({path, type})) throw *failure;
+      std::shared_ptr<Plugin::InputFile> file = service_.openRemembered(path, type);
+      return file ? std::make_shared<File>(std::move(file), path, service_) : nullptr;
+    } catch (const OpenFailure& e) {
+      System::LeftOut::note(e.reason, shownFile(path));
+      return nullptr;
+    }
   }
 
  private:
@@ -336,23 +411,68 @@ std::wstring InputService::describeOpenFailure(const std::wstring& path, std::in
   return shownFile(path) + L"\n" + Translate::translate(Translate::Table::Message, reason);
 }
 
+std::shared_ptr<InputFile> InputService::openRemembered(const std::wstring& path, std::int32_t kind) {
+  const InputFileCache::Key key{path, kind};
+  if (std::optional<OpenFailure> failure = failedOpens_.recall(key)) throw *failure;
+  // The state before the open: a file changed while it is tried is tried
+  // again.
+  const std::uint64_t generation = failedOpens_.getGeneration();
+  Platform::PathState before;
+  try {
+    std::shared_ptr<InputFile> file = cache_.get(key, [&] {
+      before = stateOfFile(path);
+      return openFile(path, kind);
+    });
+    const std::int32_t wanted = kind == kVideo ? InputFile::kVideo : InputFile::kAudio;
+    return (file->flags & wanted) != 0 ? file : nullptr;
+  } catch (const OpenFailure& e) {
+    failedOpens_.remember(key, before, e, generation);
+    throw;
+  } catch (const std::exception& e) {
+    const OpenFailure failure(System::Exception(e.what()), kUnreadableFile);
+    failedOpens_.remember(key, before, failure, generation);
+    throw failure;
+  }
+}
+
 std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& path, std::int32_t kind) {
   if (path.empty() || (kind != kVideo && kind != kAudio)) return nullptr;
   try {
-    std::shared_ptr<InputFile> file = cache_.get({path, kind}, [&] { return openFile(path, kind); });
-    const std::int32_t wanted = kind == kVideo ? InputFile::kVideo : InputFile::kAudio;
-    return (file->flags & wanted) != 0 ? file : nullptr;
+    return openRemembered(path, kind);
   } catch (const std::exception&) {
     return nullptr;
   }
 }
 
 std::shared_ptr<InputFile> InputService::getInputFileAnyType(const std::wstring& path) {
-  std::shared_ptr<InputFile> file = getInputFile(path, kVideo);
-  return file ? file : getInputFile(path, kAudio);
+  // A kind that no reader of the extension gives is not tried: the failure
+  // would be logged for a file that opens as the other.
+  const std::wstring extension = System::FileName::getExtension(fileOf(path));
+  bool video = false, audio = false;
+  cache_.whileNoneOpens([&] {
+    video = videoTable_.count(extension) != 0;
+    audio = audioTable_.count(extension) != 0;
+  });
+  if (video || !audio) {
+    if (std::shared_ptr<InputFile> file = getInputFile(path, kVideo)) return file;
+  }
+  return audio ? getInputFile(path, kAudio) : nullptr;
 }
 
-void InputService::clearInputFileCache() { cache_.clear(); }
+void InputService::noteUnreadable(const std::wstring& path, std::int32_t kind) {
+  if (path.empty() || (kind != kVideo && kind != kAudio)) return;
+  try {
+    openRemembered(path, kind);
+  } catch (const OpenFailure& e) {
+    System::LeftOut::note(e.reason, shownFile(path));
+  }
+}
+
+void InputService::clearInputFileCache() {
+  cache_.clear();
+  failedOpens_.clear();
+  failedReads_.clear();
+}
 
 void InputService::updateExtTypeList() {
   std::stable_sort(plugins_.begin(), plugins_.end(),
@@ -386,6 +506,9 @@ void InputService::updateExtTypeList() {
     audioTable_.swap(audio);
     imageTable_.swap(image);
   });
+  // Other readers may read what failed.
+  failedOpens_.clear();
+  failedReads_.clear();
   videoFilter_ = makeFilter(L"VideoFile", videoTable_);
   audioFilter_ = makeFilter(L"AudioFile", audioTable_);
   imageFilter_ = makeFilter(L"ImageFile", imageTable_);

@@ -1,7 +1,9 @@
 #pragma once
 // The input service: the list of readers, the extension tables that choose
-// the readers of a file, and the cache of recently opened files. Every part
-// of the system opens media files through it.
+// the readers of a file, the cache of recently opened files and the
+// failures remembered until their files change. Every part of the system
+// opens media files through it; a render that goes without a file's media
+// is told why (system/left_out.h).
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -14,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/os/path_state.h"
 #include "plugin/input_plugin.h"
 #include "system/config.h"
 #include "system/installer.h"
@@ -77,6 +80,31 @@ class OpenFailure : public std::runtime_error {
   const wchar_t* reason;
 };
 
+// Opens that failed, each with the state of its file then: while the file
+// stays as it was, the failure is told again without the readers trying it
+// (and logging it) once more, as a render would at every frame.
+class FailedOpens {
+ public:
+  using Key = InputFileCache::Key;
+  // The failure of the key, when its file is still as it was then.
+  std::optional<OpenFailure> recall(const Key& key);
+  // Taken before a try: a failure is remembered only when nothing was
+  // cleared since (the readers may have changed meanwhile).
+  std::uint64_t getGeneration();
+  void remember(const Key& key, const Platform::PathState& state, const OpenFailure& failure,
+                std::uint64_t generation);
+  void clear();
+
+ private:
+  struct Entry {
+    Platform::PathState state;
+    OpenFailure failure;
+  };
+  std::mutex mutex_;
+  std::unordered_map<Key, Entry, InputFileCache::KeyHash> entries_;
+  std::uint64_t generation_ = 0;
+};
+
 class InputService : public System::Service<InputService> {
  public:
   // The kinds of openFile and getInputFile.
@@ -101,8 +129,16 @@ class InputService : public System::Service<InputService> {
   // when it opens.
   std::wstring describeOpenFailure(const std::wstring& path, std::int32_t kind);
   // Through the cache; empty when the file cannot be opened as that kind.
+  // A failure is remembered with its file (FailedOpens).
   std::shared_ptr<InputFile> getInputFile(const std::wstring& path, std::int32_t kind);
+  // As video, else as audio; a kind whose readers do not know the
+  // extension is not tried.
   std::shared_ptr<InputFile> getInputFileAnyType(const std::wstring& path);
+  // Tells the calling thread's left-out listener (system/left_out.h) why
+  // the file gives no media of that kind (kVideo or kAudio), as
+  // getInputFile finds it; nothing when it opens.
+  void noteUnreadable(const std::wstring& path, std::int32_t kind);
+  // Closes the files kept and forgets the failures remembered.
   void clearInputFileCache();
   void updateExtTypeList();
 
@@ -127,6 +163,9 @@ class InputService : public System::Service<InputService> {
   class FileServices;
   class CacheInput;
 
+  // getInputFile's open: throws OpenFailure, and remembers it.
+  std::shared_ptr<InputFile> openRemembered(const std::wstring& path, std::int32_t kind);
+
   TrustModuleService* trust_;
   System::Config config_{"Input"};
   System::Config::Int fileHandleMaxKey_{config_, "FileHandleMax", &fileHandleMax};
@@ -140,6 +179,10 @@ class InputService : public System::Service<InputService> {
   std::wstring audioFilter_;
   std::wstring imageFilter_;
   InputFileCache cache_;
+  FailedOpens failedOpens_;
+  // Pictures that opened but could not be decoded; only the caches, which
+  // would decode them again, are told.
+  FailedOpens failedReads_;
   std::unique_ptr<FileServices> fileServices_;
   std::unique_ptr<CacheInput> cacheInput_;
   System::Installer installed_;

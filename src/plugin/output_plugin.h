@@ -145,6 +145,10 @@ class OutputFile : public Edit::EditInstance {
 
   // Writes the file; false when it could not.
   virtual bool save() = 0;
+  // Whether a save that fails leaves the files that were at its paths as
+  // they were, as the built-in writers do; a failed export says so only
+  // then.
+  virtual bool keepsPreviousFiles() const { return true; }
 
   // Look-ahead sizes: 0 and 1 both mean 1.
   void setFrameBufferSize(std::int32_t n);

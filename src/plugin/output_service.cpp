@@ -163,11 +163,19 @@ std::wstring OutputService::getStartFolder() const {
 }
 
 void OutputService::runSave(const std::shared_ptr<OutputFile>& file) {
+  failedFile_.clear();
+  failureCause_.clear();
+  previousKept_ = true;
   try {
     if (!file->save()) failure_ = Failure::Unreported;
   } catch (const std::exception& e) {
-    failure_ = Failure::Shown;
-    Event::EventService::postException(Event::EventCommandType::ShowException, e);
+    // The composed text was logged as it was built; the box says it in words.
+    failure_ = Failure::Thrown;
+    failureCause_ = System::failureReason(e);
+    if (const auto* error = dynamic_cast<const System::FileError*>(&e)) {
+      failedFile_ = error->file();
+      previousKept_ = error->keptCopy().empty();
+    }
   }
   Event::EventService::postEventCommand(Event::EventCommandType::OutputFileEnd);
 }
@@ -249,21 +257,20 @@ void OutputService::outputFileEnd() {
     missing.swap(missing_);
   }
   constexpr const char* kTag = "Plugin::OutputService::outputFileEnd";
+  const bool unchanged = file->keepsPreviousFiles();
   if (!stopText.empty()) {
     lastResult_ = Result::Failed;
     System::Log::errorW(kTag, L"export file failed : %s", file->path.c_str());
-    System::Notice::showError(message(L"ファイル出力に失敗しました") + L"\n" + file->path + L"\n\n" + stopText);
-  } else if (file->isCancelled()) {
+    System::Notice::showError(describeFailure(*file, {}, stopText, unchanged));
+  } else if (file->isCancelled() && failure_ != Failure::Thrown) {
     lastResult_ = Result::Cancelled;
     System::Log::info(kTag, "export file cancel");
     outputUi().showExclamation(describeCancelled(*file, missing), kAppTitle);
   } else if (failure_ != Failure::None) {
-    // A failed export is never announced as done: its exception was shown,
-    // or the failure is shown now when the writer only returned it.
+    // A failed export is never announced as done.
     lastResult_ = Result::Failed;
     System::Log::errorW(kTag, L"export file failed : %s", file->path.c_str());
-    if (failure_ == Failure::Unreported)
-      System::Notice::showError(message(L"ファイル出力に失敗しました") + L"\n" + file->path);
+    System::Notice::showError(describeFailure(*file, failedFile_, failureCause_, unchanged && previousKept_));
   } else {
     lastResult_ = Result::Completed;
     // An export with parts missing is never announced as simply done.
@@ -338,6 +345,18 @@ std::wstring OutputService::describeCancelled(const OutputFile& file, const std:
   }
   const std::wstring missingText = describeMissing(file, missing);
   if (!missingText.empty()) text += L"\n\n" + missingText;
+  return text;
+}
+
+std::wstring OutputService::describeFailure(const OutputFile& file, const std::wstring& failed,
+                                           const std::wstring& cause, bool unchanged) {
+  std::wstring text = message(L"ファイル出力に失敗しました") + L"\n" + System::displayPath(file.path);
+  if (!cause.empty()) {
+    text += L"\n\n";
+    if (!failed.empty() && failed != file.path) text += System::displayPath(failed) + L"\n";
+    text += cause;
+  }
+  if (unchanged) text += L"\n\n" + message(L"出力先にあったファイルは変更されていません");
   return text;
 }
 

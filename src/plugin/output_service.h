@@ -10,7 +10,10 @@
 // cancelled export ends with a box that says which frames its file holds.
 // A failed one (an error, a script's time limit) leaves what was at the
 // path: the built-in writers put their file in place only when the export
-// kept its result (OutputFile::keepResult).
+// kept its result (OutputFile::keepResult). Its one box names the file
+// that failed and the cause in words, and says that the files that were
+// there are unchanged when the writer keeps them (the composed exception
+// goes to the log).
 //
 // outputFile, the progress, the abort hook and outputFileEnd run on the
 // user-interface thread. The service tells the caches that an export runs,
@@ -113,6 +116,11 @@ class OutputService : public System::Service<OutputService> {
   static std::wstring describeMissing(const OutputFile& file, const std::vector<MissingPart>& missing);
   // The end of a cancelled export: which frames its file holds.
   static std::wstring describeCancelled(const OutputFile& file, const std::vector<MissingPart>& missing);
+  // The box of a failed export: the export's path, the file that failed
+  // (when another) with the cause, and that the files that were there are
+  // unchanged, where they are.
+  static std::wstring describeFailure(const OutputFile& file, const std::wstring& failed, const std::wstring& cause,
+                                      bool unchanged);
 
   TrustModuleService* trust_;
   std::int32_t registeredCount_ = 0;
@@ -121,10 +129,14 @@ class OutputService : public System::Service<OutputService> {
   std::shared_ptr<OutputFile> running_;
   std::wstring lastFolder_;
   std::atomic<bool> saving_{false};
-  // How save failed: its exception was shown, or it only returned false.
-  // Written by the worker, read by outputFileEnd after the worker's flush.
-  enum class Failure { None, Shown, Unreported };
+  // How save failed: it threw (the file it names and why, in words), or it
+  // only returned false. Written by the worker, read by outputFileEnd
+  // after the worker's flush.
+  enum class Failure { None, Thrown, Unreported };
   Failure failure_ = Failure::None;
+  std::wstring failedFile_;
+  std::wstring failureCause_;
+  bool previousKept_ = true;  // no previous file was left elsewhere
   // What stopWithError stops and says, and what noteMissingPart keeps;
   // from outputFile to outputFileEnd.
   std::mutex stopMutex_;

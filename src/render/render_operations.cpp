@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "edit/scene.h"
+#include "edit/shown_frames.h"
 #include "effect/effect_items.h"
 #include "effects/builtin_effects.h"
 #include "media/audio_buffer.h"
 #include "media/gpu_image.h"
+#include "plugin/output_service.h"
 #include "render/scene_lookup.h"
+#include "system/log.h"
 
 namespace Render {
 
@@ -312,9 +318,41 @@ void outputAudio(RenderAudioObject& context, Media::AudioBuffer& audio) {
 }
 
 void renderAudioTask(RenderAudioObject& context) {
+  System::LeftOut::Listening leftOut(leftOutOf(context));
   std::unique_ptr<Media::AudioBuffer> audio = context.currentObject->effects.front()->inputAudio(context);
   if (hasSamples(audio)) audio = filterAudio(context, std::move(audio));
   if (hasSamples(audio)) outputAudio(context, *audio);
+}
+
+namespace {
+
+// Whether the object's text is logged for the first time. An object's
+// entries go with it; their keys never name another object.
+bool firstLogOf(const std::shared_ptr<Edit::Object>& object, const std::wstring& what) {
+  static std::mutex mutex;
+  static std::map<std::weak_ptr<Edit::Object>, std::set<std::wstring>, std::owner_less<>> logged;
+  constexpr std::size_t kPruneAt = 256;
+  std::lock_guard lock(mutex);
+  if (logged.size() >= kPruneAt && logged.count(object) == 0)
+    std::erase_if(logged, [](const auto& entry) { return entry.first.expired(); });
+  return logged[object].insert(what).second;
+}
+
+}  // namespace
+
+System::LeftOut::Listener leftOutOf(const RenderObject& context) {
+  if (!context.currentObject || context.currentObject->effects.empty()) return {};
+  return [object = context.currentObject, frame = context.frame](const std::wstring& what) {
+    const std::wstring name = Edit::shownObjectName(*object);
+    if (firstLogOf(object, what)) {
+      std::wstring line = what;
+      std::replace(line.begin(), line.end(), L'\n', L' ');
+      System::Log::warnW("Render::leftOutOf", L"left out: %s : %s", name.c_str(), line.c_str());
+    }
+    Plugin::OutputService* output = Plugin::OutputService::Get();
+    if (output != nullptr && output->isSaving())
+      output->noteMissingPart(object.get(), Plugin::OutputService::Missing::LeftOut, name, what, frame);
+  };
 }
 
 }  // namespace Render

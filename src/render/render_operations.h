@@ -8,6 +8,7 @@
 
 #include "effect/audio_context.h"
 #include "effect/render_context.h"
+#include "system/left_out.h"
 
 namespace Media {
 class AudioBuffer;
@@ -89,6 +90,12 @@ std::unique_ptr<Media::AudioBuffer> filterAudio(RenderAudioObject& context, std:
 void outputAudio(RenderAudioObject& context, Media::AudioBuffer& audio);
 // An audio object task: input, filters, output.
 void renderAudioTask(RenderAudioObject& context);
+
+// Hears what the current object's drawing or sound leaves out
+// (system/left_out.h): logged once for each object and text, and named at
+// the end of a running export with the frame it is missing from. None
+// without an object.
+System::LeftOut::Listener leftOutOf(const RenderObject& context);
 
 // round(rate x frame x scale / videoRate), halves away from zero.
 std::int64_t samplePositionOf(std::int32_t audioRate, std::int64_t frame, std::int32_t rate, std::int32_t scale);

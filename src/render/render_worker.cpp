@@ -6,7 +6,6 @@
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
-#include "edit/shown_frames.h"
 #include "effects/builtin_effects.h"
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
@@ -15,7 +14,6 @@
 #include "media/neighbours.h"
 #include "media/shader_list.h"
 #include "media/state_list.h"
-#include "plugin/output_service.h"
 #include "render/render_operations.h"
 #include "render/resource_cache.h"
 #include "render/scene_lookup.h"
@@ -30,21 +28,6 @@ namespace Render {
 namespace {
 
 constexpr std::int32_t kRangeKeyOffset = 1000000000;
-
-// While an export runs, what this thread leaves out of the object's
-// drawing (a picture refused for memory) is named at the export's end,
-// with the object and the frame it was drawn at; otherwise no one listens
-// (the user was told in a box).
-System::LeftOut::Listener namedInExport(const RenderObject& context) {
-  Plugin::OutputService* output = Plugin::OutputService::Get();
-  if (output == nullptr || !output->isSaving() || !context.currentObject || context.currentObject->effects.empty())
-    return {};
-  return [object = context.currentObject, frame = context.frame](const std::wstring& what) {
-    if (Plugin::OutputService* running = Plugin::OutputService::Get())
-      running->noteMissingPart(object.get(), Plugin::OutputService::Missing::LeftOut, Edit::shownObjectName(*object),
-                               what, frame);
-  };
-}
 
 std::unique_ptr<Media::RenderBuffer> makeFrameTarget(Media::Direct3DService& service) {
   auto target = std::make_unique<Media::RenderBuffer>();
@@ -331,7 +314,7 @@ void RenderVideoWorker::queueObject(RenderObject& s, const std::shared_ptr<Edit:
   collectScopeObjects(s, Effect::kVideo);
   collectGroupScope(s);
   {
-    System::LeftOut::Listening leftOut(namedInExport(s));
+    System::LeftOut::Listening leftOut(leftOutOf(s));
     prepareEffects(s);
   }
   pushObjectTask([this, context = s]() mutable { renderObjectTask(context); });
@@ -341,7 +324,7 @@ void RenderVideoWorker::queueObject(RenderObject& s, const std::shared_ptr<Edit:
 void RenderVideoWorker::queueControlObject(RenderObject& s, const std::shared_ptr<Edit::Object>& object) {
   setCurrentObject(s, object);
   {
-    System::LeftOut::Listening leftOut(namedInExport(s));
+    System::LeftOut::Listening leftOut(leftOutOf(s));
     object->effects.front()->prepareVideo(s);
   }
   pushObjectTask([this, context = s]() mutable { controlTask(context); });
@@ -349,7 +332,7 @@ void RenderVideoWorker::queueControlObject(RenderObject& s, const std::shared_pt
 
 void RenderVideoWorker::renderObjectTask(RenderObject& context) {
   if (isGivingWay()) return;
-  System::LeftOut::Listening leftOut(namedInExport(context));
+  System::LeftOut::Listening leftOut(leftOutOf(context));
   if (context.currentObject->clipping != 0) context.cameraObject.reset();
   for (const auto& object : *context.scopeObjects)
     for (const auto& effect : object->effects)
@@ -371,7 +354,7 @@ std::unique_ptr<Media::ResourceBuffer> RenderVideoWorker::takeKeptImage() { retu
 void RenderVideoWorker::controlTask(RenderObject& context) {
   keptImage_.reset();
   if (isGivingWay()) return;
-  System::LeftOut::Listening leftOut(namedInExport(context));
+  System::LeftOut::Listening leftOut(leftOutOf(context));
   Effect::EffectBase& control = *context.currentObject->effects.front();
   control.controlVideo(context);
   if (context.anchors != nullptr) {

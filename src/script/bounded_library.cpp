@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "script/bounded_load.h"
 #include "script/bounded_patterns.h"
 #include "script/library_arguments.h"
 #include "script/run_bounds.h"
@@ -18,7 +19,6 @@ namespace Plugin {
 
 namespace {
 
-constexpr char kSignature = '\x1b';  // the first byte of a precompiled chunk
 // Steps of a loop between two looks at the clock.
 constexpr std::uint32_t kStepsPerCheck = 1024;
 
@@ -28,11 +28,6 @@ const LuaModule& lua() { return *currentModule; }
 // is up.
 void step(Lua::State* L, std::uint32_t& steps) {
   if (++steps % kStepsPerCheck == 0 && RunBound::timeUp()) RunBound::raiseTimeUp(L);
-}
-
-const char* optionalString(Lua::State* L, int argument, const char* fallback) {
-  if (lua().lua_type(L, argument) <= Lua::kTypeNil) return fallback;
-  return lua().luaL_checklstring(L, argument, nullptr);
 }
 
 // An int argument of a table function: Lua 5.1's luaL_checkint, LuaJIT's
@@ -256,106 +251,6 @@ int rep(Lua::State* L) {
   return 1;
 }
 
-// load and loadstring, refusing precompiled chunks.
-
-int refused(Lua::State* L) {
-  lua().lua_pushnil(L);
-  lua().lua_pushstring(L, kBinaryChunkMessage);
-  return 2;
-}
-
-// The loaded function (with the environment table at env when there is
-// one), or nil and the message.
-int loaded(Lua::State* L, int status, int env) {
-  const LuaModule& api = lua();
-  if (status != 0) {
-    api.lua_pushnil(L);
-    api.lua_insert(L, -2);
-    return 2;
-  }
-  if (env > 0 && api.lua_type(L, env) == Lua::kTypeTable) {
-    api.lua_pushvalue(L, env);
-    api.lua_setfenv(L, -2);
-  }
-  return 1;
-}
-
-// The pieces that the function at index 1 gives, each kept at the anchor
-// while the library reads it. Only the first piece can begin a chunk.
-struct Reading {
-  int anchor;
-  bool first;
-};
-
-const char* readPiece(Lua::State* L, void* data, std::size_t* size) {
-  const LuaModule& api = lua();
-  auto& reading = *static_cast<Reading*>(data);
-  api.luaL_checkstack(L, 2, "too many nested functions");
-  api.lua_pushvalue(L, 1);
-  api.lua_call(L, 0, 1);
-  if (api.lua_type(L, -1) == Lua::kTypeNil) {
-    api.pop(L, 1);
-    *size = 0;
-    return nullptr;
-  }
-  if (api.lua_isstring(L, -1) == 0) {
-    api.luaL_error(L, "reader function must return a string");
-    return nullptr;
-  }
-  api.lua_replace(L, reading.anchor);
-  const char* piece = api.lua_tolstring(L, reading.anchor, size);
-  if (reading.first && *size > 0 && piece[0] == kSignature) {
-    api.lua_pushstring(L, kBinaryChunkMessage);
-    api.lua_error(L);
-  }
-  reading.first = false;
-  return piece;
-}
-
-int loadString51(Lua::State* L) {
-  const LuaModule& api = lua();
-  std::size_t length = 0;
-  const char* s = api.luaL_checklstring(L, 1, &length);
-  const char* name = optionalString(L, 2, s);
-  if (length > 0 && s[0] == kSignature) return refused(L);
-  return loaded(L, api.luaL_loadbuffer(L, s, length, name), 0);
-}
-
-int load51(Lua::State* L) {
-  const LuaModule& api = lua();
-  const char* name = optionalString(L, 2, "=(load)");
-  api.luaL_checktype(L, 1, Lua::kTypeFunction);
-  api.lua_settop(L, 3);
-  Reading reading{3, true};
-  return loaded(L, api.lua_load(L, &readPiece, &reading, name), 0);
-}
-
-// LuaJIT's load, which is also its loadstring: a string or a reader, a
-// name, a mode and an environment.
-int loadJit(Lua::State* L) {
-  const LuaModule& api = lua();
-  const char* name = optionalString(L, 2, nullptr);
-  const char* mode = optionalString(L, 3, nullptr);
-  const int type = api.lua_type(L, 1);
-  if (type == Lua::kTypeString || type == Lua::kTypeNumber) {
-    std::size_t length = 0;
-    const char* s = api.luaL_checklstring(L, 1, &length);
-    api.lua_settop(L, 4);
-    if (length > 0 && s[0] == kSignature) return refused(L);
-    const char* chunk = name != nullptr ? name : s;
-    const int status = api.luaL_loadbufferx != nullptr ? api.luaL_loadbufferx(L, s, length, chunk, mode)
-                                                       : api.luaL_loadbuffer(L, s, length, chunk);
-    return loaded(L, status, 4);
-  }
-  api.luaL_checktype(L, 1, Lua::kTypeFunction);
-  api.lua_settop(L, 5);
-  Reading reading{5, true};
-  const char* chunk = name != nullptr ? name : "=(load)";
-  const int status = api.lua_loadx != nullptr ? api.lua_loadx(L, &readPiece, &reading, chunk, mode)
-                                              : api.lua_load(L, &readPiece, &reading, chunk);
-  return loaded(L, status, 4);
-}
-
 struct StandIn {
   const char* library;  // null for the global table
   const char* name;
@@ -367,11 +262,10 @@ constexpr StandIn kShared[] = {
     {"string", "gsub", &boundedGsub}, {"table", "sort", &sort},           {"table", "insert", &insert},
 };
 constexpr StandIn kLua51[] = {
-    {"string", "rep", &rep},          {"table", "remove", &remove},
-    {"table", "foreachi", &foreachi}, {nullptr, "loadstring", &loadString51},
-    {nullptr, "load", &load51},
+    {"string", "rep", &rep},
+    {"table", "remove", &remove},
+    {"table", "foreachi", &foreachi},
 };
-constexpr StandIn kLuaJit[] = {{nullptr, "loadstring", &loadJit}, {nullptr, "load", &loadJit}};
 
 void pushLibrary(const LuaModule& api, Lua::State* state, const char* library) {
   if (library == nullptr) {
@@ -429,11 +323,10 @@ void installBoundedLibrary(const LuaModule& lua, Lua::State* state) {
     lua.lua_setfield(state, Lua::kGlobalsIndex, name);
   }
   for (const StandIn& standIn : kShared) install(lua, state, standIn);
-  if (lua.isJit()) {
-    for (const StandIn& standIn : kLuaJit) install(lua, state, standIn);
-  } else {
+  if (!lua.isJit()) {
     for (const StandIn& standIn : kLua51) install(lua, state, standIn);
   }
+  installBoundedLoaders(lua, state, Chunks::SourceOnly);
 }
 
 }  // namespace Plugin

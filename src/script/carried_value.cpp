@@ -1,15 +1,18 @@
 // Raw and table values of a script's variables are Lua expressions that a
 // project file carries. A value other than the one the installed script
-// declares, and not trusted by its user, is evaluated in a restricted state
-// of its own, and what it gives is handed to the script as a literal.
+// declares, and not trusted by its user, is compiled and evaluated in a
+// restricted state of its own, both within the run's time bound, and what
+// it gives is handed to the script as a literal. A value longer than any
+// literal it may give is refused unread.
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "effect/script_effect.h"
+#include "script/bounded_load.h"
 #include "script/run_bounds.h"
-#include "script/script_instance.h"
 #include "script/script_failure_notice.h"
+#include "script/script_instance.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -21,6 +24,9 @@ namespace {
 // Deep or wide values are refused rather than written out.
 constexpr int kMaxDepth = 16;
 constexpr std::size_t kMaxLiteral = std::size_t{1} << 20;
+// No real value is longer than the literals a value may give; a longer one
+// is refused before it is compiled.
+constexpr std::size_t kMaxValue = kMaxLiteral;
 
 std::string quoted(const char* text, std::size_t length) {
   std::string out = "\"";
@@ -86,16 +92,25 @@ bool literal(const LuaModule& lua, Lua::State* state, int index, int depth, std:
 
 std::string LuaInstance::carriedValue(const std::string& key, const std::string& expression) {
   if (getEffect().holdsDeclaredValue(key) || projectCodeTrusted(expression)) return expression;
+  if (expression.size() > kMaxValue) {
+    System::Log::scriptW(scriptSource->name, L"value of %s refused: longer than %d bytes", System::toWide(key).c_str(),
+                         static_cast<int>(kMaxValue));
+    return "nil";
+  }
   LuaModule& lua = plugin_.module;
+  const std::string chunk = "return " + expression;
   Lua::State* sandbox = plugin_.createLuaStateRestricted();
   std::string out;
   bool made = false;
-  if (lua.luaL_loadstring(sandbox, ("return " + expression).c_str()) == 0) {
+  {
+    // Compiling the value is bounded as running it is.
     RunBound bound(lua, sandbox);
     int status = 0;
     try {
-      status = System::guardedCall("lua.pcall", "Plugin::LuaInstance::carriedValue",
-                                   [&lua, sandbox] { return lua.lua_pcall(sandbox, 0, 1, 0); });
+      status = System::guardedCall("lua.pcall", "Plugin::LuaInstance::carriedValue", [&lua, sandbox, &chunk] {
+        const int loaded = loadString(lua, sandbox, chunk.c_str());
+        return loaded != 0 ? loaded : lua.lua_pcall(sandbox, 0, 1, 0);
+      });
     } catch (...) {
       // A state broken by a fault is abandoned, as a run's own would be.
       bound.abandon();
@@ -104,13 +119,15 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
     }
     made = status == 0 && literal(lua, sandbox, -1, 0, out);
   }
-  if (!made) {
+  // A value that gave way to an edit did nothing wrong; the run it is part
+  // of stops with it.
+  if (!made && !(bound_ != nullptr && bound_->interrupted())) {
     const char* problem = lua.lua_type(sandbox, -1) == Lua::kTypeString ? lua.lua_tolstring(sandbox, -1, nullptr) : "";
     System::Log::scriptW(scriptSource->name, L"value of %s refused: %s", System::toWide(key).c_str(),
                          System::toWide(problem).c_str());
     if (std::strstr(problem, kTimeLimitMessage) != nullptr) reportScriptFailure(*this, problem);
-    out = "nil";
   }
+  if (!made) out = "nil";
   plugin_.releaseRestrictedState(sandbox, false);
   return out;
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/os/guard.h"
+#include "platform/os/thread_interrupt.h"
 #include "system/exception.h"
 
 namespace Plugin {
@@ -29,8 +30,19 @@ Watched g_watched;
 // and no compiled code can be stopped any more.
 bool g_lost = false;
 
+// Starts the profiler on the state, for a run of the calling thread: its
+// ticks reach this thread alone.
+void start(const LuaModule& lua, Lua::State* state, Lua::ProfileCallback tick) {
+  // A tick already on its way when the profiler stops would end the process.
+  Platform::absorbStraySignal(Platform::StraySignal::ProfilerTick);
+  lua.luaJIT_profile_start(state, kMode, tick, nullptr);
+  Platform::routeProfilerTicks();
+  Platform::takeProfilerTicks();
+}
+
 // The state's compiled code goes with the profiler.
 void stop(const LuaModule& lua, Lua::State* state, bool broken) {
+  Platform::dropProfilerTicks();
   if (!broken) {
     lua.luaJIT_profile_stop(state);
     return;
@@ -55,6 +67,7 @@ bool ProfilerWatch::begin(const LuaModule& lua, Lua::State* state, Lua::ProfileC
   if (g_watched.state == state) {
     ++g_watched.runs;
     g_watched.thread = self;
+    Platform::takeProfilerTicks();
     return true;
   }
   if (g_watched.state != nullptr) {
@@ -67,11 +80,9 @@ bool ProfilerWatch::begin(const LuaModule& lua, Lua::State* state, Lua::ProfileC
       outerTick_ = g_watched.tick;
       outerRuns_ = g_watched.runs;
     }
-    g_watched.lua->luaJIT_profile_stop(g_watched.state);
+    stop(*g_watched.lua, g_watched.state, false);
   }
-  // A tick already on its way when the profiler stops would end the process.
-  Platform::absorbStraySignal(Platform::StraySignal::ProfilerTick);
-  lua.luaJIT_profile_start(state, kMode, tick, nullptr);
+  start(lua, state, tick);
   g_watched = {&lua, state, tick, self, 1};
   return true;
 }
@@ -81,7 +92,11 @@ void ProfilerWatch::end(bool broken) {
   std::lock_guard lock(g_mutex);
   if (g_watched.state != state_) return;
   if (--g_watched.runs > 0) return;
-  if (park_ && !broken && outer_ == nullptr) return;
+  if (park_ && !broken && outer_ == nullptr) {
+    // Parked, the state runs no code: its ticks go nowhere.
+    Platform::dropProfilerTicks();
+    return;
+  }
   stop(*lua_, state_, broken);
   g_watched = {};
   if (outer_ == nullptr) return;
@@ -91,7 +106,7 @@ void ProfilerWatch::end(bool broken) {
     outerLua_->interpretOnly(outer_);
     return;
   }
-  outerLua_->luaJIT_profile_start(outer_, kMode, outerTick_, nullptr);
+  start(*outerLua_, outer_, outerTick_);
   g_watched = {outerLua_, outer_, outerTick_, std::this_thread::get_id(), outerRuns_};
 }
 

@@ -8,7 +8,9 @@
 // LuaJIT code (runs of one plugin never overlap across threads). A state
 // that keeps its compiled code between runs (a pooled one) keeps the
 // profiler after its run, parked, so that the next run costs nothing; the
-// profiler leaves it only for another state, or when it closes.
+// profiler leaves it only for another state, or when it closes. Its ticks,
+// which change the state's hooks, reach only the thread of the run it
+// watches, and no thread while it is parked.
 #include "script/lua_module.h"
 
 namespace Plugin {

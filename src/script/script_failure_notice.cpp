@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/edit_service.h"
@@ -91,57 +92,173 @@ std::wstring describe(const ScriptPluginInstance& run, const std::shared_ptr<Edi
   return text;
 }
 
-// The failures named, each with its object, and whether a box is up. An
-// error is told apart by its text: one named is not named again while its
-// text stays (typing in a failing block would raise a box at every key),
-// another text is another failure. The time limit, whose text never
-// changes, is named again after a change to the project. Another project
-// brings other objects, which are named anew.
+// The box's text on one line of the status bar.
+std::wstring noteText(std::wstring text) {
+  for (std::size_t at = text.find(L'\n'); at != std::wstring::npos; at = text.find(L'\n', at))
+    text.replace(at, 1, L"  ");
+  return text;
+}
+
+// What tells one error of an object from another: its line and text. The
+// chunk name carries the code, which changes at every key.
+std::string failureKey(const std::string& failure, bool timeLimit) {
+  if (timeLimit) return {};
+  const std::optional<ScriptMessage> split = splitScriptMessage(failure);
+  return split ? std::to_string(split->line) + ":" + split->text : failure;
+}
+
+std::uint64_t projectChanges() {
+  const Edit::EditService* edit = Edit::EditService::Get();
+  return edit != nullptr ? edit->getChangeCount() : 0;
+}
+
+struct Failure {
+  std::weak_ptr<Edit::Object> object;
+  std::string key;            // empty for the time limit
+  bool timeLimit = false;
+  std::uint64_t changes = 0;  // the project's changes when it ran
+  std::wstring text;          // the box's
+};
+
+// The object whose code is being typed.
+struct Typing {
+  std::weak_ptr<Edit::Object> object;
+  std::uint64_t since = 0;           // the project's changes after its last typed change
+  std::optional<Failure> failure;    // its latest
+  bool noted = false;                // the status bar shows it
+  // Whether its failure comes from the code as last typed.
+  bool failing() const { return failure && failure->changes >= since; }
+};
+// A failure named. The time limit, whose text never changes, is named
+// again after a change to the project. Another project brings other
+// objects, which are named anew.
 struct Told {
   std::weak_ptr<Edit::Object> object;
-  std::string failure;        // the error's text; empty for the time limit
-  std::uint64_t changes = 0;  // the project's changes when the time limit was named
+  std::string key;
+  std::uint64_t changes = 0;  // when it was named
+  std::uint64_t seen = 0;     // when a render last sent it on
 };
-struct Reported {
+// The failures named; whether a box is up (or waits for a question), and
+// what came meanwhile; the typing.
+struct Notices {
   std::mutex mutex;
-  std::vector<Told> failures;
+  std::vector<Told> told;
   bool showing = false;
+  std::vector<Failure> held;  // one for each object, its latest
+  Typing typing;
 };
-Reported& reported() {
-  static Reported state;
+Notices& notices() {
+  static Notices state;
   return state;
 }
 
-// Whether the object's failure may be named now; it is then taken as
-// named.
-bool takeTurn(const std::shared_ptr<Edit::Object>& object, const std::string& failure) {
-  const bool timeLimit = isTimeLimit(failure);
-  const Edit::EditService* edit = Edit::EditService::Get();
-  Told told{object, timeLimit ? std::string() : failure, timeLimit && edit != nullptr ? edit->getChangeCount() : 0};
-  Reported& r = reported();
-  std::lock_guard lock(r.mutex);
-  if (r.showing) return false;
-  const auto same = [&](const Told& other) { return other.object.lock() == object && other.failure == told.failure; };
-  std::erase_if(r.failures, [&](const Told& other) {
-    return other.object.expired() || (timeLimit && same(other) && other.changes != told.changes);
+// The entry naming the failure, if any (under the mutex).
+Told* findTold(Notices& n, const std::shared_ptr<Edit::Object>& object, const Failure& failure) {
+  const auto same = [&](const Told& other) { return other.object.lock() == object && other.key == failure.key; };
+  std::erase_if(n.told, [&](const Told& other) {
+    return other.object.expired() || (failure.timeLimit && same(other) && other.changes != failure.changes);
   });
-  if (std::any_of(r.failures.begin(), r.failures.end(), same)) return false;
-  r.failures.push_back(std::move(told));
-  r.showing = true;
-  return true;
+  const auto found = std::find_if(n.told.begin(), n.told.end(), same);
+  return found != n.told.end() ? &*found : nullptr;
+}
+
+void arrive(Failure failure);
+
+// The held failures, in turn, while no box is up.
+void showHeld() {
+  Notices& n = notices();
+  for (;;) {
+    Failure next;
+    {
+      std::lock_guard lock(n.mutex);
+      if (n.showing || n.held.empty()) return;
+      next = std::move(n.held.front());
+      n.held.erase(n.held.begin());
+    }
+    arrive(std::move(next));
+  }
 }
 
 // Held by the box's task: the next box may come once the task has run,
 // or was dropped unrun.
-struct BoxTurn {
+class BoxTurn {
+ public:
   BoxTurn() = default;
   BoxTurn(const BoxTurn&) = delete;
   BoxTurn& operator=(const BoxTurn&) = delete;
-  ~BoxTurn() {
-    std::lock_guard lock(reported().mutex);
-    reported().showing = false;
+  ~BoxTurn() { release(); }
+  void release() {
+    Notices& n = notices();
+    std::lock_guard lock(n.mutex);
+    if (std::exchange(released_, true)) return;
+    n.showing = false;
   }
+
+ private:
+  bool released_ = false;
 };
+
+// Called with the turn taken.
+void raiseBox(std::wstring text) {
+  System::Notice::afterQuestions([text = std::move(text), turn = std::make_shared<BoxTurn>()] {
+    if (Edit::PlayerServices* player = Edit::neighbours().player) player->stop(false);
+    System::Notice::showError(text);
+    turn->release();
+    // Posted: a box after a box is not shown from inside this one's task.
+    Platform::UiThread::post(&showHeld);
+  });
+}
+
+// What the user is told of the failure (user-interface thread).
+void arrive(Failure failure) {
+  Notices& n = notices();
+  std::unique_lock lock(n.mutex);
+  const std::shared_ptr<Edit::Object> object = failure.object.lock();
+  if (object == nullptr) return;
+  Typing& typing = n.typing;
+  if (typing.object.lock() == object) {
+    if (typing.failure && typing.failure->changes > failure.changes) return;
+    typing.failure = std::move(failure);
+    if (!typing.failing()) return;
+    typing.noted = true;
+    const std::wstring note = noteText(typing.failure->text);
+    lock.unlock();
+    System::Notice::showNote(note);
+    return;
+  }
+  if (findTold(n, object, failure) != nullptr) return;
+  if (n.showing) {
+    const auto same = std::find_if(n.held.begin(), n.held.end(),
+                                   [&](const Failure& other) { return other.object.lock() == object; });
+    if (same != n.held.end()) {
+      *same = std::move(failure);
+    } else {
+      n.held.push_back(std::move(failure));
+    }
+    return;
+  }
+  n.showing = true;
+  n.told.push_back({failure.object, failure.key, failure.changes, failure.changes});
+  lock.unlock();
+  raiseBox(std::move(failure.text));
+}
+
+// Ends the typing when it is the object's (or its object is gone): the
+// note goes, and with raise a failure of the code as last typed is named.
+void endTyping(const std::shared_ptr<Edit::Object>& object, bool raise) {
+  Notices& n = notices();
+  std::optional<Failure> left;
+  bool noted = false;
+  {
+    std::lock_guard lock(n.mutex);
+    if (n.typing.object.lock() != object) return;
+    if (n.typing.failing()) left = std::move(n.typing.failure);
+    noted = n.typing.noted;
+    n.typing = {};
+  }
+  if (noted) System::Notice::showNote(L"");
+  if (raise && left) Platform::UiThread::post([failure = std::move(*left)]() mutable { arrive(std::move(failure)); });
+}
 
 // During an export: a time limit stops it, an error is kept for its end.
 void reportToExport(OutputService& output, const ScriptPluginInstance& run, const std::shared_ptr<Edit::Object>& object,
@@ -164,13 +281,48 @@ void reportScriptFailure(const ScriptPluginInstance& run, const std::string& fai
       run.frameContext != nullptr ? run.frameContext->currentObject : std::shared_ptr<Edit::Object>();
   OutputService* output = OutputService::Get();
   if (output != nullptr && output->isSaving()) return reportToExport(*output, run, object, failure);
-  if (object == nullptr || !takeTurn(object, failure)) return;
-  Platform::UiThread::post([text = describe(run, object, failure), turn = std::make_shared<BoxTurn>()] {
-    System::Notice::afterQuestions([text, turn] {
-      if (Edit::PlayerServices* player = Edit::neighbours().player) player->stop(false);
-      System::Notice::showError(text);
-    });
-  });
+  if (object == nullptr) return;
+  const bool timeLimit = isTimeLimit(failure);
+  Failure reported{object, failureKey(failure, timeLimit), timeLimit, projectChanges(), {}};
+  {
+    // A failure named already is sent on once for each state of the
+    // project, not at every frame: it may be the code being typed.
+    Notices& n = notices();
+    std::lock_guard lock(n.mutex);
+    if (Told* named = findTold(n, object, reported)) {
+      if (named->seen == reported.changes) return;
+      named->seen = reported.changes;
+    }
+  }
+  reported.text = describe(run, object, failure);
+  Platform::UiThread::post([reported = std::move(reported)]() mutable { arrive(std::move(reported)); });
 }
+
+void scriptFrameShown() {
+  Notices& n = notices();
+  {
+    std::lock_guard lock(n.mutex);
+    if (!n.typing.noted || n.typing.failing()) return;
+    n.typing.noted = false;
+  }
+  System::Notice::showNote(L"");
+}
+
+TypedCode::~TypedCode() { endTyping(object_.lock(), false); }
+
+void TypedCode::typed(const std::shared_ptr<Edit::Object>& object) {
+  object_ = object;
+  std::shared_ptr<Edit::Object> previous;
+  {
+    std::lock_guard lock(notices().mutex);
+    previous = notices().typing.object.lock();
+  }
+  if (previous != object) endTyping(previous, true);
+  std::lock_guard lock(notices().mutex);
+  notices().typing.object = object;
+  notices().typing.since = projectChanges();
+}
+
+void TypedCode::ended() { endTyping(std::exchange(object_, {}).lock(), true); }
 
 }  // namespace Plugin

@@ -9,15 +9,27 @@
 // end notice names each object with the frames it is missing from and the
 // error. Otherwise playback stops and one box names the object (layer,
 // frames, script and, for an error, its line). Each failure of an object is
-// named once while the object lives: an error by its text (an edit that
-// leaves the text does not name it again, a new text is named), the time
-// limit once until the project changes; another project's objects are
-// named anew. One box at a time is shown, so a failure that repeats every
-// frame does not repeat its box, and a box waits while a question is open.
+// named once while the object lives: an error by its line and text, not by
+// the chunk name that carries the code (an edit that leaves the error does
+// not name it again, a new error is named), the time limit once until the
+// project changes; another project's objects are named anew. One box is
+// shown at a time and a box waits while a question is open; a failure that
+// comes meanwhile is held and named after it (the latest of each object).
+//
+// While its user types into an object's code (TypedCode), each key makes
+// new code that may fail anew: the object's failures go to the status bar
+// instead of a box, until a frame shows the code no longer failing. When
+// the typing ends (the editor loses the focus) with the code as last typed
+// still failing, that failure is named as any other, so one box at most.
 // A run outside a render names no object: its log line serves.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace Edit {
+class Object;
+}
 
 namespace Plugin {
 
@@ -32,7 +44,30 @@ struct ScriptMessage {
 };
 std::optional<ScriptMessage> splitScriptMessage(const std::string& message);
 
-// The run failed with the message (the library's, or the bound's).
+// The run failed with the message (the library's, or the bound's). Any
+// thread; what the user sees is decided on the user-interface thread.
 void reportScriptFailure(const ScriptPluginInstance& run, const std::string& message);
+
+// A preview frame reached the screen (user-interface thread): code being
+// typed that did not fail on it is taken off the status bar.
+void scriptFrameShown();
+
+// An editor's share in the rule above: the editor calls typed after each
+// change its user typed into the object (after the change is applied), and
+// ended when it loses the focus. Going with its editor, it ends the typing
+// without a box. User-interface thread only.
+class TypedCode {
+ public:
+  TypedCode() = default;
+  ~TypedCode();
+  TypedCode(const TypedCode&) = delete;
+  TypedCode& operator=(const TypedCode&) = delete;
+
+  void typed(const std::shared_ptr<Edit::Object>& object);
+  void ended();
+
+ private:
+  std::weak_ptr<Edit::Object> object_;
+};
 
 }  // namespace Plugin

@@ -11,6 +11,7 @@
 #include "effect/number_item.h"
 #include "effect/script_effect.h"
 #include "media/gpu_image.h"
+#include "script/bounded_load.h"
 #include "script/neighbours.h"
 #include "script/run_bounds.h"
 #include "script/script_failure_notice.h"
@@ -384,12 +385,12 @@ void LuaInstance::loadSource(const std::string& text) {
   // Project code comes as source text only: a precompiled chunk can break
   // the library's own checks.
   if (privateState_ && !text.empty() && text.front() == '\x1b') {
-    const std::string message = "binary chunks are not accepted";
+    const std::string message = kBinaryChunkMessage;
     reportScriptError(message, text);
     reportScriptFailure(*this, message);
     throw std::runtime_error(message);
   }
-  if (plugin_.module.luaL_loadstring(state_, text.c_str()) != 0) throwScriptError();
+  if (loadString(plugin_.module, state_, text.c_str()) != 0) throwScriptError();
 }
 
 void LuaInstance::guarded(const char* place, const std::function<void()>& body) {

@@ -181,8 +181,8 @@ class LuaInstance final : public ScriptPluginInstance {
   // evaluated in a restricted state and passed on as a literal ("nil", with
   // a script log line, when that fails).
   std::string carriedValue(const std::string& key, const std::string& expression);
-  // luaL_loadstring, which a restricted state gives source text only;
-  // throws the script error when the text does not load.
+  // luaL_loadstring within the run's bound, which a restricted state gives
+  // source text only; throws the script error when the text does not load.
   void loadSource(const std::string& text);
   // What executeEffect runs inside the fault guard.
   void runEffect(const std::string& source);

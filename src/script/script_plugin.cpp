@@ -6,9 +6,10 @@
 
 #include "effect/script_effect.h"
 #include "script/bounded_library.h"
-#include "script/script_functions.h"
+#include "script/bounded_load.h"
 #include "script/module_loader.h"
 #include "script/run_bounds.h"
+#include "script/script_functions.h"
 #include "script/script_instance.h"
 #include "system/exception.h"
 
@@ -142,6 +143,7 @@ Lua::State* LuaBase::newFullState(const char* place, Compiler compiler) {
   Lua::State* state = newState(place);
   try {
     module.luaL_openlibs(state);
+    installBoundedLoaders(module, state, Chunks::Any);
     installTrustedModuleLoaders(module, state);
     prepareBoundedState(module, state, compiler);
     registerTables(state);

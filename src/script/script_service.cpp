@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include "script/script_failure_notice.h"
 #include "script/script_header.h"
 #include "script/script_kinds.h"
+#include "system/event_service.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/notice.h"
@@ -17,6 +19,12 @@ ScriptService::ScriptService() {
   registerPlugin<LuaScript>();
   registerPlugin<LuaJitScript>();
   installed_.install(Effect::neighbours().scripts, &framework_);
+  // A preview frame shown says whether code being typed still fails.
+  if (Event::EventService* events = Event::EventService::Get()) {
+    events->onRenderVideo.add([](Render::RenderTaskType type, int) {
+      if (type == Render::RenderTaskType::Preview) scriptFrameShown();
+    });
+  }
 }
 
 ScriptService::~ScriptService() { installed_.remove(); }

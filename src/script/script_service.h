@@ -16,7 +16,8 @@ namespace Plugin {
 class ScriptService : public System::Service<ScriptService> {
  public:
   // Registers LuaScript and then LuaJitScript (neither loads its library
-  // yet) and offers itself to the effect framework.
+  // yet) and offers itself to the effect framework; the failure notices
+  // follow the preview's frames from then on.
   ScriptService();
   ~ScriptService();
   ScriptService(const ScriptService&) = delete;

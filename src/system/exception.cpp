@@ -1,4 +1,5 @@
 #include "system/exception.h"
+#include "system/setup_problem.h"
 
 #include <cstdarg>
 
@@ -65,6 +66,10 @@ Exception makeException(const char* place, const char* message, const char* note
     return compose(format("%s in %s()", message, place), format("%s\n\n[Place]\n%s()", message, place));
   return compose(format("%s in %s() [%s]", message, place, note),
                  format("%s\n\n[Note]\n%s\n\n[Place]\n%s()", message, note, place));
+}
+
+SetupProblem makeSetupProblem(const char* place, const std::string& text) {
+  return SetupProblem(compose(format("%s in %s()", text.c_str(), place), cut(text)).what());
 }
 
 Exception makeFormattedException(const char* place, const char* message, const wchar_t* fmt, ...) {

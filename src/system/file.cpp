@@ -11,6 +11,7 @@
 #include "system/file_name.h"
 #include "system/memory_budget.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace System {
 
@@ -35,11 +36,15 @@ FileError lastErrorFailure(const char* function, const char* place) {
   return FileError(makeLastErrorException(function, place), std::move(reason));
 }
 
-[[noreturn]] void throwOpenFailure(const std::wstring& path) {
-  std::wstring reason = lastErrorReason();
+// A failed open for reading or writing, or (replacing) a failure to put a
+// new file at the path.
+[[noreturn]] void throwOpenFailure(const std::wstring& path, bool replacing = false) {
+  std::wstring reason = replacing ? replaceFailureReason(path) : lastErrorReason();
   makeLastErrorException("CreateFileW", "System::File::open");
-  throw FileError(makeFormattedException("System::File::open", "failed to open file.", L"%s", path.c_str()),
-                  std::move(reason));
+  FileError failure(makeFormattedException("System::File::open", "failed to open file.", L"%s", path.c_str()),
+                    std::move(reason));
+  failure.setFile(path);
+  throw failure;
 }
 
 // The folder where a save over a file that cannot be replaced stages its
@@ -164,6 +169,15 @@ std::wstring fromStoredPath(std::string_view text) { return Platform::pathFromBy
 
 std::wstring lastErrorReason() { return toWide(getSystemMessage(hresultFromWin32(Platform::getLastError()))); }
 
+std::wstring replaceFailureReason(const std::wstring& path) {
+  const std::uint32_t error = Platform::getLastError();
+  std::wstring reason = lastErrorReason();
+  if (error == Platform::ERROR_ACCESS_DENIED && File::exists(path) && !File::isFile(path))
+    reason = Translate::translate(Translate::Table::Message, File::whyNoFile(path));
+  Platform::setLastError(error);
+  return reason;
+}
+
 std::wstring failureReason(const std::exception& e) {
   if (const auto* file = dynamic_cast<const FileError*>(&e)) return file->reason();
   const std::string_view whole(e.what());
@@ -227,7 +241,7 @@ void File::open(const std::wstring& path, int mode) {
 }
 
 void File::openReplace(const std::wstring& path) {
-  if (!tryOpenReplace(path)) throwOpenFailure(path);
+  if (!tryOpenReplace(path)) throwOpenFailure(path, true);
 }
 
 bool File::tryOpenReplace(const std::wstring& path) {
@@ -503,21 +517,32 @@ std::vector<FileEntry> File::findDirectories(const std::wstring& pattern) {
 }
 
 StagedFiles::~StagedFiles() {
-  for (std::size_t i = published_; i < staged_.size(); ++i) Platform::deleteFile(staged_[i].temporaryPath);
+  if (published_) return;
+  for (const Platform::Replacement& staged : staged_) Platform::deleteFile(staged.temporaryPath);
 }
 
 std::wstring StagedFiles::stage(const std::wstring& path) {
   Platform::Replacement staged;
-  if (!Platform::createStagedFile(nativePath(path), staged)) throwOpenFailure(path);
+  if (!Platform::createStagedFile(nativePath(path), staged)) throwOpenFailure(path, true);
   staged_.push_back(std::move(staged));
+  paths_.push_back(path);
   return fromNativePath(staged_.back().temporaryPath);
 }
 
 void StagedFiles::publish() {
-  for (; published_ < staged_.size(); ++published_) {
-    if (!Platform::publishReplacement(Platform::kInvalidFile, staged_[published_]))
-      throw lastErrorFailure("MoveFileExW", "System::StagedFiles::publish");
+  std::size_t failedAt = 0;
+  std::vector<std::string> kept;
+  if (Platform::publishStaged(staged_, failedAt, kept)) {
+    published_ = true;
+    return;
   }
+  const std::wstring& path = paths_[failedAt];
+  std::wstring reason = replaceFailureReason(path);
+  const Exception composed = makeLastErrorException("MoveFileExW", "System::StagedFiles::publish");
+  for (const std::string& copy : kept) reason += L"\nThe previous file is kept as " + fromNativePath(copy);
+  FileError failure(composed, std::move(reason), kept.empty() ? std::wstring() : fromNativePath(kept.front()));
+  failure.setFile(path);
+  throw failure;
 }
 
 File::deleteFile::~deleteFile() {

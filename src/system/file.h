@@ -182,8 +182,8 @@ class File {
 // their paths' places together, so that the work failing part-way leaves
 // neither a part of itself nor less of what was there. Each file is written
 // under a new name beside its path (stage) while the work runs; publish
-// moves each into its path's place in one step, in the order staged; what
-// was not published is removed when the set goes.
+// puts them all in their paths' places, or none; what was not published is
+// removed when the set goes.
 class StagedFiles {
  public:
   StagedFiles() = default;
@@ -192,39 +192,52 @@ class StagedFiles {
   StagedFiles& operator=(const StagedFiles&) = delete;
 
   // The name (not expanded) under which to write the file for the path,
-  // where an empty file now stands. Throws "failed to open file." naming
-  // the path when its folder takes no new file.
+  // where an empty file now stands. Throws a FileError naming the path
+  // (file()) when its folder takes no new file or what stands there could
+  // not be replaced (a folder, a file the user may not write or change).
   std::wstring stage(const std::wstring& path);
-  // Moves the staged files into place. Throws a FileError for the first
-  // that cannot go (something that is no regular file at its path, say);
-  // it and those after it are removed.
+  // Puts the staged files in their paths' places. Every path is checked
+  // before the first file is replaced, and a move that still fails puts
+  // back the files replaced so far (see Platform::publishStaged): a
+  // FileError names the path that failed (file()) and why, and any
+  // previous file that could not be put back (keptCopy(), and the reason).
   void publish();
 
  private:
   std::vector<Platform::Replacement> staged_;
-  std::size_t published_ = 0;
+  std::vector<std::wstring> paths_;
+  bool published_ = false;
 };
 
 // A failure of the file layer with its reason in words apart from the
 // composed text (the system's message for the error): what a box that
 // names the file shows below it. keptCopy names the file that holds the
-// previous contents of a save's target when they could not be put back.
+// previous contents of a save's target when they could not be put back;
+// file, when set, the path the failure is about, for a caller that wrote
+// several.
 class FileError : public Exception {
  public:
   FileError(const Exception& composed, std::wstring reason, std::wstring keptCopy = {})
       : Exception(composed), reason_(std::move(reason)), keptCopy_(std::move(keptCopy)) {}
   const std::wstring& reason() const { return reason_; }
   const std::wstring& keptCopy() const { return keptCopy_; }
+  const std::wstring& file() const { return file_; }
+  void setFile(std::wstring file) { file_ = std::move(file); }
 
  private:
   std::wstring reason_;
   std::wstring keptCopy_;
+  std::wstring file_;
 };
 // The reason a failure gives in words: a FileError's reason, else the
 // first line of its text.
 std::wstring failureReason(const std::exception& e);
 // The system's words for the thread's last error.
 std::wstring lastErrorReason();
+// Why no new file could be put at the path (not expanded), in words: the
+// thread's last error (which stays), but a folder, pipe or device in the
+// file's place is named as such rather than as a denied access.
+std::wstring replaceFailureReason(const std::wstring& path);
 
 // Writes bytes of any length through File::write.
 void writeAll(File& file, std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "system/exception.h"
+#include "system/setup_problem.h"
 #include "system/file.h"
 #include "system/string_util.h"
 #include "system/text.h"
@@ -63,9 +64,9 @@ std::wstring dataFolderNote(const std::wstring& folder, const std::wstring& appD
 void makeFolder(const std::wstring& folder, const std::wstring& appData, bool besideProgram) {
   const std::uint32_t code = Platform::createDirectories(nativePath(folder));
   if (code == Platform::ERROR_SUCCESS || code == Platform::ERROR_ALREADY_EXISTS) return;
-  throw makeFormattedException("System::FileName::initializeVariableList", "failed to create folder.", L"%s\n%s\n%s",
-                               folder.c_str(), whyNoFolder(folder, code).c_str(),
-                               dataFolderNote(folder, appData, besideProgram).c_str());
+  throw makeSetupProblem("System::FileName::initializeVariableList",
+                         toUtf8(L"A folder the program needs could not be made.\n\n" + folder + L"\n" +
+                                whyNoFolder(folder, code) + L"\n" + dataFolderNote(folder, appData, besideProgram)));
 }
 
 std::shared_ptr<const Table> buildTable() {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "system/translate_service.h"
+
 namespace System::LeftOut {
 namespace {
 thread_local Listening* t_listening = nullptr;
@@ -13,6 +15,12 @@ Listening::~Listening() { t_listening = previous_; }
 
 void note(const std::wstring& what) {
   if (t_listening != nullptr && t_listening->listener_) t_listening->listener_(what);
+}
+
+std::wstring note(const wchar_t* why, const std::wstring& subject) {
+  std::wstring what = Translate::translate(Translate::Table::Message, why) + (L"\n" + subject);
+  note(what);
+  return what;
 }
 
 }  // namespace System::LeftOut

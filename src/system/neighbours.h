@@ -1,9 +1,10 @@
 #pragma once
 // What the system services ask of the subsystems built on them: the
-// message boxes, the rebuild after a language change, the toolkit's own
-// texts and the end of a file output. The dialogs, menus and the output service install their entries
-// with a System::Installer; until then nothing ever blocks or waits for a
-// window, which keeps tests and early start-up headless.
+// message boxes, the status bar's note, the rebuild after a language
+// change, the toolkit's own texts and the end of a file output. The
+// dialogs, menus and the output service install their entries with a
+// System::Installer; until then nothing ever blocks or waits for a window,
+// which keeps tests and early start-up headless.
 #include <string>
 
 namespace System {
@@ -15,6 +16,8 @@ struct Neighbours {
   void (*showError)(const std::wstring& text) = nullptr;
   // The warning box (OK button). Without it the warning is logged.
   void (*showWarning)(const std::wstring& text, const std::wstring& caption) = nullptr;
+  // The status bar's note. Without it nothing is shown.
+  void (*showNote)(const std::wstring& text) = nullptr;
   // Rebuilds menus, shortcuts and windows with the texts of a language
   // just loaded. Without it nothing is rebuilt.
   void (*rebuildUserInterface)() = nullptr;

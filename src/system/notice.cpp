@@ -54,6 +54,10 @@ void showWarning(const std::wstring& text, const std::wstring& caption) {
   Log::warnW("System::Notice::showWarning", L"[%s] %s", caption.c_str(), text.c_str());
 }
 
+void showNote(const std::wstring& text) {
+  if (auto note = neighbours().showNote) note(text);
+}
+
 Question::Question() { ++questions().open; }
 
 Question::~Question() {

@@ -19,6 +19,10 @@ void showError(const std::wstring& text);
 void showTranslatedError(const std::wstring& text);
 // The warning box with an OK button.
 void showWarning(const std::wstring& text, const std::wstring& caption);
+// Tells the text in the status bar, where the user sees it without being
+// interrupted, until another note; the empty text takes it away. It is not
+// logged: the caller logs what it tells. User-interface thread only.
+void showNote(const std::wstring& text);
 
 // A question is open while one of these lives (user-interface thread).
 class Question {

@@ -9,8 +9,12 @@
 
 #include "platform/os/system_info.h"
 #include "system/exception.h"
+#include "system/file.h"
+#include "system/file_name.h"
 #include "system/memory_budget.h"
 #include "system/process.h"
+#include "system/setup_problem.h"
+#include "system/text.h"
 
 namespace Setting {
 
@@ -38,6 +42,24 @@ bool readLeadingInt(const std::string& text, int& value) {
 
 std::string scaled(int value, float scale) {
   return std::to_string(std::max(1L, std::lround(static_cast<double>(value) * static_cast<double>(scale))));
+}
+
+// Without its style file no window can be laid out: name the missing data
+// rather than the first key the layout lacks.
+void requireProgramData(const wchar_t* name) {
+  std::wstring user = std::wstring(L"%AppData%/") + name;
+  std::wstring shipped = std::wstring(L"%AppInstall%/") + name;
+  System::FileName::expandVariable(user);
+  System::FileName::expandVariable(shipped);
+  if (System::File::exists(user) || System::File::exists(shipped)) return;
+  std::wstring install = L"%AppInstall%";
+  System::FileName::expandVariable(install);
+  throw System::makeSetupProblem(
+      "Setting::SettingService::SettingService",
+      System::toUtf8(L"The program's data files are missing: " + std::wstring(name) + L" is neither in " +
+                     System::FileName::getDirectory(user) + L" nor in " + install +
+                     L".\n\nPut the \"data\" folder that comes with the program beside it (" +
+                     System::FileName::joinPath(install, L"data") + L") and start it again."));
 }
 
 std::int64_t counterNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
@@ -96,6 +118,7 @@ SettingService::SettingService() {
   // Rewritten at every shutdown, changed or not.
   settings.setModified(true);
 
+  requireProgramData(L"style.conf");
   loadConfiguration(styleConf, L"style.conf");
   loadConfiguration(effectConf, L"effect.conf");
 

@@ -72,6 +72,12 @@ void WindowFooter::setStatus(const wchar_t* status, const wchar_t* detail, float
   draw();
 }
 
+void WindowFooter::setNote(const std::wstring& note) {
+  if (note == noteText) return;
+  noteText = note;
+  draw();
+}
+
 void WindowFooter::draw() {
   const std::int32_t height = Setting::footerHeight;
   const std::int32_t width = std::max(windowService->layoutWidth - Setting::windowSeparatorSize + 2, 0);
@@ -90,7 +96,8 @@ void WindowFooter::draw() {
   if (resources == nullptr) return;
   Resource::TextFormat& format = resources->textFormats[Resource::TextFormatList::Footer];
   const std::int32_t pad = height / 3;
-  const MeasuredText main = measure(format, statusText.empty() ? leftText : statusText);
+  const std::wstring& mainText = !statusText.empty() ? statusText : !noteText.empty() ? noteText : leftText;
+  const MeasuredText main = measure(format, mainText);
   const MeasuredText right = measure(format, rightText);
   D2d::Brush& textBrush = brushes[WindowBrushSet::Text];
   const std::int32_t rightX = width - right.width - pad;

@@ -2,9 +2,11 @@
 // The footer: the status strip along the bottom of the main window, below
 // the docking area. It shows a left and a right text, or while a long
 // operation runs a status text (with an optional progress bar) in place of
-// the left text, and the busy cursor. It draws itself at once whenever its
-// content changes, so a status set by a long operation on the
-// user-interface thread shows although no message is handled meanwhile.
+// the left text, and the busy cursor. A note (a failure told without a
+// box) stands in place of the left text while no status runs, without the
+// busy cursor. It draws itself at once whenever its content changes, so a
+// status set by a long operation on the user-interface thread shows
+// although no message is handled meanwhile.
 //
 // The strip spans the client width and the style's "FooterHeight" pixels
 // at the bottom of the client area; its texts use the "Footer" font.
@@ -32,12 +34,15 @@ class WindowFooter : public Media::RenderTarget {
   // is. An empty status ends the status display, detail or not. Progress
   // is a fraction 0 to 1, drawn only when above 0.
   void setStatus(const wchar_t* status, const wchar_t* detail, float progress);
+  // Shown as it is until another note; the empty text takes it away.
+  void setNote(const std::wstring& note);
   void draw();
 
   WindowService* windowService;
   std::wstring leftText;
   std::wstring rightText;
   std::wstring statusText;
+  std::wstring noteText;
   float progress = 0;
 };
 

@@ -1,6 +1,8 @@
 // The program's own start-up order with the services that exist.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,11 +14,17 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/startup.h"
 #include "cache/cache_service.h"
 #include "cache/neighbours.h"
+#include "component/basic_rows.h"
+#include "component/effect_setting.h"
+#include "component/setting_component.h"
+#include "component/text_setting_component.h"
+#include "edit/code_trust.h"
 #include "edit/edit_service.h"
 #include "edit/shown_frames.h"
 #include "effect/builtin_names.h"
@@ -27,6 +35,7 @@
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
 #include "media/neighbours.h"
+#include "platform/os/guard.h"
 #include "platform/os/neighbours.h"
 #include "platform/os/ui_thread.h"
 #include "platform/ui/application.h"
@@ -34,6 +43,8 @@
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/synthetic_input.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "plugin/neighbours.h"
@@ -50,7 +61,10 @@
 #include "system/text.h"
 #include "system/translate_service.h"
 #include "undo/undo_service.h"
+#include "system/setting_values.h"
 #include "window/shortcut_manager.h"
+#include "window/window_footer.h"
+#include "window/window_mouse.h"
 #include "window/window_service.h"
 
 namespace fs = std::filesystem;
@@ -209,6 +223,24 @@ TEST_F(ProgramTest, MissingRequiredStyleKeyEndsStartUpWithItsText) {
   ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].rfind("ini file parameter invalid format(int) or undefined.", 0), 0u) << shown_[0];
+  EXPECT_EQ(alive(), "----------");
+}
+
+// A copy of the program without its data: the box names the missing data in
+// words, in the program's plain error box, not as a fault with its place.
+TEST_F(ProgramTest, AProgramWithoutItsDataNamesTheMissingData) {
+  fs::remove(folders_.install() / "style.conf");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(App::run(App::startupSteps(), frame()), 1);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(shown_.empty()) << shown_[0];
+  const auto& boxes = Platform::Ui::dialogScript().boxes;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, L"Tavren Montax2");
+  EXPECT_EQ(boxes[0].text, L"The program's data files are missing: style.conf is neither in " +
+                               folders_.appData().wstring() + L" nor in " + folders_.install().wstring() +
+                               L".\n\nPut the \"data\" folder that comes with the program beside it (" +
+                               (folders_.install() / "data").wstring() + L") and start it again.");
   EXPECT_EQ(alive(), "----------");
 }
 
@@ -677,8 +709,9 @@ class ScriptErrorTest : public ProgramTest, public ::testing::WithParamInterface
 
 // A text whose code raises an error at every frame, in either library: one
 // box names the object with its frames, its script and the error's line,
-// not again after an edit of it that leaves the error as it was (typing in
-// a failing block would otherwise raise a box at every key) but again for
+// not again after edits of it that leave the error as it was (the same
+// code, or other code failing alike: the chunk name, which carries the
+// code, tells nothing apart) but again for
 // another error of it and for another project's object; an export goes on
 // without it, and its end says which object failed on which frames instead
 // of only that the file is complete.
@@ -703,6 +736,8 @@ TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
     for (std::int32_t frame = 0; frame < 3; ++frame) drawPreview(frame);
     afterFrames = scriptErrorBoxes();
     edited();
+    drawPreview(3);
+    setText(*object, L"<?local t = nil; t.y = 2?>");
     drawPreview(3);
     afterEdit = scriptErrorBoxes();
     setText(*object, L"<?error('another')?>");
@@ -751,34 +786,360 @@ TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
       << System::toUtf8(end);
 }
 
-// Typing into a failing block makes another error at every key: while the
-// box about one is up (its task not run yet), the errors typed meanwhile
-// raise no other box; the error standing once it is closed is named next.
-TEST_F(ProgramTest, ErrorsTypedWhileABoxIsUpRaiseNoOther) {
+// Two objects failing on one frame, and one failing anew while a box is
+// up: what comes while a box is open (the loop turns meanwhile, as under a
+// modal box) raises no other box then, and is named after it without the
+// frame being drawn again, with the latest error of each object.
+TEST_F(ProgramTest, FailuresThatComeWhileABoxIsUpAreNamedAfterIt) {
   Platform::Ui::resetDialogScript();
-  App::Frame f = frame();
-  std::vector<std::wstring> afterTyping, afterClosed;
-  f.messageLoop = [&, loop = f.messageLoop] {
-    const auto object = placeText(0, 0);
-    for (const wchar_t* typed : {L"<?error('a')?>", L"<?error('ab')?>", L"<?error('abc')?>"}) {
-      setText(*object, typed);
+  std::shared_ptr<Edit::Object> first, second;
+  std::size_t boxesWhileUp = 0;
+  Platform::Ui::dialogScript().boxActions.push_back([&] {
+    Platform::UiThread::dispatchPosted();
+    for (const wchar_t* code : {L"<?error('b')?>", L"<?error('c')?>"}) {
+      setText(*first, code);
       renderPreview(0);
     }
     Platform::UiThread::dispatchPosted();
-    afterTyping = scriptErrorBoxes();
+    boxesWhileUp = scriptErrorBoxes().size();
+  });
+  App::Frame f = frame();
+  f.messageLoop = [&, loop = f.messageLoop] {
+    first = placeText(0, 0);
+    second = placeText(1, 0);
+    setText(*first, L"<?error('a')?>");
+    setText(*second, L"<?error('second')?>");
     drawPreview(0);
-    afterClosed = scriptErrorBoxes();
+    for (int turn = 0; turn < 4; ++turn) Platform::UiThread::dispatchPosted();
     ::Undo::UndoService::Get()->modified = false;
     loop();
   };
   EXPECT_EQ(App::run(App::startupSteps(), f), 0);
   EXPECT_TRUE(shown_.empty());
-  ASSERT_EQ(afterTyping.size(), 1u);
-  EXPECT_TRUE(afterTyping[0].ends_with(L"\n行 1 : a")) << System::toUtf8(afterTyping[0]);
-  ASSERT_EQ(afterClosed.size(), 2u);
-  EXPECT_TRUE(afterClosed[1].ends_with(L"\n行 1 : abc")) << System::toUtf8(afterClosed[1]);
+  EXPECT_EQ(boxesWhileUp, 1u);
+  const std::vector<std::wstring> boxes = scriptErrorBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_TRUE(boxes[0].ends_with(L"\n行 1 : a")) << System::toUtf8(boxes[0]);
+  EXPECT_TRUE(boxes[1].ends_with(L"\n行 1 : second")) << System::toUtf8(boxes[1]);
+  EXPECT_TRUE(boxes[2].ends_with(L"\n行 1 : c")) << System::toUtf8(boxes[2]);
+}
+
+// Whether a line the logger keeps for the log panel holds the text.
+bool logged(const std::string& text) {
+  System::Logger& logger = *System::Logger::Get();
+  std::lock_guard lock(logger.mutex);
+  return std::any_of(logger.viewList.begin(), logger.viewList.end(),
+                     [&](const System::Logger::Entry& entry) { return entry.text.find(text) != std::string::npos; });
+}
+
+// An editor of the focused text's text, shown whole.
+struct Editor {
+  const char* name;
+  Control::EditControl* (*show)();
+};
+void PrintTo(const Editor& editor, std::ostream* out) { *out << editor.name; }
+
+// The settings window's row of the text, brought into view by the wheel
+// as the user would.
+Control::EditControl* showTextRow() {
+  Component::SettingComponent& setting = *Component::SettingComponent::Get();
+  Control::EditControl* edit = nullptr;
+  for (const auto& panel : setting.panels)
+    for (const auto& row : panel->rows)
+      if (auto* text = dynamic_cast<Component::EffectItemTextControl*>(row.get())) edit = &text->edit;
+  for (int notch = 0; edit != nullptr && notch < 40 && edit->visibleRect.height < edit->fullRect.height; ++notch) {
+    Platform::Ui::Synthetic::wheel(Window::WindowService::Get()->getWindow(), setting.bounds.x + 10,
+                                   setting.bounds.y + setting.bounds.height / 2, -120);
+  }
+  return edit;
+}
+
+// The text window, opened.
+Control::EditControl* showTextWindow() {
+  Window::WindowService& windows = *Window::WindowService::Get();
+  auto* window = windows.findClient<Component::EffectTextSettingComponent>();
+  windows.showClient(*window);
+  return &window->editor;
+}
+
+// The left half of the footer as drawn on the main window, below its top
+// row, which the windows above it draw on too.
+std::vector<std::uint32_t> footerPixels() {
+  Window::WindowService& windows = *Window::WindowService::Get();
+  Platform::D2d::MappedRect mapped;
+  EXPECT_EQ(windows.hwndTarget->getTarget()->map(&mapped), Platform::S_OK);
+  std::vector<std::uint32_t> pixels;
+  const std::int32_t top = windows.layoutHeight - Setting::windowSeparatorSize;
+  for (std::int32_t y = top + 1; y < top + Setting::footerHeight; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(mapped.bits + static_cast<std::size_t>(y) * mapped.pitch);
+    pixels.insert(pixels.end(), row, row + windows.layoutWidth / 2);
+  }
+  return pixels;
+}
+
+// The main window made active, as the user's first click on it does (that
+// click itself goes no further); false when it is not after the bound.
+bool activateMainWindow() {
+  const Platform::Ui::HWND window = Window::WindowService::Get()->getWindow();
+  Platform::Ui::setForegroundWindow(window);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Platform::Ui::getActiveWindow() != window) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Platform::Ui::postQuitMessage(0);
+    if (TestSupport::runLoopFor(std::chrono::seconds(10)) == TestSupport::kLoopTimedOut) return false;
+  }
+  return true;
+}
+
+// A click on the point of the main window, as the user makes it.
+void clickAt(std::int32_t x, std::int32_t y) {
+  namespace S = Platform::Ui::Synthetic;
+  const Platform::Ui::HWND window = Window::WindowService::Get()->getWindow();
+  S::mouseMove(window, x, y);
+  S::mousePress(window, Platform::Ui::WM_LBUTTONDOWN, x, y);
+  S::mouseRelease(window, Platform::Ui::WM_LBUTTONDOWN, x, y);
+}
+
+// The preview drawn after the edits so far, and what it posted run.
+void settlePreview() {
+  Render::RenderService::Get()->videoWorker.getRequestThread().flush();
+  Platform::UiThread::dispatchPosted();
+}
+
+// A line of code typed key by key into a block of a text in the settings
+// window: each key makes new code, which mostly fails anew, yet no box
+// comes while the typing goes on; the status bar names the failure of the
+// code as typed so far, as the log panel lists it, and another object's
+// failure meanwhile raises its
+// box as ever. Typing ended (a click elsewhere) with the code failing: one
+// box. Broken again and mended: the status bar names it and clears, and
+// the end raises no box.
+class TypingTest : public ProgramTest, public ::testing::WithParamInterface<Editor> {};
+
+TEST_P(TypingTest, IntoABlockRaisesAtMostOneBoxOnceTheTypingEnds) {
+  namespace S = Platform::Ui::Synthetic;
+  Platform::Ui::resetDialogScript();
+  App::Frame f = frame();
+  const std::u16string line = u"mes(tostring(obj.frame + 1))";
+  std::size_t boxesWhileTyping = 0, notedKeys = 0;
+  std::vector<std::wstring> afterOther, afterEnd, afterFixed;
+  std::wstring noteBeforeEnd, noteAfterEnd, noteBroken, noteFixed;
+  bool footerShowedNote = false, footerPlainAfterEnd = false, footerPlainFixed = false, loggedFailure = false;
+  f.messageLoop = [&, loop = f.messageLoop] {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    Window::WindowFooter& footer = *Window::WindowService::Get()->getFooter();
+    const Platform::Ui::HWND window = Window::WindowService::Get()->getWindow();
+    const auto other = placeText(1, 0);
+    const auto object = placeText(0, 0);
+    setText(*object, L"<?\?>");
+    edit.setFocusObject(object);
+    Control::EditControl* editor = GetParam().show();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_GT(editor->visibleRect.height, 0);
+    settlePreview();
+    const std::vector<std::uint32_t> plain = footerPixels();
+    const Window::Rect box = editor->visibleRect;
+    // The caret before the block's "?>", by the keys.
+    const auto toBlockEnd = [window] {
+      for (const std::uint32_t key : {Platform::Ui::VK_END, Platform::Ui::VK_LEFT, Platform::Ui::VK_LEFT}) {
+        S::keyPress(window, key);
+        S::keyRelease(window, key);
+        S::flushInput();
+      }
+    };
+    const auto typeKeys = [&](std::u16string_view keysTyped) {
+      for (const char16_t key : keysTyped) {
+        S::keyPress(window, 0, std::u16string(1, key));
+        S::flushInput();
+        settlePreview();
+        if (!footer.noteText.empty()) {
+          ++notedKeys;
+          footerShowedNote = footerShowedNote || footerPixels() != plain;
+        }
+      }
+    };
+    ASSERT_TRUE(activateMainWindow());
+    clickAt(box.x + box.width / 2, box.y + box.height / 2);
+    toBlockEnd();
+    typeKeys(line.substr(0, 12));
+    setText(*other, L"<?error('other')?>");
+    drawPreview(0);
+    afterOther = scriptErrorBoxes();
+    typeKeys(line.substr(12, line.size() - 13));
+    boxesWhileTyping = scriptErrorBoxes().size();
+    noteBeforeEnd = footer.noteText;
+    loggedFailure = logged("')' expected");
+
+    // A click elsewhere (on the footer) ends the typing.
+    const auto clickElsewhere = [] {
+      const Window::WindowService& windows = *Window::WindowService::Get();
+      clickAt(windows.layoutWidth / 2, windows.layoutHeight - Setting::windowSeparatorSize + Setting::footerHeight / 2);
+    };
+    clickElsewhere();
+    settlePreview();
+    afterEnd = scriptErrorBoxes();
+    noteAfterEnd = footer.noteText;
+    footerPlainAfterEnd = footerPixels() == plain;
+
+    // Back in the editor: a key that breaks the code again is named in the
+    // status bar, the keys that mend it take that away.
+    clickAt(box.x + box.width / 2, box.y + box.height / 2);
+    toBlockEnd();
+    typeKeys(u"\b");
+    noteBroken = footer.noteText;
+    typeKeys(u"))");
+    noteFixed = footer.noteText;
+    footerPlainFixed = footerPixels() == plain;
+    clickElsewhere();
+    settlePreview();
+    afterFixed = scriptErrorBoxes();
+    EXPECT_EQ(dynamic_cast<Effect::TextInput&>(*object->effects.at(0)).text.value, L"<?" + System::fromUtf16(line) + L"?>");
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(shown_.empty());
+  ASSERT_EQ(afterOther.size(), 1u) << "another object's failure is named while the typing goes on";
+  EXPECT_TRUE(afterOther[0].ends_with(L"\n行 1 : other")) << System::toUtf8(afterOther[0]);
+  EXPECT_EQ(boxesWhileTyping, 1u) << "no box of the object typed into";
+  EXPECT_GT(notedKeys, line.size() / 2) << "most keys leave failing code, which the status bar names";
+  EXPECT_TRUE(footerShowedNote);
+  EXPECT_TRUE(loggedFailure) << "the log panel lists the failure";
+  EXPECT_NE(noteBeforeEnd.find(L"行 1 : ')' expected"), std::wstring::npos) << System::toUtf8(noteBeforeEnd);
+  ASSERT_EQ(afterEnd.size(), 2u) << "one box once the typing ends with the code failing";
+  EXPECT_NE(afterEnd[1].find(L"行 1 : ')' expected"), std::wstring::npos) << System::toUtf8(afterEnd[1]);
+  EXPECT_TRUE(noteAfterEnd.empty());
+  EXPECT_TRUE(footerPlainAfterEnd);
+  EXPECT_NE(noteBroken.find(L"行 1 : ')' expected"), std::wstring::npos) << System::toUtf8(noteBroken);
+  EXPECT_TRUE(noteFixed.empty()) << System::toUtf8(noteFixed);
+  EXPECT_TRUE(footerPlainFixed);
+  EXPECT_EQ(afterFixed.size(), 2u) << "code that works raises nothing at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLibraries, ScriptErrorTest, ::testing::Values("lua", "luaJIT"));
+INSTANTIATE_TEST_SUITE_P(BothEditors, TypingTest,
+                         ::testing::Values(Editor{"TextRow", &showTextRow}, Editor{"TextWindow", &showTextWindow}),
+                         [](const ::testing::TestParamInfo<Editor>& info) { return info.param.name; });
+
+// Threads as busy as the program's drawing threads, to which the system's
+// CPU-time timer hands its ticks as often as to the thread that runs a
+// script: each raises the tick on itself, far more often than the timer
+// would, so that ticks meet a run at any of its instructions.
+class TickedThreads {
+ public:
+  explicit TickedThreads(int count) {
+    // As the program does first thing.
+    Platform::absorbStraySignal(Platform::StraySignal::ProfilerTick);
+    for (int i = 0; i < count; ++i) {
+      threads_.emplace_back([this] {
+        while (!stop_) {
+          ::raise(SIGPROF);
+          const auto busy = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+          while (std::chrono::steady_clock::now() < busy) {
+          }
+        }
+      });
+    }
+  }
+  ~TickedThreads() {
+    stop_ = true;
+    for (std::thread& thread : threads_) thread.join();
+  }
+  TickedThreads(const TickedThreads&) = delete;
+  TickedThreads& operator=(const TickedThreads&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// The steady clock, two hundred times as fast: a time limit is 50 ms.
+std::int64_t quickScriptClock() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return 200 * std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+// A run still going after the bound holds its plugin for good, and the
+// program could not close: the test fails and ends the process there.
+void failUnlessEnded(bool ended, const char* what, int round) {
+  if (ended) return;
+  ADD_FAILURE() << what << " of round " << round << " is still going";
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+// The library, and whether the user typed the text (else it came with a
+// project not trusted and runs restricted).
+class EndlessBlockTest : public ProgramTest, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+// A text whose block never ends, while other threads take the profiler's
+// ticks: at every round a PNG still export of its frame fails with the time
+// limit, and its frame asked for twice at once (the preview and another
+// frame) is drawn both times, each run ending with the time limit. The
+// long form repeats it with --gtest_repeat beside busy processes.
+TEST_P(EndlessBlockTest, EndsAtItsBoundEveryTime) {
+  constexpr int kRounds = 8;
+  const auto [library, typed] = GetParam();
+  const fs::path still = folders_.install() / "still.png";
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::dialogScript().fileAnswers.assign(kRounds, still.wstring());
+  const Plugin::ScriptClock previous = Plugin::setScriptClock(&quickScriptClock);
+  App::Frame f = frame();
+  std::vector<Plugin::OutputService::Result> results;
+  std::atomic<int> drawn{0};
+  f.messageLoop = [&, loop = f.messageLoop] {
+    Edit::EditService& edit = *Edit::EditService::Get();
+    auto& text = dynamic_cast<Effect::TextInput&>(*placeText(0, 0)->effects.at(0));
+    text.getResource()->script.plugin = Plugin::ScriptService::Get()->findScriptPlugin(library);
+    {
+      Edit::UpdateSection section = edit.beginUpdate();
+      section.layersChanged = 1;
+      const Edit::HandEdit hand(edit.project.trustedCode, text);
+      text.text.value = L"<?while true do end?>";
+      if (typed) hand.keep();
+    }
+    TickedThreads ticked(2);
+    TestSupport::LogCapture log;
+    Render::RenderVideoWorker& video = Render::RenderService::Get()->videoWorker;
+    for (int round = 0; round < kRounds; ++round) {
+      Plugin::OutputService::Get()->outputFile(1);
+      failUnlessEnded(turnUntilTheExportEnds(), "the export", round);
+      results.push_back(Plugin::OutputService::Get()->getLastResult());
+      const int before = drawn;
+      for (const auto [type, number] : {std::pair{Render::RenderTaskType::Preview, 0}, {Render::RenderTaskType::Other, 1}}) {
+        video.requestRenderingFrame(type, number,
+                                    [&drawn](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { ++drawn; });
+      }
+      failUnlessEnded(TestSupport::eventually([&] {
+                        Platform::UiThread::dispatchPosted();
+                        return drawn == before + 2;
+                      }),
+                      "a frame", round);
+      const std::vector<TestSupport::LogCapture::Entry> warned = log.ofType("WARN");
+      EXPECT_GE(std::count_if(warned.begin(), warned.end(),
+                              [](const auto& entry) {
+                                return entry.message.find(Plugin::kTimeLimitMessage) != std::string::npos;
+                              }),
+                3)
+          << "round " << round;
+      log.clear();
+    }
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  Plugin::setScriptClock(previous);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(results, std::vector<Plugin::OutputService::Result>(kRounds, Plugin::OutputService::Result::Failed));
+  EXPECT_FALSE(fs::exists(still));
+  const std::vector<std::wstring> boxes = timeLimitBoxes();
+  EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                          [](const std::wstring& box) { return box.starts_with(L"ファイル出力に失敗しました"); }),
+            kRounds)
+      << "each failed export names the time limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLibraries, EndlessBlockTest,
+                         ::testing::Combine(::testing::Values("lua", "luaJIT"), ::testing::Bool()));
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(SceneCommandTest, RenameAndSettingsChangeAnExistingSceneOnOk) {
   EXPECT_EQ(scene().name, L"Main");
   EXPECT_EQ(ui.calls, std::vector<std::wstring>{L"シーン名を変更|Root"});
   EXPECT_EQ(sceneCalls, std::vector<int>{0});
-  EXPECT_EQ(infoLines("Edit::EditService::renameScene"), std::vector<std::wstring>{L"update scnene name [Main](0)"});
+  EXPECT_EQ(infoLines("Edit::EditService::renameScene"), std::vector<std::wstring>{L"update scene name [Main](0)"});
 
   ui.sceneAnswer = setting(L"Other");
   edit().settingScene(0);
@@ -49,7 +49,7 @@ TEST_F(SceneCommandTest, RenameAndSettingsChangeAnExistingSceneOnOk) {
   EXPECT_EQ(std::tie(scene().name, scene().width, scene().height, scene().rate, scene().scale, scene().audioRate),
             std::make_tuple(std::wstring(L"Other"), 640, 360, 24, 1, 22050));
   EXPECT_EQ(infoLines("Edit::EditService::settingScene"),
-            std::vector<std::wstring>{L"update scnene setting [Other](0)"});
+            std::vector<std::wstring>{L"update scene setting [Other](0)"});
 
   // Cancel, and scenes that do not exist, change nothing.
   ui.stringAnswer.reset();
@@ -101,7 +101,7 @@ TEST_F(SceneCommandTest, CreatedScenesTakeTheLowestFreeIdAndBecomeCurrent) {
   EXPECT_EQ(undo().history, &scene().undoHistory);
   EXPECT_EQ(sceneCalls, std::vector<int>{1});
   EXPECT_EQ(infoLines("Edit::EditService::createScene"),
-            std::vector<std::wstring>{L"set current scnene (create) [New](1)"});
+            std::vector<std::wstring>{L"set current scene (create) [New](1)"});
   EXPECT_TRUE(edit().createScene(L"x", 32, 32, 1, 1, 8000));
   EXPECT_EQ(edit().project.currentSceneId, 3);
 }
@@ -137,7 +137,7 @@ TEST_F(SceneCommandTest, DuplicateStandsRightAfterTheSource) {
   EXPECT_EQ(copiedFlags->lock, 1);
   EXPECT_EQ(copiedFlags->hide, 1);
   EXPECT_EQ(edit().project.currentSceneId, 0);
-  EXPECT_EQ(infoLines("Edit::EditService::duplicateScene"), std::vector<std::wstring>{L"duplicate scnene [Copy]"});
+  EXPECT_EQ(infoLines("Edit::EditService::duplicateScene"), std::vector<std::wstring>{L"duplicate scene [Copy]"});
   ui.stringAnswer.reset();
   edit().duplicateScene(2);
   edit().duplicateScene(9);
@@ -160,8 +160,8 @@ TEST_F(SceneCommandTest, DeletingTheCurrentSceneReturnsToTheRoot) {
   EXPECT_EQ(edit().project.currentSceneId, 0);
   EXPECT_EQ(sceneCalls, std::vector<int>{0});
   EXPECT_EQ(undo().history, &scene().undoHistory);
-  EXPECT_EQ(infoLines("Edit::EditService::deleteScene"), std::vector<std::wstring>{L"delete scnene (3)"});
-  EXPECT_EQ(infoLines("Edit::EditService::updateScene"), std::vector<std::wstring>{L"set current scnene [Root](0)"});
+  EXPECT_EQ(infoLines("Edit::EditService::deleteScene"), std::vector<std::wstring>{L"delete scene (3)"});
+  EXPECT_EQ(infoLines("Edit::EditService::updateScene"), std::vector<std::wstring>{L"set current scene [Root](0)"});
 
   // An empty scene goes without asking, the root never.
   edit().deleteScene(2);
@@ -189,7 +189,7 @@ TEST_F(SceneCommandTest, UndoStaysWithItsScene) {
   focus(object);
   Edit::EditCommand::deleteObject();
   edit().updateScene(1);
-  EXPECT_EQ(infoLines("Edit::EditService::updateScene"), std::vector<std::wstring>{L"set current scnene [Scene1](1)"});
+  EXPECT_EQ(infoLines("Edit::EditService::updateScene"), std::vector<std::wstring>{L"set current scene [Scene1](1)"});
   EXPECT_FALSE(undo().canUndo());
   undo().undo();
   edit().updateScene(0);

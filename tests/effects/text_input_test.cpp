@@ -478,7 +478,7 @@ std::wstring hugeText() {
 int toldTooLong(const TestSupport::LogCapture& log) {
   int told = 0;
   for (const auto& entry : log.ofType("ERROR"))
-    told += entry.tag == "Dialog::showError" && entry.message.find("テキストが長すぎるため") != std::string::npos;
+    told += entry.tag == "Dialog::showError" && entry.message.find("テキストが100,000文字を超えるため") != std::string::npos;
   return told;
 }
 

@@ -48,6 +48,7 @@ class SvgDrawingTest : public MediaTesting::MediaGpuTest {
   struct Drawn {
     std::vector<float> pixels;
     bool stopped = false;
+    int passes = 0;  // times the document was drawn over the image
   };
   // The document drawn into a clear width × height image.
   static Drawn draw(const std::string& text, std::uint32_t width, std::uint32_t height,
@@ -59,11 +60,13 @@ class SvgDrawingTest : public MediaTesting::MediaGpuTest {
     Media::ResourceBuffer image(width, height);
     const D2d::ColorF clear{0, 0, 0, 0};
     Drawn drawn;
+    D2d::setSvgDrawObserver([&](const D2d::SvgDrawing& drawing) { drawn.passes = drawing.passes; });
     {
       Media::SurfaceDraw surface(image, &clear);
       drawn.stopped = surface.context().drawSvgDocument(*document, stop);
       EXPECT_EQ(surface.end(), Platform::S_OK);
     }
+    D2d::setSvgDrawObserver({});
     drawn.pixels = pixels(*image.texture);
     return drawn;
   }
@@ -81,7 +84,10 @@ class SvgDrawingTest : public MediaTesting::MediaGpuTest {
 // Every kind of draw the figure library makes: shapes filled and stroked,
 // dashes along curves and lines, gradients, group opacity under
 // transforms, a copy by reference, text and a picture; and rectangles with
-// dashes, rounded or not.
+// dashes, rounded or not. Each image is larger than a band of rows: a
+// figure is drawn whole, and only one whose dashes would fall elsewhere
+// through a painter that may stop (a dashed rounded rectangle) is drawn
+// in bands.
 TEST_F(SvgDrawingTest, AFigureThatMayGiveWayHasThePixelsOfOneDrawnAtOnce) {
   const std::string head =
       "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='0 0 400 300'>"
@@ -106,7 +112,19 @@ TEST_F(SvgDrawingTest, AFigureThatMayGiveWayHasThePixelsOfOneDrawnAtOnce) {
       "<tspan fill='maroon' font-weight='bold'>\xe5\x9b\xb3\xe5\xbd\xa2</tspan></text>"
       "<image x='300' y='200' width='80' height='60' preserveAspectRatio='none' xlink:href='data:image/png;base64," +
       kPng + "'/></svg>";
-  const std::string rectangles =
+  // Dashes given to a rectangle, inherited from a group, from a style
+  // sheet, and on a copy by reference.
+  const std::string plainRectangles =
+      head +
+      "<style>.d { stroke-dasharray: 3 1 }</style>"
+      "<rect id='box' x='50.5' y='40.25' width='200' height='100' fill='#08f' stroke='red' "
+      "style='stroke-dasharray:7 2'/>"
+      "<g stroke='black' stroke-width='3' stroke-dasharray='5 3' stroke-dashoffset='2'>"
+      "<rect x='10' y='10' width='380' height='280' fill='url(#g)'/>"
+      "<rect x='200' y='150' width='120' height='90' fill='none' transform='rotate(20 260 195)'/></g>"
+      "<rect class='d' x='30' y='200' width='90' height='60' fill='none' stroke='navy' stroke-width='4'/>"
+      "<use xlink:href='#box' x='100' y='120'/></svg>";
+  const std::string roundedRectangle =
       head +
       "<rect x='10' y='10' width='380' height='280' rx='20' fill='url(#g)' stroke='black' stroke-width='3' "
       "stroke-dasharray='5 3'/>"
@@ -115,20 +133,23 @@ TEST_F(SvgDrawingTest, AFigureThatMayGiveWayHasThePixelsOfOneDrawnAtOnce) {
   struct Case {
     const char* what;
     std::string text;
-    std::uint32_t width, height;
+    bool inBands;
   };
   const Case cases[] = {
-      {"200 random paths, larger than a band", TestSupport::randomPathsSvg(200, 1100, 1000), 1100, 1000},
-      {"every kind of draw", shapes, 800, 600},
-      {"dashed rectangles", rectangles, 800, 600},
+      {"200 random paths", TestSupport::randomPathsSvg(200, 1200, 900), false},
+      {"every kind of draw", shapes, false},
+      {"dashed rectangles", plainRectangles, false},
+      {"a dashed rounded rectangle", roundedRectangle, true},
   };
+  constexpr std::uint32_t kWidth = 1200, kHeight = 900;  // more than a band of a million pixels
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Drawn atOnce = draw(c.text, c.width, c.height, nullptr);
-    const Drawn mayStop = draw(c.text, c.width, c.height, [] { return false; });
+    const Drawn atOnce = draw(c.text, kWidth, kHeight, nullptr);
+    const Drawn mayStop = draw(c.text, kWidth, kHeight, [] { return false; });
     EXPECT_FALSE(mayStop.stopped);
-    ASSERT_EQ(atOnce.pixels.size(), std::size_t{c.width} * c.height * 4);
+    ASSERT_EQ(atOnce.pixels.size(), std::size_t{kWidth} * kHeight * 4);
     EXPECT_EQ(differing(atOnce.pixels, mayStop.pixels), 0u);
+    EXPECT_EQ(mayStop.passes > 1, c.inBands) << mayStop.passes << " passes";
   }
 }
 

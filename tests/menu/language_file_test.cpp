@@ -261,6 +261,27 @@ TEST_F(LanguageFileTest, TheInformationListsAndTheMenuLabelsReadEnglish) {
   EXPECT_GT(lines[2], 50);
 }
 
+// The settings line of each export's save dialog, which some savers put
+// together from translated parts (the numbered output's transparency and
+// its setting), reads as English words.
+TEST_F(LanguageFileTest, TheExportDialogsSettingLinesReadEnglish) {
+  std::vector<std::wstring> lines;
+  runProgram([&] {
+    ASSERT_NO_FATAL_FAILURE(chooseEnglish());
+    for (const wchar_t* item : {L"AVI file output", L"PNG file output", L"JPEG file output", L"Numbered file output"}) {
+      script().fileAnswers.push_back(std::nullopt);
+      choose(0, item);
+    }
+    for (const Ui::ShownFileDialog& dialog : script().fileDialogs) lines.push_back(dialog.stripText);
+  });
+  EXPECT_TRUE(shown.empty());
+  ASSERT_EQ(lines.size(), 4u);
+  Untranslated left;
+  for (const std::wstring& line : lines) left.check(line, "settings line");
+  EXPECT_TRUE(left.empty()) << left.report();
+  EXPECT_EQ(lines[3], L"PNG transparency:On / JPEG quality:90");
+}
+
 // The YUV menu of a movie's file row, as the settings window shows it.
 TEST_F(LanguageFileTest, TheYuvMenuOfAMovieReadsEnglish) {
   Untranslated left;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "media/image_service.h"
 #include "output_fixture.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
@@ -70,6 +71,9 @@ class AviOutputTest : public OutputTest {
         }
     }
   }
+
+  // The still and sequence savers that some cases use write through it.
+  System::ServiceReference<Media::ImageService> images_;
 };
 
 TEST_F(AviOutputTest, AnUncompressedOutputReadsBackAsTheRendererDrewIt) {
@@ -282,13 +286,12 @@ TEST_F(AviOutputTest, AFailedOutputIsReportedAndNeverAnnouncedAsDone) {
   EXPECT_TRUE(ui_.notices.empty());
   EXPECT_FALSE(std::filesystem::exists(folder / "out.avi"));
   EXPECT_TRUE(Plugin::isUserInterfaceEnabled());
-  bool shown = false, completed = false;
-  for (const auto& entry : log_.entries()) {
-    shown |= entry.message.find("show exception dialog.") != std::string::npos &&
-             entry.message.find("failed to open file.") != std::string::npos;
-    completed |= entry.message == "export file complete";
-  }
-  EXPECT_TRUE(shown);
+  bool completed = false;
+  for (const auto& entry : log_.entries()) completed |= entry.message == "export file complete";
+  // /proc takes no new file: the system tells it as nothing found there.
+  const std::wstring cause = geteuid() == 0 ? L"The system cannot find the file specified." : L"Access is denied.";
+  EXPECT_EQ(errorBoxes(), std::vector<std::wstring>{L"ファイル出力に失敗しました\n" + (folder / "out.avi").wstring() +
+                                                    L"\n\n" + cause + L"\n\n出力先にあったファイルは変更されていません"});
   EXPECT_FALSE(completed);
 }
 
@@ -315,34 +318,62 @@ TEST_F(AviOutputTest, AnOutputNeedingTooManyRiffsFailsAndRemovesItsFile) {
   EXPECT_TRUE(shown);
 }
 
-TEST_F(AviOutputTest, AnOutputThatFailsPartWayKeepsThePreviousFiles) {
+// The file-size limit is met, or the disk is full, before any of the new
+// files is complete (the smallest, a PNG of 16 × 16 pixels, takes more than
+// 64 bytes): every file that was there stays, nothing of the export is left
+// beside them, and one box names the file that failed and the cause in
+// words, and says that the files that were there are unchanged.
+TEST_F(AviOutputTest, AnOutputThatFailsPartWayKeepsThePreviousFilesAndSaysWhy) {
   makeScene(3, 16, 16);
   ui_.answer = true;  // the sequence asks before it overwrites
   struct Case {
     std::int32_t plugin;
     const char* chosen;
     std::vector<std::string> written;
+    const char* failed;  // the file the box names below the export's path, if another
   };
-  const Case cases[] = {{0, "out.avi", {"out.avi"}},
-                        {1, "still.png", {"still.png"}},
-                        {2, "still.jpg", {"still.jpg"}},
-                        {3, "shot.png", {"shot0.png", "shot1.png", "shot2.png"}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.chosen);
-    TestSupport::TempDir folder;
-    for (const std::string& name : c.written) TestSupport::writeFile(folder / name, "previous " + name);
-    {
-      // The disk fills up before any of the new files is complete (the
-      // smallest, a PNG of 16 × 16 pixels, takes more than 64 bytes).
-      TestSupport::FileSizeLimit limit(64);
-      exportTo(c.plugin, folder / c.chosen);
+  const Case cases[] = {{0, "out.avi", {"out.avi"}, nullptr},
+                        {1, "still.png", {"still.png"}, nullptr},
+                        {2, "still.jpg", {"still.jpg"}, nullptr},
+                        {3, "shot.png", {"shot0.png", "shot1.png", "shot2.png"}, "shot0.png"}};
+  bool mounted = true;
+  for (const bool fullDisk : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.chosen) + (fullDisk ? " on a full disk" : " past the file-size limit"));
+      std::optional<TestSupport::FullDisk> disk;
+      std::optional<TestSupport::TempDir> dir;
+      if (fullDisk) {
+        disk.emplace();
+        mounted = disk->mounted();
+        if (!mounted) break;
+      } else {
+        dir.emplace();
+      }
+      const std::filesystem::path folder = fullDisk ? disk->path() : dir->path();
+      for (const std::string& name : c.written) TestSupport::writeFile(folder / name, "previous " + name);
+      log_.clear();
+      if (fullDisk) {
+        disk->fill();
+        exportTo(c.plugin, folder / c.chosen);
+      } else {
+        TestSupport::FileSizeLimit limit(64);
+        exportTo(c.plugin, folder / c.chosen);
+      }
+      EXPECT_EQ(output().getLastResult(), OutputService::Result::Failed);
+      std::size_t files = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.path().filename() != "filler" ? 1 : 0;
+      EXPECT_EQ(files, c.written.size()) << "no partial file beside them";
+      for (const std::string& name : c.written) EXPECT_EQ(TestSupport::readFile(folder / name), "previous " + name);
+      const std::wstring cause = fullDisk ? L"There is not enough space on the disk."
+                                          : L"The file size exceeds the limit allowed and cannot be saved.";
+      const std::wstring failed = c.failed != nullptr ? (folder / c.failed).wstring() + L"\n" : L"";
+      EXPECT_EQ(errorBoxes(), std::vector<std::wstring>{L"ファイル出力に失敗しました\n" + (folder / c.chosen).wstring() +
+                                                        L"\n\n" + failed + cause +
+                                                        L"\n\n出力先にあったファイルは変更されていません"});
     }
-    EXPECT_EQ(output().getLastResult(), OutputService::Result::Failed);
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
-    EXPECT_EQ(files, c.written.size()) << "no partial file beside them";
-    for (const std::string& name : c.written) EXPECT_EQ(TestSupport::readFile(folder / name), "previous " + name);
   }
+  if (!mounted) GTEST_SKIP() << "no file system can be mounted here; the file-size limit was tested";
 }
 
 TEST_F(AviOutputTest, AFolderInTheWayFailsTheOutputAndIsKept) {
@@ -359,9 +390,15 @@ TEST_F(AviOutputTest, AFolderInTheWayFailsTheOutputAndIsKept) {
     const auto written = dir_ / c.written;
     std::filesystem::create_directory(written);
     TestSupport::writeFile(written / "inside", "kept");
+    log_.clear();
     exportTo(c.plugin, dir_ / c.chosen);
     EXPECT_EQ(output().getLastResult(), OutputService::Result::Failed);
     EXPECT_EQ(TestSupport::readFile(written / "inside"), "kept");
+    // The box names the folder as what it is.
+    const std::wstring named = c.plugin == 3 ? written.wstring() + L"\n" : L"";
+    EXPECT_EQ(errorBoxes(), std::vector<std::wstring>{L"ファイル出力に失敗しました\n" + (dir_ / c.chosen).wstring() +
+                                                      L"\n\n" + named + L"通常のファイルではありません\n\n"
+                                                      L"出力先にあったファイルは変更されていません"});
     std::filesystem::remove_all(written);
   }
 }

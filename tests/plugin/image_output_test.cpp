@@ -2,6 +2,7 @@
 // they name, and what ffmpeg and our image reader read back from them;
 // outputs into devices and FIFOs.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -193,6 +194,64 @@ TEST_F(ImageOutputTest, ACancelledSequenceKeepsTheFramesItWroteAndTheFilesAfterT
   EXPECT_EQ(ui_.exclamations, std::vector<std::wstring>{L"ファイル出力を中断しました\n" + (folder / "shot.png").wstring() +
                                                         L"\n\nファイルに出力されたフレーム 1 - " +
                                                         std::to_wstring(written)});
+}
+
+// A series whose sixth target cannot be replaced (a folder stands there, or
+// a file marked immutable or append-only where one can be made) fails
+// there, before any file of before is replaced, and its box names that
+// target and why, and says that the files that were there are unchanged.
+TEST_F(ImageOutputTest, ASeriesWhoseSixthTargetCannotBeReplacedLeavesEveryPreviousFile) {
+  makeScene(10, 8, 8);
+  ui_.answer = true;  // overwrite
+  struct Case {
+    const char* what;
+    std::function<bool(const std::filesystem::path&)> spoil;  // false: cannot be made here
+    std::wstring cause;
+  };
+  const Case cases[] = {
+      {"a folder",
+       [](const std::filesystem::path& target) {
+         std::filesystem::remove(target);
+         std::filesystem::create_directory(target);
+         TestSupport::writeFile(target / "inside", "kept");
+         return true;
+       },
+       L"通常のファイルではありません"},
+      {"an immutable file", [](const std::filesystem::path& t) { return TestSupport::setFileFlags(t, FS_IMMUTABLE_FL); },
+       L"Access is denied."},
+      {"an append-only file", [](const std::filesystem::path& t) { return TestSupport::setFileFlags(t, FS_APPEND_FL); },
+       L"Access is denied."},
+  };
+  const auto shot = [](const TestSupport::TempDir& folder, int n) {
+    return folder / ("shot0" + std::to_string(n) + ".png");
+  };
+  std::vector<std::string> skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestSupport::TempDir folder;
+    for (int n = 0; n < 10; ++n) TestSupport::writeFile(shot(folder, n), "previous");
+    const auto sixth = shot(folder, 5);
+    if (!c.spoil(sixth)) {
+      skipped.push_back(c.what);
+      continue;
+    }
+    log_.clear();
+    exportTo(kSequence, folder / "shot.png");
+    const bool wasFile = std::filesystem::is_regular_file(sixth);
+    if (wasFile) TestSupport::setFileFlags(sixth, 0);
+    EXPECT_EQ(output().getLastResult(), OutputService::Result::Failed);
+    for (int n = 0; n < 10; ++n) {
+      const auto target = shot(folder, n);
+      EXPECT_EQ(wasFile || n != 5 ? TestSupport::readFile(target) : TestSupport::readFile(target / "inside"),
+                n != 5 || wasFile ? "previous" : "kept")
+          << n;
+    }
+    EXPECT_EQ(filesIn(folder.path()).size(), 10u) << "nothing of the series beside them";
+    EXPECT_EQ(errorBoxes(), std::vector<std::wstring>{L"ファイル出力に失敗しました\n" + (folder / "shot.png").wstring() +
+                                                      L"\n\n" + sixth.wstring() + L"\n" + c.cause +
+                                                      L"\n\n出力先にあったファイルは変更されていません"});
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "file attributes cannot be set here: " << skipped.size() << " cases untested";
 }
 
 TEST_F(ImageOutputTest, AnOutputIntoADeviceOrAFifoWritesIntoItAndNeverReplacesIt) {

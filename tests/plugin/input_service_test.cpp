@@ -218,6 +218,64 @@ TEST_F(InputServiceTest, AFileThatDoesNotOpenIsToldWhy) {
   }
 }
 
+// A failure is remembered with its file: asked again while the file is as
+// it was, the file is neither opened nor decoded (nor logged) again; once
+// it changes it is tried again, so a file put right reads at once.
+TEST_F(InputServiceTest, AFailureLastsWhileItsFileIsAsItWas) {
+  InputService service;
+  Cache::InputServices* caches = Cache::neighbours().input;
+  ASSERT_NE(caches, nullptr);
+  const std::string bmp = buildBmp(4, 4, 24, patternRows(4, 4, 0, 3));
+  const std::string wav = buildWav(waveFormat(1, 1, 8000, 16), pcm16(std::vector<std::int16_t>(8000, 5)));
+  struct Case {
+    const char* name;
+    std::string broken;  // empty: no file
+    std::string right;
+    std::int32_t kind;
+  };
+  const Case cases[] = {
+      {"gone.bmp", "", bmp, Cache::InputServices::Video},
+      {"junk.wav", "junk", wav, Cache::InputServices::Audio},
+      // Opens, but its pixels are cut short.
+      {"cut.bmp", bmp.substr(0, bmp.size() - 8), bmp, Cache::InputServices::Video},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir_ / c.name;
+    if (!c.broken.empty()) TestSupport::writeFile(path, c.broken);
+    const auto read = [&] {
+      const auto file = caches->getInputFile(path.wstring(), c.kind);
+      if (!file) return false;
+      return c.kind == Cache::InputServices::Audio ? file->readAudio(0) != nullptr : file->readVideo(0) != nullptr;
+    };
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(read());
+    const std::size_t logged = log.entries().size();
+    EXPECT_GT(logged, 0u);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(read());
+    EXPECT_EQ(log.entries().size(), logged) << "tried again";
+    TestSupport::writeFile(path, c.right);
+    EXPECT_TRUE(read());
+  }
+}
+
+// A sound file dropped is tried only as sound: tried as a picture first, it
+// logged an error and then opened.
+TEST_F(InputServiceTest, AFileIsTriedOnlyAsTheKindsOfItsReaders) {
+  InputService service;
+  Effect::MediaFileServices* files = Effect::neighbours().files;
+  ASSERT_NE(files, nullptr);
+  TestSupport::LogCapture log;
+  const auto wav = files->openAnyType(pcmWav("tone.wav"));
+  ASSERT_TRUE(wav);
+  EXPECT_EQ(wav->flags, 2u);
+  const auto bmp = files->openAnyType(write("still.bmp", buildBmp(2, 2, 24, patternRows(2, 2, 0, 3))));
+  ASSERT_TRUE(bmp);
+  EXPECT_EQ(bmp->flags, 1u);
+  EXPECT_TRUE(log.ofType("ERROR").empty()) << log.ofType("ERROR").front().message;
+  EXPECT_FALSE(files->openAnyType(write("notes.xyz", "x")));
+}
+
 TEST_F(InputServiceTest, StillImagesAreOpenedButNotKept) {
   InputService service;
   const std::wstring png = write("a.png", "");

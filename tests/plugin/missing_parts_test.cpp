@@ -1,12 +1,13 @@
 // What an export leaves out of its frames is named at its end with the
 // frames of the file it is missing from, never announced as simply done: a
 // picture refused for the memory budget before it is decoded, or when the
-// device's images for it do not fit.
+// device's images for it do not fit, and media that cannot be read.
 #include "effects/simple_inputs.h"
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
 #include "media/memory_budget.h"
 #include "output_fixture.h"
+#include "plugin/input_plugin.h"
 #include "system/memory_budget.h"
 #include "system/text.h"
 
@@ -80,6 +81,84 @@ TEST_F(MissingPartsTest, APictureLeftOutOfTheFramesIsNamedAtTheEnd) {
                                        L"\n    " + System::MemoryBudget::refusalReason())
         << System::toUtf8(ui_.exclamations[0]);
   }
+}
+
+// Every object whose media cannot be read, for any reason, is named with
+// its frames and why; the log names it once for each object, however many
+// frames the preview and the export draw without it.
+TEST_F(MissingPartsTest, MediaThatCannotBeReadIsNamedAtTheEndWithWhy) {
+  makeScene(8, 64, 48);
+  const auto written = [&](const char* name, const std::string& bytes) {
+    TestSupport::writeFile(dir_ / name, bytes);
+    return dir_ / name;
+  };
+  // ffmpeg writes TGA files run-length compressed unless told otherwise.
+  const auto rle = dir_ / "rle.tga";
+  TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=4x4", "-frames:v", "1", rle.string()});
+  struct Case {
+    const wchar_t* effect;
+    std::filesystem::path file;
+    std::int32_t start, end;
+    std::wstring why;
+  };
+  const std::wstring missing = L"指定のファイルが存在しません";
+  const Case cases[] = {
+      {Effect::ImageLoad::kName, dir_ / "gone.png", 1, 6, missing},
+      {Effect::ImageLoad::kName, written("huge.png", TestSupport::pngClaiming(20000, 20000)), 2, 7,
+       Plugin::kPictureTooLarge},
+      {Effect::ImageLoad::kName, rle, 0, 3, L"RLE圧縮のTGAファイルには対応していません"},
+      // Its header opens; its pixels are not there to decode.
+      {Effect::ImageLoad::kName, written("empty.png", TestSupport::pngClaiming(16, 16)), 4, 7, Plugin::kUnreadableFile},
+      {Effect::MovieLoad::kName, dir_ / "gone.avi", 0, 7, missing},
+      {Effect::AudioLoad::kName, written("junk.wav", "RIFF junk"), 3, 5, Plugin::kUnreadableFile},
+  };
+  std::vector<std::wstring> names;
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    std::int32_t layer = 2;
+    for (const Case& c : cases) {
+      auto object = section.getScene().createObject(c.effect, layer, c.start, c.end);
+      ASSERT_TRUE(object);
+      const auto& items = object->effects.at(0)->items;
+      const auto file = std::find_if(items.begin(), items.end(), [](Effect::EffectItem* item) {
+        return dynamic_cast<Effect::EffectItemFile*>(item) != nullptr;
+      });
+      ASSERT_NE(file, items.end());
+      static_cast<Effect::EffectItemFile*>(*file)->path = c.file.wstring();
+      names.push_back(edit().getLayerName(layer++) + L" : " + c.file.filename().wstring());
+    }
+  }
+  // The preview draws some of it first, twice.
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(renderedFrame(4, Media::kImageBgra8));
+  const auto out = dir_ / "out.avi";
+  exportTo(0, out);
+
+  EXPECT_EQ(output().getLastResult(), Plugin::OutputService::Result::Completed);
+  EXPECT_TRUE(ui_.notices.empty()) << "never announced as simply done";
+  ASSERT_EQ(ui_.exclamations.size(), 1u);
+  const std::wstring& text = ui_.exclamations[0];
+  EXPECT_EQ(text.rfind(L"ファイル出力が完了しました\n" + out.wstring() +
+                           L"\n\nファイルのこれらのフレームから欠けているものがあります\n",
+                       0),
+            0u)
+      << System::toUtf8(text);
+  const std::vector<TestSupport::LogCapture::Entry> log = log_.entries();
+  std::size_t errors = 0;
+  for (const auto& entry : log) errors += entry.type == "ERROR";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.file.string());
+    const std::wstring part = names[i] + L"    フレーム " + std::to_wstring(c.start + 1) + L" - " +
+                              std::to_wstring(c.end + 1) + L"\n    " + c.why + L"\n    " + c.file.wstring();
+    EXPECT_NE(text.find(part), std::wstring::npos) << System::toUtf8(text);
+    const std::string named = "left out: " + System::toUtf8(names[i]);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&](const auto& entry) { return entry.type == "WARN" && entry.message.starts_with(named); }),
+              1);
+  }
+  // Each file's failure is logged when it is first met, not at every frame.
+  EXPECT_LE(errors, 2 * std::size(cases));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "media/gpu_image.h"
+#include "system/text.h"
 
 namespace OutputTesting {
 namespace {
@@ -98,6 +99,14 @@ bool OutputTest::runUntilEnded() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+std::vector<std::wstring> OutputTest::errorBoxes() const {
+  const std::string mark = "show error dialog.\n";
+  std::vector<std::wstring> boxes;
+  for (const auto& entry : log_.ofType("ERROR"))
+    if (entry.message.rfind(mark, 0) == 0) boxes.push_back(System::toWide(entry.message.substr(mark.size())));
+  return boxes;
 }
 
 void OutputTest::exportTo(std::int32_t index, const std::filesystem::path& path) {

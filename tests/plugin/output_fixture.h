@@ -102,6 +102,8 @@ class OutputTest : public MediaTesting::MediaGpuTest {
   // Turns the queue until the output service runs no output; false after
   // the bound.
   bool runUntilEnded();
+  // The error boxes shown since the log was last cleared, as the log says them.
+  std::vector<std::wstring> errorBoxes() const;
 
   // The renderer's own frame and sound, read as the writers read them.
   static std::shared_ptr<Media::ImageBuffer> renderedFrame(std::int32_t frame, std::uint32_t format);

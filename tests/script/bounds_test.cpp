@@ -2,7 +2,8 @@
 // source text only and holds a bounded amount of memory; every run, in a
 // pooled or a restricted state, compiled or interpreted, ends with a script
 // error once the time of its piece of work is up, whatever the script does
-// to catch it or to keep the engine busy outside its own instructions; the
+// to catch it or to keep the engine busy outside its own instructions
+// (compiling code included); the
 // runs of one piece of work share one bound, and an interrupted budget
 // stops its code at once.
 #include <gmock/gmock.h>
@@ -240,6 +241,67 @@ TEST_P(BoundsTest, CodeThatKeepsTheEngineBusyEndsWithinTheBound) {
     EXPECT_THAT(endsWithin([&] { runRestricted(c.source); }), HasSubstr(Plugin::kTimeLimitMessage));
   }
   EXPECT_EQ(runMovement("return 7", GetParam()), 7) << "the library serves the next run";
+}
+
+// A chain of `or`, which the parser walks again at each term: compiling a
+// million terms would take hours, with no instruction run.
+std::string orChain(int terms) {
+  std::string chain = "local a = 1 local x = a";
+  for (int i = 1; i < terms; ++i) chain += " or a";
+  return chain + "\n";
+}
+
+// Compiling is bounded as running is, by whatever path code is compiled:
+// a run's own chunk, a movement's, and load, loadstring, loadfile, dofile
+// and require, in a restricted and a full state.
+TEST_P(BoundsTest, CompilingEndsWithinTheBound) {
+  TestSupport::TempDir folder;
+  constexpr int kTerms = 1000000;
+  const std::string chain = orChain(kTerms);
+  TestSupport::writeFile(folder / "chain.lua", chain);
+  const std::string file = "local file = '" + (folder / "chain.lua").string() + "'\n";
+  // Made as the chunk runs, so that only its own compiling takes long.
+  const std::string made =
+      "local chain = 'local a = 1 local x = a' .. string.rep(' or a', " + std::to_string(kTerms - 1) + ")\n";
+  enum class Run { Restricted, Installed, Movement };
+  struct Case {
+    const char* what;
+    Run run;
+    std::string source;
+  };
+  const std::string reader =
+      "local sent = false\n"
+      "assert(load(function() if sent then return nil end sent = true return chain end))\n";
+  const Case cases[] = {
+      {"project code", Run::Restricted, chain},
+      {"an installed script", Run::Installed, chain},
+      {"a movement", Run::Movement, chain + "return 1"},
+      {"loadstring, restricted", Run::Restricted, made + "assert(loadstring(chain))"},
+      {"a reader's one piece, restricted", Run::Restricted, made + reader},
+      {"loadstring", Run::Installed, made + "assert(loadstring(chain))"},
+      {"a reader's one piece", Run::Installed, made + reader},
+      {"loadfile", Run::Installed, file + "assert(loadfile(file))"},
+      {"dofile", Run::Installed, file + "dofile(file)"},
+      {"require", Run::Installed,
+       "package.path = '" + (folder / "?.lua").string() + "' package.loaded.chain = nil require('chain')"},
+  };
+  ClockScope clock(&fastClock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THAT(endsWithin(
+                    [&] {
+                      switch (c.run) {
+                        case Run::Restricted: runRestricted(c.source); break;
+                        case Run::Installed: runEffect(c.source, GetParam()); break;
+                        case Run::Movement: runMovement(c.source, GetParam()); break;
+                      }
+                    },
+                    std::chrono::seconds(60)),
+                HasSubstr(Plugin::kTimeLimitMessage));
+    EXPECT_EQ(runEffect("mes(tostring(loadstring('return 4')()))", GetParam()), L"4")
+        << "the state serves the next run";
+  }
+  EXPECT_EQ(plugin(GetParam()).getDepth(), 0);
 }
 
 // Library functions that call each other never come back to an

@@ -4,15 +4,19 @@
 // and math libraries opened the same way, nothing replaced), and every
 // call's results or error message must be the same, under Lua 5.1 and
 // LuaJIT alike: a table of edge cases, and patterns made at random from a
-// fixed seed.
+// fixed seed. Likewise a full state's load functions, which stand in for
+// the library's so that compiling is bounded, against a state with every
+// library opened.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "script_fixture.h"
+#include "support/test_support.h"
 #include "system/text.h"
 
 namespace ScriptTest {
@@ -316,12 +320,19 @@ std::string randomPatterns(std::uint32_t seed, int count) {
   return source;
 }
 
-// A state of the library as it comes, with mes keeping what it is given.
+// A state of the library as it comes, with mes keeping what it is given:
+// the libraries of a restricted state, or all of them.
 class StockState {
  public:
-  explicit StockState(Plugin::LuaBase& plugin) : lua_(plugin.module) {
+  enum class Libraries { Restricted, All };
+  explicit StockState(Plugin::LuaBase& plugin, Libraries opened = Libraries::Restricted) : lua_(plugin.module) {
     lua_.loadModule(plugin.libraryFileName);
     state_ = lua_.luaL_newstate();
+    if (opened == Libraries::All) {
+      lua_.luaL_openlibs(state_);
+      run("function mes(s) shown = s end");
+      return;
+    }
     const struct {
       Plugin::Lua::CFunction open;
       const char* name;
@@ -406,6 +417,104 @@ TEST_P(LibraryDifferentialTest, RandomPatternsAnswerAsTheLibraryInUse) {
     ASSERT_GT(expected.size(), 50000u) << expected.substr(0, 300);
     expectSame(expected, runRestricted(source));
   }
+}
+
+// The full state's load functions, which compile within the run's bound,
+// against the library's own: chunks long enough to be read in many
+// pieces, files of every kind the library reads (and ones it cannot),
+// precompiled chunks (which a full state takes) and require's search.
+TEST_P(LibraryDifferentialTest, TheFullStatesLoadFunctionsAnswerAsTheLibrarysOwn) {
+  TestSupport::TempDir folder;
+  const std::string lines = [] {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "local v" + std::to_string(i % 150) + " = " + std::to_string(i) + "\n";
+    return text;
+  }();
+  const std::pair<const char*, std::string> files[] = {
+      {"good.lua", "return 6 * 7, ..."},
+      {"hash.lua", "#!/usr/bin/lua\nreturn 5"},
+      {"hashbad.lua", "#!/x\nreturn 1 +"},
+      {"hashonly.lua", "# nothing else"},
+      {"bad.lua", "\n\nx x"},
+      {"long.lua", lines + "return 'long', v7"},
+      {"longbad.lua", lines + "return +"},
+      {"raises.lua", "error('raised')"},
+      {"empty.lua", ""},
+  };
+  for (const auto& [name, bytes] : files) TestSupport::writeFile(folder / name, bytes);
+  std::filesystem::create_directory(folder / "dir.lua");
+  const std::string dir = folder.path().string();
+  std::string source = kShow;
+  source +=
+      "local dir = " + literal(dir) + "\n" +
+      "local function dumped(prefix, name)\n"
+      "  local f = io.open(dir .. '/' .. name, 'wb') f:write(prefix .. string.dump(function(...) return 9, ... end)) "
+      "f:close()\n"
+      "end\n"
+      "dumped('', 'binary.lua') dumped('#!/x\\n', 'hashbinary.lua')\n"
+      "local function path(name) return dir .. '/' .. name end\n"
+      "local cases = {\n";
+  const char* const cases[] = {
+      "return loadstring('return 1 + 1')()",
+      "return loadstring(string.dump(function() return 7 end))()",
+      "return loadstring('#x\\nreturn 1')",
+      "return loadstring(string.rep(' ', 700) .. 'return 1 +')",
+      "return loadstring(string.rep('\\n', 500) .. 'x x', '=many lines')",
+      "return loadstring('return \"' .. string.rep('x', 1000) .. '\"')()",
+      "return loadstring('--[[' .. string.rep('y', 700) .. ']] return 2')()",
+      "return loadstring('return 1', nil)",
+      "return loadstring()",
+      "local p = {string.rep(' ', 600), 'return 3', ' + 4'} local i = 0\n"
+      "return load(function() i = i + 1 return p[i] end)()",
+      "local d = string.dump(function() return 8 end) local i = 0\n"
+      "return load(function() i = i + 1 if i <= #d then return d:sub(i, i) end end)()",
+      "return load(function() return string.rep('\\n', 400) .. 'x x' end)",
+      "local p = {'return ', '', 'x'} local i = 0 return load(function() i = i + 1 return p[i] end)",
+      "return load(function() return {} end)",
+      "return load(string.dump(function() return 7 end), 'n', 'b')",
+      "return load('return x', 'n', 't', {x = 5})",
+      "return loadfile(path('good.lua'))(1, 2)",
+      "return loadfile(path('hash.lua'))()",
+      "return loadfile(path('hashbad.lua'))",
+      "return loadfile(path('hashonly.lua'))()",
+      "return loadfile(path('bad.lua'))",
+      "return loadfile(path('long.lua'))()",
+      "return loadfile(path('longbad.lua'))",
+      "return loadfile(path('binary.lua'))()",
+      "return loadfile(path('hashbinary.lua'))()",
+      "return loadfile(path('empty.lua'))()",
+      "return loadfile(path('missing.lua'))",
+      "return loadfile(path('dir.lua'))",
+      "return loadfile({})",
+      "return loadfile(path('good.lua'), 'b')",
+      "return loadfile(path('binary.lua'), 't')",
+      "return loadfile(path('good.lua'), nil, {})",
+      "return dofile(path('good.lua'), 'ignored')",
+      "return dofile(path('long.lua'))",
+      "return dofile(path('bad.lua'))",
+      "return dofile(path('raises.lua'))",
+      "return dofile(path('missing.lua'))",
+      "return dofile(path('dir.lua'))",
+      "return dofile(path('binary.lua'))",
+      "return dofile({})",
+      "package.path = dir .. '/?.lua' package.cpath = '' package.loaded.good = nil return require('good')",
+      "package.path = dir .. '/?.lua' package.cpath = '' return require('long')",
+      "package.path = ';;' .. dir .. '/none/?.lua;' .. dir .. '/?.lua' package.cpath = '' return require('nothere')",
+      "package.path = dir .. '/?.lua' package.cpath = '' return require('bad')",
+      "package.path = dir .. '/?.lua' package.cpath = '' return require('dir')",
+      "package.path = dir .. '/?.lua' package.cpath = '' return require('raises')",
+      "package.path = dir .. '/?.lua' package.cpath = '' return require('binary')",
+      "package.path = {} package.cpath = '' return require('other')",
+      "package.path = 5 package.cpath = '' return require('other2')",
+      "local kept = package package = nil kept.path = dir .. '/?.lua' kept.cpath = '' "
+      "local r = {pcall(require, 'empty')} package = kept return unpack(r)",
+  };
+  for (const char* body : cases) source += "function()\n" + std::string(body) + "\nend,\n";
+  source += "}\nfor i = 1, #cases do out[#out + 1] = '#' .. i try(cases[i]) end\nmes(table.concat(out, '\\n'))\n";
+  StockState stock(plugin(GetParam()), StockState::Libraries::All);
+  const std::string expected = stock.run(source);
+  ASSERT_GT(expected.size(), 2000u) << expected;
+  expectSame(expected, System::toUtf8(runEffect(source, GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLibraries, LibraryDifferentialTest, ::testing::Values("lua", "luaJIT"));

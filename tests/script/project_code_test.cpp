@@ -7,9 +7,11 @@
 // time limit while an edit waits for the lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -31,6 +33,7 @@
 #include "script/run_bounds.h"
 #include "script/script_plugin.h"
 #include "script_frame_fixture.h"
+#include "support/ui_support.h"
 #include "system/installer.h"
 #include "system/text.h"
 #include "undo/undo_service.h"
@@ -331,8 +334,9 @@ TEST_P(ProjectCodeTest, PastedRestoredAndEditedCodeKeepsItsTrust) {
 // carries: untrusted, a value other than the declared one is evaluated in a
 // restricted state and reaches the script as what it gave.
 TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) {
-  start({{"values.obj2", "--value@v:Value,1\n--value@t:Table,{1}\n--value@d:Declared,os and 4\n"
-                         "debug_print(tostring(v) .. ' ' .. t[1] .. t[2] .. ' ' .. tostring(d))"}},
+  start({{"values.obj2",
+          "--value@v:Value,1\n--value@t:Table,{1}\n--value@d:Declared,os and 4\n--value@l:Long,1\n"
+          "debug_print(tostring(v) .. ' ' .. t[1] .. t[2] .. ' ' .. tostring(d) .. ' ' .. tostring(l))"}},
         64);
   const fs::path marker = folder_.path() / "ran";
   auto object = addObject(L"values", 0);
@@ -342,6 +346,8 @@ TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) 
     script.findVariable("@local v")->to<Effect::EffectItemString>().value =
         L"os.execute('touch " + marker.wstring() + L"') and 2";
     script.findVariable("@local t")->to<Effect::EffectItemString>().value = L"2 * 3, 'x'";
+    // Longer than any value needs: refused unread unless trusted.
+    script.findVariable("@local l")->to<Effect::EffectItemString>().value = L"5" + std::wstring(1 << 20, L' ') + L"+ 0";
   }
   const std::wstring sent = saveAs("values.tvp2");
   for (const bool trust : {false, true}) {
@@ -351,7 +357,9 @@ TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) 
     renderFrame();
     const std::vector<std::string> said = printed();
     // The declared value keeps the script's full state either way.
-    EXPECT_EQ(said.back(), trust ? "2 6x 4" : "nil 6x 4");
+    EXPECT_EQ(said.back(), trust ? "2 6x 4 5" : "nil 6x 4 nil");
+    EXPECT_EQ(std::count(said.begin(), said.end(), "value of @local l refused: longer than 1048576 bytes"),
+              trust ? 0 : 1);
     EXPECT_EQ(fs::exists(marker), trust);
   }
   EXPECT_EQ(questions_.asked.size(), 2u);
@@ -588,6 +596,80 @@ TEST_P(ProjectCodeTest, AnEditCompletesWhileAPreviewRunsEndlessCode) {
   std::lock_guard lock(shown->mutex);
   EXPECT_EQ(shown->texts, std::vector<std::wstring>{L"<?mes('done')?>"}) << "the interrupted frame is not shown";
   EXPECT_TRUE(log_.ofType("SCRIPT").empty()) << "giving way is no script error";
+}
+
+// Code that takes minutes to compile (a chain of `or`, which the parser
+// walks again at every term), as a text's block and as a value that a
+// project not trusted gives installed scripts of both libraries (as long as
+// such a value may be): a preview that compiles it gives way to an edit at
+// once, as running code does, and the frame is drawn again with what the
+// edit made.
+TEST_P(ProjectCodeTest, AnEditCompletesWhileAPreviewCompilesLongCode) {
+  const std::string script = "--value@v:Value,1\ndebug_print(tostring(v))";
+  start({{"value51.obj2", "--script:lua\n" + script}, {"valuejit.obj2", "--script:luaJIT\n" + script}}, 64);
+  const auto orChain = [](int terms) {
+    std::wstring chain = L"a";
+    for (int i = 1; i < terms; ++i) chain += L" or a";
+    return chain;
+  };
+  const std::wstring block = orChain(1000000);
+  const std::wstring chain = orChain(209000);
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<Edit::Object>()> place;
+    // The edit, and what the frame drawn after it prints.
+    std::function<void(Edit::Object&)> edit;
+    const char* printed;
+  };
+  const auto value = [](Edit::Object& object) -> std::wstring& {
+    auto& effect = dynamic_cast<Effect::ScriptEffect&>(*object.effects.at(0));
+    return effect.findVariable("@local v")->to<Effect::EffectItemString>().value;
+  };
+  const auto valueCase = [&](const char* what, const wchar_t* name) {
+    return Case{what,
+                [&, name] {
+                  auto object = addObject(name, 0);
+                  Edit::UpdateSection section = edit().beginUpdate();
+                  value(*object) = chain;
+                  return object;
+                },
+                [&](Edit::Object& object) { value(object) = L"2"; }, "2"};
+  };
+  const Case cases[] = {
+      {"a text's block", [&] { return placeText(L"<?local a = 1 local x = " + block + L"?>"); },
+       [](Edit::Object& object) { textOf(object).value = L"<?debug_print('edited')?>"; }, "edited"},
+      valueCase("a value for Lua 5.1", L"value51"),
+      valueCase("a value for LuaJIT", L"valuejit"),
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit().resetProject();
+    c.place();
+    ASSERT_TRUE(edit().loadProject(saveAs("chain.tvp2"), false, true));
+    const std::shared_ptr<Edit::Object> loaded = edit().getCurrentScene()->getLayerObjectList(0).findObjectAtFrame(0);
+    ASSERT_NE(loaded, nullptr);
+    Edit::Object& object = *loaded;
+    g_readings = 0;
+    const Plugin::ScriptClock previous = Plugin::setScriptClock(&countedClock);
+    auto shown = std::make_shared<std::atomic<int>>(0);
+    render().videoWorker.requestRenderingFrame(
+        Render::RenderTaskType::Preview, 0,
+        [shown](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) { ++*shown; });
+    // The clock is read as the code compiles.
+    ASSERT_TRUE(TestSupport::eventually([] { return g_readings > 3; }, std::chrono::seconds(60)))
+        << "the code never compiled under a time limit";
+    {
+      // Only stops a hang: the frame holds the lock the edit waits for.
+      const TestSupport::Deadline deadline(std::chrono::seconds(20), "an edit waits for a frame that compiles");
+      Edit::UpdateSection section = edit().beginUpdate();
+      section.layersChanged = 1;
+      c.edit(object);
+    }
+    ASSERT_TRUE(TestSupport::eventually([&] { return *shown > 0; }, std::chrono::seconds(60)));
+    Plugin::setScriptClock(previous);
+    EXPECT_EQ(*shown, 1) << "the interrupted frame is not shown";
+    EXPECT_EQ(printed(), std::vector<std::string>{c.printed}) << "giving way is no script error";
+  }
 }
 
 // A trusted script requires a C module placed beside it: the module is

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -138,6 +140,34 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
 FileSizeLimit::~FileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &previous_);
   std::signal(SIGXFSZ, previousHandler_);
+}
+
+FullDisk::FullDisk() {
+  mounted_ = mount("tavren-test", folder_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0777") == 0;
+}
+
+FullDisk::~FullDisk() {
+  if (mounted_) umount2(folder_.path().c_str(), MNT_DETACH);
+}
+
+void FullDisk::fill(const std::string& name) {
+  const int fd = open((folder_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  // A last partial page.
+  while (write(fd, block.data(), 1) > 0) {
+  }
+  close(fd);
+}
+
+bool setFileFlags(const std::filesystem::path& path, int flags) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool set = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return set;
 }
 
 namespace {

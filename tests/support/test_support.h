@@ -74,6 +74,32 @@ class FileSizeLimit {
 // it ended by itself (or had to be stopped after the wait).
 int runKilledAtFileSize(rlim_t bytes, const std::function<void()>& work);
 
+// A small file system of its own (a tmpfs), mounted at a fresh folder while
+// it lives; fill() takes the space left, so that the next write fails as
+// on a full disk. mounted() is false where none can be mounted (it needs
+// root).
+class FullDisk {
+ public:
+  FullDisk();
+  ~FullDisk();
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
+  std::filesystem::path operator/(const std::string& name) const { return folder_ / name; }
+  // Fills the space left with a file of this name.
+  void fill(const std::string& name = "filler");
+
+ private:
+  TempDir folder_;
+  bool mounted_ = false;
+};
+
+// Sets a file's attribute flags (FS_IMMUTABLE_FL, FS_APPEND_FL; 0 clears
+// them): false where they cannot be set (without root, on some file
+// systems).
+bool setFileFlags(const std::filesystem::path& path, int flags);
+
 // The user and group whom permissions stop: "nobody" when the tests run as
 // root, else the user running them.
 uid_t unprivilegedUser();

@@ -6,6 +6,7 @@
 
 #include "support/test_support.h"
 #include "system/file_name.h"
+#include "system/setup_problem.h"
 
 using namespace System;
 namespace fs = std::filesystem;
@@ -90,11 +91,9 @@ TEST(FolderVariables, AFolderThatCannotBeMadeIsNamedWithTheReasonAndTheDataFolde
       ADD_FAILURE() << "made";
     } catch (const std::exception& e) {
       const std::string text = e.what();
-      EXPECT_EQ(text.rfind("failed to create folder.\n\n[Note]\n" + c.folder.string() + "\n" + c.blocked.string() +
-                               " is not a folder.\n" + c.note + "\n\n[Place]\n",
-                           0),
-                0u)
-          << text;
+      EXPECT_EQ(text, "A folder the program needs could not be made.\n\n" + c.folder.string() + "\n" + c.blocked.string() +
+                          " is not a folder.\n" + c.note);
+      EXPECT_NE(dynamic_cast<const System::SetupProblem*>(&e), nullptr);
     }
   }
   FileName::setInstallFolderForTesting(L"");

@@ -109,6 +109,28 @@ TEST_F(FooterTest, StatusShowsItsBackgroundBarAndTheBusyCursor) {
   }
 }
 
+// A note is drawn where the left text is, as that text would be, without
+// the busy cursor; a status covers it while it runs, and the empty note
+// brings the left text back.
+TEST_F(FooterTest, ANoteStandsInPlaceOfTheLeftText) {
+  const wchar_t* note = L"スクリプトの実行でエラーが発生しました  行 1 : ')' expected near '<eof>'";
+  footer().setText(note, L"right");
+  const std::vector<std::uint32_t> asLeftText = strip();
+  footer().setText(L"left", nullptr);
+  const std::vector<std::uint32_t> plain = strip();
+  ASSERT_NE(plain, asLeftText);
+
+  footer().setNote(note);
+  EXPECT_EQ(strip(), asLeftText);
+  EXPECT_EQ(Ui::getCursor(service().getWindow()), Ui::IDC_ARROW);
+  footer().setStatus(L"Loading...", nullptr, 0);
+  EXPECT_EQ(pixel(5, 1078), styleColor("FooterProgress"));
+  footer().setStatus(L"", nullptr, 0);
+  EXPECT_EQ(strip(), asLeftText) << "the note outlives a status";
+  footer().setNote(L"");
+  EXPECT_EQ(strip(), plain);
+}
+
 TEST_F(FooterTest, ALongMainTextStopsBeforeTheRightText) {
   footer().setText(L"", L"RIGHT");
   const std::vector<std::int32_t> right = inkColumns(styleColor("Footer"));

@@ -198,12 +198,29 @@ QRectF figureBounds(const QDomElement& root, bool sized, SizeF viewport, const Q
   return QRectF(QPointF((viewport.width - size.width()) / 2, (viewport.height - size.height()) / 2), size);
 }
 
+// Whether the document has a rectangle with rounded corners: one that
+// gives a corner radius, in an attribute or its style.
+bool hasRoundedRectangle(const QDomElement& root) {
+  for (QDomElement element = root; !element.isNull();) {
+    const QString name = element.localName().isEmpty() ? element.tagName() : element.localName();
+    if (name == u"rect" && (specifies(element, QStringLiteral("rx")) || specifies(element, QStringLiteral("ry"))))
+      return true;
+    // Depth first: the first child, else the next sibling of the nearest
+    // element that has one.
+    QDomElement next = element.firstChildElement();
+    for (QDomElement up = element; next.isNull() && !up.isNull() && up != root; up = up.parentNode().toElement())
+      next = up.nextSiblingElement();
+    element = next;
+  }
+  return false;
+}
+
 // A gated painter passes on every draw unchanged but a rounded rectangle,
-// whose dashes it would start elsewhere: a document that has both a
-// rectangle and a dash pattern is drawn straight onto the target.
-bool gatedDrawIsExact(const QByteArray& bytes) {
-  const bool rectangles = bytes.contains("<rect") || bytes.contains(":rect");
-  return !(rectangles && bytes.contains("dasharray"));
+// whose dashes it would start elsewhere: only a document that has both a
+// rounded rectangle and a dash pattern (which it may inherit, or take from
+// a style sheet) is drawn in bands.
+bool gatedDrawIsExact(const QDomElement& root, const QByteArray& bytes) {
+  return !bytes.contains("dasharray") || !hasRoundedRectangle(root);
 }
 
 // Draws the whole document clipped to each band of rows in turn, asking
@@ -342,7 +359,7 @@ bool RenderTarget::drawSvgDocument(SvgDocument& document, const std::function<bo
   SvgDrawing drawing{true, 1, false};
   if (!stop) {
     renderer.render(painter, bounds);
-  } else if (gatedDrawIsExact(bytes)) {
+  } else if (gatedDrawIsExact(root, bytes)) {
     GatedPainter gated(*painter, stop);
     renderer.render(&gated.painter(), bounds);
     gated.end();

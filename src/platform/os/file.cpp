@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -99,13 +101,17 @@ namespace {
 std::atomic<bool> g_unnamedAllowed{true};
 
 constexpr char kTemporaryMark[] = ".tmp";
+// Previous files that a series replaces are kept under this mark, which
+// no clean-up of stale temporaries removes: they may be all that is left.
+constexpr char kPreviousMark[] = ".previous";
 
-// Makes a new name beside target and hands it to create until one is free.
+// Makes a new name beside target (with the mark) and hands it to create
+// until one is free.
 template <typename Create>
-bool withUniqueName(const std::string& target, std::string& name, Create create) {
+bool withUniqueName(const std::string& target, std::string& name, Create create, const char* mark = kTemporaryMark) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    name = target + mark + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     if (create(name)) return true;
     if (errno != EEXIST && errno != EINTR) {
       setLastErrorForPath(errno, name);
@@ -259,6 +265,18 @@ bool stickyKeepsOut(const std::string& target, const struct stat& file) {
   return self != 0 && self != file.st_uid && self != folder.st_uid;
 }
 
+// Whether the file is marked immutable or append-only, which no rename may
+// replace whatever the permissions say. A file that cannot be asked
+// (another file system, no right to read it) is taken as neither.
+bool isImmutableOrAppendOnly(const std::string& target) {
+  const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+  ::close(fd);
+  return marked;
+}
+
 // The new file takes what the replaced one had, as far as the process may
 // give it: a user who may not give the owner still keeps the group.
 void takeOwnerAndMode(FileHandle fd, const struct stat& replaced) {
@@ -364,7 +382,10 @@ FileHandle openReplacement(const std::string& path, Replacement& replacement,
 
 bool createStagedFile(const std::string& path, Replacement& replacement) {
   replacement = {};
-  if (!followLinks(path, replacement.target)) return false;
+  if (!followLinks(path, replacement.target) || !canReplaceStaged(replacement.target)) {
+    replacement = {};
+    return false;
+  }
   FileHandle fd = kInvalidFile;
   const bool created = withUniqueName(replacement.target, replacement.temporaryPath, [&fd](const std::string& name) {
     fd = ::open(name.c_str(), O_CLOEXEC | O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -461,6 +482,121 @@ bool publishReplacement(FileHandle file, const Replacement& replacement) {
   if (!named) return false;
   if (renameDurably(linked, target)) return true;
   ::unlink(linked.c_str());
+  return false;
+}
+
+bool canReplaceStaged(const std::string& target) {
+  // The folder takes the new name and the previous file's name of its own.
+  if (::faccessat(AT_FDCWD, parentOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    setLastErrorForPath(errno, target);
+    return false;
+  }
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    setLastErrorForPath(errno, target);
+    return false;
+  }
+  // A rename replaces a link, never what it names.
+  if (S_ISLNK(st.st_mode)) return true;
+  if (!S_ISREG(st.st_mode) || stickyKeepsOut(target, st) || isImmutableOrAppendOnly(target)) {
+    setLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    setLastErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Keeps what stands at target under a name of its own beside it (kept;
+// empty when nothing stands there): a second name of the same file, or,
+// where the file system gives none (or gives none to this user), the file
+// itself moved there.
+bool keepPrevious(const std::string& target, std::string& kept) {
+  kept.clear();
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    setLastErrorForPath(errno, target);
+    return false;
+  }
+  const bool named = withUniqueName(
+      target, kept,
+      [&target](const std::string& name) {
+        if (::link(target.c_str(), name.c_str()) == 0) return true;
+        if (errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+        return ::rename(target.c_str(), name.c_str()) == 0;
+      },
+      kPreviousMark);
+  if (!named) kept.clear();
+  return named;
+}
+
+// Puts a previous file kept beside target back in its place.
+bool putBack(const std::string& kept, const std::string& target) {
+  struct stat keptStat, targetStat;
+  // Kept as a second name, the file never left: only that name goes (a
+  // rename between two names of one file changes nothing).
+  if (::lstat(kept.c_str(), &keptStat) == 0 && ::lstat(target.c_str(), &targetStat) == 0 &&
+      keptStat.st_dev == targetStat.st_dev && keptStat.st_ino == targetStat.st_ino) {
+    return ::unlink(kept.c_str()) == 0;
+  }
+  return ::rename(kept.c_str(), target.c_str()) == 0;
+}
+
+void syncFoldersOf(const std::vector<Replacement>& staged) {
+  std::vector<std::string> folders;
+  for (const Replacement& file : staged) {
+    std::string folder = parentOf(file.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  }
+  for (const std::string& folder : folders) syncFolder(folder);
+}
+
+}  // namespace
+
+bool publishStaged(const std::vector<Replacement>& staged, std::size_t& failedAt,
+                   std::vector<std::string>& keptPrevious) {
+  keptPrevious.clear();
+  for (failedAt = 0; failedAt < staged.size(); ++failedAt) {
+    if (!canReplaceStaged(staged[failedAt].target)) return false;
+  }
+  std::vector<std::string> previous;  // of each target reached, empty where none was
+  previous.reserve(staged.size());
+  for (failedAt = 0; failedAt < staged.size(); ++failedAt) {
+    const Replacement& file = staged[failedAt];
+    std::string kept;
+    if (!keepPrevious(file.target, kept)) break;
+    previous.push_back(std::move(kept));
+    if (::rename(file.temporaryPath.c_str(), file.target.c_str()) != 0) {
+      setLastErrorForPath(errno, file.target);
+      break;
+    }
+  }
+  if (failedAt == staged.size()) {
+    // The new names reach the disk before the previous files leave it.
+    syncFoldersOf(staged);
+    for (const std::string& kept : previous) {
+      if (!kept.empty()) ::unlink(kept.c_str());
+    }
+    syncFoldersOf(staged);
+    return true;
+  }
+  const std::uint32_t error = getLastError();
+  for (std::size_t i = 0; i < previous.size(); ++i) {
+    const std::string& target = staged[i].target;
+    if (!previous[i].empty()) {
+      if (!putBack(previous[i], target)) keptPrevious.push_back(previous[i]);
+    } else if (i < failedAt) {
+      ::unlink(target.c_str());  // a new file where there was none
+    }
+  }
+  syncFoldersOf(staged);
+  setLastError(error);
   return false;
 }
 

@@ -61,14 +61,37 @@ FileHandle openReplacement(const std::string& path, Replacement& replacement,
 // as openReplacement does) under a name of its own (temporaryPath), with
 // the owner and mode of the file it is to replace, for a file written now
 // (openReplacement of temporaryPath) that takes path's place later
-// (publishReplacement without a handle). A process killed meanwhile leaves
-// it, under the name a named temporary of openReplacement has.
+// (publishStaged). A process killed meanwhile leaves it, under the name a
+// named temporary of openReplacement has. A target that could not be
+// replaced (canReplaceStaged) fails at once, with nothing made.
 bool createStagedFile(const std::string& path, Replacement& replacement);
+// Whether a staged file may take target's place now: nothing stands
+// there, or a regular file (or a link) that the process may write and
+// rename over. False with the last error ERROR_ACCESS_DENIED for a folder,
+// device or FIFO there, a file the process may not write (read-only,
+// immutable or append-only, on a read-only file system), another user's
+// file in a sticky folder or a folder the process may not change; else
+// with why the path cannot be looked at.
+bool canReplaceStaged(const std::string& target);
+// Puts staged files in their targets' places together, so that a failure
+// part-way leaves every target as it was. Every target is checked first
+// (canReplaceStaged), before any is touched. Then, in order, each previous
+// file is kept under a name of its own beside it
+// ("<name>.previous<pid>-<n>": a second name where the file system gives
+// one, else moved there) before its staged file takes its place; only once
+// the last is in place (and durable) do the previous files go. A failure
+// puts back each previous file replaced so far and removes the new files
+// that had none; failedAt tells which target failed and the last error
+// why. A previous file that could not be put back stays under its own name,
+// listed in keptPrevious. A process killed part-way leaves each target
+// with its previous file or its new one, whole, and each previous file
+// already replaced under its name of its own.
+bool publishStaged(const std::vector<Replacement>& staged, std::size_t& failedAt,
+                   std::vector<std::string>& keptPrevious);
 // Tests: whether openReplacement may make unnamed files (true at start);
 // false behaves as file systems that refuse them (FAT media).
 void setUnnamedTemporaryFilesForTesting(bool allowed);
-// Gives a file made by openReplacement (or createStagedFile, whose
-// handle is not needed) the target's name, replacing a file there in one
+// Gives a file made by openReplacement the target's name, replacing a file there in one
 // step, and makes the change durable; written in place, the file is
 // already there. Never renames over what is no regular file
 // by then. The handle stays open; on failure nothing of the new file is

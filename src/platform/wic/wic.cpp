@@ -71,6 +71,46 @@ HRESULT readSource(BitmapSource& source, QImage* image) {
   return S_OK;
 }
 
+// Writes straight into a file handle that the caller owns, and keeps why
+// the first write failed (a full disk, the file-size limit), which a QFile
+// would only give as text.
+class HandleDevice final : public QIODevice {
+ public:
+  explicit HandleDevice(FileHandle file) : file_(file) {}
+  bool isSequential() const override { return true; }
+  // ERROR_SUCCESS until a write failed.
+  std::uint32_t failure() const { return failure_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    for (qint64 at = 0; at < size;) {
+      const auto part = static_cast<std::uint32_t>(std::min<qint64>(size - at, qint64{1} << 30));
+      std::uint32_t done = 0;
+      if (!writeFile(file_, data + at, part, done)) {
+        failure_ = getLastError();
+        return -1;
+      }
+      if (done != part) {
+        failure_ = ERROR_WRITE_FAULT;
+        return -1;
+      }
+      at += part;
+    }
+    return size;
+  }
+
+ private:
+  FileHandle file_;
+  std::uint32_t failure_ = ERROR_SUCCESS;
+};
+
+// Why writing into the device failed: the system's error when it told one.
+HRESULT writeFailure(QIODevice* device, HRESULT otherwise) {
+  const auto* handle = dynamic_cast<const HandleDevice*>(device);
+  return handle != nullptr && handle->failure() != ERROR_SUCCESS ? hresultFromWin32(handle->failure()) : otherwise;
+}
+
 }  // namespace
 
 std::uint32_t bytesPerPixel(PixelFormat format) {
@@ -112,8 +152,8 @@ HRESULT Stream::initializeFromFilename(const std::wstring& path) {
 
 HRESULT Stream::initializeFromHandle(FileHandle handle) {
   if (impl->device) return WINCODEC_ERR_WRONGSTATE;
-  auto file = std::make_unique<QFile>();
-  if (handle == kInvalidFile || !file->open(handle, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+  auto file = std::make_unique<HandleDevice>(handle);
+  if (handle == kInvalidFile || !file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     return hresultFromWin32(ERROR_INVALID_HANDLE);
   }
   impl->device = std::move(file);
@@ -413,7 +453,7 @@ HRESULT Encoder::commit() {
   if (auto* file = dynamic_cast<QFile*>(impl->device)) {
     if (!file->flush()) return WINCODEC_ERR_STREAMWRITE;
   }
-  return S_OK;
+  return writeFailure(impl->device, S_OK);
 }
 
 HRESULT FrameEncode::initialize(const PropertyBag* options) {
@@ -486,7 +526,9 @@ HRESULT FrameEncode::commit() {
     writer.setQuality(static_cast<int>(std::lround(std::clamp(quality, 0.0f, 1.0f) * 100.0f)));
   }
   if (!writer.write(impl->image)) {
-    return writer.error() == QImageWriter::DeviceError ? WINCODEC_ERR_STREAMWRITE : WINCODEC_ERR_COMPONENTNOTFOUND;
+    return writeFailure(impl->encoder->device, writer.error() == QImageWriter::DeviceError
+                                                   ? WINCODEC_ERR_STREAMWRITE
+                                                   : WINCODEC_ERR_COMPONENTNOTFOUND);
   }
   impl->image = QImage();
   ++impl->encoder->framesCommitted;

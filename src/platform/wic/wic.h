@@ -48,6 +48,8 @@ class Stream {
   // Creates or truncates the file for writing.
   HRESULT initializeFromFilename(const std::wstring& path);
   // Writes into a file open for writing that the caller owns and closes.
+  // A write that fails makes the frame's or the encoder's commit fail with
+  // the system's error (HRESULT_FROM_WIN32: a full disk, a file too large).
   HRESULT initializeFromHandle(FileHandle file);
   // Reads the bytes in place; they must outlive the stream.
   HRESULT initializeFromMemory(const void* data, std::size_t size);
