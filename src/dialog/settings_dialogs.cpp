@@ -15,6 +15,7 @@
 #include "plugin/input_service.h"
 #include "render/render_service.h"
 #include "system/logger.h"
+#include "system/memory_budget.h"
 #include "system/setting_service.h"
 #include "system/string_util.h"
 #include "system/text.h"
@@ -57,9 +58,16 @@ std::vector<RateEntry> rateEntries() {
   return entries;
 }
 
+// The least memory budget the user may set, in MB.
+constexpr std::int32_t kLeastMemoryLimit = 16;
+
 std::int32_t physicalMemory() {
   const Setting::SettingService* settings = Setting::SettingService::Get();
   return settings != nullptr ? settings->physicalMemory : 16384;
+}
+
+std::int32_t megabytesOf(std::uint64_t bytes) {
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(bytes >> 20, INT_MAX));
 }
 
 void addLogLevels(DialogItemListBox* row) {
@@ -162,6 +170,13 @@ bool CacheSizeDialog::open() {
   DialogItemInteger* buffer =
       render != nullptr ? addInteger(L"プレビュー再生のバッファリング時間 [ms]", render->moviePlayer.bufferTime, 100, 30000)
                         : nullptr;
+  // The budget as it stands; left at its default it stays unset, so that
+  // it follows the machine's memory.
+  const std::int32_t budgetNow = megabytesOf(System::MemoryBudget::getLimit());
+  const std::int32_t budgetDefault = megabytesOf(System::MemoryBudget::getDefaultLimit());
+  DialogItemInteger* budget = settings != nullptr ? addInteger(System::MemoryBudget::kSettingRow, budgetNow,
+                                                               kLeastMemoryLimit, std::max({memory, budgetDefault, budgetNow}))
+                                                  : nullptr;
   if (!create(0)) return false;
   caches->imageCache.setCacheSize(image->value);
   caches->audioCache.setCacheSize(audio->value);
@@ -170,6 +185,7 @@ bool CacheSizeDialog::open() {
   caches->vramCache.setCacheSize(vram->value);
   input->setFileHandleMax(handles->value);
   if (buffer != nullptr) render->moviePlayer.bufferTime = buffer->value;
+  if (budget != nullptr) Setting::SettingService::Get()->setMemoryLimit(budget->value == budgetDefault ? 0 : budget->value);
   return true;
 }
 

@@ -232,14 +232,13 @@ void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& 
 
 namespace {
 
-constexpr const char* kSavePlace = "Edit::EditCommand::saveAlias";
-
 // The name and label the alias dialog showed last.
 std::wstring g_lastName;
 std::wstring g_lastLabel;
 
+// writeBody answers what reading the body back builds (FileForm's measure).
 void saveAlias(const std::wstring& subject, const wchar_t* extension,
-               const std::function<void(System::File&)>& writeBody) {
+               const std::function<std::uint64_t(System::File&)>& writeBody) {
   ProjectDialogs* dialogs = neighbours().dialogs;
   if (dialogs == nullptr) return;
   Effect::EffectService* registry = Effect::EffectService::Get();
@@ -257,9 +256,11 @@ void saveAlias(const std::wstring& subject, const wchar_t* extension,
     System::Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", path.c_str());
     System::File file;
     file.openReplace(path);
-    System::IniFile::limitToReadable(file);
-    writeBody(file);
+    System::IniFile::limitToReadableSize(file);
+    const std::uint64_t built = writeBody(file);
+    const std::uint64_t needed = FileForm::neededToOpen(file.textMeasure(), built);
     file.commit();
+    tellOpeningNeeds(path, needed, false);
   } catch (const std::exception& e) {
     showError(L"エイリアスの保存に失敗しました", path, e);
   }
@@ -284,14 +285,13 @@ void saveObjectAlias() {
   saveAlias(dialogText(L"オブジェクト"), L"object", [&](System::File& file) {
     std::uint64_t built = 0;
     for (const auto& object : targets) built += FileForm::objectBytes(*object);
-    FileForm::checkBuildable(built, kSavePlace);
     if (targets.size() == 1) {
       const Object& object = *targets.front();
       FileForm::writeSection(file, kObjectSection);
       object.saveFrameIniKey(file);
       object.saveFlagIniKeys(file);
       object.saveEffectIniSections(file, kObjectSection);
-      return;
+      return built;
     }
     GroupNumberMap groups;
     for (std::size_t n = 0; n < targets.size(); ++n) {
@@ -304,25 +304,27 @@ void saveObjectAlias() {
       if (object.group) FileForm::writeLine(file, "group=%d", groups.getNumber(object.group));
       object.saveEffectIniSections(file, section);
     }
+    return built;
   });
 }
 
 void saveSettingObjectAlias(const std::shared_ptr<Object>& object) {
   if (!object) return;
   saveAlias(dialogText(L"全体"), L"object", [&](System::File& file) {
-    FileForm::checkBuildable(FileForm::objectBytes(*object), kSavePlace);
     FileForm::writeSection(file, kObjectSection);
     object->saveFlagIniKeys(file);
     object->saveEffectIniSections(file, kObjectSection);
+    return FileForm::objectBytes(*object);
   });
 }
 
 void saveEffectAlias(const std::shared_ptr<Effect::EffectBase>& effect) {
   if (!effect) return;
   saveAlias(effect->getDisplayName(), L"effect", [&](System::File& file) {
-    FileForm::checkBuildable(FileForm::effectBytes(effect->items.size(), 1), kSavePlace);
     FileForm::writeSection(file, "Effect.0");
     effect->saveIniSectionParameter(file);
+    // As on an object of one section: the object it goes to is not known.
+    return FileForm::effectBytes(*effect, 2);
   });
 }
 

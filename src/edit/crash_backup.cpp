@@ -7,6 +7,9 @@
 
 #include "edit/edit_service.h"
 #include "edit/file_history.h"
+#include "edit/project_dialogs.h"
+#include "platform/os/error.h"
+#include "platform/os/file.h"
 #include "platform/os/guard.h"
 #include "platform/os/signal_safe.h"
 #include "system/file.h"
@@ -121,10 +124,12 @@ void CrashBackup::update() {
   // A project that cannot be copied (one too large to read back) is tried
   // again once it changes, not at every tick.
   if (failed_ && failedChanges_ == changes && failedUnsaved_ == unsaved) return;
+  std::uint64_t size = 0;
   try {
     System::File file;
     file.openMemory();
     edit_.project.writeProjectFile(file, unsaved);
+    size = file.getSize();
     g_utcOffset.store(Platform::localUtcOffset());
     replaceCopy(file.release());
     hasCopy_ = true;
@@ -133,11 +138,30 @@ void CrashBackup::update() {
     failed_ = false;
   } catch (const std::exception& e) {
     // The last copy stays.
-    if (!std::exchange(failureLogged_, true)) System::Log::error("Edit::CrashBackup::update", "%s", e.what());
     failed_ = true;
     failedChanges_ = changes;
     failedUnsaved_ = unsaved;
+    tell(System::failureReason(e));
+    return;
   }
+  checkRoom(size);
+}
+
+void CrashBackup::checkRoom(std::uint64_t bytes) {
+  std::uint64_t room = 0;
+  if (!Platform::freeSpace(g_folder, room) || room >= bytes) {
+    // A folder that cannot be looked at is tried when it is needed.
+    failureTold_ = false;
+    return;
+  }
+  Platform::setLastError(Platform::ERROR_DISK_FULL);
+  tell(System::displayPath(System::fromNativePath(g_folder)) + L"\n" + System::lastErrorReason());
+}
+
+void CrashBackup::tell(const std::wstring& detail) {
+  if (std::exchange(failureTold_, true)) return;
+  System::Log::errorW("Edit::CrashBackup::update", L"no crash backup : %s", detail.c_str());
+  postError(L"異常終了に備えるバックアップを作成できません", detail);
 }
 
 }  // namespace Edit

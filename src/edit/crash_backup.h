@@ -7,7 +7,10 @@
 // the fatal-fault handler only copies the last such copy into the backup
 // folder as "ExceptionBackup_" + time stamp + ".tvp2" and removes the resume
 // file, as the exception handler does, with signal-safe calls alone. The
-// backup is thus at most one timer period behind the work.
+// backup is thus at most one timer period behind the work. A copy that
+// cannot be made (a file-size limit), or that the backup folder has no
+// room for, is told once, in a box after the current operation, and again
+// only after a copy has been whole and had its room since.
 #include <cstdint>
 #include <string>
 
@@ -44,11 +47,16 @@ class CrashBackup {
   bool hasCopy_ = false;
   std::uint64_t copiedChanges_ = 0;
   bool copiedUnsaved_ = false;
+  // Tells the failure unless it was told since the last good copy.
+  void tell(const std::wstring& detail);
+  // Whether the backup folder can take a copy of so many bytes; told when not.
+  void checkRoom(std::uint64_t bytes);
+
   // The state whose copy failed last.
   bool failed_ = false;
   std::uint64_t failedChanges_ = 0;
   bool failedUnsaved_ = false;
-  bool failureLogged_ = false;
+  bool failureTold_ = false;
 };
 
 }  // namespace Edit

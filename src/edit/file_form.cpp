@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 
 #include "edit/object.h"
 #include "effect/effect_define.h"
@@ -59,25 +60,23 @@ std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, con
 
 namespace {
 thread_local BuildBound* t_bound = nullptr;
-// An effect, and each of its items, as built; an item keeps a value of
-// four bytes for each section point.
+// An effect, each of its items, and each value an item keeps, as built.
 constexpr std::uint64_t kEffectBytes = 256;
 constexpr std::uint64_t kItemBytes = 224;
-constexpr std::uint64_t kPointBytes = 4;
+constexpr std::uint64_t kValueBytes = 4;
 }  // namespace
 
-std::uint64_t effectBytes(std::size_t items, std::size_t points) {
-  return kEffectBytes + items * (kItemBytes + kPointBytes * points);
+std::uint64_t effectBytes(const Effect::EffectBase& effect, std::size_t pointCount) {
+  const auto points = static_cast<std::int32_t>(std::min<std::size_t>(pointCount, INT32_MAX));
+  std::uint64_t bytes = kEffectBytes;
+  for (const Effect::EffectItem* item : effect.items) bytes += kItemBytes + kValueBytes * item->valueCount(points);
+  return bytes;
 }
 
 std::uint64_t objectBytes(const Object& object) {
   std::uint64_t bytes = kObjectBytes;
-  for (const auto& effect : object.effects) bytes += effectBytes(effect->items.size(), object.boundaries.size() + 1);
+  for (const auto& effect : object.effects) bytes += effectBytes(*effect, object.boundaries.size() + 2);
   return bytes;
-}
-
-void checkBuildable(std::uint64_t bytes, const char* place) {
-  if (bytes > System::MemoryBudget::getLimit()) throw System::MemoryBudget::makeRefusal(place);
 }
 
 BuildBound::BuildBound(const System::IniFile& document, const char* place)
@@ -102,42 +101,51 @@ void BuildBound::check() const {
   }
 }
 
-std::uint64_t EffectMaker::bytesOf(const Effect::EffectBase& effect) const {
-  return effectBytes(effect.items.size(), object_.boundaries.size() + 1);
-}
-
 Effect::EffectBase& EffectMaker::make(Effect::EffectDefine& define) {
   auto& effects = object_.effects;
   const std::size_t before = effects.size();
   // The places a section's effect may take: the input's and the output's.
   const Effect::EffectBase* held[2] = {before > 0 ? effects[0].get() : nullptr, before > 1 ? effects[1].get() : nullptr};
-  const std::uint64_t heldBytes[2] = {held[0] != nullptr ? bytesOf(*held[0]) : 0,
-                                      held[1] != nullptr ? bytesOf(*held[1]) : 0};
   const std::size_t index = object_.setEffectByDefine(define);
   Effect::EffectBase& made = *effects[index];
   if (before == 0 && effects.size() == 2) {
     // A first input or output and the other one, which it brought along.
     brought_ = effects[1 - index].get();
-    BuildBound::count(document_, bytesOf(made));
-  } else if (effects.size() != before || index > 1) {
-    // A control takes the place of all the others.
-    if (effects.size() < before) brought_ = nullptr;
-    BuildBound::count(document_, bytesOf(made));
-  } else if (&made == brought_) {
+  } else if (before > 0 && effects.size() == 1 && &made != held[0]) {
+    // A control took the place of all the others.
+    std::uint64_t released = 0;
+    for (const auto& entry : counted_) released += entry.second;
+    counted_.clear();
     brought_ = nullptr;
-    BuildBound::count(document_, bytesOf(made));
-  } else if (&made != held[index]) {
-    // The one it replaced was counted, unless it was brought along.
-    BuildBound::count(document_, bytesOf(made), held[index] == brought_ ? 0 : heldBytes[index]);
+    BuildBound::count(document_, 0, released);
+  } else if (index <= 1 && effects.size() == before && &made != held[index]) {
     if (held[index] == brought_) brought_ = nullptr;
+    release(held[index]);
+  } else if (&made == brought_) {
+    // Named by a section of its own.
+    brought_ = nullptr;
   }
   return made;
 }
 
+void EffectMaker::release(const Effect::EffectBase* effect) {
+  const auto it = counted_.find(effect);
+  if (it == counted_.end()) return;
+  BuildBound::count(document_, 0, it->second);
+  counted_.erase(it);
+}
+
+std::size_t EffectMaker::pointCount() const { return object_.boundaries.size() + 2; }
+
+void EffectMaker::settle(const Effect::EffectBase& effect) {
+  const std::uint64_t bytes = effectBytes(effect, pointCount());
+  std::uint64_t& counted = counted_[&effect];
+  BuildBound::count(document_, bytes, counted);
+  counted = bytes;
+}
+
 void EffectMaker::finish() {
-  for (const auto& effect : object_.effects) {
-    if (effect.get() == brought_) BuildBound::count(document_, bytesOf(*effect));
-  }
+  if (brought_ != nullptr) settle(*brought_);
   brought_ = nullptr;
 }
 
@@ -155,6 +163,7 @@ void loadEffectSections(Object& object, const System::IniFile& document, std::st
     const System::IniFile::SectionRef section = document.getSection(name);
     Effect::EffectBase& effect = maker.make(object.getRegistry().findEffect(section.getValue("effect.name").toString()));
     effect.loadIniSectionParameter(section);
+    maker.settle(effect);
     Object::setSectionNum(effect, points());
     if (after != nullptr && effect.kind == Effect::kFilter) {
       object.insertEffectAfter(&effect, after);
@@ -162,9 +171,9 @@ void loadEffectSections(Object& object, const System::IniFile& document, std::st
     }
   }
   if (k == 0) throw System::makeException(place, "no effect defined.");
-  maker.finish();
   // An input brings its output along: it gets its values even when the file
   // has no section for it.
+  maker.finish();
   for (const auto& effect : object.effects) Object::setSectionNum(*effect, points());
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "system/ini_file.h"
@@ -42,23 +43,27 @@ constexpr std::int32_t kMaxImageSide = 16384;
 // built counts by its parts: each scene the file names, each layer past a
 // scene's first up to the last one it names (an alias's objects go where
 // they are dropped), each object, and each effect by its items and the
-// section points each item keeps a value for (the figures below,
-// calibrated against what building them takes). A reader holds a
-// BuildBound for its document while it builds from it and counts every
-// part as it makes it; past the budget it throws the memory budget's
-// refusal with the file. A writer counts what it writes the same way and
-// refuses before it writes (checkBuildable), so that what is saved opens
-// again under the same budget. Bounds nest, one a thread, the innermost
-// for its own document.
+// values they keep (one, or one a section point for an item that moves;
+// the figures below, calibrated against what building them takes). A
+// reader holds a BuildBound for its document while it builds from it and
+// counts every part as it makes it; past the budget it throws the memory
+// budget's refusal with the file. A writer counts what it writes the same
+// way (neededToOpen): a save keeps the user's work whatever the budget,
+// and says what opening it will need when that is past the budget. Bounds
+// nest, one a thread, the innermost for its own document.
 constexpr std::uint64_t kSceneBytes = 2048;
 constexpr std::uint64_t kLayerBytes = 200;
 constexpr std::uint64_t kObjectBytes = 256;
-std::uint64_t effectBytes(std::size_t items, std::size_t points);
+// An effect on an object of so many section points (the section count
+// and one), with the values its items will keep there.
+std::uint64_t effectBytes(const Effect::EffectBase& effect, std::size_t pointCount);
 // An object with its effects, as a reader counts it.
 std::uint64_t objectBytes(const Object& object);
-// Throws the memory budget's refusal at the place when what a file would
-// build needs more than the budget.
-void checkBuildable(std::uint64_t bytes, const char* place);
+// What opening a file takes of the budget: the most of its text's measure
+// (System::File::textMeasure) and of what is built from it.
+inline std::uint64_t neededToOpen(std::uint64_t textMeasure, std::uint64_t built) {
+  return textMeasure > built ? textMeasure : built;
+}
 
 class BuildBound {
  public:
@@ -85,22 +90,28 @@ class BuildBound {
 };
 
 // Sets an object's effects from a document's sections, as a reader does,
-// and counts each change on the document's bound as a writer counts the
-// result: the effect a section makes, less one it replaces. An output that
-// a first input brings along counts once a section names it, or at
-// finish() when none does.
+// and counts them on the document's bound as a writer counts the result:
+// each effect once its section is read and before its values take the
+// object's section points (settle), in place of what it was counted at
+// before; one that a later section replaces or a control clears gives back
+// what it was counted at. An output that a first input
+// brings along counts once a section names it, or at finish() when none
+// does.
 class EffectMaker {
  public:
   EffectMaker(Object& object, const System::IniFile& document) : object_(object), document_(document) {}
   Effect::EffectBase& make(Effect::EffectDefine& define);
+  void settle(const Effect::EffectBase& effect);
   void finish();
 
  private:
-  std::uint64_t bytesOf(const Effect::EffectBase& effect) const;
+  void release(const Effect::EffectBase* effect);
+  std::size_t pointCount() const;
 
   Object& object_;
   const System::IniFile& document_;
-  const Effect::EffectBase* brought_ = nullptr;  // not counted yet
+  std::unordered_map<const Effect::EffectBase*, std::uint64_t> counted_;
+  const Effect::EffectBase* brought_ = nullptr;  // not named by a section yet
 };
 
 // The frames of a "frame" value: at least two numbers ("not enough frame

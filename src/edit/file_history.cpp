@@ -143,7 +143,7 @@ bool BackupHistory::isBackupCopy(const std::wstring& path, const std::wstring& s
 
 void BackupHistory::onRemove(const std::wstring& path) {
   const std::wstring name = System::FileName::getBaseName(path);
-  for (const wchar_t* kept : {kExceptionBackupName, System::File::kSaveBackupName}) {
+  for (const wchar_t* kept : {kExceptionBackupName, kResumeBackupName, System::File::kSaveBackupName}) {
     if (name.rfind(std::wstring(kept) + L"_", 0) == 0) return;
   }
   if (isSavedProject(path)) return;

@@ -11,9 +11,13 @@ namespace Edit {
 
 class EditService;
 
-// Base names of the two kinds of backup files.
+// Base names of the kinds of backup files: automatic, after a crash, and a
+// resume file set aside (one that could not be opened, or whose successor
+// could not be written) so that it is neither taken for the last session
+// nor written over.
 constexpr const wchar_t* kAutoBackupName = L"AutoBackup";
 constexpr const wchar_t* kExceptionBackupName = L"ExceptionBackup";
+constexpr const wchar_t* kResumeBackupName = L"ResumeBackup";
 
 class FileHistory {
  public:
@@ -51,10 +55,11 @@ class ProjectHistory : public FileHistory {
 };
 
 // The project files in "%Backup%"; dropping an automatic backup deletes
-// its file. A crash backup is the one copy of work that was lost, the
-// copy of a previous file that a save over it kept ("SaveBackup_") may be
-// the only one of that file, and a backup that was opened and saved is the
-// user's project now, so rotation only takes those off the list.
+// its file. A crash backup and a resume file set aside are the one copy of
+// work that was lost, the copy of a previous file that a save over it kept
+// ("SaveBackup_") may be the only one of that file, and a backup that was
+// opened and saved is the user's project now, so rotation only takes those
+// off the list.
 class BackupHistory : public FileHistory {
  public:
   explicit BackupHistory(EditService& edit) : edit_(edit) {}

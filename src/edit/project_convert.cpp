@@ -92,6 +92,7 @@ void Object::loadEffectMtoFile(const System::IniFile& document, const std::strin
     }
     Effect::EffectBase& effect = maker.make(define);
     effect.loadMtoSectionParameter(effectSection);
+    maker.settle(effect);
     setSectionNum(effect, points());
   }
   if (k == 0) throw System::makeException(kPlace, "no effect defined.");

@@ -3,6 +3,8 @@
 #include "edit/neighbours.h"
 #include "system/event_service.h"
 #include "system/file.h"
+#include "system/log.h"
+#include "system/memory_budget.h"
 #include "system/notice.h"
 #include "system/translate_service.h"
 
@@ -44,6 +46,13 @@ void showError(const wchar_t* text, const std::wstring& file, const std::excepti
 
 void postError(const wchar_t* text, const std::wstring& file, const std::exception& failure) {
   postError(text, fileDetail(file, failure));
+}
+
+void tellOpeningNeeds(const std::wstring& file, std::uint64_t needed, bool quiet) {
+  if (needed <= System::MemoryBudget::getLimit()) return;
+  const std::wstring detail = System::displayPath(file) + L"\n" + System::MemoryBudget::neededReason(needed);
+  System::Log::warnW("Edit::tellOpeningNeeds", L"saved past the memory budget: %s", detail.c_str());
+  if (!quiet) postError(L"保存しましたが、このファイルを開くにはメモリの上限を上げる必要があります", detail);
 }
 
 void setStatus(const wchar_t* text) {

@@ -3,6 +3,7 @@
 // shows, through the dialogs and the command interface of the edit model's
 // port (neighbours.h): without them a confirmation is cancelled and the
 // footer text goes nowhere.
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -22,6 +23,10 @@ void postError(const wchar_t* text, const std::wstring& detail = {});
 void showError(const wchar_t* text, const std::wstring& file, const std::exception& failure);
 void postError(const wchar_t* text, const std::wstring& file, const std::exception& failure);
 void setStatus(const wchar_t* text);
+// After a file of the user's work was saved: when opening it needs more of
+// the memory budget than there is, says so with how to raise the budget,
+// in the log, and in a box unless the save was quiet (a backup).
+void tellOpeningNeeds(const std::wstring& file, std::uint64_t needed, bool quiet);
 
 constexpr const wchar_t* kProgramCaption = L"Tavren Montax2";
 

@@ -364,12 +364,13 @@ void Project::deleteScene(std::int32_t id) {
   forgetCached(id);
 }
 
-void Project::saveProjectFile(const std::wstring& filePath, bool unsaved) {
+std::uint64_t Project::saveProjectFile(const std::wstring& filePath, bool unsaved) {
   System::Log::verboseW("System::IniFile::Save::Save", L"saveFile : %s", filePath.c_str());
   System::File file;
   file.openReplace(filePath);
-  writeProjectFile(file, unsaved);
+  const std::uint64_t needed = writeProjectFile(file, unsaved);
   file.commit();
+  return needed;
 }
 
 namespace {
@@ -396,11 +397,9 @@ std::uint64_t buildBytes(const std::vector<std::shared_ptr<Scene>>& scenes) {
 
 }  // namespace
 
-void Project::writeProjectFile(System::File& file, bool unsaved) const {
-  // A project that could not be read back is not saved at all.
+std::uint64_t Project::writeProjectFile(System::File& file, bool unsaved) const {
   const std::vector<std::shared_ptr<Scene>> list = getSceneList();
-  FileForm::checkBuildable(buildBytes(list), "Edit::Project::writeProjectFile");
-  System::IniFile::limitToReadable(file);
+  System::IniFile::limitToReadableSize(file);
   // Hundreds of thousands of short lines: one call of the system each would
   // cost more than writing them.
   file.bufferWrites();
@@ -431,6 +430,7 @@ void Project::writeProjectFile(System::File& file, bool unsaved) const {
       }
     }
   }
+  return FileForm::neededToOpen(file.textMeasure(), buildBytes(list));
 }
 
 bool Project::loadProjectFile(const std::wstring& filePath) {

@@ -116,17 +116,17 @@ bool EditService::createProject() {
 }
 
 bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
-  if (!readProject(path, ask, take)) return false;
+  if (readProject(path, ask, take) == ReadResult::Nothing) return false;
   confirmProjectCode(expanded(path));
   return true;
 }
 
-bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
+EditService::ReadResult EditService::readProject(const std::wstring& path, bool ask, bool take) {
   if (!System::File::isFile(path)) {
     showError(L"指定のファイルが存在しません", path);
-    return false;
+    return ReadResult::Nothing;
   }
-  if (ask && !confirmDiscardProject()) return false;
+  if (ask && !confirmDiscardProject()) return ReadResult::Nothing;
 
   resetProject();
   System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", path.c_str());
@@ -176,7 +176,7 @@ bool EditService::readProject(const std::wstring& path, bool ask, bool take) {
   enterScene(section, project.currentSceneId);
   setStatus(L"");
   if (loaded && !backup) projectHistory.add(complete || !take ? project.path : expanded(path));
-  return true;
+  return !loaded ? ReadResult::Failed : complete ? ReadResult::Whole : ReadResult::Partly;
 }
 
 bool EditService::confirmOverwriteProjectFile() {
@@ -198,8 +198,9 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
   if (!quiet) setStatus(L"Saving...");
   const bool unsaved = undoService != nullptr && undoService->modified;
   bool saved = false;
+  std::uint64_t needed = 0;
   try {
-    project.saveProjectFile(path, unsaved && !ownFile);
+    needed = project.saveProjectFile(path, unsaved && !ownFile);
     if (ownFile && undoService != nullptr) undoService->modified = false;
     if (ownFile) ownFile_ = {project.path, System::FileStamp::of(project.path)};
     saved = true;
@@ -211,6 +212,7 @@ bool EditService::saveProject(const std::wstring& path, bool quiet) {
     if (failure != nullptr && !failure->keptCopy().empty()) backupHistory.add(failure->keptCopy());
   }
   if (saved && (ownFile || expanded(path) == resumePath())) keepTrustedCode(expanded(path));
+  if (saved) tellOpeningNeeds(path, needed, quiet);
   if (!quiet) {
     setStatus(L"");
     projectHistory.add(project.path);
@@ -262,8 +264,7 @@ void EditService::onApplicationReady() {
   if (!path.empty()) {
     opened = loadProject(System::FileName::getFullPath(path), false, true);
   } else if (editResume != 0) {
-    const std::wstring resume = resumePath();
-    if (System::File::isFile(resume)) opened = loadProject(resume, false, false);
+    opened = openResume();
   }
   // Nothing opened (a missing file included): the windows show the empty
   // scene 0, which stays a usable project.
@@ -274,11 +275,47 @@ void EditService::onApplicationReady() {
   crashBackup.start(resumePath());
 }
 
+bool EditService::openResume() {
+  const std::wstring resume = resumePath();
+  if (!System::File::isFile(resume)) return false;
+  const ReadResult read = readProject(resume, false, false);
+  if (read == ReadResult::Nothing) return false;
+  confirmProjectCode(resume);
+  // The next exit would write what was read, or nothing, over it.
+  if (read != ReadResult::Whole) setAsideResume(L"前回の編集レジュームのファイルを開けなかったため、バックアップとして残しました");
+  return true;
+}
+
+void EditService::setAsideResume(const wchar_t* why) {
+  constexpr const char* kTag = "Edit::EditService::setAsideResume";
+  const std::wstring resume = resumePath();
+  if (!System::File::isFile(resume)) return;
+  std::wstring kept = System::FileName::makeTimestamped(L"%Backup%/", kResumeBackupName, L"tvp2");
+  try {
+    System::File::createDirectory(System::FileName::getDirectory(kept));
+  } catch (const std::exception&) {
+    // Logged; the move below fails and the folder of the resume file serves.
+  }
+  if (!System::File::moveToNewName(resume, kept)) {
+    System::Log::warnW(kTag, L"%s : %s", kept.c_str(), System::lastErrorReason().c_str());
+    kept = System::FileName::makeTimestamped(System::FileName::getDirectory(resume) + L"/", kResumeBackupName, L"tvp2");
+    if (!System::File::moveToNewName(resume, kept)) {
+      System::Log::errorW(kTag, L"the resume file stays : %s", System::lastErrorReason().c_str());
+      return;
+    }
+  }
+  System::Log::infoW(kTag, L"resume file kept as %s", kept.c_str());
+  backupHistory.add(kept);
+  postError(why, System::displayPath(kept));
+}
+
 void EditService::onApplicationExit() {
   crashBackup.stop();
   backupHistory.stopAutoBackupTimer();
   if (editResume == 0 || exception) return;
-  saveProject(resumePath(), false);
+  if (!saveProject(resumePath(), false)) {
+    setAsideResume(L"編集レジュームのファイルを保存できなかったため、以前のファイルはバックアップとして残しました");
+  }
 }
 
 void EditService::applicationException(const std::exception& e) {

@@ -156,16 +156,17 @@ class Project {
   std::shared_ptr<Scene> getOrCreateScene(std::int32_t id);
 
   // The project file. Saving replaces the file only once it is completely
-  // written; unsavedWork marks a copy (backup, resume file) of work that
-  // its own file does not hold yet. Loading expects an emptied project and
+  // written, whatever the memory budget, and answers what opening it needs
+  // of the budget (FileForm::neededToOpen); unsavedWork marks a copy
+  // (backup, resume file) of work that its own file does not hold yet. Loading expects an emptied project and
   // an open update section; a file with content but none of the project
   // file's sections, and faults outside object sections, throw; faulty
   // objects, and sections that name a negative scene id, are dropped and
   // reported once, and loading then answers false. A current scene that
   // the file does not hold is logged and replaced by one it holds.
-  void saveProjectFile(const std::wstring& path, bool unsavedWork = false);
+  std::uint64_t saveProjectFile(const std::wstring& path, bool unsavedWork = false);
   // The same contents into an open file (the crash backup's copy in memory).
-  void writeProjectFile(System::File& file, bool unsavedWork) const;
+  std::uint64_t writeProjectFile(System::File& file, bool unsavedWork) const;
   bool loadProjectFile(const std::wstring& path);
   // Scenes by display order (equal orders by id).
   std::vector<std::shared_ptr<Scene>> getSceneList() const;

@@ -24,6 +24,8 @@ std::shared_ptr<Component::EffectItemBaseControl> EffectItem::createControl(Wind
 
 const std::wstring* EffectItem::getFilePath() const { return nullptr; }
 
+std::size_t EffectItem::valueCount(std::int32_t) const { return 1; }
+
 void EffectItem::setFilePath(const std::wstring&) {
   throw System::makeException("Effect::EffectItem::setFilePath", "not implement.");
 }

@@ -73,6 +73,9 @@ class EffectItem {
   // The item's file path, or null when the kind has none.
   virtual const std::wstring* getFilePath() const;
   virtual void setFilePath(const std::wstring& path);
+  // How many values the item keeps on an object of so many section points:
+  // one, or one a point where its movement moves it.
+  virtual std::size_t valueCount(std::int32_t pointCount) const;
 
   // Checked conversion to a kind.
   template <typename T>

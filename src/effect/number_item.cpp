@@ -184,14 +184,18 @@ void EffectItemNumber::setMovement(MovementBase* newMovement) {
   if (count >= 0) values.resize(static_cast<std::size_t>(count), defaultValue);
 }
 
-std::int32_t EffectItemNumber::resizeValues(std::int32_t pointCount) {
+std::size_t EffectItemNumber::valueCount(std::int32_t pointCount) const {
   std::int32_t target = pointCount;
   if (movement != nullptr && movement->valueCount >= 0) {
     target = movement->valueCount;
   } else if ((flags & kTwoPoint) != 0) {
     target = 2;
   }
-  target = std::max(target, 0);
+  return static_cast<std::size_t>(std::max(target, 0));
+}
+
+std::int32_t EffectItemNumber::resizeValues(std::int32_t pointCount) {
+  const auto target = static_cast<std::int32_t>(valueCount(pointCount));
   while (values.size() > static_cast<std::size_t>(target)) {
     values.erase(values.size() >= 2 ? values.end() - 2 : values.begin());
   }

@@ -87,6 +87,7 @@ class EffectItemNumber : public ItemKindWithRow<EffectItemNumber, ItemControlKin
   // Stored integer to fixed-point text with log10(denominator) decimals.
   std::string formatValue(std::int32_t value) const;
   bool isPerPoint() const;
+  std::size_t valueCount(std::int32_t pointCount) const override;
 
   std::vector<std::int32_t> values;
   std::int32_t defaultValue;

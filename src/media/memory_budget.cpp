@@ -121,7 +121,8 @@ std::uint64_t getUsed() { return g_used.load(std::memory_order_relaxed); }
 
 void reportRefused(const std::wstring& subject) {
   // The drawing that goes without it names it too, each time.
-  Event::EventService::postErrorOnce(System::LeftOut::note(L"メモリの上限を超えるため読み込めません", subject));
+  Event::EventService::postErrorOnce(System::LeftOut::note(L"メモリの上限を超えるため読み込めません",
+                                                                subject + L"\n" + System::MemoryBudget::refusalReason()));
 }
 
 }  // namespace Media::MemoryBudget

@@ -88,7 +88,8 @@ std::shared_ptr<T> keepWith(std::shared_ptr<T> object, Share share) {
 // Tells the user, once for each subject (a file's path, a scene's name, an
 // object),
 // that it was not loaded for the budget: the box "メモリの上限を超えるため読み込めません"
-// with the subject, after the current operation; and notes the same text as
+// with the subject and the budget's refusal (where it is set), after the
+// current operation; and notes the same text as
 // left out (system/left_out.h) each time, for the drawing that wanted it.
 void reportRefused(const std::wstring& subject);
 

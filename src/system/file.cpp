@@ -312,14 +312,24 @@ void File::commitOverHeldTarget() {
   }
   // Without a copy of the previous file nothing is written over it: the
   // fault is the backup folder's, not the file's.
-  const bool kept = outcome == Platform::Overwrite::CopyKept;
-  reason = kept ? reason + L"\nThe previous file is kept as " + copy
-                : L"The previous file could not be kept in " + backupFolder() + L" (" + reason +
-                      L"), so nothing was written.";
+  if (outcome != Platform::Overwrite::CopyKept) {
+    const FileError fault = backupFolderFault("System::File::commit", L"previous file", target);
+    close();
+    throw fault;
+  }
+  reason += L"\nThe previous file is kept as " + copy;
   const Exception composed = makeFormattedException("System::File::commit", "WriteFile() failed.", L"%s\n%s",
                                                     target.c_str(), reason.c_str());
   close();
-  throw FileError(composed, std::move(reason), kept ? copy : std::wstring());
+  throw FileError(composed, std::move(reason), copy);
+}
+
+FileError File::backupFolderFault(const char* place, const wchar_t* what, const std::wstring& target) {
+  std::wstring reason = L"The " + std::wstring(what) + L" could not be kept in " + backupFolder() + L" (" +
+                        lastErrorReason() + L"), so nothing was written.";
+  const Exception composed =
+      makeFormattedException(place, "WriteFile() failed.", L"%s\n%s", target.c_str(), reason.c_str());
+  return FileError(composed, std::move(reason));
 }
 
 void File::close() {
@@ -359,6 +369,8 @@ void File::limitText(std::uint64_t maxSize, std::uint64_t maxLine, std::uint64_t
   textLimit_ = TextLimit{maxSize, maxLine, maxMemory, 0, {}};
 }
 
+std::uint64_t File::textMeasure() const { return textLimit_ ? textLimit_->measure.total() : 0; }
+
 void File::checkTextLimit(const void* buffer, std::uint32_t size) {
   TextLimit next = *textLimit_;
   if (next.maxSize - std::min(next.maxSize, next.size) < size) {
@@ -396,12 +408,16 @@ void File::write(const void* buffer, std::uint32_t size) {
 
 void File::writeThrough(const void* buffer, std::uint32_t size) {
   std::uint32_t done = 0;
-  if (!Platform::writeFile(handle_, buffer, size, done)) throw lastErrorFailure("WriteFile", "System::File::write");
-  if (done != size) {
-    Platform::setLastError(Platform::ERROR_WRITE_FAULT);
-    std::wstring reason = lastErrorReason();
-    throw FileError(makeWin32ErrorException("System::File::write", Platform::ERROR_WRITE_FAULT), std::move(reason));
+  const bool written = Platform::writeFile(handle_, buffer, size, done);
+  if (written && done == size) return;
+  if (written) Platform::setLastError(Platform::ERROR_WRITE_FAULT);
+  // Staged in the backup folder, the document never reached its file.
+  if (replacement_.stagedInFolder) {
+    throw backupFolderFault("System::File::write", L"new file", fromNativePath(replacement_.target));
   }
+  if (!written) throw lastErrorFailure("WriteFile", "System::File::write");
+  std::wstring reason = lastErrorReason();
+  throw FileError(makeWin32ErrorException("System::File::write", Platform::ERROR_WRITE_FAULT), std::move(reason));
 }
 
 void File::seek(std::int64_t position) {
@@ -453,6 +469,10 @@ bool File::isDirectory(const std::wstring& path) {
 
 bool File::exists(const std::wstring& path) {
   return Platform::getPathType(nativePath(path)) != Platform::PathType::None;
+}
+
+bool File::moveToNewName(const std::wstring& from, const std::wstring& to) {
+  return Platform::moveToNewName(nativePath(from), nativePath(to));
 }
 
 void File::createDirectory(const std::wstring& path) {

@@ -15,6 +15,8 @@
 
 namespace System {
 
+class FileError;
+
 struct FileEntry {
   std::wstring path;
   std::uint32_t size = 0;              // low 32 bits of the file size
@@ -84,6 +86,9 @@ class File {
   // refusal before any of it is written, so that a replacing save fails and
   // the previous file stays. Closing the file ends the bound.
   void limitText(std::uint64_t maxSize, std::uint64_t maxLine, std::uint64_t maxMemory);
+  // The measure of the text written under the bound so far (0 without
+  // one): what reading it back takes of the memory budget.
+  std::uint64_t textMeasure() const;
   // Holds the writes from here on and hands them to the file in large
   // blocks, for writers of many short lines: at flush(), commit(),
   // release(), seek(), getSize() and close(). A failed block throws there as
@@ -116,6 +121,10 @@ class File {
 
   // Creates the folder and every missing parent; an existing folder passes.
   static void createDirectory(const std::wstring& path);
+  // Gives a file (paths not expanded) a new name where nothing stands yet,
+  // on the same file system; false, with the thread's last error set, when
+  // it cannot.
+  static bool moveToNewName(const std::wstring& from, const std::wstring& to);
   // The per-user data folder under which "%AppData%" lives when there is no
   // "data" folder beside the executable.
   static std::wstring getSystemDirectory();
@@ -145,6 +154,10 @@ class File {
  private:
   void discardTemporary();
   void commitOverHeldTarget();
+  // A save over a held target that the backup folder failed (the last
+  // error says why): what could not be kept there, and that nothing was
+  // written.
+  static FileError backupFolderFault(const char* place, const wchar_t* what, const std::wstring& target);
 
   // What limitText bounds, and the measure of what is written.
   struct TextLimit {

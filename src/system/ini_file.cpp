@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -534,6 +535,10 @@ void IniFile::setMaxFileBytesForTesting(std::uint64_t bytes) {
 }
 
 void IniFile::limitToReadable(File& file) { file.limitText(maxFileBytes(), kMaxLineBytes, MemoryBudget::getLimit()); }
+
+void IniFile::limitToReadableSize(File& file) {
+  file.limitText(maxFileBytes(), kMaxLineBytes, std::numeric_limits<std::uint64_t>::max());
+}
 
 void IniFile::checkReadWhole(const char* place) const {
   if (refusal_ == Refusal::TooLarge) {

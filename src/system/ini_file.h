@@ -120,12 +120,12 @@ class IniFile {
   // What loadFile reads: files of at most maxFileBytes() (kMaxFileBytes,
   // what one read of a whole file takes), lines of at most kMaxLineBytes,
   // and documents whose measure (DocumentMeasure) is within the memory
-  // budget. Writers of documents that are read back whole (projects,
-  // backups, the resume file, alias and ini files) bound their file to the
-  // same with limitToReadable, so that what is saved opens again: a save
-  // past any of them fails before its file replaces the previous one, with
-  // the words a reader uses ("ini file too large.", "ini file line too
-  // long.", "needs more memory than this program may take: ...").
+  // budget. Writers of documents that are read back whole (ini files)
+  // bound their file to the same with limitToReadable, so that what is
+  // saved opens again: a save past any of them fails before its file
+  // replaces the previous one, with the words a reader uses ("ini file too
+  // large.", "ini file line too long.", "needs more memory than this
+  // program may take: ...").
   static constexpr std::uint64_t kMaxFileBytes = 0xFFFFFFFFu;
   static constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
   static std::uint64_t maxFileBytes();
@@ -133,6 +133,11 @@ class IniFile {
   // needs no 256 MiB; 0 restores kMaxFileBytes.
   static void setMaxFileBytesForTesting(std::uint64_t bytes);
   static void limitToReadable(File& file);
+  // The same for a document that holds the user's work (a project, an
+  // alias): past the size of a file or a line it fails alike, but the
+  // budget refuses nothing, since what the user holds must be kept; the
+  // writer reads what opening it needs (File::textMeasure) and says so.
+  static void limitToReadableSize(File& file);
 
   IniFile();
   // Saves to the file name first when modified; a failure is logged only.

@@ -7,8 +7,10 @@
 // the budget again, by a measure of what is built (edit/file_form.h).
 // Both measures are counted from the file, never read off the heap, so
 // that a file opens or is refused alike on every run, and its writer
-// knows before it saves.
+// knows what opening it will need. The user sets the budget (the setting
+// service keeps it), and every refusal names where.
 #include <cstdint>
+#include <string>
 
 #include "system/exception.h"
 
@@ -18,10 +20,28 @@ namespace System::MemoryBudget {
 // unless set. Setting 0 restores that.
 std::uint64_t getLimit();
 void setLimit(std::uint64_t bytes);
+// What the budget is when not set.
+std::uint64_t getDefaultLimit();
 
-// The refusal of what needs more than the budget: "needs more memory than
-// this program may take: more than <budget> MB", at the place, with the
-// note (the file, where it is known).
+// Where the user sets the budget: the menu, the dialog and its row, each
+// translated ("設定 → キャッシュサイズの設定 → メモリの上限 [MB]").
+constexpr const wchar_t* kSettingMenu = L"設定";
+constexpr const wchar_t* kSettingDialog = L"キャッシュサイズの設定";
+constexpr const wchar_t* kSettingRow = L"メモリの上限 [MB]";
+std::wstring settingPlace();
+
+// The reason of a refusal for the budget, in one line: "needs more memory
+// than this program may take: more than <budget> MB (the limit is set at
+// <settingPlace>)".
+std::wstring refusalReason();
+// The refusal of what needs more than the budget, with that reason, at the
+// place, with the note (the file, where it is known).
 Exception makeRefusal(const char* place, const wchar_t* note = nullptr);
+
+// What a file that needs so many bytes of the budget to open is told with
+// once it is saved past it, in one line: "opening it needs <n> MB, more
+// than the <budget> MB this program may take (the limit is set at
+// <settingPlace>)"; n is rounded up, so a budget of n MB opens it.
+std::wstring neededReason(std::uint64_t bytes);
 
 }  // namespace System::MemoryBudget

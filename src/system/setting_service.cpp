@@ -11,9 +11,10 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
+#include "system/memory_budget.h"
+#include "system/process.h"
 #include "system/setup_problem.h"
 #include "system/text.h"
-#include "system/process.h"
 
 namespace Setting {
 
@@ -123,13 +124,24 @@ SettingService::SettingService() {
 
   editConfig_.load(settings);
   editSaver_.emplace(editConfig_, settings);
+  memoryConfig_.load(settings);
+  memorySaver_.emplace(memoryConfig_, settings);
+  setMemoryLimit(memoryLimit);
 
   applyHighDpiScaling();
   ::System::Process::setSettingSource(&readConfigInt);
   for (const SettingValueUpdater& update : settingValueUpdaters()) update(*this);
 }
 
-SettingService::~SettingService() { ::System::Process::setSettingSource(nullptr); }
+SettingService::~SettingService() {
+  ::System::Process::setSettingSource(nullptr);
+  ::System::MemoryBudget::setLimit(0);
+}
+
+void SettingService::setMemoryLimit(int megabytes) {
+  memoryLimit = std::max(0, megabytes);
+  ::System::MemoryBudget::setLimit(static_cast<std::uint64_t>(memoryLimit) << 20);
+}
 
 void SettingService::applyHighDpiScaling() {
   // Read without adding the key: the Direct3D service owns that section.

@@ -3,8 +3,9 @@
 // and "effect.conf" (each read from "%AppData%" and completed from the copy
 // beside the executable), the main ini document "%AppData%/tavren2.ini" into
 // which every component saves its section, a few system values measured
-// once, the "Edit" section with the defaults of new projects, and the
-// scaling of layout values for high-DPI screens. Filled once at start-up on
+// once, the "Edit" section with the defaults of new projects, the memory
+// budget the user set ("Memory"), and the scaling of layout values for
+// high-DPI screens. Filled once at start-up on
 // the user-interface thread and read without locks afterwards.
 #include <cstdint>
 #include <functional>
@@ -95,6 +96,12 @@ class SettingService : public System::Service<SettingService>, public SystemSett
   float gridRange = 10000.0f;
   int enableEnterSubmit = 0;
 
+  // "Memory": the memory budget in MB (system/memory_budget.h); 0 keeps
+  // its default.
+  int memoryLimit = 0;
+  // Keeps the budget and sets it at once; below 0 is the default.
+  void setMemoryLimit(int megabytes);
+
  private:
   void applyHighDpiScaling();
 
@@ -115,6 +122,10 @@ class SettingService : public System::Service<SettingService>, public SystemSett
   ::System::Config::Float gridRangeKey_{editConfig_, "GridRange", &gridRange};
   ::System::Config::Int enableEnterSubmitKey_{editConfig_, "EnableEnterSubmit", &enableEnterSubmit};
   std::optional<::System::Config::Saver> editSaver_;
+
+  ::System::Config memoryConfig_{"Memory"};
+  ::System::Config::Int memoryLimitKey_{memoryConfig_, "MemoryLimit", &memoryLimit};
+  std::optional<::System::Config::Saver> memorySaver_;
 };
 
 // Updaters of the setting-derived values: filled before the entry point,

@@ -130,7 +130,9 @@ TEST_F(FileRefusalTest, ARefusedFileIsNamedWithTheReasonWhicheverWayItCameIn) {
   const std::string kLegacyHeader = "[montax]\r\nwidth=320\r\nheight=180\r\nrate=30\r\nscale=1\r\n";
   const std::string kObject = "[Object]\r\nframe=0,29\r\n[Object.0]\r\neffect.name=図形\r\n";
   const std::string kEffect = "[Effect.0]\r\neffect.name=ぼかし\r\n";
-  constexpr const wchar_t* kNeedsMemory = L"needs more memory than this program may take: more than 1 MB";
+  constexpr const wchar_t* kNeedsMemory =
+      L"needs more memory than this program may take: more than 1 MB (the limit is set at 設定 → "
+      L"キャッシュサイズの設定 → メモリの上限 [MB])";
   struct Case {
     const char* what;
     Way way;

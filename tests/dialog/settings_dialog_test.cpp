@@ -1,5 +1,6 @@
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "dialog/dialog_items.h"
@@ -9,6 +10,9 @@
 #include "plugin/input_service.h"
 #include "system/log.h"
 #include "system/logger.h"
+#include "system/memory_budget.h"
+#include "system/setting_service.h"
+#include "system/text.h"
 #include "dialog_fixture.h"
 #include "fixture.h"
 #include "platform/ui/application.h"
@@ -120,6 +124,48 @@ TEST_F(SettingsDialogTest, CacheDialogRefusesTooSmallSizesAndAppliesOnOk) {
   EXPECT_EQ(Cache::CacheService::Get()->imageCache.getCacheSize(), 100);
   EXPECT_EQ(Cache::CacheService::Get()->vramCache.getCacheSize(), 0);
   EXPECT_EQ(Plugin::InputService::Get()->fileHandleMax, 7);
+}
+
+// The memory budget is the cache dialog's last row, shown as it stands:
+// what the user types there is the budget at once and is kept with the
+// settings (read again at the next start); the default, left as it is,
+// stays unset and follows the machine's memory.
+TEST_F(SettingsDialogTest, TheCacheDialogSetsTheMemoryBudgetWhichTheSettingsKeep) {
+  std::optional<System::ServiceReference<Plugin::InputService>> input(std::in_place);
+  std::optional<System::ServiceReference<Cache::CacheService>> caches(std::in_place);
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const std::uint64_t standard = System::MemoryBudget::getDefaultLimit();
+  struct Case {
+    std::wstring typed;
+    std::wstring shown;  // before
+    std::uint64_t budget;
+    int kept;
+  };
+  const Case cases[] = {
+      {L"48", std::to_wstring(standard / kMiB), 48 * kMiB, 48},
+      {std::to_wstring(standard / kMiB), L"48", standard, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(System::toUtf8(c.typed));
+    Dialog::CacheSizeDialog dialog;
+    std::wstring shown;
+    play([&](Ui::HDIALOG d) {
+      const auto f = fields(d);
+      shown = Ui::getControlText(f.back());
+      Ui::typeText(f.back(), c.typed);
+      pressOk(d);
+    });
+    ASSERT_TRUE(dialog.open());
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(System::MemoryBudget::getLimit(), c.budget);
+    EXPECT_EQ(Setting::SettingService::Get()->memoryLimit, c.kept);
+  }
+  caches.reset();
+  input.reset();
+  restart("[Memory]\r\nMemoryLimit=48\r\n");
+  EXPECT_EQ(System::MemoryBudget::getLimit(), 48 * kMiB);
+  restart("");
+  EXPECT_EQ(System::MemoryBudget::getLimit(), standard);
 }
 
 TEST_F(SettingsDialogTest, GeneralDialogTakesSecondsOrFramesOnly) {

@@ -2,8 +2,8 @@
 // by the memory it needs, measured from the file and not by a count that
 // real projects reach: a large project saves and opens again, a file whose
 // document, or what is built from it, needs more than the memory budget is
-// refused whole, and what a writer saves under a budget opens again under
-// it, since the writer refuses what the reader would.
+// refused whole, and a save past the budget still keeps the user's work
+// and says what opening it needs, in the reader's own measure.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,9 +31,21 @@ struct Budget {
   ~Budget() { System::MemoryBudget::setLimit(0); }
 };
 
+constexpr const wchar_t* kSettingPlace = L"設定 → キャッシュサイズの設定 → メモリの上限 [MB]";
+
 // The reason a refusal for memory gives under a budget.
 std::wstring needsMemory(std::uint64_t budget) {
-  return L"needs more memory than this program may take: more than " + std::to_wstring(budget >> 20) + L" MB";
+  return L"needs more memory than this program may take: more than " + std::to_wstring(budget >> 20) +
+         L" MB (the limit is set at " + kSettingPlace + L")";
+}
+
+// What a save past the budget says of the file: what opening it needs (in
+// MB, rounded up) and where the budget is set.
+std::wstring savedPastBudget(const std::wstring& file, std::uint64_t needed, std::uint64_t budget) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  return L"保存しましたが、このファイルを開くにはメモリの上限を上げる必要があります\n" + file + L"\nopening it needs " +
+         std::to_wstring((needed + kMiB - 1) / kMiB) + L" MB, more than the " + std::to_wstring(budget >> 20) +
+         L" MB this program may take (the limit is set at " + kSettingPlace + L")";
 }
 
 enum class Reader { Project, ObjectAlias, Legacy };
@@ -119,14 +131,16 @@ class FileBoundsTest : public FileFixture {
       section.getScene().createObject(Figure::kName, i % 20, i / 20 * 30, i / 20 * 30 + 24);
   }
 
-  // The least budget under which save succeeds (it does under 1 GiB).
+  // The least budget under which save keeps the file without a word of
+  // the budget (a save always keeps it): what opening the file needs.
   static std::uint64_t leastBudget(const std::function<bool()>& save) {
     std::uint64_t low = 1, high = std::uint64_t{1} << 30;
     while (low < high) {
       const std::uint64_t middle = low + (high - low) / 2;
       const Budget budget(middle);
       errors().clear();
-      if (save()) {
+      if (!save()) return 0;
+      if (errors().empty()) {
         high = middle;
       } else {
         low = middle + 1;
@@ -192,44 +206,70 @@ TEST_F(FileBoundsTest, AFileThatNeedsMoreThanTheMemoryBudgetIsRefusedWhole) {
   }
 }
 
-// 40,000 figures: 6.4 MB of text that the reader once refused under a
-// budget of 48 MB after the writer had saved it without a word. Under the
-// default budget they save and open again; under 48 MB neither the save
-// nor the open takes them, and both say why, and the previous file stays.
-TEST_F(FileBoundsTest, FortyThousandFiguresSaveUnderTheBudgetThatOpensThem) {
+// 40,000 figures under a budget of 48 MB, which the save, the backups and
+// the resume file once refused, keeping the work nowhere: each writes the
+// whole project, the save and the resume file say what opening it needs
+// and where the budget is set (the backup, a quiet save, only logs it),
+// the reader refuses each under that budget in the same words, and each
+// opens whole once the budget is raised as the note says.
+TEST_F(FileBoundsTest, FortyThousandFiguresPastTheBudgetAreSavedAndSayWhatOpeningThemNeeds) {
   constexpr std::int32_t kObjects = 40000;
-  placeFigures(kObjects);
-  edit().project.path = pathOf("large.tvp2");
-  ASSERT_TRUE(edit().saveCurrentProject());
-  const std::string saved = FileFixture::read(pathOf("large.tvp2"));
   constexpr std::uint64_t kLowered = std::uint64_t{48} << 20;
+  placeFigures(kObjects);
+  const std::wstring project = pathOf("large.tvp2");
+  const std::wstring resume = (appData() / "resume.tvp2").wstring();
+  edit().project.path = project;
+  TestSupport::writeFile(folder / "large.tvp2", "previous");
+  std::uint64_t needed = 0;
   {
     const Budget budget(kLowered);
     undo().modified = true;
-    EXPECT_FALSE(edit().saveCurrentProject());
-    EXPECT_EQ(errors(), std::vector<std::wstring>{L"プロジェクトの保存に失敗しました\n" + pathOf("large.tvp2") + L"\n" +
-                                                  needsMemory(kLowered)});
-    EXPECT_TRUE(FileFixture::read(pathOf("large.tvp2")) == saved) << "the previous file stays";
+    ASSERT_TRUE(edit().saveCurrentProject());
+    EXPECT_FALSE(undo().modified) << "the project's own file holds the work";
+    ASSERT_EQ(errors().size(), 1u);
+    const std::wstring head = L"保存しましたが、このファイルを開くにはメモリの上限を上げる必要があります\n" + project +
+                              L"\nopening it needs ";
+    ASSERT_EQ(errors()[0].rfind(head, 0), 0u) << System::toUtf8(errors()[0]);
+    needed = std::stoull(errors()[0].substr(head.size())) << 20;
+    EXPECT_GT(needed, kLowered);
+    EXPECT_EQ(errors()[0], savedPastBudget(project, needed, kLowered));
+
     errors().clear();
-    path_ = pathOf("large.tvp2");
-    edit().loadProject(path_, false, true);
-    EXPECT_EQ(edit().project.path, L"");
-    EXPECT_EQ(errors(), refusal(Reader::Project, needsMemory(kLowered)));
-    EXPECT_EQ(objectCount(), 0);
+    undo().modified = true;
+    edit().backupHistory.autoBackupProject();
+    ASSERT_EQ(edit().backupHistory.paths.size(), 1u);
+    EXPECT_TRUE(errors().empty()) << "a backup is quiet";
+    edit().editResume = 1;
+    edit().onApplicationExit();
+    edit().editResume = 0;
+    EXPECT_EQ(errors(), std::vector<std::wstring>{savedPastBudget(resume, needed, kLowered)});
+
+    for (const std::wstring& file : {project, edit().backupHistory.paths[0], resume}) {
+      SCOPED_TRACE(System::toUtf8(file));
+      errors().clear();
+      path_ = file;
+      edit().loadProject(file, false, true);
+      EXPECT_EQ(errors(), refusal(Reader::Project, needsMemory(kLowered)));
+      EXPECT_EQ(objectCount(), 0);
+    }
   }
-  errors().clear();
-  ASSERT_TRUE(edit().loadProject(pathOf("large.tvp2"), false, true));
-  EXPECT_TRUE(errors().empty()) << System::toUtf8(errors().front());
-  EXPECT_EQ(objectCount(), kObjects);
+  const Budget raised(needed);
+  for (const std::wstring& file : {project, edit().backupHistory.paths[0], resume}) {
+    SCOPED_TRACE(System::toUtf8(file));
+    errors().clear();
+    ASSERT_TRUE(edit().loadProject(file, false, true));
+    EXPECT_TRUE(errors().empty()) << System::toUtf8(errors().front());
+    EXPECT_EQ(objectCount(), kObjects);
+  }
 }
 
-// At the least budget under which its writer saves it, a project or an
-// alias opens again whole; a byte less, the writer refuses it and keeps
-// the file saved before, which its reader then refuses in the same words.
-// The projects' measure is ruled by their text (many objects) or by what
-// is built (scenes whose layers reach the most a file may name), the
-// alias's by the values of its object's section points.
-TEST_F(FileBoundsTest, AtTheLeastBudgetThatSavesAFileItOpensAndAByteLessNeither) {
+// What a save says opening a project or an alias needs is what its reader
+// takes, to the byte: under that budget it opens whole; a byte less, the
+// save still writes the file and says so, and the reader refuses it in its
+// own words. The projects' measure is ruled by their text (many objects)
+// or by what is built (scenes whose layers reach the most a file may
+// name), the alias's by the values of its object's section points.
+TEST_F(FileBoundsTest, WhatASaveSaysOpeningAFileNeedsIsWhatItsReaderTakes) {
   struct Case {
     const char* what;
     Reader reader;
@@ -249,7 +289,7 @@ TEST_F(FileBoundsTest, AtTheLeastBudgetThatSavesAFileItOpensAndAByteLessNeither)
        [this] {
          const auto object = place(Figure::kName, 0, 0, 100000);
          for (std::int32_t i = 1; i < 20000; ++i) object->boundaries.push_back(i * 5);
-         for (const auto& effect : object->effects) Edit::EffectManager::setSectionNum(*effect, 20000);
+         setMovement(*object, L"直線移動");
          scene().focusObject = object;
        },
        [this] {
@@ -271,8 +311,9 @@ TEST_F(FileBoundsTest, AtTheLeastBudgetThatSavesAFileItOpensAndAByteLessNeither)
       }
       dialogs.aliasAnswers = {{L"edge", L""}};
       dialogs.confirmAnswers = {true};
+      fs::remove(path_);
       Edit::EditCommand::saveObjectAlias();
-      return errors().empty();
+      return fs::exists(path_);
     };
     const std::function<bool()> open = [&] {
       errors().clear();
@@ -283,13 +324,14 @@ TEST_F(FileBoundsTest, AtTheLeastBudgetThatSavesAFileItOpensAndAByteLessNeither)
     };
     const std::int64_t expected = c.made();
     const std::uint64_t least = leastBudget(save);
-    const std::string saved = FileFixture::read(path_);
+    ASSERT_NE(least, 0u) << "a save failed";
     {
       const Budget budget(least - 1);
-      EXPECT_FALSE(save());
-      const wchar_t* failed = project ? L"プロジェクトの保存に失敗しました\n" : L"エイリアスの保存に失敗しました\n";
-      EXPECT_EQ(errors(), std::vector<std::wstring>{failed + path_ + L"\n" + needsMemory(least - 1)});
-      EXPECT_TRUE(FileFixture::read(path_) == saved) << "the previous file stays";
+      fs::remove(path_);
+      errors().clear();
+      EXPECT_TRUE(save());
+      EXPECT_TRUE(fs::exists(path_)) << "the save keeps the work";
+      EXPECT_EQ(errors(), std::vector<std::wstring>{savedPastBudget(path_, least, least - 1)});
       EXPECT_FALSE(open());
       EXPECT_EQ(errors(), refusal(c.reader, needsMemory(least - 1)));
     }

@@ -1,5 +1,7 @@
 #include "edit/file_fixture.h"
 
+#include <algorithm>
+
 #include "system/file.h"
 #include "system/neighbours.h"
 #include "system/text.h"
@@ -84,6 +86,15 @@ void FileFixture::loadText(const std::string& text) {
 
 std::string FileFixture::read(const std::wstring& path) const {
   return TestSupport::readFile(System::nativePath(path));
+}
+
+std::vector<std::string> FileFixture::backupFiles() const {
+  std::vector<std::string> names;
+  if (!std::filesystem::exists(backupFolder())) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(backupFolder()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

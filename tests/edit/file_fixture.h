@@ -55,6 +55,9 @@ class FileFixture : public EditFixture {
   // Empties the project and reads the text as a project file.
   void loadText(const std::string& text);
   std::string read(const std::wstring& path) const;
+  // The backup folder, and the names of the files in it, sorted.
+  std::filesystem::path backupFolder() const { return appData() / "Backup"; }
+  std::vector<std::string> backupFiles() const;
 
   ScriptedDialogs dialogs;
   TestSupport::TempDir folder;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -47,7 +48,6 @@ class LifecycleTest : public FileFixture {
 
   void modify() { placeRecorded(Figure::kName, 0, 0, 9); }
   bool modified() { return undo().modified; }
-  fs::path backupFolder() const { return appData() / "Backup"; }
   // The backup folder made the unprivileged user's, as a user's own is.
   void ownBackupFolder() const {
     fs::create_directories(backupFolder());
@@ -56,20 +56,23 @@ class LifecycleTest : public FileFixture {
   // Saves the project as a user whom permissions stop (nobody, when the
   // tests run as root): "saved", or "failed: ", and the boxes shown.
   std::string saveUnprivileged() {
-    return TestSupport::runUnprivileged([&] {
-      errors().clear();
-      const bool saved = edit().saveCurrentProject();
-      std::string shown;
-      for (const std::wstring& error : errors()) shown += System::toUtf8(error);
-      return saved ? std::string("saved") + shown : "failed: " + shown;
-    });
+    return TestSupport::runUnprivileged([&] { return saveOutcome(); });
   }
-  std::vector<std::string> backupFiles() const {
-    std::vector<std::string> names;
-    if (!fs::exists(backupFolder())) return names;
-    for (const auto& entry : fs::directory_iterator(backupFolder())) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+  std::string saveOutcome() {
+    errors().clear();
+    const bool saved = edit().saveCurrentProject();
+    std::string shown;
+    for (const std::wstring& error : errors()) shown += System::toUtf8(error);
+    return saved ? std::string("saved") + shown : "failed: " + shown;
+  }
+  // Leaves no byte free on the folder's disk.
+  static void fillFolder(const fs::path& folder) {
+    std::FILE* filler = std::fopen((folder / "filler").c_str(), "wb");
+    if (filler == nullptr) return;
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
   }
   // A project file with one object, its stored path as given.
   std::wstring writeProject(const std::string& name, const std::wstring& stored) {
@@ -575,8 +578,9 @@ TEST_F(LifecycleTest, ASaveNamesAFileTheUserMayNotWriteAndWritesInPlaceWhereTheF
 
 // A save in place keeps a copy of the previous project named after it, cut
 // short where the name would not fit the backup folder; where no copy can
-// be kept, nothing is written, and the box says so and names the backup
-// folder, not the project's file.
+// be kept, or the new file cannot be staged there (a full disk), nothing
+// is written, and the box says so and names the backup folder, not the
+// project's file.
 TEST_F(LifecycleTest, TheCopyASaveInPlaceKeepsFitsAnyNameAndWhereItCannotBeKeptNothingIsWritten) {
   const fs::path locked = folder / "locked";
   fs::create_directories(locked);
@@ -587,14 +591,19 @@ TEST_F(LifecycleTest, TheCopyASaveInPlaceKeepsFitsAnyNameAndWhereItCannotBeKeptN
     const char* what;
     std::string name;
     mode_t backupMode;
+    bool fullDisk;
     std::string outcome;
   };
   const Case cases[] = {
-      {"a name of 72 CJK characters", longName + ".tvp2", 0755, "saved"},
-      {"a backup folder that takes no copy", "p.tvp2", 0555,
+      {"a name of 72 CJK characters", longName + ".tvp2", 0755, false, "saved"},
+      {"a backup folder that takes no copy", "p.tvp2", 0555, false,
        "failed: プロジェクトの保存に失敗しました\n" + (locked / "p.tvp2").string() +
            "\nThe previous file could not be kept in " + backupFolder().string() +
            " (Access is denied.), so nothing was written."},
+      {"a full backup folder", "p.tvp2", 0755, true,
+       "failed: プロジェクトの保存に失敗しました\n" + (locked / "p.tvp2").string() +
+           "\nThe new file could not be kept in " + backupFolder().string() +
+           " (There is not enough space on the disk.), so nothing was written."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -605,7 +614,16 @@ TEST_F(LifecycleTest, TheCopyASaveInPlaceKeepsFitsAnyNameAndWhereItCannotBeKeptN
     ASSERT_EQ(chmod(backupFolder().c_str(), c.backupMode), 0);
     edit().project.path = System::toWide(file.string());
     modify();
-    EXPECT_EQ(saveUnprivileged(), c.outcome);
+    if (c.fullDisk) {
+      const std::string outcome = TestSupport::runUnprivilegedOnSmallDisk(backupFolder(), 16 << 10, [&] {
+        fillFolder(backupFolder());
+        return saveOutcome();
+      });
+      if (outcome == TestSupport::kNoSmallDisk) continue;
+      EXPECT_EQ(outcome, c.outcome);
+    } else {
+      EXPECT_EQ(saveUnprivileged(), c.outcome);
+    }
     EXPECT_EQ(TestSupport::readFile(file) == "previous", c.outcome != "saved");
     EXPECT_TRUE(backupFiles().empty()) << "no copy is left";
     chmod(backupFolder().c_str(), 0755);

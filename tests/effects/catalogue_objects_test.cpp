@@ -2,6 +2,7 @@
 // project whose objects carry every class reads back with every item value,
 // and control effects give way to one another by their object type.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,9 @@
 #include <string>
 
 #include "edit/edit_service.h"
+#include "edit/file_form.h"
+#include "effect/builtin_names.h"
+#include "effect/movement.h"
 #include "effect/effect_items.h"
 #include "effect/effect_service.h"
 #include "effect/neighbours.h"
@@ -192,6 +196,56 @@ TEST_F(RoundTripTest, EveryClassKeepsEveryItemValue) {
   EXPECT_EQ(unchanged, (std::vector<std::string>{"動画ファイル/トラック", "音声ファイル/トラック", "テキスト/フォント",
                                                  "音声波形表示/波形のプリセット"}));
   EXPECT_EQ(seen.size(), 80u);
+}
+
+// What reading a project counts of the objects it builds follows what they
+// hold, whether their items keep one value or one at each section point:
+// 50 objects of a figure and ten blurs on 2,000 section points each.
+TEST_F(RoundTripTest, WhatReadingCountsOfBuiltObjectsFollowsWhatTheyHold) {
+  constexpr std::int32_t kObjects = 50, kFilters = 10, kPoints = 2000;
+  const std::wstring path = System::fromNativePath((folder_.path() / "points.tvp2").string());
+  const auto heap = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+  };
+  for (const bool moving : {false, true}) {
+    SCOPED_TRACE(moving ? "every number item moving" : "no item moving");
+    {
+      Edit::UpdateSection section = edit().beginUpdate();
+      section.layersChanged = true;
+      for (std::int32_t layer = 0; layer < kObjects; ++layer) {
+        const auto object = section.getScene().createObject(Effect::FigureLoad::kName, layer, 0, kPoints * 10);
+        for (std::int32_t k = 0; k < kFilters; ++k)
+          Edit::EffectManager::addEffectByName(*object, Effect::BuiltinName::kBokashiFilter, nullptr);
+        for (std::int32_t i = 1; i < kPoints - 1; ++i) object->boundaries.push_back(i * 10);
+        for (const auto& effect : object->effects) {
+          for (Effect::EffectItem* item : effect->items) {
+            auto* number = dynamic_cast<Effect::EffectItemNumber*>(item);
+            if (moving && number != nullptr && number->movement != nullptr) number->setMovement(&Effect::findMovement(L"直線移動"));
+          }
+          Edit::EffectManager::setSectionNum(*effect, kPoints - 1);
+        }
+      }
+    }
+    edit().project.saveProjectFile(path);
+    edit().resetProject();
+    const double before = heap();
+    ASSERT_TRUE(edit().loadProject(path, false, true));
+    const double held = heap() - before;
+    // A memory checker keeps its own heap, which this does not see.
+    if (held <= 0) GTEST_SKIP() << "the heap is not measured here";
+    double counted = 0;
+    const Edit::Scene& scene = *edit().project.getScene(0);
+    for (std::int32_t layer = 0; layer < kObjects; ++layer) {
+      for (const auto& object : scene.getLayerObjectList(layer).objects) {
+        ASSERT_EQ(object->boundaries.size() + 2, static_cast<std::size_t>(kPoints));
+        counted += static_cast<double>(Edit::FileForm::objectBytes(*object));
+      }
+    }
+    EXPECT_LT(counted, 2 * held);
+    EXPECT_GT(counted, held / 2);
+    edit().resetProject();
+  }
 }
 
 TEST_F(RoundTripTest, OnlyATimeControlOrASceneChangeGivesWayToAnotherControl) {

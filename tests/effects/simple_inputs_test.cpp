@@ -241,7 +241,8 @@ TEST_F(SimpleInputsTest, AFileThatCannotBeUsedIsNamedWithWhy) {
 }
 
 // Every picture draws from one memory budget before it is decoded: one past
-// what is left is missing, and the user is told once, not on every frame.
+// what is left is missing, and the user is told once, not on every frame,
+// with where the budget is set.
 // The device's images, which draw from it too, are held apart here.
 TEST_F(SimpleInputsTest, APicturePastTheMemoryBudgetIsMissingAndToldOnce) {
   struct DeviceApart {
@@ -258,6 +259,8 @@ TEST_F(SimpleInputsTest, APicturePastTheMemoryBudgetIsMissingAndToldOnce) {
   const std::vector<std::string> told = errorTexts("メモリの上限を超えるため読み込めません");
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find(System::toUtf8(files_->named("photo.png"))), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("(the limit is set at 設定 → キャッシュサイズの設定 → メモリの上限 [MB])"), std::string::npos)
+      << "it says where the budget is raised";
   EXPECT_EQ(Media::MemoryBudget::getUsed(), used) << "a refusal holds nothing";
   budget.emplace(used + 5120);
   EXPECT_EQ(shownNumber(2), 13);

@@ -77,7 +77,8 @@ TEST_F(MissingPartsTest, APictureLeftOutOfTheFramesIsNamedAtTheEnd) {
     EXPECT_EQ(ui_.exclamations[0], L"ファイル出力が完了しました\n" + out.wstring() +
                                        L"\n\nファイルのこれらのフレームから欠けているものがあります\n" +
                                        edit().getLayerName(2) + L" : picture.png    フレーム 3 - 5\n" +
-                                       L"    メモリの上限を超えるため読み込めません\n    " + picture.wstring())
+                                       L"    メモリの上限を超えるため読み込めません\n    " + picture.wstring() +
+                                       L"\n    " + System::MemoryBudget::refusalReason())
         << System::toUtf8(ui_.exclamations[0]);
   }
 }

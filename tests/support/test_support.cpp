@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -244,14 +245,31 @@ bool runUnprivilegedKilledAfter(std::chrono::microseconds delay, const std::func
   return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
 }
 
-std::string runUnprivileged(const std::function<std::string()>& work) {
+namespace {
+
+// In a child: a file system of so many bytes at folder, seen by this
+// process alone, owned by the user whom permissions stop.
+bool mountSmallDisk(const std::filesystem::path& folder, std::uint64_t bytes) {
+  if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) return false;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0755,uid=" +
+                              std::to_string(unprivilegedUser()) + ",gid=" + std::to_string(unprivilegedGroup());
+  return mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+// Runs work in a child as the user whom permissions stop, after prepare
+// (as this process's user); what work returned, or why it did not run.
+std::string runInChild(const std::function<bool()>& prepare, const char* unprepared,
+                       const std::function<std::string()>& work) {
   int channel[2];
   if (pipe2(channel, O_CLOEXEC) != 0) return "(no pipe)";
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
     std::string result;
-    if (!dropPrivileges()) {
+    if (!prepare()) {
+      result = unprepared;
+    } else if (!dropPrivileges()) {
       result = "(privileges kept)";
     } else {
       try {
@@ -287,6 +305,17 @@ std::string runUnprivileged(const std::function<std::string()>& work) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
   if (!reap(child, static_cast<int>(std::max<std::int64_t>(left.count(), 0)))) return "(child did not end)";
   return result;
+}
+
+}  // namespace
+
+std::string runUnprivileged(const std::function<std::string()>& work) {
+  return runInChild([] { return true; }, "", work);
+}
+
+std::string runUnprivilegedOnSmallDisk(const std::filesystem::path& folder, std::uint64_t bytes,
+                                       const std::function<std::string()>& work) {
+  return runInChild([&] { return mountSmallDisk(folder, bytes); }, kNoSmallDisk, work);
 }
 
 FolderVariables::FolderVariables() {

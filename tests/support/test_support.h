@@ -108,6 +108,12 @@ gid_t unprivilegedGroup();
 // returned (an exception's text after "(exception) "), or a text saying
 // why it did not; waits at most 30 seconds.
 std::string runUnprivileged(const std::function<std::string()>& work);
+// The same with a file system of so many bytes (whole pages) mounted at the
+// folder for the child alone, empty and that user's: a disk that fills.
+// Only a process that may mount (root) makes one; others get kNoSmallDisk.
+constexpr const char* kNoSmallDisk = "(no small disk)";
+std::string runUnprivilegedOnSmallDisk(const std::filesystem::path& folder, std::uint64_t bytes,
+                                       const std::function<std::string()>& work);
 
 // Runs work in a child process as that user and kills it (SIGKILL) once
 // the delay has passed, or as soon as the descriptor signalled (when not

@@ -355,8 +355,10 @@ TEST_F(IniFileTest, AtTheLeastBudgetThatSavesADocumentItLoadsWholeAndAByteLessNe
     }
   }
   const std::string saved = TestSupport::readFile(dir / "doc.ini");
-  const std::string refusal = format("needs more memory than this program may take: more than %llu MB",
-                                     static_cast<unsigned long long>((low - 1) >> 20));
+  const std::string refusal = format(
+      "needs more memory than this program may take: more than %llu MB (the limit is set at 設定 → "
+      "キャッシュサイズの設定 → メモリの上限 [MB])",
+      static_cast<unsigned long long>((low - 1) >> 20));
   {
     const Budget budget(low - 1);
     EXPECT_EQ(save().rfind(refusal + "\n", 0), 0u);

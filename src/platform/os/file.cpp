@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -300,12 +301,14 @@ FileHandle writeInPlace(FileHandle fd, Replacement& replacement) {
 // A file without a name in folder for a document staged there, else one
 // in memory (a file system without unnamed files, a folder that takes
 // none).
-FileHandle openStagingFile(const std::string& folder) {
+FileHandle openStagingFile(const std::string& folder, bool& inFolder) {
+  inFolder = false;
   if (!folder.empty() && g_unnamedAllowed.load()) {
     int fd;
     do {
       fd = ::open(folder.c_str(), O_CLOEXEC | O_RDWR | O_TMPFILE, 0600);
     } while (fd < 0 && errno == EINTR);
+    inFolder = fd >= 0;
     if (fd >= 0) return fd;
   }
   return createMemoryFile();
@@ -330,7 +333,7 @@ FileHandle holdTarget(const struct stat& seen, const std::function<std::string()
     setLastError(ERROR_SHARING_VIOLATION);
     return kInvalidFile;
   }
-  const FileHandle staged = openStagingFile(stagingFolder());
+  const FileHandle staged = openStagingFile(stagingFolder(), replacement.stagedInFolder);
   if (staged == kInvalidFile) {
     const std::uint32_t error = getLastError();
     ::close(held);
@@ -703,6 +706,37 @@ Overwrite overwriteHeldTarget(FileHandle file, const Replacement& replacement, c
 }
 
 void setHeldTargetSizeLimitForTesting(std::uint64_t bytes) { g_heldTargetLimit.store(bytes); }
+
+bool moveToNewName(const std::string& from, const std::string& to) {
+  int moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  // File systems that cannot rename without replacing: a link is made
+  // only where no name stands.
+  if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    moved = ::link(from.c_str(), to.c_str());
+    if (moved == 0) ::unlink(from.c_str());
+  }
+  if (moved != 0) {
+    setLastErrorForPath(errno, to);
+    return false;
+  }
+  syncFolder(parentOf(to));
+  syncFolder(parentOf(from));
+  return true;
+}
+
+bool freeSpace(const std::string& folder, std::uint64_t& bytes) {
+  std::string at = folder.empty() ? std::string(".") : folder;
+  struct statvfs st;
+  while (::statvfs(at.c_str(), &st) != 0) {
+    if (errno != ENOENT || at == "/" || at == ".") {
+      setLastErrorForPath(errno, at);
+      return false;
+    }
+    at = parentOf(at);
+  }
+  bytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  return true;
+}
 
 bool deleteFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) {

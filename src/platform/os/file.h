@@ -32,6 +32,8 @@ struct Replacement {
   // writing and untouched: the document is staged in another file and
   // written over it by overwriteHeldTarget.
   FileHandle heldTarget = kInvalidFile;
+  // Its document is staged in the staging folder (else in memory).
+  bool stagedInFolder = false;
 };
 // Opens a file for a whole document that is to take path's place, so that
 // a save that fails or is killed midway leaves the file there as it was: a
@@ -130,6 +132,13 @@ bool fileSize(FileHandle file, std::uint64_t& size);
 bool flushFile(FileHandle file);
 
 bool deleteFile(const std::string& path);
+// Gives a file a new name, in its folder or another on the same file
+// system, where nothing stands yet (ERROR_ALREADY_EXISTS otherwise); the
+// change is made durable.
+bool moveToNewName(const std::string& from, const std::string& to);
+// The bytes that may still be written on the file system of a folder (of
+// its nearest existing parent when it is missing yet).
+bool freeSpace(const std::string& folder, std::uint64_t& bytes);
 
 // Creates the folder and every missing parent. Returns ERROR_SUCCESS,
 // ERROR_ALREADY_EXISTS when the folder was there, or the error (also stored
