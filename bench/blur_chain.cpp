@@ -16,8 +16,8 @@
 // is checked against a reference computed here: the square is separable,
 // so each axis is the same chain of box passes over a line. A watchdog ends
 // the process when its resident memory passes the limit, so that a run
-// never drives the machine out of memory. It builds as a benchmark but is
-// run by hand.
+// never drives the machine out of memory. `scripts/bench` runs it with the
+// defaults among the other benchmarks (about 70 s).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
