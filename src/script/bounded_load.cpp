@@ -179,7 +179,12 @@ const char* readFunction(Lua::State* L, void* data, std::size_t* size) {
   auto& reading = *static_cast<Reading*>(data);
   api.luaL_checkstack(L, 2, "too many nested functions");
   api.lua_pushvalue(L, 1);
-  api.lua_call(L, 0, 1);
+  // The function runs in a protected call of our own, its error raised
+  // again from here: an error that a hook raised in it and that lua_load's
+  // own protection caught would leave LuaJIT's hooks switched off for the
+  // rest of the run (the library takes a running hook's mark away only
+  // where an error leaves a pcall, a resume or lua_pcall).
+  if (api.lua_pcall(L, 0, 1, 0) != 0) api.lua_error(L);
   if (api.lua_type(L, -1) == Lua::kTypeNil) {
     api.pop(L, 1);
     *size = 0;

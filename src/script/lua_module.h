@@ -79,7 +79,9 @@ namespace Plugin {
   X(luaL_checktype, void, (Lua::State*, int, int))                        \
   X(luaL_checkany, void, (Lua::State*, int))                              \
   X(luaL_checkstack, void, (Lua::State*, int, const char*))               \
-  X(luaL_where, void, (Lua::State*, int))
+  X(luaL_where, void, (Lua::State*, int))                                 \
+  X(lua_newthread, Lua::State*, (Lua::State*))                            \
+  X(lua_resume, int, (Lua::State*, int))
 
 class LuaModule {
  public:

@@ -184,6 +184,57 @@ int boundedWrap(Lua::State* L) {
   return 1;
 }
 
+// A state's hooks after a run that met its bound. LuaJIT marks its state
+// while a hook runs and takes the mark away as the hook returns, or as an
+// error leaves it through a pcall, a coroutine's resume or lua_pcall; an
+// error caught elsewhere inside the library (lua_load's protection) leaves
+// the mark, and no hook runs in the state again.
+thread_local const LuaModule* t_probing = nullptr;
+thread_local bool t_hookRan = false;
+
+void probeHook(Lua::State*, lua_Debug*) { t_hookRan = true; }
+
+// In a protected call: runs a few instructions under a count hook.
+int runProbe(Lua::State* L) {
+  static constexpr char kProbe[] = "local a = 1";
+  const LuaModule& lua = *t_probing;
+  if (lua.luaL_loadbuffer(L, kProbe, sizeof(kProbe) - 1, "=probe") != 0) return lua.lua_error(L);
+  lua.lua_sethook(L, &probeHook, Lua::kMaskCount, 1);
+  lua.lua_call(L, 0, 0);
+  return 0;
+}
+
+int failAtOnce(Lua::State* L) {
+  t_probing->lua_pushboolean(L, 0);
+  return t_probing->lua_error(L);
+}
+
+// In a protected call: a coroutine that fails as it starts, whose error
+// takes the mark away.
+int clearHookMark(Lua::State* L) {
+  Lua::State* coroutine = t_probing->lua_newthread(L);
+  t_probing->lua_pushcclosure(coroutine, &failAtOnce, 0);
+  t_probing->lua_resume(coroutine, 0);
+  return 0;
+}
+
+bool protectedly(const LuaModule& lua, Lua::State* state, Lua::CFunction body) {
+  t_probing = &lua;
+  t_hookRan = false;
+  const int top = lua.lua_gettop(state);
+  const bool done = lua.lua_cpcall(state, body, nullptr) == 0;
+  lua.lua_settop(state, top);
+  lua.lua_sethook(state, nullptr, 0, 0);
+  return done;
+}
+
+// Whether the state's hooks run, made to run again where the mark stuck.
+bool restoreHooks(const LuaModule& lua, Lua::State* state) {
+  if (protectedly(lua, state, &runProbe) && t_hookRan) return true;
+  protectedly(lua, state, &clearHookMark);
+  return protectedly(lua, state, &runProbe) && t_hookRan;
+}
+
 struct Limiter {
   Lua::Alloc base;
   void* baseData;
@@ -284,6 +335,8 @@ RunBound::RunBound(const LuaModule& lua, Lua::State* state, Compiler compiler)
 
 RunBound::~RunBound() {
   unwatchCode();
+  // Looked at once nothing arms the state's hooks any more.
+  if (!abandoned_ && lostHooks_ != nullptr && t_run.expired && !restoreHooks(lua_, state_)) *lostHooks_ = true;
   if (!abandoned_) lua_.lua_sethook(state_, nullptr, 0, 0);
   t_run.module = savedModule_;
   if (--t_run.depth == 0) {

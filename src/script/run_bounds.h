@@ -71,6 +71,11 @@ class RunBound {
   // For a state broken by a fault: its hook is left as it is, and nothing
   // arms it any more.
   void abandon();
+  // For a state that runs again after this run: if the run met its bound,
+  // its end makes sure the state's hooks still run (LuaJIT switches them
+  // off for good where a hook's error is caught inside the library), and
+  // sets lost where they cannot be made to: the state must not run again.
+  void keepHooks(bool& lost) { lostHooks_ = &lost; }
 
   // For the engine's own library functions that work long without running
   // Lua code: true once the run's time is up (from then on every
@@ -92,6 +97,7 @@ class RunBound {
   std::size_t watchDepth_ = 0;  // where the watchdog lists the state
   bool compilerOff_ = false;    // the profiler was busy: interpreted this time
   bool abandoned_ = false;
+  bool* lostHooks_ = nullptr;
 };
 
 // The memory limit of a restricted state, kept by an allocator that wraps

@@ -333,7 +333,7 @@ class RunScope {
 
 Compiler LuaInstance::compiler() const {
   // Only the pooled states of a run that holds its plugin compile.
-  return privateState_ || detached_ ? Compiler::Off : Compiler::On;
+  return pooled() ? Compiler::On : Compiler::Off;
 }
 
 void LuaInstance::executeEffect(const std::string& source) {
@@ -342,6 +342,7 @@ void LuaInstance::executeEffect(const std::string& source) {
   // The time limit holds from the first access to obj to the last, and so
   // does the fault guard.
   RunBound bound(plugin_.module, state_, compiler());
+  if (pooled()) bound.keepHooks(broken_);
   RunScope run(bound_, bound, loaded_, source);
   guarded("Plugin::LuaInstance::executeEffect", [this, &source] { runEffect(source); });
 }
@@ -371,6 +372,7 @@ double LuaInstance::executeMovement(const std::string& source) {
   LuaModule& lua = plugin_.module;
   lua.lua_settop(state_, 0);
   RunBound bound(lua, state_, compiler());
+  if (pooled()) bound.keepHooks(broken_);
   RunScope run(bound_, bound, loaded_, source);
   guarded("Plugin::LuaInstance::executeMovement", [this, &source] {
     setPackagePath();
@@ -414,6 +416,10 @@ void LuaInstance::guarded(const char* place, const std::function<void()>& body) 
 
 void LuaInstance::protectedCall(int results) {
   if (plugin_.module.lua_pcall(state_, 0, results, 0) != 0) throwScriptError();
+  // A run whose bound was met where the library caught its error, with no
+  // instruction after it (a tail call of pcall or load), failed all the
+  // same.
+  if (bound_ != nullptr && bound_->expired()) failRun(std::string());
 }
 
 void LuaInstance::throwScriptError() {
@@ -429,6 +435,11 @@ void LuaInstance::throwScriptError() {
     message = System::format("%.14g", lua.lua_tonumber(state_, -1));
   }
   lua.pop(state_, 1);
+  failRun(std::move(message));
+}
+
+void LuaInstance::failRun(std::string message) {
+  LuaModule& lua = plugin_.module;
   const bool stopped = bound_ != nullptr && bound_->expired();
   const bool interrupted = stopped && bound_->interrupted();
   // A run stopped by a bound says so, whatever the script made of the error

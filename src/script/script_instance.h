@@ -196,8 +196,12 @@ class LuaInstance final : public ScriptPluginInstance {
   void guarded(const char* place, const std::function<void()>& body);
   // The error at the top of the stack, popped, logged and thrown.
   [[noreturn]] void throwScriptError();
+  // The run failed with the message (a bound's own where one was met).
+  [[noreturn]] void failRun(std::string message);
   void reportScriptError(const std::string& message, const std::string& loaded) const;
   Compiler compiler() const;
+  // The state is the plugin's, kept for later runs.
+  bool pooled() const { return !privateState_ && !detached_; }
 
   LuaBase& plugin_;
   PluginHold hold_;

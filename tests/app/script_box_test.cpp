@@ -641,18 +641,21 @@ void failUnlessEnded(bool ended, const char* what, int round) {
   std::_Exit(1);
 }
 
-// The library, and whether the user typed the text (else it came with a
-// project not trusted and runs restricted).
-class EndlessBlockTest : public ProgramTest, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+// The library, whether the user typed the text (else it came with a
+// project not trusted and runs restricted), and the block's code.
+class EndlessBlockTest
+    : public ProgramTest,
+      public ::testing::WithParamInterface<std::tuple<const char*, bool, const wchar_t*>> {};
 
-// A text whose block never ends, while other threads take the profiler's
-// ticks: at every round a PNG still export of its frame fails with the time
-// limit, and its frame asked for twice at once (the preview and another
-// frame) is drawn both times, each run ending with the time limit. The
-// long form repeats it with --gtest_repeat beside busy processes.
+// A text whose block never ends (or whose chunk load reads from a function
+// that never returns), while other threads take the profiler's ticks: at
+// every round a PNG still export of its frame fails with the time limit,
+// and its frame asked for twice at once (the preview and another frame) is
+// drawn both times, each run ending with the time limit. The long form
+// repeats it with --gtest_repeat beside busy processes.
 TEST_P(EndlessBlockTest, EndsAtItsBoundEveryTime) {
   constexpr int kRounds = 8;
-  const auto [library, typed] = GetParam();
+  const auto [library, typed, block] = GetParam();
   const fs::path still = folders_.install() / "still.png";
   Platform::Ui::resetDialogScript();
   Platform::Ui::dialogScript().fileAnswers.assign(kRounds, still.wstring());
@@ -668,7 +671,7 @@ TEST_P(EndlessBlockTest, EndsAtItsBoundEveryTime) {
       Edit::UpdateSection section = edit.beginUpdate();
       section.layersChanged = 1;
       const Edit::HandEdit hand(edit.project.trustedCode, text);
-      text.text.value = L"<?while true do end?>";
+      text.text.value = block;
       if (typed) hand.keep();
     }
     TickedThreads ticked(2);
@@ -712,7 +715,10 @@ TEST_P(EndlessBlockTest, EndsAtItsBoundEveryTime) {
       << "each failed export names the time limit";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLibraries, EndlessBlockTest,
-                         ::testing::Combine(::testing::Values("lua", "luaJIT"), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(
+    BothLibraries, EndlessBlockTest,
+    ::testing::Combine(::testing::Values("lua", "luaJIT"), ::testing::Bool(),
+                       ::testing::Values(L"<?while true do end?>",
+                                         L"<?local f, e = load(function() while true do end end) while true do end?>")));
 
 }  // namespace

@@ -304,6 +304,77 @@ TEST_P(BoundsTest, CompilingEndsWithinTheBound) {
   EXPECT_EQ(plugin(GetParam()).getDepth(), 0);
 }
 
+// A bound met inside a call that the library protects (load reading its
+// chunk from a function of the script, a coroutine, pcall and xpcall)
+// ends the run all the same, a restricted, a pooled (compiled in LuaJIT)
+// or a movement run, named as the time limit even where no instruction of
+// the run comes after (a tail call), and the pooled state's next run is
+// bounded again.
+TEST_P(BoundsTest, ABoundMetInsideACallTheLibraryProtectsEndsTheRun) {
+  ClockScope clock(&fastClock);
+  const char* const sources[] = {
+      "local f, e = load(function() while true do end end) while true do end",
+      "local f, e = load(function() while true do end end) return",
+      "return load(function() while true do end end)",
+      "local n = 0\n"
+      "local f, e = load(function() n = n + 1 return n == 1 and 'return a' or ' or a' end) while true do end",
+      "local f, e = load(function() for i = 1, 1e12 do end end) while true do end",
+      "while true do load(function() while true do end end) end",
+      "return pcall(function() while true do end end)",
+      "return xpcall(function() while true do end end, function(m) return m end)",
+      "return coroutine.resume(coroutine.create(function() while true do end end))",
+      "return pcall(coroutine.wrap(function() while true do end end))",
+      "return pcall(tostring, setmetatable({}, {__tostring = function() while true do end end}))",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    const auto ends = [](const std::function<void()>& run) {
+      EXPECT_THAT(endsWithin(run, std::chrono::seconds(60)), HasSubstr(Plugin::kTimeLimitMessage));
+    };
+    ends([&] { runRestricted(source); });
+    ends([&] { runEffect(source, GetParam()); });
+    ends([&] { runMovement(source, GetParam()); });
+    ends([&] { runEffect("while true do end", GetParam()); });
+    ends([&] { runMovement("while true do end", GetParam()); });
+  }
+  EXPECT_EQ(plugin(GetParam()).getDepth(), 0);
+}
+
+// The library's own lua_load around a reader that runs the script's code:
+// a hook's error raised there is caught inside the library, which in
+// LuaJIT leaves the state's hooks switched off.
+int rawLoad(Plugin::Lua::State* L) {
+  const Plugin::LuaModule& lua = *Plugin::currentModule;
+  const auto reader = [](Plugin::Lua::State* state, void*, std::size_t* size) -> const char* {
+    Plugin::currentModule->lua_pushvalue(state, 1);
+    Plugin::currentModule->lua_call(state, 0, 0);
+    *size = 0;
+    return nullptr;
+  };
+  lua.lua_settop(L, 1);
+  lua.lua_load(L, reader, nullptr, "=raw");
+  return 0;
+}
+
+// Whatever switched a pooled state's hooks off within a run that met its
+// bound, the state's next run is bounded.
+TEST_P(BoundsTest, APooledStateWhoseHooksTheLibrarySwitchedOffIsBoundedAgain) {
+  Plugin::LuaBase& lua = plugin(GetParam());
+  {
+    Plugin::PluginHold hold(lua);
+    Plugin::Lua::State* state = lua.createLuaState();
+    lua.module.lua_pushcclosure(state, &rawLoad, 0);
+    lua.module.lua_setfield(state, Plugin::Lua::kGlobalsIndex, "rawload");
+    lua.releaseLuaState(false);
+  }
+  ClockScope clock(&fastClock);
+  EXPECT_THAT(endsWithin([&] { runEffect("rawload(function() while true do end end)", GetParam()); },
+                         std::chrono::seconds(60)),
+              HasSubstr(Plugin::kTimeLimitMessage));
+  EXPECT_THAT(endsWithin([&] { runEffect("while true do end", GetParam()); }, std::chrono::seconds(60)),
+              HasSubstr(Plugin::kTimeLimitMessage));
+}
+
 // Library functions that call each other never come back to an
 // instruction: Lua 5.1's table.foreach over a tree of tables whose values
 // are table.foreach (2^100 calls, all in C), and in both libraries
@@ -516,6 +587,9 @@ TEST_P(BoundsTest, AnInterruptedBudgetStopsItsCode) {
       {"long instructions", true, "local s = string.rep('x', 2^24) while true do local t = s .. 'y' end"},
       {"library functions that call each other", false, nullptr},
       {"library functions that call each other, in project code", true, nullptr},
+      {"a reader of load", false, "local f, e = load(function() while true do end end) while true do end"},
+      {"a reader of load, in project code", true,
+       "local f, e = load(function() while true do end end) while true do end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -599,11 +599,12 @@ TEST_P(ProjectCodeTest, AnEditCompletesWhileAPreviewRunsEndlessCode) {
 }
 
 // Code that takes minutes to compile (a chain of `or`, which the parser
-// walks again at every term), as a text's block and as a value that a
-// project not trusted gives installed scripts of both libraries (as long as
-// such a value may be): a preview that compiles it gives way to an edit at
-// once, as running code does, and the frame is drawn again with what the
-// edit made.
+// walks again at every term), or whose chunk load reads from a function
+// that never returns, as a text's block and as a value that a project not
+// trusted gives installed scripts of both libraries (as long as such a
+// value may be): a preview that compiles it gives way to an edit at once,
+// as running code does, and the frame is drawn again with what the edit
+// made.
 TEST_P(ProjectCodeTest, AnEditCompletesWhileAPreviewCompilesLongCode) {
   const std::string script = "--value@v:Value,1\ndebug_print(tostring(v))";
   start({{"value51.obj2", "--script:lua\n" + script}, {"valuejit.obj2", "--script:luaJIT\n" + script}}, 64);
@@ -625,21 +626,29 @@ TEST_P(ProjectCodeTest, AnEditCompletesWhileAPreviewCompilesLongCode) {
     auto& effect = dynamic_cast<Effect::ScriptEffect&>(*object.effects.at(0));
     return effect.findVariable("@local v")->to<Effect::EffectItemString>().value;
   };
-  const auto valueCase = [&](const char* what, const wchar_t* name) {
+  const auto valueCase = [&](const char* what, const wchar_t* name, const std::wstring& text) {
     return Case{what,
-                [&, name] {
+                [&, name, text] {
                   auto object = addObject(name, 0);
                   Edit::UpdateSection section = edit().beginUpdate();
-                  value(*object) = chain;
+                  value(*object) = text;
                   return object;
                 },
                 [&](Edit::Object& object) { value(object) = L"2"; }, "2"};
   };
+  const auto blockCase = [&](const char* what, const std::wstring& code) {
+    return Case{what, [&, code] { return placeText(L"<?" + code + L"?>"); },
+                [](Edit::Object& object) { textOf(object).value = L"<?debug_print('edited')?>"; }, "edited"};
+  };
+  const std::wstring reader = L"local f, e = load(function() while true do end end) while true do end";
+  const std::wstring readerValue = L"(function() " + reader + L" end)()";
   const Case cases[] = {
-      {"a text's block", [&] { return placeText(L"<?local a = 1 local x = " + block + L"?>"); },
-       [](Edit::Object& object) { textOf(object).value = L"<?debug_print('edited')?>"; }, "edited"},
-      valueCase("a value for Lua 5.1", L"value51"),
-      valueCase("a value for LuaJIT", L"valuejit"),
+      blockCase("a text's block", L"local a = 1 local x = " + block),
+      valueCase("a value for Lua 5.1", L"value51", chain),
+      valueCase("a value for LuaJIT", L"valuejit", chain),
+      blockCase("a text's block whose reader never returns", reader),
+      valueCase("a value for Lua 5.1 whose reader never returns", L"value51", readerValue),
+      valueCase("a value for LuaJIT whose reader never returns", L"valuejit", readerValue),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
