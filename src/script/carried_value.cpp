@@ -4,6 +4,7 @@
 // restricted state of its own, both within the run's time bound, and what
 // it gives is handed to the script as a literal. A value longer than any
 // literal it may give is refused unread.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -28,18 +29,32 @@ constexpr std::size_t kMaxLiteral = std::size_t{1} << 20;
 // is refused before it is compiled.
 constexpr std::size_t kMaxValue = kMaxLiteral;
 
-std::string quoted(const char* text, std::size_t length) {
-  std::string out = "\"";
+// Why a value gives no literal.
+enum class Refusal { None, NoLiteral, TooLong };
+
+bool escaped(unsigned char c) { return c == '"' || c == '\\' || c < 32 || c == 127; }
+
+// Appends the string as a literal, unless that would make out longer than
+// kMaxLiteral: measured first, so a long result costs no more than a look.
+bool appendQuoted(std::string& out, const char* text, std::size_t length) {
+  if (length > kMaxLiteral - std::min(out.size(), kMaxLiteral)) return false;
+  std::size_t size = length + 2;
+  for (std::size_t i = 0; i < length; ++i) size += escaped(static_cast<unsigned char>(text[i])) ? 3 : 0;
+  if (out.size() + size > kMaxLiteral) return false;
+  out += '"';
   for (std::size_t i = 0; i < length; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\' || c < 32 || c == 127) {
+    if (escaped(c)) {
       // Three digits, so that a digit after the escape stays apart.
-      out += System::format("\\%03d", c);
+      const char escape[] = {'\\', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
+                             static_cast<char>('0' + c % 10)};
+      out.append(escape, sizeof(escape));
     } else {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  out += '"';
+  return true;
 }
 
 std::string number(double value) {
@@ -48,64 +63,73 @@ std::string number(double value) {
   return System::format("%.17g", value);
 }
 
-// The value at the index as a literal; false for a value that has none (a
-// function, a cycle, too deep or too large).
-bool literal(const LuaModule& lua, Lua::State* state, int index, int depth, std::string& out) {
-  if (out.size() > kMaxLiteral || depth > kMaxDepth) return false;
+// Appends the value at the index as a literal of at most kMaxLiteral
+// bytes; refused for a value that has none (a function, a cycle, too
+// deep) or a longer one.
+Refusal literal(const LuaModule& lua, Lua::State* state, int index, int depth, std::string& out) {
+  if (out.size() > kMaxLiteral) return Refusal::TooLong;
+  if (depth > kMaxDepth) return Refusal::NoLiteral;
   switch (lua.lua_type(state, index)) {
-    case Lua::kTypeNil: out += "nil"; return true;
-    case Lua::kTypeBoolean: out += lua.lua_toboolean(state, index) != 0 ? "true" : "false"; return true;
-    case Lua::kTypeNumber: out += number(lua.lua_tonumber(state, index)); return true;
+    case Lua::kTypeNil: out += "nil"; return Refusal::None;
+    case Lua::kTypeBoolean: out += lua.lua_toboolean(state, index) != 0 ? "true" : "false"; return Refusal::None;
+    case Lua::kTypeNumber: out += number(lua.lua_tonumber(state, index)); return Refusal::None;
     case Lua::kTypeString: {
       std::size_t length = 0;
       const char* text = lua.lua_tolstring(state, index, &length);
-      out += quoted(text, length);
-      return true;
+      return appendQuoted(out, text, length) ? Refusal::None : Refusal::TooLong;
     }
     case Lua::kTypeTable: break;
-    default: return false;
+    default: return Refusal::NoLiteral;
   }
-  if (lua.lua_checkstack(state, 3) == 0) return false;
+  if (lua.lua_checkstack(state, 3) == 0) return Refusal::NoLiteral;
   const int table = index < 0 ? lua.lua_gettop(state) + index + 1 : index;
   out += "{";
   lua.lua_pushnil(state);
   while (lua.lua_next(state, table) != 0) {
     out += "[";
     const int key = lua.lua_gettop(state) - 1;
-    if (!literal(lua, state, key, depth + 1, out)) {
-      lua.pop(state, 2);
-      return false;
+    Refusal refusal = literal(lua, state, key, depth + 1, out);
+    if (refusal == Refusal::None) {
+      out += "]=";
+      refusal = literal(lua, state, -1, depth + 1, out);
     }
-    out += "]=";
-    if (!literal(lua, state, -1, depth + 1, out)) {
+    if (refusal != Refusal::None) {
       lua.pop(state, 2);
-      return false;
+      return refusal;
     }
     out += ",";
     lua.pop(state, 1);
   }
   out += "}";
-  return true;
+  return Refusal::None;
+}
+
+// The whole literal of the value at the top of the stack.
+Refusal wholeLiteral(const LuaModule& lua, Lua::State* state, std::string& out) {
+  const Refusal refusal = literal(lua, state, -1, 0, out);
+  return refusal == Refusal::None && out.size() > kMaxLiteral ? Refusal::TooLong : refusal;
 }
 
 }  // namespace
 
 std::string LuaInstance::carriedValue(const std::string& key, const std::string& expression) {
   if (getEffect().holdsDeclaredValue(key) || projectCodeTrusted(expression)) return expression;
-  if (expression.size() > kMaxValue) {
+  const auto refuseLong = [&] {
     System::Log::scriptW(scriptSource->name, L"value of %s refused: longer than %d bytes", System::toWide(key).c_str(),
                          static_cast<int>(kMaxValue));
-    return "nil";
-  }
+    return std::string("nil");
+  };
+  if (expression.size() > kMaxValue) return refuseLong();
   LuaModule& lua = plugin_.module;
   const std::string chunk = "return " + expression;
   Lua::State* sandbox = plugin_.createLuaStateRestricted();
   std::string out;
-  bool made = false;
+  Refusal refusal = Refusal::NoLiteral;
+  bool stopped = false;
+  int status = 0;
   {
     // Compiling the value is bounded as running it is.
     RunBound bound(lua, sandbox);
-    int status = 0;
     try {
       status = System::guardedCall("lua.pcall", "Plugin::LuaInstance::carriedValue", [&lua, sandbox, &chunk] {
         const int loaded = loadString(lua, sandbox, chunk.c_str());
@@ -117,17 +141,26 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
       plugin_.releaseRestrictedState(sandbox, true);
       throw;
     }
-    made = status == 0 && literal(lua, sandbox, -1, 0, out);
+    // A bound met where the library caught its error (a tail call of pcall
+    // or load) fails the value too.
+    stopped = bound.expired();
+    if (status == 0 && !stopped) refusal = wholeLiteral(lua, sandbox, out);
+  }
+  if (refusal == Refusal::TooLong) {
+    plugin_.releaseRestrictedState(sandbox, false);
+    return refuseLong();
   }
   // A value that gave way to an edit did nothing wrong; the run it is part
   // of stops with it.
-  if (!made && !(bound_ != nullptr && bound_->interrupted())) {
-    const char* problem = lua.lua_type(sandbox, -1) == Lua::kTypeString ? lua.lua_tolstring(sandbox, -1, nullptr) : "";
+  if (refusal != Refusal::None && !(bound_ != nullptr && bound_->interrupted())) {
+    const char* problem = status != 0 && lua.lua_type(sandbox, -1) == Lua::kTypeString
+                              ? lua.lua_tolstring(sandbox, -1, nullptr)
+                              : (stopped ? kTimeLimitMessage : "");
     System::Log::scriptW(scriptSource->name, L"value of %s refused: %s", System::toWide(key).c_str(),
                          System::toWide(problem).c_str());
     if (std::strstr(problem, kTimeLimitMessage) != nullptr) reportScriptFailure(*this, problem);
   }
-  if (!made) out = "nil";
+  if (refusal != Refusal::None) out = "nil";
   plugin_.releaseRestrictedState(sandbox, false);
   return out;
 }

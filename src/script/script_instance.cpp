@@ -492,7 +492,7 @@ void LuaInstance::appendVariableNumber(const std::string& name, double value) {
 namespace {
 
 void appendVariableText(const std::string& name, const std::string& value) {
-  LuaInstance::variablesChunk() += name + "=" + (value.empty() ? std::string("nil") : value) + ";";
+  LuaInstance::variablesChunk().append(name).append("=").append(value.empty() ? "nil" : value).append(";");
 }
 
 // A Lua string literal of a path in its stored bytes (a name that is not

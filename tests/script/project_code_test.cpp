@@ -336,7 +336,9 @@ TEST_P(ProjectCodeTest, PastedRestoredAndEditedCodeKeepsItsTrust) {
 TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) {
   start({{"values.obj2",
           "--value@v:Value,1\n--value@t:Table,{1}\n--value@d:Declared,os and 4\n--value@l:Long,1\n"
-          "debug_print(tostring(v) .. ' ' .. t[1] .. t[2] .. ' ' .. tostring(d) .. ' ' .. tostring(l))"}},
+          "--value@g:Grows,1\n--value@e:Escaped,1\n--value@w:Within,1\n"
+          "debug_print(tostring(v) .. ' ' .. t[1] .. t[2] .. ' ' .. tostring(d) .. ' ' .. tostring(l) .. ' ' ..\n"
+          "  type(g) .. ' ' .. type(e) .. ' ' .. #w)"}},
         64);
   const fs::path marker = folder_.path() / "ran";
   auto object = addObject(L"values", 0);
@@ -348,6 +350,11 @@ TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) 
     script.findVariable("@local t")->to<Effect::EffectItemString>().value = L"2 * 3, 'x'";
     // Longer than any value needs: refused unread unless trusted.
     script.findVariable("@local l")->to<Effect::EffectItemString>().value = L"5" + std::wstring(1 << 20, L' ') + L"+ 0";
+    // What a short value gives is bounded as a value is: a result whose
+    // literal is longer is refused, and one just within it kept.
+    script.findVariable("@local g")->to<Effect::EffectItemString>().value = L"string.rep('\\1', 2^21)";
+    script.findVariable("@local e")->to<Effect::EffectItemString>().value = L"{string.rep('\\0', 2^18 + 1)}";
+    script.findVariable("@local w")->to<Effect::EffectItemString>().value = L"string.rep('a', 2^20 - 2)";
   }
   const std::wstring sent = saveAs("values.tvp2");
   for (const bool trust : {false, true}) {
@@ -357,9 +364,12 @@ TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) 
     renderFrame();
     const std::vector<std::string> said = printed();
     // The declared value keeps the script's full state either way.
-    EXPECT_EQ(said.back(), trust ? "2 6x 4 5" : "nil 6x 4 nil");
-    EXPECT_EQ(std::count(said.begin(), said.end(), "value of @local l refused: longer than 1048576 bytes"),
-              trust ? 0 : 1);
+    EXPECT_EQ(said.back(), trust ? "2 6x 4 5 string table 1048574" : "nil 6x 4 nil nil nil 1048574");
+    for (const char* refused : {"value of @local l refused: longer than 1048576 bytes",
+                                "value of @local g refused: longer than 1048576 bytes",
+                                "value of @local e refused: longer than 1048576 bytes"}) {
+      EXPECT_EQ(std::count(said.begin(), said.end(), refused), trust ? 0 : 1) << refused;
+    }
     EXPECT_EQ(fs::exists(marker), trust);
   }
   EXPECT_EQ(questions_.asked.size(), 2u);
@@ -479,9 +489,11 @@ TEST_P(ProjectCodeTest, ARunNestedInAnotherSharesItsBound) {
 
 // Values that a project not trusted gives installed scripts of both
 // libraries, backtracking through a pattern function by its other names
-// (Lua 5.1's gfind, a string's method) or calling library functions that
-// call each other in C, never coming back to an instruction: each
-// evaluation ends with the time limit, and the frame is drawn.
+// (Lua 5.1's gfind, a string's method), calling library functions that
+// call each other in C, never coming back to an instruction, or whose
+// bound is met inside a call that catches its error, with no instruction
+// after it: each evaluation ends with the time limit, and the frame is
+// drawn.
 TEST_P(ProjectCodeTest, AValueThatKeepsTheEngineBusyEndsWithTheTimeLimit) {
   const std::string script = "--value@v:Value,1\ndebug_print(tostring(v))";
   start({{"value51.obj2", "--script:lua\n" + script}, {"valuejit.obj2", "--script:luaJIT\n" + script}}, 64);
@@ -493,6 +505,8 @@ TEST_P(ProjectCodeTest, AValueThatKeepsTheEngineBusyEndsWithTheTimeLimit) {
       L"for _, t in ipairs(up) do t[level[1]] = f t[level[2]] = f end level = up end return f(level[1], f) end)()",
       L"(function() local M = {__lt = tostring, __tostring = table.sort} local level = setmetatable({}, M) "
       L"for d = 1, 40 do level = setmetatable({level, level, level}, M) end return table.sort(level) end)()",
+      L"load(function() while true do end end)",
+      L"pcall(function() while true do end end)",
   };
   std::int32_t start = 0;
   for (const wchar_t* name : {L"value51", L"valuejit"}) {
