@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "effect/script_effect.h"
 #include "script/bounded_load.h"
@@ -156,9 +157,13 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
     const char* problem = status != 0 && lua.lua_type(sandbox, -1) == Lua::kTypeString
                               ? lua.lua_tolstring(sandbox, -1, nullptr)
                               : (stopped ? kTimeLimitMessage : "");
+    // An error's text is as long as the value made it; a log line holds
+    // no more than its buffer.
+    const std::string_view whole(problem);
+    const std::string reason(whole.substr(0, System::utf8Prefix(whole, System::Log::kBufferSize)));
     System::Log::scriptW(scriptSource->name, L"value of %s refused: %s", System::toWide(key).c_str(),
-                         System::toWide(problem).c_str());
-    if (std::strstr(problem, kTimeLimitMessage) != nullptr) reportScriptFailure(*this, problem);
+                         System::toWide(reason).c_str());
+    if (reason.find(kTimeLimitMessage) != std::string::npos) reportScriptFailure(*this, reason);
   }
   if (refusal != Refusal::None) out = "nil";
   plugin_.releaseRestrictedState(sandbox, false);
