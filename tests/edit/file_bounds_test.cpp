@@ -189,7 +189,8 @@ TEST_F(FileBoundsTest, AProjectOf140000ObjectsSavesAndOpensAgain) {
 // measured from its file whether its text or what it builds is past the
 // budget, and reads whole under a budget of that figure. An alias or a
 // legacy file past the budget by its text names the least it needs, under
-// which its text is read; one past it by what it builds names the budget.
+// which its text is read, as does a project that cannot be measured an
+// object at a time; one past it by what it builds names the budget.
 TEST_F(FileBoundsTest, AFileThatNeedsMoreThanTheMemoryBudgetIsRefusedWhole) {
   enum class Told { Whole, Text, Budget };
   struct Case {
@@ -201,8 +202,17 @@ TEST_F(FileBoundsTest, AFileThatNeedsMoreThanTheMemoryBudgetIsRefusedWhole) {
   };
   // 20,000 objects: about a megabyte of text whose document takes twenty;
   // scenes of far layers: a few kilobytes that build hundreds of megabytes.
+  // Effect sections apart from their objects' are not measured with them:
+  // that project names the least it needs.
+  std::string apart = std::string("[scene.0]\r\nscene=0\r\n") + kScene;
+  for (int n = 0; n < 20000; ++n) {
+    apart += "[" + std::to_string(n) + "]\r\nlayer=" + std::to_string(n % 20) + "\r\nframe=" +
+             std::to_string(n / 20 * 30) + "," + std::to_string(n / 20 * 30 + 24) + "\r\n";
+  }
+  for (int n = 0; n < 20000; ++n) apart += "[" + std::to_string(n) + ".0]\r\neffect.name=図形\r\n";
   const std::vector<Case> cases = {
       {"project, its document", Reader::Project, objectsText(Reader::Project, 20000), 8 << 20, Told::Whole},
+      {"project, its effects apart", Reader::Project, apart, 8 << 20, Told::Text},
       {"object alias, its document", Reader::ObjectAlias, objectsText(Reader::ObjectAlias, 20000), 8 << 20,
        Told::Text},
       {"legacy file, its document", Reader::Legacy, objectsText(Reader::Legacy, 20000), 8 << 20, Told::Text},
