@@ -58,9 +58,6 @@ std::vector<RateEntry> rateEntries() {
   return entries;
 }
 
-// The least memory budget the user may set, in MB.
-constexpr std::int32_t kLeastMemoryLimit = 16;
-
 std::int32_t physicalMemory() {
   const Setting::SettingService* settings = Setting::SettingService::Get();
   return settings != nullptr ? settings->physicalMemory : 16384;
@@ -170,13 +167,16 @@ bool CacheSizeDialog::open() {
   DialogItemInteger* buffer =
       render != nullptr ? addInteger(L"プレビュー再生のバッファリング時間 [ms]", render->moviePlayer.bufferTime, 100, 30000)
                         : nullptr;
-  // The budget as it stands; left at its default it stays unset, so that
-  // it follows the machine's memory.
+  // The budget as it stands. 0, or the default left as it is, leaves it
+  // unset, so that it follows the machine's memory; the setting service
+  // takes a value below its least as the least, as it does from the file.
   const std::int32_t budgetNow = megabytesOf(System::MemoryBudget::getLimit());
   const std::int32_t budgetDefault = megabytesOf(System::MemoryBudget::getDefaultLimit());
-  DialogItemInteger* budget = settings != nullptr ? addInteger(System::MemoryBudget::kSettingRow, budgetNow,
-                                                               kLeastMemoryLimit, std::max({memory, budgetDefault, budgetNow}))
+  DialogItemInteger* budget = settings != nullptr ? addInteger(System::MemoryBudget::kSettingRow, budgetNow, 0,
+                                                               std::max({memory, budgetDefault, budgetNow}))
                                                   : nullptr;
+  // Leaves the dialog with nothing changed, as Esc does.
+  addExtraButton(L"キャンセル", [this] { Ui::endDialog(window, 0); });
   if (!create(0)) return false;
   caches->imageCache.setCacheSize(image->value);
   caches->audioCache.setCacheSize(audio->value);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "edit/layer.h"
 #include "edit/object.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
@@ -147,6 +148,15 @@ void EffectMaker::settle(const Effect::EffectBase& effect) {
 void EffectMaker::finish() {
   if (brought_ != nullptr) settle(*brought_);
   brought_ = nullptr;
+}
+
+ObjectPlace readObjectPlace(const System::IniFile::SectionRef& values, const char* place) {
+  ObjectPlace read{LayerObjectManager::checkFileLayer(values.getValue("layer").toInt(), place),
+                   readFrameList(values.getValue("frame"), place)};
+  // The timeline begins at frame 0; nothing the user does puts an object
+  // before it.
+  if (read.frames.front() < 0) throw System::makeException(place, "invalid frame number list.");
+  return read;
 }
 
 void loadEffectSections(Object& object, const System::IniFile& document, std::string_view base,

@@ -80,6 +80,7 @@ class BuildBound {
   // Throws when what was built has passed the budget: a reader that goes
   // on past a faulty object must not go on past this.
   void check() const;
+  bool exceeded() const { return exceeded_; }
 
  private:
   const System::IniFile& document_;
@@ -118,6 +119,17 @@ class EffectMaker {
 // number list."), the last not before the first ("invalid frame number
 // list."); both with the place.
 std::vector<std::int32_t> readFrameList(const System::IniFile::VALUE& value, const char* place);
+
+// Where a project's object section puts its object, checked: its layer
+// ("layer", "invalid layer index."), and its frames ("frame", from 0) from
+// start to end with its section boundaries between.
+struct ObjectPlace {
+  std::int32_t layer;
+  std::vector<std::int32_t> frames;
+
+  std::vector<std::int32_t> boundaries() const { return {frames.begin() + 1, frames.end() - 1}; }
+};
+ObjectPlace readObjectPlace(const System::IniFile::SectionRef& values, const char* place);
 
 // Adds the effects of the sections "<base>.0", "<base>.1" ... to the
 // object's chain, each after the anchor when one is given, with one value

@@ -52,7 +52,11 @@ void tellOpeningNeeds(const std::wstring& file, std::uint64_t needed, bool quiet
   if (needed <= System::MemoryBudget::getLimit()) return;
   const std::wstring detail = System::displayPath(file) + L"\n" + System::MemoryBudget::neededReason(needed);
   System::Log::warnW("Edit::tellOpeningNeeds", L"saved past the memory budget: %s", detail.c_str());
-  if (!quiet) postError(L"保存しましたが、このファイルを開くにはメモリの上限を上げる必要があります", detail);
+  // The work is saved: a warning, not an error.
+  if (!quiet) {
+    System::Notice::postWarning(
+        translateMessage(L"保存しましたが、このファイルを開くにはメモリの上限を上げる必要があります", detail));
+  }
 }
 
 void setStatus(const wchar_t* text) {

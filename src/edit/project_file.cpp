@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "edit/neighbours.h"
 #include "edit/object.h"
 #include "edit/project_dialogs.h"
+#include "edit/project_measure.h"
 #include "edit/scene.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
@@ -239,14 +241,10 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniF
                                                                const std::string& section, GroupNumberMap& groups) {
   constexpr const char* kPlace = "Edit::LayerObjectManager::loadObjectIniFile";
   const System::IniFile::SectionRef values = document.getSection(section);
-  const std::int32_t layer = checkFileLayer(values.getValue("layer").toInt(), kPlace);
-  const std::vector<std::int32_t> frames = FileForm::readFrameList(values.getValue("frame"), kPlace);
-  // The timeline begins at frame 0; nothing the user does puts an object
-  // before it.
-  if (frames.front() < 0) throw System::makeException(kPlace, "invalid frame number list.");
-  return createLoadedObject(document, layer, frames.front(), frames.back(), [&](Object& object) {
+  const FileForm::ObjectPlace place = FileForm::readObjectPlace(values, kPlace);
+  return createLoadedObject(document, place.layer, place.frames.front(), place.frames.back(), [&](Object& object) {
     object.loadFlagIniKeys(values);
-    object.loadSectionFrames(std::vector<std::int32_t>(frames.begin() + 1, frames.end() - 1), kPlace);
+    object.loadSectionFrames(place.boundaries(), kPlace);
     if (const std::int32_t number = values.findValue("group").toInt(0); number != 0) {
       object.joinGroup(groups.getGroup(number));
     }
@@ -437,7 +435,29 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
   constexpr const char* kPlace = "Edit::Project::loadProjectFile";
   System::IniFile document;
   document.loadFile(filePath);
-  FileForm::BuildBound bound(document, kPlace);
+  // A refusal for the budget says what opening the file needs, as its
+  // writer did, so that the user knows what to set.
+  const auto refuse = [&](System::MemoryBudget::Need need) {
+    need.bytes = std::max(need.bytes, System::MemoryBudget::getLimit() + 1);
+    return System::MemoryBudget::makeRefusal(kPlace, (L"file=" + document.getFileName()).c_str(), need);
+  };
+  if (const std::optional<std::uint64_t> text = document.refusedForMemory()) {
+    throw refuse(ProjectMeasure::ofFile(document.getFileName(), *text));
+  }
+  const FileForm::BuildBound bound(document, kPlace);
+  try {
+    return readDocument(document, bound);
+  } catch (const std::exception&) {
+    if (!bound.exceeded()) throw;
+    // What was built goes before the rest is measured, so that measuring
+    // takes no more than reading did.
+    clear();
+    throw refuse(ProjectMeasure::ofDocument(document));
+  }
+}
+
+bool Project::readDocument(const System::IniFile& document, const FileForm::BuildBound& bound) {
+  constexpr const char* kPlace = "Edit::Project::loadProjectFile";
   checkProjectSections(document);
 
   const System::IniFile::SectionRef project = document.getSection("project");
@@ -473,8 +493,7 @@ bool Project::loadProjectFile(const std::wstring& filePath) {
     const std::int32_t id = section.findValue("scene").toInt(0);
     if (!validScene(name, id)) continue;
     const std::shared_ptr<Scene> scene = lookup.get(id);
-    const std::int32_t index = LayerObjectManager::checkFileLayer(section.getValue("layer").toInt(),
-                                                                  "Edit::Project::loadProjectFile");
+    const std::int32_t index = LayerObjectManager::checkFileLayer(section.getValue("layer").toInt(), kPlace);
     const std::size_t layers = scene->layers.size();
     scene->extendLayer(index);
     FileForm::BuildBound::count(document, FileForm::kLayerBytes * (scene->layers.size() - layers));

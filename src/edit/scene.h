@@ -19,6 +19,10 @@
 
 namespace Edit {
 
+namespace FileForm {
+class BuildBound;
+}
+
 // Decimal integers joined by ','; reading stops at the first piece that is
 // not a number and keeps what came before.
 void stringToIntList(const std::wstring& text, std::vector<std::int32_t>& list);
@@ -193,6 +197,7 @@ class Project {
   std::unordered_map<std::int32_t, std::shared_ptr<Scene>> scenes;
 
  private:
+  bool readDocument(const System::IniFile& document, const FileForm::BuildBound& bound);
   void checkCurrentScene();
 };
 

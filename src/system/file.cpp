@@ -222,6 +222,25 @@ bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t l
   return ok;
 }
 
+bool readFilePieces(const std::wstring& path, const std::function<void(std::string_view)>& take) {
+  const std::string native = nativePath(path);
+  if (Platform::getPathType(native) != Platform::PathType::File) return false;
+  struct Held {
+    Platform::FileHandle file;
+    ~Held() {
+      if (file != Platform::kInvalidFile) Platform::closeFile(file);
+    }
+  } held{Platform::openFile(native, false, Platform::FileCreation::OpenExisting)};
+  if (held.file == Platform::kInvalidFile) return false;
+  std::string piece(std::size_t{1} << 20, '\0');
+  for (;;) {
+    std::uint32_t done = 0;
+    if (!Platform::readFile(held.file, piece.data(), static_cast<std::uint32_t>(piece.size()), done)) return false;
+    if (done == 0) return true;
+    take(std::string_view(piece.data(), done));
+  }
+}
+
 File::~File() {
   try {
     close();

@@ -3,6 +3,7 @@
 // exact-size transfers, whole-file text reads, folders and listings.
 // Paths are wide strings; '/' and '\' both separate folders.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -250,6 +251,10 @@ constexpr std::uint64_t kWholeFileLimit = std::uint64_t{256} << 20;
 // ERROR_FILE_TOO_LARGE past the limit, ERROR_ACCESS_DENIED for a folder,
 // device or pipe, else why opening or reading failed.
 bool readFileBytes(const std::wstring& path, std::string& bytes, std::uint64_t limit = kWholeFileLimit);
+// Reads a regular file from start to end in pieces of at most a mebibyte,
+// handing each to take, so that a file of any size is read in little
+// memory; false when it cannot be opened or read, or is no regular file.
+bool readFilePieces(const std::wstring& path, const std::function<void(std::string_view)>& take);
 
 // The native form of a path: UTF-8 with '/' separators; bytes of a name
 // that was not UTF-8, kept by fromNativePath, come back as they were.

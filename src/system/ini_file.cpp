@@ -390,6 +390,17 @@ IniFile::VALUE& IniFile::getValue(std::string_view sectionName, std::string_view
   return *addKey(addSection(sectionName), key, 0).first;
 }
 
+namespace {
+// What a whole file's text takes, as a writer counts it, read in pieces so
+// that measuring a file past the budget holds no more than a piece; 0 when
+// it cannot be read.
+std::uint64_t measureFile(const std::wstring& path) {
+  DocumentMeasure measure;
+  if (!readFilePieces(path, [&measure](std::string_view piece) { measure.addText(piece); })) return 0;
+  return measure.total();
+}
+}  // namespace
+
 void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
   std::wstring expanded = path;
   FileName::expandVariable(expanded);
@@ -410,13 +421,32 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     std::error_code failed;
     const std::uintmax_t size = std::filesystem::file_size(nativePath(expanded), failed);
     if (!failed && error == Platform::ERROR_FILE_TOO_LARGE) {
-      refuse(size > maxFileBytes() ? Refusal::TooLarge : Refusal::NeedsMemory, expanded);
+      if (size > maxFileBytes()) {
+        refuse(Refusal::TooLarge, expanded);
+      } else {
+        refuse(Refusal::NeedsMemory, expanded, measureFile(expanded));
+      }
     } else if (error != Platform::ERROR_FILE_NOT_FOUND && error != Platform::ERROR_PATH_NOT_FOUND) {
       unreadable_ = reason;
       Log::warnW(kLoadTag, L"ini file cannot be read. file=%s %s", expanded.c_str(), reason.c_str());
     }
     return;
   }
+  read(bytes, path, expanded, asDefaults, ansi);
+}
+
+void IniFile::loadText(std::string_view bytes) {
+  std::unique_lock lock(mutex_);
+  fileName_.clear();
+  clear();
+  longLine_ = 0;
+  refusal_ = {};
+  unreadable_.clear();
+  read(bytes, L"", L"", false, false);
+}
+
+void IniFile::read(std::string_view bytes, const std::wstring& path, const std::wstring& expanded, bool asDefaults,
+                   bool ansi) {
   DocumentMeasure measure;
   measure.addBytes(bytes.size());
   const std::uint64_t budget = MemoryBudget::getLimit();
@@ -446,7 +476,9 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
     measure.addLine(line, equals);
     if (measure.total() > budget) {
       if (!asDefaults) clear();
-      return refuse(Refusal::NeedsMemory, expanded);
+      DocumentMeasure whole;
+      whole.addText(bytes);
+      return refuse(Refusal::NeedsMemory, expanded, whole.total());
     }
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       current = &addSection(line.substr(1, line.size() - 2));
@@ -467,8 +499,9 @@ void IniFile::loadFile(const std::wstring& path, bool asDefaults, bool ansi) {
                 static_cast<int>(sections_->sections.size()));
 }
 
-void IniFile::refuse(Refusal refusal, const std::wstring& file) {
+void IniFile::refuse(Refusal refusal, const std::wstring& file, std::uint64_t needed) {
   refusal_ = refusal;
+  needed_ = needed;
   if (refusal == Refusal::TooLarge) {
     Log::warnW(kLoadTag, L"ini file too large. file=%s more than %llu bytes", file.c_str(),
                static_cast<unsigned long long>(maxFileBytes()));
@@ -540,12 +573,20 @@ void IniFile::limitToReadableSize(File& file) {
   file.limitText(maxFileBytes(), kMaxLineBytes, std::numeric_limits<std::uint64_t>::max());
 }
 
+std::optional<std::uint64_t> IniFile::refusedForMemory() const {
+  if (refusal_ != Refusal::NeedsMemory) return std::nullopt;
+  return needed_;
+}
+
 void IniFile::checkReadWhole(const char* place) const {
   if (refusal_ == Refusal::TooLarge) {
     throw makeFormattedException(place, "ini file too large.", L"file=%s more than %llu bytes", fileName_.c_str(),
                                  static_cast<unsigned long long>(maxFileBytes()));
   }
-  if (refusal_ == Refusal::NeedsMemory) throw MemoryBudget::makeRefusal(place, (L"file=" + fileName_).c_str());
+  // Only the text is counted: what would be built from it may need more.
+  if (refusal_ == Refusal::NeedsMemory) {
+    throw MemoryBudget::makeRefusal(place, (L"file=" + fileName_).c_str(), {needed_, true});
+  }
   if (!unreadable_.empty()) {
     throw FileError(makeFormattedException(place, "failed to open file.", L"%s", fileName_.c_str()), unreadable_);
   }

@@ -10,6 +10,7 @@
 // run while others read. Writing a value's text is the caller's to guard.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -155,6 +156,9 @@ class IniFile {
   // missing file is logged, and kept for readers that must refuse a file
   // they did not read whole (checkReadWhole).
   void loadFile(const std::wstring& path, bool asDefaults = false, bool ansi = false);
+  // The same from a document's bytes held in memory, in place of what the
+  // document held; it has no file name.
+  void loadText(std::string_view bytes);
   // The first line the last load refused for its length; 0 when none.
   int getLongLine() const { return longLine_; }
   // Throws, at the place, when the last load did not read the whole file:
@@ -164,6 +168,9 @@ class IniFile {
   // not be read, the FileError of "failed to open file." with the file and
   // the system's reason.
   void checkReadWhole(const char* place) const;
+  // Whether the last load refused its file for the memory budget; if so,
+  // the measure of the file's whole text (0 when it could not be read).
+  std::optional<std::uint64_t> refusedForMemory() const;
 
   bool hasSection(std::string_view name) const;
   // Section names in the order they were first read or added.
@@ -188,12 +195,18 @@ class IniFile {
 
   // Why the last load held nothing of a file that is there.
   enum class Refusal { None, TooLarge, NeedsMemory };
-  void refuse(Refusal refusal, const std::wstring& file);
+  // needed: the whole text's measure, for a refusal for memory (0: unknown).
+  void refuse(Refusal refusal, const std::wstring& file, std::uint64_t needed = 0);
+  // Reads the bytes into the document, the lock held; path and expanded
+  // name the file in the log.
+  void read(std::string_view bytes, const std::wstring& path, const std::wstring& expanded, bool asDefaults,
+            bool ansi);
 
   std::unique_ptr<Sections> sections_;
   std::wstring fileName_;
   int longLine_ = 0;
   Refusal refusal_ = Refusal::None;
+  std::uint64_t needed_ = 0;
   std::wstring unreadable_;
   std::atomic<bool> modified_{false};
   mutable std::shared_mutex mutex_;

@@ -42,22 +42,39 @@ std::wstring settingPlace() {
          Translate::translate(Table::Menu, kSettingDialog) + L" → " + Translate::translate(Table::Dialog, kSettingRow);
 }
 
-std::wstring refusalReason() {
-  return format(L"needs more memory than this program may take: more than %llu MB (the limit is set at %s)",
-                 static_cast<unsigned long long>(getLimit() >> 20), settingPlace().c_str());
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+const wchar_t* message(const wchar_t* text) { return Translate::translate(Translate::Table::Message, text); }
+
+// " (メモリの上限: 16 MB; 設定場所: 設定 → …)": the budget and where it is set.
+std::wstring budgetAndPlace() {
+  const std::uint64_t limit = getLimit();
+  const std::wstring budget =
+      limit < kMiB ? std::wstring(message(L"1 MB 未満")) : std::to_wstring(limit / kMiB) + L" MB";
+  return std::wstring(L" (") + message(L"メモリの上限") + L": " + budget + L"; " + message(L"設定場所") + L": " +
+         settingPlace() + L")";
 }
 
-Exception makeRefusal(const char* place, const wchar_t* note) {
-  const std::string message = toUtf8(refusalReason());
-  if (note == nullptr || *note == L'\0') return makeException(place, message.c_str());
-  return makeFormattedException(place, message.c_str(), L"%s", note);
+}  // namespace
+
+std::wstring refusalReason(Need need) {
+  if (need.bytes != 0) return neededReason(need.bytes, need.least);
+  return message(L"このプログラムが使えるメモリの上限を超えます") + budgetAndPlace();
 }
 
-std::wstring neededReason(std::uint64_t bytes) {
-  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-  return format(L"opening it needs %llu MB, more than the %llu MB this program may take (the limit is set at %s)",
-                 static_cast<unsigned long long>(bytes / kMiB + (bytes % kMiB != 0 ? 1 : 0)),
-                 static_cast<unsigned long long>(getLimit() >> 20), settingPlace().c_str());
+Exception makeRefusal(const char* place, const wchar_t* note, Need need) {
+  const std::string reason = toUtf8(refusalReason(need));
+  if (note == nullptr || *note == L'\0') return makeException(place, reason.c_str());
+  return makeFormattedException(place, reason.c_str(), L"%s", note);
+}
+
+std::wstring neededReason(std::uint64_t bytes, bool least) {
+  const std::uint64_t megabytes = bytes / kMiB + (bytes % kMiB != 0 ? 1 : 0);
+  std::wstring text = std::wstring(message(L"開くのに必要なメモリ")) + L": ";
+  if (least) text += std::wstring(message(L"少なくとも")) + L" ";
+  return text + std::to_wstring(megabytes) + L" MB" + budgetAndPlace();
 }
 
 }  // namespace System::MemoryBudget

@@ -30,18 +30,27 @@ constexpr const wchar_t* kSettingDialog = L"キャッシュサイズの設定";
 constexpr const wchar_t* kSettingRow = L"メモリの上限 [MB]";
 std::wstring settingPlace();
 
-// The reason of a refusal for the budget, in one line: "needs more memory
-// than this program may take: more than <budget> MB (the limit is set at
-// <settingPlace>)".
-std::wstring refusalReason();
+// What a refused work needs of the budget in full, where it is known: the
+// bytes (0: not known), and whether they are only the least it needs (a
+// file's text, counted without what would be built from it).
+struct Need {
+  std::uint64_t bytes = 0;
+  bool least = false;
+};
+
+// The reason of a refusal for the budget, in one line and the interface's
+// language: "このプログラムが使えるメモリの上限を超えます (メモリの上限: <budget>;
+// 設定場所: <settingPlace>)", or with a need known, neededReason's line.
+std::wstring refusalReason(Need need = {});
 // The refusal of what needs more than the budget, with that reason, at the
 // place, with the note (the file, where it is known).
-Exception makeRefusal(const char* place, const wchar_t* note = nullptr);
+Exception makeRefusal(const char* place, const wchar_t* note = nullptr, Need need = {});
 
-// What a file that needs so many bytes of the budget to open is told with
-// once it is saved past it, in one line: "opening it needs <n> MB, more
-// than the <budget> MB this program may take (the limit is set at
-// <settingPlace>)"; n is rounded up, so a budget of n MB opens it.
-std::wstring neededReason(std::uint64_t bytes);
+// What opening a file that needs so many bytes of the budget is told, in
+// one line and the interface's language: "開くのに必要なメモリ: [少なくとも ]<n> MB
+// (メモリの上限: <budget>; 設定場所: <settingPlace>)"; n is rounded up, so a
+// budget of n MB opens it. The budget is said in whole MB, or as less than
+// one.
+std::wstring neededReason(std::uint64_t bytes, bool least = false);
 
 }  // namespace System::MemoryBudget

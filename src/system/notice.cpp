@@ -54,6 +54,11 @@ void showWarning(const std::wstring& text, const std::wstring& caption) {
   Log::warnW("System::Notice::showWarning", L"[%s] %s", caption.c_str(), text.c_str());
 }
 
+void postWarning(const std::wstring& text) {
+  static constexpr const wchar_t* kCaption = L"Tavren Montax2";
+  if (!Platform::UiThread::post([text] { showWarning(text, kCaption); })) showWarning(text, kCaption);
+}
+
 void showNote(const std::wstring& text) {
   if (auto note = neighbours().showNote) note(text);
 }

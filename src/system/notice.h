@@ -19,6 +19,9 @@ void showError(const std::wstring& text);
 void showTranslatedError(const std::wstring& text);
 // The warning box with an OK button.
 void showWarning(const std::wstring& text, const std::wstring& caption);
+// The same with the program's name for caption, from any thread: posted to
+// the user-interface thread, or shown at once where there is none.
+void postWarning(const std::wstring& text);
 // Tells the text in the status bar, where the user sees it without being
 // interrupted, until another note; the empty text takes it away. It is not
 // logged: the caller logs what it tells. User-interface thread only.

@@ -139,7 +139,7 @@ SettingService::~SettingService() {
 }
 
 void SettingService::setMemoryLimit(int megabytes) {
-  memoryLimit = std::max(0, megabytes);
+  memoryLimit = megabytes <= 0 ? 0 : std::max(kLeastMemoryLimit, megabytes);
   ::System::MemoryBudget::setLimit(static_cast<std::uint64_t>(memoryLimit) << 20);
 }
 

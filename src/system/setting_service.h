@@ -96,10 +96,14 @@ class SettingService : public System::Service<SettingService>, public SystemSett
   float gridRange = 10000.0f;
   int enableEnterSubmit = 0;
 
-  // "Memory": the memory budget in MB (system/memory_budget.h); 0 keeps
-  // its default.
+  // "Memory": the memory budget in MB (system/memory_budget.h); 0 follows
+  // the machine's memory.
   int memoryLimit = 0;
-  // Keeps the budget and sets it at once; below 0 is the default.
+  // The least budget that may be set, in MB.
+  static constexpr int kLeastMemoryLimit = 16;
+  // Keeps the budget and sets it at once, whether it comes from the file or
+  // the settings dialog: 0 (or below) follows the machine, and a value
+  // below the least is taken as the least.
   void setMemoryLimit(int megabytes);
 
  private:

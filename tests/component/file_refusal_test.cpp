@@ -13,9 +13,11 @@
 #include "dialog/installed_ui.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
+#include "effects/simple_inputs.h"
 #include "menu/effect_menu.h"
 #include "platform/os/ui_thread.h"
 #include "platform/ui/dialog_test.h"
+#include "platform/ui/message_box.h"
 #include "preview_fixture.h"
 #include "recording_menu.h"
 #include "support/test_support.h"
@@ -23,6 +25,7 @@
 #include "system/memory_budget.h"
 #include "system/neighbours.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace ComponentTest {
 namespace {
@@ -130,8 +133,13 @@ TEST_F(FileRefusalTest, ARefusedFileIsNamedWithTheReasonWhicheverWayItCameIn) {
   const std::string kLegacyHeader = "[montax]\r\nwidth=320\r\nheight=180\r\nrate=30\r\nscale=1\r\n";
   const std::string kObject = "[Object]\r\nframe=0,29\r\n[Object.0]\r\neffect.name=図形\r\n";
   const std::string kEffect = "[Effect.0]\r\neffect.name=ぼかし\r\n";
+  // The file's text is past the budget: what opening it needs, at least
+  // for an alias or a legacy file, whose readers measure only the text.
   constexpr const wchar_t* kNeedsMemory =
-      L"needs more memory than this program may take: more than 1 MB (the limit is set at 設定 → "
+      L"開くのに必要なメモリ: 少なくとも 2 MB (メモリの上限: 1 MB; 設定場所: 設定 → "
+      L"キャッシュサイズの設定 → メモリの上限 [MB])";
+  constexpr const wchar_t* kProjectNeedsMemory =
+      L"開くのに必要なメモリ: 2 MB (メモリの上限: 1 MB; 設定場所: 設定 → "
       L"キャッシュサイズの設定 → メモリの上限 [MB])";
   struct Case {
     const char* what;
@@ -168,7 +176,7 @@ TEST_F(FileRefusalTest, ARefusedFileIsNamedWithTheReasonWhicheverWayItCameIn) {
       {"legacy file dropped on the scene list, no header", Way::SceneListDrop, "other.mto", Fault::Malformed,
        "[other]\r\nx=1\r\n", kScene, L"montax section not found"},
       {"project dropped on the preview, too large", Way::PreviewDrop, "big.tvp2", Fault::TooLarge,
-       "[project]\r\n", kProject, kNeedsMemory},
+       "[project]\r\n", kProject, kProjectNeedsMemory},
   };
   target_ = placeFigure(0, 50, 0xFF0000);
   for (const Case& c : cases) {
@@ -195,6 +203,70 @@ TEST_F(FileRefusalTest, ARefusedFileIsNamedWithTheReasonWhicheverWayItCameIn) {
     // Entries of one name stand in both menus.
     fs::remove_all(file);
   }
+}
+
+// The save of a project past the memory budget warns (the work is saved)
+// with what opening it needs, and opening it under that budget is refused
+// naming the same figure, each in the interface's language: Japanese
+// (the default) and the shipped English.
+TEST_F(FileRefusalTest, TheMemoryLimitIsToldInTheInterfacesLanguageWithWhatOpeningNeeds) {
+  System::Installer warningBox(System::neighbours().showWarning, &Dialog::showWarningBox);
+  fs::create_directories(folders_.appData() / "Language");
+  fs::copy_file(fs::path(TAVREN_DATA_DIR) / "Language" / "English.tvl2",
+                folders_.appData() / "Language" / "English.tvl2");
+  System::ServiceReference<Translate::TranslateService> reference;
+  Translate::TranslateService* translation = Translate::TranslateService::Get();
+  struct Told {
+    const wchar_t* language;
+    const wchar_t* saved;
+    const wchar_t* refused;
+    const wchar_t* needs;
+    const wchar_t* limit;
+  };
+  const Told cases[] = {
+      {L"", L"保存しましたが、このファイルを開くにはメモリの上限を上げる必要があります",
+       L"プロジェクトの読み込みに失敗しました", L"開くのに必要なメモリ: ",
+       L" MB (メモリの上限: 1 MB; 設定場所: 設定 → キャッシュサイズの設定 → メモリの上限 [MB])"},
+      {L"English", L"Saved, but opening this file needs a higher memory limit", L"Could not open the project",
+       L"Memory needed to open it: ",
+       L" MB (memory limit: 1 MB; set at: Settings → Cache size settings → Memory limit [MB])"},
+  };
+  const fs::path file = dir_.path() / "large.tvp2";
+  auto& boxes = Platform::Ui::dialogScript().boxes;
+  for (const Told& c : cases) {
+    SCOPED_TRACE(System::toUtf8(c.language));
+    translation->language = c.language;
+    translation->load();
+    // The refused open of the round before left an empty project.
+    resetScene(320, 180);
+    {
+      Edit::UpdateSection section = edit().beginUpdate();
+      section.layersChanged = true;
+      for (std::int32_t i = 0; i < 2000; ++i)
+        section.getScene().createObject(Effect::FigureLoad::kName, i % 20, i / 20 * 30, i / 20 * 30 + 24);
+    }
+    boxes.clear();
+    edit().project.path = file.wstring();
+    System::MemoryBudget::setLimit(kBudget);
+    ASSERT_TRUE(edit().saveCurrentProject());
+    System::MemoryBudget::setLimit(0);
+    Platform::UiThread::dispatchPosted();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::wstring head = std::wstring(c.saved) + L"\n" + file.wstring() + L"\n" + c.needs;
+    ASSERT_EQ(boxes[0].text.rfind(head, 0), 0u) << System::toUtf8(boxes[0].text);
+    const std::wstring figure = boxes[0].text.substr(head.size(), boxes[0].text.find(L' ', head.size()) - head.size());
+    EXPECT_GT(std::stoi(figure), 1);
+    EXPECT_EQ(boxes[0].text, head + figure + c.limit);
+    EXPECT_EQ(boxes[0].type & 0xF0, Platform::Ui::MB_ICONWARNING) << "the work is saved";
+
+    boxes.clear();
+    bringIn(Way::PreviewDrop, file);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::wstring(c.refused) + L"\n" + file.wstring() + L"\n" + c.needs + figure + c.limit);
+    EXPECT_EQ(boxes[0].type & 0xF0, Platform::Ui::MB_ICONERROR);
+  }
+  translation->language = L"";
+  translation->load();
 }
 
 }  // namespace

@@ -128,8 +128,9 @@ TEST_F(SettingsDialogTest, CacheDialogRefusesTooSmallSizesAndAppliesOnOk) {
 
 // The memory budget is the cache dialog's last row, shown as it stands:
 // what the user types there is the budget at once and is kept with the
-// settings (read again at the next start); the default, left as it is,
-// stays unset and follows the machine's memory.
+// settings (read again at the next start). 0, or the default left as it
+// is, stays unset and follows the machine's memory; a value below the
+// least, typed or in the file, is the least. Cancel leaves everything.
 TEST_F(SettingsDialogTest, TheCacheDialogSetsTheMemoryBudgetWhichTheSettingsKeep) {
   std::optional<System::ServiceReference<Plugin::InputService>> input(std::in_place);
   std::optional<System::ServiceReference<Cache::CacheService>> caches(std::in_place);
@@ -144,6 +145,8 @@ TEST_F(SettingsDialogTest, TheCacheDialogSetsTheMemoryBudgetWhichTheSettingsKeep
   const Case cases[] = {
       {L"48", std::to_wstring(standard / kMiB), 48 * kMiB, 48},
       {std::to_wstring(standard / kMiB), L"48", standard, 0},
+      {L"1", std::to_wstring(standard / kMiB), 16 * kMiB, 16},
+      {L"0", L"16", standard, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(System::toUtf8(c.typed));
@@ -160,10 +163,34 @@ TEST_F(SettingsDialogTest, TheCacheDialogSetsTheMemoryBudgetWhichTheSettingsKeep
     EXPECT_EQ(System::MemoryBudget::getLimit(), c.budget);
     EXPECT_EQ(Setting::SettingService::Get()->memoryLimit, c.kept);
   }
+  // Cancel, after typing into a row, changes nothing.
+  Dialog::CacheSizeDialog cancelled;
+  bool pressed = false;
+  play([&](Ui::HDIALOG d) {
+    const auto f = fields(d);
+    Ui::typeText(f.front(), L"999");
+    Ui::typeText(f.back(), L"-5");
+    for (Ui::HCONTROL c : Ui::dialogControls(d)) {
+      if (Ui::getControlClass(c) == L"Button" && Ui::getControlText(c) == L"キャンセル") pressed = Ui::clickControl(c);
+    }
+    EXPECT_TRUE(Ui::isDialogEnded(d));
+  });
+  EXPECT_FALSE(cancelled.open());
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(System::MemoryBudget::getLimit(), standard);
+  EXPECT_NE(Cache::CacheService::Get()->imageCache.getCacheSize(), 999);
   caches.reset();
   input.reset();
-  restart("[Memory]\r\nMemoryLimit=48\r\n");
-  EXPECT_EQ(System::MemoryBudget::getLimit(), 48 * kMiB);
+  struct FileCase {
+    const char* line;
+    std::uint64_t budget;
+  };
+  for (const FileCase& c : {FileCase{"MemoryLimit=48", 48 * kMiB}, FileCase{"MemoryLimit=1", 16 * kMiB},
+                            FileCase{"MemoryLimit=0", standard}, FileCase{"MemoryLimit=-3", standard}}) {
+    SCOPED_TRACE(c.line);
+    restart(std::string("[Memory]\r\n") + c.line + "\r\n");
+    EXPECT_EQ(System::MemoryBudget::getLimit(), c.budget);
+  }
   restart("");
   EXPECT_EQ(System::MemoryBudget::getLimit(), standard);
 }

@@ -32,20 +32,30 @@ struct Budget {
 };
 
 constexpr const wchar_t* kSettingPlace = L"設定 → キャッシュサイズの設定 → メモリの上限 [MB]";
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
-// The reason a refusal for memory gives under a budget.
-std::wstring needsMemory(std::uint64_t budget) {
-  return L"needs more memory than this program may take: more than " + std::to_wstring(budget >> 20) +
-         L" MB (the limit is set at " + kSettingPlace + L")";
+// What opening a file is said to need under a budget: in MB, rounded up,
+// and "at least" where only its text was counted.
+std::wstring openingNeeds(std::uint64_t needed, std::uint64_t budget, bool least = false) {
+  return std::wstring(L"開くのに必要なメモリ: ") + (least ? L"少なくとも " : L"") +
+         std::to_wstring((needed + kMiB - 1) / kMiB) + L" MB (メモリの上限: " + std::to_wstring(budget / kMiB) +
+         L" MB; 設定場所: " + kSettingPlace + L")";
 }
 
-// What a save past the budget says of the file: what opening it needs (in
-// MB, rounded up) and where the budget is set.
+// The figure a refusal gives of what opening the file needs, in bytes;
+// 0 when the reason is not openingNeeds' under the budget.
+std::uint64_t toldNeed(const std::wstring& reason, std::uint64_t budget, bool least) {
+  const std::wstring head = std::wstring(L"開くのに必要なメモリ: ") + (least ? L"少なくとも " : L"");
+  if (reason.rfind(head, 0) != 0) return 0;
+  const std::uint64_t needed = std::stoull(reason.substr(head.size())) * kMiB;
+  return reason == openingNeeds(needed, budget, least) ? needed : 0;
+}
+
+// What a save past the budget says of the file: what opening it needs and
+// where the budget is set.
 std::wstring savedPastBudget(const std::wstring& file, std::uint64_t needed, std::uint64_t budget) {
-  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-  return L"保存しましたが、このファイルを開くにはメモリの上限を上げる必要があります\n" + file + L"\nopening it needs " +
-         std::to_wstring((needed + kMiB - 1) / kMiB) + L" MB, more than the " + std::to_wstring(budget >> 20) +
-         L" MB this program may take (the limit is set at " + kSettingPlace + L")";
+  return L"保存しましたが、このファイルを開くにはメモリの上限を上げる必要があります\n" + file + L"\n" +
+         openingNeeds(needed, budget);
 }
 
 enum class Reader { Project, ObjectAlias, Legacy };
@@ -138,15 +148,15 @@ class FileBoundsTest : public FileFixture {
     while (low < high) {
       const std::uint64_t middle = low + (high - low) / 2;
       const Budget budget(middle);
-      errors().clear();
+      warnings().clear();
       if (!save()) return 0;
-      if (errors().empty()) {
+      if (warnings().empty()) {
         high = middle;
       } else {
         low = middle + 1;
       }
     }
-    errors().clear();
+    warnings().clear();
     return low;
   }
 
@@ -175,32 +185,67 @@ TEST_F(FileBoundsTest, AProjectOf140000ObjectsSavesAndOpensAgain) {
 }
 
 // Each file is refused under a budget it needs more than, with nothing of
-// it kept, and read whole once the budget holds it.
+// it kept, and with what opening it needs. A project names that whole,
+// measured from its file whether its text or what it builds is past the
+// budget, and reads whole under a budget of that figure. An alias or a
+// legacy file past the budget by its text names the least it needs, under
+// which its text is read, as does a project that cannot be measured an
+// object at a time; one past it by what it builds names the budget.
 TEST_F(FileBoundsTest, AFileThatNeedsMoreThanTheMemoryBudgetIsRefusedWhole) {
+  enum class Told { Whole, Text, Budget };
   struct Case {
     const char* what;
     Reader reader;
     std::string text;
     std::uint64_t budget;
+    Told told;
   };
   // 20,000 objects: about a megabyte of text whose document takes twenty;
   // scenes of far layers: a few kilobytes that build hundreds of megabytes.
+  // Effect sections apart from their objects' are not measured with them:
+  // that project names the least it needs.
+  std::string apart = std::string("[scene.0]\r\nscene=0\r\n") + kScene;
+  for (int n = 0; n < 20000; ++n) {
+    apart += "[" + std::to_string(n) + "]\r\nlayer=" + std::to_string(n % 20) + "\r\nframe=" +
+             std::to_string(n / 20 * 30) + "," + std::to_string(n / 20 * 30 + 24) + "\r\n";
+  }
+  for (int n = 0; n < 20000; ++n) apart += "[" + std::to_string(n) + ".0]\r\neffect.name=図形\r\n";
   const std::vector<Case> cases = {
-      {"project, its document", Reader::Project, objectsText(Reader::Project, 20000), 8 << 20},
-      {"object alias, its document", Reader::ObjectAlias, objectsText(Reader::ObjectAlias, 20000), 8 << 20},
-      {"legacy file, its document", Reader::Legacy, objectsText(Reader::Legacy, 20000), 8 << 20},
-      {"project, what it builds", Reader::Project, farLayersText(Reader::Project, 20), 64 << 20},
-      {"legacy file, what it builds", Reader::Legacy, farLayersText(Reader::Legacy, 1), 8 << 20},
+      {"project, its document", Reader::Project, objectsText(Reader::Project, 20000), 8 << 20, Told::Whole},
+      {"project, its effects apart", Reader::Project, apart, 8 << 20, Told::Text},
+      {"object alias, its document", Reader::ObjectAlias, objectsText(Reader::ObjectAlias, 20000), 8 << 20,
+       Told::Text},
+      {"legacy file, its document", Reader::Legacy, objectsText(Reader::Legacy, 20000), 8 << 20, Told::Text},
+      {"project, what it builds", Reader::Project, farLayersText(Reader::Project, 20), 64 << 20, Told::Whole},
+      {"legacy file, what it builds", Reader::Legacy, farLayersText(Reader::Legacy, 1), 8 << 20, Told::Budget},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::uint64_t needed = 0;
     {
       const Budget budget(c.budget);
       EXPECT_FALSE(read(c.reader, c.text));
-      EXPECT_EQ(errors(), refusal(c.reader, needsMemory(c.budget)));
+      ASSERT_EQ(errors().size(), 1u);
+      const std::wstring head = refusal(c.reader, L"")[0];
+      ASSERT_EQ(errors()[0].rfind(head, 0), 0u) << System::toUtf8(errors()[0]);
+      const std::wstring reason = errors()[0].substr(head.size());
+      if (c.told == Told::Budget) {
+        EXPECT_EQ(reason, L"このプログラムが使えるメモリの上限を超えます (メモリの上限: " +
+                              std::to_wstring(c.budget / kMiB) + L" MB; 設定場所: " + kSettingPlace + L")");
+      } else {
+        needed = toldNeed(reason, c.budget, c.told == Told::Text);
+        EXPECT_GT(needed, c.budget) << System::toUtf8(reason);
+      }
       EXPECT_EQ(objectCount(), 0);
       EXPECT_EQ(edit().project.scenes.size(), 1u);
     }
+    if (c.told == Told::Text) {
+      const Budget told(needed);
+      read(c.reader, c.text);
+      EXPECT_TRUE(errors().empty() || errors()[0].find(L"少なくとも") == std::wstring::npos)
+          << "its text is read: " << System::toUtf8(errors()[0]);
+    }
+    const Budget told(c.told == Told::Whole ? needed : System::MemoryBudget::getDefaultLimit());
     EXPECT_TRUE(read(c.reader, c.text));
     EXPECT_TRUE(errors().empty()) << System::toUtf8(errors().front());
   }
@@ -208,10 +253,10 @@ TEST_F(FileBoundsTest, AFileThatNeedsMoreThanTheMemoryBudgetIsRefusedWhole) {
 
 // 40,000 figures under a budget of 48 MB, which the save, the backups and
 // the resume file once refused, keeping the work nowhere: each writes the
-// whole project, the save and the resume file say what opening it needs
-// and where the budget is set (the backup, a quiet save, only logs it),
-// the reader refuses each under that budget in the same words, and each
-// opens whole once the budget is raised as the note says.
+// whole project, the save and the resume file warn of what opening it
+// needs and where the budget is set (the backup, a quiet save, only logs
+// it), the reader refuses each under that budget naming the same figure,
+// and each opens whole once the budget is raised as the note says.
 TEST_F(FileBoundsTest, FortyThousandFiguresPastTheBudgetAreSavedAndSayWhatOpeningThemNeeds) {
   constexpr std::int32_t kObjects = 40000;
   constexpr std::uint64_t kLowered = std::uint64_t{48} << 20;
@@ -226,30 +271,33 @@ TEST_F(FileBoundsTest, FortyThousandFiguresPastTheBudgetAreSavedAndSayWhatOpenin
     undo().modified = true;
     ASSERT_TRUE(edit().saveCurrentProject());
     EXPECT_FALSE(undo().modified) << "the project's own file holds the work";
-    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors().empty()) << "the save did not fail";
+    ASSERT_EQ(warnings().size(), 1u);
     const std::wstring head = L"保存しましたが、このファイルを開くにはメモリの上限を上げる必要があります\n" + project +
-                              L"\nopening it needs ";
-    ASSERT_EQ(errors()[0].rfind(head, 0), 0u) << System::toUtf8(errors()[0]);
-    needed = std::stoull(errors()[0].substr(head.size())) << 20;
-    EXPECT_GT(needed, kLowered);
-    EXPECT_EQ(errors()[0], savedPastBudget(project, needed, kLowered));
+                              L"\n";
+    ASSERT_EQ(warnings()[0].rfind(head, 0), 0u) << System::toUtf8(warnings()[0]);
+    needed = toldNeed(warnings()[0].substr(head.size()), kLowered, false);
+    EXPECT_GT(needed, kLowered) << System::toUtf8(warnings()[0]);
 
-    errors().clear();
+    warnings().clear();
     undo().modified = true;
     edit().backupHistory.autoBackupProject();
     ASSERT_EQ(edit().backupHistory.paths.size(), 1u);
-    EXPECT_TRUE(errors().empty()) << "a backup is quiet";
+    EXPECT_TRUE(warnings().empty()) << "a backup is quiet";
     edit().editResume = 1;
     edit().onApplicationExit();
     edit().editResume = 0;
-    EXPECT_EQ(errors(), std::vector<std::wstring>{savedPastBudget(resume, needed, kLowered)});
+    EXPECT_EQ(warnings(), std::vector<std::wstring>{savedPastBudget(resume, needed, kLowered)});
+    EXPECT_TRUE(errors().empty());
 
+    // Its text is past the budget: the reader measures the file and names
+    // what the save said.
     for (const std::wstring& file : {project, edit().backupHistory.paths[0], resume}) {
       SCOPED_TRACE(System::toUtf8(file));
       errors().clear();
       path_ = file;
       edit().loadProject(file, false, true);
-      EXPECT_EQ(errors(), refusal(Reader::Project, needsMemory(kLowered)));
+      EXPECT_EQ(errors(), refusal(Reader::Project, openingNeeds(needed, kLowered)));
       EXPECT_EQ(objectCount(), 0);
     }
   }
@@ -266,7 +314,8 @@ TEST_F(FileBoundsTest, FortyThousandFiguresPastTheBudgetAreSavedAndSayWhatOpenin
 // What a save says opening a project or an alias needs is what its reader
 // takes, to the byte: under that budget it opens whole; a byte less, the
 // save still writes the file and says so, and the reader refuses it in its
-// own words. The projects' measure is ruled by their text (many objects)
+// own words, naming the same figure (for the alias, whose reader counts
+// only its text, as the least it needs). The projects' measure is ruled by their text (many objects)
 // or by what is built (scenes whose layers reach the most a file may
 // name), the alias's by the values of its object's section points.
 TEST_F(FileBoundsTest, WhatASaveSaysOpeningAFileNeedsIsWhatItsReaderTakes) {
@@ -275,6 +324,7 @@ TEST_F(FileBoundsTest, WhatASaveSaysOpeningAFileNeedsIsWhatItsReaderTakes) {
     Reader reader;
     std::function<void()> make;
     std::function<std::int64_t()> made;  // what the file holds, read back
+    bool least;
   };
   const auto layers = [this] {
     std::int64_t count = 0;
@@ -282,9 +332,10 @@ TEST_F(FileBoundsTest, WhatASaveSaysOpeningAFileNeedsIsWhatItsReaderTakes) {
     return count;
   };
   const std::vector<Case> cases = {
-      {"a project of 40,000 figures", Reader::Project, [this] { placeFigures(40000); }, [this] { return objectCount(); }},
+      {"a project of 40,000 figures", Reader::Project, [this] { placeFigures(40000); }, [this] { return objectCount(); },
+       false},
       {"a project of 20 scenes of 100,000 layers", Reader::Project,
-       [this] { ASSERT_TRUE(read(Reader::Project, farLayersText(Reader::Project, 20))); }, layers},
+       [this] { ASSERT_TRUE(read(Reader::Project, farLayersText(Reader::Project, 20))); }, layers, false},
       {"an object alias of 20,000 section points", Reader::ObjectAlias,
        [this] {
          const auto object = place(Figure::kName, 0, 0, 100000);
@@ -295,7 +346,8 @@ TEST_F(FileBoundsTest, WhatASaveSaysOpeningAFileNeedsIsWhatItsReaderTakes) {
        [this] {
          const auto& objects = scene().getLayerObjectList(0).objects;
          return objects.empty() ? std::int64_t{-1} : static_cast<std::int64_t>(objects[0]->boundaries.size());
-       }},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -329,11 +381,13 @@ TEST_F(FileBoundsTest, WhatASaveSaysOpeningAFileNeedsIsWhatItsReaderTakes) {
       const Budget budget(least - 1);
       fs::remove(path_);
       errors().clear();
+      warnings().clear();
       EXPECT_TRUE(save());
       EXPECT_TRUE(fs::exists(path_)) << "the save keeps the work";
-      EXPECT_EQ(errors(), std::vector<std::wstring>{savedPastBudget(path_, least, least - 1)});
+      EXPECT_TRUE(errors().empty());
+      EXPECT_EQ(warnings(), std::vector<std::wstring>{savedPastBudget(path_, least, least - 1)});
       EXPECT_FALSE(open());
-      EXPECT_EQ(errors(), refusal(c.reader, needsMemory(least - 1)));
+      EXPECT_EQ(errors(), refusal(c.reader, openingNeeds(least, least - 1, c.least)));
     }
     const Budget budget(least);
     EXPECT_TRUE(open());

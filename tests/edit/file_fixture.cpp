@@ -18,6 +18,7 @@ T takeNext(std::vector<T>& answers) {
 }
 
 void captureError(const std::wstring& text) { FileFixture::errors().push_back(text); }
+void captureWarning(const std::wstring& text, const std::wstring&) { FileFixture::warnings().push_back(text); }
 
 }  // namespace
 
@@ -56,7 +57,9 @@ void ScriptedDialogs::setStatus(const std::wstring& text) { statusTexts.push_bac
 
 FileFixture::FileFixture() {
   errors().clear();
+  warnings().clear();
   installed_.install(System::neighbours().showError, &captureError);
+  installed_.install(System::neighbours().showWarning, &captureWarning);
   installed_.install(Edit::neighbours().dialogs, &dialogs);
   installed_.install(Edit::neighbours().ui, &dialogs);
 }
@@ -64,6 +67,11 @@ FileFixture::FileFixture() {
 FileFixture::~FileFixture() { installed_.remove(); }
 
 std::vector<std::wstring>& FileFixture::errors() {
+  static std::vector<std::wstring> list;
+  return list;
+}
+
+std::vector<std::wstring>& FileFixture::warnings() {
   static std::vector<std::wstring> list;
   return list;
 }

@@ -41,8 +41,9 @@ class ScriptedDialogs : public Edit::ProjectDialogs, public Edit::CommandUi {
 
 class FileFixture : public EditFixture {
  public:
-  // Errors shown or posted so far.
+  // Errors shown or posted so far, and warnings.
   static std::vector<std::wstring>& errors();
+  static std::vector<std::wstring>& warnings();
 
  protected:
   FileFixture();

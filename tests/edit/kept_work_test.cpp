@@ -116,19 +116,25 @@ TEST_F(KeptWorkTest, AResumeFileThatDoesNotOpenWholeIsSetAsideBeforeTheExitWrite
     const char* what;
     std::uint64_t budget;  // 0: the default
     bool spoiled;          // an object the reader drops follows the others
-    std::wstring told;     // the first box
+    std::wstring told;     // the first box; empty: the refusal for the budget
   };
   const std::vector<Case> cases = {
-      {"past the memory budget", 1 << 20, false,
-       L"プロジェクトの読み込みに失敗しました\n" + resume().wstring() +
-           L"\nneeds more memory than this program may take: more than 1 MB (the limit is set at 設定 → "
-           L"キャッシュサイズの設定 → メモリの上限 [MB])"},
+      {"past the memory budget", 1 << 20, false, L""},
       {"with an object that is dropped", 0, true, L"一部のオブジェクトの読み込みに失敗しました"},
+  };
+  // The refusal names what opening the file needs, as a save of the same
+  // work says it.
+  const auto refusal = [this] {
+    const std::uint64_t needed = edit().project.saveProjectFile(pathOf("again.tvp2"), true);
+    return L"プロジェクトの読み込みに失敗しました\n" + resume().wstring() + L"\n開くのに必要なメモリ: " +
+           std::to_wstring((needed + (1 << 20) - 1) >> 20) +
+           L" MB (メモリの上限: 1 MB; 設定場所: 設定 → キャッシュサイズの設定 → メモリの上限 [MB])";
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(backupFolder());
     std::string earlier = endSessionWith(kObjects);
+    const std::wstring told = c.told.empty() ? refusal() : c.told;
     if (c.spoiled) earlier += "[" + std::to_string(kObjects) + "]\r\nlayer=0\r\nframe=5\r\n";
     TestSupport::writeFile(resume(), earlier);
     edit().resetProject();
@@ -141,7 +147,7 @@ TEST_F(KeptWorkTest, AResumeFileThatDoesNotOpenWholeIsSetAsideBeforeTheExitWrite
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(TestSupport::readFile(kept), earlier);
     ASSERT_EQ(errors().size(), 2u);
-    EXPECT_EQ(errors()[0], c.told);
+    EXPECT_EQ(errors()[0], told);
     EXPECT_EQ(errors()[1],
               L"前回の編集レジュームのファイルを開けなかったため、バックアップとして残しました\n" + kept.wstring());
     events().onApplicationExit();

@@ -259,7 +259,7 @@ TEST_F(SimpleInputsTest, APicturePastTheMemoryBudgetIsMissingAndToldOnce) {
   const std::vector<std::string> told = errorTexts("メモリの上限を超えるため読み込めません");
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find(System::toUtf8(files_->named("photo.png"))), std::string::npos) << told[0];
-  EXPECT_NE(told[0].find("(the limit is set at 設定 → キャッシュサイズの設定 → メモリの上限 [MB])"), std::string::npos)
+  EXPECT_NE(told[0].find("設定場所: 設定 → キャッシュサイズの設定 → メモリの上限 [MB])"), std::string::npos)
       << "it says where the budget is raised";
   EXPECT_EQ(Media::MemoryBudget::getUsed(), used) << "a refusal holds nothing";
   budget.emplace(used + 5120);

@@ -355,19 +355,20 @@ TEST_F(IniFileTest, AtTheLeastBudgetThatSavesADocumentItLoadsWholeAndAByteLessNe
     }
   }
   const std::string saved = TestSupport::readFile(dir / "doc.ini");
-  const std::string refusal = format(
-      "needs more memory than this program may take: more than %llu MB (the limit is set at 設定 → "
-      "キャッシュサイズの設定 → メモリの上限 [MB])",
-      static_cast<unsigned long long>((low - 1) >> 20));
+  // A budget below a megabyte is said as such; the reader, which has the
+  // whole text, says the least it needs.
+  ASSERT_LT(low, std::uint64_t{1} << 20);
+  const std::string budgetAndPlace = " (メモリの上限: 1 MB 未満; 設定場所: 設定 → キャッシュサイズの設定 → メモリの上限 [MB])";
   {
     const Budget budget(low - 1);
-    EXPECT_EQ(save().rfind(refusal + "\n", 0), 0u);
+    EXPECT_EQ(save().rfind("このプログラムが使えるメモリの上限を超えます" + budgetAndPlace + "\n", 0), 0u) << save();
     EXPECT_EQ(TestSupport::readFile(dir / "doc.ini"), saved);
     IniFile back;
     back.loadFile(path("doc.ini"));
     EXPECT_TRUE(back.sectionNames().empty());
     EXPECT_EQ(TestSupport::exceptionText([&] { back.checkReadWhole("test"); }),
-              refusal + "\n\n[Note]\nfile=" + spath("doc.ini") + "\n\n[Place]\ntest()");
+              "開くのに必要なメモリ: 少なくとも 1 MB" + budgetAndPlace + "\n\n[Note]\nfile=" + spath("doc.ini") +
+                  "\n\n[Place]\ntest()");
   }
   const Budget budget(low);
   IniFile back;
