@@ -10,11 +10,12 @@
 // from any thread; keepResult, by save) change while it runs.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/edit_service.h"
@@ -129,7 +130,7 @@ class OutputPlugin {
   std::unique_ptr<Setting> setting_;
 };
 
-class OutputFile : public Edit::EditInstance {
+class OutputFile : public Edit::EditInstance, public std::enable_shared_from_this<OutputFile> {
  public:
   struct Progress {
     std::atomic<std::int32_t> done{0};
@@ -164,6 +165,10 @@ class OutputFile : public Edit::EditInstance {
                      Media::RawAudioBuffer& destination);
 
   bool isCancelled() const { return cancel.load(std::memory_order_relaxed); }
+  // Whether the output was cancelled, for its renders, which the cancel
+  // gives up (false once the output is gone, or for one no shared pointer
+  // owns).
+  std::function<bool()> cancelledTest() const;
   void setProgress(std::int32_t done, std::int32_t total);
 
   // How an output ends. A failure (fail, from any thread) cancels it, and

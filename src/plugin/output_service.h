@@ -8,6 +8,9 @@
 // back, with the completion notice when the file asks for one and the
 // export succeeded, or a box naming what is missing from its frames; a
 // cancelled export ends with a box that says which frames its file holds.
+// The user's stop also interrupts the frame being made (its scripts end as
+// for an edit), which the file then leaves out, and no later failure of
+// that export turns it into a failed one.
 // A failed one (an error, a script's time limit) leaves what was at the
 // path: the built-in writers put their file in place only when the export
 // kept its result (OutputFile::keepResult). Its one box names the file
@@ -58,8 +61,8 @@ class OutputService : public System::Service<OutputService> {
   void outputFileEnd();
   // Stops the running export because its frames cannot be made: it ends
   // as failed, at the next frame, and its end shows the text. From any
-  // thread; nothing when no export runs, and the first text is kept (an
-  // empty one is none).
+  // thread; nothing when no export runs or the user has stopped it, and
+  // the first text is kept (an empty one is none).
   void stopWithError(const std::wstring& text);
   // Why a part of a frame is not as asked: it was left out (a picture
   // refused for memory), or its object's script failed on the frame.
