@@ -162,6 +162,13 @@ bool SequentialFileSaveFile::prepare() {
   return true;
 }
 
+bool SequentialFileSaveFile::anyFileAtPaths() const {
+  for (std::int32_t n = 0; n < frameCount; ++n) {
+    if (System::File::exists(getFilePath(n))) return true;
+  }
+  return false;
+}
+
 std::wstring SequentialFileSaveFile::getFilePath(std::int32_t n) const {
   return prefix + System::format(numberFormat.c_str(), n) + extension;
 }

@@ -10,6 +10,7 @@
 #include "plugin/neighbours.h"
 #include "plugin/output_service.h"
 #include "system/exception.h"
+#include "system/file.h"
 #include "system/file_name.h"
 #include "system/setting_service.h"
 #include "system/text.h"
@@ -140,6 +141,8 @@ std::function<bool()> OutputFile::cancelledTest() const {
     return file != nullptr && file->isCancelled();
   };
 }
+
+bool OutputFile::anyFileAtPaths() const { return System::File::exists(path); }
 
 void OutputFile::setProgress(std::int32_t done, std::int32_t total) {
   progress.done.store(done, std::memory_order_relaxed);

@@ -150,6 +150,9 @@ class OutputFile : public Edit::EditInstance, public std::enable_shared_from_thi
   // they were, as the built-in writers do; a failed export says so only
   // then.
   virtual bool keepsPreviousFiles() const { return true; }
+  // Whether a file stands at any of the paths the output writes; after a
+  // failed output of such a writer, whether there was one before it.
+  virtual bool anyFileAtPaths() const;
 
   // Look-ahead sizes: 0 and 1 both mean 1.
   void setFrameBufferSize(std::int32_t n);

@@ -362,7 +362,11 @@ std::wstring OutputService::describeFailure(const OutputFile& file, const std::w
     if (!failed.empty() && failed != file.path) text += System::displayPath(failed) + L"\n";
     text += cause;
   }
-  if (unchanged) text += L"\n\n" + message(L"出力先にあったファイルは変更されていません");
+  // Where nothing was, nothing was written.
+  if (unchanged) {
+    text += L"\n\n" + message(file.anyFileAtPaths() ? L"出力先にあったファイルは変更されていません"
+                                                    : L"ファイルは出力されていません");
+  }
   return text;
 }
 

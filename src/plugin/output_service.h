@@ -14,9 +14,9 @@
 // A failed one (an error, a script's time limit) leaves what was at the
 // path: the built-in writers put their file in place only when the export
 // kept its result (OutputFile::keepResult). Its one box names the file
-// that failed and the cause in words, and says that the files that were
-// there are unchanged when the writer keeps them (the composed exception
-// goes to the log).
+// that failed and the cause in words, and, when the writer keeps them, says
+// that the files that were there are unchanged, or, where none was, that
+// no file was written (the composed exception goes to the log).
 //
 // outputFile, the progress, the abort hook and outputFileEnd run on the
 // user-interface thread. The service tells the caches that an export runs,
@@ -120,8 +120,8 @@ class OutputService : public System::Service<OutputService> {
   // The end of a cancelled export: which frames its file holds.
   static std::wstring describeCancelled(const OutputFile& file, const std::vector<MissingPart>& missing);
   // The box of a failed export: the export's path, the file that failed
-  // (when another) with the cause, and that the files that were there are
-  // unchanged, where they are.
+  // (when another) with the cause, and, where the writer keeps them, that
+  // the files that were there are unchanged or that none was written.
   static std::wstring describeFailure(const OutputFile& file, const std::wstring& failed, const std::wstring& cause,
                                       bool unchanged);
 

@@ -108,6 +108,8 @@ TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceUntilTheProjectChangesAndS
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[2].find(L"ファイル出力に失敗しました\n" + out.wstring()), 0u) << System::toUtf8(all[2]);
   EXPECT_NE(all[2].find(named), std::wstring::npos) << System::toUtf8(all[2]);
+  EXPECT_TRUE(all[2].ends_with(L"\n\nファイルは出力されていません"))
+      << "nothing was at the path: " << System::toUtf8(all[2]);
   ASSERT_GT(runsBefore, 0u);
   EXPECT_EQ(runsAfter, runsBefore + 1) << "the export stopped at its first frame";
 }
