@@ -93,8 +93,8 @@ bool literal(const LuaModule& lua, Lua::State* state, int index, int depth, std:
 std::string LuaInstance::carriedValue(const std::string& key, const std::string& expression) {
   if (getEffect().holdsDeclaredValue(key) || projectCodeTrusted(expression)) return expression;
   if (expression.size() > kMaxValue) {
-    System::Log::scriptW(scriptSource->name, L"value of %s refused: longer than %d bytes", System::toWide(key).c_str(),
-                         static_cast<int>(kMaxValue));
+    System::Log::scriptW(scriptSource->shownName(), L"value of %s refused: longer than %d bytes",
+                         System::toWide(key).c_str(), static_cast<int>(kMaxValue));
     return "nil";
   }
   LuaModule& lua = plugin_.module;
@@ -123,7 +123,7 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
   // of stops with it.
   if (!made && !(bound_ != nullptr && bound_->interrupted())) {
     const char* problem = lua.lua_type(sandbox, -1) == Lua::kTypeString ? lua.lua_tolstring(sandbox, -1, nullptr) : "";
-    System::Log::scriptW(scriptSource->name, L"value of %s refused: %s", System::toWide(key).c_str(),
+    System::Log::scriptW(scriptSource->shownName(), L"value of %s refused: %s", System::toWide(key).c_str(),
                          System::toWide(problem).c_str());
     if (std::strstr(problem, kTimeLimitMessage) != nullptr) reportScriptFailure(*this, problem);
   }
