@@ -9,8 +9,8 @@
 // export succeeded, or a box naming what is missing from its frames; a
 // cancelled export ends with a box that says which frames its file holds.
 // The user's stop also interrupts the frame being made (its scripts end as
-// for an edit), which the file then leaves out, and no later failure of
-// that export turns it into a failed one.
+// for an edit), which the file then leaves out; a script's time limit met
+// after the stop does not turn the export into a failed one.
 // A failed one (an error, a script's time limit) leaves what was at the
 // path: the built-in writers put their file in place only when the export
 // kept its result (OutputFile::keepResult). Its one box names the file
