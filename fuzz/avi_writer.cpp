@@ -78,8 +78,12 @@ struct Export {
 class PatternRender final : public Plugin::OutputRender {
  public:
   void start(Export& run) { run_ = &run; }
-  void requestFrame(std::int32_t frame, std::uint32_t format, bool, ImageDone done) override {
-    if (frame == run_->cancelAt) run_->file->cancel = true;
+  void requestFrame(std::int32_t frame, std::uint32_t format, bool, ImageDone done, Stopped) override {
+    // A cancel while the frame is made gives its render up.
+    if (frame == run_->cancelAt) {
+      run_->file->cancel = true;
+      return;
+    }
     if ((run_->failVideo >> (frame & 31) & 1) != 0) return;
     const auto width = static_cast<std::uint32_t>(run_->file->width);
     const auto height = static_cast<std::uint32_t>(run_->file->height);
@@ -91,7 +95,7 @@ class PatternRender final : public Plugin::OutputRender {
     run_->frames[frame] = image;
     done(image);
   }
-  void requestAudio(std::int32_t frame, AudioDone done) override {
+  void requestAudio(std::int32_t frame, AudioDone done, Stopped) override {
     if ((run_->failAudio >> (frame & 31) & 1) != 0) return;
     const Plugin::OutputFile& file = *run_->file;
     const std::int64_t first = Plugin::frameToSample(frame, file.audioRate, file.rate, file.scale);

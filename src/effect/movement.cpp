@@ -10,8 +10,11 @@
 #include "system/log.h"
 #include "system/string_util.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace Effect {
+
+std::wstring ScriptSource::shownName() const { return Translate::translate(Translate::Table::Effect, name.c_str()); }
 
 MovementBase* defaultNoMove = nullptr;
 MovementBase* defaultLinearSpeed = nullptr;

@@ -136,6 +136,9 @@ struct ScriptSource {
     source = std::move(text);
     ++sourceVersion;
   }
+  // The name as the interface shows it (a built-in object's script is
+  // named by its effect), for the log and the boxes.
+  std::wstring shownName() const;
 
   std::wstring name;
   std::wstring information;

@@ -190,7 +190,9 @@ struct AviFileSaveFile::Writer {
   explicit Writer(AviFileSaveFile& owner) : file(owner), out(handle) {}
 
   void writeHeader();
-  void writeFrame(std::int32_t index);
+  // False, writing nothing, when the output was cancelled while the frame
+  // was made: a stop then interrupts its render.
+  bool writeFrame(std::int32_t index);
   void changeRiffChunk();
   void finishRiff();
   void writeStandardIndex(std::uint16_t stream, std::uint32_t duration);
@@ -256,7 +258,7 @@ bool AviFileSaveFile::save() {
   std::int32_t written = 0;
   for (; written < frameCount && !isCancelled(); ++written) {
     setProgress(written, frameCount);
-    w.writeFrame(startFrame + written);
+    if (!w.writeFrame(startFrame + written)) break;
     if (w.out.position() - w.riffStart > riffLimit) w.changeRiffChunk();
   }
   // A failed output is dropped with its temporary file; the user's cancel
@@ -329,8 +331,12 @@ void AviFileSaveFile::Writer::writeHeader() {
   moviData = out.beginList(fourCC("LIST"), fourCC("movi"));
 }
 
-void AviFileSaveFile::Writer::writeFrame(std::int32_t index) {
-  if (auto image = file.getVideoFrame(index, file.pixelFormat, true)) {
+bool AviFileSaveFile::Writer::writeFrame(std::int32_t index) {
+  const auto image = file.getVideoFrame(index, file.pixelFormat, true);
+  if (file.isCancelled()) return false;
+  const auto block = file.getAudioFrame(index, file.audioTag);
+  if (file.isCancelled()) return false;
+  if (image) {
     WriterBuffer& shared = writerBuffer();
     std::lock_guard lock(shared.mutex);
     shared.data.allocMemory(bitmap.biSizeImage);
@@ -340,13 +346,14 @@ void AviFileSaveFile::Writer::writeFrame(std::int32_t index) {
     ++framesWritten;
     out.writeChunk(kVideoChunk, shared.data.data(), bitmap.biSizeImage);
   }
-  if (auto block = file.getAudioFrame(index, file.audioTag)) {
+  if (block) {
     const std::uint32_t size = block->samples * block->blockAlign;
     chunks.push_back({out.position(), size, 1, 0});
     largestAudio = std::max(largestAudio, size);
     samplesWritten += block->samples;
     out.writeChunk(kAudioChunk, block->bytes.data(), size);
   }
+  return true;
 }
 
 void AviFileSaveFile::Writer::changeRiffChunk() {

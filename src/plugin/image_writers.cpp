@@ -36,6 +36,16 @@ void writePng(const std::wstring& path, const Media::ImageBuffer& image, bool tr
                       Platform::Wic::Container::Png);
 }
 
+// The still's frame, when the file is to be written: none when it failed
+// to render, or when the output was cancelled before or while it was made
+// (nothing is kept then).
+std::shared_ptr<Media::ImageBuffer> keptStill(OutputFile& file, std::uint32_t format) {
+  auto image = file.getVideoFrame(file.currentFrame, format, false);
+  if (!image && !file.isCancelled()) return nullptr;
+  if (!file.keepResult(file.currentFrame, image && !file.isCancelled() ? 1 : 0)) return nullptr;
+  return image;
+}
+
 }  // namespace
 
 // ---- PNG ------------------------------------------------------------------------------
@@ -67,8 +77,8 @@ PngFileSaveFile::PngFileSaveFile(const PngFileSave& plugin, std::wstring filePat
 
 bool PngFileSaveFile::save() {
   const bool transparent = plugin_.transparent != 0;
-  const auto image = getVideoFrame(currentFrame, pngFormat(transparent), false);
-  if (!image || !keepResult(currentFrame, isCancelled() ? 0 : 1)) return false;
+  const auto image = keptStill(*this, pngFormat(transparent));
+  if (!image) return false;
   writePng(path, *image, transparent);
   return true;
 }
@@ -95,8 +105,8 @@ JpgFileSaveFile::JpgFileSaveFile(const JpgFileSave& plugin, std::wstring filePat
     : OutputFile(std::move(filePath), false), plugin_(plugin) {}
 
 bool JpgFileSaveFile::save() {
-  const auto image = getVideoFrame(currentFrame, Media::kImageBgrx8, false);
-  if (!image || !keepResult(currentFrame, isCancelled() ? 0 : 1)) return false;
+  const auto image = keptStill(*this, Media::kImageBgrx8);
+  if (!image) return false;
   image->saveToJpegFile(path, plugin_.quality);
   return true;
 }
@@ -152,6 +162,13 @@ bool SequentialFileSaveFile::prepare() {
   return true;
 }
 
+bool SequentialFileSaveFile::anyFileAtPaths() const {
+  for (std::int32_t n = 0; n < frameCount; ++n) {
+    if (System::File::exists(getFilePath(n))) return true;
+  }
+  return false;
+}
+
 std::wstring SequentialFileSaveFile::getFilePath(std::int32_t n) const {
   return prefix + System::format(numberFormat.c_str(), n) + extension;
 }
@@ -159,7 +176,8 @@ std::wstring SequentialFileSaveFile::getFilePath(std::int32_t n) const {
 // The series is written under names of its own and takes its names only
 // when the output keeps its result: a frame that fails to render, or any
 // other failure, leaves the files that were there and no part of the
-// series; the user's cancel puts the files written so far in place.
+// series; the user's cancel puts the files written so far in place (not
+// the frame being made: the cancel interrupts it).
 bool SequentialFileSaveFile::save() {
   const bool transparent = plugin_.transparent != 0;
   System::StagedFiles staged;
@@ -171,6 +189,10 @@ bool SequentialFileSaveFile::save() {
     const std::wstring filePath = staged.stage(target);
     const auto image = getVideoFrame(startFrame + written, kind == kPng ? pngFormat(transparent) : Media::kImageBgrx8,
                                      false);
+    if (isCancelled()) {
+      staged.dropLast();
+      break;
+    }
     if (!image) return false;
     try {
       if (kind == kPng) {

@@ -92,6 +92,7 @@ class SequentialFileSaveFile : public OutputFile {
   // not be overwritten (the user was told or asked).
   bool prepare();
   bool save() override;
+  bool anyFileAtPaths() const override;
   // The path of file n of the series.
   std::wstring getFilePath(std::int32_t n) const;
 

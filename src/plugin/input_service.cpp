@@ -286,8 +286,12 @@ constexpr const wchar_t* kNoReader = L"この種類のファイルを読み込�
 constexpr const wchar_t* kNoVideo = L"映像が含まれていません";
 constexpr const wchar_t* kNoAudio = L"音声が含まれていません";
 
+// The line the exception logs names the file and the reason: at the log
+// file's level it is all the file keeps of the failure.
 [[noreturn]] void throwOpenError(const char* message, const std::wstring& path, const wchar_t* reason = kUnreadableFile) {
-  throw OpenFailure(System::makeException(kOpenPlace, message, System::toUtf8(path).c_str()), reason);
+  const std::string note =
+      System::toUtf8(path) + " : " + System::toUtf8(Translate::translate(Translate::Table::Message, reason));
+  throw OpenFailure(System::makeException(kOpenPlace, message, note.c_str()), reason);
 }
 
 std::wstring makeFilter(const wchar_t* title, const InputService::ExtensionTable& table) {

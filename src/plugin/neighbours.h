@@ -30,13 +30,18 @@ class OutputRender {
  public:
   using ImageDone = std::function<void(std::shared_ptr<Media::ImageBuffer>)>;
   using AudioDone = std::function<void(const Media::AudioBuffer&)>;
+  // Whether the output that asked has stopped; any thread.
+  using Stopped = std::function<bool()>;
   virtual ~OutputRender() = default;
   // Queues the frame's render; done runs on the render thread with the frame
   // read back in the format (straight alpha when asked), or not at all when
-  // the render fails or is dropped.
-  virtual void requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done) = 0;
+  // the render fails or is dropped. A request whose output stopped is given
+  // up without done: before it runs, or, when the stopper then interrupts
+  // the renders (System::CodeBudget::interruptAll), while it runs.
+  virtual void requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done,
+                            Stopped stopped) = 0;
   // The same for the frame's stereo sound.
-  virtual void requestAudio(std::int32_t frame, AudioDone done) = 0;
+  virtual void requestAudio(std::int32_t frame, AudioDone done, Stopped stopped) = 0;
   // Return when every request queued before has run.
   virtual void flushVideo() = 0;
   virtual void flushAudio() = 0;

@@ -10,6 +10,7 @@
 #include "plugin/neighbours.h"
 #include "plugin/output_service.h"
 #include "system/exception.h"
+#include "system/file.h"
 #include "system/file_name.h"
 #include "system/setting_service.h"
 #include "system/text.h"
@@ -134,6 +135,15 @@ OutputFile::OutputFile(std::wstring filePath, bool notice) : path(std::move(file
 
 OutputFile::~OutputFile() = default;
 
+std::function<bool()> OutputFile::cancelledTest() const {
+  return [output = weak_from_this()] {
+    const std::shared_ptr<const OutputFile> file = output.lock();
+    return file != nullptr && file->isCancelled();
+  };
+}
+
+bool OutputFile::anyFileAtPaths() const { return System::File::exists(path); }
+
 void OutputFile::setProgress(std::int32_t done, std::int32_t total) {
   progress.done.store(done, std::memory_order_relaxed);
   progress.total.store(total, std::memory_order_relaxed);
@@ -184,13 +194,17 @@ auto fetchAhead(Cache* cache, std::int32_t f, std::uint32_t format, std::int32_t
 std::shared_ptr<Media::ImageBuffer> OutputFile::getVideoFrame(std::int32_t frame, std::uint32_t format,
                                                               bool straightAlpha) {
   FrameCache* cache = frameCache;
-  return fetchAhead(cache, frame, format, frameBufferCount, lastFrame, [cache, format, straightAlpha](std::int32_t g) {
-    return [cache, g, format, straightAlpha] {
+  const auto cancelled = cancelledTest();
+  return fetchAhead(cache, frame, format, frameBufferCount, lastFrame, [&](std::int32_t g) {
+    return [cache, g, format, straightAlpha, cancelled] {
       OutputRender* render = neighbours().outputRender;
       if (render == nullptr) return;
-      render->requestFrame(g, format, straightAlpha, [cache, g, format](std::shared_ptr<Media::ImageBuffer> image) {
-        cache->store(FrameKey{g, format}, std::move(image), 1);
-      });
+      render->requestFrame(
+          g, format, straightAlpha,
+          [cache, g, format](std::shared_ptr<Media::ImageBuffer> image) {
+            cache->store(FrameKey{g, format}, std::move(image), 1);
+          },
+          cancelled);
       render->flushVideo();
     };
   });
@@ -198,19 +212,23 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideoFrame(std::int32_t frame
 
 std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudioFrame(std::int32_t frame, std::uint32_t formatTag) {
   AudioFrameCache* cache = audioCache;
-  return fetchAhead(cache, frame, formatTag, audioBufferCount, lastFrame, [cache, formatTag](std::int32_t g) {
-    return [cache, g, formatTag] {
+  const auto cancelled = cancelledTest();
+  return fetchAhead(cache, frame, formatTag, audioBufferCount, lastFrame, [&](std::int32_t g) {
+    return [cache, g, formatTag, cancelled] {
       OutputRender* render = neighbours().outputRender;
       if (render == nullptr) return;
-      render->requestAudio(g, [cache, g, formatTag](const Media::AudioBuffer& samples) {
-        auto raw = std::make_shared<Media::RawAudioBuffer>();
-        raw->formatTag = formatTag;
-        raw->channels = 2;
-        raw->bitsPerSample = formatTag == 3 ? 32 : 16;
-        raw->blockAlign = formatTag == 3 ? 8 : 4;
-        samples.convertTo(*raw);
-        cache->store(FrameKey{g, formatTag}, std::move(raw), 1);
-      });
+      render->requestAudio(
+          g,
+          [cache, g, formatTag](const Media::AudioBuffer& samples) {
+            auto raw = std::make_shared<Media::RawAudioBuffer>();
+            raw->formatTag = formatTag;
+            raw->channels = 2;
+            raw->bitsPerSample = formatTag == 3 ? 32 : 16;
+            raw->blockAlign = formatTag == 3 ? 8 : 4;
+            samples.convertTo(*raw);
+            cache->store(FrameKey{g, formatTag}, std::move(raw), 1);
+          },
+          cancelled);
       render->flushAudio();
     };
   });

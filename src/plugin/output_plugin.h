@@ -10,11 +10,12 @@
 // from any thread; keepResult, by save) change while it runs.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/edit_service.h"
@@ -129,7 +130,7 @@ class OutputPlugin {
   std::unique_ptr<Setting> setting_;
 };
 
-class OutputFile : public Edit::EditInstance {
+class OutputFile : public Edit::EditInstance, public std::enable_shared_from_this<OutputFile> {
  public:
   struct Progress {
     std::atomic<std::int32_t> done{0};
@@ -149,6 +150,9 @@ class OutputFile : public Edit::EditInstance {
   // they were, as the built-in writers do; a failed export says so only
   // then.
   virtual bool keepsPreviousFiles() const { return true; }
+  // Whether a file stands at any of the paths the output writes; after a
+  // failed output of such a writer, whether there was one before it.
+  virtual bool anyFileAtPaths() const;
 
   // Look-ahead sizes: 0 and 1 both mean 1.
   void setFrameBufferSize(std::int32_t n);
@@ -164,6 +168,10 @@ class OutputFile : public Edit::EditInstance {
                      Media::RawAudioBuffer& destination);
 
   bool isCancelled() const { return cancel.load(std::memory_order_relaxed); }
+  // Whether the output was cancelled, for its renders, which the cancel
+  // gives up (false once the output is gone, or for one no shared pointer
+  // owns).
+  std::function<bool()> cancelledTest() const;
   void setProgress(std::int32_t done, std::int32_t total);
 
   // How an output ends. A failure (fail, from any thread) cancels it, and

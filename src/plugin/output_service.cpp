@@ -17,6 +17,7 @@
 #include "plugin/plugin_registration.h"
 #include "plugin/trust_module_service.h"
 #include "plugin/user_interface.h"
+#include "system/code_budget.h"
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/file.h"
@@ -210,8 +211,12 @@ bool OutputService::abortHook(std::uint32_t message, std::uintptr_t wParam) {
     // before the user answers. OK cancels the export it asked about, and
     // only while that one still runs.
     const std::shared_ptr<OutputFile> asked = running_;
-    if (outputUi().confirm(Plugin::message(L"ファイル出力を中断しますか？"), kAppTitle) && running_ == asked)
+    if (outputUi().confirm(Plugin::message(L"ファイル出力を中断しますか？"), kAppTitle) && running_ == asked) {
       asked->cancel = true;
+      // The frame being made is given up too, after the cancel its renders
+      // read: its scripts end now, not at their time limit.
+      System::CodeBudget::interruptAll();
+    }
   }
   return false;
 }
@@ -288,7 +293,8 @@ void OutputService::outputFileEnd() {
 
 void OutputService::stopWithError(const std::wstring& text) {
   std::lock_guard lock(stopMutex_);
-  if (!stoppable_ || !stopText_.empty() || text.empty()) return;
+  // After the user's stop nothing fails: the export ends as stopped.
+  if (!stoppable_ || !stopText_.empty() || text.empty() || stoppable_->isCancelled()) return;
   // A stop after the writer kept its file whole changes nothing.
   if (stoppable_->fail()) stopText_ = text;
 }
@@ -356,7 +362,11 @@ std::wstring OutputService::describeFailure(const OutputFile& file, const std::w
     if (!failed.empty() && failed != file.path) text += System::displayPath(failed) + L"\n";
     text += cause;
   }
-  if (unchanged) text += L"\n\n" + message(L"出力先にあったファイルは変更されていません");
+  // Where nothing was, nothing was written.
+  if (unchanged) {
+    text += L"\n\n" + message(file.anyFileAtPaths() ? L"出力先にあったファイルは変更されていません"
+                                                    : L"ファイルは出力されていません");
+  }
   return text;
 }
 

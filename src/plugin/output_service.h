@@ -8,12 +8,15 @@
 // back, with the completion notice when the file asks for one and the
 // export succeeded, or a box naming what is missing from its frames; a
 // cancelled export ends with a box that says which frames its file holds.
+// The user's stop also interrupts the frame being made (its scripts end as
+// for an edit), which the file then leaves out; a script's time limit met
+// after the stop does not turn the export into a failed one.
 // A failed one (an error, a script's time limit) leaves what was at the
 // path: the built-in writers put their file in place only when the export
 // kept its result (OutputFile::keepResult). Its one box names the file
-// that failed and the cause in words, and says that the files that were
-// there are unchanged when the writer keeps them (the composed exception
-// goes to the log).
+// that failed and the cause in words, and, when the writer keeps them, says
+// that the files that were there are unchanged, or, where none was, that
+// no file was written (the composed exception goes to the log).
 //
 // outputFile, the progress, the abort hook and outputFileEnd run on the
 // user-interface thread. The service tells the caches that an export runs,
@@ -58,8 +61,8 @@ class OutputService : public System::Service<OutputService> {
   void outputFileEnd();
   // Stops the running export because its frames cannot be made: it ends
   // as failed, at the next frame, and its end shows the text. From any
-  // thread; nothing when no export runs, and the first text is kept (an
-  // empty one is none).
+  // thread; nothing when no export runs or the user has stopped it, and
+  // the first text is kept (an empty one is none).
   void stopWithError(const std::wstring& text);
   // Why a part of a frame is not as asked: it was left out (a picture
   // refused for memory), or its object's script failed on the frame.
@@ -117,8 +120,8 @@ class OutputService : public System::Service<OutputService> {
   // The end of a cancelled export: which frames its file holds.
   static std::wstring describeCancelled(const OutputFile& file, const std::vector<MissingPart>& missing);
   // The box of a failed export: the export's path, the file that failed
-  // (when another) with the cause, and that the files that were there are
-  // unchanged, where they are.
+  // (when another) with the cause, and, where the writer keeps them, that
+  // the files that were there are unchanged or that none was written.
   static std::wstring describeFailure(const OutputFile& file, const std::wstring& failed, const std::wstring& cause,
                                       bool unchanged);
 

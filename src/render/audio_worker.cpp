@@ -31,23 +31,26 @@ RenderAudioWorker::~RenderAudioWorker() {
   objectThread_.stop();
 }
 
-void RenderAudioWorker::requestRenderingAudio(RenderTaskType type, std::int32_t frame, AudioCallback callback) {
+void RenderAudioWorker::requestRenderingAudio(RenderTaskType type, std::int32_t frame, AudioCallback callback,
+                                              Stopped stopped) {
   const auto key = static_cast<std::int32_t>(type);
   if (type == RenderTaskType::Preview) requestThread_.removeTask(key);
-  requestThread_.pushTask(key, [this, type, frame, callback = std::move(callback)] {
-    renderAudioFrameTask(type, frame, callback);
+  requestThread_.pushTask(key, [this, type, frame, callback = std::move(callback), stopped = std::move(stopped)] {
+    renderAudioFrameTask(type, frame, callback, stopped);
   });
 }
 
-void RenderAudioWorker::renderAudioFrameTask(RenderTaskType type, std::int32_t frame, const AudioCallback& callback) {
+void RenderAudioWorker::renderAudioFrameTask(RenderTaskType type, std::int32_t frame, const AudioCallback& callback,
+                                             const Stopped& stopped) {
   Media::AudioBuffer result;
   const bool rendered = renderLocked(
       *editService_, objectThread_, [&](Edit::Scene& scene) { renderScene(scene, frame, &result); },
       [&] {
-        return againAfterEdit(type, requestThread_, [this, type, frame, callback] {
-          renderAudioFrameTask(type, frame, callback);
+        return againAfterEdit(type, requestThread_, [this, type, frame, callback, stopped] {
+          renderAudioFrameTask(type, frame, callback, stopped);
         });
-      });
+      },
+      nullptr, stopped);
   if (rendered) callback(frame, result);
 }
 

@@ -55,9 +55,10 @@ class RenderAudioWorker : public RenderWorkerBase {
 
   // Any thread. Queues the request (a preview replaces the previews still
   // waiting) and returns; the callback runs on the request thread with the
-  // frame's stereo samples, valid during the call. A request that fails or
-  // is dropped calls nothing.
-  void requestRenderingAudio(RenderTaskType type, std::int32_t frame, AudioCallback callback);
+  // frame's stereo samples, valid during the call. A request that fails, is
+  // dropped or was stopped calls nothing.
+  void requestRenderingAudio(RenderTaskType type, std::int32_t frame, AudioCallback callback,
+                             Stopped stopped = nullptr);
 
   // Walks the scene's layers at the frame and queues the tasks that fill
   // the destination with the frame's samples; returns when all are queued.
@@ -85,7 +86,8 @@ class RenderAudioWorker : public RenderWorkerBase {
   Worker::WorkerThread& getObjectThread() { return objectThread_; }
 
  private:
-  void renderAudioFrameTask(RenderTaskType type, std::int32_t frame, const AudioCallback& callback);
+  void renderAudioFrameTask(RenderTaskType type, std::int32_t frame, const AudioCallback& callback,
+                            const Stopped& stopped);
   void queueAudioObject(RenderAudioObject& a, const std::shared_ptr<Edit::Object>& object);
   void queueAudioControlObject(RenderAudioObject& a, const std::shared_ptr<Edit::Object>& object);
   void walkSceneBlock(Edit::Scene& scene, std::int32_t block, const std::shared_ptr<Delivery<Media::AudioBuffer>>& done);

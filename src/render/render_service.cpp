@@ -42,7 +42,8 @@ void RenderService::renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, 
   videoWorker.renderSceneImage(scene, frame, std::move(done));
 }
 
-void RenderService::requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done) {
+void RenderService::requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done,
+                                 Stopped stopped) {
   videoWorker.requestRenderingFrame(
       RenderTaskType::Other, frame,
       [format, straightAlpha, done = std::move(done)](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
@@ -54,12 +55,14 @@ void RenderService::requestFrame(std::int32_t frame, std::uint32_t format, bool 
           // writer; the exception logged itself when it was made.
         }
         done(std::move(image));
-      });
+      },
+      std::move(stopped));
 }
 
-void RenderService::requestAudio(std::int32_t frame, AudioDone done) {
-  audioWorker.requestRenderingAudio(RenderTaskType::Other, frame,
-                                    [done = std::move(done)](std::int32_t, Media::AudioBuffer& samples) { done(samples); });
+void RenderService::requestAudio(std::int32_t frame, AudioDone done, Stopped stopped) {
+  audioWorker.requestRenderingAudio(
+      RenderTaskType::Other, frame,
+      [done = std::move(done)](std::int32_t, Media::AudioBuffer& samples) { done(samples); }, std::move(stopped));
 }
 
 }  // namespace Render

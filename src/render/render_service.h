@@ -46,8 +46,9 @@ class RenderService : public System::Service<RenderService>,
   void renderSceneImage(const std::shared_ptr<Edit::Scene>& scene, std::int32_t frame,
                         std::function<void(std::shared_ptr<Media::ImageBuffer>)> done) override;
   // Plugin::OutputRender
-  void requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done) override;
-  void requestAudio(std::int32_t frame, AudioDone done) override;
+  void requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done,
+                    Stopped stopped) override;
+  void requestAudio(std::int32_t frame, AudioDone done, Stopped stopped) override;
   void flushVideo() override { videoWorker.getRequestThread().flush(); }
   void flushAudio() override { audioWorker.getRequestThread().flush(); }
 

@@ -124,10 +124,12 @@ void RenderWorkerBase::pushBudgetedTask(Worker::WorkerThread& objectThread, Work
 
 bool RenderWorkerBase::renderLocked(Edit::EditService& edit, Worker::WorkerThread& objectThread,
                                     const std::function<void(Edit::Scene&)>& walk, const std::function<bool()>& again,
-                                    const std::function<void()>& drained) {
+                                    const std::function<void()>& drained, const Stopped& stopped) {
   for (;;) {
     Edit::ReadSection read = edit.beginRead();
     InsideRender inside;
+    // Asked once the budget is open: a stop from now on interrupts it.
+    if (stopped && stopped()) return false;
     clearSceneKeys();
     try {
       walk(read.getScene());
@@ -139,7 +141,7 @@ bool RenderWorkerBase::renderLocked(Edit::EditService& edit, Worker::WorkerThrea
     objectThread.flush();
     if (drained) drained();
     if (!inside.interrupted()) return true;
-    if (!again()) return false;
+    if ((stopped && stopped()) || !again()) return false;
     // Walked again once the edit has had the data: a reader waits while a
     // writer does.
   }
@@ -186,15 +188,17 @@ RenderVideoWorker::~RenderVideoWorker() {
   if (System::IniFile* ini = Setting::getMainIniFile()) config_.save(*ini);
 }
 
-void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback) {
+void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback,
+                                              Stopped stopped) {
   const auto key = static_cast<std::int32_t>(type);
   if (type == RenderTaskType::Preview) requestThread_.removeTask(key);
-  requestThread_.pushTask(key, [this, type, frame, callback = std::move(callback)] {
-    renderFrameTask(type, frame, callback);
+  requestThread_.pushTask(key, [this, type, frame, callback = std::move(callback), stopped = std::move(stopped)] {
+    renderFrameTask(type, frame, callback, stopped);
   });
 }
 
-void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback) {
+void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback,
+                                        const Stopped& stopped) {
   if (type == RenderTaskType::Playback && frame < playingFrame) return;
   const auto started = std::chrono::steady_clock::now();
   auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
@@ -207,11 +211,11 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
                     INT_MAX, false);
       },
       [&] {
-        return againAfterEdit(type, requestThread_, [this, type, frame, callback] {
-          renderFrameTask(type, frame, callback);
+        return againAfterEdit(type, requestThread_, [this, type, frame, callback, stopped] {
+          renderFrameTask(type, frame, callback, stopped);
         });
       },
-      [this] { direct3d_->context->flush(); });
+      [this] { direct3d_->context->flush(); }, stopped);
   if (!rendered) return;
   callback(frame, *target, anchors_);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

@@ -85,6 +85,11 @@ class RenderWorkerBase {
   // nothing it makes from now on is of use.
   static bool isGivingWay() { return System::CodeBudget::currentInterrupted(); }
 
+  // Whether the work that asked for a request has stopped (an export the
+  // user stopped): such a request is given up, before it runs or once its
+  // render is interrupted, and calls nothing. Any thread.
+  using Stopped = std::function<bool()>;
+
   // Far more than projects nest their scenes, far less than the stack of a
   // render thread holds.
   static constexpr int kMaxSceneNesting = 64;
@@ -105,10 +110,13 @@ class RenderWorkerBase {
   // before the data is let go. An edit that interrupts the render gets the
   // data, and what the render made is no result: again, called while the
   // edit still waits, says whether to walk once more after the edit (true)
-  // or to give the render up (false). True when the render completed.
+  // or to give the render up (false). A stopped request is given up
+  // without again; one stopped while it walks must be interrupted by its
+  // stopper (System::CodeBudget::interruptAll), after stopped says so.
+  // True when the render completed.
   bool renderLocked(Edit::EditService& edit, Worker::WorkerThread& objectThread,
                     const std::function<void(Edit::Scene&)>& walk, const std::function<bool()>& again,
-                    const std::function<void()>& drained = nullptr);
+                    const std::function<void()>& drained = nullptr, const Stopped& stopped = nullptr);
   // What becomes of a request of the type whose render an edit interrupted:
   // a request of its own (type 3) is drawn again after the edit (true); a
   // preview is queued again unless a newer one waits (queued now, so that
@@ -144,8 +152,10 @@ class RenderVideoWorker : public RenderWorkerBase {
   RenderVideoWorker(const RenderVideoWorker&) = delete;
   RenderVideoWorker& operator=(const RenderVideoWorker&) = delete;
 
-  // Any thread; the callback runs on the request thread with the frame.
-  void requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback);
+  // Any thread; the callback runs on the request thread with the frame,
+  // unless the request was stopped.
+  void requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback,
+                             Stopped stopped = nullptr);
 
   // Walks and queues; on a request thread with the edit data held. False
   // when this thread is already walking the scene: the frame then stays
@@ -211,7 +221,7 @@ class RenderVideoWorker : public RenderWorkerBase {
     std::shared_ptr<Media::ResourceBuffer> snapshot;
     std::int32_t endLayer = 0;  // 0: not yet known
   };
-  void renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback);
+  void renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback, const Stopped& stopped);
   void walkSceneImage(Edit::Scene& scene, std::int32_t frame, const std::shared_ptr<Delivery<Media::ImageBuffer>>& done);
   void flushCameraScope(RenderObject& s, CameraScope& camera);
   void queueClippingObject(RenderObject& s, ClippingState& clipping, const std::shared_ptr<Edit::Object>& object);

@@ -116,7 +116,7 @@ Refusal wholeLiteral(const LuaModule& lua, Lua::State* state, std::string& out) 
 std::string LuaInstance::carriedValue(const std::string& key, const std::string& expression) {
   if (getEffect().holdsDeclaredValue(key) || projectCodeTrusted(expression)) return expression;
   const auto refuseLong = [&] {
-    System::Log::scriptW(scriptSource->name, L"value of %s refused: longer than %d bytes", System::toWide(key).c_str(),
+    System::Log::scriptW(scriptSource->shownName(), L"value of %s refused: longer than %d bytes", System::toWide(key).c_str(),
                          static_cast<int>(kMaxValue));
     return std::string("nil");
   };
@@ -161,7 +161,7 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
     // no more than its buffer.
     const std::string_view whole(problem);
     const std::string reason(whole.substr(0, System::utf8Prefix(whole, System::Log::kBufferSize)));
-    System::Log::scriptW(scriptSource->name, L"value of %s refused: %s", System::toWide(key).c_str(),
+    System::Log::scriptW(scriptSource->shownName(), L"value of %s refused: %s", System::toWide(key).c_str(),
                          System::toWide(reason).c_str());
     if (reason.find(kTimeLimitMessage) != std::string::npos) reportScriptFailure(*this, reason);
   }

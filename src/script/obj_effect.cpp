@@ -39,7 +39,7 @@ Effect::EffectItem* findItem(Effect::EffectBase& effect, const std::wstring& nam
 
 // The key and value pairs from argument 2 on; a trailing key is ignored.
 void applyParameters(Lua::State* L, Effect::EffectBase& effect, const std::wstring& effectName) {
-  const std::wstring& tag = running().scriptSource->name;
+  const std::wstring tag = running().scriptSource->shownName();
   for (int i = 3; i <= argumentCount(L); i += 2) {
     const std::wstring key = System::toWide(checkString(L, i - 1));
     const std::string value = checkString(L, i);
@@ -77,7 +77,7 @@ int effect(Lua::State* L) {
   Effect::EffectService* registry = Effect::EffectService::Get();
   const std::shared_ptr<Effect::EffectBase> filter = registry != nullptr ? registry->createEffect(name) : nullptr;
   if (!isVideoFilter(filter.get())) {
-    System::Log::scriptW(run.scriptSource->name, L"invalid filter effect. effect=%s", name.c_str());
+    System::Log::scriptW(run.scriptSource->shownName(), L"invalid filter effect. effect=%s", name.c_str());
     return 0;
   }
   applyParameters(L, *filter, name);

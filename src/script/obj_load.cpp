@@ -208,13 +208,13 @@ int loadFramebuffer(Lua::State* L, int first) {
   const bool flag = (count == first || count == first + 4) && lua().lua_toboolean(L, count) != 0;
   Media::RenderBuffer* frame = run.getRenderVideoTarget().frameTarget;
   if (frame == nullptr || frame->texture == nullptr) {
-    System::Log::script(run.scriptSource->name, "invalid framebuffer range");
+    System::Log::script(run.scriptSource->shownName(), "invalid framebuffer range");
     return 0;
   }
   Region region{0, 0, frame->width, frame->height};
   if (count >= first + 3) region = readRegion(L, first, frame->width, frame->height);
   if (region.w == 0 || region.h == 0) {
-    System::Log::script(run.scriptSource->name, "invalid framebuffer range");
+    System::Log::script(run.scriptSource->shownName(), "invalid framebuffer range");
     return 0;
   }
   std::unique_ptr<Media::ResourceBuffer> copy = frameImage(L, *frame, flag);
@@ -235,7 +235,7 @@ int loadTempbuffer(Lua::State* L, int first) {
   Region region{0, 0, buffer->width, buffer->height};
   if (argumentCount(L) >= first) region = readRegion(L, first, buffer->width, buffer->height);
   if (region.w == 0 || region.h == 0) {
-    System::Log::script(run.scriptSource->name, "invalid tempbuffer range");
+    System::Log::script(run.scriptSource->shownName(), "invalid tempbuffer range");
     return 0;
   }
   // An image of another size takes the new size in place.

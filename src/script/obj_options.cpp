@@ -204,7 +204,7 @@ int setoption(Lua::State* L) {
   } else if (is(name, "camera_param")) {
     setCamera(L, run.getRenderVideoTarget());
   } else if (!is(name, "antialias") && !is(name, "shadow")) {
-    System::Log::script(run.scriptSource->name, "invalid set option name=%s", name);
+    System::Log::script(run.scriptSource->shownName(), "invalid set option name=%s", name);
   }
   return 0;
 }

@@ -59,7 +59,7 @@ void addShaderBuffer(ShaderBufferList& list, const std::string& name) {
       return;
     }
   }
-  System::Log::scriptW(run.scriptSource->name, L"invalid buffer type. name=%s", System::toWide(name).c_str());
+  System::Log::scriptW(run.scriptSource->shownName(), L"invalid buffer type. name=%s", System::toWide(name).c_str());
 }
 
 // nil: none; a table: its values in traversal order; else one name (an

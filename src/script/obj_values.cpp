@@ -212,7 +212,7 @@ int getvalue(Lua::State* L) {
       try {
         layer = parseLayerTarget(target, key);
       } catch (const std::logic_error&) {
-        System::Log::script(run.scriptSource->name, "invalid layer parameter");
+        System::Log::script(run.scriptSource->shownName(), "invalid layer parameter");
         return 0;
       }
       if (layer < 1 || !scriptRenderAccess().selectLayerObject(context, layer - 1)) return 0;

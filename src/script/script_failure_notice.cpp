@@ -67,8 +67,7 @@ bool isTimeLimit(const std::string& failure) { return failure.find(kTimeLimitMes
 // "Script : name" in the interface language: a built-in object's script
 // carries its effect's name.
 std::wstring scriptLine(const ScriptPluginInstance& run) {
-  return message(L"スクリプト") + L" : " +
-         Translate::translate(Translate::Table::Effect, run.scriptSource->name.c_str());
+  return message(L"スクリプト") + L" : " + run.scriptSource->shownName();
 }
 
 // "Line 1 : attempt to ...", or the whole message when it names no line.

@@ -219,7 +219,7 @@ int scriptDebugPrint(Lua::State* L) {
   // The log keeps a line's start only, but the whole text is converted.
   chargeMemory(L, std::uint64_t{length} * sizeof(wchar_t));
   const std::wstring wide = System::toWide(std::string_view(text, length));
-  System::Log::scriptW(instance().scriptSource->name, L"%s", wide.c_str());
+  System::Log::scriptW(instance().scriptSource->shownName(), L"%s", wide.c_str());
   return 0;
 }
 

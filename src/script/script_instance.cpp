@@ -462,7 +462,7 @@ void LuaInstance::failRun(std::string message) {
 void LuaInstance::reportScriptError(const std::string& message, const std::string& loaded) const {
   const std::optional<ScriptMessage> split = splitScriptMessage(message);
   if (!split) {
-    System::Log::scriptW(scriptSource->name, L"%s", System::toWide(message).c_str());
+    System::Log::scriptW(scriptSource->shownName(), L"%s", System::toWide(message).c_str());
     return;
   }
   std::size_t at = 0;
@@ -475,7 +475,7 @@ void LuaInstance::reportScriptError(const std::string& message, const std::strin
   for (int skip = split->line - 2; skip > 0 && at < loaded.size(); --skip) nextLine();
   std::wstring report = System::toWide(split->text);
   for (int shown = 0; shown < 3 && at < loaded.size(); ++shown) report += L"\r\n> " + System::toWide(nextLine());
-  System::Log::scriptW(scriptSource->name, L"%s", report.c_str());
+  System::Log::scriptW(scriptSource->shownName(), L"%s", report.c_str());
 }
 
 // The script variables.

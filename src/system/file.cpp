@@ -548,6 +548,13 @@ std::wstring StagedFiles::stage(const std::wstring& path) {
   return fromNativePath(staged_.back().temporaryPath);
 }
 
+void StagedFiles::dropLast() {
+  if (staged_.empty()) return;
+  Platform::deleteFile(staged_.back().temporaryPath);
+  staged_.pop_back();
+  paths_.pop_back();
+}
+
 void StagedFiles::publish() {
   std::size_t failedAt = 0;
   std::vector<std::string> kept;

@@ -197,6 +197,9 @@ class StagedFiles {
   // (file()) when its folder takes no new file or what stands there could
   // not be replaced (a folder, a file the user may not write or change).
   std::wstring stage(const std::wstring& path);
+  // Gives up the file staged last: it is removed, and its path is left as
+  // it is. Nothing when none is staged.
+  void dropLast();
   // Puts the staged files in their paths' places. Every path is checked
   // before the first file is replaced, and a move that still fails puts
   // back the files replaced so far (see Platform::publishStaged): a

@@ -1,5 +1,7 @@
 // Script failures as the running program tells them: boxes, the footer,
 // an export's end, and runs that end at their bound.
+#include <optional>
+
 #include "program_fixture.h"
 
 namespace {
@@ -108,6 +110,8 @@ TEST_F(ProgramTest, AScriptPastItsTimeLimitIsShownOnceUntilTheProjectChangesAndS
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[2].find(L"ファイル出力に失敗しました\n" + out.wstring()), 0u) << System::toUtf8(all[2]);
   EXPECT_NE(all[2].find(named), std::wstring::npos) << System::toUtf8(all[2]);
+  EXPECT_TRUE(all[2].ends_with(L"\n\nファイルは出力されていません"))
+      << "nothing was at the path: " << System::toUtf8(all[2]);
   ASSERT_GT(runsBefore, 0u);
   EXPECT_EQ(runsAfter, runsBefore + 1) << "the export stopped at its first frame";
 }
@@ -236,7 +240,8 @@ bool hasJapanese(const std::wstring& text) {
 
 // With the shipped English file chosen, the boxes and notices about a text
 // whose code fails (an error, then the time limit, each in the preview and
-// in an export) read without a Japanese character.
+// in an export) read without a Japanese character, and the log names its
+// script as the interface does.
 TEST_F(ProgramTest, FailingScriptsAreToldInTheInterfacesLanguage) {
   fs::create_directories(folders_.appData() / "Language");
   fs::copy_file(fs::path(TAVREN_DATA_DIR) / "Language" / "English.tvl2", folders_.appData() / "Language" / "English.tvl2");
@@ -245,7 +250,9 @@ TEST_F(ProgramTest, FailingScriptsAreToldInTheInterfacesLanguage) {
   Platform::Ui::dialogScript().fileAnswers = {out.wstring(), out.wstring()};
   const Plugin::ScriptClock previous = Plugin::setScriptClock(&fastScriptClock);
   App::Frame f = frame();
+  std::optional<TestSupport::LogCapture> log;  // once the program's logger has the log
   f.messageLoop = [&, loop = f.messageLoop] {
+    log.emplace();
     Translate::TranslateService& translation = *Translate::TranslateService::Get();
     translation.language = L"English";
     translation.reload();
@@ -268,6 +275,10 @@ TEST_F(ProgramTest, FailingScriptsAreToldInTheInterfacesLanguage) {
   for (const Platform::Ui::ShownBox& box : boxes) EXPECT_FALSE(hasJapanese(box.text)) << System::toUtf8(box.text);
   EXPECT_NE(boxes[0].text.find(L"\nScript : Text\n"), std::wstring::npos) << System::toUtf8(boxes[0].text);
   EXPECT_NE(boxes[3].text.find(L"\nScript : Text"), std::wstring::npos) << System::toUtf8(boxes[3].text);
+  ASSERT_TRUE(log);
+  const std::vector<TestSupport::LogCapture::Entry> lines = log->ofType("SCRIPT");
+  EXPECT_GE(lines.size(), 2u) << "the error and the time limit";
+  for (const auto& line : lines) EXPECT_EQ(line.tag, "Text") << line.message;
 }
 
 // The boxes that say a script failed.

@@ -4,7 +4,8 @@
 // file opened), also when the file's name is not UTF-8; a project named on
 // the command line that does not exist is named in the error and leaves
 // the empty project usable: the scene list, the preview's frame and the
-// footer are drawn and an object can be added.
+// footer are drawn and an object can be added; an export stopped with
+// Escape and OK while a frame's script never ends ends as stopped.
 #include "display/display_support.h"
 
 namespace {
@@ -104,6 +105,62 @@ TEST_F(Display, AMissingProjectIsNamedAndAnEmptyProjectStaysUsable) {
   ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(kAreaX + 3, layerY(0), 3, {"Down", "Right", "Return"}));
   EXPECT_TRUE(captureUntil([&] { return at(kAreaX + 30, layerY(0) + 6) != shippedColor("Layer"); }, 10s, "missing.png"))
       << "no object added, see missing.png";
+}
+
+// A sent project whose text from frame 4 on runs a block that never ends
+// (run restricted: the trust question is declined). Its AVI export is
+// stopped with Escape and OK once the block runs: the export ends as
+// stopped (not at the block's time limit, seconds later), and the file
+// holds frames 0 to 3.
+TEST_F(Display, EscapeAndOkStopAnExportWhoseScriptNeverEnds) {
+  const fs::path exported = folder / "stopped.avi";
+  const fs::path project =
+      writeProject(folder, "Endless",
+                   "[0]\r\nlayer=0\r\nframe=0,9\r\n[0.0]\r\neffect.name=テキスト\r\nテキスト=kept\r\n[0.1]\r\n"
+                   "effect.name=標準描画\r\n[1]\r\nlayer=1\r\nframe=4,9\r\n[1.0]\r\neffect.name=テキスト\r\n"
+                   "テキスト=<?debug_print('endless') while true do end?>\r\n[1.1]\r\neffect.name=標準描画\r\n");
+  // The log file keeps the script's lines.
+  std::ofstream(appData() / "tavren2.ini", std::ios::binary | std::ios::app) << "[Logger]\r\nFileLogLevel=2\r\n";
+  // Its boxes are real, for the user to answer (no start-up warning comes
+  // where the device keeps the order of drawing, as lavapipe does).
+  program.emplace(std::vector<std::string>{project.string()}, folder / "share", g_program,
+                  [] { ::unsetenv("TAVREN_TEST_BOXES"); });
+  xcb_window_t question = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (question = x.findWindow("プロジェクトのスクリプト")) != XCB_WINDOW_NONE; }, 30s))
+      << "the project was not asked about";
+  ASSERT_TRUE(eventually([&] { return x.focused() == question; }, 10s)) << "the question has no focus";
+  ASSERT_TRUE(xdotool("key Escape"));
+  ASSERT_TRUE(eventually([&] { return (window = x.findWindow("Endless.tvp2")) != XCB_WINDOW_NONE; }, 30s));
+  id = std::to_string(window);
+  ASSERT_TRUE(captureUntil([&] { return at(kWidth / 2, kHeight - 4) == shippedColor("Footer"); }, 30s));
+
+  // The file menu's output sub-menu; its first entry is the AVI output.
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(24, menuBar / 2, 1, {"Up", "Up", "Up", "Right", "Return"}));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(exported.string()));
+  ASSERT_TRUE(eventually([&] { return logged(appData(), "] endless"); }, 60s)) << "frame 4's block never ran";
+  ASSERT_NO_FATAL_FAILURE(pressKeys("Escape"));
+  // The question, answered OK; the box at the end then takes its place.
+  xcb_window_t asked = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (asked = x.dialogOver(window)) != XCB_WINDOW_NONE; }, 10s)) << "no question";
+  ASSERT_TRUE(eventually([&] { return x.focused() == asked; }, 10s)) << "the question has no focus";
+  ASSERT_TRUE(xdotool("key Return"));
+  ASSERT_TRUE(eventually(
+      [&] { return logged(appData(), "export file cancel") || logged(appData(), "export file failed"); }, 60s))
+      << "the export did not end";
+  EXPECT_TRUE(logged(appData(), "export file cancel"));
+  EXPECT_FALSE(logged(appData(), "export file failed"));
+  EXPECT_FALSE(logged(appData(), "script time limit exceeded."));
+  // The box that says what the file holds, closed as the user does.
+  xcb_window_t told = XCB_WINDOW_NONE;
+  ASSERT_TRUE(eventually([&] { return (told = x.dialogOver(window)) != XCB_WINDOW_NONE && told != asked; }, 10s))
+      << "no box at the end";
+  ASSERT_TRUE(eventually([&] { return x.focused() == told; }, 10s)) << "the box has no focus";
+  ASSERT_TRUE(xdotool("key Return"));
+  ASSERT_TRUE(eventually([&] { return x.dialogOver(window) == XCB_WINDOW_NONE; }, 10s)) << "the box stayed";
+  EXPECT_EQ(TestSupport::runFfprobe({"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                     "stream=nb_read_frames", "-of", "csv=p=0", exported.string()}),
+            "4\n");
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
 
 }  // namespace

@@ -290,8 +290,9 @@ TEST_F(AviOutputTest, AFailedOutputIsReportedAndNeverAnnouncedAsDone) {
   for (const auto& entry : log_.entries()) completed |= entry.message == "export file complete";
   // /proc takes no new file: the system tells it as nothing found there.
   const std::wstring cause = geteuid() == 0 ? L"The system cannot find the file specified." : L"Access is denied.";
+  // Nothing was at the path: the box says that no file was written.
   EXPECT_EQ(errorBoxes(), std::vector<std::wstring>{L"ファイル出力に失敗しました\n" + (folder / "out.avi").wstring() +
-                                                    L"\n\n" + cause + L"\n\n出力先にあったファイルは変更されていません"});
+                                                    L"\n\n" + cause + L"\n\nファイルは出力されていません"});
   EXPECT_FALSE(completed);
 }
 

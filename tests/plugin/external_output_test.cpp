@@ -100,10 +100,13 @@ TEST_F(ExternalOutputTest, TheModuleReceivesEveryFrameAndSample) {
     Media::RawAudioBuffer raw;
     raw.formatTag = 1, raw.channels = 2, raw.bitsPerSample = 16, raw.blockAlign = 4;
     auto done = std::make_shared<std::promise<void>>();
-    Render::RenderService::Get()->requestAudio(f, [&raw, done](const Media::AudioBuffer& samples) {
-      samples.convertTo(raw);
-      done->set_value();
-    });
+    Render::RenderService::Get()->requestAudio(
+        f,
+        [&raw, done](const Media::AudioBuffer& samples) {
+          samples.convertTo(raw);
+          done->set_value();
+        },
+        nullptr);
     ASSERT_EQ(done->get_future().wait_for(kBound), std::future_status::ready);
     hash = fnv(raw.bytes.data(), raw.samples * 4u, hash);
   }

@@ -185,7 +185,8 @@ TEST_F(InputServiceTest, APipeNamedAsAMediumIsRefusedAtOnce) {
   }
 }
 
-// Why a file does not open is told with the file, in words for the user.
+// Why a file does not open is told with the file, in words for the user,
+// and the error line it logs (the one the log file keeps) says it too.
 TEST_F(InputServiceTest, AFileThatDoesNotOpenIsToldWhy) {
   InputService service;
   const std::wstring wav = pcmWav("a.wav");
@@ -214,7 +215,15 @@ TEST_F(InputServiceTest, AFileThatDoesNotOpenIsToldWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(System::toUtf8(c.path));
     SCOPED_TRACE(c.kind);
+    TestSupport::LogCapture log;
     EXPECT_EQ(service.describeOpenFailure(c.path, c.kind), c.reason.empty() ? L"" : c.path + L"\n" + c.reason);
+    if (c.reason.empty()) continue;
+    const std::string named = System::toUtf8(c.path) + " : " + System::toUtf8(c.reason);
+    const auto errors = log.ofType("ERROR");
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const auto& e) {
+      return e.message.find("Plugin::InputService::openFile") != std::string::npos &&
+             e.message.find(named) != std::string::npos;
+    })) << (errors.empty() ? std::string("no error logged") : errors.back().message);
   }
 }
 

@@ -118,18 +118,21 @@ void OutputTest::exportTo(std::int32_t index, const std::filesystem::path& path)
 std::shared_ptr<Media::ImageBuffer> OutputTest::renderedFrame(std::int32_t frame, std::uint32_t format) {
   auto done = std::make_shared<std::promise<std::shared_ptr<Media::ImageBuffer>>>();
   auto result = done->get_future();
-  Render::RenderService::Get()->requestFrame(frame, format, true,
-                                             [done](std::shared_ptr<Media::ImageBuffer> image) { done->set_value(image); });
+  Render::RenderService::Get()->requestFrame(
+      frame, format, true, [done](std::shared_ptr<Media::ImageBuffer> image) { done->set_value(image); }, nullptr);
   return wait(result);
 }
 
 std::vector<float> OutputTest::renderedLeft(std::int32_t frame) {
   auto done = std::make_shared<std::promise<std::vector<float>>>();
   auto result = done->get_future();
-  Render::RenderService::Get()->requestAudio(frame, [done](const Media::AudioBuffer& samples) {
-    const float* left = samples.getChannel(0);
-    done->set_value(std::vector<float>(left, left + samples.getSamples()));
-  });
+  Render::RenderService::Get()->requestAudio(
+      frame,
+      [done](const Media::AudioBuffer& samples) {
+        const float* left = samples.getChannel(0);
+        done->set_value(std::vector<float>(left, left + samples.getSamples()));
+      },
+      nullptr);
   return wait(result);
 }
 

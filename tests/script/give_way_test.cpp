@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "media/image_service.h"
 #include "plugin/neighbours.h"
 #include "script_frame_fixture.h"
+#include "system/code_budget.h"
 #include "system/event_service.h"
 #include "system/text.h"
 
@@ -83,12 +85,15 @@ class GiveWayTest : public ScriptFrameTest {
   fs::path marker() const { return dir_.path() / "ran"; }
 
   // Asks for frame 0 as a file output asks for its frames.
-  static void requestOutputFrame(const std::shared_ptr<Delivered>& delivered) {
+  static void requestOutputFrame(const std::shared_ptr<Delivered>& delivered,
+                                 Plugin::OutputRender::Stopped stopped = nullptr) {
     Plugin::neighbours().outputRender->requestFrame(
-        0, kRgba8, false, [delivered](std::shared_ptr<Media::ImageBuffer> image) {
+        0, kRgba8, false,
+        [delivered](std::shared_ptr<Media::ImageBuffer> image) {
           const std::uint8_t* p = image->row(image->height / 2) + image->width / 2 * 4;
           delivered->add({p[0], p[1], p[2], p[3]});
-        });
+        },
+        std::move(stopped));
   }
   // Asks for frame 0 as the preview, the clipboard copy (type 3) or the
   // player does.
@@ -159,7 +164,7 @@ TEST_P(GiveWayTest, AFrameOfItsOwnGivesWayAndDeliversTheFrameDrawnAfterTheEdit) 
     std::function<void(const std::shared_ptr<Delivered>&)> request;
   };
   const Case cases[] = {
-      {"a file output's frame", &requestOutputFrame},
+      {"a file output's frame", [](const auto& d) { requestOutputFrame(d); }},
       {"a frame of its own", [this](const auto& d) { requestFrame(Render::RenderTaskType::Other, d); }},
   };
   for (const Case& c : cases) {
@@ -173,6 +178,30 @@ TEST_P(GiveWayTest, AFrameOfItsOwnGivesWayAndDeliversTheFrameDrawnAfterTheEdit) 
     expectOneFrameOf(*delivered, kWhite);
   }
   EXPECT_TRUE(log_.ofType("SCRIPT").empty()) << "giving way is no script error";
+}
+
+// A file output's frame whose output stops while the frame's code runs,
+// and the renders are then interrupted, as the user's stop does: the code
+// ends at once (no time limit), the frame is neither delivered nor drawn
+// again, and a frame that output asks for after its stop is not drawn.
+TEST_P(GiveWayTest, AStoppedOutputsFramesAreGivenUp) {
+  startWithStubbornSquare();
+  addObject(L"stubborn", 0);
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  const Plugin::OutputRender::Stopped stopped = [stop] { return stop->load(); };
+  auto running = std::make_shared<Delivered>();
+  requestOutputFrame(running, stopped);
+  ASSERT_TRUE(TestSupport::eventually([&] { return fs::exists(marker()); }, std::chrono::seconds(60)));
+  *stop = true;
+  System::CodeBudget::interruptAll();
+  auto later = std::make_shared<Delivered>();
+  requestOutputFrame(later, stopped);
+  render().videoWorker.getRequestThread().flush();
+  EXPECT_EQ(running->count(), 0u);
+  EXPECT_EQ(later->count(), 0u);
+  EXPECT_TRUE(log_.ofType("SCRIPT").empty()) << "a stop is no script error";
+  const std::vector<float> after = renderFrame(0);
+  expectColor(at(after, size_ / 2, size_ / 2), {1, 1, 1, 1}, "a frame asked for afterwards");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLibraries, GiveWayTest, ::testing::Values("lua", "luaJIT"));
