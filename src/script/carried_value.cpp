@@ -116,8 +116,8 @@ Refusal wholeLiteral(const LuaModule& lua, Lua::State* state, std::string& out) 
 std::string LuaInstance::carriedValue(const std::string& key, const std::string& expression) {
   if (getEffect().holdsDeclaredValue(key) || projectCodeTrusted(expression)) return expression;
   const auto refuseLong = [&] {
-    System::Log::scriptW(scriptSource->shownName(), L"value of %s refused: longer than %d bytes", System::toWide(key).c_str(),
-                         static_cast<int>(kMaxValue));
+    System::Log::scriptW(scriptSource->shownName(), L"value of %s refused: longer than %d bytes",
+                         System::toWide(key).c_str(), static_cast<int>(kMaxValue));
     return std::string("nil");
   };
   if (expression.size() > kMaxValue) return refuseLong();
