@@ -165,6 +165,9 @@ TEST_F(FilterChainTest, AnObjectWhoseImagesPassTheBudgetIsLeftOutAndNamed) {
 // and grew with every frame). The device path draws such a chain too
 // slowly for the suite; its heap is the same.
 TEST_F(FilterChainTest, WideningFiltersHoldNoMoreThanTheBudget) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the checkers bring a heap of their own";
+#endif
   if (!Media::Direct3DService::Get()->device->adapterInfo().hostRendering)
     GTEST_SKIP() << "the device path draws this chain too slowly";
   auto object = placeSquare(64);
