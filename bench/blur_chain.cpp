@@ -9,12 +9,16 @@
 //
 //   bench_blur_chain [--width W] [--height H] [--blurs N] [--size S]
 //                    [--range R] [--draw-seconds D] [--play-seconds P]
-//                    [--rss-limit-gb G]
+//                    [--rss-limit-gb G] [--filter NAME] [--memory-limit-mb M]
 //
 // Defaults: 320 x 240, 5000 blurs, a square of 100, range 5 (the blur's
-// default), 60 s, 10 s, 8 GiB. A frame drawn whole
+// default), 60 s, 10 s, 8 GiB. --filter chains N filters of another kind
+// at their defaults (縁取り, ドロップシャドウ, グロー, ライト, ...), --memory-limit-mb
+// sets the memory budget as the settings do. A frame of blurs drawn whole
 // is checked against a reference computed here: the square is separable,
-// so each axis is the same chain of box passes over a line. A watchdog ends
+// so each axis is the same chain of box passes over a line; a frame of
+// another chain is checked to show the square at its centre, or the user
+// to have been told it was left out. A watchdog ends
 // the process when its resident memory passes the limit, so that a run
 // never drives the machine out of memory. `scripts/bench` runs it with the
 // defaults among the other benchmarks (about 70 s).
@@ -32,6 +36,7 @@
 #include "edit/object.h"
 #include "edit_setup.h"
 #include "effects/blur_filter.h"
+#include "effects/builtin_list.h"
 #include "effects/outputs.h"
 #include "effects/simple_inputs.h"
 #include "frame_check.h"
@@ -39,25 +44,32 @@
 #include "media/image_service.h"
 #include "media/memory_budget.h"
 #include "memory_steps.h"
+#include "platform/os/memory.h"
 #include "process_status.h"
 #include "render/render_service.h"
 #include "render_path.h"
 #include "resource/resource_service.h"
 #include "system/memory_budget.h"
+#include "system/text.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr Effect::BuiltinEffect kEffects[] = {row<Effect::FigureLoad>(), row<Effect::VideoOutput>(),
-                                              row<Effect::BokashiFilter>()};
-std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
+// The program's heap policy, set as it starts.
+[[maybe_unused]] const bool kHeapPolicy = (Platform::keepFreedMemory(), true);
 
 constexpr int kMaxSide = 16384;
 
 TestSupport::LogCapture* g_log = nullptr;
 
-void report(const char* step, Clock::time_point since) { reportStep(step, since, *g_log); }
+bool g_toldLeftOut = false;
+
+void report(const char* step, Clock::time_point since) {
+  for (const auto& entry : g_log->ofType("ERROR"))
+    if (entry.message.find("メモリの上限を超えるため読み込めません") != std::string::npos) g_toldLeftOut = true;
+  reportStep(step, since, *g_log);
+}
 
 // One axis of the square after the blurs: each blur runs an expanding box
 // pass of radius range - range / 2 and then one of range / 2 along it;
@@ -104,7 +116,7 @@ bool checkFrame(const Media::ImageBuffer& image, int square, int range, int blur
   return wrong == 0;
 }
 
-void placeChain(int width, int height, int square, int range, int blurs) {
+void placeChain(int width, int height, int square, int range, int count, const std::wstring& filter) {
   Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
   section.layersChanged = 1;
   Edit::Scene& scene = section.getScene();
@@ -113,10 +125,9 @@ void placeChain(int width, int height, int square, int range, int blurs) {
   auto& figure = dynamic_cast<Effect::FigureLoad&>(*object->effects.at(0));
   figure.figure.choice = figure.figure.list->getValue(L"四角形");
   figure.size.setValue(square, 0);
-  for (int i = 0; i < blurs; ++i) {
-    auto& blur = dynamic_cast<Effect::BokashiFilter&>(
-        Edit::Object::addEffectByName(*object, Effect::BokashiFilter::kName, nullptr));
-    blur.range.setValue(range, 0);
+  for (int i = 0; i < count; ++i) {
+    Effect::EffectBase& added = Edit::Object::addEffectByName(*object, filter, nullptr);
+    if (auto* blur = dynamic_cast<Effect::BokashiFilter*>(&added)) blur->range.setValue(range, 0);
   }
 }
 
@@ -168,33 +179,40 @@ int play(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int width = 320, height = 240, blurs = 5000, square = 100, range = 5;
+  int width = 320, height = 240, count = 5000, square = 100, range = 5;
+  std::uint64_t memoryLimit = 0;
   double drawSeconds = 60, playSeconds = 10, rssLimit = 8;
+  std::wstring filter = Effect::BokashiFilter::kName;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--width") width = std::atoi(argv[i + 1]);
     if (name == "--height") height = std::atoi(argv[i + 1]);
-    if (name == "--blurs") blurs = std::atoi(argv[i + 1]);
+    if (name == "--blurs") count = std::atoi(argv[i + 1]);
     if (name == "--size") square = std::atoi(argv[i + 1]);
     if (name == "--range") range = std::atoi(argv[i + 1]);
     if (name == "--draw-seconds") drawSeconds = std::atof(argv[i + 1]);
     if (name == "--play-seconds") playSeconds = std::atof(argv[i + 1]);
     if (name == "--rss-limit-gb") rssLimit = std::atof(argv[i + 1]);
+    if (name == "--filter") filter = System::toWide(argv[i + 1]);
+    if (name == "--memory-limit-mb") memoryLimit = std::strtoull(argv[i + 1], nullptr, 10) << 20;
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   watchResident(rssLimit);
   printLoad("before");
-  std::printf("a square of %d followed by %d blurs of range %d in %d x %d, budget %.2f GiB\n", square, blurs, range,
-              width, height, System::MemoryBudget::getLimit() / 1073741824.0);
+  EditSetup setup{&Effect::builtinEffects};
+  if (memoryLimit != 0) System::MemoryBudget::setLimit(memoryLimit);
+  const bool blurs = filter == Effect::BokashiFilter::kName;
+  std::printf("a square of %d followed by %d %s%s in %d x %d, budget %.2f GiB\n", square, count,
+              System::toUtf8(filter).c_str(), blurs ? (" of range " + std::to_string(range)).c_str() : "", width, height,
+              System::MemoryBudget::getLimit() / 1073741824.0);
 
-  EditSetup setup{&effects};
   System::ServiceReference<Media::ImageService> images;
   System::ServiceReference<Media::Direct2DService> d2d;
   System::ServiceReference<Resource::ResourceService> resources;
   setup.startFileServices();
   std::printf("%s\n", renderPathLabel().c_str());
-  placeChain(width, height, square, range, blurs);
+  placeChain(width, height, square, range, count, filter);
   System::ServiceReference<Render::RenderService> render;
   TestSupport::LogCapture log;
   g_log = &log;
@@ -203,8 +221,17 @@ int main(int argc, char** argv) {
   auto begin = Clock::now();
   const std::shared_ptr<Media::ImageBuffer> frame = drawFrame(drawSeconds, begin);
   report("frame 0", begin);
-  const bool right = !frame || checkFrame(*frame, square, range, blurs);
-  if (frame) std::printf("frame 0 %s the reference\n", right ? "matches" : "does not match");
+  bool right = true;
+  if (frame && blurs) {
+    right = checkFrame(*frame, square, range, count);
+    std::printf("frame 0 %s the reference\n", right ? "matches" : "does not match");
+  } else if (frame) {
+    // The white square stays at the centre under every such filter.
+    right = FrameCheck::FramePixels(*frame).at(width / 2, height / 2).r > 0.5 || g_toldLeftOut;
+    std::printf("frame 0 %s\n", g_toldLeftOut ? "drawn, the object told as left out"
+                                 : right         ? "shows the square"
+                                                 : "shows neither the square nor a refusal");
+  }
   begin = Clock::now();
   const int shown = play(playSeconds);
   report("played", begin);

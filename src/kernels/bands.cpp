@@ -8,6 +8,14 @@
 #include "kernels/kernels.h"
 
 namespace Kernels {
+namespace {
+
+thread_local int t_alone = 0;
+
+}  // namespace
+
+OneThread::OneThread(bool alone) : alone_(alone) { t_alone += alone_ ? 1 : 0; }
+OneThread::~OneThread() { t_alone -= alone_ ? 1 : 0; }
 
 void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<void(std::uint32_t, std::uint32_t)>& fn,
                  std::uint32_t bandRows) {
@@ -17,8 +25,8 @@ void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<voi
     const std::uint32_t from = first + b * bandRows;
     fn(from, std::min(end, from + bandRows));
   };
-  if (bands == 1) {
-    band(0);
+  if (bands == 1 || t_alone > 0) {
+    for (std::uint32_t b = 0; b < bands; ++b) band(b);
     return;
   }
   tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, bands, 1),

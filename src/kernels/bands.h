@@ -19,6 +19,19 @@ inline std::uint32_t tileRows(std::uint32_t reach) { return reach > kTileRows / 
 // How many threads may run the kernels' bands and tiles at once.
 std::uint32_t threadCount();
 
+// While it lives, the bands and tiles that this thread runs go on it alone,
+// in order; their bytes are the same.
+class OneThread {
+ public:
+  explicit OneThread(bool alone = true);
+  ~OneThread();
+  OneThread(const OneThread&) = delete;
+  OneThread& operator=(const OneThread&) = delete;
+
+ private:
+  bool alone_;
+};
+
 // fn(first, end) for each band of [first, end) rows, in parallel.
 void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<void(std::uint32_t, std::uint32_t)>& fn,
                  std::uint32_t bandRows = kBandRows);

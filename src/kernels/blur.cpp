@@ -139,8 +139,9 @@ class DeferredBox final : public Platform::Gpu::HostDeferredPass {
   explicit DeferredBox(const BoxStep& step) : step_(step) {}
   void run(const HostImage& source, const HostImage& target) const override { runBox(step_, source, target); }
   bool runChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
-                const HostImage& target) const override {
+                const HostImage& target, Platform::Gpu::HostThreads threads) const override {
     std::vector<BoxStep> steps;
+    const OneThread alone(threads == Platform::Gpu::HostThreads::One);
     return stepsOf(chain, count, steps) && runBoxChain(steps.data(), steps.size(), source, target);
   }
   std::uint64_t chainBytes(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,

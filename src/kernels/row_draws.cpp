@@ -40,7 +40,7 @@ class PlainDraw final : public HostDeferredDraw {
   }
 
   void runAll(const HostDeferredDraw* const* draws, const HostDrawSource* sources, std::size_t count,
-              const HostImage& frame, const float* clear) const override {
+              const HostImage& frame, const float* clear, Platform::Gpu::HostThreads threads) const override {
     std::optional<std::uint64_t> fill;
     if (clear) fill = texelOf(clear);
     // Whole rows stream best from memory; a layer read through passes
@@ -54,6 +54,7 @@ class PlainDraw final : public HostDeferredDraw {
     }
     const std::uint32_t columns = throughPasses ? kTileColumns : frame.width;
     const std::uint32_t rows = throughPasses ? tileRows(reach) : kBandRows;
+    const OneThread alone(threads == Platform::Gpu::HostThreads::One);
     forEachTile(
         frame.width, frame.height,
         [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {

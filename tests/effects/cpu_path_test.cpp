@@ -14,6 +14,8 @@
 #include "filter_fixture.h"
 #include "kernels/kernels.h"
 #include "media/gpu_surface.h"
+#include "media/memory_budget.h"
+#include "system/memory_budget.h"
 
 namespace EffectsTesting {
 namespace {
@@ -132,6 +134,39 @@ TEST_F(CpuPathTest, ChainsTooLongToRunAsOneRunInPieces) {
       expected = referenceBlur(expected, c.range, c.range, c.mode);
     }
     expectPicture(read(*image), expected, kTolerance);
+  }
+}
+
+// The chains above drawn again with the budget full: their images come
+// back from those the device keeps for reuse, but what the chained passes'
+// readers keep finds no room. They run as one all the same, on one thread,
+// and give the bytes they give with room.
+TEST_F(CpuPathTest, AChainGivesTheSameBytesWithTheBudgetFreeOrFull) {
+  struct Case {
+    const char* name;
+    int blurs;
+    std::int32_t range;
+    Mode mode;
+  };
+  for (const Case& c : {Case{"eight wide blurs", 8, 120, Mode::KeepClamp}, Case{"seventeen growing", 17, 3, Mode::Expand}}) {
+    SCOPED_TRACE(c.name);
+    const auto blurred = [&] {
+      auto image = upload(colourEdge(301, 60));
+      for (int i = 0; i < c.blurs; ++i) image = Effect::blurPrototype().blur(std::move(image), c.range, 0, c.mode);
+      return read(*image);
+    };
+    const Picture withRoom = blurred();
+    Picture full;
+    {
+      const Media::MemoryBudget::RefusableImages refusable;
+      System::MemoryBudget::setLimit(Media::MemoryBudget::getUsed());
+      full = blurred();
+      System::MemoryBudget::setLimit(0);
+    }
+    ASSERT_EQ(full.rgba.size(), withRoom.rgba.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < full.rgba.size(); ++i) differing += full.rgba[i] != withRoom.rgba[i];
+    EXPECT_EQ(differing, 0u) << "of " << full.rgba.size() << " values";
   }
 }
 

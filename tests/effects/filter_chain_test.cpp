@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@
 #include "edit/object.h"
 #include "edit/shown_frames.h"
 #include "effects/blur_filter.h"
+#include "effects/border_filters.h"
 #include "effects/builtin_effects.h"
+#include "effects/glow_filters.h"
+#include "effects/light_filters.h"
 #include "input_fixture.h"
 #include "media/direct3d_service.h"
 #include "media/memory_budget.h"
@@ -57,6 +61,10 @@ constexpr Effect::BuiltinEffect kEffects[] = {
     builtinRow<Effect::FigureLoad>(),
     builtinRow<Effect::VideoOutput>(),
     builtinRow<Effect::BokashiFilter>(),
+    builtinRow<Effect::BorderFilter>(),
+    builtinRow<Effect::DropShadowFilter>(),
+    builtinRow<Effect::GlowFilter>(),
+    builtinRow<Effect::LightFilter>(),
     builtinRow<ProbeFilter>(),
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
@@ -97,6 +105,18 @@ class FilterChainTest : public InputSceneTest {
     return found;
   }
   static float alphaAtCentre(std::int32_t frame) { return shown(frame).at(8, 8)[3]; }
+  // What the process has resident.
+  static std::uint64_t resident() {
+    std::uint64_t pages = 0, residentPages = 0;
+    std::ifstream("/proc/self/statm") >> pages >> residentPages;
+    return residentPages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  }
+  static std::uint64_t peakResident() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) << 10;
+    return 0;
+  }
 };
 
 // A square blurred by 1000 blurs at their defaults, each keeping its size
@@ -136,6 +156,33 @@ TEST_F(FilterChainTest, AnObjectWhoseImagesPassTheBudgetIsLeftOutAndNamed) {
   EXPECT_NE(refusals[0].find(System::toUtf8(Edit::shownObjectWithFrames(*object))), std::string::npos)
       << refusals[0];
   EXPECT_GT(alphaAtCentre(2), 0);
+}
+
+// Drop shadows make their image anew, wider each time, until the budget
+// refuses the object; drawn again and again, what the process holds at
+// most is what the budget allows and what the heap keeps for its next
+// blocks, not the images each filter left behind (they stayed in the heap
+// and grew with every frame). The device path draws such a chain too
+// slowly for the suite; its heap is the same.
+TEST_F(FilterChainTest, WideningFiltersHoldNoMoreThanTheBudget) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the checkers bring a heap of their own";
+#endif
+  if (!Media::Direct3DService::Get()->device->adapterInfo().hostRendering)
+    GTEST_SKIP() << "the device path draws this chain too slowly";
+  auto object = placeSquare(64);
+  addFilters<Effect::EffectBase>(*object, Effect::DropShadowFilter::kName, 100);
+  Media::Direct3DService::Get()->device->reclaimMemory();
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here on
+  const std::uint64_t before = resident();
+  constexpr std::uint64_t kBudget = 256 * kMiB;
+  {
+    Budget budget(Media::MemoryBudget::getUsed() + kBudget);
+    for (std::int32_t frame = 0; frame < 2; ++frame) EXPECT_EQ(alphaAtCentre(frame), 0);
+  }
+  EXPECT_EQ(told("メモリの上限を超えるため読み込めません").size(), 1u);
+  const std::uint64_t peak = peakResident() - std::min(peakResident(), before);
+  EXPECT_LT(peak, kBudget + 128 * kMiB) << peak / kMiB << " MiB more at the peak";
 }
 
 // An edit made while a filter of a long chain runs: the filters after it

@@ -199,10 +199,11 @@ class ContextImpl final : public Context {
   // with its filters.
   void endChainBefore(const ImageAlloc* source, const ImageAlloc* target, const HostDeferredPass& next);
   // The charge of what running chain[0 .. count) as one keeps beside its
-  // images; false, having charged nothing, when it does not run as one or
-  // the charge is refused (then its passes run one by one).
-  bool chargeChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
-                   const HostImage& target, MemoryShare* share);
+  // images, and the threads it may run on: all of them when the charge is
+  // given, else only this one, having charged nothing (the chain still
+  // runs as one, so that its bytes do not depend on the budget).
+  HostThreads chargeChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
+                          const HostImage& target, MemoryShare* share);
   // A whole-image copy between host images of one format waits like a
   // pass: a chain that reads the copy reads its source instead.
   bool deferCopy(TextureImpl& to, TextureImpl& from);

@@ -44,7 +44,8 @@ class CopyPass final : public HostDeferredPass {
     const std::size_t bytes = std::size_t{source.rowPitch} < target.rowPitch ? source.rowPitch : target.rowPitch;
     for (std::uint32_t y = 0; y < target.height; ++y) std::memcpy(target.row(y), source.row(y), bytes);
   }
-  bool runChain(const HostDeferredPass* const*, std::size_t, const HostImage&, const HostImage&) const override {
+  bool runChain(const HostDeferredPass* const*, std::size_t, const HostImage&, const HostImage&,
+                HostThreads) const override {
     return false;
   }
 };
@@ -117,10 +118,11 @@ void ContextImpl::endChainBefore(const ImageAlloc* source, const ImageAlloc* tar
   materialise(writer);
 }
 
-bool ContextImpl::chargeChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
-                              const HostImage& target, MemoryShare* share) {
+HostThreads ContextImpl::chargeChain(const HostDeferredPass* const* chain, std::size_t count,
+                                     const HostImage& source, const HostImage& target, MemoryShare* share) {
   const std::uint64_t bytes = chain[count - 1]->chainBytes(chain, count, source, target);
-  return bytes != HostDeferredPass::kNotFused && core_->chargeHost(bytes, share);
+  return bytes != HostDeferredPass::kNotFused && core_->chargeHost(bytes, share) ? HostThreads::All
+                                                                                 : HostThreads::One;
 }
 
 bool ContextImpl::deferDraw(PendingDraw draw, std::shared_ptr<Texture2D> target) {
@@ -196,6 +198,7 @@ void ContextImpl::runDraws(std::size_t index) {
   std::vector<std::unique_ptr<HostChainRows>> rows;
   std::vector<std::shared_ptr<Texture2D>> held;  // what the sources read, until the draws are done
   std::vector<MemoryShare> kept;                  // the charge of what their readers keep
+  HostThreads threads = HostThreads::All;
   for (const PendingDraw& d : group.draws) {
     HostDrawSource source{viewOf(d.source)};
     const std::size_t writer = writerOf(pending_, allocOf(d.source));
@@ -204,16 +207,16 @@ void ContextImpl::runDraws(std::size_t index) {
       const std::vector<const HostDeferredPass*> passes = workOf(pending_, chain);
       held.push_back(pending_[chain.front()].source);
       const HostImage first = viewOf(held.back());
-      MemoryShare share;
       std::unique_ptr<HostChainRows> made;
       if (passes.empty()) {
         source.image = first;
-      } else if (chargeChain(passes.data(), passes.size(), first, source.image, &share) &&
-                 (made = passes.back()->chainRows(passes.data(), passes.size(), first, source.image))) {
+      } else if ((made = passes.back()->chainRows(passes.data(), passes.size(), first, source.image))) {
         // The passes keep waiting: their target is still unwritten for any
         // later reader.
         source.rows = rows.emplace_back(std::move(made)).get();
-        kept.push_back(std::move(share));
+        MemoryShare& share = kept.emplace_back();
+        if (chargeChain(passes.data(), passes.size(), first, source.image, &share) == HostThreads::One)
+          threads = HostThreads::One;
         ++passCounts_[d.shader].streamed;
       } else {
         materialise(writer);
@@ -223,7 +226,7 @@ void ContextImpl::runDraws(std::size_t index) {
     sources.push_back(source);
   }
   draws.front()->runAll(draws.data(), sources.data(), draws.size(), viewOf(group.target),
-                        group.clear ? group.clear->data() : nullptr);
+                        group.clear ? group.clear->data() : nullptr, threads);
 }
 
 void ContextImpl::settle(const Tracked* image, bool write, bool whole) {
@@ -282,11 +285,13 @@ void ContextImpl::materialise(std::size_t index) {
   const HostImage target = viewOf(last.target);
   std::vector<std::shared_ptr<Texture2D>> done{last.target};
   MemoryShare kept;
-  const bool ran = passes.empty() ? (CopyPass().run(source, target), true)
-                                  : chargeChain(passes.data(), passes.size(), source, target, &kept) &&
-                                        passes.back()->runChain(passes.data(), passes.size(), source, target);
+  const bool ran =
+      passes.empty() ? (CopyPass().run(source, target), true)
+                     : passes.back()->runChain(passes.data(), passes.size(), source, target,
+                                               chargeChain(passes.data(), passes.size(), source, target, &kept));
   if (!ran) {
-    // One by one: every image of the chain is written, none waits any more.
+    // Passes that do not run as one go one by one: every image of the
+    // chain is written, none waits any more.
     done.clear();
     for (std::size_t i : chain) {
       pending_[i].pass->run(viewOf(pending_[i].source), viewOf(pending_[i].target));

@@ -28,6 +28,7 @@ struct Memory {
   VkDeviceMemory memory = VK_NULL_HANDLE;
   VkDeviceSize bytes = 0;
   MemoryShare share;
+  bool inHeap = false;  // a block of the process's heap (a software device's)
 };
 
 // Host-visible memory behind one VkBuffer, mapped for its whole life.

@@ -1,6 +1,8 @@
 // Memory, images, staging blocks, their reuse and their deferred destruction.
 #include "platform/gpu/core.h"
 
+#include "platform/os/memory.h"
+
 namespace Platform::Gpu {
 namespace {
 
@@ -44,7 +46,8 @@ HRESULT Core::tryAllocate(const VkMemoryAllocateInfo& info, bool charged, Memory
   VkDeviceMemory allocated = VK_NULL_HANDLE;
   if (vkAllocateMemory(device, &info, nullptr, &allocated) != VK_SUCCESS) return E_OUTOFMEMORY;
   memoryInUse_.fetch_add(info.allocationSize, std::memory_order_relaxed);
-  *memory = Memory{allocated, info.allocationSize, std::move(share)};
+  *memory = Memory{allocated, info.allocationSize, std::move(share),
+                   properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU};
   return S_OK;
 }
 
@@ -83,6 +86,8 @@ void Core::freeMemory(Memory& memory) {
   if (memory.memory) {
     vkFreeMemory(device, memory.memory, nullptr);
     memoryInUse_.fetch_sub(memory.bytes, std::memory_order_relaxed);
+    // What the budget no longer counts leaves the process too.
+    if (memory.inHeap) Platform::noteFreedBlock(memory.bytes);
   }
   memory = Memory{};
 }

@@ -119,6 +119,13 @@ class HostChainRows {
   virtual std::uint32_t reach() const = 0;
 };
 
+// The threads that run a chain's readers: all the kernels' threads, as
+// chainBytes charges, or only the calling one, when the budget refuses that
+// charge (one reader's rows stay within what a thread keeps for its next
+// readers anyway). Either gives the same bytes: a chain runs the same way
+// whatever the budget has left.
+enum class HostThreads { All, One };
+
 // A pass that reads resource 0 and writes the whole of its one target (or
 // UAV 0), and may wait until that target is used: then a chain of such
 // passes, each reading the one before, runs as one, its rows pulled through
@@ -142,9 +149,10 @@ class HostDeferredPass {
     return kNotFused;
   }
   // Runs chain[0] on `source`, each next pass on the one before, into
-  // `target` (the last pass's); false when these passes do not fuse.
+  // `target` (the last pass's), on those threads; false when these passes
+  // do not fuse.
   virtual bool runChain(const HostDeferredPass* const* chain, std::size_t count, const HostImage& source,
-                        const HostImage& target) const = 0;
+                        const HostImage& target, HostThreads threads) const = 0;
   // `target`'s rows as runChain would write them, for reading in strips
   // of columns; null when these passes cannot give them.
   virtual std::unique_ptr<HostChainRows> chainRows(const HostDeferredPass* const*, std::size_t,
@@ -168,10 +176,11 @@ class HostDeferredDraw {
  public:
   virtual ~HostDeferredDraw() = default;
   // Runs draws[0 .. count) in order into `target`, draw i reading
-  // sources[i]; every draw is of this one's kind. `clear`, when given, is
-  // the colour the whole target is cleared to first.
+  // sources[i], on those threads; every draw is of this one's kind.
+  // `clear`, when given, is the colour the whole target is cleared to
+  // first.
   virtual void runAll(const HostDeferredDraw* const* draws, const HostDrawSource* sources, std::size_t count,
-                      const HostImage& target, const float* clear) const = 0;
+                      const HostImage& target, const float* clear, HostThreads threads) const = 0;
 };
 
 // The CPU body of a shader. `accepts` looks only at the bindings (no

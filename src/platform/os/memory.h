@@ -14,6 +14,16 @@ namespace Platform {
 // than once and from any thread; main calls it as it starts.
 void keepFreedMemory();
 
+// A block of so many bytes that a library took from the heap and has freed
+// (the software device's images are heap blocks). A heap gives back only
+// what is freed at its top, and each thread's heap keeps up to 64 MB of
+// that: images that grow from one filter to the next leave every smaller
+// one behind, and the threads that filter them keep their rows. Once such
+// blocks freed since the last time pass 64 MB, the free pages of every
+// heap go back to the kernel (a walk of the free lists, about a
+// millisecond). Any thread.
+void noteFreedBlock(std::uint64_t bytes);
+
 // The bytes the process's heaps hold in blocks now, of every thread. Costs
 // microseconds: it walks the heaps' free lists.
 std::uint64_t heapBytesInUse();
