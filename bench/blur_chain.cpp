@@ -3,16 +3,19 @@
 // adds them but for its range R (each widens the image by 2 R pixels, until
 // its sides reach 16384), in a scene of W x H. The frame is drawn as a file output
 // draws it, for at most so many seconds (an edit then makes it give way),
-// then the scene is played for so many seconds. Prints the process's peak
+// then the scene is played for so many seconds; with --edits E the frame,
+// drawn again after each edit, is given so many seconds again and again
+// until E edits have waited for it. Prints the process's peak
 // resident memory (VmHWM) and the memory budget's shares along the way,
 // what the user was told, and the load before and after.
 //
 //   bench_blur_chain [--width W] [--height H] [--blurs N] [--size S]
 //                    [--range R] [--draw-seconds D] [--play-seconds P]
 //                    [--rss-limit-gb G] [--filter NAME] [--memory-limit-mb M]
+//                    [--edits E]
 //
 // Defaults: 320 x 240, 5000 blurs, a square of 100, range 5 (the blur's
-// default), 60 s, 10 s, 8 GiB. --filter chains N filters of another kind
+// default), 60 s, 10 s, 8 GiB, 1 edit. --filter chains N filters of another kind
 // at their defaults (縁取り, ドロップシャドウ, グロー, ライト, ...), --memory-limit-mb
 // sets the memory budget as the settings do. A frame of blurs drawn whole
 // is checked against a reference computed here: the square is separable,
@@ -132,26 +135,28 @@ void placeChain(int width, int height, int square, int range, int count, const s
 }
 
 // The frame, or none when it is still being drawn after the seconds: then
-// an edit makes it give way, and the frame drawn again after it is not
-// waited for.
-std::shared_ptr<Media::ImageBuffer> drawFrame(double seconds, Clock::time_point begin) {
+// an edit makes it give way, and the frame is drawn again after it; after
+// the last edit it is not waited for.
+std::shared_ptr<Media::ImageBuffer> drawFrame(double seconds, int edits, Clock::time_point begin) {
   auto done = std::make_shared<std::promise<std::shared_ptr<Media::ImageBuffer>>>();
   auto finished = done->get_future();
   Render::RenderService::Get()->videoWorker.requestRenderingFrame(
       Render::RenderTaskType::Other, 0,
       [done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) { done->set_value(target.readImage()); });
-  const auto until = begin + std::chrono::duration<double>(seconds);
-  while (Clock::now() < until) {
-    if (finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return finished.get();
-    report("  drawing", begin);
+  for (int edit = 0; edit < edits; ++edit) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < until) {
+      if (finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return finished.get();
+      report("  drawing", begin);
+    }
+    const auto editing = Clock::now();
+    {
+      Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
+      section.layersChanged = 1;
+    }
+    std::printf("not drawn in %.0f s; an edit waited %.2f s for it to give way\n", seconds,
+                std::chrono::duration<double>(Clock::now() - editing).count());
   }
-  const auto editing = Clock::now();
-  {
-    Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
-    section.layersChanged = 1;
-  }
-  std::printf("not drawn in %.0f s; an edit waited %.2f s for it to give way\n", seconds,
-              std::chrono::duration<double>(Clock::now() - editing).count());
   return nullptr;
 }
 
@@ -179,7 +184,7 @@ int play(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int width = 320, height = 240, count = 5000, square = 100, range = 5;
+  int width = 320, height = 240, count = 5000, square = 100, range = 5, edits = 1;
   std::uint64_t memoryLimit = 0;
   double drawSeconds = 60, playSeconds = 10, rssLimit = 8;
   std::wstring filter = Effect::BokashiFilter::kName;
@@ -195,6 +200,7 @@ int main(int argc, char** argv) {
     if (name == "--rss-limit-gb") rssLimit = std::atof(argv[i + 1]);
     if (name == "--filter") filter = System::toWide(argv[i + 1]);
     if (name == "--memory-limit-mb") memoryLimit = std::strtoull(argv[i + 1], nullptr, 10) << 20;
+    if (name == "--edits") edits = std::max(1, std::atoi(argv[i + 1]));
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -219,7 +225,7 @@ int main(int argc, char** argv) {
   report("started", Clock::now());
 
   auto begin = Clock::now();
-  const std::shared_ptr<Media::ImageBuffer> frame = drawFrame(drawSeconds, begin);
+  const std::shared_ptr<Media::ImageBuffer> frame = drawFrame(drawSeconds, edits, begin);
   report("frame 0", begin);
   bool right = true;
   if (frame && blurs) {

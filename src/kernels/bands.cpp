@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kernels/kernels.h"
+#include "platform/gpu/give_way.h"
 
 namespace Kernels {
 namespace {
@@ -21,7 +22,10 @@ void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<voi
                  std::uint32_t bandRows) {
   if (end <= first) return;
   const std::uint32_t bands = (end - first + bandRows - 1) / bandRows;
+  // Asked on the calling thread: the threads that run the bands have no scope.
+  Platform::Gpu::HostGiveWay* const giveWay = Platform::Gpu::HostGiveWay::current();
   const auto band = [&](std::uint32_t b) {
+    if (giveWay != nullptr && giveWay->stops()) return;
     const std::uint32_t from = first + b * bandRows;
     fn(from, std::min(end, from + bandRows));
   };

@@ -32,12 +32,14 @@ class OneThread {
   bool alone_;
 };
 
-// fn(first, end) for each band of [first, end) rows, in parallel.
+// fn(first, end) for each band of [first, end) rows, in parallel. Under a
+// scope that gives way (platform/gpu/give_way.h) the bands not yet begun
+// once it does are left undone.
 void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<void(std::uint32_t, std::uint32_t)>& fn,
                  std::uint32_t bandRows = kBandRows);
 
 // fn(x0, x1, y0, y1) for each tile of [0, width) x [0, height), in
-// parallel: tiles of about `columns` x `rows`.
+// parallel: tiles of about `columns` x `rows`, given way as bands are.
 void forEachTile(std::uint32_t width, std::uint32_t height,
                  const std::function<void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)>& fn,
                  std::uint32_t columns = kTileColumns, std::uint32_t rows = kTileRows);

@@ -11,6 +11,7 @@
 #include "media/shader.h"
 #include "media/vertex_buffer.h"
 #include "media/yuv_format.h"
+#include "system/code_budget.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/notice.h"
@@ -89,6 +90,8 @@ Direct3DService::Direct3DService() {
   }
   options.renderPath = renderPathOf(options.renderPath);
   options.hostKernels = &Kernels::find;
+  // A render that an edit interrupted stops its passes part-way.
+  options.giveWay = [] { return System::CodeBudget::currentInterruptedFlag(); };
   const Platform::HRESULT hr = Gpu::Device::create(options, &device);
   System::checkHresult(hr, "D3D11CreateDevice", kPlace);
   context = &device->immediateContext();

@@ -53,6 +53,11 @@ std::shared_ptr<CodeBudget> CodeBudget::current() { return t_current; }
 
 bool CodeBudget::currentInterrupted() { return t_current && t_current->interrupted(); }
 
+std::shared_ptr<const std::atomic<bool>> CodeBudget::currentInterruptedFlag() {
+  if (!t_current || !t_current->isInterruptible()) return nullptr;
+  return {t_current, &t_current->interrupted_};
+}
+
 void CodeBudget::interruptAll() {
   std::lock_guard lock(g_openMutex);
   for (CodeBudget* budget : openInterruptible()) budget->interrupt();

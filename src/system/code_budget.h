@@ -43,6 +43,10 @@ class CodeBudget {
   static std::shared_ptr<CodeBudget> current();
   // True when the work going on on the calling thread was interrupted.
   static bool currentInterrupted();
+  // What says so, for work that looks at it later or on other threads: set
+  // once the work of the calling thread is interrupted; null when it cannot
+  // be. It keeps the budget alive.
+  static std::shared_ptr<const std::atomic<bool>> currentInterruptedFlag();
   // Interrupts every interruptible budget that is open now.
   static void interruptAll();
 

@@ -15,6 +15,7 @@
 #include "kernels/kernels.h"
 #include "media/gpu_surface.h"
 #include "media/memory_budget.h"
+#include "system/code_budget.h"
 #include "system/memory_budget.h"
 
 namespace EffectsTesting {
@@ -168,6 +169,26 @@ TEST_F(CpuPathTest, AChainGivesTheSameBytesWithTheBudgetFreeOrFull) {
     for (std::size_t i = 0; i < full.rgba.size(); ++i) differing += full.rgba[i] != withRoom.rgba[i];
     EXPECT_EQ(differing, 0u) << "of " << full.rgba.size() << " values";
   }
+}
+
+// Blurs whose box passes wait, read inside a render that an edit asked to
+// give way: the chain that render recorded gives way part-way, while the
+// chain recorded before it, by work that gives way to no one (a picture a
+// cache may keep), runs whole, and reads as blurred.
+TEST_F(CpuPathTest, WaitingPassesGiveWayOnlyForTheWorkThatRecordedThem) {
+  const Picture picture = colourEdge(301, 60);
+  auto others = Effect::blurPrototype().blur(upload(picture), 7, 0, Mode::Expand);
+  Platform::Gpu::Context& context = *Media::Direct3DService::Get()->context;
+  context.resetPassCounts();
+  const auto render = std::make_shared<System::CodeBudget>(true);
+  const System::CodeBudgetScope inside(render);
+  auto own = Effect::blurPrototype().blur(upload(picture), 7, 0, Mode::Expand);
+  render->interrupt();
+  read(*own);
+  EXPECT_GE(context.passCounts()["blur_vertical_expand"].gaveWay, 1u) << "the render's own chain ran whole";
+  context.resetPassCounts();
+  expectPicture(read(*others), referenceBlur(picture, 7, 7, Mode::Expand), kTolerance);
+  EXPECT_EQ(context.passCounts()["blur_vertical_expand"].gaveWay, 0u);
 }
 
 // A blurred or copied picture that waits to be made is drawn straight from

@@ -34,7 +34,8 @@ using TestSupport::builtinRow;
 
 // A filter that passes its image on and notes what the budget's shares
 // hold as it runs, in the order its runs come; a probe that waits for an
-// edit does so on its first run, until the render is asked to give way.
+// edit does so on its first run, until the render is asked to give way, and
+// one that signals says that it was reached on its first run.
 class ProbeFilter : public TestSupport::StandInEffect<ProbeFilter> {
  public:
   static constexpr const wchar_t* kName = L"probe";
@@ -43,14 +44,14 @@ class ProbeFilter : public TestSupport::StandInEffect<ProbeFilter> {
                                                      std::unique_ptr<Media::ResourceBuffer> image) override {
     const int run = runs++;
     used.push_back(Media::MemoryBudget::getUsed());
-    if (waitsForEdit && run == 0) {
-      reached.set_value();
+    if ((waitsForEdit || signals) && run == 0) reached.set_value();
+    if (waitsForEdit && run == 0)
       gaveWay = TestSupport::eventually([] { return System::CodeBudget::currentInterrupted(); });
-    }
     return image;
   }
 
   bool waitsForEdit = false;
+  bool signals = false;
   static inline std::atomic<int> runs{0};
   static inline std::vector<std::uint64_t> used;  // read once the frame is delivered
   static inline std::promise<void> reached;
@@ -204,6 +205,39 @@ TEST_F(FilterChainTest, AFrameGivesWayBetweenTwoFilters) {
   EXPECT_TRUE(ProbeFilter::gaveWay);
   // The first probe ran twice, the last once: after the edit.
   EXPECT_EQ(ProbeFilter::runs, 3);
+}
+
+// An edit made while one pass of a filter runs on a large image: a glow's
+// ray of a thousand taps a pixel over 2500 x 2500 pixels, seconds of work
+// on either path. The pass gives way part-way, so the edit has the data
+// before any ray is drawn whole, and the frame delivered is the one drawn
+// again after the edit, without rays.
+TEST_F(FilterChainTest, AFrameGivesWayInsideOnePass) {
+  auto object = placeSquare(1500);
+  addFilters<ProbeFilter>(*object, ProbeFilter::kName, 1).front()->signals = true;
+  Effect::GlowFilter& glow = *addFilters<Effect::GlowFilter>(*object, Effect::GlowFilter::kName, 1).front();
+  glow.spread.setValue(500, 0);
+  Platform::Gpu::Context& context = *Media::Direct3DService::Get()->context;
+  context.resetPassCounts();
+  auto delivered = std::make_shared<std::promise<float>>();
+  auto alpha = delivered->get_future();
+  render().videoWorker.requestRenderingFrame(
+      Render::RenderTaskType::Other, 0, [delivered](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
+        delivered->set_value(pixels(*target.texture)[(8 * 16 + 8) * 4 + 3]);
+      });
+  ASSERT_EQ(ProbeFilter::reached.get_future().wait_for(kBound), std::future_status::ready);
+  Platform::Gpu::Context::PassCount rays;
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    rays = context.passCounts()["glow_ray"];
+    glow.spread.setValue(0, 0);
+  }
+  ASSERT_EQ(alpha.wait_for(kBound), std::future_status::ready);
+  EXPECT_NEAR(alpha.get(), 1, 0.01) << "the square drawn whole";
+  EXPECT_EQ(rays.host + rays.device, 0u) << "a ray was drawn whole before the edit had the data";
+  EXPECT_GE(rays.gaveWay, 1u);
+  EXPECT_EQ(context.passCounts()["glow_ray"].host + context.passCounts()["glow_ray"].device, 0u)
+      << "the frame drawn again draws no ray";
 }
 
 }  // namespace

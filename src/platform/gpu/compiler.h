@@ -67,6 +67,7 @@ struct ShaderReflection {
   std::vector<SignatureParameter> inputs;
   std::vector<SignatureParameter> outputs;
   std::vector<BoundResource> resources;  // those the code uses
+  std::uint32_t threadGroupSize[3] = {1, 1, 1};  // of a compute shader
 };
 
 // Reflects SPIR-V bytecode: E_INVALIDARG when it is not a single-entry

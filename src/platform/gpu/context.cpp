@@ -106,12 +106,13 @@ void ContextImpl::fail(HRESULT hr) {
   core_->removed.compare_exchange_strong(expected, hr);
 }
 
-VkCommandBuffer ContextImpl::record(VkDeviceSize uploadBytes, bool draw) {
+VkCommandBuffer ContextImpl::record(VkDeviceSize uploadBytes, bool draw, std::uint64_t pixels) {
   if (failed(core_->removed.load())) return VK_NULL_HANDLE;
   if (!draw) endRendering();
   if (recording_) {
     const Batch& batch = batches_[current_];
-    if (batch.count >= kBatchCommandLimit || (batch.count > 0 && batch.uploaded + uploadBytes > kBatchUploadLimit)) {
+    if (batch.count >= kBatchCommandLimit ||
+        (batch.count > 0 && (batch.uploaded + uploadBytes > kBatchUploadLimit || batch.pixels + pixels > kPiecePixels))) {
       submit();
     }
   }
@@ -120,7 +121,22 @@ VkCommandBuffer ContextImpl::record(VkDeviceSize uploadBytes, bool draw) {
   Batch& batch = batches_[current_];
   ++batch.count;
   batch.uploaded += uploadBytes;
+  batch.pixels += pixels;
   return batch.commands;
+}
+
+std::uint32_t ContextImpl::pieceCount(std::uint64_t pixels, std::uint32_t units) {
+  const std::uint64_t pieces = (pixels + kPiecePixels - 1) / kPiecePixels;
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(pieces, 1, std::max<std::uint32_t>(units, 1)));
+}
+
+bool ContextImpl::recordPieces(std::uint32_t count, const std::function<void(std::uint32_t)>& piece) {
+  const GiveWayFlag flag = giveWayFlag();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (flag && flag->load(std::memory_order_relaxed)) return false;
+    piece(i);
+  }
+  return true;
 }
 
 void ContextImpl::begin() {
@@ -139,6 +155,7 @@ void ContextImpl::begin() {
   batch.serial = submitted_ + 1;
   batch.uploaded = 0;
   batch.count = 0;
+  batch.pixels = 0;
   recording_ = true;
 }
 

@@ -144,11 +144,14 @@ class Context {
   virtual HostImage hostImage(Texture2D& texture) = 0;
   // How often each named shader (Device::nameShader; "" for unnamed ones)
   // was drawn or dispatched on the CPU and on the device since the last
-  // reset: which passes a scene keeps on which side.
+  // reset: which passes a scene keeps on which side. A pass that gave way
+  // (give_way.h) counts apart; a waiting host pass counts when it is
+  // recorded, and again if its chain gives way when it runs.
   struct PassCount {
     std::uint64_t host = 0;
     std::uint64_t device = 0;
     std::uint64_t streamed = 0;  // host draws fed by the passes making their picture
+    std::uint64_t gaveWay = 0;   // left part-way, on either side
   };
   virtual std::map<std::string, PassCount> passCounts() = 0;
   virtual void resetPassCounts() = 0;

@@ -73,28 +73,51 @@ void ContextImpl::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   auto hold = lock();
   const std::uint32_t* most = core_->properties.limits.maxComputeWorkGroupCount;
   if (!csShader_ || x == 0 || y == 0 || z == 0 || x > most[0] || y > most[1] || z > most[2]) return;
-  if (core_->hostRendering && dispatchOnHost(x, y, z)) {
-    ++passCounts_[csShader_->name].host;
-    return;
-  }
-  ++passCounts_[csShader_->name].device;
+  if (core_->hostRendering && dispatchOnHost(x, y, z)) return;
   ComputeShaderImpl& shader = *csShader_;
 
-  // The storage images' formats choose the pipeline.
+  // The storage images' formats choose the pipeline. What a dispatch covers
+  // is taken as the pixels of the largest image it writes, at most a line
+  // of it for each thread.
   std::string formats;
   VkDeviceSize constantBytes = 0;
+  std::uint64_t pixels = 0, side = 0;
   for (const ShaderBinding& b : shader.bindings) {
     if (b.kind == ResourceKind::UavTexture) {
       const ImageAlloc* image = imageOf(csUavs_[b.slot]);
       formats += static_cast<char>(image ? image->format->storageFormat
                                          : findFormat(storageStandIn(b.storageFormat))->storageFormat);
+      if (image) {
+        pixels = std::max(pixels, std::uint64_t{image->width} * image->height);
+        side = std::max<std::uint64_t>(side, std::max(image->width, image->height));
+      }
     } else if (b.kind == ResourceKind::ConstantBuffer) {
       constantBytes += std::max<VkDeviceSize>(b.size, 16) + 256;
     }
   }
   VkPipeline pipeline = computePipeline(shader, formats);
-  VkCommandBuffer commands = record(constantBytes);
-  if (!pipeline || !commands) return;
+  if (!pipeline) return;
+  const std::uint32_t* group = shader.reflection().threadGroupSize;
+  const std::uint64_t threads = std::uint64_t{x} * y * z * group[0] * group[1] * group[2];
+  pixels = std::min(pixels, threads * side);
+  // A large dispatch goes in pieces of its groups along the axis with the most.
+  const std::uint32_t groups[3] = {x, y, z};
+  const std::size_t axis = static_cast<std::size_t>(std::max_element(groups, groups + 3) - groups);
+  const std::uint32_t pieces = pieceCount(pixels, groups[axis]);
+  const bool whole = recordPieces(pieces, [&](std::uint32_t i) {
+    std::uint32_t base[3] = {0, 0, 0}, count[3] = {x, y, z};
+    base[axis] = groups[axis] * i / pieces;
+    count[axis] = groups[axis] * (i + 1) / pieces - base[axis];
+    recordDispatch(shader, pipeline, constantBytes, base, count, pixels / pieces);
+  });
+  PassCount& counted = passCounts_[shader.name];
+  ++(whole ? counted.device : counted.gaveWay);
+}
+
+void ContextImpl::recordDispatch(ComputeShaderImpl& shader, VkPipeline pipeline, VkDeviceSize constantBytes,
+                                 const std::uint32_t base[3], const std::uint32_t count[3], std::uint64_t pixels) {
+  VkCommandBuffer commands = record(constantBytes, false, pixels);
+  if (!commands) return;
 
   std::vector<VkWriteDescriptorSet> writes;
   std::vector<VkDescriptorImageInfo> images(shader.bindings.size());
@@ -139,7 +162,7 @@ void ContextImpl::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     core_->cmdPushDescriptorSet(commands, VK_PIPELINE_BIND_POINT_COMPUTE, shader.layout, 0,
                                 static_cast<std::uint32_t>(writes.size()), writes.data());
   }
-  vkCmdDispatch(commands, x, y, z);
+  vkCmdDispatchBase(commands, base[0], base[1], base[2], count[0], count[1], count[2]);
   shader.lastUse = recordingSerial();
 }
 
@@ -165,6 +188,8 @@ VkPipeline ContextImpl::computePipeline(ComputeShaderImpl& shader, const std::st
   info.stage.module = module;
   info.stage.pName = shader.reflection().entryPoint.c_str();
   info.layout = shader.layout;
+  // Large dispatches go in pieces of their groups.
+  info.flags = VK_PIPELINE_CREATE_DISPATCH_BASE_BIT;
   VkPipeline pipeline = VK_NULL_HANDLE;
   const VkResult result = vkCreateComputePipelines(core_->device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
   vkDestroyShaderModule(core_->device, module, nullptr);

@@ -30,6 +30,21 @@ struct ContextImpl::DrawSetup {
   std::string key;
 };
 
+// What each piece of one draw records.
+struct ContextImpl::DrawCall {
+  explicit DrawCall(const DrawSetup& s) : setup(s) {}
+  const DrawSetup& setup;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  GraphicsProgram* program = nullptr;
+  std::vector<std::uint32_t> slots;  // the vertex buffers the pipeline reads
+  VkDeviceSize uploadBytes = 0;
+  std::vector<ImageAlloc*> targets;
+  std::uint32_t width = 0, height = 0;  // the area the targets share
+  bool serialised = false;              // ordered views kept in order by batches
+  const std::optional<std::vector<std::uint32_t>>* batches = nullptr;
+  std::uint32_t vertexCount = 0, start = 0;
+};
+
 namespace {
 
 VkBlendFactor colorFactor(Blend blend) {
@@ -494,12 +509,37 @@ void ContextImpl::draw(std::uint32_t vertexCount, std::uint32_t start) {
   if (core_->hostRendering && drawOnHost(vertexCount, start, static_cast<std::uint32_t>(left),
                                          static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(right),
                                          static_cast<std::uint32_t>(bottom))) {
-    ++passCounts_[ps_->name].host;
     orderedBatches_.reset();
     return;
   }
-  ++passCounts_[ps_->name].device;
+  const bool serialised = core_->serialisedOrder || core_->orderedViewPath == OrderedViewPath::SerialisedDraws;
+  keyPipeline(setup, serialised);
+  DrawCall call(setup);
+  call.pipeline = graphicsPipeline(setup);
+  call.program = call.pipeline ? graphicsProgram(*ps_, *vs_) : nullptr;
+  std::optional<std::vector<std::uint32_t>> batches = std::move(orderedBatches_);
+  orderedBatches_.reset();
+  if (!call.program || !readVertices(call)) return;
+  call.targets = std::move(targets);
+  call.width = width, call.height = height;
+  call.serialised = ps_->stage.orderedViews && serialised;
+  call.batches = &batches;
+  call.vertexCount = vertexCount, call.start = start;
+  // A draw over a large area goes in bands of rows, pieces of bounded work.
+  const auto top32 = static_cast<std::uint32_t>(top), rows = static_cast<std::uint32_t>(bottom - top);
+  const auto columns = static_cast<std::uint32_t>(right - left);
+  const std::uint32_t pieces = pieceCount(std::uint64_t{columns} * rows, rows);
+  const bool whole = recordPieces(pieces, [&](std::uint32_t i) {
+    const std::uint32_t y0 = top32 + rows * i / pieces, y1 = top32 + rows * (i + 1) / pieces;
+    const std::uint64_t pixels = std::uint64_t{columns} * (y1 - y0);
+    recordDraw(call, VkRect2D{{static_cast<std::int32_t>(left), static_cast<std::int32_t>(y0)}, {columns, y1 - y0}},
+               pixels);
+  });
+  PassCount& count = passCounts_[ps_->name];
+  ++(whole ? count.device : count.gaveWay);
+}
 
+void ContextImpl::keyPipeline(DrawSetup& setup, bool serialised) const {
   for (const ShaderBinding& b : ps_->stage.bindings) {
     if (b.kind != ResourceKind::UavTexture) continue;
     const ImageAlloc* image = imageOf(psUavs_[b.slot]);
@@ -514,48 +554,46 @@ void ContextImpl::draw(std::uint32_t vertexCount, std::uint32_t start) {
   put(key, setup.rasterizer.cullMode);
   put(key, setup.rasterizer.frontCounterClockwise);
   put(key, setup.dualSource);
-  for (std::uint32_t i = 0; i < targetCount; ++i) {
+  for (std::size_t i = 0; i < setup.formats.size(); ++i) {
     put(key, setup.formats[i]);
     put(key, setup.blends[i]);
     put(key, static_cast<bool>(setup.alphaTargets[i]));
   }
   key += setup.storageFormats;
-  const bool serialised = core_->serialisedOrder || core_->orderedViewPath == OrderedViewPath::SerialisedDraws;
   setup.interlock = ps_->stage.orderedViews && !serialised && core_->orderedViewPath == OrderedViewPath::Interlock;
   put(key, setup.interlock);
-  VkPipeline pipeline = graphicsPipeline(setup);
-  GraphicsProgram* program = pipeline ? graphicsProgram(*ps_, *vs_) : nullptr;
-  if (!program) return;
+}
 
-  // Vertex buffers the pipeline reads.
-  std::vector<std::uint32_t> slots;
+bool ContextImpl::readVertices(DrawCall& call) const {
   for (const InterfaceVariable& input : vs_->stage.inputs) {
     if (input.builtin || !layout_) continue;
     for (const auto& e : layout_->elements) {
       if (e.semanticName == input.semanticName && e.semanticIndex == input.semanticIndex &&
-          std::find(slots.begin(), slots.end(), e.slot) == slots.end()) {
-        slots.push_back(e.slot);
+          std::find(call.slots.begin(), call.slots.end(), e.slot) == call.slots.end()) {
+        call.slots.push_back(e.slot);
       }
     }
   }
-  VkDeviceSize uploadBytes = 0;
-  for (std::uint32_t slot : slots) {
+  for (std::uint32_t slot : call.slots) {
     const auto* buffer = static_cast<BufferImpl*>(vertexBuffers_[slot].buffer.get());
-    if (!buffer || vertexBuffers_[slot].offset >= buffer->data.size()) return;
-    uploadBytes += buffer->data.size() + 256;
+    if (!buffer || vertexBuffers_[slot].offset >= buffer->data.size()) return false;
+    call.uploadBytes += buffer->data.size() + 256;
   }
-  for (const ShaderBinding& b : program->bindings) {
-    if (b.kind == ResourceKind::ConstantBuffer) uploadBytes += std::max<VkDeviceSize>(b.size, 16) + 256;
+  for (const ShaderBinding& b : call.program->bindings) {
+    if (b.kind == ResourceKind::ConstantBuffer) call.uploadBytes += std::max<VkDeviceSize>(b.size, 16) + 256;
   }
+  return true;
+}
 
-  VkCommandBuffer commands = record(uploadBytes, true);
+void ContextImpl::recordDraw(const DrawCall& call, const VkRect2D& scissor, std::uint64_t pixels) {
+  VkCommandBuffer commands = record(call.uploadBytes, true, pixels);
   if (!commands) return;
   const std::uint64_t serial = recordingSerial();
 
   std::vector<VkBuffer> vertexHandles;
   std::vector<VkDeviceSize> vertexOffsets;
   std::vector<VkDeviceSize> vertexStrides;
-  for (std::uint32_t slot : slots) {
+  for (std::uint32_t slot : call.slots) {
     VkDescriptorBufferInfo info;
     auto* buffer = static_cast<BufferImpl*>(vertexBuffers_[slot].buffer.get());
     if (!snapshotRange(buffer, (buffer->data.size() + 15) / 16 * 16, 16, &info)) return;
@@ -565,17 +603,17 @@ void ContextImpl::draw(std::uint32_t vertexCount, std::uint32_t start) {
   }
 
   // What the draw writes: a texture bound as one of them reads as 0.
-  std::vector<ImageAlloc*> written(targets.begin(), targets.end());
-  for (const ShaderBinding& b : program->bindings) {
+  std::vector<ImageAlloc*> written(call.targets.begin(), call.targets.end());
+  for (const ShaderBinding& b : call.program->bindings) {
     if (b.kind == ResourceKind::UavTexture) written.push_back(imageOf(psUavs_[b.slot]));
   }
-  const std::size_t count = program->bindings.size();
+  const std::size_t count = call.program->bindings.size();
   std::vector<VkWriteDescriptorSet> writes;
   std::vector<VkDescriptorImageInfo> images(count);
   std::vector<VkDescriptorBufferInfo> buffers(count);
   std::vector<Use> uses;
   for (std::size_t i = 0; i < count; ++i) {
-    const ShaderBinding& b = program->bindings[i];
+    const ShaderBinding& b = call.program->bindings[i];
     auto write = vkStruct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
     write.dstBinding = b.binding;
     write.descriptorCount = 1;
@@ -584,7 +622,7 @@ void ContextImpl::draw(std::uint32_t vertexCount, std::uint32_t start) {
       write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
       write.pImageInfo = nullptr;
       write.pBufferInfo = &buffers[i];
-      auto& constants = program->vertexStage[i] ? vsConstants_ : psConstants_;
+      auto& constants = call.program->vertexStage[i] ? vsConstants_ : psConstants_;
       if (!snapshot(static_cast<BufferImpl*>(constants[b.slot].get()), b.size, &buffers[i])) return;
     } else if (b.kind == ResourceKind::Sampler) {
       write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
@@ -608,41 +646,40 @@ void ContextImpl::draw(std::uint32_t vertexCount, std::uint32_t start) {
     }
     writes.push_back(write);
   }
-  for (ImageAlloc* target : targets) {
+  for (ImageAlloc* target : call.targets) {
     if (target) uses.push_back({target, true, target, true});
   }
 
-  if (rendering_ && (renderingTargets_ != targets || renderingWidth_ != width || renderingHeight_ != height)) {
+  if (rendering_ && (renderingTargets_ != call.targets || renderingWidth_ != call.width ||
+                     renderingHeight_ != call.height)) {
     endRendering();
   }
+  const Viewport& vp = viewport_;
   const VkViewport flipped{vp.topLeftX, vp.topLeftY + vp.height, vp.width, -vp.height, vp.minDepth, vp.maxDepth};
-  const VkRect2D scissor{{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top)},
-                         {static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top)}};
   // One batch of vertices: the barriers its uses need, then the draw.
-  const auto drawBatch = [&](VkPipeline batchPipeline, std::uint32_t count, std::uint32_t first) {
+  const auto drawBatch = [&](VkPipeline batchPipeline, std::uint32_t vertices, std::uint32_t first) {
     prepare(uses.data(), uses.size());
-    if (!rendering_) beginRendering(targets, width, height);
+    if (!rendering_) beginRendering(call.targets, call.width, call.height);
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, batchPipeline);
     if (!writes.empty()) {
-      core_->cmdPushDescriptorSet(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, program->layout, 0,
+      core_->cmdPushDescriptorSet(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, call.program->layout, 0,
                                   static_cast<std::uint32_t>(writes.size()), writes.data());
     }
     vkCmdSetViewport(commands, 0, 1, &flipped);
     vkCmdSetScissor(commands, 0, 1, &scissor);
     vkCmdSetBlendConstants(commands, blendFactor_);
     // Bindings are numbered by slot; bind each used one.
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      vkCmdBindVertexBuffers2(commands, slots[i], 1, &vertexHandles[i], &vertexOffsets[i], nullptr,
+    for (std::size_t i = 0; i < call.slots.size(); ++i) {
+      vkCmdBindVertexBuffers2(commands, call.slots[i], 1, &vertexHandles[i], &vertexOffsets[i], nullptr,
                               &vertexStrides[i]);
     }
-    vkCmdDraw(commands, count, 1, first, 0);
+    vkCmdDraw(commands, vertices, 1, first, 0);
   };
-  std::optional<std::vector<std::uint32_t>> batches = std::move(orderedBatches_);
-  orderedBatches_.reset();
-  if (!ps_->stage.orderedViews || !serialised) {
-    drawBatch(pipeline, vertexCount, start);
+  if (!call.serialised) {
+    drawBatch(call.pipeline, call.vertexCount, call.start);
   } else {
-    drawSerialised(setup, pipeline, batches, vertexCount, start, drawBatch);
+    DrawSetup setup = call.setup;
+    drawSerialised(setup, call.pipeline, *call.batches, call.vertexCount, call.start, drawBatch);
   }
   ps_->lastUse = serial;
 }

@@ -145,21 +145,31 @@ bool ContextImpl::drawOnHost(std::uint32_t vertexCount, std::uint32_t start, std
   draw.vertexCount = vertexCount;
   draw.startVertex = start;
   if (!kernel->acceptsDraw(draw)) return false;
+  GiveWayFlag flag = giveWayFlag();
+  PassCount& count = passCounts_[ps_->name];
   if (kernel->deferDraw && psResources_[0] && targets_[0] && draw.targetCount == 1) {
     if (auto pass = kernel->deferDraw(draw)) {
-      if (deferOnHost(std::move(pass), psResources_[0]->texture(), targets_[0]->texture())) return true;
+      if (deferOnHost({std::move(pass), psResources_[0]->texture(), targets_[0]->texture(), ps_->name, flag})) {
+        ++count.host;
+        return true;
+      }
     }
   }
   if (kernel->deferDrawRows && psResources_[0] && targets_[0] && draw.targetCount == 1 &&
       std::count(touched.begin(), touched.end(), imageOf(psResources_[0])) == 1) {
     if (auto rows = kernel->deferDrawRows(draw)) {
-      if (deferDraw({std::move(rows), psResources_[0]->texture(), ps_->name}, targets_[0]->texture())) return true;
+      if (deferDraw({std::move(rows), psResources_[0]->texture(), ps_->name, flag}, targets_[0]->texture())) {
+        ++count.host;
+        return true;
+      }
     }
   }
   readThroughCopies(draw.resources, touched, writes);
   for (std::size_t i = 0; i < touched.size(); ++i) settle(touched[i], writes[i]);
   waitForHost(touched.data(), touched.size());
+  HostGiveWay giveWay(flag.get());
   kernel->runDraw(draw);
+  ++(giveWay.gaveWay() ? count.gaveWay : count.host);
   return true;
 }
 
@@ -216,15 +226,22 @@ bool ContextImpl::dispatchOnHost(std::uint32_t x, std::uint32_t y, std::uint32_t
     }
   }
   if (!kernel->acceptsDispatch(dispatch)) return false;
+  GiveWayFlag flag = giveWayFlag();
+  PassCount& count = passCounts_[csShader_->name];
   if (kernel->deferDispatch && csResources_[0] && csUavs_[0]) {
     if (auto pass = kernel->deferDispatch(dispatch)) {
-      if (deferOnHost(std::move(pass), csResources_[0]->texture(), csUavs_[0]->texture())) return true;
+      if (deferOnHost({std::move(pass), csResources_[0]->texture(), csUavs_[0]->texture(), csShader_->name, flag})) {
+        ++count.host;
+        return true;
+      }
     }
   }
   readThroughCopies(dispatch.resources, touched, writes);
   for (std::size_t i = 0; i < touched.size(); ++i) settle(touched[i], writes[i]);
   waitForHost(touched.data(), touched.size());
+  HostGiveWay giveWay(flag.get());
   kernel->runDispatch(dispatch);
+  ++(giveWay.gaveWay() ? count.gaveWay : count.host);
   return true;
 }
 

@@ -9,6 +9,7 @@
 // read, since the last barrier. Buffers need none: the GPU reads snapshots
 // of them taken when the command is recorded.
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -132,6 +133,7 @@ class ContextImpl final : public Context {
     VkDeviceSize offset = 0;    // in blocks.back()
     VkDeviceSize uploaded = 0;  // bytes of upload memory used
     std::uint32_t count = 0;    // commands recorded
+    std::uint64_t pixels = 0;   // what its commands cover, as recordPieces counts them
   };
   struct Slice {
     VkBuffer buffer = VK_NULL_HANDLE;
@@ -150,11 +152,34 @@ class ContextImpl final : public Context {
     std::uint32_t offset = 0;
   };
   struct DrawSetup;
+  struct DrawCall;
 
   // The command buffer to record one command into, after submitting a full
   // batch; null when the device has stopped. Ends an open rendering unless
-  // the command is a draw.
-  VkCommandBuffer record(VkDeviceSize uploadBytes, bool draw = false);
+  // the command is a draw. A batch is full at 512 commands, 64 MiB of
+  // uploads or kPiecePixels of pixels (a command of `pixels` pixels).
+  VkCommandBuffer record(VkDeviceSize uploadBytes, bool draw = false, std::uint64_t pixels = 0);
+  // Work over many pixels goes to the device in pieces of about
+  // kPiecePixels, a batch each: the device holds a bounded amount of work,
+  // so that every wait for it is short, and the work that records it can
+  // give way between two pieces. The pieces of work over `pixels` pixels
+  // made of `units` that cannot be cut (rows, groups).
+  static constexpr std::uint64_t kPiecePixels = std::uint64_t{1} << 20;
+  static std::uint32_t pieceCount(std::uint64_t pixels, std::uint32_t units);
+  // Records pieces [0, count) in order (piece(i) records piece i), looking
+  // before each at the flag of the work on this thread: true when all were
+  // recorded, false when it gave way (the rest is not).
+  bool recordPieces(std::uint32_t count, const std::function<void(std::uint32_t)>& piece);
+  // The pipeline's key in the setup: everything that shapes it.
+  void keyPipeline(DrawSetup& setup, bool serialised) const;
+  // The vertex buffers the call's pipeline reads, and the upload memory a
+  // piece takes; false when one is missing.
+  bool readVertices(DrawCall& call) const;
+  // One piece of a draw: the rows the scissor holds.
+  void recordDraw(const DrawCall& call, const VkRect2D& scissor, std::uint64_t pixels);
+  // One piece of a dispatch: count groups from base.
+  void recordDispatch(ComputeShaderImpl& shader, VkPipeline pipeline, VkDeviceSize constantBytes,
+                      const std::uint32_t base[3], const std::uint32_t count[3], std::uint64_t pixels);
   void endRendering();
   void beginRendering(const std::vector<ImageAlloc*>& targets, std::uint32_t width, std::uint32_t height);
   GraphicsProgram* graphicsProgram(PixelShaderImpl& ps, VertexShaderImpl& vs);
@@ -172,8 +197,15 @@ class ContextImpl final : public Context {
   std::uint64_t recordingSerial() const { return recording_ ? batches_[current_].serial : 0; }
   void releaseBlocks(Batch& batch);
 
+  // The flag of the work on the calling thread (give_way.h); null when none.
+  GiveWayFlag giveWayFlag() const { return core_->giveWay ? core_->giveWay() : nullptr; }
+  // The flag that waiting work runs under: the calling thread's when each
+  // of `recorded` (the flags the work was recorded under) is that one, else
+  // none: what other work recorded runs whole.
+  GiveWayFlag ownFlag(const std::vector<GiveWayFlag>& recorded) const;
+
   // Host rendering (context_host.cpp): each returns false, having done
-  // nothing, when the work must go to the device.
+  // nothing, when the work must go to the device; the others count the pass.
   void waitForHost(const Tracked* const* tracked, std::size_t count);
   bool drawOnHost(std::uint32_t vertexCount, std::uint32_t start, std::uint32_t left, std::uint32_t top,
                   std::uint32_t right, std::uint32_t bottom);
@@ -189,9 +221,10 @@ class ContextImpl final : public Context {
   struct PendingPass {
     std::unique_ptr<HostDeferredPass> pass;
     std::shared_ptr<Texture2D> source, target;  // kept alive while pending
+    std::string shader;                         // "" for a copy
+    GiveWayFlag giveWay;                        // of the work that recorded it
   };
-  bool deferOnHost(std::unique_ptr<HostDeferredPass> pass, std::shared_ptr<Texture2D> source,
-                   std::shared_ptr<Texture2D> target);
+  bool deferOnHost(PendingPass pass);
   // Runs the chain that makes `source` when `next` (source to target)
   // would make it too long, hold more images than can be reused
   // (kHostRecycleBudget) or keep more than its bound beside them
@@ -221,6 +254,7 @@ class ContextImpl final : public Context {
     std::unique_ptr<HostDeferredDraw> draw;
     std::shared_ptr<Texture2D> source;
     std::string shader;
+    GiveWayFlag giveWay;  // of the work that recorded it
   };
   struct PendingDraws {
     std::shared_ptr<Texture2D> target;

@@ -79,27 +79,34 @@ bool ContextImpl::deferCopy(TextureImpl& to, TextureImpl& from) {
     return false;
   }
   std::shared_ptr<Texture2D> target = to.weak_from_this().lock(), source = from.weak_from_this().lock();
-  return source && target && deferOnHost(std::make_unique<CopyPass>(), std::move(source), std::move(target));
+  return source && target &&
+         deferOnHost({std::make_unique<CopyPass>(), std::move(source), std::move(target), "", giveWayFlag()});
 }
 
-bool ContextImpl::deferOnHost(std::unique_ptr<HostDeferredPass> pass, std::shared_ptr<Texture2D> source,
-                              std::shared_ptr<Texture2D> target) {
-  ImageAlloc* from = allocOf(source);
-  ImageAlloc* to = allocOf(target);
-  if (!pass || !from || !to || from == to || !from->host || !to->host) return false;
+bool ContextImpl::deferOnHost(PendingPass pass) {
+  ImageAlloc* from = allocOf(pass.source);
+  ImageAlloc* to = allocOf(pass.target);
+  if (!pass.pass || !from || !to || from == to || !from->host || !to->host) return false;
   // A pass whose own images pass what a chain may hold runs now.
   if (from->memory.bytes + to->memory.bytes > kHostRecycleBudget) return false;
   runDrawsOn(from);
   // The target's old contents are overwritten whole; whoever waits to read
   // them runs now.
   settle(to, true, true);
-  endChainBefore(from, to, *pass);
+  endChainBefore(from, to, *pass.pass);
   const bool sourcePending =
       std::any_of(pending_.begin(), pending_.end(), [&](const PendingPass& p) { return allocOf(p.target) == from; });
   const Tracked* tracked[2] = {to, sourcePending ? nullptr : from};
   waitForHost(tracked, 2);
-  pending_.push_back({std::move(pass), std::move(source), std::move(target)});
+  pending_.push_back(std::move(pass));
   return true;
+}
+
+GiveWayFlag ContextImpl::ownFlag(const std::vector<GiveWayFlag>& recorded) const {
+  GiveWayFlag own = giveWayFlag();
+  for (const GiveWayFlag& flag : recorded)
+    if (flag != own) return nullptr;
+  return own;
 }
 
 void ContextImpl::endChainBefore(const ImageAlloc* source, const ImageAlloc* target, const HostDeferredPass& next) {
@@ -198,9 +205,11 @@ void ContextImpl::runDraws(std::size_t index) {
   std::vector<std::unique_ptr<HostChainRows>> rows;
   std::vector<std::shared_ptr<Texture2D>> held;  // what the sources read, until the draws are done
   std::vector<MemoryShare> kept;                  // the charge of what their readers keep
+  std::vector<GiveWayFlag> recorded;              // the draws' and their streamed passes'
   HostThreads threads = HostThreads::All;
   for (const PendingDraw& d : group.draws) {
     HostDrawSource source{viewOf(d.source)};
+    recorded.push_back(d.giveWay);
     const std::size_t writer = writerOf(pending_, allocOf(d.source));
     if (writer < pending_.size()) {
       const std::vector<std::size_t> chain = chainOf(writer);
@@ -214,6 +223,7 @@ void ContextImpl::runDraws(std::size_t index) {
         // The passes keep waiting: their target is still unwritten for any
         // later reader.
         source.rows = rows.emplace_back(std::move(made)).get();
+        for (std::size_t i : chain) recorded.push_back(pending_[i].giveWay);
         MemoryShare& share = kept.emplace_back();
         if (chargeChain(passes.data(), passes.size(), first, source.image, &share) == HostThreads::One)
           threads = HostThreads::One;
@@ -225,8 +235,12 @@ void ContextImpl::runDraws(std::size_t index) {
     draws.push_back(d.draw.get());
     sources.push_back(source);
   }
+  const GiveWayFlag own = ownFlag(recorded);
+  HostGiveWay giveWay(own.get());
   draws.front()->runAll(draws.data(), sources.data(), draws.size(), viewOf(group.target),
                         group.clear ? group.clear->data() : nullptr, threads);
+  if (giveWay.gaveWay())
+    for (const PendingDraw& d : group.draws) ++passCounts_[d.shader].gaveWay;
 }
 
 void ContextImpl::settle(const Tracked* image, bool write, bool whole) {
@@ -284,6 +298,10 @@ void ContextImpl::materialise(std::size_t index) {
   const HostImage source = viewOf(pending_[chain.front()].source);
   const HostImage target = viewOf(last.target);
   std::vector<std::shared_ptr<Texture2D>> done{last.target};
+  std::vector<GiveWayFlag> recorded;
+  for (std::size_t i : chain) recorded.push_back(pending_[i].giveWay);
+  const GiveWayFlag own = ownFlag(recorded);
+  HostGiveWay giveWay(own.get());
   MemoryShare kept;
   const bool ran =
       passes.empty() ? (CopyPass().run(source, target), true)
@@ -298,6 +316,9 @@ void ContextImpl::materialise(std::size_t index) {
       done.push_back(pending_[i].target);
     }
   }
+  if (giveWay.gaveWay())
+    for (std::size_t i : chain)
+      if (!pending_[i].shader.empty()) ++passCounts_[pending_[i].shader].gaveWay;
   std::erase_if(pending_, [&](const PendingPass& p) {
     return std::find(done.begin(), done.end(), p.target) != done.end();
   });

@@ -98,6 +98,7 @@ HRESULT Core::initialize(const DeviceOptions& options) {
   using RenderPath = DeviceOptions::RenderPath;
   hostRendering = succeeded(hr) && adapter.software && options.renderPath != RenderPath::Gpu;
   hostKernels = options.hostKernels;
+  giveWay = options.giveWay;
   adapter.hostRendering = hostRendering;
   if (features.pixelInterlock && !options.serialisedOrder) {
     orderedViewPath = OrderedViewPath::Interlock;

@@ -133,6 +133,8 @@ class Core {
   bool hostRendering = false;
   HostKernelLookup hostKernels = nullptr;
   std::atomic<bool> hostKernelsEnabled{true};
+  // The flag of the work on the calling thread (give_way.h).
+  GiveWayLookup giveWay = nullptr;
 
   VkInstance instance = VK_NULL_HANDLE;
   VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;

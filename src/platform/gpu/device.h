@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/gpu/context.h"
+#include "platform/gpu/give_way.h"
 #include "platform/gpu/host.h"
 #include "platform/gpu/resources.h"
 #include "platform/gpu/types.h"
@@ -48,6 +49,10 @@ struct DeviceOptions {
   RenderPath renderPath = RenderPath::Automatic;
   // Finds the kernel of a named shader (Device::nameShader).
   HostKernelLookup hostKernels = nullptr;
+  // The flag of the work on the calling thread, asked once for each pass
+  // it records: the pass gives way once it is set (give_way.h). None: no
+  // pass ever gives way.
+  GiveWayLookup giveWay = nullptr;
 };
 
 struct AdapterInfo {

@@ -39,6 +39,10 @@ class Reflector {
         break;
       case SpvExecutionModelGLCompute:
         reflection->stage = ShaderStage::Compute;
+        for (unsigned i = 0; i < 3; ++i) {
+          const unsigned size = spvc_compiler_get_execution_mode_argument_by_index(compiler_, SpvExecutionModeLocalSize, i);
+          reflection->threadGroupSize[i] = size != 0 ? size : 1;
+        }
         break;
       default:
         return false;
