@@ -160,6 +160,11 @@ TEST_F(CpuPathBasicTest, FramesLeaveForTheOutputFormatsAsOnTheDevice) {
 // numbers).
 TEST_F(CpuPathBasicTest, FramesLeaveForTheOutputFormatsInTheSameBytesOnEveryUnit) {
   constexpr std::uint32_t kW = 131, kH = 126;  // 16,506 pixels: each half in one channel, rotated
+  // Then colours whose straight values fall halfway between two bytes
+  // (8.5, 42.5, 76.5, 110.5 and 212.5 steps), where rounding to even would
+  // give other bytes.
+  constexpr std::uint16_t kHalfway[3][4] = {
+      {0x2480, 0x2da0, 0x3110, 0x3838}, {0x3350, 0x2480, 0x2da0, 0x3838}, {0x2d68, 0x36c2, 0x2d68, 0x380e}};
   const auto byteOf = [](float v) -> std::uint32_t {
     return std::isnan(v) ? 0 : static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
   };
@@ -186,6 +191,7 @@ TEST_F(CpuPathBasicTest, FramesLeaveForTheOutputFormatsInTheSameBytesOnEveryUnit
       std::vector<std::uint16_t> halves(std::size_t{kW} * kH * 4);
       for (std::size_t p = 0; p < std::size_t{kW} * kH; ++p)
         for (std::uint32_t c = 0; c < 4; ++c) halves[p * 4 + c] = static_cast<std::uint16_t>(p + (c + turn) % 4 * 16384);
+      std::memcpy(&halves[16384 * 4], kHalfway, sizeof kHalfway);
       Media::RenderBuffer frame;
       frame.format = Platform::Gpu::FORMAT_R16G16B16A16_FLOAT;
       frame.createTexture2D(kW, kH);
