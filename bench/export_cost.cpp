@@ -14,10 +14,11 @@
 // start-up has it keep them.
 //
 // BM_ExportLength exports 120, 240 and 960 frames (TAVREN_EXPORT_LENGTHS,
-// comma-separated) to a folder on disk and to /dev/shm (where it has room
-// for the file), and prints each export's rate and CPU time a frame by
-// thirds, so that one that slows as its file grows shows it; each file's
-// last frame is checked. Both print the machine's load.
+// comma-separated) to a folder on disk and to /dev/shm (where it and the
+// machine's memory have room for the file), and prints each export's rate
+// and CPU time a frame by thirds, so that one that slows as its file grows
+// shows it; each file's last frame is checked. Both print the machine's
+// load.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -79,6 +81,14 @@ double cpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The memory the machine can give without swapping (MemAvailable), in bytes.
+std::uintmax_t availableMemory() {
+  std::ifstream info("/proc/meminfo");
+  for (std::string line; std::getline(info, line);)
+    if (line.rfind("MemAvailable:", 0) == 0) return std::uintmax_t{std::stoull(line.substr(13))} * 1024;
+  return 0;
 }
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -218,7 +228,9 @@ void BM_ExportLength(benchmark::State& state) {
         const fs::path file = folder / ("tavren-export-" + std::to_string(::getpid()) + ".avi");
         std::printf("  %d frames to %s (%s), load %.2f:", frames, name.c_str(), folder.c_str(), oneMinuteLoad());
         std::error_code error;
-        if (fs::space(folder, error).available < static_cast<std::uintmax_t>(frames * kFrameBytes * 1.25)) {
+        const auto bytes = static_cast<std::uintmax_t>(frames * kFrameBytes * 1.25);
+        // A file in memory takes the machine's memory as well as the folder's room.
+        if (fs::space(folder, error).available < bytes || (name == "tmpfs" && availableMemory() < bytes)) {
           std::printf(" skipped, the folder has no room for the file\n");
           continue;
         }
