@@ -53,7 +53,8 @@
 // same composition to an uncompressed AVI through the output service, 120
 // frames (TAVREN_PEER_EXPORT_FRAMES) and then 240, beside FFmpeg writing
 // the same graph's raw video to an AVI, timed and reported the same way;
-// the last frame of each file is checked.
+// the last frame of each file is checked. Ours' CPU time an exported frame
+// is also given over its drawn one, when the composition's rounds ran.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -73,6 +74,7 @@
 #include <vector>
 
 #include "effects/builtin_effects.h"
+#include "export_run.h"
 #include "frame_check.h"
 #include "peer_rounds.h"
 #include "picture_file.h"
@@ -258,16 +260,6 @@ std::vector<Peer> peers(const std::vector<fs::path>& pictures) {
   return all;
 }
 
-// The save dialog always answers with the export's file.
-struct SaveTo : Plugin::OutputUi {
-  bool showSaveFileDialog(std::wstring& chosen, const std::wstring&, const std::wstring&, Plugin::OutputPlugin*, bool,
-                          bool, const std::wstring&) override {
-    chosen = path;
-    return true;
-  }
-  std::wstring path;
-};
-
 // The last frame of a file as raw RGB, decoded by FFmpeg.
 Composition::Frame lastFrameOf(const fs::path& file) {
   const fs::path raw = file.parent_path() / (file.stem().string() + "-last.rgb");
@@ -326,18 +318,10 @@ struct Ours {
       section.getScene().selectStartFrame = 0;
       section.getScene().selectEndFrame = frames - 1;
     }
-    Plugin::OutputService& service = *Plugin::OutputService::Get();
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
-    service.outputFile(0);
-    const auto end = start + std::chrono::minutes(10);
-    while (service.getRunningOutput()) {
-      if (Clock::now() > end) return {};
-      Platform::UiThread::dispatchPosted();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (service.getLastResult() != Plugin::OutputService::Result::Completed) return {};
+    if (!runExport(std::chrono::minutes(10))) return {};
     getrusage(RUSAGE_SELF, &after);
     return {frames, since(start), cpuSeconds(after) - cpuSeconds(before)};
   }
@@ -356,6 +340,10 @@ Ours& ours() {
   static Ours* made = new Ours();  // the device lives until the process ends
   return *made;
 }
+
+// Ours' CPU time a drawn frame in the composition's rounds, for the
+// export's to be weighed against; 0 until they ran.
+double ourDrawingCpuPerFrame = 0;
 
 // The medians of the rounds kept, printed and set as counters: each
 // side's, ours over each peer, and ours over the best peer by each measure
@@ -486,6 +474,7 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
     if (!kept) return;
   }
   finish(table, state);
+  ourDrawingCpuPerFrame = table.medians(0).cpuPerFrame;
   state.SetLabel(renderPathLabel());
 }
 BENCHMARK(BM_StandardCompositionPeers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
@@ -531,6 +520,12 @@ void BM_AviExportPeers(benchmark::State& state) {
     if (!kept) return;
   }
   finish(table, state);
+  if (ourDrawingCpuPerFrame > 0) {
+    const double exported = table.medians(0).cpuPerFrame;
+    std::printf("  ours' export %.3f cpu-s/frame, %.2fx its drawing's %.3f (the composition's rounds above)\n",
+                exported, exported / ourDrawingCpuPerFrame, ourDrawingCpuPerFrame);
+    state.counters["ours_export_x_drawing_cpu"] = exported / ourDrawingCpuPerFrame;
+  }
   state.SetLabel(renderPathLabel());
 }
 BENCHMARK(BM_AviExportPeers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -5,6 +5,7 @@
 // last full vector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "effects/filter_passes.h"
 #include "effects/transforms.h"
 #include "filter_fixture.h"
+#include "kernels/kernels.h"
 #include "media/image_buffer.h"
 
 namespace EffectsTesting {
@@ -145,6 +147,81 @@ TEST_F(CpuPathBasicTest, FramesLeaveForTheOutputFormatsAsOnTheDevice) {
         }
       }
       expectValues(a, b, c.tolerance);
+    }
+  }
+}
+
+// Every value of the working format, in every channel, leaves for the
+// export formats with the bytes of one rounding whatever unit converts the
+// row and however many pixels follow the last full vector: 8 bits clamped
+// with halves rounded up, 16 bits clamped with halves to even, NaN as 0.
+// The reference starts from the floats the unit reads the frame as (units
+// without half-float instructions read infinities and NaN as large
+// numbers).
+TEST_F(CpuPathBasicTest, FramesLeaveForTheOutputFormatsInTheSameBytesOnEveryUnit) {
+  constexpr std::uint32_t kW = 131, kH = 126;  // 16,506 pixels: each half in one channel, rotated
+  // Then colours whose straight values fall halfway between two bytes
+  // (8.5, 42.5, 76.5, 110.5 and 212.5 steps), where rounding to even would
+  // give other bytes.
+  constexpr std::uint16_t kHalfway[3][4] = {
+      {0x2480, 0x2da0, 0x3110, 0x3838}, {0x3350, 0x2480, 0x2da0, 0x3838}, {0x2d68, 0x36c2, 0x2d68, 0x380e}};
+  const auto byteOf = [](float v) -> std::uint32_t {
+    return std::isnan(v) ? 0 : static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+  };
+  const auto wordOf = [](float v) -> std::uint32_t {
+    return std::isnan(v) ? 0 : static_cast<std::uint32_t>(std::lrint(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t format;
+    bool straight;
+    int order[4];  // the texel's bytes or words: which channel each holds
+    std::uint32_t (*unit)(float);
+  };
+  const auto straightOf = [](const float* rgba, int c) {
+    return rgba[3] != 0 ? (c == 3 ? rgba[3] : rgba[c] / rgba[3]) : 0.0f;
+  };
+  const Case cases[] = {{"BGRX", 88, false, {2, 1, 0, 3}, +byteOf},
+                        {"BGRA straight", 87, true, {2, 1, 0, 3}, +byteOf},
+                        {"RGBA straight", 28, true, {0, 1, 2, 3}, +byteOf},
+                        {"RGBA 16", 11, false, {0, 1, 2, 3}, +wordOf}};
+  for (const std::string& unit : Kernels::simdUnits()) {
+    const Kernels::SimdUnit only(unit);
+    for (std::uint32_t turn = 0; turn < 4; ++turn) {
+      std::vector<std::uint16_t> halves(std::size_t{kW} * kH * 4);
+      for (std::size_t p = 0; p < std::size_t{kW} * kH; ++p)
+        for (std::uint32_t c = 0; c < 4; ++c) halves[p * 4 + c] = static_cast<std::uint16_t>(p + (c + turn) % 4 * 16384);
+      std::memcpy(&halves[16384 * 4], kHalfway, sizeof kHalfway);
+      Media::RenderBuffer frame;
+      frame.format = Platform::Gpu::FORMAT_R16G16B16A16_FLOAT;
+      frame.createTexture2D(kW, kH);
+      context().updateSubresource(*frame.texture, nullptr, halves.data(), kW * 8, 0);
+      const auto floats = frame.readImageAs(Platform::Gpu::FORMAT_R32G32B32A32_FLOAT, false);
+      ASSERT_TRUE(floats && floats->width == kW && floats->height == kH);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << unit << " " << c.name << " turn " << turn);
+        const auto image = frame.readImageAs(c.format, c.straight);
+        ASSERT_TRUE(image && image->width == kW && image->height == kH);
+        int misses = 0;
+        for (std::uint32_t y = 0; y < kH && misses < 5; ++y) {
+          for (std::uint32_t x = 0; x < kW; ++x) {
+            float rgba[4];
+            std::memcpy(rgba, floats->row(y) + std::size_t{x} * 16, 16);
+            for (int i = 0; i < 4; ++i) {
+              const int channel = c.order[i];
+              float v = c.straight ? straightOf(rgba, channel) : rgba[channel];
+              if (c.format == 88 && channel == 3) v = 1;
+              const std::uint8_t* texel = image->row(y) + std::size_t{x} * (c.format == 11 ? 8 : 4);
+              std::uint16_t word = 0;
+              if (c.format == 11) std::memcpy(&word, texel + i * 2, 2);
+              const std::uint32_t got = c.format == 11 ? word : texel[i];
+              if (got != c.unit(v) && ++misses <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " channel " << channel << " from " << rgba[channel]
+                              << " (alpha " << rgba[3] << "): " << got << ", not " << c.unit(v);
+            }
+          }
+        }
+      }
     }
   }
 }
