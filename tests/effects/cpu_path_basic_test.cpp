@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <numeric>
+#include <optional>
 
 #include "cpu_path.h"
 #include "effects/builtin_effects.h"
@@ -16,7 +19,9 @@
 #include "effects/filter_passes.h"
 #include "effects/transforms.h"
 #include "filter_fixture.h"
+#include "gpu_fixture.h"
 #include "kernels/kernels.h"
+#include "kernels/rows.h"
 #include "media/image_buffer.h"
 
 namespace EffectsTesting {
@@ -155,9 +160,7 @@ TEST_F(CpuPathBasicTest, FramesLeaveForTheOutputFormatsAsOnTheDevice) {
 // export formats with the bytes of one rounding whatever unit converts the
 // row and however many pixels follow the last full vector: 8 bits clamped
 // with halves rounded up, 16 bits clamped with halves to even, NaN as 0.
-// The reference starts from the floats the unit reads the frame as (units
-// without half-float instructions read infinities and NaN as large
-// numbers).
+// The reference starts from the floats the unit reads the frame as.
 TEST_F(CpuPathBasicTest, FramesLeaveForTheOutputFormatsInTheSameBytesOnEveryUnit) {
   constexpr std::uint32_t kW = 131, kH = 126;  // 16,506 pixels: each half in one channel, rotated
   // Then colours whose straight values fall halfway between two bytes
@@ -221,6 +224,142 @@ TEST_F(CpuPathBasicTest, FramesLeaveForTheOutputFormatsInTheSameBytesOnEveryUnit
             }
           }
         }
+      }
+    }
+  }
+}
+
+// Half floats in and out of the kernels give the same bits on every unit,
+// the units without half-float instructions as those with them: infinity
+// stays infinity, NaN a quiet NaN with its top mantissa bits, stores round
+// to nearest even, below the smallest normal half too. Rows are run whole
+// and in short pieces, so that values also go through the loops after the
+// last full vector; then a frame of every half leaves for the export
+// formats.
+TEST_F(CpuPathBasicTest, HalfFloatsConvertInTheSameBitsOnEveryUnit) {
+  struct ToFloat {
+    std::uint16_t half;
+    std::uint32_t bits;
+  };
+  const ToFloat toFloat[] = {{0x8000, 0x80000000}, {0x0001, 0x33800000}, {0x8001, 0xb3800000}, {0x03ff, 0x387fc000},
+                             {0x0400, 0x38800000}, {0x7bff, 0x477fe000}, {0x7c00, 0x7f800000}, {0xfc00, 0xff800000},
+                             {0x7e00, 0x7fc00000}, {0x7c01, 0x7fc02000}, {0xfdff, 0xffffe000}};
+  struct ToHalf {
+    std::uint32_t bits;
+    std::uint16_t half;
+  };
+  const ToHalf toHalf[] = {{0x80000000, 0x8000}, {0x00000001, 0x0000},   // -0; a float subnormal
+                           {0x80000001, 0x8000}, {0x33000000, 0x0000},   // 2^-25: halfway to the least half, to even
+                           {0x33000001, 0x0001}, {0x33c00000, 0x0002},   // just past it; 1.5 * 2^-24
+                           {0x34200000, 0x0002}, {0x387fc000, 0x03ff},   // 2.5 * 2^-24; the largest subnormal
+                           {0x387fe000, 0x0400}, {0x3f801000, 0x3c00},   // halfway to the least normal; 1 + 2^-11
+                           {0x3f803000, 0x3c02}, {0x477fefff, 0x7bff},   // 1 + 3 * 2^-11; just under 65520
+                           {0x477ff000, 0x7c00}, {0xff7fffff, 0xfc00},   // 65520 overflows; -FLT_MAX
+                           {0x7f800000, 0x7c00}, {0xff800000, 0xfc00},   // infinities
+                           {0x7fc00000, 0x7e00}, {0x7f800001, 0x7e00},   // a quiet NaN; a signalling one made quiet
+                           {0x7fc02000, 0x7e01}, {0xffffffff, 0xffff}};  // NaNs with their top mantissa bits
+  std::vector<std::uint16_t> halves(65536);
+  std::iota(halves.begin(), halves.end(), std::uint16_t{0});
+  // The table's floats, every half's value, and halfway between each two
+  // neighbours with the floats just beside.
+  std::vector<float> floats;
+  for (const ToHalf& c : toHalf) floats.push_back(std::bit_cast<float>(c.bits));
+  for (std::uint32_t h = 0; h < 65536; ++h) floats.push_back(GpuTesting::fromHalf(static_cast<std::uint16_t>(h)));
+  for (std::uint32_t h = 0; h < 0x7c00; ++h) {
+    for (float sign : {1.0f, -1.0f}) {
+      const float below = GpuTesting::fromHalf(static_cast<std::uint16_t>(h)) * sign;
+      const float halfway =
+          h == 0x7bff ? 65520.0f * sign : (below + GpuTesting::fromHalf(static_cast<std::uint16_t>(h + 1)) * sign) / 2;
+      floats.insert(floats.end(), {std::nextafter(halfway, 0.0f), halfway, std::nextafter(halfway, halfway * 2)});
+    }
+  }
+  struct Run {
+    std::vector<float> floats;
+    std::vector<std::uint16_t> halves;
+  };
+  // Each row whole, then in pieces of 1 to 23 values.
+  const auto run = [&](bool pieces) {
+    Run out{std::vector<float>(halves.size()), std::vector<std::uint16_t>(floats.size())};
+    const auto each = [&](std::size_t count, const auto& convert) {
+      for (std::size_t at = 0, k = 0; at < count; ++k) {
+        const std::size_t n = pieces ? std::min(count - at, 1 + k % 23) : count;
+        convert(at, n);
+        at += n;
+      }
+    };
+    each(halves.size(),
+         [&](std::size_t at, std::size_t n) { Kernels::Rows::halfToFloat(&halves[at], &out.floats[at], n); });
+    each(floats.size(),
+         [&](std::size_t at, std::size_t n) { Kernels::Rows::floatToHalf(&floats[at], &out.halves[at], n); });
+    return out;
+  };
+  // A frame holding each half in each channel once over four bands of rows.
+  constexpr std::uint32_t kW = 131, kBand = 126;
+  std::vector<std::uint16_t> frameHalves(std::size_t{kW} * kBand * 4 * 4);
+  for (std::size_t p = 0; p < std::size_t{kW} * kBand * 4; ++p) {
+    for (std::uint32_t c = 0; c < 4; ++c) {
+      frameHalves[p * 4 + c] = static_cast<std::uint16_t>(p % (kW * kBand) + (c + p / (kW * kBand)) % 4 * 16384);
+    }
+  }
+  struct Export {
+    const char* name;
+    std::uint32_t format;
+    bool straight;
+    std::size_t pixelBytes;
+  };
+  const Export exports[] = {{"floats", Platform::Gpu::FORMAT_R32G32B32A32_FLOAT, false, 16},
+                            {"RGBA straight", 28, true, 4},
+                            {"RGBA 16", 11, false, 8}};
+  const auto exported = [&] {
+    Media::RenderBuffer frame;
+    frame.format = Platform::Gpu::FORMAT_R16G16B16A16_FLOAT;
+    frame.createTexture2D(kW, kBand * 4);
+    context().updateSubresource(*frame.texture, nullptr, frameHalves.data(), kW * 8, 0);
+    std::vector<std::vector<std::uint8_t>> bytes;
+    for (const Export& e : exports) {
+      const auto image = frame.readImageAs(e.format, e.straight);
+      bytes.emplace_back();
+      if (!image) continue;
+      for (std::uint32_t y = 0; y < image->height; ++y)
+        bytes.back().insert(bytes.back().end(), image->row(y), image->row(y) + image->width * e.pixelBytes);
+    }
+    return bytes;
+  };
+  const auto firstMiss = [](const auto& got, const auto& want) -> std::ptrdiff_t {
+    if (got.size() != want.size()) return 0;
+    const auto miss = std::mismatch(got.begin(), got.end(), want.begin(),
+                                    [](auto a, auto b) { return std::memcmp(&a, &b, sizeof a) == 0; });
+    return miss.first == got.end() ? -1 : miss.first - got.begin();
+  };
+  std::optional<Run> reference;
+  std::vector<std::vector<std::uint8_t>> referenceFrame;
+  const std::vector<std::string> units = Kernels::simdUnits();
+  for (const std::string& unit : units) {
+    const Kernels::SimdUnit only(unit);
+    for (bool pieces : {false, true}) {
+      SCOPED_TRACE(testing::Message() << unit << (pieces ? " in pieces" : " whole rows"));
+      const Run got = run(pieces);
+      for (const ToFloat& c : toFloat)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got.floats[c.half]), c.bits) << std::hex << "half " << c.half;
+      for (std::size_t i = 0; i < std::size(toHalf); ++i)
+        EXPECT_EQ(got.halves[i], toHalf[i].half) << std::hex << "float " << toHalf[i].bits;
+      if (!reference) reference = got;
+      if (const auto i = firstMiss(got.floats, reference->floats); i >= 0)
+        ADD_FAILURE() << std::hex << "half " << i << ": " << std::bit_cast<std::uint32_t>(got.floats[i]) << ", not "
+                      << std::bit_cast<std::uint32_t>(reference->floats[i]) << " as on " << units[0];
+      if (const auto i = firstMiss(got.halves, reference->halves); i >= 0)
+        ADD_FAILURE() << std::hex << "float " << std::bit_cast<std::uint32_t>(floats[i]) << ": " << got.halves[i]
+                      << ", not " << reference->halves[i] << " as on " << units[0];
+    }
+    const auto frame = exported();
+    if (referenceFrame.empty()) referenceFrame = frame;
+    for (std::size_t e = 0; e < std::size(exports); ++e) {
+      SCOPED_TRACE(testing::Message() << unit << " " << exports[e].name);
+      ASSERT_FALSE(frame[e].empty());
+      if (const auto i = firstMiss(frame[e], referenceFrame[e]); i >= 0) {
+        const std::uint16_t* pixel = &frameHalves[i / exports[e].pixelBytes * 4];
+        ADD_FAILURE() << std::hex << "byte " << i % exports[e].pixelBytes << " of the pixel of halves " << pixel[0]
+                      << " " << pixel[1] << " " << pixel[2] << " " << pixel[3] << " differs from " << units[0] << "'s";
       }
     }
   }
