@@ -11,13 +11,17 @@
 //                    [--range R] [--draw-seconds D] [--play-seconds P]
 //                    [--rss-limit-gb G]
 //
-// Defaults: 320 x 240, 5000 blurs, a square of 100, range 5 (the blur's
-// default), 60 s, 10 s, 8 GiB. A frame drawn whole
-// is checked against a reference computed here: the square is separable,
-// so each axis is the same chain of box passes over a line. A watchdog ends
-// the process when its resident memory passes the limit, so that a run
-// never drives the machine out of memory. `scripts/bench` runs it with the
-// defaults among the other benchmarks (about 70 s).
+// Defaults: 320 x 240, 150 blurs, a square of 100, range 5 (the blur's
+// default), 60 s, 10 s, 8 GiB: the image grows to 1600 pixels a side, and
+// the frame takes about a second on the CPU path under load. The frame is
+// checked against a reference computed here: the square is separable,
+// so each axis is the same chain of box passes over a line. The run fails
+// when no frame is drawn in the time (a chain too long for it: the cost
+// grows with the cube of the blurs until the sides reach 16384), when the
+// frame is wrong, or when playing shows no frame. A watchdog ends the
+// process when its resident memory passes the limit, so that a run never
+// drives the machine out of memory. `scripts/bench` runs it with the
+// defaults among the other benchmarks (about 15 s).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -168,7 +172,7 @@ int play(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int width = 320, height = 240, blurs = 5000, square = 100, range = 5;
+  int width = 320, height = 240, blurs = 150, square = 100, range = 5;
   double drawSeconds = 60, playSeconds = 10, rssLimit = 8;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
@@ -200,15 +204,29 @@ int main(int argc, char** argv) {
   g_log = &log;
   report("started", Clock::now());
 
+  // Figures of a frame that was not drawn, or not checked, are no
+  // figures: the run fails, saying why.
   auto begin = Clock::now();
   const std::shared_ptr<Media::ImageBuffer> frame = drawFrame(drawSeconds, begin);
   report("frame 0", begin);
-  const bool right = !frame || checkFrame(*frame, square, range, blurs);
-  if (frame) std::printf("frame 0 %s the reference\n", right ? "matches" : "does not match");
-  begin = Clock::now();
-  const int shown = play(playSeconds);
-  report("played", begin);
-  std::printf("%d frames shown while playing %.0f s\n", shown, playSeconds);
+  if (!frame) {
+    std::printf("failed: no frame drawn in %.0f s, so nothing was checked; a chain whose frame completes in the "
+                "time gives figures (fewer blurs, a smaller range)\n",
+                drawSeconds);
+    printLoad("after");
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  bool right = checkFrame(*frame, square, range, blurs);
+  std::printf("frame 0 %s the reference\n", right ? "matches" : "does not match");
+  if (playSeconds > 0) {
+    begin = Clock::now();
+    const int shown = play(playSeconds);
+    report("played", begin);
+    std::printf("%d frames shown while playing %.0f s\n", shown, playSeconds);
+    if (shown == 0) std::printf("failed: no frame shown while playing\n");
+    right = right && shown > 0;
+  }
   printLoad("after");
   std::fflush(stdout);
   std::_Exit(right ? 0 : 1);

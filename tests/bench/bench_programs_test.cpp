@@ -1,6 +1,7 @@
 // The benchmark programs as scripts/bench runs them: their main honours
 // the library's output flags as the library's own main does and ends with
-// 1 when a benchmark reported an error.
+// 1 when a benchmark reported an error; the blur chain fails when it draws
+// no frame and passes only drawing and checking one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +89,18 @@ TEST(BenchmarkProgramsTest, TheMainWritesTheOutputFileInItsFormatAndStillEndsWit
   EXPECT_EQ(ends(written), "{}");
   EXPECT_NE(written.find("\"name\": \"BM_Passes/"), std::string::npos) << written;
   EXPECT_NE(written.find("\"error_occurred\": true"), std::string::npos) << written;
+}
+
+TEST(BenchmarkProgramsTest, TheBlurChainFailsWhenItDrawsNoFrameAndPassesDrawingAndCheckingOne) {
+  // 5000 blurs widen the image to 16384 pixels a side: no frame in 2 s.
+  const ProgramRun none =
+      runProgram({TAVREN_BENCH_BLUR_CHAIN, "--blurs", "5000", "--draw-seconds", "2", "--play-seconds", "0"}, 120);
+  EXPECT_EQ(none.status, 1) << none.output;
+  EXPECT_NE(none.output.find("failed: no frame drawn in 2 s"), std::string::npos) << none.output;
+  const ProgramRun drawn = runProgram({TAVREN_BENCH_BLUR_CHAIN, "--blurs", "4", "--play-seconds", "2"}, 120);
+  EXPECT_EQ(drawn.status, 0) << drawn.output;
+  EXPECT_NE(drawn.output.find("frame 0 matches the reference"), std::string::npos) << drawn.output;
+  EXPECT_EQ(drawn.output.find("failed"), std::string::npos) << drawn.output;
 }
 
 }  // namespace
