@@ -233,9 +233,10 @@ struct Table {
                    m[i].fps, m[i].startUp, 100 * m[i].startUp / m[i].firstRun);
     }
     for (std::size_t i = 1; i < sides.size(); ++i)
-      std::fprintf(out, "  ours/%s: %.2fx the cpu-s/frame, %.2fx the frames/s of the longer run, %.2fx the steady\n",
-                   sides[i].c_str(), m[0].cpuPerFrame / m[i].cpuPerFrame, m[0].secondRunFps / m[i].secondRunFps,
-                   m[0].fps / m[i].fps);
+      std::fprintf(
+          out, "  ours/%s: %.2fx its cpu-s/frame, %.2fx its frames/s over the longer run, %.2fx its steady frames/s\n",
+          sides[i].c_str(), m[0].cpuPerFrame / m[i].cpuPerFrame, m[0].secondRunFps / m[i].secondRunFps,
+          m[0].fps / m[i].fps);
     const Best cpu = best(&Medians::cpuPerFrame, false), run = best(&Medians::secondRunFps, true),
                first = best(&Medians::firstRunFps, true), steady = best(&Medians::fps, true);
     std::fprintf(out,
