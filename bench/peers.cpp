@@ -402,11 +402,15 @@ Run checkedPeerRun(benchmark::State& state, const Peer& peer, int frames) {
   const PeerFiles files{dir / (peer.name + ".rgb"), dir / (peer.name + ".log")};
   fs::remove(files.last);
   const Run run = runPeer(peer.command(frames, files), frames, files.errors);
-  const int made = peer.framesMade(TestSupport::readFile(files.errors));
+  const std::string errors = TestSupport::readFile(files.errors);
+  const int made = peer.framesMade(errors);
   if (run.frames == 0 || made != frames) {
     const std::string message =
         peer.name + (run.frames == 0 ? " failed (is it installed?)"
                                      : " made " + std::to_string(made) + " frames of " + std::to_string(frames));
+    // What it said last, to tell why.
+    std::printf("  %s; the end of what it wrote:\n%s\n", message.c_str(),
+                errors.substr(errors.size() - std::min<std::size_t>(errors.size(), 600)).c_str());
     state.SkipWithError(message.c_str());
     return {};
   }
