@@ -14,17 +14,21 @@
 //                    [--rss-limit-gb G] [--filter NAME] [--memory-limit-mb M]
 //                    [--edits E]
 //
-// Defaults: 320 x 240, 5000 blurs, a square of 100, range 5 (the blur's
-// default), 60 s, 10 s, 8 GiB, 1 edit. --filter chains N filters of another kind
-// at their defaults (縁取り, ドロップシャドウ, グロー, ライト, ...), --memory-limit-mb
-// sets the memory budget as the settings do. A frame of blurs drawn whole
-// is checked against a reference computed here: the square is separable,
-// so each axis is the same chain of box passes over a line; a frame of
-// another chain is checked to show the square at its centre, or the user
-// to have been told it was left out. A watchdog ends
-// the process when its resident memory passes the limit, so that a run
-// never drives the machine out of memory. `scripts/bench` runs it with the
-// defaults among the other benchmarks (about 70 s).
+// Defaults: 320 x 240, 150 blurs, a square of 100, range 5 (the blur's
+// default), 60 s, 10 s, 8 GiB, 1 edit: the image grows to 1600 pixels a side, and
+// the frame takes about a second on the CPU path under load. --filter
+// chains N filters of another kind at their defaults (縁取り, ドロップシャドウ,
+// グロー, ライト, ...), --memory-limit-mb sets the memory budget as the
+// settings do. A frame of blurs is checked against a reference computed
+// here: the square is separable, so each axis is the same chain of box
+// passes over a line; a frame of another chain is checked to show the
+// square at its centre, or the user to have been told it was left out.
+// The run fails when no frame is drawn in the time (a chain too long for
+// it: the cost grows with the cube of the blurs until the sides reach
+// 16384), when the frame is wrong, or when playing shows no frame. A
+// watchdog ends the process when its resident memory passes the limit, so
+// that a run never drives the machine out of memory. `scripts/bench` runs
+// it with the defaults among the other benchmarks (about 15 s).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -184,7 +188,7 @@ int play(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int width = 320, height = 240, count = 5000, square = 100, range = 5, edits = 1;
+  int width = 320, height = 240, count = 150, square = 100, range = 5, edits = 1;
   std::uint64_t memoryLimit = 0;
   double drawSeconds = 60, playSeconds = 10, rssLimit = 8;
   std::wstring filter = Effect::BokashiFilter::kName;
@@ -224,24 +228,38 @@ int main(int argc, char** argv) {
   g_log = &log;
   report("started", Clock::now());
 
+  // Figures of a frame that was not drawn, or not checked, are no
+  // figures: the run fails, saying why.
   auto begin = Clock::now();
   const std::shared_ptr<Media::ImageBuffer> frame = drawFrame(drawSeconds, edits, begin);
   report("frame 0", begin);
+  if (!frame) {
+    std::printf("failed: no frame drawn in %.0f s, so nothing was checked; a chain whose frame completes in the "
+                "time gives figures (fewer filters, a smaller range)\n",
+                drawSeconds);
+    printLoad("after");
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
   bool right = true;
-  if (frame && blurs) {
+  if (blurs) {
     right = checkFrame(*frame, square, range, count);
     std::printf("frame 0 %s the reference\n", right ? "matches" : "does not match");
-  } else if (frame) {
+  } else {
     // The white square stays at the centre under every such filter.
     right = FrameCheck::FramePixels(*frame).at(width / 2, height / 2).r > 0.5 || g_toldLeftOut;
     std::printf("frame 0 %s\n", g_toldLeftOut ? "drawn, the object told as left out"
                                  : right         ? "shows the square"
                                                  : "shows neither the square nor a refusal");
   }
-  begin = Clock::now();
-  const int shown = play(playSeconds);
-  report("played", begin);
-  std::printf("%d frames shown while playing %.0f s\n", shown, playSeconds);
+  if (playSeconds > 0) {
+    begin = Clock::now();
+    const int shown = play(playSeconds);
+    report("played", begin);
+    std::printf("%d frames shown while playing %.0f s\n", shown, playSeconds);
+    if (shown == 0) std::printf("failed: no frame shown while playing\n");
+    right = right && shown > 0;
+  }
   printLoad("after");
   std::fflush(stdout);
   std::_Exit(right ? 0 : 1);

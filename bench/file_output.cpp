@@ -14,10 +14,10 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "edit_setup.h"
+#include "export_run.h"
 #include "frame_check.h"
 #include "platform/os/ui_thread.h"
 #include "render/render_service.h"
@@ -31,16 +31,6 @@ constexpr Effect::BuiltinEffect kEffects[] = {row<Effect::MovieLoad>(), row<Effe
                                               row<Effect::VideoOutput>(), row<Effect::AudioOutput>(),
                                               row<Effect::MovieOutput>()};
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
-
-// The save dialog always answers with the bench's file.
-struct SaveTo : Plugin::OutputUi {
-  bool showSaveFileDialog(std::wstring& chosen, const std::wstring&, const std::wstring&, Plugin::OutputPlugin*, bool,
-                          bool, const std::wstring&) override {
-    chosen = path;
-    return true;
-  }
-  std::wstring path;
-};
 
 struct Output {
   Output() {
@@ -62,17 +52,7 @@ struct Output {
   }
 
   // One whole export; false when it did not end in time.
-  bool write() {
-    Plugin::OutputService& service = *Plugin::OutputService::Get();
-    service.outputFile(0);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (service.getRunningOutput()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Platform::UiThread::dispatchPosted();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return service.getLastResult() == Plugin::OutputService::Result::Completed;
-  }
+  bool write() { return runExport(std::chrono::minutes(5)); }
 
   // A frame of the written file against the movie's, in 8 bits (clamped).
   bool check(benchmark::State& state) const {

@@ -1,19 +1,29 @@
 #pragma once
 // The timing of the comparison with the peers, apart from what is timed:
-// each side's two runs in a round (N frames, then 2N), what they give (the
-// steady time and CPU time a frame, the start-up), the refusal of a round
-// whose runs give a value that cannot be right, and the medians of the
-// rounds kept, with the best peer by each measure.
+// each side's two runs in a round (N frames, then 2N), what they give, the
+// refusal of a round whose runs hold a value that no load can give, and
+// the medians of the rounds kept, with the best peer by each measure.
 //
-// A refused round is printed with its reason and run again, whole (every
-// side in turn, as before), never dropped or kept: a value that cannot be
-// right never reaches a median. Past kRoundAttempts refusals of one round
-// the rounds fail, saying why, and give no figures.
+// On a shared machine the load changes between two runs, so a round is
+// judged only by what holds under any load: a run's times are numbers, it
+// uses no more CPU than the machine's cores have, and the run of 2N frames
+// takes no less time or CPU time than its half, each within kNoise. A
+// start-up of most of the first run, a negative one or a second run far
+// slower than the first are what a changing load gives: they are kept and
+// printed, and the medians absorb them. A refused round is printed with
+// every reason and run again, whole; past kRoundAttempts refusals of one
+// round the rounds fail, naming the reasons, and give no figures.
+//
+// The measures: the steady rate and CPU time a frame (the frames of the
+// longer run beyond the shorter), the start-up (what the first run took
+// beyond that many steady frames), and each run's whole rate (its frames
+// over its time, start-up included). The steady values are differences of
+// two runs and move most with the load; CPU time a frame and the whole-run
+// rates move least, so the headline is by those, the steady rate beside.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,43 +37,65 @@ struct Run {
   double cpu = 0;
 };
 
-// A side's two runs in a round, of N frames and then of about 2N: the
-// frames the second makes beyond the first give the steady rate, and what
-// the first took beyond that many steady frames the start-up.
+// How far a run's time may stray under a changing load before a value
+// counts as one that cannot be.
+constexpr double kNoise = 0.25;
+
+// A side's two runs in a round, of N frames and then of 2N.
 struct Timing {
   Run once, twice;
 
   bool made() const { return twice.frames > once.frames && once.frames > 0; }
   double extraFrames() const { return twice.frames - once.frames; }
+  // Zero or less where the load sped the second run up: a round's value,
+  // which only the median over rounds turns into a rate.
   double steadySecondsPerFrame() const { return (twice.wall - once.wall) / extraFrames(); }
-  double steadyFps() const { return 1 / steadySecondsPerFrame(); }
   double steadyCpuPerFrame() const { return (twice.cpu - once.cpu) / extraFrames(); }
   double startUp() const { return once.wall - once.frames * steadySecondsPerFrame(); }
+  double firstRunFps() const { return once.frames / once.wall; }
+  double secondRunFps() const { return twice.frames / twice.wall; }
+  // Over the longer run, its start-up included.
+  double runCpuPerFrame() const { return twice.cpu / twice.frames; }
 
-  // Why the two runs cannot be a side's start-up and steady frames, given
-  // the machine's cores; empty when they can.
-  std::string refusal(unsigned cores) const {
-    const double s = steadySecondsPerFrame(), c = steadyCpuPerFrame(), u = startUp();
-    if (!std::isfinite(s) || !std::isfinite(c) || !std::isfinite(u)) return "a value that is not a number";
-    if (s <= 0) return "the longer run took no longer than the shorter";
-    if (u < 0) return "a negative start-up";
-    // The steady frames must fit in the first run with room to spare: a
-    // start-up of most of it means the runs were too short to time, or the
-    // load changed between them, and the steady rate is one that the first
-    // run did not hold.
-    if (u > once.wall / 2) return "a steady rate the first run cannot have held (its start-up would take most of it)";
-    if (c < 0) return "the longer run took less CPU time than the shorter";
-    if (c > s * cores) return "a steady rate that would need more than the machine's cores";
-    return {};
+  // Every reason why the runs cannot be a side's under any load, given the
+  // machine's cores; none when they can.
+  std::vector<std::string> refusals(unsigned cores) const {
+    std::vector<std::string> why;
+    for (const Run* run : {&once, &twice}) {
+      const std::string which = run == &once ? "the shorter run" : "the longer run";
+      char text[160];
+      if (!std::isfinite(run->wall) || !std::isfinite(run->cpu)) {
+        why.push_back(which + ": a time that is not a number");
+      } else if (run->wall <= 0 || run->cpu < 0) {
+        why.push_back(which + ": a time of zero or less");
+      } else if (run->cpu > run->wall * cores * (1 + kNoise)) {
+        std::snprintf(text, sizeof text, ": %.2f CPU-seconds in %.2f s, more than %u cores have", run->cpu, run->wall,
+                      cores);
+        why.push_back(which + text);
+      }
+    }
+    if (!why.empty()) return why;
+    char text[160];
+    if (twice.wall < once.wall * (1 - kNoise)) {
+      std::snprintf(text, sizeof text, "%d frames took %.2f s, less than its half (%d frames) took: %.2f s",
+                    twice.frames, twice.wall, once.frames, once.wall);
+      why.push_back(text);
+    }
+    if (twice.cpu < once.cpu * (1 - kNoise)) {
+      std::snprintf(text, sizeof text, "%d frames took %.2f CPU-seconds, less than its half (%d frames) took: %.2f",
+                    twice.frames, twice.cpu, once.frames, once.cpu);
+      why.push_back(text);
+    }
+    return why;
   }
 
   std::string describe() const {
-    char text[256];
+    char text[320];
     std::snprintf(text, sizeof text,
-                  "%d frames %.2f s, %d frames %.2f s: steady %.2f frames/s %.3f cpu-s/frame, start-up %.2f s "
-                  "(%.2f frames/s over the first run)",
-                  once.frames, once.wall, twice.frames, twice.wall, steadyFps(), steadyCpuPerFrame(), startUp(),
-                  once.frames / once.wall);
+                  "%d frames %.2f s (%.2f frames/s), %d frames %.2f s (%.2f frames/s, %.3f cpu-s/frame): steady "
+                  "%.3f s/frame %.3f cpu-s/frame, start-up %.2f s",
+                  once.frames, once.wall, firstRunFps(), twice.frames, twice.wall, secondRunFps(), runCpuPerFrame(),
+                  steadySecondsPerFrame(), steadyCpuPerFrame(), startUp());
     return text;
   }
 };
@@ -79,7 +111,7 @@ inline Timing timed(int n, const SideRun& run) {
   return t.made() ? t : Timing{};
 }
 
-// The median of finite values (the rounds kept have no other).
+// The median of the values (the rounds kept have only finite ones).
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -88,86 +120,135 @@ inline double median(std::vector<double> values) {
 
 constexpr int kRoundAttempts = 5;
 
-// A side's medians over the rounds kept.
+// A side's medians over the rounds kept. The steady rate is not a number
+// where the median steady time a frame is zero or less: the runs were too
+// alike in length to tell the steady frames from the start-up.
 struct Medians {
-  double fps = 0, cpuPerFrame = 0, startUp = 0, firstRun = 0, secondRun = 0;
+  double fps = 0, cpuPerFrame = 0, startUp = 0, firstRun = 0, firstRunFps = 0, secondRunFps = 0, runCpuPerFrame = 0;
 };
 
-// The best peer by one measure: its index among the sides, and ours over
-// it (a rate: ours/its; a time: its/ours, so that above 1 ours is ahead).
+// The best peer by one measure: its index among the sides (0 where no
+// peer has the measure), and ours over it (a rate: ours/its; a time:
+// its/ours, so that above 1 ours is ahead).
 struct Best {
   std::size_t side = 0;
-  double oursAhead = 0;
+  double oursAhead = std::nan("");
 };
 
 // The rounds kept, side by side (ours first), with the load before the
-// first and after each.
+// first and after each played.
 struct Table {
   std::vector<std::string> sides;
   std::vector<std::vector<Timing>> rounds;
   std::vector<double> loads;
+  int refused = 0;
 
   // Plays the rounds: round() runs every side once in turn and gives their
   // timings, or none when a side failed (its error is the caller's). A
-  // round that any side's timing refuses is run again. The failure, empty
-  // when every round was kept.
-  std::string play(int count, const std::function<std::vector<Timing>()>& round,
-                   const std::function<double()>& load, std::FILE* out,
-                   unsigned cores = std::max(1u, std::thread::hardware_concurrency())) {
+  // round with a refused timing is run again. The failure, empty when
+  // every round was kept.
+  std::string play(int count, const std::function<std::vector<Timing>()>& round, const std::function<double()>& load,
+                   std::FILE* out, unsigned cores = std::max(1u, std::thread::hardware_concurrency())) {
     loads.push_back(load());
     for (int r = 1; r <= count; ++r) {
-      std::string refused;
-      for (int attempt = 1; attempt <= kRoundAttempts; ++attempt) {
+      std::vector<std::string> reasons;  // of every attempt, each once
+      bool kept = false;
+      for (int attempt = 1; attempt <= kRoundAttempts && !kept; ++attempt) {
         const std::vector<Timing> row = round();
         if (row.size() != sides.size()) return "a side failed";
         loads.push_back(load());
-        refused.clear();
-        for (std::size_t i = 0; i < row.size() && refused.empty(); ++i)
-          if (const std::string why = row[i].refusal(cores); !why.empty()) refused = sides[i] + ": " + why;
+        std::string why;
+        for (std::size_t i = 0; i < row.size(); ++i)
+          for (const std::string& reason : row[i].refusals(cores)) {
+            const std::string named = sides[i] + ": " + reason;
+            why += (why.empty() ? "" : "; ") + named;
+            if (std::find(reasons.begin(), reasons.end(), named) == reasons.end()) reasons.push_back(named);
+          }
         std::fprintf(out, "  round %d%s (load %.2f after it)%s%s:\n", r, attempt > 1 ? ", again" : "", loads.back(),
-                     refused.empty() ? "" : ", refused, ", refused.c_str());
+                     why.empty() ? "" : ", refused: ", why.c_str());
         for (std::size_t i = 0; i < sides.size(); ++i)
           std::fprintf(out, "    %-22s %s\n", sides[i].c_str(), row[i].describe().c_str());
         std::fflush(out);
-        if (refused.empty()) {
+        kept = why.empty();
+        if (kept)
           rounds.push_back(row);
-          break;
-        }
+        else
+          ++refused;
       }
-      if (!refused.empty()) {
+      if (!kept) {
         rounds.clear();
-        return "round " + std::to_string(r) + " refused " + std::to_string(kRoundAttempts) + " times (" + refused +
-               "): the load changes too fast to time at these lengths";
+        std::string all;
+        for (const std::string& reason : reasons) all += (all.empty() ? "" : "; ") + reason;
+        return "round " + std::to_string(r) + " refused " + std::to_string(kRoundAttempts) +
+               " times for values that no load gives: " + all;
       }
     }
     return {};
   }
 
   Medians medians(std::size_t side) const {
-    std::vector<double> f, c, u, once, twice;
+    std::vector<double> s, c, u, once, f1, f2, rc;
     for (const auto& row : rounds) {
       const Timing& t = row[side];
-      f.push_back(t.steadyFps()), c.push_back(t.steadyCpuPerFrame()), u.push_back(t.startUp());
-      once.push_back(t.once.wall), twice.push_back(t.twice.wall);
+      s.push_back(t.steadySecondsPerFrame()), c.push_back(t.steadyCpuPerFrame()), u.push_back(t.startUp());
+      once.push_back(t.once.wall), f1.push_back(t.firstRunFps()), f2.push_back(t.secondRunFps());
+      rc.push_back(t.runCpuPerFrame());
     }
-    return {median(f), median(c), median(u), median(once), median(twice)};
+    const double steady = median(s);
+    return {
+        steady > 0 ? 1 / steady : std::nan(""), median(c), median(u), median(once), median(f1), median(f2), median(rc)};
   }
 
-  // The peer best by the measure (larger or smaller is better), and ours
-  // over it.
+  // The peer best by the measure (larger or smaller is better) among those
+  // that have it, and ours over it.
   Best best(double Medians::*measure, bool larger) const {
-    Best b{1, 0};
-    for (std::size_t i = 2; i < sides.size(); ++i) {
-      const double v = medians(i).*measure, was = medians(b.side).*measure;
-      if (larger ? v > was : v < was) b.side = i;
+    Best b;
+    double bestValue = 0;
+    for (std::size_t i = 1; i < sides.size(); ++i) {
+      const double v = medians(i).*measure;
+      if (!std::isfinite(v) || v <= 0) continue;
+      if (b.side == 0 || (larger ? v > bestValue : v < bestValue)) b.side = i, bestValue = v;
     }
-    const double ours = medians(0).*measure, theirs = medians(b.side).*measure;
-    b.oursAhead = larger ? ours / theirs : theirs / ours;
+    const double ours = medians(0).*measure;
+    if (b.side != 0) b.oursAhead = larger ? ours / bestValue : bestValue / ours;
     return b;
   }
 
   double lowestLoad() const { return *std::min_element(loads.begin(), loads.end()); }
   double highestLoad() const { return *std::max_element(loads.begin(), loads.end()); }
+
+  // The medians of every side, ours over each peer, and the headline: ours
+  // over the best peer by CPU time a frame and by the whole-run rate, the
+  // steady rate beside, with the load over the rounds.
+  void summary(std::FILE* out) const {
+    std::fprintf(out, "  median of %zu rounds (%d refused and run again), at load %.2f to %.2f:\n", rounds.size(),
+                 refused, lowestLoad(), highestLoad());
+    std::vector<Medians> m;
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+      m.push_back(medians(i));
+      std::fprintf(out,
+                   "    %-22s %.3f cpu-s/frame steady (%.3f over the longer run); whole runs %.2f and %.2f frames/s; "
+                   "steady %.2f frames/s; start-up %.2f s (%.0f %% of the first run)\n",
+                   sides[i].c_str(), m[i].cpuPerFrame, m[i].runCpuPerFrame, m[i].firstRunFps, m[i].secondRunFps,
+                   m[i].fps, m[i].startUp, 100 * m[i].startUp / m[i].firstRun);
+    }
+    for (std::size_t i = 1; i < sides.size(); ++i)
+      std::fprintf(
+          out, "  ours/%s: %.2fx its cpu-s/frame, %.2fx its frames/s over the longer run, %.2fx its steady frames/s\n",
+          sides[i].c_str(), m[0].cpuPerFrame / m[i].cpuPerFrame, m[0].secondRunFps / m[i].secondRunFps,
+          m[0].fps / m[i].fps);
+    const Best cpu = best(&Medians::cpuPerFrame, false), run = best(&Medians::secondRunFps, true),
+               first = best(&Medians::firstRunFps, true), steady = best(&Medians::fps, true);
+    std::fprintf(out,
+                 "  headline at load %.2f to %.2f: the leanest peer (%s) takes %.2fx ours' CPU time a frame; ours "
+                 "makes %.2fx the frames/s of the fastest peer over the longer run (%s), %.2fx over the shorter (%s), "
+                 "and %.2fx its steady frames/s (%s)\n",
+                 lowestLoad(), highestLoad(), name(cpu), cpu.oursAhead, run.oursAhead, name(run), first.oursAhead,
+                 name(first), steady.oursAhead, name(steady));
+    std::fflush(out);
+  }
+
+  const char* name(const Best& b) const { return b.side == 0 ? "none measured" : sides[b.side].c_str(); }
 };
 
 }  // namespace PeerRounds

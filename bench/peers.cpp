@@ -27,13 +27,13 @@
 // frame; what the first run took beyond N steady frames is the start-up (a
 // peer's process start, loading its modules, decoding the pictures and
 // whatever it makes ahead; ours, with the pictures and pipelines ready,
-// only the run's own). Ours makes fewer frames in its first run (at least
-// 8) where 20 seconds do not allow N, and twice as many in its second. Our
-// set-up before the runs (device and services, the first frame with its
-// pipelines) is printed apart. Under a changing load the two runs can give
-// values that cannot be right (a negative start-up, a steady rate the
-// first run cannot have held, one that would need more than the machine's
-// cores, not a number): such a round is printed, refused and run again
+// only the run's own); each run's frames over its time, its whole rate.
+// Ours makes fewer frames in its first run (at least 8) where 20 seconds
+// do not allow N, and twice as many in its second. Our set-up before the
+// runs (device and services, the first frame with its pipelines) is
+// printed apart. A round whose runs hold a value that no load gives (not a
+// number, more CPU time than the cores have, a run of 2N frames shorter
+// than its half) is printed with every reason, refused and run again
 // (peer_rounds.h).
 //
 // Every side's frames pass one check (composition.h): each peer's set-up
@@ -45,15 +45,16 @@
 // the benchmark fails.
 //
 // BM_StandardCompositionPeers prints each round (with the load after it)
-// and the medians of the rounds kept: steady frames/s, CPU-seconds per
-// frame, start-up and the time of each run, the ratios of ours to each
-// peer, the best peer by each of those measures and, as the headline, ours
-// over the best peer's steady rate and the best peer's CPU time a frame
-// over ours, with the load over the rounds. BM_AviExportPeers exports the
+// and the medians of the rounds kept: CPU-seconds a frame, each run's
+// whole rate, the steady rate and the start-up, the ratios of ours to each
+// peer and, as the headline, ours over the best peer by CPU time a frame
+// and by whole-run rate, the steady rate beside, with the load over
+// the rounds. BM_AviExportPeers exports the
 // same composition to an uncompressed AVI through the output service, 120
 // frames (TAVREN_PEER_EXPORT_FRAMES) and then 240, beside FFmpeg writing
 // the same graph's raw video to an AVI, timed and reported the same way;
-// the last frame of each file is checked.
+// the last frame of each file is checked. Ours' CPU time an exported frame
+// is also given over its drawn one, when the composition's rounds ran.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -73,6 +74,7 @@
 #include <vector>
 
 #include "effects/builtin_effects.h"
+#include "export_run.h"
 #include "frame_check.h"
 #include "peer_rounds.h"
 #include "picture_file.h"
@@ -258,16 +260,6 @@ std::vector<Peer> peers(const std::vector<fs::path>& pictures) {
   return all;
 }
 
-// The save dialog always answers with the export's file.
-struct SaveTo : Plugin::OutputUi {
-  bool showSaveFileDialog(std::wstring& chosen, const std::wstring&, const std::wstring&, Plugin::OutputPlugin*, bool,
-                          bool, const std::wstring&) override {
-    chosen = path;
-    return true;
-  }
-  std::wstring path;
-};
-
 // The last frame of a file as raw RGB, decoded by FFmpeg.
 Composition::Frame lastFrameOf(const fs::path& file) {
   const fs::path raw = file.parent_path() / (file.stem().string() + "-last.rgb");
@@ -326,18 +318,10 @@ struct Ours {
       section.getScene().selectStartFrame = 0;
       section.getScene().selectEndFrame = frames - 1;
     }
-    Plugin::OutputService& service = *Plugin::OutputService::Get();
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
-    service.outputFile(0);
-    const auto end = start + std::chrono::minutes(10);
-    while (service.getRunningOutput()) {
-      if (Clock::now() > end) return {};
-      Platform::UiThread::dispatchPosted();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (service.getLastResult() != Plugin::OutputService::Result::Completed) return {};
+    if (!runExport(std::chrono::minutes(10))) return {};
     getrusage(RUSAGE_SELF, &after);
     return {frames, since(start), cpuSeconds(after) - cpuSeconds(before)};
   }
@@ -357,45 +341,35 @@ Ours& ours() {
   return *made;
 }
 
-// The medians of the rounds kept, printed and set as counters: each
-// side's, ours over each peer, and ours over the best peer by each measure
-// (the headline: the steady rate and the CPU time a frame), with the load
-// the rounds ran under.
+// Ours' CPU time a drawn frame in the composition's rounds, for the
+// export's to be weighed against; 0 until they ran.
+double ourDrawingCpuPerFrame = 0;
+
+// The medians of the rounds kept, printed (peer_rounds.h) and set as
+// counters: each side's, ours over each peer, and ours over the best peer
+// by each measure, with the load the rounds ran under.
 void finish(const PeerRounds::Table& table, benchmark::State& state) {
+  table.summary(stdout);
   const std::vector<std::string>& sides = table.sides;
-  std::printf("  median of %zu rounds, at load %.2f to %.2f:\n", table.rounds.size(), table.lowestLoad(),
-              table.highestLoad());
   std::vector<PeerRounds::Medians> m;
   for (std::size_t i = 0; i < sides.size(); ++i) {
     m.push_back(table.medians(i));
-    std::printf("    %-22s steady %.2f frames/s %.3f cpu-s/frame, start-up %.2f s; runs %.2f s and %.2f s\n",
-                sides[i].c_str(), m[i].fps, m[i].cpuPerFrame, m[i].startUp, m[i].firstRun, m[i].secondRun);
     state.counters[sides[i] + "_fps"] = m[i].fps;
+    state.counters[sides[i] + "_run_fps"] = m[i].secondRunFps;
     state.counters[sides[i] + "_cpu_s_per_frame"] = m[i].cpuPerFrame;
     state.counters[sides[i] + "_startup_s"] = m[i].startUp;
   }
   for (std::size_t i = 1; i < sides.size(); ++i) {
-    std::printf("  ours/%s: %.2fx the steady frames/s, %.2fx the cpu-s/frame\n", sides[i].c_str(), m[0].fps / m[i].fps,
-                m[0].cpuPerFrame / m[i].cpuPerFrame);
     state.counters["fps_x_" + sides[i]] = m[0].fps / m[i].fps;
+    state.counters["run_fps_x_" + sides[i]] = m[0].secondRunFps / m[i].secondRunFps;
     state.counters["cpu_x_" + sides[i]] = m[0].cpuPerFrame / m[i].cpuPerFrame;
   }
   using PeerRounds::Medians;
-  const PeerRounds::Best fps = table.best(&Medians::fps, true), cpu = table.best(&Medians::cpuPerFrame, false),
-                         first = table.best(&Medians::firstRun, false), second = table.best(&Medians::secondRun, false);
-  std::printf("  the best peer by each measure, and ours ahead of it: steady rate %s %.2fx, cpu-s/frame %s %.2fx, "
-              "first run %s %.2fx, second run %s %.2fx\n",
-              sides[fps.side].c_str(), fps.oursAhead, sides[cpu.side].c_str(), cpu.oursAhead,
-              sides[first.side].c_str(), first.oursAhead, sides[second.side].c_str(), second.oursAhead);
-  std::printf("  headline at load %.2f to %.2f: %.2fx the steady frames/s of the fastest peer (%s); its cpu-s/frame "
-              "%.2fx ours (%s's, the least of the peers)\n",
-              table.lowestLoad(), table.highestLoad(), fps.oursAhead, sides[fps.side].c_str(), cpu.oursAhead,
-              sides[cpu.side].c_str());
-  state.counters["fps_x_fastest_peer"] = fps.oursAhead;
-  state.counters["cpu_x_leanest_peer"] = cpu.oursAhead;
+  state.counters["fps_x_fastest_peer"] = table.best(&Medians::fps, true).oursAhead;
+  state.counters["run_fps_x_fastest_peer"] = table.best(&Medians::secondRunFps, true).oursAhead;
+  state.counters["cpu_x_leanest_peer"] = table.best(&Medians::cpuPerFrame, false).oursAhead;
   state.counters["load_min"] = table.lowestLoad();
   state.counters["load_max"] = table.highestLoad();
-  std::fflush(stdout);
 }
 
 // Plays the rounds on the table, each made by round(); false, with the
@@ -416,11 +390,15 @@ Run checkedPeerRun(benchmark::State& state, const Peer& peer, int frames) {
   const PeerFiles files{dir / (peer.name + ".rgb"), dir / (peer.name + ".log")};
   fs::remove(files.last);
   const Run run = runPeer(peer.command(frames, files), frames, files.errors);
-  const int made = peer.framesMade(TestSupport::readFile(files.errors));
+  const std::string errors = TestSupport::readFile(files.errors);
+  const int made = peer.framesMade(errors);
   if (run.frames == 0 || made != frames) {
     const std::string message =
         peer.name + (run.frames == 0 ? " failed (is it installed?)"
                                      : " made " + std::to_string(made) + " frames of " + std::to_string(frames));
+    // What it said last, to tell why.
+    std::printf("  %s; the end of what it wrote:\n%s\n", message.c_str(),
+                errors.substr(errors.size() - std::min<std::size_t>(errors.size(), 600)).c_str());
     state.SkipWithError(message.c_str());
     return {};
   }
@@ -486,6 +464,7 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
     if (!kept) return;
   }
   finish(table, state);
+  ourDrawingCpuPerFrame = table.medians(0).cpuPerFrame;
   state.SetLabel(renderPathLabel());
 }
 BENCHMARK(BM_StandardCompositionPeers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
@@ -531,6 +510,12 @@ void BM_AviExportPeers(benchmark::State& state) {
     if (!kept) return;
   }
   finish(table, state);
+  if (ourDrawingCpuPerFrame > 0) {
+    const double exported = table.medians(0).cpuPerFrame;
+    std::printf("  ours' export %.3f cpu-s/frame, %.2fx its drawing's %.3f (the composition's rounds above)\n",
+                exported, exported / ourDrawingCpuPerFrame, ourDrawingCpuPerFrame);
+    state.counters["ours_export_x_drawing_cpu"] = exported / ourDrawingCpuPerFrame;
+  }
   state.SetLabel(renderPathLabel());
 }
 BENCHMARK(BM_AviExportPeers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

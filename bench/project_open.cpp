@@ -34,6 +34,7 @@
 #include "effect/builtin_names.h"
 #include "effect/effect_base.h"
 #include "effect/effect_item.h"
+#include "main/run_benchmarks.h"
 #include "platform/os/memory.h"
 #include "platform/os/ui_thread.h"
 #include "platform/ui/application.h"
@@ -312,9 +313,9 @@ int main(int argc, char** argv) {
       std::ofstream(argv[3]) << openProject(argv[2]);
     };
   } else {
-    frame.messageLoop = [] {
+    frame.messageLoop = [&] {
       printLoad("before the benchmarks");
-      benchmark::RunSpecifiedBenchmarks();
+      if (!runBenchmarks()) status = 1;
       printLoad("after them");
     };
   }

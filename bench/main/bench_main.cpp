@@ -4,27 +4,12 @@
 // instead of a run that looks complete.
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
-namespace {
-
-class FailureReporter : public benchmark::ConsoleReporter {
- public:
-  bool failed = false;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) failed = failed || run.error_occurred;
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-}  // namespace
+#include "run_benchmarks.h"
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  FailureReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const bool right = runBenchmarks();
   benchmark::Shutdown();
-  return reporter.failed ? 1 : 0;
+  return right ? 0 : 1;
 }

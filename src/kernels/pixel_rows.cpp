@@ -98,28 +98,66 @@ void Bgra8ToFloat(const std::uint8_t* in, float* out, std::size_t pixels, bool o
   }
 }
 
-void FloatToUnorm8(const float* in, std::uint8_t* out, std::size_t count) {
+// v clamped to [0, 1] (NaN as 0) in steps of 1/255, halves rounded up: the
+// bytes of the texel path (texels.h), so that a row's bytes do not depend
+// on the way it is stored.
+HWY_INLINE hn::Vec<DI> unorm8Of(VF v) {
   const DF df;
-  const std::size_t n = hn::Lanes(df);
-  const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), k = hn::Set(df, 255.0f);
+  const VF one = hn::Set(df, 1.0f);
+  v = hn::Mul(hn::Min(hn::Max(hn::IfThenZeroElse(hn::IsNaN(v), v), hn::Zero(df)), one), hn::Set(df, 255.0f));
+  const VF down = hn::Floor(v);
+  return hn::ConvertTo(DI(), hn::Add(down, hn::IfThenElseZero(hn::Ge(hn::Sub(v, down), hn::Set(df, 0.5f)), one)));
+}
+
+HWY_INLINE hn::Vec<DU8> bytesOf(VF v) { return hn::DemoteTo(DU8(), unorm8Of(v)); }
+
+// body(in, out) on whole vectors of pixels (`inStep` and `outStep` values
+// each), the last few pixels through the same body in a padded copy.
+template <typename In, typename Out, class Body>
+HWY_INLINE void eachVector(const In* in, Out* out, std::size_t pixels, std::size_t inStep, std::size_t outStep,
+                           const Body& body) {
+  const std::size_t n = hn::Lanes(DF());
   std::size_t i = 0;
-  for (; i + n <= count; i += n) {
-    const VF v = hn::Mul(hn::Min(hn::Max(hn::LoadU(df, in + i), zero), one), k);
-    hn::StoreU(hn::DemoteTo(DU8(), hn::NearestInt(v)), DU8(), out + i);
-  }
-  for (; i < count; ++i) out[i] = static_cast<std::uint8_t>(std::lrint(std::clamp(in[i], 0.0f, 1.0f) * 255.0f));
+  for (; i + n <= pixels; i += n) body(in + inStep * i, out + outStep * i);
+  if (i == pixels) return;
+  In rest[4 * HWY_MAX_BYTES / sizeof(float)] = {};
+  Out restOut[4 * HWY_MAX_BYTES / sizeof(float)] = {};
+  std::memcpy(rest, in + inStep * i, (pixels - i) * inStep * sizeof(In));
+  body(rest, restOut);
+  std::memcpy(out + outStep * i, restOut, (pixels - i) * outStep * sizeof(Out));
+}
+
+void FloatToUnorm8(const float* in, std::uint8_t* out, std::size_t count) {
+  eachVector(in, out, count, 1, 1, [](const float* p, std::uint8_t* q) {
+    hn::StoreU(bytesOf(hn::LoadU(DF(), p)), DU8(), q);
+  });
+}
+
+void FloatToBgra8(const float* in, std::uint8_t* out, std::size_t pixels) {
+  eachVector(in, out, pixels, 4, 4, [](const float* p, std::uint8_t* q) {
+    VF r, g, b, a;
+    hn::LoadInterleaved4(DF(), p, r, g, b, a);
+    hn::StoreInterleaved4(bytesOf(b), bytesOf(g), bytesOf(r), bytesOf(a), DU8(), q);
+  });
+}
+
+// 16 bits rounded to nearest even, as lrint in the default rounding.
+void FloatToUnorm16(const float* in, std::uint16_t* out, std::size_t count) {
+  eachVector(in, out, count, 1, 1, [](const float* p, std::uint16_t* q) {
+    const DF df;
+    const VF v = hn::LoadU(df, p);
+    const VF unit = hn::Min(hn::Max(hn::IfThenZeroElse(hn::IsNaN(v), v), hn::Zero(df)), hn::Set(df, 1.0f));
+    hn::StoreU(hn::DemoteTo(DU16(), hn::NearestInt(hn::Mul(unit, hn::Set(df, 65535.0f)))), DU16(), q);
+  });
 }
 
 void FloatToSnorm16(const float* in, std::int16_t* out, std::size_t count) {
-  const DF df;
-  const std::size_t n = hn::Lanes(df);
-  const VF low = hn::Set(df, -1.0f), one = hn::Set(df, 1.0f), k = hn::Set(df, 32767.0f);
-  std::size_t i = 0;
-  for (; i + n <= count; i += n) {
-    const VF v = hn::Mul(hn::Min(hn::Max(hn::LoadU(df, in + i), low), one), k);
-    hn::StoreU(hn::DemoteTo(DI16(), hn::NearestInt(v)), DI16(), out + i);
-  }
-  for (; i < count; ++i) out[i] = static_cast<std::int16_t>(std::lrint(std::clamp(in[i], -1.0f, 1.0f) * 32767.0f));
+  eachVector(in, out, count, 1, 1, [](const float* p, std::int16_t* q) {
+    const DF df;
+    const VF v = hn::LoadU(df, p);
+    const VF unit = hn::Min(hn::Max(hn::IfThenZeroElse(hn::IsNaN(v), v), hn::Set(df, -1.0f)), hn::Set(df, 1.0f));
+    hn::StoreU(hn::DemoteTo(DI16(), hn::NearestInt(hn::Mul(unit, hn::Set(df, 32767.0f)))), DI16(), q);
+  });
 }
 
 void Premultiply(float* rgba, std::size_t pixels) {
@@ -226,6 +264,8 @@ HWY_EXPORT(Unorm16ToFloat);
 HWY_EXPORT(Snorm16ToFloat);
 HWY_EXPORT(Bgra8ToFloat);
 HWY_EXPORT(FloatToUnorm8);
+HWY_EXPORT(FloatToBgra8);
+HWY_EXPORT(FloatToUnorm16);
 HWY_EXPORT(FloatToSnorm16);
 HWY_EXPORT(Premultiply);
 HWY_EXPORT(Unpremultiply);
@@ -251,6 +291,12 @@ void bgra8ToFloat(const std::uint8_t* in, float* out, std::size_t pixels, bool o
 }
 void floatToUnorm8(const float* in, std::uint8_t* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(FloatToUnorm8)(in, out, count);
+}
+void floatToBgra8(const float* in, std::uint8_t* out, std::size_t pixels) {
+  HWY_DYNAMIC_DISPATCH(FloatToBgra8)(in, out, pixels);
+}
+void floatToUnorm16(const float* in, std::uint16_t* out, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(FloatToUnorm16)(in, out, count);
 }
 void floatToSnorm16(const float* in, std::int16_t* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(FloatToSnorm16)(in, out, count);

@@ -14,8 +14,13 @@ void unorm16ToFloat(const std::uint16_t* in, float* out, std::size_t count);
 void snorm16ToFloat(const std::int16_t* in, float* out, std::size_t count);
 // B, G, R, A bytes to R, G, B, A floats; `opaque` reads alpha as one.
 void bgra8ToFloat(const std::uint8_t* in, float* out, std::size_t pixels, bool opaque);
-// Floats to texels, clamped and rounded to nearest.
+// Floats to texels, clamped (NaN as 0) and rounded to nearest as the
+// texel path rounds (texels.h): halves away from zero in 8 bits, to even in
+// 16.
 void floatToUnorm8(const float* in, std::uint8_t* out, std::size_t count);
+// R, G, B, A floats to B, G, R, A bytes.
+void floatToBgra8(const float* in, std::uint8_t* out, std::size_t pixels);
+void floatToUnorm16(const float* in, std::uint16_t* out, std::size_t count);
 void floatToSnorm16(const float* in, std::int16_t* out, std::size_t count);
 
 // In place on `pixels` pixels of four floats.

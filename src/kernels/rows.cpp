@@ -4,6 +4,7 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "kernels/half_vectors-inl.h"
 #include "kernels/rows.h"
 #include "platform/gpu/half.h"
 
@@ -11,20 +12,12 @@ HWY_BEFORE_NAMESPACE();
 namespace Kernels::Rows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+using Kernels::HWY_NAMESPACE::loadHalf;
+using Kernels::HWY_NAMESPACE::storeHalf;
 using Platform::Gpu::floatFromHalf;
 using Platform::Gpu::halfFromFloat;
 
-// Full vectors of floats and the halves of the same lane count.
 using DF = hn::ScalableTag<float>;
-using DH = hn::Rebind<hwy::float16_t, DF>;
-
-HWY_INLINE hn::Vec<DF> loadHalf(const std::uint16_t* p) {
-  return hn::PromoteTo(DF(), hn::LoadU(DH(), reinterpret_cast<const hwy::float16_t*>(p)));
-}
-
-HWY_INLINE void storeHalf(hn::Vec<DF> v, std::uint16_t* p) {
-  hn::StoreU(hn::DemoteTo(DH(), v), DH(), reinterpret_cast<hwy::float16_t*>(p));
-}
 
 void HalfToFloat(const std::uint16_t* in, float* out, std::size_t count) {
   const DF df;

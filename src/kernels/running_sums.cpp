@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "kernels/half_vectors-inl.h"
 #include "kernels/running_sums.h"
 #include "platform/gpu/half.h"
 
@@ -16,11 +17,12 @@ HWY_BEFORE_NAMESPACE();
 namespace Kernels::RunningSums::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+using Kernels::HWY_NAMESPACE::loadHalf;
+using Kernels::HWY_NAMESPACE::storeHalf;
 using Platform::Gpu::floatFromHalf;
 using Platform::Gpu::halfFromFloat;
 
 using DF = hn::ScalableTag<float>;
-using DH = hn::Rebind<hwy::float16_t, DF>;
 
 constexpr std::size_t kLanes = hn::MaxLanes(DF());
 // Vectors of 4, 8 or 16 floats hold pixels of 1, 2 or 4 rows; other
@@ -84,11 +86,6 @@ HWY_INLINE void transpose(V* v) {
 #endif
 
 #if HWY_TARGET != HWY_SCALAR
-// Half floats from p on.
-HWY_INLINE hn::Vec<DF> loadHalf(const std::uint16_t* p) {
-  return hn::PromoteTo(DF(), hn::LoadU(DH(), reinterpret_cast<const hwy::float16_t*>(p)));
-}
-
 // One row's step down a vector of columns from value i on.
 template <std::size_t Order, bool Same>
 HWY_INLINE void downStep(const std::uint16_t* const* t, std::size_t i, hn::Vec<DF>& a, hn::Vec<DF>& b) {
@@ -254,7 +251,7 @@ void acrossOf(const float* lines, std::size_t pitch, std::size_t a, std::size_t 
       }
       transpose(made);
       for (std::size_t k = 0; k < kGroup; ++k) {
-        hn::StoreU(hn::DemoteTo(DH(), made[k]), DH(), reinterpret_cast<hwy::float16_t*>(outs[g * kGroup + k] + 4 * x));
+        storeHalf(made[k], outs[g * kGroup + k] + 4 * x);
       }
     }
   }

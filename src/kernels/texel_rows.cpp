@@ -80,13 +80,17 @@ void storeRow(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint
   if (!rt.blendEnable && (rt.renderTargetWriteMask & 15) == 15 && x0 < x1) {
     std::uint8_t* row = target.row(y);
     const std::size_t count = std::size_t{x1 - x0} * 4;
-    if (target.format == FORMAT_R8G8B8A8_UNORM) {
-      PixelRows::floatToUnorm8(colour, row + std::size_t{x0} * 4, count);
-      return;
-    }
-    if (target.format == FORMAT_R16G16B16A16_SNORM) {
-      PixelRows::floatToSnorm16(colour, reinterpret_cast<std::int16_t*>(row) + std::size_t{x0} * 4, count);
-      return;
+    switch (target.format) {
+      case FORMAT_R8G8B8A8_UNORM: PixelRows::floatToUnorm8(colour, row + std::size_t{x0} * 4, count); return;
+      case FORMAT_B8G8R8A8_UNORM:
+      case FORMAT_B8G8R8X8_UNORM: PixelRows::floatToBgra8(colour, row + std::size_t{x0} * 4, x1 - x0); return;
+      case FORMAT_R16G16B16A16_UNORM:
+        PixelRows::floatToUnorm16(colour, reinterpret_cast<std::uint16_t*>(row) + std::size_t{x0} * 4, count);
+        return;
+      case FORMAT_R16G16B16A16_SNORM:
+        PixelRows::floatToSnorm16(colour, reinterpret_cast<std::int16_t*>(row) + std::size_t{x0} * 4, count);
+        return;
+      default: break;
     }
   }
   mergeRow(draw, 0, y, x0, x1, colour);

@@ -1,12 +1,16 @@
 // The rounds of the comparison with the peers, fed timings as a changing
-// load gives them: a round whose runs cannot be a start-up and steady
-// frames is refused and run again, and its values reach no median; the
-// best peer is named by each measure.
+// load gives them: rounds that a load can give are kept, however noisy or
+// long their start-up; a round with a value that no load gives is refused
+// with every reason and run again, and its values reach no median; the
+// summary gives CPU time a frame and whole-run rates beside the steady
+// rate, and the best peer by each.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,7 +24,7 @@ using PeerRounds::Timing;
 
 constexpr unsigned kCores = 8;
 
-// 120 frames and then 240, the first taking the wall and CPU seconds given.
+// 120 frames and then 240, taking the wall and CPU seconds given.
 Timing rounds(double onceWall, double twiceWall, double onceCpu = 10, double twiceCpu = 19) {
   return {{120, onceWall, onceCpu}, {240, twiceWall, twiceCpu}};
 }
@@ -28,12 +32,27 @@ Timing rounds(double onceWall, double twiceWall, double onceCpu = 10, double twi
 // A side at 12 frames/s steady after a start-up of 1 s, 0.075 cpu-s/frame.
 const Timing kSteady = rounds(11, 21);
 
+// What a stream printed, as text.
+struct Printed {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = open_memstream(&text, &size);
+  ~Printed() {
+    if (file) std::fclose(file);
+    std::free(text);
+  }
+  std::string str() {
+    std::fflush(file);
+    return std::string(text, size);
+  }
+};
+
 std::FILE* nowhere() {
   static std::FILE* file = std::fopen("/dev/null", "w");
   return file;
 }
 
-TEST(PeerRoundsTest, RunsThatCannotBeAStartUpAndSteadyFramesAreRefused) {
+TEST(PeerRoundsTest, OnlyRunsThatNoLoadGivesAreRefused) {
   struct Case {
     const char* what;
     Timing timing;
@@ -42,21 +61,27 @@ TEST(PeerRoundsTest, RunsThatCannotBeAStartUpAndSteadyFramesAreRefused) {
   const Case cases[] = {
       {"a start-up and steady frames", kSteady, false},
       {"a start-up of nothing", rounds(10, 20), false},
-      {"a negative start-up (the second run slowed by the load)", rounds(5, 12), true},
-      {"the second run no longer than the first", rounds(10, 10), true},
-      {"the second run shorter", rounds(10, 8), true},
-      {"not a number", rounds(10, std::nan("")), true},
-      {"a steady rate the first run cannot have held: 12 frames/s after 120 frames at 2.7",
-       rounds(44, 54, 62, 122), true},
-      {"the same, its start-up just half the first run", rounds(20, 30), false},
-      {"steady frames that need 60 cores", rounds(2, 3, 30, 90), true},
-      {"less CPU time for more frames", rounds(11, 21, 10, 9), true},
+      {"a negative start-up: the second run slowed by the load", rounds(5, 12), false},
+      {"a start-up of most of the first run", rounds(44, 54, 62, 122), false},
+      {"the second run no longer than the first: sped up by the load", rounds(10, 10), false},
+      {"the second run a little shorter, within the noise", rounds(10, 8), false},
+      {"10 and then 13 frames/s", rounds(12, 240 / 13.0), false},
+      {"twice the frames in half the time", rounds(10, 5), true},
+      {"twice the frames for half the CPU time", rounds(11, 21, 10, 5), true},
+      {"a time that is not a number", rounds(10, std::nan("")), true},
+      {"a CPU time that is not a number", rounds(10, 20, std::nan("")), true},
+      {"a run of no time", rounds(0, 20), true},
+      {"a negative CPU time", rounds(10, 20, -1, 19), true},
+      {"the CPU time of 15 cores in a run", rounds(2, 4, 30, 40), true},
+      {"the CPU time of 8 cores, all busy", rounds(2, 4, 16, 32), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string why = c.timing.refusal(kCores);
-    EXPECT_EQ(!why.empty(), c.refused) << why;
+    const std::vector<std::string> why = c.timing.refusals(kCores);
+    EXPECT_EQ(!why.empty(), c.refused) << (why.empty() ? "" : why.front());
   }
+  // Every reason is given, each run's.
+  EXPECT_EQ(rounds(std::nan(""), 20, 10, 1000).refusals(kCores).size(), 2u);
 }
 
 // Rows of timings, one a round played, the last again once they are out.
@@ -66,61 +91,147 @@ struct Scripted {
   std::vector<Timing> operator()() { return rows[std::min(played++, rows.size() - 1)]; }
 };
 
-TEST(PeerRoundsTest, ARefusedRoundIsRunAgainAndNoneOfItsValuesIsKept) {
+TEST(PeerRoundsTest, ARefusedRoundIsRunAgainWithEveryReasonPrintedAndNoneOfItsValuesKept) {
   const Timing fast = rounds(2, 3.5, 4, 7);  // 80 frames/s steady, 0.025 cpu-s/frame
-  const Timing impossible[] = {rounds(5, 12), rounds(10, 10), rounds(44, 54, 62, 122)};
-  for (const Timing& bad : impossible) {
-    Scripted script{{{fast, kSteady}, {fast, bad}, {bad, kSteady}, {fast, kSteady}}};
-    Table table{{"ours", "peer"}, {}, {}};
-    double load = 0;
-    EXPECT_EQ(table.play(2, std::ref(script), [&] { return load += 1; }, nowhere(), kCores), "");
-    EXPECT_EQ(script.played, 4u) << "the first round once, the second three times";
-    ASSERT_EQ(table.rounds.size(), 2u);
-    for (const auto& row : table.rounds) {
-      EXPECT_EQ(row[0].once.wall, fast.once.wall);
-      EXPECT_EQ(row[1].once.wall, kSteady.once.wall);
-    }
-    EXPECT_DOUBLE_EQ(table.medians(1).fps, kSteady.steadyFps());
-    EXPECT_NEAR(table.medians(1).startUp, 1, 1e-9);
-    // The load before the first round and after every one played.
-    EXPECT_EQ(table.lowestLoad(), 1);
-    EXPECT_EQ(table.highestLoad(), 5);
+  const Timing tooShort = rounds(10, 5), tooBusy = rounds(2, 4, 30, 40);
+  Scripted script{{{fast, kSteady}, {tooBusy, tooShort}, {fast, kSteady}}};
+  Table table{{"ours", "peer"}, {}, {}};
+  double load = 0;
+  Printed out;
+  EXPECT_EQ(table.play(
+                2, std::ref(script), [&] { return load += 1; }, out.file, kCores),
+            "");
+  EXPECT_EQ(script.played, 3u) << "the first round once, the second twice";
+  EXPECT_EQ(table.refused, 1);
+  ASSERT_EQ(table.rounds.size(), 2u);
+  for (const auto& row : table.rounds) {
+    EXPECT_EQ(row[0].once.wall, fast.once.wall);
+    EXPECT_EQ(row[1].once.wall, kSteady.once.wall);
   }
+  const std::string printed = out.str();
+  EXPECT_NE(printed.find("ours: the shorter run: 30.00 CPU-seconds in 2.00 s, more than 8 cores"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("peer: 240 frames took 5.00 s, less than its half"), std::string::npos) << printed;
+  // The load before the first round and after every one played.
+  EXPECT_EQ(table.lowestLoad(), 1);
+  EXPECT_EQ(table.highestLoad(), 4);
 }
 
-TEST(PeerRoundsTest, ARoundRefusedAgainAndAgainFailsTheRoundsWithNoFigures) {
-  Scripted script{{{kSteady, kSteady}, {kSteady, rounds(5, 12)}}};
+TEST(PeerRoundsTest, ARoundRefusedAgainAndAgainFailsNamingEveryReasonAndGivesNoFigures) {
+  Scripted script{
+      {{kSteady, kSteady}, {kSteady, rounds(10, 5)}, {rounds(std::nan(""), 20), kSteady}, {kSteady, rounds(10, 5)}}};
   Table table{{"ours", "peer"}, {}, {}};
-  const std::string failed = table.play(3, std::ref(script), [] { return 1.0; }, nowhere(), kCores);
-  EXPECT_NE(failed.find("round 2 refused"), std::string::npos) << failed;
-  EXPECT_NE(failed.find("a negative start-up"), std::string::npos) << failed;
+  const std::string failed = table.play(
+      3, std::ref(script), [] { return 1.0; }, nowhere(), kCores);
+  EXPECT_NE(failed.find("round 2 refused 5 times"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("peer: 240 frames took 5.00 s"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("ours: the shorter run: a time that is not a number"), std::string::npos) << failed;
   EXPECT_EQ(script.played, 1u + PeerRounds::kRoundAttempts);
   EXPECT_TRUE(table.rounds.empty());
   // A side that failed ends the rounds at once.
   Scripted failing{{{kSteady}}};
-  EXPECT_EQ(table.play(3, std::ref(failing), [] { return 1.0; }, nowhere(), kCores), "a side failed");
+  EXPECT_EQ(table.play(
+                3, std::ref(failing), [] { return 1.0; }, nowhere(), kCores),
+            "a side failed");
   EXPECT_EQ(failing.played, 1u);
 }
 
-// One peer has the best steady rate, another the least CPU time a frame and
-// the shortest runs: each measure names its own, with ours over it.
+// A side as the machine gives it: a start-up, then frames at a steady pace,
+// each using so much CPU time.
+struct Side {
+  const char* name;
+  double startUp, fps, cpuStartUp, cpuPerFrame;
+  Run run(int frames, double wallNoise = 0, double cpuNoise = 0) const {
+    return {frames, (startUp + frames / fps) * (1 + wallNoise), (cpuStartUp + frames * cpuPerFrame) * (1 + cpuNoise)};
+  }
+};
+
+// The standard composition's sides as measured here, one peer with a start-up
+// of 30 s, most of its first run.
+const Side kSides[] = {{"ours", 0.2, 95, 0.1, 0.053},
+                       {"melt_qtblend_box", 2.5, 9.1, 2, 0.66},
+                       {"melt_qtblend_gblur", 3, 15, 2.5, 0.41},
+                       {"melt_cairoblend_gblur", 30, 12.5, 25, 0.46},
+                       {"ffmpeg", 1.5, 6.5, 1.2, 0.31}};
+
+TEST(PeerRoundsTest, ATrueLongStartUpIsKeptAndPrinted) {
+  const Side& slow = kSides[3];
+  Scripted script{{{{slow.run(120), slow.run(240)}}}};
+  Table table{{"ours"}, {}, {}};
+  ASSERT_EQ(table.play(
+                3, std::ref(script), [] { return 1.0; }, nowhere(), kCores),
+            "");
+  EXPECT_NEAR(table.medians(0).startUp, 30, 1e-9);
+  EXPECT_NEAR(table.medians(0).fps, 12.5, 1e-9);
+  EXPECT_NEAR(table.medians(0).firstRunFps, 120 / (30 + 120 / 12.5), 1e-9);
+}
+
+// Every side's every run off its true time and CPU time by up to the noise,
+// at random, as a load that changes between runs makes them: every round
+// is kept, every benchmark gives its figures, and the whole-run rates and
+// CPU times a frame stay within the noise of the truth.
+TEST(PeerRoundsTest, NoisyTruthfulRoundsAreKeptAndGiveFiguresWithinTheNoise) {
+  std::mt19937 random(79);
+  const auto noise = [&](double bound) { return bound * (2.0 * random() / std::mt19937::max() - 1); };
+  for (const double bound : {0.03, 0.05, 0.10}) {
+    SCOPED_TRACE(bound);
+    for (int benchmark = 0; benchmark < 100; ++benchmark) {
+      const auto round = [&] {
+        std::vector<Timing> row;
+        for (const Side& side : kSides)
+          row.push_back({side.run(120, noise(bound), noise(bound)), side.run(240, noise(bound), noise(bound))});
+        return row;
+      };
+      Table table{{}, {}, {}};
+      for (const Side& side : kSides) table.sides.push_back(side.name);
+      ASSERT_EQ(table.play(
+                    3, round, [] { return 1.0; }, nowhere(), kCores),
+                "");
+      ASSERT_EQ(table.refused, 0);
+      for (std::size_t i = 0; i < std::size(kSides); ++i) {
+        const Side& side = kSides[i];
+        const PeerRounds::Medians m = table.medians(i);
+        const double slack = bound / (1 - bound) + 1e-9;
+        EXPECT_NEAR(m.secondRunFps / side.run(240).frames * side.run(240).wall, 1, slack) << side.name;
+        EXPECT_NEAR(m.runCpuPerFrame * 240 / side.run(240).cpu, 1, slack) << side.name;
+      }
+    }
+  }
+}
+
+// One peer has the best steady rate, another the least CPU time a frame
+// and the best whole-run rates, a third no steady rate at all (its runs
+// too alike): each measure names its own, with ours over it, in the
+// summary's headline.
 TEST(PeerRoundsTest, TheBestPeerIsNamedByEachMeasure) {
   const Timing ours = rounds(2, 3.5, 4, 7);             // 80 frames/s, 0.025 cpu-s/frame
-  const Timing quickSteady = rounds(12, 20, 100, 150);  // 15 frames/s after a start-up of 4 s
-  const Timing leanAndSoon = rounds(11, 21, 30, 60);   // 12 frames/s, 0.25 cpu-s/frame
-  Scripted script{{{ours, quickSteady, leanAndSoon}}};
-  Table table{{"ours", "quick", "lean"}, {}, {}};
-  ASSERT_EQ(table.play(3, std::ref(script), [] { return 1.0; }, nowhere(), kCores), "");
+  const Timing quickSteady = rounds(16, 24, 100, 150);  // 15 frames/s after a start-up of 8 s
+  const Timing leanAndSoon = rounds(11, 21, 30, 60);    // 12 frames/s, 0.25 cpu-s/frame
+  const Timing noSteady = rounds(30, 29, 100, 200);     // sped up as much as it made more
+  Scripted script{{{ours, quickSteady, leanAndSoon, noSteady}}};
+  Table table{{"ours", "quick", "lean", "sped"}, {}, {}};
+  ASSERT_EQ(table.play(
+                3, std::ref(script), [] { return 2.5; }, nowhere(), kCores),
+            "");
+  EXPECT_TRUE(std::isnan(table.medians(3).fps));
   using PeerRounds::Medians;
   const PeerRounds::Best fps = table.best(&Medians::fps, true);
   const PeerRounds::Best cpu = table.best(&Medians::cpuPerFrame, false);
-  const PeerRounds::Best first = table.best(&Medians::firstRun, false);
+  const PeerRounds::Best run = table.best(&Medians::secondRunFps, true);
   EXPECT_EQ(table.sides[fps.side], "quick");
   EXPECT_NEAR(fps.oursAhead, 80.0 / 15.0, 1e-9);
   EXPECT_EQ(table.sides[cpu.side], "lean");
   EXPECT_NEAR(cpu.oursAhead, 10, 1e-9);
-  EXPECT_EQ(table.sides[first.side], "lean");
-  EXPECT_NEAR(first.oursAhead, 11.0 / 2.0, 1e-9);
+  EXPECT_EQ(table.sides[run.side], "lean");
+  EXPECT_NEAR(run.oursAhead, (240 / 3.5) / (240 / 21.0), 1e-9);
+  Printed out;
+  table.summary(out.file);
+  const std::string printed = out.str();
+  EXPECT_NE(printed.find("headline at load 2.50 to 2.50: the leanest peer (lean) takes 10.00x ours' CPU time a "
+                         "frame; ours makes 6.00x the frames/s of the fastest peer over the longer run (lean)"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("5.33x its steady frames/s (quick)"), std::string::npos) << printed;
 }
 
 }  // namespace

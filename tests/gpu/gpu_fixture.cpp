@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 // In thread-sanitizer builds: the validation layer takes its own locks in
 // orders the sanitizer reports; that is the layer's affair, not ours.
@@ -151,7 +152,9 @@ std::uint16_t toHalf(float value) {
 float fromHalf(std::uint16_t half) {
   const int exponent = (half >> 10) & 0x1F;
   const float mantissa = static_cast<float>(half & 0x3FF);
-  const float magnitude = exponent == 0 ? std::ldexp(mantissa, -24) : std::ldexp(1024 + mantissa, exponent - 25);
+  float magnitude = exponent == 0 ? std::ldexp(mantissa, -24) : std::ldexp(1024 + mantissa, exponent - 25);
+  if (exponent == 0x1F)
+    magnitude = mantissa == 0 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
   return half & 0x8000 ? -magnitude : magnitude;
 }
 

@@ -61,6 +61,7 @@ std::uint32_t rowBytes(Format format, std::uint32_t width);
 
 // Half floats of values that half precision holds exactly.
 std::uint16_t toHalf(float value);
+// The value of any half, infinities and NaN included.
 float fromHalf(std::uint16_t half);
 
 }  // namespace GpuTesting

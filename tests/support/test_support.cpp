@@ -362,9 +362,10 @@ void LogCapture::clear() {
 
 namespace {
 
-// Runs the tool with a time limit; its standard output goes to the
-// descriptor when one is given.
-void runTool(std::vector<std::string> command, const char* name, int output) {
+// Runs the command to its end, its standard output to the descriptor when
+// one is given; its exit status, -1 when a signal ended it. Throws when it
+// cannot start.
+int exitStatus(std::vector<std::string> command, int output) {
   std::vector<char*> argv;
   for (std::string& argument : command) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -374,38 +375,45 @@ void runTool(std::vector<std::string> command, const char* name, int output) {
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error(std::string("can not start ") + name);
+  if (spawned != 0) throw std::runtime_error("can not start " + command.front());
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(std::string(name) + " failed");
-  }
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace
 
-void runFfmpeg(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {"timeout", "60", "ffmpeg", "-nostdin", "-v", "error", "-y"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  runTool(std::move(command), "ffmpeg", -1);
-}
-
-std::string runFfprobe(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {"timeout", "60", "ffprobe", "-v", "error"};
+ProgramRun runProgram(const std::vector<std::string>& arguments, int seconds) {
+  std::vector<std::string> command = {"timeout", std::to_string(seconds)};
   command.insert(command.end(), arguments.begin(), arguments.end());
   FILE* output = std::tmpfile();
-  if (output == nullptr) throw std::runtime_error("no temporary file for ffprobe");
+  if (output == nullptr) throw std::runtime_error("no temporary file for " + arguments.front());
+  ProgramRun run;
   try {
-    runTool(std::move(command), "ffprobe", fileno(output));
+    run.status = exitStatus(std::move(command), fileno(output));
   } catch (...) {
     std::fclose(output);
     throw;
   }
-  std::string text;
   std::rewind(output);
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), output)) > 0;) text.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), output)) > 0;) run.output.append(buffer, n);
   std::fclose(output);
-  return text;
+  return run;
+}
+
+void runFfmpeg(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"timeout", "60", "ffmpeg", "-nostdin", "-v", "error", "-y"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  if (exitStatus(std::move(command), -1) != 0) throw std::runtime_error("ffmpeg failed");
+}
+
+std::string runFfprobe(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"ffprobe", "-v", "error"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  ProgramRun run = runProgram(command, 60);
+  if (run.status != 0) throw std::runtime_error("ffprobe failed");
+  return std::move(run.output);
 }
 
 }  // namespace TestSupport

@@ -176,6 +176,16 @@ class LogCapture {
   System::Log::Handler previous_;
 };
 
+// A program's exit status (-1 when a signal ended it, 124 when it ran out
+// of time) and what it wrote to its standard output.
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+// Runs the program (found on the PATH unless a path is given) with its
+// arguments for at most the seconds; throws when it cannot start.
+ProgramRun runProgram(const std::vector<std::string>& arguments, int seconds);
+
 // Runs the ffmpeg tool with the arguments (quiet, overwriting its output),
 // to write files as other tools write them; throws when it fails or runs
 // for more than a minute.

@@ -1,6 +1,8 @@
 #pragma once
 // IEEE half-precision values, as the device keeps the working format:
 // conversion from float rounds to nearest even, as the device's stores do.
+// NaN stays NaN both ways, made quiet with its top mantissa bits kept, the
+// bits that the CPU's half-float instructions give.
 #include <cstdint>
 #include <cstring>
 
@@ -11,8 +13,9 @@ inline std::uint16_t halfFromFloat(float value) {
   std::memcpy(&bits, &value, 4);
   const std::uint32_t sign = (bits >> 16) & 0x8000;
   const std::uint32_t magnitude = bits & 0x7fffffff;
-  if (magnitude >= 0x7f800000) {  // infinity, or a quiet NaN
-    return static_cast<std::uint16_t>(sign | 0x7c00 | (magnitude > 0x7f800000 ? 0x200 : 0));
+  if (magnitude >= 0x7f800000) {  // infinity, or NaN
+    return static_cast<std::uint16_t>(sign | 0x7c00 |
+                                      (magnitude > 0x7f800000 ? 0x200 | ((magnitude & 0x7fffff) >> 13) : 0));
   }
   if (magnitude >= 0x477ff000) return static_cast<std::uint16_t>(sign | 0x7c00);  // past the largest half
   if (magnitude < 0x38800000) {  // below the smallest normal half
@@ -37,7 +40,7 @@ inline float floatFromHalf(std::uint16_t half) {
   std::uint32_t mantissa = half & 0x3ff;
   std::uint32_t bits;
   if (exponent == 0x1f) {
-    bits = sign | 0x7f800000 | (mantissa << 13);
+    bits = sign | 0x7f800000 | (mantissa << 13) | (mantissa ? 0x400000 : 0);
   } else if (exponent != 0) {
     bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
   } else if (mantissa == 0) {
