@@ -12,6 +12,21 @@ namespace Kernels {
 namespace {
 
 thread_local int t_alone = 0;
+// The scope of the work whose band runs on this thread.
+thread_local Platform::Gpu::HostGiveWay* t_band = nullptr;
+
+// Keeps a band's scope for its thread while it runs: bands nest when a band
+// waits on its own inner loop and the thread takes up another band.
+class BandScope {
+ public:
+  explicit BandScope(Platform::Gpu::HostGiveWay* giveWay) : outer_(t_band) { t_band = giveWay; }
+  ~BandScope() { t_band = outer_; }
+  BandScope(const BandScope&) = delete;
+  BandScope& operator=(const BandScope&) = delete;
+
+ private:
+  Platform::Gpu::HostGiveWay* outer_;
+};
 
 }  // namespace
 
@@ -22,10 +37,13 @@ void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<voi
                  std::uint32_t bandRows) {
   if (end <= first) return;
   const std::uint32_t bands = (end - first + bandRows - 1) / bandRows;
-  // Asked on the calling thread: the threads that run the bands have no scope.
-  Platform::Gpu::HostGiveWay* const giveWay = Platform::Gpu::HostGiveWay::current();
+  // Asked on the calling thread, or of the band it runs: the threads that
+  // run the bands have no scope of their own.
+  Platform::Gpu::HostGiveWay* giveWay = Platform::Gpu::HostGiveWay::current();
+  if (giveWay == nullptr) giveWay = t_band;
   const auto band = [&](std::uint32_t b) {
     if (giveWay != nullptr && giveWay->stops()) return;
+    const BandScope scope(giveWay);
     const std::uint32_t from = first + b * bandRows;
     fn(from, std::min(end, from + bandRows));
   };
@@ -39,6 +57,8 @@ void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<voi
                     },
                     tbb::simple_partitioner());
 }
+
+bool bandGivesWay() { return t_band != nullptr && t_band->stops(); }
 
 std::uint32_t threadCount() {
   return static_cast<std::uint32_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));

@@ -38,6 +38,11 @@ class OneThread {
 void forEachBand(std::uint32_t first, std::uint32_t end, const std::function<void(std::uint32_t, std::uint32_t)>& fn,
                  std::uint32_t bandRows = kBandRows);
 
+// Whether the band or tile running on this thread belongs to work that
+// gives way: what it makes from here on is no result. A kernel whose rows
+// cost much looks before each row and leaves the rest of the band.
+bool bandGivesWay();
+
 // fn(x0, x1, y0, y1) for each tile of [0, width) x [0, height), in
 // parallel: tiles of about `columns` x `rows`, given way as bands are.
 void forEachTile(std::uint32_t width, std::uint32_t height,

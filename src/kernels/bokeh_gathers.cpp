@@ -62,7 +62,7 @@ void runDirect(const HostDraw& draw) {
   forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
     std::vector<float> colour(std::size_t{width} * 4), row((std::size_t{width} + static_cast<std::size_t>(n)) * 4);
     std::vector<std::int64_t> px(width);
-    for (std::uint32_t y = first; y < end; ++y) {
+    for (std::uint32_t y = first; y < end && !bandGivesWay(); ++y) {
       for (std::uint32_t i = 0; i < width; ++i)
         px[i] = static_cast<std::int64_t>(std::floor(centre(draw.left + i) + k.offset[0] + 0.5f));
       const auto py = static_cast<std::int64_t>(std::floor(centre(y) + k.offset[1] + 0.5f));

@@ -39,7 +39,7 @@ void runBlendCompose(const HostDraw& draw) {
   forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
     std::vector<float> source(std::size_t{width} * 4), below(std::size_t{width} * 4), colour(std::size_t{width} * 4);
     std::vector<std::uint8_t> keep(width);
-    for (std::uint32_t y = first; y < end; ++y) {
+    for (std::uint32_t y = first; y < end && !bandGivesWay(); ++y) {
       loadRow(draw.resources[0], std::int64_t{draw.left} + k.offset[0], std::int64_t{y} + k.offset[1], width,
               Outside::Transparent, source.data());
       loadRow(draw.resources[1], draw.left, y, width, Outside::Transparent, below.data());
@@ -63,7 +63,7 @@ void runCopyPair(const HostDraw& draw) {
   const std::uint32_t width = draw.right - draw.left;
   forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
     std::vector<float> colour(std::size_t{width} * 4), weight(std::size_t{width} * 4);
-    for (std::uint32_t y = first; y < end; ++y) {
+    for (std::uint32_t y = first; y < end && !bandGivesWay(); ++y) {
       loadRow(draw.resources[0], draw.left, y, width, Outside::Transparent, colour.data());
       loadRow(draw.resources[1], draw.left, y, width, Outside::Transparent, weight.data());
       mergeRow(draw, 0, y, draw.left, draw.right, colour.data(), weight.data());
@@ -106,7 +106,7 @@ void runPartMask(const HostDraw& draw) {
   const std::uint32_t width = draw.right - draw.left;
   forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
     std::vector<float> colour(std::size_t{width} * 4), weight(std::size_t{width} * 4, 0.0f);
-    for (std::uint32_t y = first; y < end; ++y) {
+    for (std::uint32_t y = first; y < end && !bandGivesWay(); ++y) {
       loadRow(draw.resources[0], std::int64_t{draw.left} + k.offset[0], std::int64_t{y} + k.offset[1], width,
               Outside::Transparent, colour.data());
       for (std::uint32_t i = 0; i < width; ++i) {

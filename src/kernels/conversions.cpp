@@ -27,7 +27,7 @@ void runRows(const HostDraw& draw, ShadeRow shade) {
   const std::uint32_t width = draw.right - draw.left;
   forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
     std::vector<float> colour(std::size_t{width} * 4);
-    for (std::uint32_t y = first; y < end; ++y) {
+    for (std::uint32_t y = first; y < end && !bandGivesWay(); ++y) {
       shade(draw, y, draw.left, draw.right, colour.data());
       storeRow(draw, y, draw.left, draw.right, colour.data());
     }
@@ -101,7 +101,7 @@ bool copyHalves(const HostDraw& draw, const Move& m) {
   if (!over && (rt.blendEnable || (rt.renderTargetWriteMask & 15) != 15)) return false;
   const std::int64_t left = draw.left, right = draw.right;
   forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
-    for (std::uint32_t y = first; y < end; ++y) {
+    for (std::uint32_t y = first; y < end && !bandGivesWay(); ++y) {
       std::uint16_t* out = halfRow(target, y);
       const std::int64_t sy = std::int64_t{y} + m.dy;
       std::int64_t a = left, b = left;  // the pixels that read inside the source

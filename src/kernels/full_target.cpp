@@ -57,7 +57,7 @@ void runFullTarget(const HostDraw& draw, ShadeRow shade) {
   const std::uint32_t width = draw.right - draw.left;
   forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
     std::vector<float> colour(std::size_t{width} * 4);
-    for (std::uint32_t y = first; y < end; ++y) {
+    for (std::uint32_t y = first; y < end && !bandGivesWay(); ++y) {
       shade(draw, y, draw.left, draw.right, colour.data());
       mergeRow(draw, 0, y, draw.left, draw.right, colour.data());
     }

@@ -30,7 +30,7 @@ void windowRows(const HostDraw& draw, const Window& w, Finish finish, std::uint3
   const std::int64_t from = std::int64_t{draw.left} + w.first;
   const std::size_t padded = width + static_cast<std::size_t>(w.count);
   std::vector<float> line(padded * 4), sums(std::size_t{width} * 4), out(std::size_t{width} * 4);
-  for (std::uint32_t y = firstRow; y < endRow; ++y) {
+  for (std::uint32_t y = firstRow; y < endRow && !bandGivesWay(); ++y) {
     loadRow(draw.resources[0], from, y, static_cast<std::uint32_t>(padded), Outside::Transparent, line.data());
     float sum[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(w.count); ++i)
@@ -57,7 +57,7 @@ void windowStrip(const HostDraw& draw, const Window& w, Finish finish, std::uint
   };
   const std::int64_t top = std::int64_t{draw.top} + w.first;
   for (std::int64_t k = 0; k + 1 < w.count; ++k) add(top + k, 1);
-  for (std::uint32_t y = draw.top; y < draw.bottom; ++y) {
+  for (std::uint32_t y = draw.top; y < draw.bottom && !bandGivesWay(); ++y) {
     const std::int64_t start = std::int64_t{y} + w.first;
     add(start + w.count - 1, 1);
     finish(draw, sum.data(), x1 - x0, out.data());

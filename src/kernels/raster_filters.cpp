@@ -81,7 +81,7 @@ void runHorizontal(const HostDraw& draw) {
   const std::uint32_t width = draw.right - draw.left;
   forEachBand(draw.top, draw.bottom, [&](std::uint32_t first, std::uint32_t end) {
     std::vector<float> colour(std::size_t{width} * 4), row;
-    for (std::uint32_t y = first; y < end; ++y) {
+    for (std::uint32_t y = first; y < end && !bandGivesWay(); ++y) {
       const Taps taps = tapsOf<randomAmplitude>(draw, k, static_cast<std::int32_t>(y));
       const std::int64_t base = std::int64_t{draw.left} + taps.first;
       const std::size_t span = width + static_cast<std::size_t>(taps.last - taps.first);
@@ -107,7 +107,7 @@ void runVertical(const HostDraw& draw) {
     for (std::uint32_t i = 0; i < width; ++i)
       taps[i] = tapsOf<randomAmplitude>(draw, k, static_cast<std::int32_t>(draw.left + i));
     std::vector<float> colour(std::size_t{width} * 4);
-    for (std::uint32_t y = first; y < end; ++y) {
+    for (std::uint32_t y = first; y < end && !bandGivesWay(); ++y) {
       for (std::uint32_t i = 0; i < width; ++i) {
         float sum[4] = {0, 0, 0, 0};
         for (std::int32_t t = taps[i].first; t <= taps[i].last; ++t) {

@@ -202,11 +202,14 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
   if (type == RenderTaskType::Playback && frame < playingFrame) return;
   const auto started = std::chrono::steady_clock::now();
   auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
-  auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
+  std::shared_ptr<ResourceCache> cache;
   const bool rendered = renderLocked(
       *editService_, objectThread_,
       [&](Edit::Scene& scene) {
         anchors_.clear();
+        // What a walk that gave way left in its images is no result: a walk
+        // again after the edit starts from none.
+        cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);
         renderScene(scene, frame, target.get(), cache.get(), type == RenderTaskType::Preview ? &anchors_ : nullptr, 0,
                     INT_MAX, false);
       },

@@ -226,6 +226,10 @@ TEST_F(FilterChainTest, AFrameGivesWayInsideOnePass) {
         delivered->set_value(pixels(*target.texture)[(8 * 16 + 8) * 4 + 3]);
       });
   ASSERT_EQ(ProbeFilter::reached.get_future().wait_for(kBound), std::future_status::ready);
+  // The edit comes once the glow holds its canvas, so after the render last
+  // looked between filters: only the ray's own pass can give way to it.
+  const std::uint64_t canvas = std::uint64_t{2500} * 2500 * 8, before = Media::MemoryBudget::getUsed();
+  ASSERT_TRUE(TestSupport::eventually([&] { return Media::MemoryBudget::getUsed() >= before + canvas; }));
   Platform::Gpu::Context::PassCount rays;
   {
     Edit::UpdateSection section = edit().beginUpdate();

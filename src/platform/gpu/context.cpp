@@ -1,5 +1,6 @@
 // Batches, submission, waiting and the ordering of GPU work.
 #include <algorithm>
+#include <chrono>
 
 #include "platform/gpu/context_impl.h"
 
@@ -125,16 +126,31 @@ VkCommandBuffer ContextImpl::record(VkDeviceSize uploadBytes, bool draw, std::ui
   return batch.commands;
 }
 
-std::uint32_t ContextImpl::pieceCount(std::uint64_t pixels, std::uint32_t units) {
-  const std::uint64_t pieces = (pixels + kPiecePixels - 1) / kPiecePixels;
-  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(pieces, 1, std::max<std::uint32_t>(units, 1)));
-}
-
-bool ContextImpl::recordPieces(std::uint32_t count, const std::function<void(std::uint32_t)>& piece) {
+bool ContextImpl::recordPieces(std::uint32_t units, std::uint64_t unitPixels,
+                               const std::function<void(std::uint32_t, std::uint32_t)>& piece) {
   const GiveWayFlag flag = giveWayFlag();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (flag && flag->load(std::memory_order_relaxed)) return false;
-    piece(i);
+  const auto givesWay = [&] { return flag && flag->load(std::memory_order_relaxed); };
+  unitPixels = std::max<std::uint64_t>(unitPixels, 1);
+  if (std::uint64_t{units} * unitPixels <= kPiecePixels) {
+    if (givesWay()) return false;
+    piece(0, units);
+    return true;
+  }
+  // The first piece is small: the pace of a shader is not known before it
+  // runs, and a thousand taps a pixel are.
+  std::uint64_t perPiece = std::max<std::uint64_t>(kPiecePixels / 16 / unitPixels, 1);
+  for (std::uint32_t first = 0; first < units;) {
+    if (givesWay()) return false;
+    const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(units, first + perPiece));
+    const auto begun = std::chrono::steady_clock::now();
+    piece(first, end);
+    wait(recordingSerial());
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    // Grown or shrunk at most fourfold at a time: one slow piece (a busy
+    // machine) does not make the rest tiny.
+    const double scale = std::clamp(kPieceSeconds / std::max(took, 1e-4), 0.25, 4.0);
+    perPiece = std::max<std::uint64_t>(static_cast<std::uint64_t>(static_cast<double>(end - first) * scale), 1);
+    first = end;
   }
   return true;
 }

@@ -103,12 +103,12 @@ void ContextImpl::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   // A large dispatch goes in pieces of its groups along the axis with the most.
   const std::uint32_t groups[3] = {x, y, z};
   const std::size_t axis = static_cast<std::size_t>(std::max_element(groups, groups + 3) - groups);
-  const std::uint32_t pieces = pieceCount(pixels, groups[axis]);
-  const bool whole = recordPieces(pieces, [&](std::uint32_t i) {
+  const std::uint64_t groupPixels = std::max<std::uint64_t>((pixels + groups[axis] - 1) / groups[axis], 1);
+  const bool whole = recordPieces(groups[axis], groupPixels, [&](std::uint32_t first, std::uint32_t end) {
     std::uint32_t base[3] = {0, 0, 0}, count[3] = {x, y, z};
-    base[axis] = groups[axis] * i / pieces;
-    count[axis] = groups[axis] * (i + 1) / pieces - base[axis];
-    recordDispatch(shader, pipeline, constantBytes, base, count, pixels / pieces);
+    base[axis] = first;
+    count[axis] = end - first;
+    recordDispatch(shader, pipeline, constantBytes, base, count, groupPixels * (end - first));
   });
   PassCount& counted = passCounts_[shader.name];
   ++(whole ? counted.device : counted.gaveWay);

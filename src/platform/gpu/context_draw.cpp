@@ -528,12 +528,10 @@ void ContextImpl::draw(std::uint32_t vertexCount, std::uint32_t start) {
   // A draw over a large area goes in bands of rows, pieces of bounded work.
   const auto top32 = static_cast<std::uint32_t>(top), rows = static_cast<std::uint32_t>(bottom - top);
   const auto columns = static_cast<std::uint32_t>(right - left);
-  const std::uint32_t pieces = pieceCount(std::uint64_t{columns} * rows, rows);
-  const bool whole = recordPieces(pieces, [&](std::uint32_t i) {
-    const std::uint32_t y0 = top32 + rows * i / pieces, y1 = top32 + rows * (i + 1) / pieces;
-    const std::uint64_t pixels = std::uint64_t{columns} * (y1 - y0);
+  const bool whole = recordPieces(rows, columns, [&](std::uint32_t first, std::uint32_t end) {
+    const std::uint32_t y0 = top32 + first, y1 = top32 + end;
     recordDraw(call, VkRect2D{{static_cast<std::int32_t>(left), static_cast<std::int32_t>(y0)}, {columns, y1 - y0}},
-               pixels);
+               std::uint64_t{columns} * (y1 - y0));
   });
   PassCount& count = passCounts_[ps_->name];
   ++(whole ? count.device : count.gaveWay);

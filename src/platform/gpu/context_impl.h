@@ -133,7 +133,7 @@ class ContextImpl final : public Context {
     VkDeviceSize offset = 0;    // in blocks.back()
     VkDeviceSize uploaded = 0;  // bytes of upload memory used
     std::uint32_t count = 0;    // commands recorded
-    std::uint64_t pixels = 0;   // what its commands cover, as recordPieces counts them
+    std::uint64_t pixels = 0;   // what its draws and dispatches cover
   };
   struct Slice {
     VkBuffer buffer = VK_NULL_HANDLE;
@@ -159,17 +159,21 @@ class ContextImpl final : public Context {
   // the command is a draw. A batch is full at 512 commands, 64 MiB of
   // uploads or kPiecePixels of pixels (a command of `pixels` pixels).
   VkCommandBuffer record(VkDeviceSize uploadBytes, bool draw = false, std::uint64_t pixels = 0);
-  // Work over many pixels goes to the device in pieces of about
-  // kPiecePixels, a batch each: the device holds a bounded amount of work,
-  // so that every wait for it is short, and the work that records it can
-  // give way between two pieces. The pieces of work over `pixels` pixels
-  // made of `units` that cannot be cut (rows, groups).
+  // Work over many pixels goes to the device in pieces, each waited for
+  // before the next is recorded: the device holds one piece at a time, so
+  // that every wait for it is short, and the work that records it can give
+  // way between two. What a pixel costs depends on the shader, so a piece's
+  // size follows the pace of the one before, to take about kPieceSeconds.
+  // Work over at most kPiecePixels goes whole.
   static constexpr std::uint64_t kPiecePixels = std::uint64_t{1} << 20;
-  static std::uint32_t pieceCount(std::uint64_t pixels, std::uint32_t units);
-  // Records pieces [0, count) in order (piece(i) records piece i), looking
-  // before each at the flag of the work on this thread: true when all were
-  // recorded, false when it gave way (the rest is not).
-  bool recordPieces(std::uint32_t count, const std::function<void(std::uint32_t)>& piece);
+  static constexpr double kPieceSeconds = 0.04;
+  // Records work over `units` units that cannot be cut (rows, groups) of
+  // about `unitPixels` pixels each, piece(first, end) recording units
+  // [first, end), looking before each piece at the flag of the work on this
+  // thread: true when all were recorded, false when it gave way (the rest
+  // is not).
+  bool recordPieces(std::uint32_t units, std::uint64_t unitPixels,
+                    const std::function<void(std::uint32_t, std::uint32_t)>& piece);
   // The pipeline's key in the setup: everything that shapes it.
   void keyPipeline(DrawSetup& setup, bool serialised) const;
   // The vertex buffers the call's pipeline reads, and the upload memory a
