@@ -180,6 +180,28 @@ TEST_P(GiveWayTest, AFrameOfItsOwnGivesWayAndDeliversTheFrameDrawnAfterTheEdit) 
   EXPECT_TRUE(log_.ofType("SCRIPT").empty()) << "giving way is no script error";
 }
 
+// A custom object that keeps a red square as a temporary image and then
+// loops, until an edit stops it; run again, it shows the kept image, or a
+// white square when there is none. The frame drawn again after the edit
+// starts from no image that the walk which gave way made.
+TEST_P(GiveWayTest, AFrameDrawnAgainKeepsNoTemporaryImageOfTheWalkThatGaveWay) {
+  const std::string marker = this->marker().string();
+  start({{"keeper.obj2", "if not obj.copybuffer('obj', 'cache:kept') then\n"
+                         "  local f = io.open('" + marker + "', 'r')\n"
+                         "  if f then f:close() obj.load('plane', 16, 16, 0xffffff) else\n"
+                         "    obj.load('plane', 16, 16, 0xff0000) obj.copybuffer('cache:kept', 'obj')\n"
+                         "    io.open('" + marker + "', 'w'):close() while true do end\n"
+                         "  end\n"
+                         "end\n"}});
+  addObject(L"keeper", 0);
+  auto delivered = std::make_shared<Delivered>();
+  requestFrame(Render::RenderTaskType::Other, delivered);
+  ASSERT_TRUE(TestSupport::eventually([&] { return fs::exists(this->marker()); }, std::chrono::seconds(60)));
+  edit();
+  settle(*delivered);
+  expectOneFrameOf(*delivered, kWhite);
+}
+
 // A file output's frame whose output stops while the frame's code runs,
 // and the renders are then interrupted, as the user's stop does: the code
 // ends at once (no time limit), the frame is neither delivered nor drawn
