@@ -2,10 +2,11 @@
 // Giving way: the passes of work that the layer's user has stopped waiting
 // for are left part-way. The user gives the layer a flag for the work that
 // runs on each thread (DeviceOptions::giveWay); once it is set, what that
-// work recorded runs no further than the band of rows (CPU path) or the
-// piece of a draw or dispatch (device path) that has begun, and what it
-// records from then on does not run. So the work lets go of the context
-// within a bound, whatever one pass costs.
+// work recorded runs no further than the band of rows (CPU path; a kernel
+// whose rows cost much stops at the row) or the piece of a draw or
+// dispatch (device path, pieces of a few hundredths of a second) that has
+// begun, and what it records from then on does not run. So the work lets
+// go of the context within a bound, whatever one pass costs.
 //
 // The images such a pass writes then hold any mix of rows: what it made is
 // no result, and the user must not keep it. Only the work that recorded a
