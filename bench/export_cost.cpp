@@ -181,8 +181,9 @@ void BM_ExportAgainstDrawing(benchmark::State& state) {
   const int n = roundFrames()[0];
   const int rounds = countsFrom("TAVREN_EXPORT_ROUNDS", {5})[0];
   const fs::path file = s.setup.dir.path() / "export.avi";
-  std::printf("The standard composition (%s), %d rounds of %d frames drawn and then exported to a 24-bit AVI:\n",
-              renderPathLabel().c_str(), rounds, n);
+  std::fprintf(stderr,
+               "The standard composition (%s), %d rounds of %d frames drawn and then exported to a 24-bit AVI:\n",
+               renderPathLabel().c_str(), rounds, n);
   const double loadBefore = oneMinuteLoad();
   std::vector<double> drawn, exported, ratios;
   for (auto _ : state) {
@@ -200,16 +201,17 @@ void BM_ExportAgainstDrawing(benchmark::State& state) {
       drawn.push_back(drawing.cpu / n);
       exported.push_back(exporting->cpu / n);
       ratios.push_back(exported.back() / drawn.back());
-      std::printf("  round %d (load %.2f after it): drawn %.2f frames/s %.3f cpu-s/frame; exported %.2f frames/s "
-                  "%.3f cpu-s/frame, %.2fx the drawing's\n",
-                  r + 1, oneMinuteLoad(), n / drawing.wall, drawn.back(), n / exporting->wall, exported.back(),
-                  ratios.back());
-      std::fflush(stdout);
+      std::fprintf(stderr,
+                   "  round %d (load %.2f after it): drawn %.2f frames/s %.3f cpu-s/frame; exported %.2f frames/s "
+                   "%.3f cpu-s/frame, %.2fx the drawing's\n",
+                   r + 1, oneMinuteLoad(), n / drawing.wall, drawn.back(), n / exporting->wall, exported.back(),
+                   ratios.back());
+      std::fflush(stderr);
     }
   }
   const double ratio = median(ratios);
-  std::printf("  median at load %.2f to %.2f: drawn %.3f cpu-s/frame, exported %.3f, %.2fx (limit %.1fx)\n",
-              loadBefore, oneMinuteLoad(), median(drawn), median(exported), ratio, kLimit);
+  std::fprintf(stderr, "  median at load %.2f to %.2f: drawn %.3f cpu-s/frame, exported %.3f, %.2fx (limit %.1fx)\n",
+               loadBefore, oneMinuteLoad(), median(drawn), median(exported), ratio, kLimit);
   state.counters["drawn_cpu_s_per_frame"] = median(drawn);
   state.counters["exported_cpu_s_per_frame"] = median(exported);
   state.counters["export_x_drawing"] = ratio;
@@ -226,12 +228,13 @@ void BM_ExportLength(benchmark::State& state) {
     for (int frames : lengths()) {
       for (const auto& [name, folder] : folders) {
         const fs::path file = folder / ("tavren-export-" + std::to_string(::getpid()) + ".avi");
-        std::printf("  %d frames to %s (%s), load %.2f:", frames, name.c_str(), folder.c_str(), oneMinuteLoad());
+        std::fprintf(stderr, "  %d frames to %s (%s), load %.2f:", frames, name.c_str(), folder.c_str(),
+                     oneMinuteLoad());
         std::error_code error;
         const auto bytes = static_cast<std::uintmax_t>(frames * kFrameBytes * 1.25);
         // A file in memory takes the machine's memory as well as the folder's room.
         if (fs::space(folder, error).available < bytes || (name == "tmpfs" && availableMemory() < bytes)) {
-          std::printf(" skipped, the folder has no room for the file\n");
+          std::fprintf(stderr, " skipped, the folder has no room for the file\n");
           continue;
         }
         Timed previous;
@@ -246,16 +249,16 @@ void BM_ExportLength(benchmark::State& state) {
         };
         const std::optional<Timed> whole = s.exportAvi(file, frames, third);
         if (whole) {
-          std::printf("%s whole %.2f frames/s %.3f cpu-s/frame, load %.2f after\n", thirds.c_str(), frames / whole->wall,
-                      whole->cpu / frames, oneMinuteLoad());
+          std::fprintf(stderr, "%s whole %.2f frames/s %.3f cpu-s/frame, load %.2f after\n", thirds.c_str(),
+                       frames / whole->wall, whole->cpu / frames, oneMinuteLoad());
         } else {
-          std::printf(" did not complete\n");
+          std::fprintf(stderr, " did not complete\n");
         }
         const bool right = whole && s.checkFile(state, file, frames);
         fs::remove(file);
         if (!whole) state.SkipWithError("the export did not complete");
         if (!right) return;
-        std::fflush(stdout);
+        std::fflush(stderr);
       }
     }
   }

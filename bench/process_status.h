@@ -46,6 +46,6 @@ inline double oneMinuteLoad() {
 
 // "load 1.23 2.34 3.45 (when)" on a line of its own.
 inline void printLoad(const char* when) {
-  std::printf("load %s (%s)\n", loadAverages().c_str(), when);
-  std::fflush(stdout);
+  std::fprintf(stderr, "load %s (%s)\n", loadAverages().c_str(), when);
+  std::fflush(stderr);
 }

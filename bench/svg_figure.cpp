@@ -193,9 +193,10 @@ void BM_SvgHugeDocument(benchmark::State& state) {
   state.counters["elements"] = kHugeElements;
   state.counters["first_ms"] = first;
   state.counters["median_later_ms"] = median(ms);
-  std::printf("a document of %d elements, read and given way at once: %.0f ms the first time in the process (%.0f "
-              "of them reading), %.0f ms the median of %zu later (%.0f reading)\n",
-              kHugeElements, first, firstRead, median(ms), ms.size(), median(readMs));
+  std::fprintf(stderr,
+               "a document of %d elements, read and given way at once: %.0f ms the first time in the process (%.0f "
+               "of them reading), %.0f ms the median of %zu later (%.0f reading)\n",
+               kHugeElements, first, firstRead, median(ms), ms.size(), median(readMs));
   printLoad("after it");
 }
 BENCHMARK(BM_SvgHugeDocument)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
