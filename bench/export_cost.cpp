@@ -20,7 +20,6 @@
 // shows it; each file's last frame is checked. Both print the machine's
 // load.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,13 +75,6 @@ const std::vector<int>& lengths() {
   return n;
 }
 
-double cpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The memory the machine can give without swapping (MemAvailable), in bytes.
 std::uintmax_t availableMemory() {
   std::ifstream info("/proc/meminfo");
@@ -119,11 +111,11 @@ struct Scene {
   // Frames 0 ... frames - 1 drawn, each used as an export or the preview
   // would use it; the last kept.
   Timed draw(int frames, KeptFrame& last) {
-    const double cpu = cpuSeconds();
+    const double cpu = processCpuSeconds();
     const auto start = Clock::now();
     for (int f = 0; f < frames; ++f)
       renderFrame(worker(), f, Render::RenderTaskType::Other, f + 1 == frames ? &last : nullptr);
-    return {since(start), cpuSeconds() - cpu};
+    return {since(start), processCpuSeconds() - cpu};
   }
 
   // Frames 0 ... frames - 1 exported to the file; `third` is called with
@@ -136,15 +128,16 @@ struct Scene {
       section.getScene().selectStartFrame = 0;
       section.getScene().selectEndFrame = frames - 1;
     }
-    const double cpu = cpuSeconds();
+    const double cpu = processCpuSeconds();
     const auto start = Clock::now();
     int thirds = 0;
     const bool completed = runExport(std::chrono::minutes(30), [&](const Plugin::OutputFile& running) {
       const int done = running.progress.done.load(std::memory_order_relaxed);
-      while (third && thirds < 2 && done >= frames * (thirds + 1) / 3) third(++thirds, {since(start), cpuSeconds() - cpu});
+      while (third && thirds < 2 && done >= frames * (thirds + 1) / 3)
+        third(++thirds, {since(start), processCpuSeconds() - cpu});
     });
     if (!completed) return std::nullopt;
-    const Timed whole{since(start), cpuSeconds() - cpu};
+    const Timed whole{since(start), processCpuSeconds() - cpu};
     if (third) third(3, whole);
     return whole;
   }
