@@ -5,14 +5,16 @@
 // draws it, for at most so many seconds (an edit then makes it give way),
 // then the scene is played for so many seconds; with --edits E the frame,
 // drawn again after each edit, is given so many seconds again and again
-// until E edits have waited for it. Prints the process's peak
-// resident memory (VmHWM) and the memory budget's shares along the way,
-// what the user was told, and the load before and after.
+// until E edits have waited for it. Prints on standard error
+// the process's peak resident memory (VmHWM) and the memory budget's
+// shares along the way, what the user was told, and the load before and
+// after; the run is reported as one benchmark of the library's, in the
+// format its flags ask for.
 //
 //   bench_blur_chain [--width W] [--height H] [--blurs N] [--size S]
 //                    [--range R] [--draw-seconds D] [--play-seconds P]
 //                    [--rss-limit-gb G] [--filter NAME] [--memory-limit-mb M]
-//                    [--edits E]
+//                    [--edits E] [--benchmark_format=json ...]
 //
 // Defaults: 320 x 240, 150 blurs, a square of 100, range 5 (the blur's
 // default), 60 s, 10 s, 8 GiB, 1 edit: the image grows to 1600 pixels a side, and
@@ -29,6 +31,8 @@
 // watchdog ends the process when its resident memory passes the limit, so
 // that a run never drives the machine out of memory. `scripts/bench` runs
 // it with the defaults among the other benchmarks (about 15 s).
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,6 +51,7 @@
 #include "effects/outputs.h"
 #include "effects/simple_inputs.h"
 #include "frame_check.h"
+#include "main/run_benchmarks.h"
 #include "media/direct2d_service.h"
 #include "media/image_service.h"
 #include "media/memory_budget.h"
@@ -72,10 +77,10 @@ TestSupport::LogCapture* g_log = nullptr;
 
 bool g_toldLeftOut = false;
 
-void report(const char* step, Clock::time_point since) {
+double report(const char* step, Clock::time_point since) {
   for (const auto& entry : g_log->ofType("ERROR"))
     if (entry.message.find("メモリの上限を超えるため読み込めません") != std::string::npos) g_toldLeftOut = true;
-  reportStep(step, since, *g_log);
+  return reportStep(step, since, *g_log);
 }
 
 // One axis of the square after the blurs: each blur runs an expanding box
@@ -116,8 +121,9 @@ bool checkFrame(const Media::ImageBuffer& image, int square, int range, int blur
       const FrameCheck::Rgba c = pixels.at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
       // White over the frame's black or over nothing: red is the coverage.
       if (std::abs(c.r - a) > 4 / 255.0 || std::abs(c.b - a) > 4 / 255.0) {
-        if (++wrong <= 4) std::printf("  (%lld, %lld) shows %.4f, not %.4f\n", static_cast<long long>(x),
-                                      static_cast<long long>(y), c.r, a);
+        if (++wrong <= 4)
+          std::fprintf(stderr, "  (%lld, %lld) shows %.4f, not %.4f\n", static_cast<long long>(x),
+                       static_cast<long long>(y), c.r, a);
       }
     }
   return wrong == 0;
@@ -158,8 +164,8 @@ std::shared_ptr<Media::ImageBuffer> drawFrame(double seconds, int edits, Clock::
       Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
       section.layersChanged = 1;
     }
-    std::printf("not drawn in %.0f s; an edit waited %.2f s for it to give way\n", seconds,
-                std::chrono::duration<double>(Clock::now() - editing).count());
+    std::fprintf(stderr, "not drawn in %.0f s; an edit waited %.2f s for it to give way\n", seconds,
+                 std::chrono::duration<double>(Clock::now() - editing).count());
   }
   return nullptr;
 }
@@ -185,26 +191,83 @@ int play(double seconds) {
   return shown;
 }
 
+struct Chain {
+  int width = 320, height = 240, count = 150, square = 100, range = 5, edits = 1;
+  double drawSeconds = 60, playSeconds = 10;
+  std::wstring filter = Effect::BokashiFilter::kName;
+  bool blurs() const { return filter == Effect::BokashiFilter::kName; }
+};
+
+// Whether the frame is the chain's; what it shows said.
+bool frameRight(const Media::ImageBuffer& frame, const Chain& c) {
+  if (c.blurs()) {
+    const bool right = checkFrame(frame, c.square, c.range, c.count);
+    std::fprintf(stderr, "frame 0 %s the reference\n", right ? "matches" : "does not match");
+    return right;
+  }
+  // The white square stays at the centre under every such filter.
+  const bool right = FrameCheck::FramePixels(frame).at(c.width / 2, c.height / 2).r > 0.5 || g_toldLeftOut;
+  std::fprintf(stderr, "frame 0 %s\n",
+               g_toldLeftOut ? "drawn, the object told as left out"
+               : right       ? "shows the square"
+                             : "shows neither the square nor a refusal");
+  return right;
+}
+
+// The frame drawn and checked, then played, as one run of the library's
+// benchmark: its time is the frame's, the frames shown and the peak are its
+// counters. Figures of a frame that was not drawn, or not checked, are no
+// figures: the run then fails, saying why.
+void drawAndPlay(benchmark::State& state, const Chain& c) {
+  for (auto _ : state) {
+    auto begin = Clock::now();
+    const std::shared_ptr<Media::ImageBuffer> frame = drawFrame(c.drawSeconds, c.edits, begin);
+    state.SetIterationTime(report("frame 0", begin));
+    state.counters["peak_GiB"] = peakResidentGb();
+    if (!frame) {
+      state.SkipWithError(("no frame drawn in " + std::to_string(static_cast<int>(c.drawSeconds)) +
+                           " s, so nothing was checked; a chain whose frame completes in the time gives figures "
+                           "(fewer filters, a smaller range)")
+                              .c_str());
+      break;
+    }
+    if (!frameRight(*frame, c)) {
+      state.SkipWithError(c.blurs() ? "frame 0 does not match the reference"
+                                    : "frame 0 shows neither the square nor a refusal");
+      break;
+    }
+    if (c.playSeconds > 0) {
+      begin = Clock::now();
+      const int shown = play(c.playSeconds);
+      report("played", begin);
+      std::fprintf(stderr, "%d frames shown while playing %.0f s\n", shown, c.playSeconds);
+      state.counters["shown"] = shown;
+      state.counters["played_peak_GiB"] = peakResidentGb();
+      if (shown == 0) state.SkipWithError("no frame shown while playing");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int width = 320, height = 240, count = 150, square = 100, range = 5, edits = 1;
+  benchmark::Initialize(&argc, argv);
+  Chain c;
   std::uint64_t memoryLimit = 0;
-  double drawSeconds = 60, playSeconds = 10, rssLimit = 8;
-  std::wstring filter = Effect::BokashiFilter::kName;
+  double rssLimit = 8;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
-    if (name == "--width") width = std::atoi(argv[i + 1]);
-    if (name == "--height") height = std::atoi(argv[i + 1]);
-    if (name == "--blurs") count = std::atoi(argv[i + 1]);
-    if (name == "--size") square = std::atoi(argv[i + 1]);
-    if (name == "--range") range = std::atoi(argv[i + 1]);
-    if (name == "--draw-seconds") drawSeconds = std::atof(argv[i + 1]);
-    if (name == "--play-seconds") playSeconds = std::atof(argv[i + 1]);
+    if (name == "--width") c.width = std::atoi(argv[i + 1]);
+    if (name == "--height") c.height = std::atoi(argv[i + 1]);
+    if (name == "--blurs") c.count = std::atoi(argv[i + 1]);
+    if (name == "--size") c.square = std::atoi(argv[i + 1]);
+    if (name == "--range") c.range = std::atoi(argv[i + 1]);
+    if (name == "--draw-seconds") c.drawSeconds = std::atof(argv[i + 1]);
+    if (name == "--play-seconds") c.playSeconds = std::atof(argv[i + 1]);
     if (name == "--rss-limit-gb") rssLimit = std::atof(argv[i + 1]);
-    if (name == "--filter") filter = System::toWide(argv[i + 1]);
+    if (name == "--filter") c.filter = System::toWide(argv[i + 1]);
     if (name == "--memory-limit-mb") memoryLimit = std::strtoull(argv[i + 1], nullptr, 10) << 20;
-    if (name == "--edits") edits = std::max(1, std::atoi(argv[i + 1]));
+    if (name == "--edits") c.edits = std::max(1, std::atoi(argv[i + 1]));
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -212,55 +275,27 @@ int main(int argc, char** argv) {
   printLoad("before");
   EditSetup setup{&Effect::builtinEffects};
   if (memoryLimit != 0) System::MemoryBudget::setLimit(memoryLimit);
-  const bool blurs = filter == Effect::BokashiFilter::kName;
-  std::printf("a square of %d followed by %d %s%s in %d x %d, budget %.2f GiB\n", square, count,
-              System::toUtf8(filter).c_str(), blurs ? (" of range " + std::to_string(range)).c_str() : "", width, height,
-              System::MemoryBudget::getLimit() / 1073741824.0);
+  std::fprintf(stderr, "a square of %d followed by %d %s%s in %d x %d, budget %.2f GiB\n", c.square, c.count,
+               System::toUtf8(c.filter).c_str(), c.blurs() ? (" of range " + std::to_string(c.range)).c_str() : "",
+               c.width, c.height, System::MemoryBudget::getLimit() / 1073741824.0);
 
   System::ServiceReference<Media::ImageService> images;
   System::ServiceReference<Media::Direct2DService> d2d;
   System::ServiceReference<Resource::ResourceService> resources;
   setup.startFileServices();
-  std::printf("%s\n", renderPathLabel().c_str());
-  placeChain(width, height, square, range, count, filter);
+  std::fprintf(stderr, "%s\n", renderPathLabel().c_str());
+  placeChain(c.width, c.height, c.square, c.range, c.count, c.filter);
   System::ServiceReference<Render::RenderService> render;
   TestSupport::LogCapture log;
   g_log = &log;
   report("started", Clock::now());
-
-  // Figures of a frame that was not drawn, or not checked, are no
-  // figures: the run fails, saying why.
-  auto begin = Clock::now();
-  const std::shared_ptr<Media::ImageBuffer> frame = drawFrame(drawSeconds, edits, begin);
-  report("frame 0", begin);
-  if (!frame) {
-    std::printf("failed: no frame drawn in %.0f s, so nothing was checked; a chain whose frame completes in the "
-                "time gives figures (fewer filters, a smaller range)\n",
-                drawSeconds);
-    printLoad("after");
-    std::fflush(stdout);
-    std::_Exit(1);
-  }
-  bool right = true;
-  if (blurs) {
-    right = checkFrame(*frame, square, range, count);
-    std::printf("frame 0 %s the reference\n", right ? "matches" : "does not match");
-  } else {
-    // The white square stays at the centre under every such filter.
-    right = FrameCheck::FramePixels(*frame).at(width / 2, height / 2).r > 0.5 || g_toldLeftOut;
-    std::printf("frame 0 %s\n", g_toldLeftOut ? "drawn, the object told as left out"
-                                 : right         ? "shows the square"
-                                                 : "shows neither the square nor a refusal");
-  }
-  if (playSeconds > 0) {
-    begin = Clock::now();
-    const int shown = play(playSeconds);
-    report("played", begin);
-    std::printf("%d frames shown while playing %.0f s\n", shown, playSeconds);
-    if (shown == 0) std::printf("failed: no frame shown while playing\n");
-    right = right && shown > 0;
-  }
+  benchmark::RegisterBenchmark("BM_BlurChain", drawAndPlay, c)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kSecond);
+  const bool right = runBenchmarks();
   printLoad("after");
   std::fflush(stdout);
+  // A frame still being drawn is not waited for.
   std::_Exit(right ? 0 : 1);
 }

@@ -20,7 +20,6 @@
 // shows it; each file's last frame is checked. Both print the machine's
 // load.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,13 +75,6 @@ const std::vector<int>& lengths() {
   return n;
 }
 
-double cpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The memory the machine can give without swapping (MemAvailable), in bytes.
 std::uintmax_t availableMemory() {
   std::ifstream info("/proc/meminfo");
@@ -119,11 +111,11 @@ struct Scene {
   // Frames 0 ... frames - 1 drawn, each used as an export or the preview
   // would use it; the last kept.
   Timed draw(int frames, KeptFrame& last) {
-    const double cpu = cpuSeconds();
+    const double cpu = processCpuSeconds();
     const auto start = Clock::now();
     for (int f = 0; f < frames; ++f)
       renderFrame(worker(), f, Render::RenderTaskType::Other, f + 1 == frames ? &last : nullptr);
-    return {since(start), cpuSeconds() - cpu};
+    return {since(start), processCpuSeconds() - cpu};
   }
 
   // Frames 0 ... frames - 1 exported to the file; `third` is called with
@@ -136,15 +128,16 @@ struct Scene {
       section.getScene().selectStartFrame = 0;
       section.getScene().selectEndFrame = frames - 1;
     }
-    const double cpu = cpuSeconds();
+    const double cpu = processCpuSeconds();
     const auto start = Clock::now();
     int thirds = 0;
     const bool completed = runExport(std::chrono::minutes(30), [&](const Plugin::OutputFile& running) {
       const int done = running.progress.done.load(std::memory_order_relaxed);
-      while (third && thirds < 2 && done >= frames * (thirds + 1) / 3) third(++thirds, {since(start), cpuSeconds() - cpu});
+      while (third && thirds < 2 && done >= frames * (thirds + 1) / 3)
+        third(++thirds, {since(start), processCpuSeconds() - cpu});
     });
     if (!completed) return std::nullopt;
-    const Timed whole{since(start), cpuSeconds() - cpu};
+    const Timed whole{since(start), processCpuSeconds() - cpu};
     if (third) third(3, whole);
     return whole;
   }
@@ -181,8 +174,9 @@ void BM_ExportAgainstDrawing(benchmark::State& state) {
   const int n = roundFrames()[0];
   const int rounds = countsFrom("TAVREN_EXPORT_ROUNDS", {5})[0];
   const fs::path file = s.setup.dir.path() / "export.avi";
-  std::printf("The standard composition (%s), %d rounds of %d frames drawn and then exported to a 24-bit AVI:\n",
-              renderPathLabel().c_str(), rounds, n);
+  std::fprintf(stderr,
+               "The standard composition (%s), %d rounds of %d frames drawn and then exported to a 24-bit AVI:\n",
+               renderPathLabel().c_str(), rounds, n);
   const double loadBefore = oneMinuteLoad();
   std::vector<double> drawn, exported, ratios;
   for (auto _ : state) {
@@ -200,16 +194,17 @@ void BM_ExportAgainstDrawing(benchmark::State& state) {
       drawn.push_back(drawing.cpu / n);
       exported.push_back(exporting->cpu / n);
       ratios.push_back(exported.back() / drawn.back());
-      std::printf("  round %d (load %.2f after it): drawn %.2f frames/s %.3f cpu-s/frame; exported %.2f frames/s "
-                  "%.3f cpu-s/frame, %.2fx the drawing's\n",
-                  r + 1, oneMinuteLoad(), n / drawing.wall, drawn.back(), n / exporting->wall, exported.back(),
-                  ratios.back());
-      std::fflush(stdout);
+      std::fprintf(stderr,
+                   "  round %d (load %.2f after it): drawn %.2f frames/s %.3f cpu-s/frame; exported %.2f frames/s "
+                   "%.3f cpu-s/frame, %.2fx the drawing's\n",
+                   r + 1, oneMinuteLoad(), n / drawing.wall, drawn.back(), n / exporting->wall, exported.back(),
+                   ratios.back());
+      std::fflush(stderr);
     }
   }
   const double ratio = median(ratios);
-  std::printf("  median at load %.2f to %.2f: drawn %.3f cpu-s/frame, exported %.3f, %.2fx (limit %.1fx)\n",
-              loadBefore, oneMinuteLoad(), median(drawn), median(exported), ratio, kLimit);
+  std::fprintf(stderr, "  median at load %.2f to %.2f: drawn %.3f cpu-s/frame, exported %.3f, %.2fx (limit %.1fx)\n",
+               loadBefore, oneMinuteLoad(), median(drawn), median(exported), ratio, kLimit);
   state.counters["drawn_cpu_s_per_frame"] = median(drawn);
   state.counters["exported_cpu_s_per_frame"] = median(exported);
   state.counters["export_x_drawing"] = ratio;
@@ -226,12 +221,13 @@ void BM_ExportLength(benchmark::State& state) {
     for (int frames : lengths()) {
       for (const auto& [name, folder] : folders) {
         const fs::path file = folder / ("tavren-export-" + std::to_string(::getpid()) + ".avi");
-        std::printf("  %d frames to %s (%s), load %.2f:", frames, name.c_str(), folder.c_str(), oneMinuteLoad());
+        std::fprintf(stderr, "  %d frames to %s (%s), load %.2f:", frames, name.c_str(), folder.c_str(),
+                     oneMinuteLoad());
         std::error_code error;
         const auto bytes = static_cast<std::uintmax_t>(frames * kFrameBytes * 1.25);
         // A file in memory takes the machine's memory as well as the folder's room.
         if (fs::space(folder, error).available < bytes || (name == "tmpfs" && availableMemory() < bytes)) {
-          std::printf(" skipped, the folder has no room for the file\n");
+          std::fprintf(stderr, " skipped, the folder has no room for the file\n");
           continue;
         }
         Timed previous;
@@ -246,16 +242,16 @@ void BM_ExportLength(benchmark::State& state) {
         };
         const std::optional<Timed> whole = s.exportAvi(file, frames, third);
         if (whole) {
-          std::printf("%s whole %.2f frames/s %.3f cpu-s/frame, load %.2f after\n", thirds.c_str(), frames / whole->wall,
-                      whole->cpu / frames, oneMinuteLoad());
+          std::fprintf(stderr, "%s whole %.2f frames/s %.3f cpu-s/frame, load %.2f after\n", thirds.c_str(),
+                       frames / whole->wall, whole->cpu / frames, oneMinuteLoad());
         } else {
-          std::printf(" did not complete\n");
+          std::fprintf(stderr, " did not complete\n");
         }
         const bool right = whole && s.checkFile(state, file, frames);
         fs::remove(file);
         if (!whole) state.SkipWithError("the export did not complete");
         if (!right) return;
-        std::fflush(stdout);
+        std::fflush(stderr);
       }
     }
   }

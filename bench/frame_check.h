@@ -290,8 +290,8 @@ inline Composition::Frame overBlack(const FramePixels& pixels) {
 inline bool checkComposition(benchmark::State& state, const std::string& side, const Composition::Frame& frame,
                              const Composition::Reference& reference) {
   const Composition::Measures m = Composition::measure(frame, reference);
-  std::printf("  %s: %s\n", side.c_str(), Composition::describe(m).c_str());
-  std::fflush(stdout);
+  std::fprintf(stderr, "  %s: %s\n", side.c_str(), Composition::describe(m).c_str());
+  std::fflush(stderr);
   if (Composition::composed(m)) return true;
   const std::string message = side + (frame.rgb.empty() ? ": no whole frame" : ": the frame is not the composition");
   state.SkipWithError(message.c_str());

@@ -52,7 +52,7 @@ Frame* frame() {
         std::memcpy(f->pixels.data() + (std::size_t{y} * kWidth + x) * 8, h, 8);
       }
     if (failed(Device::create({}, &f->device))) return std::unique_ptr<Frame>();
-    std::printf("GPU: %s\n", f->device->adapterInfo().name.c_str());
+    std::fprintf(stderr, "GPU: %s\n", f->device->adapterInfo().name.c_str());
     const std::uint32_t both = BIND_SHADER_RESOURCE | BIND_UNORDERED_ACCESS;
     f->device->createTexture2D({kWidth, kHeight, FORMAT_R16G16B16A16_FLOAT, Usage::Default, both, 0}, nullptr,
                                &f->source);

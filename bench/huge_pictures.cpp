@@ -1,13 +1,14 @@
 // Consecutive frames of huge pictures: a 1920 x 1080 scene of image
 // objects, each a PNG of side x side pixels, drawn as a file output draws
 // its frames (two frames in a row), then a frame that an edit interrupts
-// some seconds in and that is drawn again after the edit. Prints the
-// process's peak resident memory (VmHWM) after each step, the bytes the
-// memory budget's shares hold, the refusals the user was told of, and the
-// load before and after.
+// some seconds in and that is drawn again after the edit. Prints on
+// standard error the process's peak resident memory (VmHWM) after each
+// step, the bytes the memory budget's shares hold, the refusals the user
+// was told of, and the load before and after; the run is reported as one
+// benchmark of the library's, in the format its flags ask for.
 //
 //   bench_huge_pictures [--side N] [--pictures K] [--edit-after S]
-//                       [--rss-limit-gb G]
+//                       [--rss-limit-gb G] [--benchmark_format=json ...]
 //
 // Each picture has its own colour and its own strip of the frame
 // (picture_places.h), and every frame must show each picture in its strip:
@@ -17,6 +18,8 @@
 // the limit, so that a run never drives the machine out of memory.
 // `scripts/bench` runs it with the defaults among the other benchmarks:
 // 16000 x 16000 pictures take gigabytes.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,10 +31,11 @@
 #include <vector>
 
 #include "edit/edit_service.h"
-#include "frame_check.h"
 #include "edit_setup.h"
 #include "effects/outputs.h"
 #include "effects/simple_inputs.h"
+#include "frame_check.h"
+#include "main/run_benchmarks.h"
 #include "media/image_service.h"
 #include "media/memory_budget.h"
 #include "memory_steps.h"
@@ -51,7 +55,7 @@ std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 
 TestSupport::LogCapture* g_log = nullptr;
 
-void report(const char* step, Clock::time_point since) { reportStep(step, since, *g_log); }
+double report(const char* step, Clock::time_point since) { return reportStep(step, since, *g_log); }
 
 PicturePlaces::Layout g_layout;
 
@@ -59,7 +63,7 @@ PicturePlaces::Layout g_layout;
 // printed. The count of pictures shown is added to drawn.
 bool checkPictures(const char* step, const std::shared_ptr<Media::ImageBuffer>& image, std::vector<int>& drawn) {
   if (!image) {
-    std::printf("  %s: no frame\n", step);
+    std::fprintf(stderr, "  %s: no frame\n", step);
     drawn.push_back(0);
     return false;
   }
@@ -70,9 +74,9 @@ bool checkPictures(const char* step, const std::shared_ptr<Media::ImageBuffer>& 
   });
   for (const PicturePlaces::Fault& f : faults) {
     const PicturePlaces::Colour c = PicturePlaces::colour(f.picture);
-    std::printf("  %s: picture %d left out (or wrong): (%d, %d) shows %.3f %.3f %.3f %.3f, not its %.3f %.3f %.3f 1\n",
-                step, f.picture, f.x, f.y, f.found.r, f.found.g, f.found.b, f.found.a, c.r / 255.0, c.g / 255.0,
-                c.b / 255.0);
+    std::fprintf(
+        stderr, "  %s: picture %d left out (or wrong): (%d, %d) shows %.3f %.3f %.3f %.3f, not its %.3f %.3f %.3f 1\n",
+        step, f.picture, f.x, f.y, f.found.r, f.found.g, f.found.b, f.found.a, c.r / 255.0, c.g / 255.0, c.b / 255.0);
   }
   drawn.push_back(g_layout.count - static_cast<int>(faults.size()));
   return faults.empty();
@@ -115,7 +119,7 @@ void placePictures() {
 
 // Frame 2, with an edit some seconds in: the frame gives way and is drawn
 // again after the edit.
-std::shared_ptr<Media::ImageBuffer> drawThroughAnEdit(double editAfter) {
+std::shared_ptr<Media::ImageBuffer> drawThroughAnEdit(double editAfter, benchmark::State& state) {
   std::promise<std::shared_ptr<Media::ImageBuffer>> done;
   Render::RenderService::Get()->videoWorker.requestRenderingFrame(
       Render::RenderTaskType::Other, 2, [&done](std::int32_t, Media::RenderBuffer& target, Anchor::AnchorList&) {
@@ -128,14 +132,48 @@ std::shared_ptr<Media::ImageBuffer> drawThroughAnEdit(double editAfter) {
       Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
       section.layersChanged = 1;
     }
-    std::printf("the edit waited %.2f s\n", std::chrono::duration<double>(Clock::now() - editing).count());
+    const double waited = std::chrono::duration<double>(Clock::now() - editing).count();
+    std::fprintf(stderr, "the edit waited %.2f s\n", waited);
+    state.counters["edit_wait_s"] = waited;
   }
   return finished.get();
+}
+
+// The three frames, as one run of the library's benchmark: its time is the
+// first frame's, the others and the peak are its counters, and a picture
+// left out is its error.
+void drawTheFrames(benchmark::State& state, double editAfter) {
+  for (auto _ : state) {
+    bool right = true;
+    std::vector<int> drawn;  // pictures shown, frame by frame
+    auto begin = Clock::now();
+    right &= drawFrame("frame 0", 0, drawn);
+    state.SetIterationTime(report("frame 0", begin));
+    begin = Clock::now();
+    right &= drawFrame("frame 1", 1, drawn);
+    state.counters["frame1_s"] = report("frame 1 (consecutive)", begin);
+    begin = Clock::now();
+    right &= checkPictures("frame 2", drawThroughAnEdit(editAfter, state), drawn);
+    state.counters["frame2_s"] = report("frame 2 (redrawn after an edit)", begin);
+    state.counters["peak_GiB"] = peakResidentGb();
+    state.counters["pictures"] = g_layout.count;
+    if (right) {
+      std::fprintf(stderr, "every frame right: each of the %d pictures in its place\n", g_layout.count);
+    } else {
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "pictures left out: the frames showed %d, %d and %d of %d; the peak is that of no more than %d "
+                    "pictures at a time",
+                    drawn[0], drawn[1], drawn[2], g_layout.count, *std::max_element(drawn.begin(), drawn.end()));
+      state.SkipWithError(text);
+    }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
   double editAfter = 10, rssLimit = 12;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
@@ -145,17 +183,17 @@ int main(int argc, char** argv) {
     if (name == "--rss-limit-gb") rssLimit = std::atof(argv[i + 1]);
   }
   if (!g_layout.valid()) {
-    std::printf("%d pictures of side %d cannot each show in a %d x %d frame (1 to %d pictures, each wider than "
-                "its strip)\n",
-                g_layout.count, g_layout.side, g_layout.width, g_layout.height, PicturePlaces::kMaxPictures);
+    std::fprintf(stderr,
+                 "%d pictures of side %d cannot each show in a %d x %d frame (1 to %d pictures, each wider than "
+                 "its strip)\n",
+                 g_layout.count, g_layout.side, g_layout.width, g_layout.height, PicturePlaces::kMaxPictures);
     return 2;
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   watchResident(rssLimit);
   printLoad("before");
-  std::printf("%d pictures of %d x %d, budget %.2f GiB\n", g_layout.count, g_layout.side, g_layout.side,
-              System::MemoryBudget::getLimit() / 1073741824.0);
-
+  std::fprintf(stderr, "%d pictures of %d x %d, budget %.2f GiB\n", g_layout.count, g_layout.side, g_layout.side,
+               System::MemoryBudget::getLimit() / 1073741824.0);
   EditSetup setup{&effects};
   System::ServiceReference<Media::ImageService> images;
   setup.startFileServices();
@@ -164,26 +202,13 @@ int main(int argc, char** argv) {
   TestSupport::LogCapture log;
   g_log = &log;
   report("started", Clock::now());
-
-  bool right = true;
-  std::vector<int> drawn;  // pictures shown, frame by frame
-  auto begin = Clock::now();
-  right &= drawFrame("frame 0", 0, drawn);
-  report("frame 0", begin);
-  begin = Clock::now();
-  right &= drawFrame("frame 1", 1, drawn);
-  report("frame 1 (consecutive)", begin);
-  begin = Clock::now();
-  right &= checkPictures("frame 2", drawThroughAnEdit(editAfter), drawn);
-  report("frame 2 (redrawn after an edit)", begin);
+  benchmark::RegisterBenchmark("BM_HugePictures", drawTheFrames, editAfter)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kSecond);
+  const bool right = runBenchmarks();
   printLoad("after");
-  if (right) {
-    std::printf("every frame right: each of the %d pictures in its place\n", g_layout.count);
-  } else {
-    std::printf("pictures left out: the frames showed %d, %d and %d of %d; the peaks above are those of no more "
-                "than %d pictures at a time\n",
-                drawn[0], drawn[1], drawn[2], g_layout.count, *std::max_element(drawn.begin(), drawn.end()));
-  }
   std::fflush(stdout);
+  // The services' teardown of gigabytes of pictures is not part of the run.
   std::_Exit(right ? 0 : 1);
 }

@@ -148,12 +148,12 @@ struct MemoryBandwidth {
   int threads = 1;
 
   void print() const {
-    std::printf(
-        "memory bandwidth: %.1f GB/s read and written, a memcpy on %d thread%s between buffers of %.2f GiB, "
-        "pages touched before the timing (last-level cache %.0f MiB, from %s)\n",
-        bytesPerSecond / 1e9, threads, threads == 1 ? "" : "s", static_cast<double>(bufferBytes) / (1 << 30),
-        static_cast<double>(cache.bytes) / (1 << 20), cache.source.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "memory bandwidth: %.1f GB/s read and written, a memcpy on %d thread%s between buffers of %.2f GiB, "
+                 "pages touched before the timing (last-level cache %.0f MiB, from %s)\n",
+                 bytesPerSecond / 1e9, threads, threads == 1 ? "" : "s", static_cast<double>(bufferBytes) / (1 << 30),
+                 static_cast<double>(cache.bytes) / (1 << 20), cache.source.c_str());
+    std::fflush(stderr);
   }
 };
 

@@ -349,7 +349,7 @@ double ourDrawingCpuPerFrame = 0;
 // counters: each side's, ours over each peer, and ours over the best peer
 // by each measure, with the load the rounds ran under.
 void finish(const PeerRounds::Table& table, benchmark::State& state) {
-  table.summary(stdout);
+  table.summary(stderr);
   const std::vector<std::string>& sides = table.sides;
   std::vector<PeerRounds::Medians> m;
   for (std::size_t i = 0; i < sides.size(); ++i) {
@@ -376,7 +376,7 @@ void finish(const PeerRounds::Table& table, benchmark::State& state) {
 // benchmark failed, when a side failed or a round was refused too often.
 bool played(benchmark::State& state, PeerRounds::Table& table, int rounds,
             const std::function<std::vector<Timing>()>& round) {
-  const std::string failed = table.play(rounds, round, oneMinuteLoad, stdout);
+  const std::string failed = table.play(rounds, round, oneMinuteLoad, stderr);
   if (failed.empty()) return true;
   if (!state.error_occurred()) state.SkipWithError(failed.c_str());
   return false;
@@ -397,8 +397,8 @@ Run checkedPeerRun(benchmark::State& state, const Peer& peer, int frames) {
         peer.name + (run.frames == 0 ? " failed (is it installed?)"
                                      : " made " + std::to_string(made) + " frames of " + std::to_string(frames));
     // What it said last, to tell why.
-    std::printf("  %s; the end of what it wrote:\n%s\n", message.c_str(),
-                errors.substr(errors.size() - std::min<std::size_t>(errors.size(), 600)).c_str());
+    std::fprintf(stderr, "  %s; the end of what it wrote:\n%s\n", message.c_str(),
+                 errors.substr(errors.size() - std::min<std::size_t>(errors.size(), 600)).c_str());
     state.SkipWithError(message.c_str());
     return {};
   }
@@ -406,7 +406,8 @@ Run checkedPeerRun(benchmark::State& state, const Peer& peer, int frames) {
   const Composition::Frame last =
       Composition::fromRgb24(layers.width, layers.height, TestSupport::readFile(files.last));
   if (!FrameCheck::checkComposition(state, peer.name, last, ours().pictures.reference())) {
-    std::printf("  (did one of %s's modules fail to load? melt's Qt module needs an X display)\n", peer.name.c_str());
+    std::fprintf(stderr, "  (did one of %s's modules fail to load? melt's Qt module needs an X display)\n",
+                 peer.name.c_str());
     return {};
   }
   return run;
@@ -428,23 +429,25 @@ Run checkedOurRun(benchmark::State& state, int frames, double budgetSeconds) {
 
 void BM_StandardCompositionPeers(benchmark::State& state) {
   Ours& o = ours();
-  std::printf("Standard composition (%s), each side's frame before the timing:\n", renderPathLabel().c_str());
+  std::fprintf(stderr, "Standard composition (%s), each side's frame before the timing:\n", renderPathLabel().c_str());
   // Also makes the pipelines before timing.
   const auto asked = Clock::now();
   const auto first = renderFrameImage(Ours::worker(), 0);
   const double firstSeconds = since(asked);
   if (!o.pictures.check(state, *first)) return;
-  std::printf("  ours' set-up: the device and services %.2f s, the first frame with its pipelines %.2f s (its "
-              "pictures given decoded)\n",
-              o.servicesSeconds, firstSeconds);
+  std::fprintf(stderr,
+               "  ours' set-up: the device and services %.2f s, the first frame with its pipelines %.2f s (its "
+               "pictures given decoded)\n",
+               o.servicesSeconds, firstSeconds);
   state.counters["ours_setup_s"] = o.servicesSeconds + firstSeconds;
   const std::vector<Peer> all = peers(o.files);
   for (const Peer& peer : all)
     if (checkedPeerRun(state, peer, kCheckFrames).frames == 0) return;
   const int n = countFrom("TAVREN_PEER_FRAMES", 120);
   const int rounds = countFrom("TAVREN_PEER_ROUNDS", 3);
-  std::printf("%d rounds, each side in turn making %d frames and then %d, the last frame of each run checked:\n",
-              rounds, n, 2 * n);
+  std::fprintf(stderr,
+               "%d rounds, each side in turn making %d frames and then %d, the last frame of each run checked:\n",
+               rounds, n, 2 * n);
   PeerRounds::Table table{{"ours"}, {}, {}};
   for (const Peer& peer : all) table.sides.push_back(peer.name);
   for (auto _ : state) {
@@ -488,7 +491,8 @@ void BM_AviExportPeers(benchmark::State& state) {
   const fs::path theirFile = o.setup.dir.path() / "ffmpeg.avi";
   const int rounds = countFrom("TAVREN_PEER_EXPORT_ROUNDS", 3);
   const int n = exportFrames();
-  std::printf(
+  std::fprintf(
+      stderr,
       "AVI export of the standard composition, raw 24-bit video (%s), %d rounds, each side in turn exporting %d "
       "frames and then %d, the last frame of each file checked:\n",
       renderPathLabel().c_str(), rounds, n, 2 * n);
@@ -512,8 +516,8 @@ void BM_AviExportPeers(benchmark::State& state) {
   finish(table, state);
   if (ourDrawingCpuPerFrame > 0) {
     const double exported = table.medians(0).cpuPerFrame;
-    std::printf("  ours' export %.3f cpu-s/frame, %.2fx its drawing's %.3f (the composition's rounds above)\n",
-                exported, exported / ourDrawingCpuPerFrame, ourDrawingCpuPerFrame);
+    std::fprintf(stderr, "  ours' export %.3f cpu-s/frame, %.2fx its drawing's %.3f (the composition's rounds above)\n",
+                 exported, exported / ourDrawingCpuPerFrame, ourDrawingCpuPerFrame);
     state.counters["ours_export_x_drawing_cpu"] = exported / ourDrawingCpuPerFrame;
   }
   state.SetLabel(renderPathLabel());

@@ -3,10 +3,21 @@
 // them: the process's resident memory (its peak, VmHWM, beside every
 // memory figure) and the machine's load (/proc/loadavg) before and after
 // each timing, since on a shared machine the figures move with it.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+// CPU seconds the process has spent, user and system, all threads: what a
+// piece of work costs moves far less with the load than its wall time.
+inline double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // A field of /proc/self/status in KiB (VmHWM, VmRSS ...); 0 without it.
 inline long statusKib(const char* field) {
@@ -46,6 +57,6 @@ inline double oneMinuteLoad() {
 
 // "load 1.23 2.34 3.45 (when)" on a line of its own.
 inline void printLoad(const char* when) {
-  std::printf("load %s (%s)\n", loadAverages().c_str(), when);
-  std::fflush(stdout);
+  std::fprintf(stderr, "load %s (%s)\n", loadAverages().c_str(), when);
+  std::fflush(stderr);
 }

@@ -270,11 +270,12 @@ void BM_OpenMillionObjects(benchmark::State& state) {
     const double peakGb = peakResidentGb();
     state.counters["heap_MB"] = heapGb * 1024;
     state.counters["peak_resident_GiB"] = peakGb;
-    std::printf("%d objects opened in %.1f s, holding %.2f GiB of heap; peak resident %.2f GiB %s (%.2f GiB "
-                "resident before); load %s before, %s after\n",
-                count, seconds, heapGb, peakGb, peakRestarted ? "during the open" : "since the process started",
-                residentBefore, loadBefore.c_str(), loadAverages().c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "%d objects opened in %.1f s, holding %.2f GiB of heap; peak resident %.2f GiB %s (%.2f GiB "
+                 "resident before); load %s before, %s after\n",
+                 count, seconds, heapGb, peakGb, peakRestarted ? "during the open" : "since the process started",
+                 residentBefore, loadBefore.c_str(), loadAverages().c_str());
+    std::fflush(stderr);
     fault = seconds < 0 ? "the project did not open" : checkOpened(made, folder.path() / "resaved.tvp2");
     edit.resetProject();
     runQueue();

@@ -15,10 +15,11 @@
 // figure object draws it, able to give way to an edit before any of the
 // document's draws, and drawn whole without that. The two sides take turns
 // within each round, the first side alternating. Counters: each side's
-// median milliseconds a drawing, and "x_whole", the figure object's over
-// the whole drawing's. The run fails when the two images differ in any
+// median milliseconds a drawing, "x_whole", the figure object's over the
+// whole drawing's, and "x_whole_cpu", the ratio of the two sides' CPU time
+// over all the rounds. The run fails when the two images differ in any
 // pixel, when the image is mostly empty, or when giving way costs more
-// than a tenth of the drawing.
+// than a tenth of the drawing's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -193,9 +194,10 @@ void BM_SvgHugeDocument(benchmark::State& state) {
   state.counters["elements"] = kHugeElements;
   state.counters["first_ms"] = first;
   state.counters["median_later_ms"] = median(ms);
-  std::printf("a document of %d elements, read and given way at once: %.0f ms the first time in the process (%.0f "
-              "of them reading), %.0f ms the median of %zu later (%.0f reading)\n",
-              kHugeElements, first, firstRead, median(ms), ms.size(), median(readMs));
+  std::fprintf(stderr,
+               "a document of %d elements, read and given way at once: %.0f ms the first time in the process (%.0f "
+               "of them reading), %.0f ms the median of %zu later (%.0f reading)\n",
+               kHugeElements, first, firstRead, median(ms), ms.size(), median(readMs));
   printLoad("after it");
 }
 BENCHMARK(BM_SvgHugeDocument)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -220,13 +222,21 @@ void BM_SvgFigure(benchmark::State& state) {
   // What the figure object asks between two draws.
   const std::function<bool()> stop = [] { return System::CodeBudget::currentInterrupted(); };
   std::vector<double> programMs, wholeMs;
+  double programCpu = 0, wholeCpu = 0;
+  // Each side's CPU time, which moves far less with the load than its wall
+  // time: the two sides do the same work but for the questions asked.
+  const auto drawn = [&](D2d::RenderTarget& target, const std::function<bool()>& ask, std::vector<double>& ms) {
+    const double cpu = processCpuSeconds();
+    ms.push_back(drawOnce(target, *document, ask));
+    return processCpuSeconds() - cpu;
+  };
   for (auto _ : state) {
     if (programMs.size() % 2 == 0) {
-      programMs.push_back(drawOnce(*program, *document, stop));
-      wholeMs.push_back(drawOnce(*whole, *document, nullptr));
+      programCpu += drawn(*program, stop, programMs);
+      wholeCpu += drawn(*whole, nullptr, wholeMs);
     } else {
-      wholeMs.push_back(drawOnce(*whole, *document, nullptr));
-      programMs.push_back(drawOnce(*program, *document, stop));
+      wholeCpu += drawn(*whole, nullptr, wholeMs);
+      programCpu += drawn(*program, stop, programMs);
     }
     if (programMs.size() > 1) continue;
     state.PauseTiming();
@@ -237,15 +247,17 @@ void BM_SvgFigure(benchmark::State& state) {
       return;
     }
   }
-  const double ratio = median(programMs) / median(wholeMs);
+  // Over all the rounds, each side under nearly the same loads.
+  const double ratio = programCpu / wholeCpu;
   state.counters["figure_object_ms"] = median(programMs);
   state.counters["whole_ms"] = median(wholeMs);
-  state.counters["x_whole"] = ratio;
+  state.counters["x_whole"] = median(programMs) / median(wholeMs);
+  state.counters["x_whole_cpu"] = ratio;
   printLoad("after it");
   if (ratio > kLimit) {
-    const std::string message = "giving way costs more than a tenth of the drawing: " +
-                                std::to_string(median(programMs)) + " ms against " + std::to_string(median(wholeMs)) +
-                                " ms drawn whole";
+    const std::string message = "giving way costs more than a tenth of the drawing: " + std::to_string(ratio) +
+                                " times its CPU time over the rounds (" + std::to_string(median(programMs)) +
+                                " ms against " + std::to_string(median(wholeMs)) + " ms drawn whole)";
     state.SkipWithError(message.c_str());
   }
 }

@@ -92,15 +92,20 @@ TEST(BenchmarkProgramsTest, TheMainWritesTheOutputFileInItsFormatAndStillEndsWit
 }
 
 TEST(BenchmarkProgramsTest, TheBlurChainFailsWhenItDrawsNoFrameAndPassesDrawingAndCheckingOne) {
-  // 5000 blurs widen the image to 16384 pixels a side: no frame in 2 s.
-  const ProgramRun none =
-      runProgram({TAVREN_BENCH_BLUR_CHAIN, "--blurs", "5000", "--draw-seconds", "2", "--play-seconds", "0"}, 120);
+  // 5000 blurs widen the image to 16384 pixels a side: no frame in 2 s. Its
+  // report is the library's, in the format asked for.
+  const ProgramRun none = runProgram({TAVREN_BENCH_BLUR_CHAIN, "--blurs", "5000", "--draw-seconds", "2",
+                                      "--play-seconds", "0", "--benchmark_format=json"},
+                                     120);
   EXPECT_EQ(none.status, 1) << none.output;
-  EXPECT_NE(none.output.find("failed: no frame drawn in 2 s"), std::string::npos) << none.output;
+  EXPECT_EQ(ends(none.output), "{}") << none.output;
+  EXPECT_NE(none.output.find("\"error_occurred\": true"), std::string::npos) << none.output;
+  EXPECT_NE(none.output.find("no frame drawn in 2 s"), std::string::npos) << none.output;
   const ProgramRun drawn = runProgram({TAVREN_BENCH_BLUR_CHAIN, "--blurs", "4", "--play-seconds", "2"}, 120);
   EXPECT_EQ(drawn.status, 0) << drawn.output;
-  EXPECT_NE(drawn.output.find("frame 0 matches the reference"), std::string::npos) << drawn.output;
-  EXPECT_EQ(drawn.output.find("failed"), std::string::npos) << drawn.output;
+  EXPECT_NE(drawn.output.find("BM_BlurChain"), std::string::npos) << drawn.output;
+  EXPECT_NE(drawn.output.find("shown="), std::string::npos) << "played: " << drawn.output;
+  EXPECT_EQ(drawn.output.find("ERROR"), std::string::npos) << drawn.output;
 }
 
 }  // namespace

@@ -155,5 +155,25 @@ TEST_F(BlurTest, TheFilterReadsItsItems) {
   }
 }
 
+// Each pass stores its image in the working format; a long chain of them
+// must not drift from the box passes computed in full precision. A white
+// square is separable: the reference is one blurred line times another.
+TEST_F(BlurTest, ALongChainDoesNotDrift) {
+  constexpr std::int32_t kSide = 48;
+  constexpr int kBlurs = 40;
+  auto blur = make<Effect::BokashiFilter>();
+  auto image = upload(solidPicture(kSide, kSide, {1, 1, 1, 1}));
+  Picture line = solidPicture(kSide, 1, {1, 1, 1, 1});
+  for (int i = 0; i < kBlurs; ++i) {
+    image = blur->filterVideo(context_, std::move(image));
+    line = referenceBlur(line, 5, 0, Mode::Expand);
+  }
+  const Picture expected = makePicture(line.width, line.width, [&](std::int32_t x, std::int32_t y) {
+    const float a = line.at(x, 0)[3] * line.at(y, 0)[3];
+    return Rgba4{a, a, a, a};
+  });
+  expectPicture(read(*image), expected, 2e-3f);
+}
+
 }  // namespace
 }  // namespace EffectsTesting

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gpu_fixture.h"
+#include "platform/gpu/half.h"
 
 namespace GpuTesting {
 namespace {
@@ -302,6 +303,65 @@ float4 main(float4 pos : SV_Position, float4 color : COLOR0) : SV_Target {
       EXPECT_EQ(value, (x + 0.5f) * 10 + y + 0.5f);
     }
   }
+}
+
+// Whatever way the device rounds its own conversions, a value stored as
+// half floats (by a target without blending, a pixel shader's storage
+// image, a compute shader's) is the nearest half, ties to even: passes
+// chained hundreds of times must not drift.
+TEST_F(Drawing, HalfFloatStoresHoldTheNearestHalf) {
+  constexpr float kUlp = 1.0f / 1024;  // of a half between 1 and 2
+  const float values[4][4] = {
+      {1 + 0.375f * kUlp, 1 + 0.625f * kUlp, 1 + 0.5f * kUlp, 1 + 1.5f * kUlp},
+      {-(1 + 0.625f * kUlp), 0.2f, 1.0f / 3, 1000.8f},
+      {65504, 3e-4f, -0.7f, 0.05f},
+      {INFINITY, -INFINITY, NAN, 0},
+  };
+  auto buffer = constants(values, sizeof values);
+  const auto expectNearest = [&](const std::vector<std::uint8_t>& bytes, const char* what) {
+    SCOPED_TRACE(what);
+    for (int i = 0; i < 16; ++i) {
+      std::uint16_t stored;
+      std::memcpy(&stored, bytes.data() + i * 2, 2);
+      const float value = values[i / 4][i % 4];
+      if (std::isnan(value)) {
+        EXPECT_TRUE(std::isnan(fromHalf(stored)));
+      } else {
+        EXPECT_EQ(stored, Platform::Gpu::halfFromFloat(value)) << value << " stored as " << fromHalf(stored);
+      }
+    }
+  };
+
+  auto target = cleared(FORMAT_R16G16B16A16_FLOAT, 4, 1);
+  auto image = texture(FORMAT_R16G16B16A16_FLOAT, 4, 1, BIND_UNORDERED_ACCESS | BIND_SHADER_RESOURCE);
+  auto view = rtv(target);
+  const std::shared_ptr<UnorderedAccessView> images[] = {uav(image)};
+  context().psSetConstantBuffers(0, 1, &buffer);
+  draw(view, quad(0, 0, 0, 0), pixelShader(R"(
+cbuffer Values : register(b0) { float4 values[4]; };
+RWTexture2D<float4> image : register(u1);
+float4 main(float4 pos : SV_Position) : SV_Target {
+  image[uint2(pos.xy)] = values[uint(pos.x)];
+  return values[uint(pos.x)];
+})"), PrimitiveTopology::TriangleStrip);
+  context().omSetRenderTargetsAndUnorderedAccessViews(1, &view, 1, 1, images);
+  context().draw(4, 0);
+  context().omSetRenderTargets(0, nullptr);
+  expectNearest(readBack(*target), "target");
+  expectNearest(readBack(*image), "pixel shader's image");
+
+  auto written = texture(FORMAT_R16G16B16A16_FLOAT, 4, 1, BIND_UNORDERED_ACCESS | BIND_SHADER_RESOURCE);
+  const auto output = uav(written);
+  context().csSetShader(computeShader(R"(
+cbuffer Values : register(b0) { float4 values[4]; };
+RWTexture2D<float4> image : register(u0);
+[numthreads(1, 1, 1)]
+void main(uint3 id : SV_DispatchThreadID) { image[id.xy] = values[id.x]; })"));
+  context().csSetConstantBuffers(0, 1, &buffer);
+  context().csSetUnorderedAccessViews(0, 1, &output);
+  context().dispatch(4, 1, 1);
+  context().csSetUnorderedAccessViews(0, 1, nullptr);
+  expectNearest(readBack(*written), "compute shader's image");
 }
 
 TEST_F(Drawing, InputLayoutsFollowTheShadersSignature) {

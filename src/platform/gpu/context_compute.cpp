@@ -169,13 +169,14 @@ void ContextImpl::recordDispatch(ComputeShaderImpl& shader, VkPipeline pipeline,
 VkPipeline ContextImpl::computePipeline(ComputeShaderImpl& shader, const std::string& formats) {
   auto hold = lock();
   if (auto found = shader.pipelines.find(formats); found != shader.pipelines.end()) return found->second;
-  std::vector<StorageFormatPatch> patches;
+  SpirvPatches patches;
   std::size_t next = 0;
   for (const ShaderBinding& b : shader.bindings) {
     if (b.kind == ResourceKind::UavTexture && next < formats.size()) {
-      patches.push_back({b.variable, static_cast<std::uint8_t>(formats[next++])});
+      patches.storageFormats.push_back({b.variable, static_cast<std::uint8_t>(formats[next++])});
     }
   }
+  patches.roundHalfImageWrites = core_->features.truncatingHalfStores;
   const std::vector<std::uint32_t> code = patchSpirv(shader.code, patches);
   auto moduleInfo = vkStruct<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
   moduleInfo.codeSize = code.size() * 4;

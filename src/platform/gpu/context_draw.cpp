@@ -115,6 +115,15 @@ void put(std::string& key, const T& value) {
   key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// Whether the target receives what the shader gives as it is: a blend
+// converts its own sum, which rounding the shader's output cannot reach.
+bool storesSource(const VkPipelineColorBlendAttachmentState& blend) {
+  return !blend.blendEnable ||
+         (blend.srcColorBlendFactor == VK_BLEND_FACTOR_ONE && blend.dstColorBlendFactor == VK_BLEND_FACTOR_ZERO &&
+          blend.colorBlendOp == VK_BLEND_OP_ADD && blend.srcAlphaBlendFactor == VK_BLEND_FACTOR_ONE &&
+          blend.dstAlphaBlendFactor == VK_BLEND_FACTOR_ZERO && blend.alphaBlendOp == VK_BLEND_OP_ADD);
+}
+
 VkShaderModule makeModule(VkDevice device, const std::vector<std::uint32_t>& code) {
   auto info = vkStruct<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
   info.codeSize = code.size() * 4;
@@ -379,6 +388,8 @@ VkPipeline ContextImpl::graphicsPipeline(const DrawSetup& setup) {
     if (output == vs.stage.outputs.end()) return VK_NULL_HANDLE;
     psPatches.decorations.push_back({input.id, kDecorationLocation, output->location});
   }
+  const bool truncating = core_->features.truncatingHalfStores;
+  psPatches.roundHalfImageWrites = truncating;
   for (const InterfaceVariable& output : ps.stage.outputs) {
     if (output.builtin) continue;
     if (setup.dualSource && output.location == 1) {
@@ -386,6 +397,10 @@ VkPipeline ContextImpl::graphicsPipeline(const DrawSetup& setup) {
       psPatches.decorations.push_back({output.id, kDecorationIndex, 1});
     } else if (output.location < setup.alphaTargets.size() && setup.alphaTargets[output.location]) {
       psPatches.alphaOutputs.push_back(output.id);
+    } else if (truncating && output.location < setup.formats.size() &&
+               setup.formats[output.location] == VK_FORMAT_R16G16B16A16_SFLOAT &&
+               storesSource(setup.blends[output.location])) {
+      psPatches.halfOutputs.push_back(output.id);
     }
   }
   VkShaderModule vsModule = makeModule(core_->device, patchSpirv(vs.stage.code, vsPatches));

@@ -178,6 +178,11 @@ HRESULT Core::chooseAdapter(const DeviceOptions& options) {
   vkGetPhysicalDeviceMemoryProperties(physical, &memoryProperties);
   adapter.name = properties.deviceName;
   adapter.software = properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+  auto driver = vkStruct<VkPhysicalDeviceDriverProperties>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DRIVER_PROPERTIES);
+  auto query = vkStruct<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
+  query.pNext = &driver;
+  vkGetPhysicalDeviceProperties2(physical, &query);
+  features.truncatingHalfStores = driver.driverID == VK_DRIVER_ID_MESA_LLVMPIPE;
   return S_OK;
 }
 

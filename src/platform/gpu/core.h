@@ -151,6 +151,9 @@ class Core {
     bool fragmentStores = false;
     bool fillModeNonSolid = false;
     bool pixelInterlock = false;  // fragments of a pixel in order
+    // Stores to half-float images round toward zero (lavapipe, measured):
+    // pipelines round what they store to the nearest half first.
+    bool truncatingHalfStores = false;
   } features;
   OrderedViewPath orderedViewPath = OrderedViewPath::None;
   std::atomic<bool> serialisedOrder{false};  // every primitive a batch of its own (tests)

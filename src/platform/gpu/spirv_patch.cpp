@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "platform/gpu/formats.h"
@@ -14,9 +15,16 @@ enum Op : std::uint32_t {
   OpExtension = 10,
   OpEntryPoint = 15,
   OpCapability = 17,
+  OpTypeVoid = 19,
+  OpTypeBool = 20,
+  OpTypeInt = 21,
+  OpTypeFloat = 22,
   OpTypeVector = 23,
   OpTypeImage = 25,
   OpTypePointer = 32,
+  OpTypeForwardPointer = 39,
+  OpConstant = 43,
+  OpConstantComposite = 44,
   OpFunction = 54,
   OpFunctionEnd = 56,
   OpVariable = 59,
@@ -24,6 +32,13 @@ enum Op : std::uint32_t {
   OpStore = 62,
   OpDecorate = 71,
   OpVectorShuffle = 79,
+  OpImageWrite = 99,
+  OpBitcast = 124,
+  OpIAdd = 128,
+  OpSelect = 169,
+  OpINotEqual = 171,
+  OpShiftRightLogical = 194,
+  OpBitwiseAnd = 199,
   OpLabel = 248,
   OpReturn = 253,
   OpReturnValue = 254,
@@ -127,6 +142,10 @@ class Patcher {
           words[2] = splat;
         }
       }
+      if (auto found = halfStores_.find(in.words); found != halfStores_.end()) {
+        std::uint32_t& value = words[in.op() == OpStore ? 2 : 3];
+        value = emitNearestHalf(value, found->second);
+      }
       emit(words);
       if (all_.interlock && in.op() == OpEntryPoint && in.count > 2) {
         entryPoint_ = in.words[2];
@@ -208,6 +227,7 @@ class Patcher {
 
   void planPatches() {
     planDecorations();
+    planHalfStores();
     for (const StorageFormatPatch& patch : patches_) {
       const Instruction* variable = findResult(patch.variable);
       if (!variable || variable->op() != OpVariable) continue;
@@ -226,6 +246,116 @@ class Patcher {
       moves_.push_back(std::move(move));
       if (isExtendedStorageFormat(patch.format)) needExtendedFormats_ = true;
     }
+  }
+
+  // The components of a type of 32-bit floats (a scalar or a vector); 0 for
+  // any other type.
+  std::uint32_t floatComponents(std::uint32_t type) const {
+    const auto found = types_.find(type);
+    if (found == types_.end()) return 0;
+    const Instruction& in = *found->second;
+    if (in.op() == OpTypeFloat) return in.count >= 3 && in.words[2] == 32 ? 1 : 0;
+    if (in.op() != OpTypeVector || in.count < 4) return 0;
+    return floatComponents(in.words[2]) == 1 ? in.words[3] : 0;
+  }
+
+  // The types, and the type of each value that the function bodies, the
+  // global constants and the variables make (type, result, ...).
+  void indexValueTypes() {
+    bool inFunctions = false;
+    for (const Instruction& in : instructions_) {
+      const std::uint32_t op = in.op();
+      if (op >= OpTypeVoid && op <= OpTypeForwardPointer && in.count > 1) types_[in.words[1]] = &in;
+      if (op == OpFunction) inFunctions = true;
+      const bool global = op == 1 /* OpUndef */ || op == OpVariable || (op >= OpConstant && op <= 52);
+      if ((inFunctions || global) && in.count >= 3 && types_.count(in.words[1])) valueTypes_[in.words[2]] = in.words[1];
+    }
+  }
+
+  // A storage image's format as the pass writes it: the one patched in for
+  // the bound view, or the declared one.
+  std::uint32_t storageFormat(const Instruction& variable) const {
+    const std::uint32_t id = variable.words[2];
+    for (const StorageFormatPatch& patch : patches_) {
+      if (patch.variable == id) return patch.format;
+    }
+    const Instruction* pointer = findResult(variable.words[1]);
+    if (!pointer || pointer->op() != OpTypePointer || pointer->count < 4) return 0;
+    const Instruction* image = findResult(pointer->words[3]);
+    return image && image->op() == OpTypeImage && image->count >= 9 ? image->words[8] : 0;
+  }
+
+  void planHalfStore(const Instruction& store, std::uint32_t type) {
+    const std::uint32_t n = floatComponents(type);
+    if (n == 0) return;
+    halfStores_[store.words] = type;
+    if (rounding_.count(n)) return;
+    // The types and constants go with the global declarations.
+    Rounding r;
+    const std::uint32_t u = typeWith(OpTypeInt, {32, 0});
+    const std::uint32_t b = typeWith(OpTypeBool, {});
+    r.uints = n == 1 ? u : typeWith(OpTypeVector, {u, n});
+    r.bools = n == 1 ? b : typeWith(OpTypeVector, {b, n});
+    const auto constant = [&](std::uint32_t value) {
+      const std::uint32_t scalar = bound_++;
+      added_.push_back({(4u << 16) | OpConstant, u, scalar, value});
+      if (n == 1) return scalar;
+      const std::uint32_t vector = bound_++;
+      std::vector<std::uint32_t> words{((3 + n) << 16) | OpConstantComposite, r.uints, vector};
+      words.insert(words.end(), n, scalar);
+      added_.push_back(std::move(words));
+      return vector;
+    };
+    r.exponent = constant(0x7f800000);
+    r.belowHalf = constant(0xfff);
+    r.shift = constant(13);
+    r.one = constant(1);
+    r.kept = constant(0xffffe000);
+    rounding_[n] = r;
+  }
+
+  void planHalfStores() {
+    if (all_.halfOutputs.empty() && !all_.roundHalfImageWrites) return;
+    indexValueTypes();
+    std::set<std::uint32_t> halfImages;  // storage variables, then the images loaded from them
+    for (const Instruction& in : instructions_) {
+      if (in.op() == OpVariable && in.count >= 3 && all_.roundHalfImageWrites && storageFormat(in) == kSpvRgba16f) {
+        halfImages.insert(in.words[2]);
+      }
+      if (in.op() == OpLoad && in.count >= 4 && halfImages.count(in.words[3])) halfImages.insert(in.words[2]);
+      if (in.op() == OpImageWrite && in.count >= 4 && halfImages.count(in.words[1])) {
+        if (const auto type = valueTypes_.find(in.words[3]); type != valueTypes_.end()) planHalfStore(in, type->second);
+      }
+      if (in.op() == OpStore && in.count >= 3 &&
+          std::find(all_.halfOutputs.begin(), all_.halfOutputs.end(), in.words[1]) != all_.halfOutputs.end()) {
+        const Instruction* variable = findResult(in.words[1]);
+        const Instruction* pointer = variable ? findResult(variable->words[1]) : nullptr;
+        if (pointer && pointer->op() == OpTypePointer && pointer->count >= 4) planHalfStore(in, pointer->words[3]);
+      }
+    }
+  }
+
+  // The value rounded to the nearest half (ties to even) as a float, which
+  // converts to that half whichever way the device rounds: the bits below
+  // a half's mantissa rounded away, but for infinities and NaN. Below the
+  // smallest normal half (6e-5) the device's rounding stays, an error too
+  // small to matter.
+  std::uint32_t emitNearestHalf(std::uint32_t value, std::uint32_t type) {
+    const Rounding& r = rounding_.at(floatComponents(type));
+    const auto op = [&](std::uint32_t code, std::uint32_t resultType, std::initializer_list<std::uint32_t> operands) {
+      const std::uint32_t id = bound_++;
+      std::vector<std::uint32_t> words{static_cast<std::uint32_t>((operands.size() + 3) << 16) | code, resultType, id};
+      words.insert(words.end(), operands);
+      emit(words);
+      return id;
+    };
+    const std::uint32_t bits = op(OpBitcast, r.uints, {value});
+    const std::uint32_t exponent = op(OpBitwiseAnd, r.uints, {bits, r.exponent});
+    const std::uint32_t finite = op(OpINotEqual, r.bools, {exponent, r.exponent});
+    const std::uint32_t odd = op(OpBitwiseAnd, r.uints, {op(OpShiftRightLogical, r.uints, {bits, r.shift}), r.one});
+    const std::uint32_t up = op(OpIAdd, r.uints, {op(OpIAdd, r.uints, {bits, r.belowHalf}), odd});
+    const std::uint32_t rounded = op(OpBitwiseAnd, r.uints, {up, r.kept});
+    return op(OpBitcast, type, {op(OpSelect, r.uints, {finite, rounded, bits})});
   }
 
   const Move* movedVariable(std::uint32_t id) const {
@@ -282,6 +412,15 @@ class Patcher {
   std::vector<DecorationPatch> missingDecorations_;
   bool decorationsAdded_ = false;
   std::map<std::uint32_t, std::uint32_t> alphaTypes_;  // output variable -> its vector type
+  // Rounding to the nearest half: the ids it uses for n components.
+  struct Rounding {
+    std::uint32_t uints, bools;
+    std::uint32_t exponent, belowHalf, shift, one, kept;
+  };
+  std::map<std::uint32_t, Rounding> rounding_;
+  std::map<const std::uint32_t*, std::uint32_t> halfStores_;  // store or image write -> the value's type
+  std::map<std::uint32_t, const Instruction*> types_;
+  std::map<std::uint32_t, std::uint32_t> valueTypes_;
   std::vector<Instruction> instructions_;
   std::vector<std::vector<std::uint32_t>> added_;
   std::vector<Move> moves_;

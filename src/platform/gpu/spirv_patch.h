@@ -29,6 +29,13 @@ struct SpirvPatches {
   // Runs the whole entry point as one pixel-interlocked critical section:
   // rasterizer-ordered views on a device with fragment interlock.
   bool interlock = false;
+  // For a device whose conversion to half floats rounds toward zero: what
+  // these outputs store, and (roundHalfImageWrites) what is written to
+  // storage images of half floats, is first rounded to the nearest half,
+  // so that a chain of passes does not drift down. Infinities and NaN pass
+  // as they are.
+  std::vector<std::uint32_t> halfOutputs;
+  bool roundHalfImageWrites = false;
 };
 
 std::vector<std::uint32_t> patchSpirv(const std::vector<std::uint32_t>& code, const SpirvPatches& patches);
