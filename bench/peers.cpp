@@ -123,11 +123,6 @@ int exportFrames() {
 // The scene: long enough for the longer export.
 int sceneFrames() { return 2 * exportFrames(); }
 
-double cpuSeconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Runs a program to its end, its output discarded and its errors written
 // to the file; its run of the frames, or an empty one (no frames) when it
 // could not start or failed.
@@ -295,17 +290,15 @@ struct Ours {
   // The frames, fewer (at least kMinFrames) when the budget runs out
   // first; the last one is kept.
   Run composition(int frames, double budgetSeconds, KeptFrame& last) {
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
+    const double cpu = processCpuSeconds();
     const auto start = Clock::now();
     Run run;
     for (bool lastOne = false; !lastOne; ++run.frames) {
       lastOne = run.frames + 1 == frames || (run.frames + 1 >= kMinFrames && since(start) > budgetSeconds);
       renderFrame(worker(), run.frames % sceneFrames(), Render::RenderTaskType::Other, lastOne ? &last : nullptr);
     }
-    getrusage(RUSAGE_SELF, &after);
     run.wall = std::chrono::duration<double>(last.made - start).count();
-    run.cpu = cpuSeconds(after) - cpuSeconds(before);
+    run.cpu = processCpuSeconds() - cpu;
     return run;
   }
 
@@ -318,12 +311,10 @@ struct Ours {
       section.getScene().selectStartFrame = 0;
       section.getScene().selectEndFrame = frames - 1;
     }
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
+    const double cpu = processCpuSeconds();
     const auto start = Clock::now();
     if (!runExport(std::chrono::minutes(10))) return {};
-    getrusage(RUSAGE_SELF, &after);
-    return {frames, since(start), cpuSeconds(after) - cpuSeconds(before)};
+    return {frames, since(start), processCpuSeconds() - cpu};
   }
 
   Clock::time_point began = Clock::now();

@@ -10,13 +10,18 @@
 #include <fstream>
 #include <string>
 
-// CPU seconds the process has spent, user and system, all threads: what a
-// piece of work costs moves far less with the load than its wall time.
+// CPU seconds of a usage, user and system.
+inline double cpuSeconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds the process has spent, all threads: what a piece of work
+// costs moves far less with the load than its wall time.
 inline double processCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return cpuSeconds(usage);
 }
 
 // A field of /proc/self/status in KiB (VmHWM, VmRSS ...); 0 without it.
