@@ -24,14 +24,27 @@
 // settings do. A frame of blurs is checked against a reference computed
 // here: the square is separable, so each axis is the same chain of box
 // passes over a line; a frame of another chain is checked to show the
-// square at its centre, or the user to have been told it was left out.
-// The run fails when no frame is drawn in the time (a chain too long for
-// it: the cost grows with the cube of the blurs until the sides reach
-// 16384), when the frame is wrong, or when playing shows no frame. A
-// watchdog ends the process when its resident memory passes the limit, so
-// that a run never drives the machine out of memory. `scripts/bench` runs
-// it with the defaults among the other benchmarks (about 15 s).
+// square at its centre. A frame without the chain whose object the user
+// was told was left out for the budget is a run of its own kind: it is
+// labelled "left out" with the object's name, and its figures are those of
+// not drawing the chain. The run fails when no frame is drawn in the time
+// (a chain too long for it: the cost grows with the cube of the blurs
+// until the sides reach 16384), when the frame is wrong, or when playing
+// shows no frame.
+//
+// Playing is timed twice over in the same run, alternating after a first
+// round (P/2 seconds with the program's heap policy, P without giving the
+// heap back, P/2 with it again, and so again while too few frames were
+// shown to compare, up to 4 P each): the heap's give-backs (malloc_trim)
+// are counted and timed here, and made no-ops for the other side. The run
+// fails when the policy shows fewer than 90 % of the frames shown without
+// it. A watchdog ends the process when its resident memory passes the
+// limit, so that a run never drives the machine out of memory.
+// `scripts/bench` runs it with the defaults among the other benchmarks
+// (about 30 s, longer under load).
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,13 +89,69 @@ constexpr int kMaxSide = 16384;
 
 TestSupport::LogCapture* g_log = nullptr;
 
-bool g_toldLeftOut = false;
+constexpr const char* kRefusal = "メモリの上限を超えるため読み込めません";
+
+// The first subject the user was told was left out for the budget (the
+// object, as a box names it); empty while none was.
+std::string g_leftOut;
 
 double report(const char* step, Clock::time_point since) {
-  for (const auto& entry : g_log->ofType("ERROR"))
-    if (entry.message.find("メモリの上限を超えるため読み込めません") != std::string::npos) g_toldLeftOut = true;
+  for (const auto& entry : g_log->ofType("ERROR")) {
+    const std::size_t at = entry.message.find(kRefusal);
+    if (at == std::string::npos || !g_leftOut.empty()) continue;
+    // The box's text: the refusal, the subject, the reason, a line each.
+    const std::size_t subject = entry.message.find('\n', at);
+    if (subject == std::string::npos) continue;
+    g_leftOut = entry.message.substr(subject + 1, entry.message.find('\n', subject + 1) - subject - 1);
+  }
   return reportStep(step, since, *g_log);
 }
+
+// The heap's give-backs that the program asks for while a side plays.
+struct GiveBacks {
+  int count = 0;
+  std::vector<double> ms;  // each one's time, where it ran
+
+  std::string said() const {
+    if (ms.empty()) return std::to_string(count) + " give-backs of the heap";
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    char text[128];
+    std::snprintf(text, sizeof text, "%d give-backs of the heap (median %.1f ms, longest %.1f ms)", count,
+                  sorted[sorted.size() / 2], sorted.back());
+    return text;
+  }
+};
+
+std::mutex g_giveBackMutex;
+GiveBacks g_drawing;
+GiveBacks* g_giveBacks = &g_drawing;  // the side that plays now
+bool g_giveBacksOff = false;
+
+}  // namespace
+
+// The C library's give-back of the heap's free pages, seen here first: the
+// program's calls resolve to this one. Counted and timed for the side that
+// plays, and made a no-op for the side without it.
+extern "C" int malloc_trim(size_t pad) noexcept {
+  using Trim = int (*)(size_t);
+  static const auto real = reinterpret_cast<Trim>(dlsym(RTLD_NEXT, "malloc_trim"));
+  GiveBacks* side = nullptr;
+  {
+    std::lock_guard lock(g_giveBackMutex);
+    side = g_giveBacks;
+    ++side->count;
+    if (g_giveBacksOff) return 0;
+  }
+  const auto begin = Clock::now();
+  const int released = real(pad);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+  std::lock_guard lock(g_giveBackMutex);
+  side->ms.push_back(ms);
+  return released;
+}
+
+namespace {
 
 // One axis of the square after the blurs: each blur runs an expanding box
 // pass of radius range - range / 2 and then one of range / 2 along it;
@@ -170,14 +240,13 @@ std::shared_ptr<Media::ImageBuffer> drawFrame(double seconds, int edits, Clock::
   return nullptr;
 }
 
+int g_shown = 0;  // frames shown while playing, on this thread
+
 // Plays from frame 0 for the seconds, ticking as the user-interface loop's
 // timer does; the frames shown.
 int play(double seconds) {
   Render::MoviePlayer& player = Render::RenderService::Get()->moviePlayer;
-  int shown = 0;
-  Event::EventService::Get()->onRenderVideo.add([&shown](Render::RenderTaskType type, int) {
-    if (type == Render::RenderTaskType::Playback) ++shown;
-  });
+  const int before = g_shown;
   Edit::EditService::Get()->setCurrentFrame(0);
   player.play(false);
   const auto begin = Clock::now();
@@ -188,7 +257,32 @@ int play(double seconds) {
     if (tick % 400 == 0) report("  playing", begin);
   }
   player.stop(false);
-  return shown;
+  return g_shown - before;
+}
+
+// One side of playing: with the program's heap policy, or with its
+// give-backs made no-ops.
+struct Side {
+  bool givesBack = true;
+  int shown = 0;
+  GiveBacks giveBacks;
+};
+
+// Plays a round of one side, its give-backs counted as its own.
+void playRound(Side& side, double seconds) {
+  {
+    std::lock_guard lock(g_giveBackMutex);
+    g_giveBacks = &side.giveBacks;
+    g_giveBacksOff = !side.givesBack;
+  }
+  const auto begin = Clock::now();
+  const int shown = play(seconds);
+  side.shown += shown;
+  const std::string step = std::to_string(shown) + (side.givesBack ? " shown, the heap's policy" : " shown, the heap kept");
+  report(step.c_str(), begin);
+  std::lock_guard lock(g_giveBackMutex);
+  g_giveBacks = &g_drawing;
+  g_giveBacksOff = false;
 }
 
 struct Chain {
@@ -198,25 +292,80 @@ struct Chain {
   bool blurs() const { return filter == Effect::BokashiFilter::kName; }
 };
 
-// Whether the frame is the chain's; what it shows said.
-bool frameRight(const Media::ImageBuffer& frame, const Chain& c) {
-  if (c.blurs()) {
-    const bool right = checkFrame(frame, c.square, c.range, c.count);
-    std::fprintf(stderr, "frame 0 %s the reference\n", right ? "matches" : "does not match");
-    return right;
+// What frame 0 shows: the chain drawn, the chain's object left out and the
+// user told so, or neither.
+enum class Shown { Drawn, LeftOut, Wrong };
+
+Shown frameShows(const Media::ImageBuffer& frame, const Chain& c) {
+  // The white square stays at the centre under every filter but the blur.
+  const bool drawn = c.blurs() ? checkFrame(frame, c.square, c.range, c.count)
+                               : FrameCheck::FramePixels(frame).at(c.width / 2, c.height / 2).r > 0.5;
+  if (drawn) {
+    std::fprintf(stderr, "frame 0 drawn: %s\n", c.blurs() ? "it matches the reference" : "it shows the square");
+    return Shown::Drawn;
   }
-  // The white square stays at the centre under every such filter.
-  const bool right = FrameCheck::FramePixels(frame).at(c.width / 2, c.height / 2).r > 0.5 || g_toldLeftOut;
-  std::fprintf(stderr, "frame 0 %s\n",
-               g_toldLeftOut ? "drawn, the object told as left out"
-               : right       ? "shows the square"
-                             : "shows neither the square nor a refusal");
-  return right;
+  if (!g_leftOut.empty()) {
+    std::fprintf(stderr, "frame 0 drawn without the chain: its object was left out and named (%s)\n",
+                 g_leftOut.c_str());
+    return Shown::LeftOut;
+  }
+  std::fprintf(stderr, "frame 0 %s\n", c.blurs() ? "does not match the reference, and nothing was told left out"
+                                                  : "shows neither the square nor a refusal");
+  return Shown::Wrong;
+}
+
+// Frames each side is played for until it shows so many, or for so many
+// blocks of rounds: a round can end with a frame still being drawn, so
+// each count may be a frame a round short, which 40 make small beside a
+// tenth.
+constexpr int kFramesToCompare = 40;
+constexpr int kMostBlocks = 4;
+
+// Plays each side for the seconds in blocks of four rounds (the policy,
+// the other side twice, the policy again, so that a load that drifts
+// weighs on both alike), after a round of the policy that is not counted:
+// the first round fills the heap that the next ones draw from. Blocks are
+// added, up to four, until the side without give-backs has shown enough
+// frames to compare. The frames each side showed are counters; the policy
+// must show at least 90 % of the frames shown without giving the heap
+// back. The peak of playing is that of the rounds of the policy before the
+// heap was kept.
+void playBothSides(benchmark::State& state, double seconds) {
+  Side policy, kept, first;
+  kept.givesBack = false;
+  restartPeakResident();
+  playRound(first, seconds / 2);
+  double each = 0;
+  for (int block = 0; block < kMostBlocks && (block == 0 || kept.shown < kFramesToCompare); ++block) {
+    playRound(policy, seconds / 2);
+    if (block == 0) state.counters["played_peak_GiB"] = peakResidentGb();
+    playRound(kept, seconds / 2);
+    playRound(kept, seconds / 2);
+    playRound(policy, seconds / 2);
+    each += seconds;
+  }
+  std::fprintf(stderr, "%d frames shown while playing %.0f s with the heap's policy (%s), %d without giving it back\n",
+               policy.shown, each, policy.giveBacks.said().c_str(), kept.shown);
+  state.counters["shown"] = policy.shown;
+  state.counters["shown_heap_kept"] = kept.shown;
+  state.counters["give_backs"] = policy.giveBacks.count;
+  const std::string counts = std::to_string(policy.shown) + " frames with the heap's policy and " +
+                             std::to_string(kept.shown) + " without giving the heap back";
+  if (kept.shown < kFramesToCompare)
+    std::fprintf(stderr, "fewer than %d frames a side: the load allows no finer comparison\n", kFramesToCompare);
+  if (policy.shown == 0) {
+    state.SkipWithError("no frame shown while playing");
+  } else if (policy.shown * 10 < kept.shown * 9) {
+    state.SkipWithError(("the heap's policy slows playing: " + counts + ", fewer than 90 %; " +
+                         policy.giveBacks.said())
+                            .c_str());
+  }
 }
 
 // The frame drawn and checked, then played, as one run of the library's
 // benchmark: its time is the frame's, the frames shown and the peak are its
-// counters. Figures of a frame that was not drawn, or not checked, are no
+// counters, and its label says whether the chain was drawn or its object
+// left out. Figures of a frame that was not drawn, or not checked, are no
 // figures: the run then fails, saying why.
 void drawAndPlay(benchmark::State& state, const Chain& c) {
   for (auto _ : state) {
@@ -224,6 +373,7 @@ void drawAndPlay(benchmark::State& state, const Chain& c) {
     const std::shared_ptr<Media::ImageBuffer> frame = drawFrame(c.drawSeconds, c.edits, begin);
     state.SetIterationTime(report("frame 0", begin));
     state.counters["peak_GiB"] = peakResidentGb();
+    std::fprintf(stderr, "while drawing: %s\n", g_drawing.said().c_str());
     if (!frame) {
       state.SkipWithError(("no frame drawn in " + std::to_string(static_cast<int>(c.drawSeconds)) +
                            " s, so nothing was checked; a chain whose frame completes in the time gives figures "
@@ -231,20 +381,16 @@ void drawAndPlay(benchmark::State& state, const Chain& c) {
                               .c_str());
       break;
     }
-    if (!frameRight(*frame, c)) {
+    const Shown shown = frameShows(*frame, c);
+    if (shown == Shown::Wrong) {
       state.SkipWithError(c.blurs() ? "frame 0 does not match the reference"
                                     : "frame 0 shows neither the square nor a refusal");
       break;
     }
-    if (c.playSeconds > 0) {
-      begin = Clock::now();
-      const int shown = play(c.playSeconds);
-      report("played", begin);
-      std::fprintf(stderr, "%d frames shown while playing %.0f s\n", shown, c.playSeconds);
-      state.counters["shown"] = shown;
-      state.counters["played_peak_GiB"] = peakResidentGb();
-      if (shown == 0) state.SkipWithError("no frame shown while playing");
-    }
+    state.counters["drawn"] = shown == Shown::Drawn;
+    state.counters["left_out"] = shown == Shown::LeftOut;
+    state.SetLabel(shown == Shown::Drawn ? "drawn" : "left out: " + g_leftOut);
+    if (c.playSeconds > 0) playBothSides(state, c.playSeconds);
   }
 }
 
@@ -274,7 +420,8 @@ int main(int argc, char** argv) {
   watchResident(rssLimit);
   printLoad("before");
   EditSetup setup{&Effect::builtinEffects};
-  if (memoryLimit != 0) System::MemoryBudget::setLimit(memoryLimit);
+  // As the settings set it at start (0: the default).
+  System::MemoryBudget::setLimit(memoryLimit);
   std::fprintf(stderr, "a square of %d followed by %d %s%s in %d x %d, budget %.2f GiB\n", c.square, c.count,
                System::toUtf8(c.filter).c_str(), c.blurs() ? (" of range " + std::to_string(c.range)).c_str() : "",
                c.width, c.height, System::MemoryBudget::getLimit() / 1073741824.0);
@@ -288,6 +435,9 @@ int main(int argc, char** argv) {
   System::ServiceReference<Render::RenderService> render;
   TestSupport::LogCapture log;
   g_log = &log;
+  Event::EventService::Get()->onRenderVideo.add([](Render::RenderTaskType type, int) {
+    if (type == Render::RenderTaskType::Playback) ++g_shown;
+  });
   report("started", Clock::now());
   benchmark::RegisterBenchmark("BM_BlurChain", drawAndPlay, c)
       ->Iterations(1)
