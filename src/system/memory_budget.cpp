@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/os/memory.h"
 #include "platform/os/system_info.h"
 #include "system/text.h"
 #include "system/translate_service.h"
@@ -32,7 +33,11 @@ std::uint64_t getLimit() {
   return set != 0 ? set : defaultLimit();
 }
 
-void setLimit(std::uint64_t bytes) { g_limit.store(bytes, std::memory_order_relaxed); }
+void setLimit(std::uint64_t bytes) {
+  g_limit.store(bytes, std::memory_order_relaxed);
+  // What the heap keeps freed goes back as the process nears the budget.
+  Platform::setResidentBound(getLimit());
+}
 
 std::uint64_t getDefaultLimit() { return defaultLimit(); }
 

@@ -17,7 +17,9 @@
 namespace System::MemoryBudget {
 
 // The budget in bytes: a quarter of the installed memory, at least 1 GiB,
-// unless set. Setting 0 restores that.
+// unless set. Setting 0 restores that. Setting it also sets the resident
+// memory near which the heap gives its freed pages back
+// (Platform::setResidentBound).
 std::uint64_t getLimit();
 void setLimit(std::uint64_t bytes);
 // What the budget is when not set.

@@ -90,4 +90,64 @@ TEST(HeapPolicyDeathTest, FreedMemoryBeyondWhatIsKeptGoesBack) {
   EXPECT_EXIT(useAndFree(), ::testing::ExitedWithCode(0), "");
 }
 
+// The system's available memory is under an eighth of what is installed:
+// then memory is short whatever the process's bound.
+bool systemMemoryLow() {
+  const std::string meminfo = TestSupport::readFile("/proc/meminfo");
+  const auto kib = [&meminfo](const char* label) {
+    const std::size_t at = meminfo.find(label);
+    return at == std::string::npos ? 0 : std::strtoull(meminfo.c_str() + at + std::strlen(label), nullptr, 10);
+  };
+  return kib("MemAvailable:") < kib("MemTotal:") / 8;
+}
+
+// Frees 256 blocks of 1 MB, written and each held apart by a small block
+// that stays, so that none is freed at the heap's top, and tells the heap
+// policy of each as the device's images do; exits 0 when the heap then
+// keeps them resident (at least 200 MB of them) or gives them back (less
+// than 64 MB kept) as `kept` says.
+[[noreturn]] void freeBlocksUnderABound(std::uint64_t bound, bool kept) {
+  Platform::keepFreedMemory();
+  Platform::setResidentBound(bound);
+  const long before = heapKib("Rss");
+  constexpr std::size_t kBlock = 1 << 20;
+  std::vector<char*> blocks(256), apart(256);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    blocks[i] = static_cast<char*>(std::malloc(kBlock));
+    apart[i] = static_cast<char*>(std::malloc(64));
+    if (blocks[i] == nullptr || apart[i] == nullptr) std::_Exit(2);
+    std::memset(blocks[i], 1, kBlock);
+  }
+  for (char* block : blocks) {
+    std::free(block);
+    Platform::noteFreedBlock(kBlock);
+  }
+  const long held = heapKib("Rss") - before;
+  std::_Exit((kept ? held >= 200 * 1024 : held < 64 * 1024) ? 0 : 1);
+}
+
+// Freed images stay in the heap for the next ones while the process is far
+// from its bound (or has none), and go back once its resident memory nears
+// the bound. Each case in a process of its own.
+TEST(HeapPolicyDeathTest, FreedBlocksGoBackOnlyWhenMemoryIsShort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the checkers bring a heap of their own";
+#endif
+  if (systemMemoryLow()) GTEST_SKIP() << "the machine is short of memory: every heap gives back";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    std::uint64_t bound;
+    bool kept;
+  } cases[] = {
+      {"no bound", 0, true},
+      {"far under the bound", std::uint64_t{1} << 50, true},
+      {"past the bound", 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(freeBlocksUnderABound(c.bound, c.kept), ::testing::ExitedWithCode(0), "");
+  }
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 #include "platform/os/memory.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -18,6 +21,51 @@ constexpr std::uint64_t kMappedApart = std::uint64_t{32} << 20;
 constexpr std::uint64_t kKeptFreed = std::uint64_t{64} << 20;
 
 std::atomic<std::uint64_t> g_freedBlocks{0};
+std::atomic<std::uint64_t> g_residentBound{0};
+
+// A small file of /proc read whole into the buffer, ended by a zero; false
+// when it cannot be read.
+bool readProcFile(const char* path, char* buffer, std::size_t size) {
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  std::size_t filled = 0;
+  for (ssize_t got; filled + 1 < size && (got = ::read(file, buffer + filled, size - 1 - filled)) > 0;)
+    filled += static_cast<std::size_t>(got);
+  ::close(file);
+  buffer[filled] = '\0';
+  return filled > 0;
+}
+
+std::uint64_t residentBytes() {
+  char text[128];
+  if (!readProcFile("/proc/self/statm", text, sizeof text)) return 0;
+  char* end = nullptr;
+  std::strtoull(text, &end, 10);  // the size, then the pages resident
+  return std::strtoull(end, nullptr, 10) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The kilobytes after a label of /proc/meminfo; 0 without it.
+std::uint64_t meminfoKib(const char* text, const char* label) {
+  const char* at = std::strstr(text, label);
+  return at != nullptr ? std::strtoull(at + std::strlen(label), nullptr, 10) : 0;
+}
+
+// The system's available memory is low: under an eighth of what is
+// installed, where other programs start to be pushed out.
+bool systemMemoryLow() {
+  char text[4096];
+  if (!readProcFile("/proc/meminfo", text, sizeof text)) return false;
+  const std::uint64_t total = meminfoKib(text, "MemTotal:");
+  const std::uint64_t available = meminfoKib(text, "MemAvailable:");
+  return total != 0 && available != 0 && available < total / 8;
+}
+
+// Resident within an eighth of its bound, or the system low on memory.
+bool memoryShort() {
+  const std::uint64_t bound = g_residentBound.load(std::memory_order_relaxed);
+  if (bound != 0 && residentBytes() >= bound - bound / 8) return true;
+  return systemMemoryLow();
+}
 
 }  // namespace
 
@@ -31,9 +79,14 @@ void keepFreedMemory() {
   });
 }
 
+void setResidentBound(std::uint64_t bytes) { g_residentBound.store(bytes, std::memory_order_relaxed); }
+
 void noteFreedBlock(std::uint64_t bytes) {
   if (g_freedBlocks.fetch_add(bytes, std::memory_order_relaxed) + bytes < kKeptFreed) return;
   g_freedBlocks.store(0, std::memory_order_relaxed);
+  // A give-back walks every heap and takes milliseconds to tenths of a
+  // second; the pages it gives are faulted in again by the next images.
+  if (!memoryShort()) return;
 #ifndef TAVREN_SANITIZER_HEAP
   malloc_trim(kKeptFreed);
 #endif

@@ -18,11 +18,19 @@ void keepFreedMemory();
 // (the software device's images are heap blocks). A heap gives back only
 // what is freed at its top, and each thread's heap keeps up to 64 MB of
 // that: images that grow from one filter to the next leave every smaller
-// one behind, and the threads that filter them keep their rows. Once such
-// blocks freed since the last time pass 64 MB, the free pages of every
-// heap go back to the kernel (a walk of the free lists, about a
-// millisecond). Any thread.
+// one behind, and the threads that filter them keep their rows. Kept, they
+// serve the next images without faulting their pages in again, so they go
+// back only when memory is short: once such blocks freed since the last
+// look pass 64 MB, the free pages of every heap go back to the kernel if
+// the process's resident memory is within an eighth of its bound
+// (setResidentBound) or the system's available memory is under an eighth
+// of what is installed. Any thread.
 void noteFreedBlock(std::uint64_t bytes);
+
+// The resident memory the process should stay under (the memory budget's
+// limit); 0, as at start, for none: then only the system's available
+// memory says when memory is short. Any thread.
+void setResidentBound(std::uint64_t bytes);
 
 // The bytes the process's heaps hold in blocks now, of every thread. Costs
 // microseconds: it walks the heaps' free lists.
