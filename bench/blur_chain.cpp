@@ -37,9 +37,10 @@
 // heap back, P/2 with it again, and so again while too few frames were
 // shown to compare, up to 4 P each): the heap's give-backs (malloc_trim)
 // are counted and timed here, and made no-ops for the other side. The run
-// fails when the policy shows fewer than 90 % of the frames shown without
-// it. A watchdog ends the process when its resident memory passes the
-// limit, so that a run never drives the machine out of memory.
+// fails when the policy gave the heap back and showed fewer than 90 % of
+// the frames shown without it (where it gave nothing back, the sides ran
+// the same code). A watchdog ends the process when its resident memory
+// passes the limit, so that a run never drives the machine out of memory.
 // `scripts/bench` runs it with the defaults among the other benchmarks
 // (about 30 s, longer under load).
 #include <benchmark/benchmark.h>
@@ -117,8 +118,10 @@ struct GiveBacks {
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     char text[128];
-    std::snprintf(text, sizeof text, "%d give-backs of the heap (median %.1f ms, longest %.1f ms)", count,
-                  sorted[sorted.size() / 2], sorted.back());
+    double total = 0;
+    for (const double each : ms) total += each;
+    std::snprintf(text, sizeof text, "%d give-backs of the heap (median %.1f ms, longest %.1f ms, %.2f s in all)",
+                  count, sorted[sorted.size() / 2], sorted.back(), total / 1000);
     return text;
   }
 };
@@ -278,7 +281,8 @@ void playRound(Side& side, double seconds) {
   const auto begin = Clock::now();
   const int shown = play(seconds);
   side.shown += shown;
-  const std::string step = std::to_string(shown) + (side.givesBack ? " shown, the heap's policy" : " shown, the heap kept");
+  const std::string step =
+      std::to_string(shown) + (side.givesBack ? " shown, the heap's policy" : " shown, the heap kept");
   report(step.c_str(), begin);
   std::lock_guard lock(g_giveBackMutex);
   g_giveBacks = &g_drawing;
@@ -309,8 +313,9 @@ Shown frameShows(const Media::ImageBuffer& frame, const Chain& c) {
                  g_leftOut.c_str());
     return Shown::LeftOut;
   }
-  std::fprintf(stderr, "frame 0 %s\n", c.blurs() ? "does not match the reference, and nothing was told left out"
-                                                  : "shows neither the square nor a refusal");
+  std::fprintf(stderr, "frame 0 %s\n",
+               c.blurs() ? "does not match the reference, and nothing was told left out"
+                         : "shows neither the square nor a refusal");
   return Shown::Wrong;
 }
 
@@ -326,10 +331,10 @@ constexpr int kMostBlocks = 4;
 // weighs on both alike), after a round of the policy that is not counted:
 // the first round fills the heap that the next ones draw from. Blocks are
 // added, up to four, until the side without give-backs has shown enough
-// frames to compare. The frames each side showed are counters; the policy
-// must show at least 90 % of the frames shown without giving the heap
-// back. The peak of playing is that of the rounds of the policy before the
-// heap was kept.
+// frames to compare. The frames each side showed are counters; a policy
+// that gave the heap back must show at least 90 % of the frames shown
+// without giving it back. The peak of playing is that of the rounds of the
+// policy before the heap was kept.
 void playBothSides(benchmark::State& state, double seconds) {
   Side policy, kept, first;
   kept.givesBack = false;
@@ -353,12 +358,16 @@ void playBothSides(benchmark::State& state, double seconds) {
                              std::to_string(kept.shown) + " without giving the heap back";
   if (kept.shown < kFramesToCompare)
     std::fprintf(stderr, "fewer than %d frames a side: the load allows no finer comparison\n", kFramesToCompare);
+  const bool fewer = policy.shown * 10 < kept.shown * 9;
+  // Without a give-back the two sides ran the same code: fewer frames are
+  // the load's.
+  if (fewer && policy.giveBacks.count == 0)
+    std::fprintf(stderr, "the heap's policy gave nothing back, so the sides differ by the load alone\n");
   if (policy.shown == 0) {
     state.SkipWithError("no frame shown while playing");
-  } else if (policy.shown * 10 < kept.shown * 9) {
-    state.SkipWithError(("the heap's policy slows playing: " + counts + ", fewer than 90 %; " +
-                         policy.giveBacks.said())
-                            .c_str());
+  } else if (fewer && policy.giveBacks.count > 0) {
+    state.SkipWithError(
+        ("the heap's policy slows playing: " + counts + ", fewer than 90 %; " + policy.giveBacks.said()).c_str());
   }
 }
 

@@ -103,10 +103,10 @@ bool systemMemoryLow() {
 
 // Frees 256 blocks of 1 MB, written and each held apart by a small block
 // that stays, so that none is freed at the heap's top, and tells the heap
-// policy of each as the device's images do; exits 0 when the heap then
-// keeps them resident (at least 200 MB of them) or gives them back (less
-// than 64 MB kept) as `kept` says.
-[[noreturn]] void freeBlocksUnderABound(std::uint64_t bound, bool kept) {
+// policy of each as the device's images do, then of a block to come;
+// exits 0 when the heap then keeps them resident (at least 200 MB of
+// them) or gives them back (less than 64 MB kept) as `kept` says.
+[[noreturn]] void freeBlocksUnderABound(std::uint64_t bound, std::uint64_t coming, bool kept) {
   Platform::keepFreedMemory();
   Platform::setResidentBound(bound);
   const long before = heapKib("Rss");
@@ -122,31 +122,35 @@ bool systemMemoryLow() {
     std::free(block);
     Platform::noteFreedBlock(kBlock);
   }
+  if (coming != 0) Platform::noteBlockToTake(coming);
   const long held = heapKib("Rss") - before;
   std::_Exit((kept ? held >= 200 * 1024 : held < 64 * 1024) ? 0 : 1);
 }
 
 // Freed images stay in the heap for the next ones while the process is far
 // from its bound (or has none), and go back once its resident memory nears
-// the bound. Each case in a process of its own.
+// the bound, or a block to come would bring it there. Each case in a
+// process of its own.
 TEST(HeapPolicyDeathTest, FreedBlocksGoBackOnlyWhenMemoryIsShort) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the checkers bring a heap of their own";
 #endif
   if (systemMemoryLow()) GTEST_SKIP() << "the machine is short of memory: every heap gives back";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
   const struct {
     const char* name;
-    std::uint64_t bound;
+    std::uint64_t bound, coming;
     bool kept;
   } cases[] = {
-      {"no bound", 0, true},
-      {"far under the bound", std::uint64_t{1} << 50, true},
-      {"past the bound", 1, false},
+      {"no bound", 0, 0, true},
+      {"far under the bound", 8 * kGiB, 0, true},
+      {"past the bound", 1, 0, false},
+      {"a block to come passes the bound", 8 * kGiB, 8 * kGiB, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(freeBlocksUnderABound(c.bound, c.kept), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(freeBlocksUnderABound(c.bound, c.coming, c.kept), ::testing::ExitedWithCode(0), "");
   }
 }
 

@@ -43,11 +43,13 @@ bool Core::chargeHost(std::uint64_t bytes, MemoryShare* share) {
 HRESULT Core::tryAllocate(const VkMemoryAllocateInfo& info, bool charged, Memory* memory) {
   MemoryShare share;
   if (charged && !chargeHost(info.allocationSize, &share)) return E_OUTOFMEMORY;
+  const bool inHeap = properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+  // What the heap holds free goes back before the process grows past its bound.
+  if (inHeap) Platform::noteBlockToTake(info.allocationSize);
   VkDeviceMemory allocated = VK_NULL_HANDLE;
   if (vkAllocateMemory(device, &info, nullptr, &allocated) != VK_SUCCESS) return E_OUTOFMEMORY;
   memoryInUse_.fetch_add(info.allocationSize, std::memory_order_relaxed);
-  *memory = Memory{allocated, info.allocationSize, std::move(share),
-                   properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU};
+  *memory = Memory{allocated, info.allocationSize, std::move(share), inHeap};
   return S_OK;
 }
 

@@ -20,7 +20,10 @@ namespace {
 constexpr std::uint64_t kMappedApart = std::uint64_t{32} << 20;
 constexpr std::uint64_t kKeptFreed = std::uint64_t{64} << 20;
 
-std::atomic<std::uint64_t> g_freedBlocks{0};
+// Blocks freed since the heap last gave its pages back, and blocks freed
+// or about to be taken since the last look at the process's memory.
+std::atomic<std::uint64_t> g_freedSinceGiveBack{0};
+std::atomic<std::uint64_t> g_sinceLook{0};
 std::atomic<std::uint64_t> g_residentBound{0};
 
 // A small file of /proc read whole into the buffer, ended by a zero; false
@@ -60,11 +63,27 @@ bool systemMemoryLow() {
   return total != 0 && available != 0 && available < total / 8;
 }
 
-// Resident within an eighth of its bound, or the system low on memory.
-bool memoryShort() {
+// Resident, with the bytes about to be taken, within an eighth of its
+// bound, or the system low on memory.
+bool memoryShort(std::uint64_t coming) {
   const std::uint64_t bound = g_residentBound.load(std::memory_order_relaxed);
-  if (bound != 0 && residentBytes() >= bound - bound / 8) return true;
+  if (bound != 0 && residentBytes() + coming >= bound - bound / 8) return true;
   return systemMemoryLow();
+}
+
+// Once 64 MB were freed or taken since the last look (a look reads two
+// files of /proc), gives the heap's free pages back if it holds 64 MB of
+// freed blocks and memory is short.
+void lookAtMemory(std::uint64_t bytes, std::uint64_t coming) {
+  if (g_sinceLook.fetch_add(bytes, std::memory_order_relaxed) + bytes < kKeptFreed) return;
+  g_sinceLook.store(0, std::memory_order_relaxed);
+  if (g_freedSinceGiveBack.load(std::memory_order_relaxed) < kKeptFreed || !memoryShort(coming)) return;
+  g_freedSinceGiveBack.store(0, std::memory_order_relaxed);
+  // A give-back walks every heap and takes milliseconds to tenths of a
+  // second; the pages it gives are faulted in again by the next blocks.
+#ifndef TAVREN_SANITIZER_HEAP
+  malloc_trim(kKeptFreed);
+#endif
 }
 
 }  // namespace
@@ -82,15 +101,11 @@ void keepFreedMemory() {
 void setResidentBound(std::uint64_t bytes) { g_residentBound.store(bytes, std::memory_order_relaxed); }
 
 void noteFreedBlock(std::uint64_t bytes) {
-  if (g_freedBlocks.fetch_add(bytes, std::memory_order_relaxed) + bytes < kKeptFreed) return;
-  g_freedBlocks.store(0, std::memory_order_relaxed);
-  // A give-back walks every heap and takes milliseconds to tenths of a
-  // second; the pages it gives are faulted in again by the next images.
-  if (!memoryShort()) return;
-#ifndef TAVREN_SANITIZER_HEAP
-  malloc_trim(kKeptFreed);
-#endif
+  g_freedSinceGiveBack.fetch_add(bytes, std::memory_order_relaxed);
+  lookAtMemory(bytes, 0);
 }
+
+void noteBlockToTake(std::uint64_t bytes) { lookAtMemory(bytes, bytes); }
 
 std::uint64_t heapBytesInUse() {
 #ifdef TAVREN_SANITIZER_HEAP

@@ -20,12 +20,18 @@ void keepFreedMemory();
 // that: images that grow from one filter to the next leave every smaller
 // one behind, and the threads that filter them keep their rows. Kept, they
 // serve the next images without faulting their pages in again, so they go
-// back only when memory is short: once such blocks freed since the last
-// look pass 64 MB, the free pages of every heap go back to the kernel if
-// the process's resident memory is within an eighth of its bound
-// (setResidentBound) or the system's available memory is under an eighth
-// of what is installed. Any thread.
+// back only when memory is short: the process's resident memory within an
+// eighth of its bound (setResidentBound), or the system's available memory
+// under an eighth of what is installed. That is looked at once such blocks
+// freed or about to be taken pass 64 MB since the last look; when 64 MB
+// were freed since the heap last gave back, the free pages of every heap
+// then go back to the kernel. Any thread.
 void noteFreedBlock(std::uint64_t bytes);
+
+// A block of so many bytes about to be taken by such a library: the heap
+// gives its free pages back first when the block would bring the process
+// near its bound. Any thread.
+void noteBlockToTake(std::uint64_t bytes);
 
 // The resident memory the process should stay under (the memory budget's
 // limit); 0, as at start, for none: then only the system's available
