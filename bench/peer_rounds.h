@@ -26,7 +26,8 @@
 // its runs more than the difference can hold: that round's steady rate is
 // refused (named, and left out of its median) while its other values
 // stand. CPU time a frame and the whole-run rates move least, so the
-// headline is by those, the steady rate beside.
+// headline is by those, the steady rate beside: each ours over the best
+// peer of the same round, the median over the rounds.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -162,9 +163,9 @@ inline double median(std::vector<double> values) {
 
 constexpr int kRoundAttempts = 5;
 
-// A side's medians over the rounds kept. The steady rate and the start-up
-// are over the rounds whose steady rate was not refused, and not numbers
-// where every round's was.
+// A side's values by each measure: of one round, or the medians over the
+// rounds kept. The steady rate and the start-up are over the rounds whose
+// steady rate was not refused, and not numbers where every round's was.
 struct Medians {
   double fps = 0, cpuPerFrame = 0, startUp = 0, firstRun = 0, firstRunFps = 0, secondRunFps = 0, runCpuPerFrame = 0;
 };
@@ -232,15 +233,33 @@ struct Table {
     return {};
   }
 
+  // A round's values of one side, by the measures of the medians; the
+  // steady rate and start-up not numbers where its steady rate is refused.
+  Medians values(const Timing& t) const {
+    const bool steady = t.steadyRefusal(cores).empty();
+    return {steady ? 1 / t.steadySecondsPerFrame() : std::nan(""),
+            t.steadyCpuPerFrame(),
+            steady ? t.startUp() : std::nan(""),
+            t.once.wall,
+            t.firstRunFps(),
+            t.secondRunFps(),
+            t.runCpuPerFrame()};
+  }
+
+  // The median of the measure over the rounds that have it.
+  double median(std::size_t side, double Medians::*measure) const {
+    std::vector<double> all;
+    for (const auto& row : rounds)
+      if (const double v = values(row[side]).*measure; std::isfinite(v)) all.push_back(v);
+    return PeerRounds::median(all);
+  }
+
   Medians medians(std::size_t side) const {
-    std::vector<double> s, c, u, once, f1, f2, rc;
-    for (const auto& row : rounds) {
-      const Timing& t = row[side];
-      if (t.steadyRefusal(cores).empty()) s.push_back(t.steadySecondsPerFrame()), u.push_back(t.startUp());
-      c.push_back(t.steadyCpuPerFrame()), once.push_back(t.once.wall), f1.push_back(t.firstRunFps());
-      f2.push_back(t.secondRunFps()), rc.push_back(t.runCpuPerFrame());
-    }
-    return {1 / median(s), median(c), median(u), median(once), median(f1), median(f2), median(rc)};
+    Medians m;
+    for (double Medians::*measure : {&Medians::fps, &Medians::cpuPerFrame, &Medians::startUp, &Medians::firstRun,
+                                     &Medians::firstRunFps, &Medians::secondRunFps, &Medians::runCpuPerFrame})
+      m.*measure = median(side, measure);
+    return m;
   }
 
   // Of the rounds kept, how many gave the side a steady rate.
@@ -250,18 +269,31 @@ struct Table {
     }));
   }
 
-  // The peer best by the measure (larger or smaller is better) among those
-  // that have it, and ours over it.
+  // Ours over the best peer by the measure (larger or smaller is better):
+  // in each round the best of the peers that have it, weighed against ours
+  // of the same round (the sides of a round meet much the same load, those
+  // of rounds apart may not), and the median of those rounds' ratios,
+  // naming the peer best in most rounds.
   Best best(double Medians::*measure, bool larger) const {
-    Best b;
-    double bestValue = 0;
-    for (std::size_t i = 1; i < sides.size(); ++i) {
-      const double v = medians(i).*measure;
-      if (!std::isfinite(v) || v <= 0) continue;
-      if (b.side == 0 || (larger ? v > bestValue : v < bestValue)) b.side = i, bestValue = v;
+    std::vector<double> ratios;
+    std::vector<int> wins(sides.size(), 0);
+    for (const auto& row : rounds) {
+      std::size_t side = 0;
+      double bestValue = 0;
+      for (std::size_t i = 1; i < row.size(); ++i) {
+        const double v = values(row[i]).*measure;
+        if (!std::isfinite(v) || v <= 0) continue;
+        if (side == 0 || (larger ? v > bestValue : v < bestValue)) side = i, bestValue = v;
+      }
+      const double ours = values(row[0]).*measure;
+      if (side == 0 || !std::isfinite(ours) || ours <= 0) continue;
+      ++wins[side];
+      ratios.push_back(larger ? ours / bestValue : bestValue / ours);
     }
-    const double ours = medians(0).*measure;
-    if (b.side != 0) b.oursAhead = larger ? ours / bestValue : bestValue / ours;
+    Best b;
+    if (ratios.empty()) return b;
+    b.side = static_cast<std::size_t>(std::max_element(wins.begin(), wins.end()) - wins.begin());
+    b.oursAhead = PeerRounds::median(ratios);
     return b;
   }
 

@@ -248,6 +248,29 @@ TEST(PeerRoundsTest, NoisyTruthfulRoundsAreKeptAndGiveFiguresWithinTheNoise) {
   }
 }
 
+// Each round's sides meet one load, and the load differs from round to
+// round: ours makes 4 times the frames/s of the fastest peer of its round
+// in each, though the fastest is another peer in one of them. The headline
+// is 4; ours' median over the medians of the peers apart would be 8.
+TEST(PeerRoundsTest, OursIsWeighedAgainstTheBestPeerOfTheSameRound) {
+  // Frames/s r without start-up, at the CPU time a frame given.
+  const auto at = [](double r, double cpuPerFrame) {
+    return Timing{{120, 120 / r, 120 * cpuPerFrame}, {240, 240 / r, 240 * cpuPerFrame}};
+  };
+  Scripted script{{{at(40, 0.1), at(10, 0.6), at(1, 0.6)},
+                   {at(8, 0.1), at(1, 0.6), at(2, 0.6)},
+                   {at(16, 0.1), at(2, 0.6), at(4, 0.6)}}};
+  Table table{{"ours", "a", "b"}, {}, {}};
+  ASSERT_EQ(table.play(
+                3, std::ref(script), [] { return 1.0; }, nowhere(), kCores),
+            "");
+  const PeerRounds::Best run = table.best(&PeerRounds::Medians::secondRunFps, true);
+  EXPECT_NEAR(run.oursAhead, 4, 1e-9);
+  EXPECT_EQ(table.sides[run.side], "b") << "the fastest in most rounds";
+  EXPECT_NEAR(table.medians(0).secondRunFps / table.medians(2).secondRunFps, 8, 1e-9);
+  EXPECT_NEAR(table.best(&PeerRounds::Medians::cpuPerFrame, false).oursAhead, 6, 1e-9);
+}
+
 // One peer has the best steady rate, another the least CPU time a frame
 // and the best whole-run rates, a third no steady rate at all (its runs
 // too alike): each measure names its own, with ours over it, in the
