@@ -26,8 +26,9 @@
 // its runs more than the difference can hold: that round's steady rate is
 // refused (named, and left out of its median) while its other values
 // stand. CPU time a frame and the whole-run rates move least, so the
-// headline is by those, the steady rate beside: each ours over the best
-// peer of the same round, the median over the rounds.
+// headline is by those, each ours over the best peer of the same round,
+// the median over the rounds; the steady rate is printed beside it, not in
+// it, as it does not hold from run to run.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -324,10 +325,12 @@ struct Table {
                first = best(&Medians::firstRunFps, true), steady = best(&Medians::fps, true);
     std::fprintf(out,
                  "  headline at load %.2f to %.2f: the leanest peer (%s) takes %.2fx ours' CPU time a frame; ours "
-                 "makes %.2fx the frames/s of the fastest peer over the longer run (%s), %.2fx over the shorter (%s), "
-                 "and %.2fx its steady frames/s (%s)\n",
+                 "makes %.2fx the frames/s of the fastest peer over the longer run (%s), %.2fx over the shorter (%s)\n",
                  lowestLoad(), highestLoad(), name(cpu), cpu.oursAhead, run.oursAhead, name(run), first.oursAhead,
-                 name(first), steady.oursAhead, name(steady));
+                 name(first));
+    // A difference of two runs that met other loads: printed, not a headline.
+    std::fprintf(out, "  beside it, moving with the load between a round's runs: %.2fx the steady frames/s of %s\n",
+                 steady.oursAhead, name(steady));
     std::fflush(out);
   }
 

@@ -274,7 +274,7 @@ TEST(PeerRoundsTest, OursIsWeighedAgainstTheBestPeerOfTheSameRound) {
 // One peer has the best steady rate, another the least CPU time a frame
 // and the best whole-run rates, a third no steady rate at all (its runs
 // too alike): each measure names its own, with ours over it, in the
-// summary's headline.
+// summary (the steady rate beside the headline).
 TEST(PeerRoundsTest, TheBestPeerIsNamedByEachMeasure) {
   const Timing ours = rounds(2, 3.5, 4, 7);             // 80 frames/s, 0.025 cpu-s/frame
   const Timing quickSteady = rounds(16, 24, 100, 150);  // 15 frames/s after a start-up of 8 s
@@ -303,7 +303,7 @@ TEST(PeerRoundsTest, TheBestPeerIsNamedByEachMeasure) {
                          "frame; ours makes 6.00x the frames/s of the fastest peer over the longer run (lean)"),
             std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("5.33x its steady frames/s (quick)"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("5.33x the steady frames/s of quick"), std::string::npos) << printed;
 }
 
 }  // namespace
