@@ -67,10 +67,7 @@ void EventService::processEventCommandMessage(EventCommandType command, std::int
       System::Clipboard::setImage(*reinterpret_cast<const System::Clipboard::Image*>(param));
       return;
     case EventCommandType::OutputFileEnd:
-      // Its notice is a box of its own: not inside another's loop.
-      Platform::UiThread::afterModalLoops([] {
-        if (auto end = System::neighbours().outputFileEnd) end();
-      });
+      if (auto end = System::neighbours().outputFileEnd) end();
       return;
   }
   System::Log::warn("Event::EventService::processEventCommandMessage", "unknown EventCommandType.");

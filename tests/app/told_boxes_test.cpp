@@ -77,8 +77,8 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
   const std::vector<std::wstring> boxes = refusalBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   const std::wstring layer = L"Layer";
-  EXPECT_EQ(boxes[0], std::wstring(kRefused) + L"\n件数: 40\n" + layer + L"2 : 図形 [1 - 100]\n" + layer +
-                          L"3 : 図形 [1 - 100]\n" + layer + L"4 : 図形 [1 - 100]\nほか: 37\n" + reason +
+  EXPECT_EQ(boxes[0], std::wstring(kRefused) + L"\n件数: 40\n" + layer + L"2 : 円 [1 - 100]\n" + layer +
+                          L"3 : 円 [1 - 100]\n" + layer + L"4 : 円 [1 - 100]\nほか: 37\n" + reason +
                           L"\nひとつずつの内容はログにあります");
   ASSERT_TRUE(log);
   std::size_t named = 0;
@@ -120,7 +120,7 @@ TEST_F(ProgramTest, ARefusalWaitsForTheTrustQuestion) {
   EXPECT_EQ(boxesWhileAsked, 0u) << "a box covered the question";
   const std::vector<std::wstring> boxes = refusalBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find(L"Layer1 : 図形 [1 - 100]"), std::wstring::npos) << System::toUtf8(boxes[0]);
+  EXPECT_NE(boxes[0].find(L"Layer1 : 円 [1 - 100]"), std::wstring::npos) << System::toUtf8(boxes[0]);
 }
 
 }  // namespace
