@@ -34,6 +34,11 @@ fs::path writeProject(const fs::path& path, const std::string& objects) {
   return path;
 }
 
+// What the drawing posted, and what that posted in turn.
+void turnTheLoop() {
+  for (int turn = 0; turn < 4; ++turn) Platform::UiThread::dispatchPosted();
+}
+
 std::vector<std::wstring> refusalBoxes() {
   std::vector<std::wstring> texts;
   for (const Platform::Ui::ShownBox& box : Platform::Ui::dialogScript().boxes)
@@ -64,9 +69,9 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
     Edit::EditService& edit = *Edit::EditService::Get();
     ASSERT_TRUE(edit.loadProject(project.wstring(), false, true));
     drawPreview(0);
-    for (int turn = 0; turn < 4; ++turn) Platform::UiThread::dispatchPosted();
+    turnTheLoop();
     drawPreview(3);
-    for (int turn = 0; turn < 4; ++turn) Platform::UiThread::dispatchPosted();
+    turnTheLoop();
     ::Undo::UndoService::Get()->modified = false;
     loop();
     System::MemoryBudget::setLimit(0);
@@ -97,7 +102,7 @@ TEST_F(ProgramTest, ARefusalWaitsForTheTrustQuestion) {
   Platform::Ui::dialogScript().dialogActions.push_back([&](Platform::Ui::HDIALOG d) {
     asked = true;
     drawPreview(0);
-    for (int turn = 0; turn < 4; ++turn) Platform::UiThread::dispatchPosted();
+    turnTheLoop();
     boxesWhileAsked = Platform::Ui::dialogScript().boxes.size();
     Platform::Ui::pressEscape(d);
   });
@@ -109,7 +114,7 @@ TEST_F(ProgramTest, ARefusalWaitsForTheTrustQuestion) {
   f.messageLoop = [&, loop = f.messageLoop] {
     System::MemoryBudget::setLimit(std::uint64_t{16} << 20);
     ASSERT_TRUE(Edit::EditService::Get()->loadProject(project.wstring(), false, true));
-    for (int turn = 0; turn < 4; ++turn) Platform::UiThread::dispatchPosted();
+    turnTheLoop();
     ::Undo::UndoService::Get()->modified = false;
     loop();
     System::MemoryBudget::setLimit(0);
