@@ -183,7 +183,7 @@ void showWarning(const std::wstring& text, const std::wstring& caption) {
 
 void postWarning(const std::wstring& text) {
   static constexpr const wchar_t* kCaption = L"Tavren Montax2";
-  if (!post([text] { tell({Box::Kind::Warning, text, kCaption}); })) showWarning(text, kCaption);
+  if (!post([text] { tell({Box::Kind::Warning, text, kCaption, nullptr, {}}); })) showWarning(text, kCaption);
 }
 
 void showNote(const std::wstring& text) {
@@ -203,9 +203,9 @@ void tell(Box box) {
   whenFree();
 }
 
-void tellError(const std::wstring& text) { tell({Box::Kind::Error, message(text.c_str())}); }
+void tellError(const std::wstring& text) { tell({Box::Kind::Error, message(text.c_str()), {}, nullptr, {}}); }
 
-void tellException(const std::string& text) { tell({Box::Kind::Exception, toWide(text)}); }
+void tellException(const std::string& text) { tell({Box::Kind::Exception, toWide(text), {}, nullptr, {}}); }
 
 struct Gathering::Tasks {
   std::mutex mutex;
