@@ -266,7 +266,9 @@ void OutputService::outputFileEnd() {
   if (!stopText.empty()) {
     lastResult_ = Result::Failed;
     System::Log::errorW(kTag, L"export file failed : %s", file->path.c_str());
-    System::Notice::showError(describeFailure(*file, {}, stopText, unchanged));
+    // Told: the export may end while another box or a question is open.
+    System::Notice::tell(
+        {System::Notice::Box::Kind::Error, describeFailure(*file, {}, stopText, unchanged), {}, nullptr, {}});
   } else if (file->isCancelled() && failure_ != Failure::Thrown) {
     lastResult_ = Result::Cancelled;
     System::Log::info(kTag, "export file cancel");
@@ -275,7 +277,8 @@ void OutputService::outputFileEnd() {
     // A failed export is never announced as done.
     lastResult_ = Result::Failed;
     System::Log::errorW(kTag, L"export file failed : %s", file->path.c_str());
-    System::Notice::showError(describeFailure(*file, failedFile_, failureCause_, unchanged && previousKept_));
+    std::wstring text = describeFailure(*file, failedFile_, failureCause_, unchanged && previousKept_);
+    System::Notice::tell({System::Notice::Box::Kind::Error, std::move(text), {}, nullptr, {}});
   } else {
     lastResult_ = Result::Completed;
     // An export with parts missing is never announced as simply done.

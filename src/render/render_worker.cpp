@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <optional>
+#include <utility>
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
@@ -112,12 +114,18 @@ void RenderWorkerBase::markObjectThread(Worker::WorkerThread& objectThread) {
 
 void RenderWorkerBase::pushBudgetedTask(Worker::WorkerThread& objectThread, Worker::WorkerThread::Task task) {
   std::shared_ptr<System::CodeBudget> budget = System::CodeBudget::current();
-  if (!budget) {
+  std::shared_ptr<System::Notice::Gathering::Tasks> told = System::Notice::Gathering::current();
+  if (!budget && !told) {
     objectThread.pushTask(0, std::move(task));
     return;
   }
-  objectThread.pushTask(0, [budget = std::move(budget), task = std::move(task)] {
-    System::CodeBudgetScope scope(budget);
+  objectThread.pushTask(0, [budget = std::move(budget), told = std::move(told), task = std::move(task)]() mutable {
+    // The task's share of the gathering goes when it has run, not when
+    // the queue lets go of it.
+    std::optional<System::Notice::Gathering> gathering;
+    if (told) gathering.emplace(std::exchange(told, nullptr));
+    std::optional<System::CodeBudgetScope> scope;
+    if (budget) scope.emplace(budget);
     task();
   });
 }
