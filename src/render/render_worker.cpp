@@ -10,6 +10,7 @@
 #include "edit/scene.h"
 #include "edit/shown_frames.h"
 #include "effects/builtin_effects.h"
+#include "media/cut_images.h"
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
 #include "media/image_buffer.h"
@@ -356,9 +357,12 @@ void RenderVideoWorker::renderObjectTask(RenderObject& context) {
       if (effect->disable == 0 && hasName(*effect, Effect::ExpandedColorFilter::kName)) context.extendedColor = true;
   // What the object's effects make for it draws from the budget as a
   // picture does: past it, the object is left out of the frame and named.
+  // An image of it cut at the largest side is named alike.
   try {
     Media::MemoryBudget::RefusableImages refusable;
+    const Media::CutImages cuts;
     drawObject(context);
+    if (cuts.any()) Media::reportCut(Edit::shownObjectWithFrames(*context.currentObject));
   } catch (const System::OutOfMemoryException&) {
     Media::MemoryBudget::reportRefused(Edit::shownObjectWithFrames(*context.currentObject));
   }
