@@ -92,7 +92,7 @@ TEST(BenchmarkProgramsTest, TheMainWritesTheOutputFileInItsFormatAndStillEndsWit
   EXPECT_NE(written.find("\"error_occurred\": true"), std::string::npos) << written;
 }
 
-TEST(BenchmarkProgramsTest, TheBlurChainFailsWhenItDrawsNoFrameAndPassesDrawingAndCheckingOne) {
+TEST(BenchmarkProgramsTest, TheBlurChainFailsWhenItDrawsNoFrameAndTellsADrawnChainFromOneLeftOut) {
   // 5000 blurs widen the image to 16384 pixels a side: no frame in 2 s. Its
   // report is the library's, in the format asked for.
   const ProgramRun none = runProgram({TAVREN_BENCH_BLUR_CHAIN, "--blurs", "5000", "--draw-seconds", "2",
@@ -106,7 +106,20 @@ TEST(BenchmarkProgramsTest, TheBlurChainFailsWhenItDrawsNoFrameAndPassesDrawingA
   EXPECT_EQ(drawn.status, 0) << drawn.output;
   EXPECT_NE(drawn.output.find("BM_BlurChain"), std::string::npos) << drawn.output;
   EXPECT_NE(drawn.output.find("shown="), std::string::npos) << "played: " << drawn.output;
+  EXPECT_NE(drawn.output.find("shown_heap_kept="), std::string::npos) << "played both sides: " << drawn.output;
+  EXPECT_NE(drawn.output.find("drawn=1 "), std::string::npos) << drawn.output;
+  EXPECT_NE(drawn.output.find("left_out=0 "), std::string::npos) << drawn.output;
   EXPECT_EQ(drawn.output.find("ERROR"), std::string::npos) << drawn.output;
+  // A budget that the chain's object does not fit: the frame without it is
+  // a run of its own kind, labelled with the object the user was told of,
+  // not a drawn frame.
+  const ProgramRun leftOut = runProgram({TAVREN_BENCH_BLUR_CHAIN, "--filter", "ドロップシャドウ", "--blurs", "300",
+                                         "--memory-limit-mb", "64", "--play-seconds", "0"},
+                                        120);
+  EXPECT_EQ(leftOut.status, 0) << leftOut.output;
+  EXPECT_NE(leftOut.output.find("drawn=0 left_out=1 "), std::string::npos) << leftOut.output;
+  EXPECT_NE(leftOut.output.find("left out: Layer1 : 四角形"), std::string::npos) << leftOut.output;
+  EXPECT_EQ(leftOut.output.find("ERROR"), std::string::npos) << leftOut.output;
 }
 
 }  // namespace
