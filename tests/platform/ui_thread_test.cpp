@@ -184,6 +184,61 @@ TEST(ReaderWriterLock, AnImpatientWriterAsksOnceAndKeepsNewReadersOut) {
   }
 }
 
+// A writer that does not wait: a free lock is taken at once; a held one is
+// reserved, which keeps new readers out but for the writer's own thread,
+// and tells once, on the thread that lets the lock go, that the writer may
+// take it now.
+TEST(ReaderWriterLock, AReservationKeepsOtherReadersOutAndTellsWhenFree) {
+  ReaderWriterLock lock;
+  int told = 0;
+  ASSERT_TRUE(lock.lockOrReserve([&] { ++told; }));
+  lock.unlock();
+  EXPECT_EQ(told, 0);
+
+  std::atomic<bool> release{false};
+  std::thread::id toldOn;
+  auto holding = EventObject::create(true, false);
+  std::thread reader([&] {
+    std::shared_lock shared(lock);
+    holding->set();
+    TestSupport::eventually([&] { return release.load(); }, 60s);
+  });
+  ASSERT_EQ(waitForSingleObject(holding.get(), 60000), WAIT_OBJECT_0);
+  ASSERT_FALSE(lock.lockOrReserve([&] {
+    ++told;
+    toldOn = std::this_thread::get_id();
+  }));
+  EXPECT_FALSE(lock.tryLockReserved()) << "a reader holds it";
+  std::atomic<bool> otherIn{false};
+  std::thread other([&] { otherIn = lock.try_lock_shared(); });
+  other.join();
+  EXPECT_FALSE(otherIn.load()) << "another thread's reader waits for the writer";
+  ASSERT_TRUE(lock.try_lock_shared()) << "the writer's own thread still reads";
+  lock.unlock_shared();
+  EXPECT_EQ(told, 0);
+
+  const std::thread::id readerId = reader.get_id();
+  release = true;
+  reader.join();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(toldOn, readerId);
+  ASSERT_TRUE(lock.tryLockReserved());
+  EXPECT_FALSE(lock.try_lock_shared());
+  lock.unlock();
+  EXPECT_EQ(told, 1) << "the reservation ended with the lock taken";
+  EXPECT_TRUE(lock.try_lock_shared());
+  lock.unlock_shared();
+
+  // A reservation given up lets readers in again and tells nothing.
+  lock.lock_shared();
+  ASSERT_FALSE(lock.lockOrReserve([&] { ++told; }));
+  lock.cancelReservation();
+  std::thread([&] { otherIn = lock.try_lock_shared(); if (otherIn) lock.unlock_shared(); }).join();
+  EXPECT_TRUE(otherIn.load());
+  lock.unlock_shared();
+  EXPECT_EQ(told, 1);
+}
+
 TEST(ReaderWriterLock, UiThreadWaitingExclusivelyServesAReaderThatSends) {
   Ui::Application app;
   ReaderWriterLock lock;
