@@ -4,14 +4,16 @@
 // menu exports it, beside the same frames drawn by the render service.
 //
 // BM_ExportAgainstDrawing alternates, in 5 rounds (TAVREN_EXPORT_ROUNDS),
-// drawing N frames (TAVREN_EXPORT_FRAMES, 120) and exporting them; each
-// side's CPU time a frame is the process's (every thread) over its whole
-// run. The export adds the read-back, the 8-bit conversion, the file's
-// rows, its writes and the (silent) sound to the drawing. It errs past 1.5
-// times the drawing's CPU time a frame (the median of the rounds), and
-// when a drawn frame or the last frame of an export (read back by FFmpeg)
-// is not the composition. The heap keeps freed blocks as the program's
-// start-up has it keep them.
+// exporting N frames (TAVREN_EXPORT_FRAMES, 120) and drawing them, again
+// and again, for as long as the export took: both sides meet the same
+// load for the same time. Each side's CPU time a frame is the process's
+// (every thread) over its whole run, and the figure is the median of the
+// rounds' ratios. The export adds the read-back, the 8-bit conversion, the
+// file's rows, its writes and the (silent) sound to the drawing. It errs
+// past 1.5 times the drawing's CPU time a frame, and when a drawn frame or
+// the last frame of an export (read back by FFmpeg) is not the
+// composition. The heap keeps freed blocks as the program's start-up has
+// it keep them.
 //
 // BM_ExportLength exports 120, 240 and 960 frames (TAVREN_EXPORT_LENGTHS,
 // comma-separated) to a folder on disk and to /dev/shm (where it and the
@@ -32,6 +34,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit_setup.h"
@@ -109,13 +112,17 @@ struct Scene {
   static Render::RenderVideoWorker& worker() { return Render::RenderService::Get()->videoWorker; }
 
   // Frames 0 ... frames - 1 drawn, each used as an export or the preview
-  // would use it; the last kept.
-  Timed draw(int frames, KeptFrame& last) {
+  // would use it, and drawn again from the first until the run has lasted
+  // the seconds given; the last kept. The frames drawn and their times.
+  std::pair<int, Timed> draw(int frames, double seconds, KeptFrame& last) {
     const double cpu = processCpuSeconds();
     const auto start = Clock::now();
-    for (int f = 0; f < frames; ++f)
-      renderFrame(worker(), f, Render::RenderTaskType::Other, f + 1 == frames ? &last : nullptr);
-    return {since(start), processCpuSeconds() - cpu};
+    int drawn = 0;
+    for (bool lastOne = false; !lastOne; ++drawn) {
+      lastOne = drawn + 1 >= frames && since(start) >= seconds;
+      renderFrame(worker(), drawn % frames, Render::RenderTaskType::Other, lastOne ? &last : nullptr);
+    }
+    return {drawn, {since(start), processCpuSeconds() - cpu}};
   }
 
   // Frames 0 ... frames - 1 exported to the file; `third` is called with
@@ -175,15 +182,13 @@ void BM_ExportAgainstDrawing(benchmark::State& state) {
   const int rounds = countsFrom("TAVREN_EXPORT_ROUNDS", {5})[0];
   const fs::path file = s.setup.dir.path() / "export.avi";
   std::fprintf(stderr,
-               "The standard composition (%s), %d rounds of %d frames drawn and then exported to a 24-bit AVI:\n",
+               "The standard composition (%s), %d rounds of %d frames exported to a 24-bit AVI and then drawn for as "
+               "long:\n",
                renderPathLabel().c_str(), rounds, n);
   const double loadBefore = oneMinuteLoad();
   std::vector<double> drawn, exported, ratios;
   for (auto _ : state) {
     for (int r = 0; r < rounds; ++r) {
-      KeptFrame last;
-      const Timed drawing = s.draw(n, last);
-      if (!last.image || !s.pictures.check(state, *last.image)) return;
       const std::optional<Timed> exporting = s.exportAvi(file, n);
       if (!exporting) {
         state.SkipWithError("the export did not complete");
@@ -191,19 +196,24 @@ void BM_ExportAgainstDrawing(benchmark::State& state) {
       }
       if (!s.checkFile(state, file, n)) return;
       fs::remove(file);
-      drawn.push_back(drawing.cpu / n);
+      KeptFrame last;
+      const auto [frames, drawing] = s.draw(n, exporting->wall, last);
+      if (!last.image || !s.pictures.check(state, *last.image)) return;
+      drawn.push_back(drawing.cpu / frames);
       exported.push_back(exporting->cpu / n);
       ratios.push_back(exported.back() / drawn.back());
       std::fprintf(stderr,
-                   "  round %d (load %.2f after it): drawn %.2f frames/s %.3f cpu-s/frame; exported %.2f frames/s "
-                   "%.3f cpu-s/frame, %.2fx the drawing's\n",
-                   r + 1, oneMinuteLoad(), n / drawing.wall, drawn.back(), n / exporting->wall, exported.back(),
-                   ratios.back());
+                   "  round %d (load %.2f after it): exported %d frames %.2f frames/s %.3f cpu-s/frame; drawn %d "
+                   "frames %.2f frames/s %.3f cpu-s/frame; the export %.2fx the drawing's\n",
+                   r + 1, oneMinuteLoad(), n, n / exporting->wall, exported.back(), frames, frames / drawing.wall,
+                   drawn.back(), ratios.back());
       std::fflush(stderr);
     }
   }
   const double ratio = median(ratios);
-  std::fprintf(stderr, "  median at load %.2f to %.2f: drawn %.3f cpu-s/frame, exported %.3f, %.2fx (limit %.1fx)\n",
+  std::fprintf(stderr,
+               "  median at load %.2f to %.2f: drawn %.3f cpu-s/frame, exported %.3f, the export %.2fx the drawing's "
+               "(median of the rounds' ratios; limit %.1fx)\n",
                loadBefore, oneMinuteLoad(), median(drawn), median(exported), ratio, kLimit);
   state.counters["drawn_cpu_s_per_frame"] = median(drawn);
   state.counters["exported_cpu_s_per_frame"] = median(exported);

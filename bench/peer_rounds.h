@@ -1,25 +1,34 @@
 #pragma once
 // The timing of the comparison with the peers, apart from what is timed:
 // each side's two runs in a round (N frames, then 2N), what they give, the
-// refusal of a round whose runs hold a value that no load can give, and
+// refusal of a round whose runs hold a value that no machine gives, and
 // the medians of the rounds kept, with the best peer by each measure.
 //
 // On a shared machine the load changes between two runs, so a round is
-// judged only by what holds under any load: a run's times are numbers, it
-// uses no more CPU than the machine's cores have, and the run of 2N frames
-// takes no less time or CPU time than its half, each within kNoise. A
-// start-up of most of the first run, a negative one or a second run far
-// slower than the first are what a changing load gives: they are kept and
-// printed, and the medians absorb them. A refused round is printed with
-// every reason and run again, whole; past kRoundAttempts refusals of one
-// round the rounds fail, naming the reasons, and give no figures.
+// judged only by what holds under any load, each within kNoise: a run's
+// times are numbers above zero (frames cost time and CPU time); it uses no
+// more CPU time than the machine's cores have, and no less than one
+// thread of it gets at the load (every side keeps a thread busy); and
+// the run of 2N frames takes more CPU time than its half and no less
+// wall time. A start-up of most of the first run, a negative one or a
+// second run far slower than the first are what a changing load gives:
+// they are kept and printed, and the medians absorb them. A refused round
+// is printed with every reason and run again, whole; past kRoundAttempts
+// refusals of one round the rounds fail, naming the reasons, and give no
+// figures.
 //
 // The measures: the steady rate and CPU time a frame (the frames of the
 // longer run beyond the shorter), the start-up (what the first run took
 // beyond that many steady frames), and each run's whole rate (its frames
 // over its time, start-up included). The steady values are differences of
-// two runs and move most with the load; CPU time a frame and the whole-run
-// rates move least, so the headline is by those, the steady rate beside.
+// two runs and move most with the load; where a round's steady frames
+// would need more cores than the machine has, the load changed between
+// its runs more than the difference can hold: that round's steady rate is
+// refused (named, and left out of its median) while its other values
+// stand. CPU time a frame and the whole-run rates move least, so the
+// headline is by those, each ours over the best peer of the same round,
+// the median over the rounds; the steady rate is printed beside it, not in
+// it, as it does not hold from run to run.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +49,19 @@ struct Run {
 // How far a run's time may stray under a changing load before a value
 // counts as one that cannot be.
 constexpr double kNoise = 0.25;
+// The 1-minute load lags a sudden rise: a busy thread gets at least half
+// the share of a core that the load it gives leaves it.
+constexpr double kLoadLag = 2;
+
+// What the machine could give the runs of a round: its cores and the
+// highest 1-minute load around them.
+struct Machine {
+  unsigned cores = 1;
+  double load = 0;
+  // The least CPU time a second of a busy thread: all of a core, or its
+  // share of the cores where more threads than cores want them.
+  double leastBusy() const { return std::min(1.0, cores / std::max(load, 1e-9)) / kLoadLag; }
+};
 
 // A side's two runs in a round, of N frames and then of 2N.
 struct Timing {
@@ -47,56 +69,78 @@ struct Timing {
 
   bool made() const { return twice.frames > once.frames && once.frames > 0; }
   double extraFrames() const { return twice.frames - once.frames; }
-  // Zero or less where the load sped the second run up: a round's value,
-  // which only the median over rounds turns into a rate.
+  // The frames beyond the shorter run: their time and CPU time a frame.
   double steadySecondsPerFrame() const { return (twice.wall - once.wall) / extraFrames(); }
   double steadyCpuPerFrame() const { return (twice.cpu - once.cpu) / extraFrames(); }
+  // The cores the steady frames kept busy, by the two differences.
+  double steadyCores() const { return (twice.cpu - once.cpu) / (twice.wall - once.wall); }
   double startUp() const { return once.wall - once.frames * steadySecondsPerFrame(); }
   double firstRunFps() const { return once.frames / once.wall; }
   double secondRunFps() const { return twice.frames / twice.wall; }
   // Over the longer run, its start-up included.
   double runCpuPerFrame() const { return twice.cpu / twice.frames; }
 
-  // Every reason why the runs cannot be a side's under any load, given the
-  // machine's cores; none when they can.
-  std::vector<std::string> refusals(unsigned cores) const {
+  // Every reason why the runs cannot be a side's under any load on the
+  // machine; none when they can.
+  std::vector<std::string> refusals(const Machine& machine) const {
     std::vector<std::string> why;
     for (const Run* run : {&once, &twice}) {
-      const std::string which = run == &once ? "the shorter run" : "the longer run";
-      char text[160];
+      char text[200];
+      const int n = std::snprintf(text, sizeof text, "%d frames in %.2f s for %.2f CPU-seconds", run->frames, run->wall,
+                                  run->cpu);
+      const std::size_t rest = sizeof text - static_cast<std::size_t>(n);
       if (!std::isfinite(run->wall) || !std::isfinite(run->cpu)) {
-        why.push_back(which + ": a time that is not a number");
-      } else if (run->wall <= 0 || run->cpu < 0) {
-        why.push_back(which + ": a time of zero or less");
-      } else if (run->cpu > run->wall * cores * (1 + kNoise)) {
-        std::snprintf(text, sizeof text, ": %.2f CPU-seconds in %.2f s, more than %u cores have", run->cpu, run->wall,
-                      cores);
-        why.push_back(which + text);
+        std::snprintf(text + n, rest, ": a time that is not a number");
+      } else if (run->wall <= 0 || run->cpu <= 0) {
+        std::snprintf(text + n, rest, ": a time of zero or less");
+      } else if (run->cpu > run->wall * machine.cores * (1 + kNoise)) {
+        std::snprintf(text + n, rest, ": more than %u cores have", machine.cores);
+      } else if (run->cpu < run->wall * machine.leastBusy() * (1 - kNoise)) {
+        std::snprintf(text + n, rest, ": less than one busy thread gets at load %.1f on %u cores", machine.load,
+                      machine.cores);
+      } else {
+        continue;
       }
+      why.push_back(text);
     }
     if (!why.empty()) return why;
-    char text[160];
+    char text[200];
+    if (twice.cpu <= once.cpu) {
+      std::snprintf(text, sizeof text, "%d frames took %.2f CPU-seconds, no more than its half (%d frames) took: %.2f",
+                    twice.frames, twice.cpu, once.frames, once.cpu);
+      why.push_back(text);
+    }
     if (twice.wall < once.wall * (1 - kNoise)) {
       std::snprintf(text, sizeof text, "%d frames took %.2f s, less than its half (%d frames) took: %.2f s",
                     twice.frames, twice.wall, once.frames, once.wall);
       why.push_back(text);
     }
-    if (twice.cpu < once.cpu * (1 - kNoise)) {
-      std::snprintf(text, sizeof text, "%d frames took %.2f CPU-seconds, less than its half (%d frames) took: %.2f",
-                    twice.frames, twice.cpu, once.frames, once.cpu);
-      why.push_back(text);
-    }
     return why;
   }
 
-  std::string describe() const {
+  // Why the round's steady rate cannot be, empty when it can: its frames
+  // would need more cores than the machine has (a time of zero or less
+  // needs endless ones).
+  std::string steadyRefusal(unsigned cores) const {
+    if (twice.wall > once.wall && steadyCores() <= cores) return {};
+    char text[200];
+    std::snprintf(text, sizeof text, "steady rate refused: %.2f frames/s at %.3f cpu-s/frame needs %.1f of %u cores",
+                  1 / steadySecondsPerFrame(), steadyCpuPerFrame(), steadyCores(), cores);
+    if (twice.wall <= once.wall)
+      std::snprintf(text, sizeof text, "steady rate refused: %d frames took no longer than %d", twice.frames,
+                    once.frames);
+    return text;
+  }
+
+  std::string describe(unsigned cores) const {
     char text[320];
     std::snprintf(text, sizeof text,
                   "%d frames %.2f s (%.2f frames/s), %d frames %.2f s (%.2f frames/s, %.3f cpu-s/frame): steady "
                   "%.3f s/frame %.3f cpu-s/frame, start-up %.2f s",
                   once.frames, once.wall, firstRunFps(), twice.frames, twice.wall, secondRunFps(), runCpuPerFrame(),
                   steadySecondsPerFrame(), steadyCpuPerFrame(), startUp());
-    return text;
+    const std::string refused = steadyRefusal(cores);
+    return refused.empty() ? text : text + ("; " + refused);
   }
 };
 
@@ -120,9 +164,9 @@ inline double median(std::vector<double> values) {
 
 constexpr int kRoundAttempts = 5;
 
-// A side's medians over the rounds kept. The steady rate is not a number
-// where the median steady time a frame is zero or less: the runs were too
-// alike in length to tell the steady frames from the start-up.
+// A side's values by each measure: of one round, or the medians over the
+// rounds kept. The steady rate and the start-up are over the rounds whose
+// steady rate was not refused, and not numbers where every round's was.
 struct Medians {
   double fps = 0, cpuPerFrame = 0, startUp = 0, firstRun = 0, firstRunFps = 0, secondRunFps = 0, runCpuPerFrame = 0;
 };
@@ -142,13 +186,15 @@ struct Table {
   std::vector<std::vector<Timing>> rounds;
   std::vector<double> loads;
   int refused = 0;
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
   // Plays the rounds: round() runs every side once in turn and gives their
   // timings, or none when a side failed (its error is the caller's). A
   // round with a refused timing is run again. The failure, empty when
   // every round was kept.
   std::string play(int count, const std::function<std::vector<Timing>()>& round, const std::function<double()>& load,
-                   std::FILE* out, unsigned cores = std::max(1u, std::thread::hardware_concurrency())) {
+                   std::FILE* out, unsigned machineCores = std::max(1u, std::thread::hardware_concurrency())) {
+    cores = machineCores;
     loads.push_back(load());
     for (int r = 1; r <= count; ++r) {
       std::vector<std::string> reasons;  // of every attempt, each once
@@ -156,10 +202,12 @@ struct Table {
       for (int attempt = 1; attempt <= kRoundAttempts && !kept; ++attempt) {
         const std::vector<Timing> row = round();
         if (row.size() != sides.size()) return "a side failed";
+        const double before = loads.back();
         loads.push_back(load());
+        const Machine machine{cores, std::max(before, loads.back())};
         std::string why;
         for (std::size_t i = 0; i < row.size(); ++i)
-          for (const std::string& reason : row[i].refusals(cores)) {
+          for (const std::string& reason : row[i].refusals(machine)) {
             const std::string named = sides[i] + ": " + reason;
             why += (why.empty() ? "" : "; ") + named;
             if (std::find(reasons.begin(), reasons.end(), named) == reasons.end()) reasons.push_back(named);
@@ -167,7 +215,7 @@ struct Table {
         std::fprintf(out, "  round %d%s (load %.2f after it)%s%s:\n", r, attempt > 1 ? ", again" : "", loads.back(),
                      why.empty() ? "" : ", refused: ", why.c_str());
         for (std::size_t i = 0; i < sides.size(); ++i)
-          std::fprintf(out, "    %-22s %s\n", sides[i].c_str(), row[i].describe().c_str());
+          std::fprintf(out, "    %-22s %s\n", sides[i].c_str(), row[i].describe(cores).c_str());
         std::fflush(out);
         kept = why.empty();
         if (kept)
@@ -186,31 +234,67 @@ struct Table {
     return {};
   }
 
-  Medians medians(std::size_t side) const {
-    std::vector<double> s, c, u, once, f1, f2, rc;
-    for (const auto& row : rounds) {
-      const Timing& t = row[side];
-      s.push_back(t.steadySecondsPerFrame()), c.push_back(t.steadyCpuPerFrame()), u.push_back(t.startUp());
-      once.push_back(t.once.wall), f1.push_back(t.firstRunFps()), f2.push_back(t.secondRunFps());
-      rc.push_back(t.runCpuPerFrame());
-    }
-    const double steady = median(s);
-    return {
-        steady > 0 ? 1 / steady : std::nan(""), median(c), median(u), median(once), median(f1), median(f2), median(rc)};
+  // A round's values of one side, by the measures of the medians; the
+  // steady rate and start-up not numbers where its steady rate is refused.
+  Medians values(const Timing& t) const {
+    const bool steady = t.steadyRefusal(cores).empty();
+    return {steady ? 1 / t.steadySecondsPerFrame() : std::nan(""),
+            t.steadyCpuPerFrame(),
+            steady ? t.startUp() : std::nan(""),
+            t.once.wall,
+            t.firstRunFps(),
+            t.secondRunFps(),
+            t.runCpuPerFrame()};
   }
 
-  // The peer best by the measure (larger or smaller is better) among those
-  // that have it, and ours over it.
+  // The median of the measure over the rounds that have it.
+  double median(std::size_t side, double Medians::*measure) const {
+    std::vector<double> all;
+    for (const auto& row : rounds)
+      if (const double v = values(row[side]).*measure; std::isfinite(v)) all.push_back(v);
+    return PeerRounds::median(all);
+  }
+
+  Medians medians(std::size_t side) const {
+    Medians m;
+    for (double Medians::*measure : {&Medians::fps, &Medians::cpuPerFrame, &Medians::startUp, &Medians::firstRun,
+                                     &Medians::firstRunFps, &Medians::secondRunFps, &Medians::runCpuPerFrame})
+      m.*measure = median(side, measure);
+    return m;
+  }
+
+  // Of the rounds kept, how many gave the side a steady rate.
+  std::size_t steadyRounds(std::size_t side) const {
+    return static_cast<std::size_t>(std::count_if(rounds.begin(), rounds.end(), [&](const std::vector<Timing>& row) {
+      return row[side].steadyRefusal(cores).empty();
+    }));
+  }
+
+  // Ours over the best peer by the measure (larger or smaller is better):
+  // in each round the best of the peers that have it, weighed against ours
+  // of the same round (the sides of a round meet much the same load, those
+  // of rounds apart may not), and the median of those rounds' ratios,
+  // naming the peer best in most rounds.
   Best best(double Medians::*measure, bool larger) const {
-    Best b;
-    double bestValue = 0;
-    for (std::size_t i = 1; i < sides.size(); ++i) {
-      const double v = medians(i).*measure;
-      if (!std::isfinite(v) || v <= 0) continue;
-      if (b.side == 0 || (larger ? v > bestValue : v < bestValue)) b.side = i, bestValue = v;
+    std::vector<double> ratios;
+    std::vector<int> wins(sides.size(), 0);
+    for (const auto& row : rounds) {
+      std::size_t side = 0;
+      double bestValue = 0;
+      for (std::size_t i = 1; i < row.size(); ++i) {
+        const double v = values(row[i]).*measure;
+        if (!std::isfinite(v) || v <= 0) continue;
+        if (side == 0 || (larger ? v > bestValue : v < bestValue)) side = i, bestValue = v;
+      }
+      const double ours = values(row[0]).*measure;
+      if (side == 0 || !std::isfinite(ours) || ours <= 0) continue;
+      ++wins[side];
+      ratios.push_back(larger ? ours / bestValue : bestValue / ours);
     }
-    const double ours = medians(0).*measure;
-    if (b.side != 0) b.oursAhead = larger ? ours / bestValue : bestValue / ours;
+    Best b;
+    if (ratios.empty()) return b;
+    b.side = static_cast<std::size_t>(std::max_element(wins.begin(), wins.end()) - wins.begin());
+    b.oursAhead = PeerRounds::median(ratios);
     return b;
   }
 
@@ -228,9 +312,9 @@ struct Table {
       m.push_back(medians(i));
       std::fprintf(out,
                    "    %-22s %.3f cpu-s/frame steady (%.3f over the longer run); whole runs %.2f and %.2f frames/s; "
-                   "steady %.2f frames/s; start-up %.2f s (%.0f %% of the first run)\n",
+                   "steady %.2f frames/s (%zu of %zu rounds); start-up %.2f s (%.0f %% of the first run)\n",
                    sides[i].c_str(), m[i].cpuPerFrame, m[i].runCpuPerFrame, m[i].firstRunFps, m[i].secondRunFps,
-                   m[i].fps, m[i].startUp, 100 * m[i].startUp / m[i].firstRun);
+                   m[i].fps, steadyRounds(i), rounds.size(), m[i].startUp, 100 * m[i].startUp / m[i].firstRun);
     }
     for (std::size_t i = 1; i < sides.size(); ++i)
       std::fprintf(
@@ -241,10 +325,12 @@ struct Table {
                first = best(&Medians::firstRunFps, true), steady = best(&Medians::fps, true);
     std::fprintf(out,
                  "  headline at load %.2f to %.2f: the leanest peer (%s) takes %.2fx ours' CPU time a frame; ours "
-                 "makes %.2fx the frames/s of the fastest peer over the longer run (%s), %.2fx over the shorter (%s), "
-                 "and %.2fx its steady frames/s (%s)\n",
+                 "makes %.2fx the frames/s of the fastest peer over the longer run (%s), %.2fx over the shorter (%s)\n",
                  lowestLoad(), highestLoad(), name(cpu), cpu.oursAhead, run.oursAhead, name(run), first.oursAhead,
-                 name(first), steady.oursAhead, name(steady));
+                 name(first));
+    // A difference of two runs that met other loads: printed, not a headline.
+    std::fprintf(out, "  beside it, moving with the load between a round's runs: %.2fx the steady frames/s of %s\n",
+                 steady.oursAhead, name(steady));
     std::fflush(out);
   }
 

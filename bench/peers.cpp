@@ -28,13 +28,16 @@
 // peer's process start, loading its modules, decoding the pictures and
 // whatever it makes ahead; ours, with the pictures and pipelines ready,
 // only the run's own); each run's frames over its time, its whole rate.
-// Ours makes fewer frames in its first run (at least 8) where 20 seconds
-// do not allow N, and twice as many in its second. Our set-up before the
-// runs (device and services, the first frame with its pipelines) is
-// printed apart. A round whose runs hold a value that no load gives (not a
-// number, more CPU time than the cores have, a run of 2N frames shorter
-// than its half) is printed with every reason, refused and run again
-// (peer_rounds.h).
+// The peers run first in a round; ours then makes at least N frames in its
+// first run and more, until it has run as long as the peers' first runs
+// took (their median), and twice as many in its second: a side that runs
+// a second where the others run a minute has its figures from whatever
+// seconds the load gave it. Our set-up before the runs (device and
+// services, the first frame with its pipelines) is printed apart. A round
+// whose runs hold a value that no machine gives (not a number, no time,
+// more CPU time than the cores have or less than the load leaves a busy
+// thread, 2N frames for no more CPU time than N or in less time) is
+// printed with every reason, refused and run again (peer_rounds.h).
 //
 // Every side's frames pass one check (composition.h): each peer's set-up
 // first makes 2 frames, and the last is checked before anything is timed;
@@ -53,8 +56,8 @@
 // same composition to an uncompressed AVI through the output service, 120
 // frames (TAVREN_PEER_EXPORT_FRAMES) and then 240, beside FFmpeg writing
 // the same graph's raw video to an AVI, timed and reported the same way;
-// the last frame of each file is checked. Ours' CPU time an exported frame
-// is also given over its drawn one, when the composition's rounds ran.
+// the last frame of each file is checked. What an export costs over the
+// drawing is bench_export_cost's, which alternates the two in one run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -93,9 +96,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCheckFrames = 2;
-constexpr int kMinFrames = 8;
-constexpr double kOurBudgetSeconds = 20;
-constexpr double kNoBudget = 1e30;
 
 constexpr Effect::BuiltinEffect kEffects[] = {row<PictureInput>(), row<Effect::VideoOutput>(),
                                               row<Effect::BokashiFilter>()};
@@ -287,14 +287,14 @@ struct Ours {
 
   static Render::RenderVideoWorker& worker() { return Render::RenderService::Get()->videoWorker; }
 
-  // The frames, fewer (at least kMinFrames) when the budget runs out
-  // first; the last one is kept.
-  Run composition(int frames, double budgetSeconds, KeptFrame& last) {
+  // The frames, and more until the run has lasted the seconds given; the
+  // last one is kept.
+  Run composition(int frames, double seconds, KeptFrame& last) {
     const double cpu = processCpuSeconds();
     const auto start = Clock::now();
     Run run;
     for (bool lastOne = false; !lastOne; ++run.frames) {
-      lastOne = run.frames + 1 == frames || (run.frames + 1 >= kMinFrames && since(start) > budgetSeconds);
+      lastOne = run.frames + 1 >= frames && since(start) >= seconds;
       renderFrame(worker(), run.frames % sceneFrames(), Render::RenderTaskType::Other, lastOne ? &last : nullptr);
     }
     run.wall = std::chrono::duration<double>(last.made - start).count();
@@ -331,10 +331,6 @@ Ours& ours() {
   static Ours* made = new Ours();  // the device lives until the process ends
   return *made;
 }
-
-// Ours' CPU time a drawn frame in the composition's rounds, for the
-// export's to be weighed against; 0 until they ran.
-double ourDrawingCpuPerFrame = 0;
 
 // The medians of the rounds kept, printed (peer_rounds.h) and set as
 // counters: each side's, ours over each peer, and ours over the best peer
@@ -404,10 +400,11 @@ Run checkedPeerRun(benchmark::State& state, const Peer& peer, int frames) {
   return run;
 }
 
-// Our run, its last frame read back and checked.
-Run checkedOurRun(benchmark::State& state, int frames, double budgetSeconds) {
+// Our run of at least the frames and the seconds, its last frame read back
+// and checked.
+Run checkedOurRun(benchmark::State& state, int frames, double seconds) {
   KeptFrame last;
-  const Run run = ours().composition(frames, budgetSeconds, last);
+  const Run run = ours().composition(frames, seconds, last);
   if (!last.image) {
     state.SkipWithError("our last frame was not read back");
     return {};
@@ -437,28 +434,35 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
   const int n = countFrom("TAVREN_PEER_FRAMES", 120);
   const int rounds = countFrom("TAVREN_PEER_ROUNDS", 3);
   std::fprintf(stderr,
-               "%d rounds, each side in turn making %d frames and then %d, the last frame of each run checked:\n",
-               rounds, n, 2 * n);
+               "%d rounds, each side in turn making %d frames and then %d (ours at least %d, for as long as the "
+               "peers' first runs took, and then twice as many), the last frame of each run checked:\n",
+               rounds, n, 2 * n, n);
   PeerRounds::Table table{{"ours"}, {}, {}};
   for (const Peer& peer : all) table.sides.push_back(peer.name);
   for (auto _ : state) {
     const bool kept = played(state, table, rounds, [&] {
-      // Our first run alone is held to the budget: the second makes twice
-      // what it made.
+      std::vector<Timing> peerRows;
+      std::vector<double> peerFirstRuns;
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        peerRows.push_back(timed(n, [&](int frames) { return checkedPeerRun(state, all[i], frames); }));
+        if (!peerRows.back().made()) return std::vector<Timing>{};
+        peerFirstRuns.push_back(peerRows.back().once.wall);
+      }
+      // Our first run as long as the peers' took; the second makes twice
+      // what it made, however long that takes.
       bool firstRun = true;
       std::vector<Timing> row = {timed(n, [&](int frames) {
-        const double budget = firstRun ? kOurBudgetSeconds : kNoBudget;
+        const double seconds = firstRun ? PeerRounds::median(peerFirstRuns) : 0;
         firstRun = false;
-        return checkedOurRun(state, frames, budget);
+        return checkedOurRun(state, frames, seconds);
       })};
-      for (std::size_t i = 0; i < all.size() && row.back().made(); ++i)
-        row.push_back(timed(n, [&](int frames) { return checkedPeerRun(state, all[i], frames); }));
-      return row.back().made() ? row : std::vector<Timing>{};
+      if (!row.back().made()) return std::vector<Timing>{};
+      row.insert(row.end(), peerRows.begin(), peerRows.end());
+      return row;
     });
     if (!kept) return;
   }
   finish(table, state);
-  ourDrawingCpuPerFrame = table.medians(0).cpuPerFrame;
   state.SetLabel(renderPathLabel());
 }
 BENCHMARK(BM_StandardCompositionPeers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
@@ -505,12 +509,6 @@ void BM_AviExportPeers(benchmark::State& state) {
     if (!kept) return;
   }
   finish(table, state);
-  if (ourDrawingCpuPerFrame > 0) {
-    const double exported = table.medians(0).cpuPerFrame;
-    std::fprintf(stderr, "  ours' export %.3f cpu-s/frame, %.2fx its drawing's %.3f (the composition's rounds above)\n",
-                 exported, exported / ourDrawingCpuPerFrame, ourDrawingCpuPerFrame);
-    state.counters["ours_export_x_drawing_cpu"] = exported / ourDrawingCpuPerFrame;
-  }
   state.SetLabel(renderPathLabel());
 }
 BENCHMARK(BM_AviExportPeers)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/startup.h"
@@ -166,13 +167,20 @@ void runQueue() {
   Platform::Ui::runMessageLoop();
 }
 
+// The objects of the current scene.
+std::int64_t objectCount() {
+  const Edit::Scene& scene = *Edit::EditService::Get()->getCurrentScene();
+  std::int64_t count = 0;
+  for (std::int32_t i = 0; static_cast<std::size_t>(i) < scene.layers.size(); ++i)
+    for (const auto& object : scene.getLayerObjectList(i).objects) count += object->layer == i ? 1 : 0;
+  return count;
+}
+
 // Empty when the opened project is the generated one, else what differs.
 std::string checkOpened(const Generated& made, const fs::path& resaved) {
   Edit::EditService& edit = *Edit::EditService::Get();
   const Edit::Scene& scene = *edit.getCurrentScene();
-  std::int64_t count = 0;
-  for (std::int32_t i = 0; static_cast<std::size_t>(i) < scene.layers.size(); ++i)
-    for (const auto& object : scene.getLayerObjectList(i).objects) count += object->layer == i ? 1 : 0;
+  const std::int64_t count = objectCount();
   if (count != made.objects) return std::to_string(count) + " objects opened of " + std::to_string(made.objects);
   for (const auto& [at, expected] : made.samples) {
     const auto object = scene.getLayerObjectList(at.first).findObjectAtFrame(at.second);
@@ -198,13 +206,19 @@ double openProject(const fs::path& path) {
   return opened ? seconds : -1;
 }
 
+// Names the project inside a switch: a project file among the arguments
+// is one the program opens as it starts, which would make the timed open
+// its second.
+constexpr std::string_view kOpenFirst = "--open-first=";
+
 // The first open in a program just started, in a process of its own: the
 // one a user who opens the project after start waits for, into memory the
 // heap has not used yet.
 double openFirstApart(const fs::path& path) {
   const fs::path result = fs::path(path).replace_extension(".first");
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string command = "'" + self + "' --open-first '" + path.string() + "' '" + result.string() + "'";
+  const std::string command =
+      "'" + self + "' '" + std::string(kOpenFirst) + path.string() + "' '" + result.string() + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
   return std::stod(TestSupport::readFile(result));
 }
@@ -293,9 +307,9 @@ int main(int argc, char** argv) {
   // bench_project_open --generate <folder> <objects> [plain]: writes the
   // project.
   const bool generating = (argc == 4 || argc == 5) && std::string(argv[1]) == "--generate";
-  // bench_project_open --open-first <project> <result>: opens it once and
+  // bench_project_open --open-first=<project> <result>: opens it once and
   // writes the seconds taken (negative when it did not open).
-  const bool openingFirst = argc == 4 && std::string(argv[1]) == "--open-first";
+  const bool openingFirst = argc == 3 && std::string_view(argv[1]).starts_with(kOpenFirst);
   if (!generating && !openingFirst) benchmark::Initialize(&argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TestSupport::FolderVariables folders;
@@ -311,7 +325,8 @@ int main(int argc, char** argv) {
     frame.messageLoop = [&] {
       // The windows are up and idle, as when a user picks the file.
       runQueue();
-      std::ofstream(argv[3]) << openProject(argv[2]);
+      if (objectCount() != 0) throw std::runtime_error("a project was open before the first open");
+      std::ofstream(argv[2]) << openProject(std::string_view(argv[1]).substr(kOpenFirst.size()));
     };
   } else {
     frame.messageLoop = [&] {

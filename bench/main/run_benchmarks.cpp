@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_build.h"
+
 // What benchmark::Initialize read from the command line and the
 // environment, and the console options the library's own main makes of
 // them (colour "auto" follows the terminal). The library exports them but
@@ -54,6 +56,11 @@ std::unique_ptr<benchmark::BenchmarkReporter> reporter(const std::string& format
 
 bool runBenchmarks() {
   bool failed = false;
+  // The build the figures were measured with, in every format's context
+  // (the console's header, JSON's "context"), where a reader of the figures
+  // looks for it.
+  benchmark::AddCustomContext("build_type", TAVREN_BUILD_TYPE);
+  benchmark::AddCustomContext("commit", TAVREN_COMMIT);
   const auto display =
       reporter(benchmark::FLAGS_benchmark_format, benchmark::internal::GetOutputOptions(false), failed);
   // The library takes a file reporter only with a file to write.

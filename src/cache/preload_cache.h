@@ -28,10 +28,12 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "system/code_budget.h"
 #include "system/left_out.h"
+#include "system/notice.h"
 #include "system/sync.h"
 #include "system/worker.h"
 
@@ -307,7 +309,14 @@ class PreLoadCache {
   // False when a render gave way before the queue had room: the key is then
   // no longer pending and its waiters return empty.
   bool pushLoad(View key, const Loader& loader, const std::shared_ptr<LoadTask>& task) {
-    auto load = [this, key = Key::fromView(key), loader, task]() mutable { runLoad(key, loader, std::move(task)); };
+    // What the load tells the user goes with the boxes of the render that
+    // asked for it.
+    auto load = [this, key = Key::fromView(key), loader, task,
+                 told = System::Notice::Gathering::current()]() mutable {
+      std::optional<System::Notice::Gathering> gathering;
+      if (told) gathering.emplace(std::exchange(told, nullptr));
+      runLoad(key, loader, std::move(task));
+    };
     const Sync::Event* interruption = System::CodeBudget::interruption();
     if (interruption == nullptr) {
       worker_.pushTask(0, std::move(load));

@@ -251,13 +251,26 @@ bool DialogItemNumber::submit() {
 }
 
 void DialogItemInteger::create(HDIALOG dialog, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-  const Ui::UINT style = minimum >= 0 && maximum >= 0 ? kNumberEditStyle : kPlainEditStyle;
+  // Digits only would take "-5" as 5.
+  const Ui::UINT style = minimum >= 0 && maximum >= 0 && !belowIsMinimum ? kNumberEditStyle : kPlainEditStyle;
   control = createControl(dialog, nullptr, L"Edit", style, L"", 0, x, y, w, h);
   attachHook(*this);
   update();
 }
 
-bool DialogItemInteger::submit() { return integerRule(control, value, minimum, maximum); }
+bool DialogItemInteger::submit() {
+  if (belowIsMinimum) {
+    // However far below: a number too long for an int is still below.
+    const std::wstring text = Ui::getControlText(control);
+    wchar_t* end = nullptr;
+    const long long read = std::wcstoll(text.c_str(), &end, 10);
+    if (end != text.c_str() && read <= minimum) {
+      value = minimum;
+      return true;
+    }
+  }
+  return integerRule(control, value, minimum, maximum);
+}
 void DialogItemInteger::update() { Ui::setControlText(control, std::to_wstring(value)); }
 
 void DialogItemImageSize::create(HDIALOG dialog, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {

@@ -163,6 +163,9 @@ class DialogItemInteger : public DialogItem {
   void update() override;
 
   std::int32_t value, minimum, maximum;
+  // The row takes a value below the minimum, sign included, as the
+  // minimum (a limit where 0 or less means none).
+  bool belowIsMinimum = false;
 };
 
 // Captures the next key with its modifiers (0x4000 Ctrl, 0x2000 Shift,

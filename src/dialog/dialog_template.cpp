@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t kMaxTitle = 63;
 
-void hideHoverTip() {
+void hideTip() {
   if (Window::ToolTips::isShown()) Window::ToolTips::hide();
 }
 
@@ -74,7 +74,7 @@ std::int32_t DialogTemplate::rowHeight() {
 }
 
 bool DialogTemplate::create(std::int32_t minimumWidth, Ui::HWND owner) {
-  hideHoverTip();
+  hideTip();
   stopPlayback();
   width = minimumWidth;
   minimumWidth_ = minimumWidth;
@@ -87,6 +87,8 @@ bool DialogTemplate::create(std::int32_t minimumWidth, Ui::HWND owner) {
                                                return dialogProc(dialog, message, wParam, lParam);
                                              });
   window = nullptr;
+  // A row's refusal is shown under the row, which is gone now.
+  hideTip();
   if (result == -1) throw System::makeLastErrorException("DialogBoxIndirectParam", "Dialog::DialogTemplate::create");
   return result != 0;
 }

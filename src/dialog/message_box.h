@@ -6,8 +6,9 @@
 // title. Boxes shown before the window service exists (start-up, shutdown)
 // have no owner and are modal for the whole program.
 //
-// A failing script's box waits while a question (a confirmation, a box
-// that asks) is open. Formatted texts are cut to 1023 characters.
+// A box posted from another thread is told (system/notice.h): it waits
+// while a question (a confirmation, a box that asks) or any other box or
+// dialog is open. Formatted texts are cut to 1023 characters.
 // User-interface thread only, except postError and postException.
 #include <exception>
 #include <string>

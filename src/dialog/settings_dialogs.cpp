@@ -167,14 +167,16 @@ bool CacheSizeDialog::open() {
   DialogItemInteger* buffer =
       render != nullptr ? addInteger(L"プレビュー再生のバッファリング時間 [ms]", render->moviePlayer.bufferTime, 100, 30000)
                         : nullptr;
-  // The budget as it stands. 0, or the default left as it is, leaves it
-  // unset, so that it follows the machine's memory; the setting service
-  // takes a value below its least as the least, as it does from the file.
+  // The budget as it stands. 0 or less, or the default left as it is,
+  // leaves it unset, so that it follows the machine's memory; the setting
+  // service takes a value below its least as the least, as it does from
+  // the file.
   const std::int32_t budgetNow = megabytesOf(System::MemoryBudget::getLimit());
   const std::int32_t budgetDefault = megabytesOf(System::MemoryBudget::getDefaultLimit());
   DialogItemInteger* budget = settings != nullptr ? addInteger(System::MemoryBudget::kSettingRow, budgetNow, 0,
                                                                std::max({memory, budgetDefault, budgetNow}))
                                                   : nullptr;
+  if (budget != nullptr) budget->belowIsMinimum = true;
   // Leaves the dialog with nothing changed, as Esc does.
   addExtraButton(L"キャンセル", [this] { Ui::endDialog(window, 0); });
   if (!create(0)) return false;

@@ -286,18 +286,20 @@ class EditService : public System::Service<EditService>,
   friend class ReadSection;
 
   // loadProject up to the trust question, which waits until the edit lock
-  // is free again: how much of the file it read.
+  // is free again: how much of the file it read. A file that fails to read
+  // is named in a box, or, with failure, only its reason kept there.
   enum class ReadResult { Nothing, Failed, Partly, Whole };
-  ReadResult readProject(const std::wstring& path, bool ask, bool take);
+  ReadResult readProject(const std::wstring& path, bool ask, bool take, std::wstring* failure = nullptr);
   // Opens the resume file at start; one that is not read whole is set
   // aside. False when there is none.
   bool openResume();
   // Moves the resume file into the backup folder (else beside itself)
   // under a name of its own, lists it with the backups and tells the user
-  // why (a text of the "Message" table) and where it is: a resume file that
-  // did not open, or whose successor could not be written, is neither
-  // opened as the last session nor written over.
-  void setAsideResume(const wchar_t* why);
+  // why (a text of the "Message" table), where it is, and the reason its
+  // read failed, if one did: a resume file that did not open, or whose
+  // successor could not be written, is neither opened as the last session
+  // nor written over.
+  void setAsideResume(const wchar_t* why, const std::wstring& reason = {});
   // Asks whether the code of the project just read (found in the file
   // opened) may run with every library.
   void confirmProjectCode(const std::wstring& opened);

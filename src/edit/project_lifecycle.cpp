@@ -121,7 +121,8 @@ bool EditService::loadProject(const std::wstring& path, bool ask, bool take) {
   return true;
 }
 
-EditService::ReadResult EditService::readProject(const std::wstring& path, bool ask, bool take) {
+EditService::ReadResult EditService::readProject(const std::wstring& path, bool ask, bool take,
+                                                 std::wstring* failure) {
   if (!System::File::isFile(path)) {
     showError(L"指定のファイルが存在しません", path);
     return ReadResult::Nothing;
@@ -140,7 +141,11 @@ EditService::ReadResult EditService::readProject(const std::wstring& path, bool 
     complete = project.loadProjectFile(path);
   } catch (const std::exception& e) {
     project.clear();
-    postError(L"プロジェクトの読み込みに失敗しました", path, e);
+    if (failure != nullptr) {
+      *failure = System::failureReason(e);
+    } else {
+      postError(L"プロジェクトの読み込みに失敗しました", path, e);
+    }
     loaded = false;
   }
   // A backup is a copy of work, not a project (its file names the project
@@ -280,15 +285,18 @@ void EditService::onApplicationReady() {
 bool EditService::openResume() {
   const std::wstring resume = resumePath();
   if (!System::File::isFile(resume)) return false;
-  const ReadResult read = readProject(resume, false, false);
+  // Why it did not open is told where it is then.
+  std::wstring failure;
+  const ReadResult read = readProject(resume, false, false, &failure);
   if (read == ReadResult::Nothing) return false;
   confirmProjectCode(resume);
   // The next exit would write what was read, or nothing, over it.
-  if (read != ReadResult::Whole) setAsideResume(L"前回の編集レジュームのファイルを開けなかったため、バックアップとして残しました");
+  if (read != ReadResult::Whole)
+    setAsideResume(L"前回の編集レジュームのファイルを開けなかったため、バックアップとして残しました", failure);
   return true;
 }
 
-void EditService::setAsideResume(const wchar_t* why) {
+void EditService::setAsideResume(const wchar_t* why, const std::wstring& reason) {
   constexpr const char* kTag = "Edit::EditService::setAsideResume";
   const std::wstring resume = resumePath();
   if (!System::File::isFile(resume)) return;
@@ -303,12 +311,13 @@ void EditService::setAsideResume(const wchar_t* why) {
     kept = System::FileName::makeTimestamped(System::FileName::getDirectory(resume) + L"/", kResumeBackupName, L"tvp2");
     if (!System::File::moveToNewName(resume, kept)) {
       System::Log::errorW(kTag, L"the resume file stays : %s", System::lastErrorReason().c_str());
+      if (!reason.empty()) postError(L"プロジェクトの読み込みに失敗しました", System::displayPath(resume) + L"\n" + reason);
       return;
     }
   }
   System::Log::infoW(kTag, L"resume file kept as %s", kept.c_str());
   backupHistory.add(kept);
-  postError(why, System::displayPath(kept));
+  postError(why, System::displayPath(kept) + (reason.empty() ? L"" : L"\n" + reason));
 }
 
 void EditService::onApplicationExit() {

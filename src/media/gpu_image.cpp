@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/cut_images.h"
 #include "media/neighbours.h"
 #include "media/resource_convert.h"
 #include "media/shader_list.h"
@@ -93,6 +94,7 @@ ResourceBuffer::ResourceBuffer(std::uint32_t width, std::uint32_t height, Gpu::F
     : width(width == 0 && height == 0 ? 0 : clampSide(width)),
       height(width == 0 && height == 0 ? 0 : clampSide(height)),
       format(format ? format : Direct3DService::Get()->pixelFormat) {
+  noteAskedSize(width, height);
   createTexture2D(initialData);
 }
 

@@ -169,6 +169,14 @@ bool SequentialFileSaveFile::anyFileAtPaths() const {
   return false;
 }
 
+std::optional<std::pair<std::wstring, std::wstring>> SequentialFileSaveFile::getKeptFileNames() const {
+  const KeptFrames& kept = getKeptFrames();
+  if (kept.count <= 0) return std::nullopt;
+  const std::int32_t first = kept.first - startFrame;
+  return std::pair{System::FileName::getFileName(getFilePath(first)),
+                   System::FileName::getFileName(getFilePath(first + kept.count - 1))};
+}
+
 std::wstring SequentialFileSaveFile::getFilePath(std::int32_t n) const {
   return prefix + System::format(numberFormat.c_str(), n) + extension;
 }

@@ -93,6 +93,7 @@ class SequentialFileSaveFile : public OutputFile {
   bool prepare();
   bool save() override;
   bool anyFileAtPaths() const override;
+  std::optional<std::pair<std::wstring, std::wstring>> getKeptFileNames() const override;
   // The path of file n of the series.
   std::wstring getFilePath(std::int32_t n) const;
 

@@ -190,6 +190,10 @@ class OutputFile : public Edit::EditInstance, public std::enable_shared_from_thi
   bool keepResult(std::int32_t firstFrame, std::int32_t frames);
   // What keepResult kept; read once save() has returned.
   const KeptFrames& getKeptFrames() const { return kept_; }
+  // The names of the first and the last file of what was kept, for an
+  // output that writes a file a frame; none for one file at its path, or
+  // when nothing was kept.
+  virtual std::optional<std::pair<std::wstring, std::wstring>> getKeptFileNames() const { return std::nullopt; }
 
   std::wstring path;
   std::int32_t startFrame = 0;

@@ -54,6 +54,16 @@ class OutputActivity final : public Cache::ActivityServices {
   const OutputService& output_;
 };
 
+// "Files written shot000.png - shot004.png" for a series; empty for one
+// file at its path.
+std::wstring keptFilesText(const OutputFile& file) {
+  const auto names = file.getKeptFileNames();
+  if (!names) return {};
+  std::wstring text = message(L"出力されたファイル") + L" " + names->first;
+  if (names->second != names->first) text += L" - " + names->second;
+  return text;
+}
+
 // Adds a frame to inclusive runs kept in order and apart.
 void addFrame(std::vector<std::pair<std::int32_t, std::int32_t>>& runs, std::int32_t frame) {
   const std::int64_t f = frame;
@@ -266,7 +276,9 @@ void OutputService::outputFileEnd() {
   if (!stopText.empty()) {
     lastResult_ = Result::Failed;
     System::Log::errorW(kTag, L"export file failed : %s", file->path.c_str());
-    System::Notice::showError(describeFailure(*file, {}, stopText, unchanged));
+    // Told: the export may end while another box or a question is open.
+    System::Notice::tell(
+        {System::Notice::Box::Kind::Error, describeFailure(*file, {}, stopText, unchanged), {}, nullptr, {}});
   } else if (file->isCancelled() && failure_ != Failure::Thrown) {
     lastResult_ = Result::Cancelled;
     System::Log::info(kTag, "export file cancel");
@@ -275,17 +287,19 @@ void OutputService::outputFileEnd() {
     // A failed export is never announced as done.
     lastResult_ = Result::Failed;
     System::Log::errorW(kTag, L"export file failed : %s", file->path.c_str());
-    System::Notice::showError(describeFailure(*file, failedFile_, failureCause_, unchanged && previousKept_));
+    std::wstring text = describeFailure(*file, failedFile_, failureCause_, unchanged && previousKept_);
+    System::Notice::tell({System::Notice::Box::Kind::Error, std::move(text), {}, nullptr, {}});
   } else {
     lastResult_ = Result::Completed;
     // An export with parts missing is never announced as simply done.
     const std::wstring missingText = describeMissing(*file, missing);
+    const std::wstring files = keptFilesText(*file);
     if (!missingText.empty()) {
       outputUi().showExclamation(message(L"ファイル出力が完了しました") + L"\n" + System::displayPath(file->path) +
-                                     L"\n\n" + missingText,
+                                     (files.empty() ? L"" : L"\n\n" + files) + L"\n\n" + missingText,
                                  kAppTitle);
     } else if (file->completionNotice) {
-      endWithNotice();
+      endWithNotice(files);
     }
     System::Log::info(kTag, "export file complete");
   }
@@ -343,7 +357,10 @@ std::wstring OutputService::describeMissing(const OutputFile& file, const std::v
 std::wstring OutputService::describeCancelled(const OutputFile& file, const std::vector<MissingPart>& missing) {
   std::wstring text = message(L"ファイル出力を中断しました") + L"\n" + System::displayPath(file.path);
   const OutputFile::KeptFrames& kept = file.getKeptFrames();
-  if (kept.count > 0) {
+  const std::wstring files = keptFilesText(file);
+  if (!files.empty()) {
+    text += L"\n\n" + files;
+  } else if (kept.count > 0) {
     text += L"\n\n" + message(L"ファイルに出力されたフレーム") + L" " +
             Edit::shownFrameRange(kept.first, kept.first + kept.count - 1);
   } else if (kept.count == 0) {
@@ -370,9 +387,10 @@ std::wstring OutputService::describeFailure(const OutputFile& file, const std::w
   return text;
 }
 
-void OutputService::endWithNotice() {
+void OutputService::endWithNotice(const std::wstring& files) {
   try {
-    outputUi().showCompletionNotice(kAppTitle, message(L"ファイル出力が完了しました"),
+    outputUi().showCompletionNotice(kAppTitle,
+                                    message(L"ファイル出力が完了しました") + (files.empty() ? L"" : L"\n" + files),
                                     Edit::EditService::Get()->outputCompleteSoundFile);
   } catch (const std::exception&) {
     // The notice is a courtesy; its failure does not reach the user.

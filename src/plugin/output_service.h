@@ -8,6 +8,7 @@
 // back, with the completion notice when the file asks for one and the
 // export succeeded, or a box naming what is missing from its frames; a
 // cancelled export ends with a box that says which frames its file holds.
+// A numbered series names its first and last file instead, in either end.
 // The user's stop also interrupts the frame being made (its scripts end as
 // for an edit), which the file then leaves out; a script's time limit met
 // after the stop does not turn the export into a failed one.
@@ -113,7 +114,8 @@ class OutputService : public System::Service<OutputService> {
   void showProgress();
   bool abortHook(std::uint32_t message, std::uintptr_t wParam);
   void setUiEnabled(bool enabled, bool withHook);
-  void endWithNotice();
+  // The completion notice, with the files a series wrote.
+  void endWithNotice(const std::wstring& files);
   // The parts missing from the frames the file holds (all of them when the
   // writer told none), a heading for each reason.
   static std::wstring describeMissing(const OutputFile& file, const std::vector<MissingPart>& missing);

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <climits>
 #include <optional>
+#include <utility>
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
 #include "edit/shown_frames.h"
 #include "effects/builtin_effects.h"
+#include "media/cut_images.h"
 #include "media/direct3d_service.h"
 #include "media/gpu_image.h"
 #include "media/image_buffer.h"
@@ -113,12 +115,18 @@ void RenderWorkerBase::markObjectThread(Worker::WorkerThread& objectThread) {
 
 void RenderWorkerBase::pushBudgetedTask(Worker::WorkerThread& objectThread, Worker::WorkerThread::Task task) {
   std::shared_ptr<System::CodeBudget> budget = System::CodeBudget::current();
-  if (!budget) {
+  std::shared_ptr<System::Notice::Gathering::Tasks> told = System::Notice::Gathering::current();
+  if (!budget && !told) {
     objectThread.pushTask(0, std::move(task));
     return;
   }
-  objectThread.pushTask(0, [budget = std::move(budget), task = std::move(task)] {
-    System::CodeBudgetScope scope(budget);
+  objectThread.pushTask(0, [budget = std::move(budget), told = std::move(told), task = std::move(task)]() mutable {
+    // The task's share of the gathering goes when it has run, not when
+    // the queue lets go of it.
+    std::optional<System::Notice::Gathering> gathering;
+    if (told) gathering.emplace(std::exchange(told, nullptr));
+    std::optional<System::CodeBudgetScope> scope;
+    if (budget) scope.emplace(budget);
     task();
   });
 }
@@ -365,9 +373,12 @@ void RenderVideoWorker::renderObjectTask(RenderObject& context) {
       if (effect->disable == 0 && hasName(*effect, Effect::ExpandedColorFilter::kName)) context.extendedColor = true;
   // What the object's effects make for it draws from the budget as a
   // picture does: past it, the object is left out of the frame and named.
+  // An image of it cut at the largest side is named alike.
   try {
     Media::MemoryBudget::RefusableImages refusable;
+    const Media::CutImages cuts;
     drawObject(context);
+    if (cuts.any()) Media::reportCut(Edit::shownObjectWithFrames(*context.currentObject));
   } catch (const System::OutOfMemoryException&) {
     Media::MemoryBudget::reportRefused(Edit::shownObjectWithFrames(*context.currentObject));
   }

@@ -18,6 +18,7 @@
 #include "render/delivery.h"
 #include "system/code_budget.h"
 #include "system/config.h"
+#include "system/notice.h"
 #include "system/render_task_type.h"
 #include "system/worker.h"
 
@@ -66,7 +67,9 @@ class RenderWorkerBase {
   // Marks the calling thread, for its life, as running a render that holds
   // the edit data for reading (a frame task or a task that took the lock).
   // The render's scripts share one time budget, carried to the object
-  // tasks it queues; the budget gives way to an edit that waits.
+  // tasks it queues; the budget gives way to an edit that waits. The boxes
+  // its failures raise are gathered the same way, and told together once
+  // it is done.
   class InsideRender {
    public:
     InsideRender();
@@ -78,6 +81,7 @@ class RenderWorkerBase {
 
    private:
     System::CodeBudgetScope budget_;
+    System::Notice::Gathering told_;
   };
   // True inside such a task and on every object thread, whose tasks run
   // only while their request holds the edit data.

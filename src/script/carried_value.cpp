@@ -30,8 +30,10 @@ constexpr std::size_t kMaxLiteral = std::size_t{1} << 20;
 // is refused before it is compiled.
 constexpr std::size_t kMaxValue = kMaxLiteral;
 
-// Why a value gives no literal.
-enum class Refusal { None, NoLiteral, TooLong };
+// Why a value gives no literal: a kind of value that has none (a
+// function), nesting past kMaxDepth (a table that holds itself), or a
+// literal past kMaxLiteral.
+enum class Refusal { None, NoLiteral, TooDeep, TooLong };
 
 bool escaped(unsigned char c) { return c == '"' || c == '\\' || c < 32 || c == 127; }
 
@@ -66,11 +68,12 @@ std::string number(double value) {
 
 // Appends the value at the index as a literal of at most kMaxLiteral
 // bytes; refused for a value that has none (a function, a cycle, too
-// deep) or a longer one.
-Refusal literal(const LuaModule& lua, Lua::State* state, int index, int depth, std::string& out) {
+// deep) or a longer one. kind names the value that has none.
+Refusal literal(const LuaModule& lua, Lua::State* state, int index, int depth, std::string& out, const char*& kind) {
   if (out.size() > kMaxLiteral) return Refusal::TooLong;
-  if (depth > kMaxDepth) return Refusal::NoLiteral;
-  switch (lua.lua_type(state, index)) {
+  if (depth > kMaxDepth) return Refusal::TooDeep;
+  const int type = lua.lua_type(state, index);
+  switch (type) {
     case Lua::kTypeNil: out += "nil"; return Refusal::None;
     case Lua::kTypeBoolean: out += lua.lua_toboolean(state, index) != 0 ? "true" : "false"; return Refusal::None;
     case Lua::kTypeNumber: out += number(lua.lua_tonumber(state, index)); return Refusal::None;
@@ -80,19 +83,19 @@ Refusal literal(const LuaModule& lua, Lua::State* state, int index, int depth, s
       return appendQuoted(out, text, length) ? Refusal::None : Refusal::TooLong;
     }
     case Lua::kTypeTable: break;
-    default: return Refusal::NoLiteral;
+    default: kind = lua.lua_typename(state, type); return Refusal::NoLiteral;
   }
-  if (lua.lua_checkstack(state, 3) == 0) return Refusal::NoLiteral;
+  if (lua.lua_checkstack(state, 3) == 0) return Refusal::TooDeep;
   const int table = index < 0 ? lua.lua_gettop(state) + index + 1 : index;
   out += "{";
   lua.lua_pushnil(state);
   while (lua.lua_next(state, table) != 0) {
     out += "[";
     const int key = lua.lua_gettop(state) - 1;
-    Refusal refusal = literal(lua, state, key, depth + 1, out);
+    Refusal refusal = literal(lua, state, key, depth + 1, out, kind);
     if (refusal == Refusal::None) {
       out += "]=";
-      refusal = literal(lua, state, -1, depth + 1, out);
+      refusal = literal(lua, state, -1, depth + 1, out, kind);
     }
     if (refusal != Refusal::None) {
       lua.pop(state, 2);
@@ -106,9 +109,31 @@ Refusal literal(const LuaModule& lua, Lua::State* state, int index, int depth, s
 }
 
 // The whole literal of the value at the top of the stack.
-Refusal wholeLiteral(const LuaModule& lua, Lua::State* state, std::string& out) {
-  const Refusal refusal = literal(lua, state, -1, 0, out);
+Refusal wholeLiteral(const LuaModule& lua, Lua::State* state, std::string& out, const char*& kind) {
+  const Refusal refusal = literal(lua, state, -1, 0, out, kind);
   return refusal == Refusal::None && out.size() > kMaxLiteral ? Refusal::TooLong : refusal;
+}
+
+// Why the value was refused, in words: the error it raised, read without
+// converting (a state at its memory limit would raise outside any
+// protected call), or what its result lacks. An error's text is as long
+// as the value made it; a log line holds no more than its buffer.
+std::string refusalReason(const LuaModule& lua, Lua::State* state, int status, bool stopped, Refusal refusal,
+                          const char* kind) {
+  if (stopped) return kTimeLimitMessage;
+  if (status != 0) {
+    const int type = lua.lua_type(state, -1);
+    if (type == Lua::kTypeString) {
+      std::size_t length = 0;
+      const char* text = lua.lua_tolstring(state, -1, &length);
+      const std::string_view whole(text, length);
+      return std::string(whole.substr(0, System::utf8Prefix(whole, System::Log::kBufferSize)));
+    }
+    if (type == Lua::kTypeNumber) return System::format("%.14g", lua.lua_tonumber(state, -1));
+    return System::format("error object is a %s value", lua.lua_typename(state, type));
+  }
+  if (refusal == Refusal::TooDeep) return System::format("nested deeper than %d levels", kMaxDepth);
+  return System::format("a %s value has no literal", kind != nullptr ? kind : "");
 }
 
 }  // namespace
@@ -126,6 +151,7 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
   Lua::State* sandbox = plugin_.createLuaStateRestricted();
   std::string out;
   Refusal refusal = Refusal::NoLiteral;
+  const char* kind = nullptr;
   bool stopped = false;
   int status = 0;
   {
@@ -145,7 +171,7 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
     // A bound met where the library caught its error (a tail call of pcall
     // or load) fails the value too.
     stopped = bound.expired();
-    if (status == 0 && !stopped) refusal = wholeLiteral(lua, sandbox, out);
+    if (status == 0 && !stopped) refusal = wholeLiteral(lua, sandbox, out, kind);
   }
   if (refusal == Refusal::TooLong) {
     plugin_.releaseRestrictedState(sandbox, false);
@@ -154,13 +180,7 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
   // A value that gave way to an edit did nothing wrong; the run it is part
   // of stops with it.
   if (refusal != Refusal::None && !(bound_ != nullptr && bound_->interrupted())) {
-    const char* problem = status != 0 && lua.lua_type(sandbox, -1) == Lua::kTypeString
-                              ? lua.lua_tolstring(sandbox, -1, nullptr)
-                              : (stopped ? kTimeLimitMessage : "");
-    // An error's text is as long as the value made it; a log line holds
-    // no more than its buffer.
-    const std::string_view whole(problem);
-    const std::string reason(whole.substr(0, System::utf8Prefix(whole, System::Log::kBufferSize)));
+    const std::string reason = refusalReason(lua, sandbox, status, stopped, refusal, kind);
     System::Log::scriptW(scriptSource->shownName(), L"value of %s refused: %s", System::toWide(key).c_str(),
                          System::toWide(reason).c_str());
     if (reason.find(kTimeLimitMessage) != std::string::npos) reportScriptFailure(*this, reason);

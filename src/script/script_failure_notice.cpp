@@ -137,13 +137,10 @@ struct Told {
   std::uint64_t changes = 0;  // when it was named
   std::uint64_t seen = 0;     // when a render last sent it on
 };
-// The failures named; whether a box is up (or waits for a question), and
-// what came meanwhile; the typing.
+// The failures named and the typing.
 struct Notices {
   std::mutex mutex;
   std::vector<Told> told;
-  bool showing = false;
-  std::vector<Failure> held;  // one for each object, its latest
   Typing typing;
 };
 Notices& notices() {
@@ -161,51 +158,19 @@ Told* findTold(Notices& n, const std::shared_ptr<Edit::Object>& object, const Fa
   return found != n.told.end() ? &*found : nullptr;
 }
 
-void arrive(Failure failure);
-
-// The held failures, in turn, while no box is up.
-void showHeld() {
-  Notices& n = notices();
-  for (;;) {
-    Failure next;
+// Whether a box told for the object is still wanted when its turn comes:
+// not for an object gone or being typed into. Playback stops for it.
+std::function<bool()> stillDue(std::weak_ptr<Edit::Object> failed) {
+  return [failed = std::move(failed)] {
+    const std::shared_ptr<Edit::Object> object = failed.lock();
+    if (object == nullptr) return false;
     {
-      std::lock_guard lock(n.mutex);
-      if (n.showing || n.held.empty()) return;
-      next = std::move(n.held.front());
-      n.held.erase(n.held.begin());
+      std::lock_guard lock(notices().mutex);
+      if (notices().typing.object.lock() == object) return false;
     }
-    arrive(std::move(next));
-  }
-}
-
-// Held by the box's task: the next box may come once the task has run,
-// or was dropped unrun.
-class BoxTurn {
- public:
-  BoxTurn() = default;
-  BoxTurn(const BoxTurn&) = delete;
-  BoxTurn& operator=(const BoxTurn&) = delete;
-  ~BoxTurn() { release(); }
-  void release() {
-    Notices& n = notices();
-    std::lock_guard lock(n.mutex);
-    if (std::exchange(released_, true)) return;
-    n.showing = false;
-  }
-
- private:
-  bool released_ = false;
-};
-
-// Called with the turn taken.
-void raiseBox(std::wstring text) {
-  System::Notice::afterQuestions([text = std::move(text), turn = std::make_shared<BoxTurn>()] {
     if (Edit::PlayerServices* player = Edit::neighbours().player) player->stop(false);
-    System::Notice::showError(text);
-    turn->release();
-    // Posted: a box after a box is not shown from inside this one's task.
-    Platform::UiThread::post(&showHeld);
-  });
+    return true;
+  };
 }
 
 // What the user is told of the failure (user-interface thread).
@@ -226,20 +191,12 @@ void arrive(Failure failure) {
     return;
   }
   if (findTold(n, object, failure) != nullptr) return;
-  if (n.showing) {
-    const auto same = std::find_if(n.held.begin(), n.held.end(),
-                                   [&](const Failure& other) { return other.object.lock() == object; });
-    if (same != n.held.end()) {
-      *same = std::move(failure);
-    } else {
-      n.held.push_back(std::move(failure));
-    }
-    return;
-  }
-  n.showing = true;
   n.told.push_back({failure.object, failure.key, failure.changes, failure.changes});
   lock.unlock();
-  raiseBox(std::move(failure.text));
+  // A later failure of the object that comes while this one waits takes
+  // its place.
+  System::Notice::tell({System::Notice::Box::Kind::Error, std::move(failure.text), {}, object.get(),
+                        stillDue(failure.object)});
 }
 
 // Ends the typing when it is the object's (or its object is gone): the
@@ -294,7 +251,8 @@ void reportScriptFailure(const ScriptPluginInstance& run, const std::string& fai
     }
   }
   reported.text = describe(run, object, failure);
-  Platform::UiThread::post([reported = std::move(reported)]() mutable { arrive(std::move(reported)); });
+  // With the other failures of the frame: one box names them together.
+  System::Notice::post([reported = std::move(reported)]() mutable { arrive(std::move(reported)); });
 }
 
 void scriptFrameShown() {

@@ -12,9 +12,11 @@
 // named once while the object lives: an error by its line and text, not by
 // the chunk name that carries the code (an edit that leaves the error does
 // not name it again, a new error is named), the time limit once until the
-// project changes; another project's objects are named anew. One box is
-// shown at a time and a box waits while a question is open; a failure that
-// comes meanwhile is held and named after it (the latest of each object).
+// project changes; another project's objects are named anew. The boxes
+// are told (system/notice.h): one at a time and never over a question or
+// inside another box, the failures of one frame and those that wait
+// together in one box, and a later failure of an object that waits takes
+// its place.
 //
 // While its user types into an object's code (TypedCode), each key makes
 // new code that may fail anew: the object's failures go to the status bar

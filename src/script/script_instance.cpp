@@ -9,6 +9,8 @@
 
 #include "effect/effect_items.h"
 #include "effect/number_item.h"
+#include "edit/object.h"
+#include "edit/shown_frames.h"
 #include "effect/script_effect.h"
 #include "media/gpu_image.h"
 #include "script/bounded_load.h"
@@ -459,10 +461,23 @@ void LuaInstance::failRun(std::string message) {
   throw std::runtime_error(message);
 }
 
+namespace {
+
+// "Layer7 : name [1 - 100] : ": the object whose run failed, as its box
+// names it, so that two failing objects of one script are told apart;
+// nothing for a run outside a render.
+std::wstring failingObject(const Render::RenderObject* context) {
+  if (context == nullptr || !context->currentObject || context->currentObject->effects.empty()) return {};
+  return Edit::shownObjectWithFrames(*context->currentObject) + L" : ";
+}
+
+}  // namespace
+
 void LuaInstance::reportScriptError(const std::string& message, const std::string& loaded) const {
   const std::optional<ScriptMessage> split = splitScriptMessage(message);
+  const std::wstring object = failingObject(frameContext);
   if (!split) {
-    System::Log::scriptW(scriptSource->shownName(), L"%s", System::toWide(message).c_str());
+    System::Log::scriptW(scriptSource->shownName(), L"%s", (object + System::toWide(message)).c_str());
     return;
   }
   std::size_t at = 0;
@@ -473,7 +488,7 @@ void LuaInstance::reportScriptError(const std::string& message, const std::strin
     return content;
   };
   for (int skip = split->line - 2; skip > 0 && at < loaded.size(); --skip) nextLine();
-  std::wstring report = System::toWide(split->text);
+  std::wstring report = object + System::toWide(split->text);
   for (int shown = 0; shown < 3 && at < loaded.size(); ++shown) report += L"\r\n> " + System::toWide(nextLine());
   System::Log::scriptW(scriptSource->shownName(), L"%s", report.c_str());
 }

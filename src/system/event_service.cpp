@@ -15,15 +15,18 @@ namespace Event {
 namespace {
 
 // Hands a heap payload to the command that carries it: the command takes it
-// over when it runs, and a command that never runs frees it.
+// over when it runs, and a command that never runs frees it. What shows a
+// box goes with the boxes its thread gathers; a rethrow goes at once.
 template <typename T>
 bool postOwned(EventCommandType command, std::unique_ptr<T> payload) {
   auto handoff = std::make_shared<std::unique_ptr<T>>(std::move(payload));
-  return Platform::UiThread::post([command, handoff] {
+  auto task = [command, handoff] {
     EventService* service = EventService::Get();
     if (service == nullptr) return;
     service->processEventCommandMessage(command, reinterpret_cast<std::int64_t>(handoff->release()));
-  });
+  };
+  if (command == EventCommandType::ThrowException) return Platform::UiThread::post(std::move(task));
+  return System::Notice::post(std::move(task));
 }
 
 }  // namespace
@@ -52,12 +55,12 @@ void EventService::processEventCommandMessage(EventCommandType command, std::int
       std::unique_ptr<System::Exception> heap(reinterpret_cast<System::Exception*>(param));
       const std::string text = heap->what();
       heap.reset();
-      System::Notice::showException(text);
+      System::Notice::tellException(text);
       return;
     }
     case EventCommandType::ShowError: {
       std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(param));
-      System::Notice::showTranslatedError(*text);
+      System::Notice::tellError(*text);
       return;
     }
     case EventCommandType::SetClipboardImage:

@@ -83,13 +83,16 @@ class EventService : public System::Service<EventService> {
 
   // Runs one command on the user-interface thread. param carries what the
   // command needs: a frame (0, 1), an owned System::Exception* (3, 4), an
-  // owned std::wstring* (5), a const System::Clipboard::Image* (6).
+  // owned std::wstring* (5), a const System::Clipboard::Image* (6). The
+  // boxes of 4 and 5 are told (system/notice.h): one at a time, never
+  // inside another's loop, a burst of one kind in one box.
   void processEventCommandMessage(EventCommandType command, std::int64_t param);
 
   // Posting from any thread; each returns false when no user-interface
   // thread exists. A command that is never executed frees what it carries.
   static bool postEventCommand(EventCommandType command, std::int64_t param = 0);
-  // Commands 3 (rethrow on the user-interface thread) and 4 (show).
+  // Commands 3 (rethrow on the user-interface thread) and 4 (show). 4 and
+  // 5 posted within a gathering (System::Notice::Gathering) go with it.
   static bool postException(EventCommandType command, const std::exception& e);
   static bool postError(const std::wstring& text);
   // The same for a text that a worker may meet again and again (a file on

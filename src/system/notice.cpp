@@ -1,12 +1,15 @@
 #include "system/notice.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/os/ui_thread.h"
 #include "system/log.h"
 #include "system/neighbours.h"
+#include "system/string_util.h"
 #include "system/text.h"
 #include "system/translate_service.h"
 
@@ -18,23 +21,149 @@ void toStandardError(const std::string& text) {
   std::fflush(stderr);
 }
 
-// The questions open and the tasks that wait for their answers; the
-// user-interface thread's alone.
-struct Questions {
-  int open = 0;
-  std::vector<std::function<void()>> held;
-};
-Questions& questions() {
-  static Questions state;
-  return state;
-}
-
 // The log says what the box says, in the interface's language.
 void logAndShowError(const std::wstring& shown) {
   Log::errorW("Dialog::showError", L"show error dialog.\n%s", shown.c_str());
   if (auto box = neighbours().showError) return box(shown);
   toStandardError(toUtf8(shown));
 }
+
+std::wstring message(const wchar_t* text) { return Translate::translate(Translate::Table::Message, text); }
+
+void whenFree();
+
+// The boxes told that wait, whether one is up, and what the way waits for;
+// the user-interface thread's alone.
+struct Turn {
+  std::vector<Box> waiting;
+  bool showing = false;
+  int holding = 0;    // a gathering's tasks are running
+  int questions = 0;  // open
+  bool afterQuestion = false;
+};
+Turn& turn() {
+  static Turn state;
+  return state;
+}
+
+std::wstring headline(const std::wstring& text) { return text.substr(0, text.find(L'\n')); }
+
+bool sameKind(const Box& a, const Box& b) {
+  return a.kind == b.kind && a.caption == b.caption && headline(a.text) == headline(b.text);
+}
+
+// The first waiting box that is still due, and those of its kind.
+std::vector<Box> takeNext(Turn& t) {
+  std::vector<Box> taken;
+  while (!t.waiting.empty()) {
+    std::vector<Box> kind;
+    const Box first = t.waiting.front();
+    // Moved out before any is asked: asking may tell again.
+    for (auto it = t.waiting.begin(); it != t.waiting.end();) {
+      if (!sameKind(*it, first)) {
+        ++it;
+        continue;
+      }
+      kind.push_back(std::move(*it));
+      it = t.waiting.erase(it);
+    }
+    for (Box& box : kind)
+      if (!box.due || box.due()) taken.push_back(std::move(box));
+    if (!taken.empty()) break;
+  }
+  return taken;
+}
+
+// Several boxes of one kind in one: the headline, how many, the first few
+// without the lines all of them end with, then those lines once.
+std::wstring together(const std::vector<Box>& boxes) {
+  constexpr std::size_t kNamed = 3;
+  std::vector<std::vector<std::wstring>> details;
+  std::size_t shortest = SIZE_MAX;
+  for (const Box& box : boxes) {
+    const std::size_t at = box.text.find(L'\n');
+    details.push_back(at == std::wstring::npos ? std::vector<std::wstring>{} : splitWide(box.text.substr(at + 1), L'\n'));
+    shortest = std::min(shortest, details.back().size());
+  }
+  // Each keeps a line of its own.
+  std::size_t common = 0;
+  const auto sameFromEnd = [&](std::size_t back) {
+    return std::all_of(details.begin(), details.end(), [&](const std::vector<std::wstring>& lines) {
+      return lines[lines.size() - 1 - back] == details.front()[details.front().size() - 1 - back];
+    });
+  };
+  while (common + 1 < shortest && sameFromEnd(common)) ++common;
+  std::wstring text = headline(boxes.front().text) + L"\n" + message(L"件数") + L": " + std::to_wstring(boxes.size());
+  for (std::size_t i = 0; i < std::min(kNamed, details.size()); ++i) {
+    const std::vector<std::wstring>& lines = details[i];
+    for (std::size_t line = 0; line + common < lines.size(); ++line)
+      text += (line == 0 ? L"\n" : L"\n    ") + lines[line];
+  }
+  if (boxes.size() > kNamed) text += L"\n" + message(L"ほか") + L": " + std::to_wstring(boxes.size() - kNamed);
+  const std::vector<std::wstring>& last = details.front();
+  for (std::size_t line = last.size() - common; line < last.size(); ++line) text += L"\n" + last[line];
+  return text + L"\n" + message(L"ひとつずつの内容はログにあります");
+}
+
+void showBox(const Box& box) {
+  switch (box.kind) {
+    case Box::Kind::Error: return logAndShowError(box.text);
+    case Box::Kind::Exception: return showException(toUtf8(box.text));
+    case Box::Kind::Warning: return showWarning(box.text, box.caption);
+  }
+}
+
+void showBoxes(const std::vector<Box>& boxes) {
+  if (boxes.size() == 1) return showBox(boxes.front());
+  for (const Box& box : boxes) {
+    if (box.kind == Box::Kind::Warning) {
+      Log::warnW("System::Notice::tell", L"told together.\n%s", box.text.c_str());
+    } else {
+      Log::errorW("System::Notice::tell", L"told together.\n%s", box.text.c_str());
+    }
+  }
+  Box merged = boxes.front();
+  merged.text = together(boxes);
+  showBox(merged);
+}
+
+// Whether a box may show now; else what frees the way is asked to try
+// again.
+bool wayIsFree(Turn& t) {
+  if (t.showing || t.holding > 0 || t.waiting.empty()) return false;
+  if (t.questions > 0) {
+    t.afterQuestion = true;
+    return false;
+  }
+  if (Platform::UiThread::inModalLoop()) {
+    Platform::UiThread::afterModalLoops(&whenFree);
+    return false;
+  }
+  return true;
+}
+
+// Shows one box of what waits; false when none was due.
+bool showOne(Turn& t) {
+  const std::vector<Box> boxes = takeNext(t);
+  if (boxes.empty()) return false;
+  t.showing = true;
+  struct Shown {
+    Turn& t;
+    ~Shown() { t.showing = false; }
+  } shown{t};
+  showBoxes(boxes);
+  return true;
+}
+
+void whenFree() {
+  Turn& t = turn();
+  while (wayIsFree(t) && showOne(t)) {
+    // Posted: the task that told it goes on first, and the next box does
+    // not open from inside it. Without a loop to post to, none can hold it.
+    if (t.waiting.empty() || Platform::UiThread::post(&whenFree)) return;
+  }
+}
+
 }  // namespace
 
 void showException(const std::string& text) {
@@ -45,9 +174,7 @@ void showException(const std::string& text) {
 
 void showError(const std::wstring& text) { logAndShowError(text); }
 
-void showTranslatedError(const std::wstring& text) {
-  logAndShowError(Translate::translate(Translate::Table::Message, text.c_str()));
-}
+void showTranslatedError(const std::wstring& text) { logAndShowError(message(text.c_str())); }
 
 void showWarning(const std::wstring& text, const std::wstring& caption) {
   if (auto box = neighbours().showWarning) return box(text, caption);
@@ -56,26 +183,86 @@ void showWarning(const std::wstring& text, const std::wstring& caption) {
 
 void postWarning(const std::wstring& text) {
   static constexpr const wchar_t* kCaption = L"Tavren Montax2";
-  if (!Platform::UiThread::post([text] { showWarning(text, kCaption); })) showWarning(text, kCaption);
+  if (!post([text] { tell({Box::Kind::Warning, text, kCaption, nullptr, {}}); })) showWarning(text, kCaption);
 }
 
 void showNote(const std::wstring& text) {
   if (auto note = neighbours().showNote) note(text);
 }
 
-Question::Question() { ++questions().open; }
-
-Question::~Question() {
-  Questions& q = questions();
-  if (--q.open > 0) return;
-  // Posted, not run here: the code that asked goes on with the answer first.
-  for (std::function<void()>& task : std::exchange(q.held, {})) Platform::UiThread::post(std::move(task));
+void tell(Box box) {
+  Turn& t = turn();
+  for (Box& other : t.waiting) {
+    if (box.subject != nullptr && other.subject == box.subject) {
+      other = std::move(box);
+      return;
+    }
+    if (other.kind == box.kind && other.caption == box.caption && other.text == box.text) return;
+  }
+  t.waiting.push_back(std::move(box));
+  whenFree();
 }
 
-void afterQuestions(std::function<void()> task) {
-  Questions& q = questions();
-  if (q.open == 0) return task();
-  q.held.push_back(std::move(task));
+void tellError(const std::wstring& text) { tell({Box::Kind::Error, message(text.c_str()), {}, nullptr, {}}); }
+
+void tellException(const std::string& text) { tell({Box::Kind::Exception, toWide(text), {}, nullptr, {}}); }
+
+struct Gathering::Tasks {
+  std::mutex mutex;
+  std::vector<std::function<void()>> tasks;
+
+  // The last scope has ended: the tasks run as one, and what they tell is
+  // shown after the last of them.
+  ~Tasks() {
+    if (tasks.empty()) return;
+    Platform::UiThread::post([tasks = std::move(tasks)] {
+      Turn& t = turn();
+      ++t.holding;
+      try {
+        for (const std::function<void()>& task : tasks) task();
+      } catch (...) {
+        --t.holding;
+        throw;
+      }
+      --t.holding;
+      whenFree();
+    });
+  }
+};
+
+namespace {
+thread_local Gathering* t_gathering = nullptr;
+}  // namespace
+
+Gathering::Gathering() : Gathering(current()) {}
+
+Gathering::Gathering(std::shared_ptr<Tasks> tasks)
+    : tasks_(tasks ? std::move(tasks) : std::make_shared<Tasks>()), previous_(t_gathering) {
+  t_gathering = this;
+}
+
+Gathering::~Gathering() { t_gathering = previous_; }
+
+std::shared_ptr<Gathering::Tasks> Gathering::current() {
+  return t_gathering != nullptr ? t_gathering->tasks_ : nullptr;
+}
+
+bool post(std::function<void()> task) {
+  if (!Platform::UiThread::isBound()) return false;
+  if (t_gathering == nullptr) return Platform::UiThread::post(std::move(task));
+  Gathering::Tasks& gathered = *t_gathering->tasks_;
+  std::lock_guard lock(gathered.mutex);
+  gathered.tasks.push_back(std::move(task));
+  return true;
+}
+
+Question::Question() { ++turn().questions; }
+
+Question::~Question() {
+  Turn& t = turn();
+  if (--t.questions > 0 || !std::exchange(t.afterQuestion, false)) return;
+  // Posted, not run here: the code that asked goes on with the answer first.
+  if (!Platform::UiThread::post(&whenFree)) whenFree();
 }
 
 }  // namespace System::Notice

@@ -5,9 +5,14 @@
 // them the text goes to standard error, or a warning to the log, so nothing
 // ever blocks where no user interface exists.
 //
-// A box that comes on its own (a failing script's) must not cover a
-// question the user is asked: it waits until the question is answered.
+// A box the program raises on its own (a failure met while drawing, a text
+// posted from another thread) is told, not shown: told boxes are shown one
+// at a time, never inside another box's or a dialog's loop and never over
+// an open question, each once the way is free. Those that wait together
+// and open with the same line (the same failure) are shown in one box that
+// says how many there are and names the first few; the log names each.
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace System::Notice {
@@ -20,12 +25,60 @@ void showTranslatedError(const std::wstring& text);
 // The warning box with an OK button.
 void showWarning(const std::wstring& text, const std::wstring& caption);
 // The same with the program's name for caption, from any thread: posted to
-// the user-interface thread, or shown at once where there is none.
+// the user-interface thread and told, or shown at once where there is none.
 void postWarning(const std::wstring& text);
 // Tells the text in the status bar, where the user sees it without being
 // interrupted, until another note; the empty text takes it away. It is not
 // logged: the caller logs what it tells. User-interface thread only.
 void showNote(const std::wstring& text);
+
+// A box told rather than shown.
+struct Box {
+  enum class Kind { Error, Exception, Warning };
+  Kind kind = Kind::Error;
+  std::wstring text;     // as shown: already in the interface's language
+  std::wstring caption;  // a warning's
+  // A later box of the same subject that comes while this one waits takes
+  // its place (the latest failure of an object); none when null.
+  const void* subject = nullptr;
+  // Asked just before the box is shown: false drops it (its object went).
+  std::function<bool()> due;
+};
+// Shows the box when the way is free, else when it is. User-interface
+// thread only.
+void tell(Box box);
+// An error text, translated as showTranslatedError does.
+void tellError(const std::wstring& text);
+void tellException(const std::string& text);
+
+// Posts the task to the user-interface thread. While a Gathering lives on
+// the calling thread the task waits instead, and the gathering's tasks run
+// together once the last of its scopes has ended, so that the boxes they
+// tell (a frame's failures) come together. False, and the task dropped,
+// when no user-interface thread exists.
+bool post(std::function<void()> task);
+
+// One gathering may span threads: a render's object tasks join the one of
+// the walk that queued them.
+class Gathering {
+ public:
+  struct Tasks;
+  // Joins the calling thread's gathering, or begins one.
+  Gathering();
+  // Joins the given one (none: begins one).
+  explicit Gathering(std::shared_ptr<Tasks> tasks);
+  ~Gathering();
+  Gathering(const Gathering&) = delete;
+  Gathering& operator=(const Gathering&) = delete;
+  // The calling thread's, to hand to another thread; null when none.
+  static std::shared_ptr<Tasks> current();
+
+ private:
+  friend bool post(std::function<void()> task);
+
+  std::shared_ptr<Tasks> tasks_;
+  Gathering* previous_;
+};
 
 // A question is open while one of these lives (user-interface thread).
 class Question {
@@ -35,10 +88,5 @@ class Question {
   Question(const Question&) = delete;
   Question& operator=(const Question&) = delete;
 };
-
-// Runs the task now when no question is open, else holds it and posts it
-// to the user-interface thread once the last open question is answered.
-// User-interface thread only.
-void afterQuestions(std::function<void()> task);
 
 }  // namespace System::Notice

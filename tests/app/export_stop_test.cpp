@@ -45,8 +45,8 @@ class ExportStopTest : public ProgramTest, public ::testing::WithParamInterface<
 // (the real clock: its time limit is seconds away), in either library.
 // Escape, answered OK, once the block runs: the AVI keeps frames 0 to 3 as
 // a valid file, the series their files, the still of frame 4 nothing; each
-// export ends as stopped, says which frames its file holds, and no time
-// limit is named.
+// export ends as stopped, says which frames its file holds (a series, its
+// first and last file), and no time limit is named.
 TEST_P(ExportStopTest, EscapeWhileAFramesScriptNeverEndsStopsTheExportAndKeepsItsFrames) {
   const fs::path folder = folders_.install() / "out";
   fs::create_directories(folder);
@@ -61,7 +61,7 @@ TEST_P(ExportStopTest, EscapeWhileAFramesScriptNeverEndsStopsTheExportAndKeepsIt
       {3,
        "shot.png",
        {"out.avi", "shot00.png", "shot01.png", "shot02.png", "shot03.png"},
-       L"ファイルに出力されたフレーム 1 - 4"},
+       L"出力されたファイル shot00.png - shot03.png"},
       {1,
        "still.png",
        {"out.avi", "shot00.png", "shot01.png", "shot02.png", "shot03.png"},

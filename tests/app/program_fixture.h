@@ -105,6 +105,20 @@ inline bool turnUntilTheExportEnds() {
   return true;
 }
 
+// Draws a preview frame; what the drawing posted waits.
+inline void renderPreview(std::int32_t frame) {
+  Render::RenderVideoWorker& video = Render::RenderService::Get()->videoWorker;
+  video.requestRenderingFrame(Render::RenderTaskType::Preview, frame,
+                              [](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
+  video.getRequestThread().flush();
+}
+
+// Draws a preview frame and runs what the drawing posted.
+inline void drawPreview(std::int32_t frame) {
+  renderPreview(frame);
+  Platform::UiThread::dispatchPosted();
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -8,20 +8,6 @@ namespace {
 
 using namespace ProgramTesting;
 
-// Draws a preview frame; what the drawing posted waits.
-void renderPreview(std::int32_t frame) {
-  Render::RenderVideoWorker& video = Render::RenderService::Get()->videoWorker;
-  video.requestRenderingFrame(Render::RenderTaskType::Preview, frame,
-                              [](std::int32_t, Media::RenderBuffer&, Anchor::AnchorList&) {});
-  video.getRequestThread().flush();
-}
-
-// Draws a preview frame and runs what the drawing posted.
-void drawPreview(std::int32_t frame) {
-  renderPreview(frame);
-  Platform::UiThread::dispatchPosted();
-}
-
 // A text object made at the frame of the layer, as the menu makes one.
 std::shared_ptr<Edit::Object> placeText(std::int32_t layer, std::int32_t frame) {
   Edit::EditService& edit = *Edit::EditService::Get();
@@ -371,9 +357,10 @@ TEST_P(ScriptErrorTest, IsShownOnceAndNamedAtTheEndOfTheExport) {
 }
 
 // Two objects failing on one frame, and one failing anew while a box is
-// up: what comes while a box is open (the loop turns meanwhile, as under a
-// modal box) raises no other box then, and is named after it without the
-// frame being drawn again, with the latest error of each object.
+// up: the frame's two are named in one box; what comes while a box is
+// open (the loop turns meanwhile, as under a modal box) raises no other
+// box then, and is named after it without the frame being drawn again,
+// with the latest error of each object.
 TEST_F(ProgramTest, FailuresThatComeWhileABoxIsUpAreNamedAfterIt) {
   Platform::Ui::resetDialogScript();
   std::shared_ptr<Edit::Object> first, second;
@@ -402,10 +389,11 @@ TEST_F(ProgramTest, FailuresThatComeWhileABoxIsUpAreNamedAfterIt) {
   EXPECT_TRUE(shown_.empty());
   EXPECT_EQ(boxesWhileUp, 1u);
   const std::vector<std::wstring> boxes = scriptErrorBoxes();
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_TRUE(boxes[0].ends_with(L"\n行 1 : a")) << System::toUtf8(boxes[0]);
-  EXPECT_TRUE(boxes[1].ends_with(L"\n行 1 : second")) << System::toUtf8(boxes[1]);
-  EXPECT_TRUE(boxes[2].ends_with(L"\n行 1 : c")) << System::toUtf8(boxes[2]);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find(L"\n件数: 2\n"), std::wstring::npos) << System::toUtf8(boxes[0]);
+  const std::size_t a = boxes[0].find(L"\n    行 1 : a\n"), b = boxes[0].find(L"\n    行 1 : second\n");
+  EXPECT_TRUE(a != std::wstring::npos && b != std::wstring::npos && a < b) << System::toUtf8(boxes[0]);
+  EXPECT_TRUE(boxes[1].ends_with(L"\n行 1 : c")) << System::toUtf8(boxes[1]);
 }
 
 // Whether a line the logger keeps for the log panel holds the text.

@@ -1,6 +1,7 @@
 // The benchmark programs as scripts/bench runs them: their main honours
-// the library's output flags as the library's own main does and ends with
-// 1 when a benchmark reported an error; the blur chain fails when it draws
+// the library's output flags as the library's own main does, names the
+// build (its type and commit) in every format and ends with 1 when a
+// benchmark reported an error; the blur chain fails when it draws
 // no frame and passes only drawing and checking one.
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(BenchmarkProgramsTest, TheMainHonoursTheLibrarysOutputFlagsAndEndsWith1OnAn
       {"JSON",
        {"--benchmark_filter=BM_Passes", "--benchmark_format=json"},
        0,
-       {"\"benchmarks\": [", "\"name\": \"BM_Passes/", "\"things\": 3"},
+       {"\"benchmarks\": [", "\"name\": \"BM_Passes/", "\"things\": 3", "\"build_type\": \"", "\"commit\": \""},
        {"\x1b"}},
       {"JSON with an error",
        {"--benchmark_filter=BM_Fails", "--benchmark_format=json"},

@@ -1,7 +1,8 @@
 // The rounds of the comparison with the peers, fed timings as a changing
 // load gives them: rounds that a load can give are kept, however noisy or
-// long their start-up; a round with a value that no load gives is refused
-// with every reason and run again, and its values reach no median; the
+// long their start-up; a round with a value that no machine gives is
+// refused with every reason and run again, and its values reach no median;
+// a steady rate that needs more cores than exist is refused alone; the
 // summary gives CPU time a frame and whole-run rates beside the steady
 // rate, and the best peer by each.
 #include <gtest/gtest.h>
@@ -52,11 +53,19 @@ std::FILE* nowhere() {
   return file;
 }
 
+// Rows of timings, one a round played, the last again once they are out.
+struct Scripted {
+  std::vector<std::vector<Timing>> rows;
+  std::size_t played = 0;
+  std::vector<Timing> operator()() { return rows[std::min(played++, rows.size() - 1)]; }
+};
+
 TEST(PeerRoundsTest, OnlyRunsThatNoLoadGivesAreRefused) {
   struct Case {
     const char* what;
     Timing timing;
     bool refused;
+    double load = 2;
   };
   const Case cases[] = {
       {"a start-up and steady frames", kSteady, false},
@@ -66,30 +75,68 @@ TEST(PeerRoundsTest, OnlyRunsThatNoLoadGivesAreRefused) {
       {"the second run no longer than the first: sped up by the load", rounds(10, 10), false},
       {"the second run a little shorter, within the noise", rounds(10, 8), false},
       {"10 and then 13 frames/s", rounds(12, 240 / 13.0), false},
+      {"twice the frames for a little more CPU time: a long start-up", rounds(11, 21, 10, 10.5), false},
+      {"the second run 5 times slower at a load of 50", rounds(11, 105), false, 50},
       {"twice the frames in half the time", rounds(10, 5), true},
       {"twice the frames for half the CPU time", rounds(11, 21, 10, 5), true},
+      {"twice the frames for 0.76 times the CPU time", rounds(11, 21, 10, 7.6), true},
+      {"twice the frames for the same CPU time", rounds(11, 21, 10, 10), true},
       {"a time that is not a number", rounds(10, std::nan("")), true},
       {"a CPU time that is not a number", rounds(10, 20, std::nan("")), true},
       {"a run of no time", rounds(0, 20), true},
       {"a negative CPU time", rounds(10, 20, -1, 19), true},
+      {"a run of no CPU time", rounds(10, 20, 0, 19), true},
       {"the CPU time of 15 cores in a run", rounds(2, 4, 30, 40), true},
       {"the CPU time of 8 cores, all busy", rounds(2, 4, 16, 32), false},
+      {"a wall time read 1,000 times too long", rounds(11, 21000), true},
+      {"a wall time read 1,000 times too long at a load of 50", rounds(11, 21000), true, 50},
+      {"a run 5 times slower at a load of 2", rounds(11, 105), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<std::string> why = c.timing.refusals(kCores);
+    const std::vector<std::string> why = c.timing.refusals({kCores, c.load});
     EXPECT_EQ(!why.empty(), c.refused) << (why.empty() ? "" : why.front());
   }
-  // Every reason is given, each run's.
-  EXPECT_EQ(rounds(std::nan(""), 20, 10, 1000).refusals(kCores).size(), 2u);
+  // Every reason is given, each run's, with the run's values.
+  const std::vector<std::string> both = rounds(std::nan(""), 20, 10, 1000).refusals({kCores, 2});
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0], "120 frames in nan s for 10.00 CPU-seconds: a time that is not a number");
+  EXPECT_EQ(both[1], "240 frames in 20.00 s for 1000.00 CPU-seconds: more than 8 cores have");
+  EXPECT_EQ(rounds(11, 21, 10, 0).refusals({kCores, 2}),
+            std::vector<std::string>{"240 frames in 21.00 s for 0.00 CPU-seconds: a time of zero or less"});
+  EXPECT_EQ(rounds(11, 21, 10, 9).refusals({kCores, 2}),
+            std::vector<std::string>{"240 frames took 9.00 CPU-seconds, no more than its half (120 frames) took: 10.00"});
+  EXPECT_EQ(rounds(11, 21000).refusals({kCores, 50}),
+            std::vector<std::string>{
+                "240 frames in 21000.00 s for 19.00 CPU-seconds: less than one busy thread gets at load 50.0 on 8 cores"});
 }
 
-// Rows of timings, one a round played, the last again once they are out.
-struct Scripted {
-  std::vector<std::vector<Timing>> rows;
-  std::size_t played = 0;
-  std::vector<Timing> operator()() { return rows[std::min(played++, rows.size() - 1)]; }
-};
+// A round's steady frames that would need more cores than the machine has
+// (the load sped the second run more than the first) give no steady rate:
+// it is refused and named, while the round and its other values stand.
+TEST(PeerRoundsTest, ASteadyRateThatNeedsMoreCoresThanExistIsRefusedAndTheRoundKept) {
+  // 218 frames/s at 0.043 cpu-s/frame beyond a run of 120 frames: 9.4 cores.
+  const Timing tooQuick{{120, 1.2, 5.2}, {240, 1.2 + 120 / 218.0, 5.2 + 120 * 0.043}};
+  EXPECT_TRUE(tooQuick.refusals({kCores, 4}).empty());
+  EXPECT_EQ(tooQuick.steadyRefusal(kCores), "steady rate refused: 218.00 frames/s at 0.043 cpu-s/frame needs 9.4 of 8 cores");
+  EXPECT_EQ(rounds(10, 10).steadyRefusal(kCores), "steady rate refused: 240 frames took no longer than 120");
+  EXPECT_EQ(kSteady.steadyRefusal(kCores), "");
+  const Timing sound{{120, 1.2, 5.2}, {240, 2.4, 10.4}};  // 100 frames/s steady on 5.2 cores
+  Scripted script{{{tooQuick}, {sound}, {sound}}};
+  Table table{{"ours"}, {}, {}};
+  Printed out;
+  ASSERT_EQ(table.play(
+                3, std::ref(script), [] { return 4.0; }, out.file, kCores),
+            "");
+  EXPECT_EQ(table.refused, 0);
+  EXPECT_EQ(table.steadyRounds(0), 2u);
+  EXPECT_NEAR(table.medians(0).fps, 100, 1e-9);
+  EXPECT_NEAR(table.medians(0).secondRunFps, 240 / 2.4, 1e-9) << "the round's other values stand";
+  const std::string printed = out.str();
+  EXPECT_NE(printed.find("needs 9.4 of 8 cores"), std::string::npos) << printed;
+  table.summary(out.file);
+  EXPECT_NE(out.str().find("steady 100.00 frames/s (2 of 3 rounds)"), std::string::npos) << out.str();
+}
 
 TEST(PeerRoundsTest, ARefusedRoundIsRunAgainWithEveryReasonPrintedAndNoneOfItsValuesKept) {
   const Timing fast = rounds(2, 3.5, 4, 7);  // 80 frames/s steady, 0.025 cpu-s/frame
@@ -109,7 +156,7 @@ TEST(PeerRoundsTest, ARefusedRoundIsRunAgainWithEveryReasonPrintedAndNoneOfItsVa
     EXPECT_EQ(row[1].once.wall, kSteady.once.wall);
   }
   const std::string printed = out.str();
-  EXPECT_NE(printed.find("ours: the shorter run: 30.00 CPU-seconds in 2.00 s, more than 8 cores"), std::string::npos)
+  EXPECT_NE(printed.find("ours: 120 frames in 2.00 s for 30.00 CPU-seconds: more than 8 cores have"), std::string::npos)
       << printed;
   EXPECT_NE(printed.find("peer: 240 frames took 5.00 s, less than its half"), std::string::npos) << printed;
   // The load before the first round and after every one played.
@@ -125,7 +172,9 @@ TEST(PeerRoundsTest, ARoundRefusedAgainAndAgainFailsNamingEveryReasonAndGivesNoF
       3, std::ref(script), [] { return 1.0; }, nowhere(), kCores);
   EXPECT_NE(failed.find("round 2 refused 5 times"), std::string::npos) << failed;
   EXPECT_NE(failed.find("peer: 240 frames took 5.00 s"), std::string::npos) << failed;
-  EXPECT_NE(failed.find("ours: the shorter run: a time that is not a number"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("ours: 120 frames in nan s for 10.00 CPU-seconds: a time that is not a number"),
+            std::string::npos)
+      << failed;
   EXPECT_EQ(script.played, 1u + PeerRounds::kRoundAttempts);
   EXPECT_TRUE(table.rounds.empty());
   // A side that failed ends the rounds at once.
@@ -199,10 +248,33 @@ TEST(PeerRoundsTest, NoisyTruthfulRoundsAreKeptAndGiveFiguresWithinTheNoise) {
   }
 }
 
+// Each round's sides meet one load, and the load differs from round to
+// round: ours makes 4 times the frames/s of the fastest peer of its round
+// in each, though the fastest is another peer in one of them. The headline
+// is 4; ours' median over the medians of the peers apart would be 8.
+TEST(PeerRoundsTest, OursIsWeighedAgainstTheBestPeerOfTheSameRound) {
+  // Frames/s r without start-up, at the CPU time a frame given.
+  const auto at = [](double r, double cpuPerFrame) {
+    return Timing{{120, 120 / r, 120 * cpuPerFrame}, {240, 240 / r, 240 * cpuPerFrame}};
+  };
+  Scripted script{{{at(40, 0.1), at(10, 0.6), at(1, 0.6)},
+                   {at(8, 0.1), at(1, 0.6), at(2, 0.6)},
+                   {at(16, 0.1), at(2, 0.6), at(4, 0.6)}}};
+  Table table{{"ours", "a", "b"}, {}, {}};
+  ASSERT_EQ(table.play(
+                3, std::ref(script), [] { return 1.0; }, nowhere(), kCores),
+            "");
+  const PeerRounds::Best run = table.best(&PeerRounds::Medians::secondRunFps, true);
+  EXPECT_NEAR(run.oursAhead, 4, 1e-9);
+  EXPECT_EQ(table.sides[run.side], "b") << "the fastest in most rounds";
+  EXPECT_NEAR(table.medians(0).secondRunFps / table.medians(2).secondRunFps, 8, 1e-9);
+  EXPECT_NEAR(table.best(&PeerRounds::Medians::cpuPerFrame, false).oursAhead, 6, 1e-9);
+}
+
 // One peer has the best steady rate, another the least CPU time a frame
 // and the best whole-run rates, a third no steady rate at all (its runs
 // too alike): each measure names its own, with ours over it, in the
-// summary's headline.
+// summary (the steady rate beside the headline).
 TEST(PeerRoundsTest, TheBestPeerIsNamedByEachMeasure) {
   const Timing ours = rounds(2, 3.5, 4, 7);             // 80 frames/s, 0.025 cpu-s/frame
   const Timing quickSteady = rounds(16, 24, 100, 150);  // 15 frames/s after a start-up of 8 s
@@ -231,7 +303,7 @@ TEST(PeerRoundsTest, TheBestPeerIsNamedByEachMeasure) {
                          "frame; ours makes 6.00x the frames/s of the fastest peer over the longer run (lean)"),
             std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("5.33x its steady frames/s (quick)"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("5.33x the steady frames/s of quick"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include "dialog/message_box.h"
 #include "dialog_fixture.h"
 #include "platform/os/ui_thread.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/synthetic_input.h"
+#include "support/test_support.h"
+#include "system/installer.h"
+#include "system/neighbours.h"
 #include "system/notice.h"
 #include "window/tooltip.h"
 
@@ -44,32 +48,76 @@ TEST_F(MessageBoxTest, ConfirmationIsTrueOnlyForOk) {
   EXPECT_TRUE(Dialog::commandDialogs()->showConfirm(L"保存しますか"));
 }
 
-// A box that comes on its own while the user is asked something (a failing
-// script's) would cover the question: it waits for the answer, and shows
-// at once when nothing is asked.
-TEST_F(MessageBoxTest, ABoxThatComesWhileAQuestionIsOpenWaitsForTheAnswer) {
-  const auto fail = [] { System::Notice::afterQuestions([] { Dialog::showError(L"failed"); }); };
-  const std::function<bool()> questions[] = {
-      [] { return Dialog::showConfirm(L"消しますか"); },
-      [] { return Dialog::askBox(L"上書きしますか", L"出力", Ui::MB_OKCANCEL) == Ui::IDOK; },
+// A box that comes on its own (told, as a failure posted from a render
+// is) while a box, a dialog or a question is open would open inside its
+// loop and cover it: it waits until that is answered, and shows at once
+// when nothing is open.
+TEST_F(MessageBoxTest, AToldBoxWaitsForEveryOpenBoxDialogAndQuestion) {
+  const System::Installer errorBox(System::neighbours().showError, &Dialog::showErrorBox);
+  const auto fail = [] { System::Notice::tellError(L"failed"); };
+  struct Case {
+    const char* name;
+    std::function<void()> open;
   };
-  for (const auto& ask : questions) {
+  const Case cases[] = {
+      {"confirmation", [] { Dialog::showConfirm(L"消しますか"); }},
+      {"box that asks", [] { Dialog::askBox(L"上書きしますか", L"出力", Ui::MB_OKCANCEL); }},
+      {"error box", [] { Dialog::showError(L"another"); }},
+      {"dialog", [] {
+         Ui::dialogBox(nullptr, L"dialog", [](Ui::HDIALOG, Ui::UINT, Ui::WPARAM, Ui::LPARAM) { return false; });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Platform::Ui::resetDialogScript();
-    std::size_t whileAsked = 0;
-    script().boxAnswers = {Ui::IDOK};
-    script().boxActions = {[&] {
+    std::size_t whileOpen = 0;
+    const auto inside = [&] {
       fail();
-      whileAsked = script().boxes.size();
-    }};
-    EXPECT_TRUE(ask());
-    EXPECT_EQ(whileAsked, 1u) << "a box covered the question";
-    EXPECT_EQ(script().boxes.size(), 1u) << "shown before the code that asked had its answer";
+      Platform::UiThread::dispatchPosted();
+      whileOpen = script().boxes.size();
+    };
+    // A dialog is not among the boxes.
+    const std::size_t opened = c.name == std::string("dialog") ? 0u : 1u;
+    if (opened == 1) {
+      script().boxActions = {inside};
+    } else {
+      play([&](Ui::HDIALOG) { inside(); });
+    }
+    c.open();
+    EXPECT_EQ(whileOpen, opened) << "a box opened inside";
+    EXPECT_EQ(script().boxes.size(), opened) << "shown before the code that opened it went on";
     Platform::UiThread::dispatchPosted();
-    ASSERT_EQ(script().boxes.size(), 2u);
-    EXPECT_EQ(script().boxes[1].text, L"failed");
+    ASSERT_EQ(script().boxes.size(), opened + 1);
+    EXPECT_EQ(script().boxes.back().text, L"failed");
   }
   fail();
-  EXPECT_EQ(script().boxes.size(), 3u);
+  EXPECT_EQ(script().boxes.size(), 2u) << "nothing open: shown at once";
+}
+
+// Boxes told while one is up, of two kinds and some twice: the same text
+// is shown once, and each kind in one box that says how many there are,
+// names the first three and ends with the lines they share; the log names
+// each.
+TEST_F(MessageBoxTest, ToldBoxesThatWaitTogetherAreShownOnePerKind) {
+  const System::Installer errorBox(System::neighbours().showError, &Dialog::showErrorBox);
+  TestSupport::LogCapture log;
+  script().boxActions = {[] {
+    for (int i = 1; i <= 5; ++i)
+      for (int twice = 0; twice < 2; ++twice)
+        System::Notice::tellError(L"読み込めません\nLayer" + std::to_wstring(i) + L"\n上限: 1 MB");
+    System::Notice::tellError(L"別の失敗\nLayer9");
+  }};
+  System::Notice::tellError(L"first");
+  Platform::UiThread::dispatchPosted();
+  Platform::UiThread::dispatchPosted();
+  ASSERT_EQ(script().boxes.size(), 3u);
+  EXPECT_EQ(script().boxes[1].text,
+            L"読み込めません\n件数: 5\nLayer1\nLayer2\nLayer3\nほか: 2\n上限: 1 MB\nひとつずつの内容はログにあります");
+  EXPECT_EQ(script().boxes[2].text, L"別の失敗\nLayer9");
+  std::size_t named = 0;
+  for (const auto& entry : log.entries())
+    named += entry.message.find("読み込めません\nLayer") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(named, 5u);
 }
 
 TEST_F(MessageBoxTest, OpenDialogCutsThePathAndPicksTheFilterByExtension) {

@@ -112,6 +112,7 @@ TEST_F(SettingsDialogTest, CacheDialogRefusesTooSmallSizesAndAppliesOnOk) {
   });
   EXPECT_FALSE(refused.open());
   EXPECT_TRUE(shown);
+  EXPECT_FALSE(Window::ToolTips::isShown()) << "the refusal goes with its dialog";
   Dialog::CacheSizeDialog accepted;
   play([](Ui::HDIALOG d) {
     const auto f = fields(d);
@@ -128,9 +129,10 @@ TEST_F(SettingsDialogTest, CacheDialogRefusesTooSmallSizesAndAppliesOnOk) {
 
 // The memory budget is the cache dialog's last row, shown as it stands:
 // what the user types there is the budget at once and is kept with the
-// settings (read again at the next start). 0, or the default left as it
-// is, stays unset and follows the machine's memory; a value below the
-// least, typed or in the file, is the least. Cancel leaves everything.
+// settings (read again at the next start). 0 or less, or the default left
+// as it is, stays unset and follows the machine's memory; a value from 1
+// to below the least, typed or in the file, is the least. Cancel leaves
+// everything.
 TEST_F(SettingsDialogTest, TheCacheDialogSetsTheMemoryBudgetWhichTheSettingsKeep) {
   std::optional<System::ServiceReference<Plugin::InputService>> input(std::in_place);
   std::optional<System::ServiceReference<Cache::CacheService>> caches(std::in_place);
@@ -145,6 +147,10 @@ TEST_F(SettingsDialogTest, TheCacheDialogSetsTheMemoryBudgetWhichTheSettingsKeep
   const Case cases[] = {
       {L"48", std::to_wstring(standard / kMiB), 48 * kMiB, 48},
       {std::to_wstring(standard / kMiB), L"48", standard, 0},
+      {L"1", std::to_wstring(standard / kMiB), 16 * kMiB, 16},
+      {L"-5", L"16", standard, 0},
+      {L"48", std::to_wstring(standard / kMiB), 48 * kMiB, 48},
+      {L"-99999999999", L"48", standard, 0},
       {L"1", std::to_wstring(standard / kMiB), 16 * kMiB, 16},
       {L"0", L"16", standard, 0},
   };

@@ -5,7 +5,8 @@
 // the command line that does not exist is named in the error and leaves
 // the empty project usable: the scene list, the preview's frame and the
 // footer are drawn and an object can be added; an export stopped with
-// Escape and OK while a frame's script never ends ends as stopped.
+// Escape and OK while a frame's script never ends ends as stopped; a
+// burst of refusals is told in a few boxes, one at a time.
 #include "display/display_support.h"
 
 namespace {
@@ -161,6 +162,68 @@ TEST_F(Display, EscapeAndOkStopAnExportWhoseScriptNeverEnds) {
                                      "stream=nb_read_frames", "-of", "csv=p=0", exported.string()}),
             "4\n");
   ASSERT_NO_FATAL_FAILURE(closeCleanly());
+}
+
+// A project of 1,000 figures, each widened far past a memory limit of
+// 100 MB, under one plain figure, opened with the real boxes: the
+// refusals are told one box at a time, never one inside another, in a few
+// boxes that say how many there are; the frame is drawn with the plain
+// figure, and the window closes when asked.
+TEST_F(Display, ABurstOfRefusalsIsToldInAFewBoxesOneAtATime) {
+  std::string objects;
+  constexpr int kRefused = 1000;
+  for (int i = 0; i <= kRefused; ++i) {
+    const std::string n = std::to_string(i);
+    objects += "[" + n + "]\r\nlayer=" + n + "\r\nframe=0,99\r\n[" + n + ".0]\r\neffect.name=図形\r\n";
+    if (i < kRefused)
+      objects += "[" + n + ".1]\r\neffect.name=領域拡張\r\n上=4000\r\n下=4000\r\n左=4000\r\n右=4000\r\n";
+    objects += "[" + n + (i < kRefused ? ".2" : ".1") + "]\r\neffect.name=標準描画\r\n";
+  }
+  const fs::path project = writeProject(folder, "Burst", objects);
+  std::ofstream(appData() / "tavren2.ini", std::ios::binary | std::ios::app) << "[Memory]\r\nMemoryLimit=100\r\n";
+  program.emplace(std::vector<std::string>{project.string()}, folder / "share", g_program,
+                  [] { ::unsetenv("TAVREN_TEST_BOXES"); });
+  ASSERT_TRUE(eventually([&] { return (window = x.findWindow("Burst.tvp2")) != XCB_WINDOW_NONE; }, 30s));
+  id = std::to_string(window);
+
+  // The plain figure, white in the middle of the fitted frame.
+  const int canvasWidth = kPreview.width - kMeterWidth, canvasHeight = kPreview.height - kPlayerHeight;
+  const double frameHeight = 720.0 * canvasWidth / 1280.0;
+  const int cx = kPreview.x + canvasWidth / 2;
+  const int cy = kPreview.y + static_cast<int>((canvasHeight - frameHeight) * 0.5 + frameHeight / 2);
+  int most = 0, answered = 0;
+  bool drawn = false;
+  const auto end = std::chrono::steady_clock::now() + 180s * g_timeScale;
+  while (program->running() && std::chrono::steady_clock::now() < end && most <= 1 && answered <= 10) {
+    const int open = x.dialogCount(window);
+    most = std::max(most, open);
+    if (open == 1) {
+      // The user reads the box and answers it.
+      const xcb_window_t box = x.dialogOver(window);
+      xdotool("windowfocus " + std::to_string(box));
+      eventually([&] { return x.focused() == box; }, 5s);
+      xdotool("key Return");
+      if (eventually([&] { return x.dialogOver(window) != box; }, 10s)) ++answered;
+      continue;
+    }
+    if (open > 1) break;
+    if (!drawn) {
+      shot = x.capture(window);
+      menuBar = shot.height() - kHeight;
+      drawn = menuBar > 0 && at(cx, cy) == 0xFFFFFF;
+    }
+    // Drawn and told: the user closes the window (again when a box came
+    // as the request did).
+    if (drawn && answered > 0) x.requestClose(window);
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_LE(most, 1) << "a box opened inside another";
+  EXPECT_GE(answered, 1) << "the refusals were not told";
+  EXPECT_LE(answered, 3) << "a box for each object";
+  EXPECT_TRUE(drawn) << "no frame in the preview";
+  ASSERT_FALSE(program->running()) << "the window did not close when asked";
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(logged(appData(), "メモリの上限を超えるため読み込めません\n件数: ")) << "no box said how many";
 }
 
 }  // namespace

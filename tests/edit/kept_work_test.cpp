@@ -108,15 +108,16 @@ TEST_F(KeptWorkTest, AResumeFileWhoseSuccessorCouldNotBeWrittenIsSetAsideNotOpen
 
 // A resume file that the start cannot read whole (past the memory budget,
 // or with an object it drops) is set aside at once, so that neither the
-// exit nor a crash writes over or removes the only copy of that work; it
-// opens whole from the backups once it can be read.
+// exit nor a crash writes over or removes the only copy of that work; the
+// box names where it is then, with why it did not open, and it opens whole
+// from the backups once it can be read.
 TEST_F(KeptWorkTest, AResumeFileThatDoesNotOpenWholeIsSetAsideBeforeTheExitWritesAnother) {
   constexpr std::int32_t kObjects = 2000;
   struct Case {
     const char* what;
     std::uint64_t budget;  // 0: the default
     bool spoiled;          // an object the reader drops follows the others
-    std::wstring told;     // the first box; empty: the refusal for the budget
+    std::wstring before;   // a box before the one naming where it is; empty: none
   };
   const std::vector<Case> cases = {
       {"past the memory budget", 1 << 20, false, L""},
@@ -126,15 +127,14 @@ TEST_F(KeptWorkTest, AResumeFileThatDoesNotOpenWholeIsSetAsideBeforeTheExitWrite
   // work says it.
   const auto refusal = [this] {
     const std::uint64_t needed = edit().project.saveProjectFile(pathOf("again.tvp2"), true);
-    return L"プロジェクトの読み込みに失敗しました\n" + resume().wstring() + L"\n開くのに必要なメモリ: " +
-           std::to_wstring((needed + (1 << 20) - 1) >> 20) +
+    return L"\n開くのに必要なメモリ: " + std::to_wstring((needed + (1 << 20) - 1) >> 20) +
            L" MB (メモリの上限: 1 MB; 設定場所: 設定 → キャッシュサイズの設定 → メモリの上限 [MB])";
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(backupFolder());
     std::string earlier = endSessionWith(kObjects);
-    const std::wstring told = c.told.empty() ? refusal() : c.told;
+    const std::wstring why = c.before.empty() ? refusal() : L"";
     if (c.spoiled) earlier += "[" + std::to_string(kObjects) + "]\r\nlayer=0\r\nframe=5\r\n";
     TestSupport::writeFile(resume(), earlier);
     edit().resetProject();
@@ -146,10 +146,10 @@ TEST_F(KeptWorkTest, AResumeFileThatDoesNotOpenWholeIsSetAsideBeforeTheExitWrite
     const fs::path kept = keptResume();
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(TestSupport::readFile(kept), earlier);
-    ASSERT_EQ(errors().size(), 2u);
-    EXPECT_EQ(errors()[0], told);
-    EXPECT_EQ(errors()[1],
-              L"前回の編集レジュームのファイルを開けなかったため、バックアップとして残しました\n" + kept.wstring());
+    std::vector<std::wstring> told;
+    if (!c.before.empty()) told.push_back(c.before);
+    told.push_back(L"前回の編集レジュームのファイルを開けなかったため、バックアップとして残しました\n" + kept.wstring() + why);
+    EXPECT_EQ(errors(), told) << "nothing names the resume file where it was";
     events().onApplicationExit();
     EXPECT_EQ(TestSupport::readFile(kept), earlier) << "the exit wrote only its own resume file";
     EXPECT_TRUE(fs::exists(resume()));

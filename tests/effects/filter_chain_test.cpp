@@ -19,6 +19,7 @@
 #include "effects/builtin_effects.h"
 #include "effects/glow_filters.h"
 #include "effects/light_filters.h"
+#include "effects/transforms.h"
 #include "input_fixture.h"
 #include "media/direct3d_service.h"
 #include "media/memory_budget.h"
@@ -66,6 +67,7 @@ constexpr Effect::BuiltinEffect kEffects[] = {
     builtinRow<Effect::DropShadowFilter>(),
     builtinRow<Effect::GlowFilter>(),
     builtinRow<Effect::LightFilter>(),
+    builtinRow<Effect::BasicExpand>(),
     builtinRow<ProbeFilter>(),
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
@@ -157,6 +159,29 @@ TEST_F(FilterChainTest, AnObjectWhoseImagesPassTheBudgetIsLeftOutAndNamed) {
   EXPECT_NE(refusals[0].find(System::toUtf8(Edit::shownObjectWithFrames(*object))), std::string::npos)
       << refusals[0];
   EXPECT_GT(alphaAtCentre(2), 0);
+}
+
+// A square widened past the largest side by its filters (three area
+// expansions of 4000 a side) is drawn cut at that side, and the user is
+// told so once, with the object and its frames, however many frames draw
+// it; the log names it too.
+TEST_F(FilterChainTest, AnObjectWhoseImageIsCutAtTheLargestSideIsNamed) {
+  auto object = placeSquare(64);
+  for (Effect::BasicExpand* expand : addFilters<Effect::BasicExpand>(*object, Effect::BasicExpand::kName, 3)) {
+    expand->left.setValue(4000, 0);
+    expand->right.setValue(4000, 0);
+  }
+  for (std::int32_t frame = 0; frame < 3; ++frame) shown(frame);
+  const char kCut[] = "画像が最大サイズ(16384x16384)を超えたため切り取られました";
+  const std::vector<std::string> boxes = told(kCut);
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string name = System::toUtf8(Edit::shownObjectWithFrames(*object));
+  EXPECT_NE(boxes[0].find(std::string(kCut) + "\n" + name), std::string::npos) << boxes[0];
+  std::size_t logged = 0;
+  for (const auto& entry : log_.ofType("WARN"))
+    logged += entry.message.starts_with("left out: " + System::toUtf8(Edit::shownObjectName(*object))) &&
+              entry.message.find(kCut) != std::string::npos;
+  EXPECT_EQ(logged, 1u);
 }
 
 // Drop shadows make their image anew, wider each time, until the budget

@@ -93,28 +93,34 @@ TEST_F(ImageOutputTest, AJpegIsWrittenAtItsQuality) {
   EXPECT_LT(error / (kWidth * kHeight * 3), 6.0);
 }
 
+// The notice at the end names the first and the last file the series
+// wrote, not the path it was given, which names none of them.
 TEST_F(ImageOutputTest, ASequenceNumbersItsFilesWithAsManyDigitsAsTheCountNeeds) {
   struct Case {
     std::int32_t frames;
     const char* name;
     std::vector<std::string> expected;
+    std::wstring files;  // as the notice names them
   };
   const Case cases[] = {
       {9, "shot.png", {"shot0.png", "shot1.png", "shot2.png", "shot3.png", "shot4.png", "shot5.png", "shot6.png",
-                       "shot7.png", "shot8.png"}},
+                       "shot7.png", "shot8.png"}, L"shot0.png - shot8.png"},
       {10, "shot.png", {"shot00.png", "shot01.png", "shot02.png", "shot03.png", "shot04.png", "shot05.png",
-                        "shot06.png", "shot07.png", "shot08.png", "shot09.png"}},
-      {3, "clip.v1.JPG", {"clip.v10.JPG", "clip.v11.JPG", "clip.v12.JPG"}},
+                        "shot06.png", "shot07.png", "shot08.png", "shot09.png"}, L"shot00.png - shot09.png"},
+      {3, "clip.v1.JPG", {"clip.v10.JPG", "clip.v11.JPG", "clip.v12.JPG"}, L"clip.v10.JPG - clip.v12.JPG"},
+      {1, "one.png", {"one0.png"}, L"one0.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     makeScene(c.frames, 16, 16);
     TestSupport::TempDir folder;
+    ui_.notices.clear();
     exportTo(kSequence, folder / c.name);
     EXPECT_EQ(output().getLastResult(), OutputService::Result::Completed);
     EXPECT_EQ(filesIn(folder.path()), c.expected);
+    ASSERT_EQ(ui_.notices.size(), 1u);
+    EXPECT_EQ(ui_.notices[0].text, L"ファイル出力が完了しました\n出力されたファイル " + c.files);
   }
-  EXPECT_EQ(ui_.notices.size(), 3u);
   EXPECT_EQ(ui_.dialogFlags, std::make_pair(false, false));
   // A thousand frames take four digits; a range from frame 10 still counts
   // its files from 0.
@@ -164,7 +170,8 @@ TEST_F(ImageOutputTest, ASequenceAsksBeforeOverwritingAndRefusesOtherExtensions)
 
 // Cancelled part-way over a series of files of before, the series puts the
 // frames it wrote in their places and leaves the rest as they were, with
-// nothing of its own beside them, and its end says which frames it holds.
+// nothing of its own beside them, and its end names the first and the
+// last file it wrote.
 TEST_F(ImageOutputTest, ACancelledSequenceKeepsTheFramesItWroteAndTheFilesAfterThem) {
   makeScene(300, 8, 8);
   TestSupport::TempDir folder;
@@ -192,8 +199,8 @@ TEST_F(ImageOutputTest, ACancelledSequenceKeepsTheFramesItWroteAndTheFilesAfterT
   EXPECT_EQ(probe(name(written - 1), "v:0", "codec_name"), "png");
   EXPECT_EQ(filesIn(folder.path()).size(), 300u) << "nothing of its own beside them";
   EXPECT_EQ(ui_.exclamations, std::vector<std::wstring>{L"ファイル出力を中断しました\n" + (folder / "shot.png").wstring() +
-                                                        L"\n\nファイルに出力されたフレーム 1 - " +
-                                                        std::to_wstring(written)});
+                                                        L"\n\n出力されたファイル shot000.png - " +
+                                                        name(written - 1).filename().wstring()});
 }
 
 // A series whose sixth target cannot be replaced (a folder stands there, or

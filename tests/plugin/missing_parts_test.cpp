@@ -2,7 +2,10 @@
 // frames of the file it is missing from, never announced as simply done: a
 // picture refused for the memory budget before it is decoded, or when the
 // device's images for it do not fit, and media that cannot be read.
+#include "edit/object.h"
+#include "edit/shown_frames.h"
 #include "effects/simple_inputs.h"
+#include "effects/transforms.h"
 #include "media/direct3d_service.h"
 #include "media/image_service.h"
 #include "media/memory_budget.h"
@@ -81,6 +84,41 @@ TEST_F(MissingPartsTest, APictureLeftOutOfTheFramesIsNamedAtTheEnd) {
                                        L"\n    " + System::MemoryBudget::refusalReason())
         << System::toUtf8(ui_.exclamations[0]);
   }
+}
+
+// An object whose image is cut at the largest side (the movie widened by
+// three area expansions of 4000 a side) is named at the end with the
+// frames it is cut in, never announced as simply done.
+TEST_F(MissingPartsTest, AnImageCutAtTheLargestSideIsNamedAtTheEnd) {
+  makeScene(3, 64, 48);
+  std::shared_ptr<Edit::Object> movie;
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    movie = section.getScene().getLayerObjectList(0).objects.front();
+    for (int i = 0; i < 3; ++i) {
+      auto& expand =
+          dynamic_cast<Effect::BasicExpand&>(Edit::Object::addEffectByName(*movie, Effect::BasicExpand::kName, nullptr));
+      expand.left.setValue(4000, 0);
+      expand.right.setValue(4000, 0);
+    }
+  }
+  const auto out = dir_ / "out.avi";
+  exportTo(0, out);
+  EXPECT_EQ(output().getLastResult(), Plugin::OutputService::Result::Completed);
+  EXPECT_TRUE(ui_.notices.empty()) << "never announced as simply done";
+  ASSERT_EQ(ui_.exclamations.size(), 1u);
+  const std::wstring name = Edit::shownObjectName(*movie);
+  EXPECT_EQ(ui_.exclamations[0], L"ファイル出力が完了しました\n" + out.wstring() +
+                                     L"\n\nファイルのこれらのフレームから欠けているものがあります\n" + name +
+                                     L"    フレーム 1 - 3\n    画像が最大サイズ(16384x16384)を超えたため切り取られました\n    " +
+                                     Edit::shownObjectWithFrames(*movie))
+      << System::toUtf8(ui_.exclamations[0]);
+  std::size_t logged = 0;
+  for (const auto& entry : log_.ofType("WARN"))
+    logged += entry.message.starts_with("left out: " + System::toUtf8(name)) &&
+              entry.message.find("16384x16384") != std::string::npos;
+  EXPECT_EQ(logged, 1u);
 }
 
 // Every object whose media cannot be read, for any reason, is named with

@@ -14,6 +14,7 @@ using TestSupport::builtinRow;
 constexpr Effect::BuiltinEffect kEffects[] = {
     builtinRow<Effect::MovieLoad>(),   builtinRow<Effect::AudioLoad>(),   builtinRow<Effect::VideoOutput>(),
     builtinRow<Effect::AudioOutput>(), builtinRow<Effect::MovieOutput>(), builtinRow<Effect::ImageLoad>(),
+    builtinRow<Effect::BasicExpand>(),
 };
 std::span<const Effect::BuiltinEffect> effects() { return kEffects; }
 

@@ -4,10 +4,12 @@
 // objects, the frame's sound).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "edit/object.h"
 #include "edit/scene.h"
+#include "edit/shown_frames.h"
 #include "effect/effect_items.h"
 #include "effect/script_effect.h"
 #include "effects/camera_control.h"
@@ -215,6 +217,22 @@ TEST_P(FrameTest, AnErrorRaisedInsideAFunctionLeavesThePluginFreeForTheNextRun) 
   expectColor(at(renderFrame(), 16, 16), kRed);
   auto& lua = static_cast<Plugin::LuaBase&>(*Plugin::ScriptService::Get()->findScriptPlugin(GetParam()));
   EXPECT_EQ(lua.getDepth(), 0);
+}
+
+// Two objects of one script failing alike are told apart in the log: the
+// failure's line names its object as its box does.
+TEST_P(FrameTest, AFailuresLogLineNamesItsObject) {
+  start({{"broken.obj2", "error('broken')\n"}});
+  const auto first = addObject(L"broken", 1, 0, 9);
+  const auto second = addObject(L"broken", 4, 0, 19);
+  renderFrame(0);
+  std::vector<std::string> lines = printed();
+  ASSERT_EQ(lines.size(), 2u);
+  std::sort(lines.begin(), lines.end());
+  const std::string names[] = {"Layer2 : broken [1 - 10] : broken\r\n", "Layer5 : broken [1 - 20] : broken\r\n"};
+  EXPECT_EQ(System::toUtf8(Edit::shownObjectWithFrames(*first)), "Layer2 : broken [1 - 10]");
+  EXPECT_EQ(System::toUtf8(Edit::shownObjectWithFrames(*second)), "Layer5 : broken [1 - 20]");
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(lines[i].rfind(names[i], 0), 0u) << lines[i];
 }
 
 TEST_P(FrameTest, ASceneChangeScriptDrawsThePictureFromBeforeWithItsProgress) {

@@ -375,6 +375,41 @@ TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) 
   EXPECT_EQ(questions_.asked.size(), 2u);
 }
 
+// A refused value says why in its log line: the error it raised, whatever
+// the error object is, or what its result lacks.
+TEST_P(ProjectCodeTest, ARefusedValueSaysWhyInTheLog) {
+  start({{"why.obj2", "--value@v:Value,1\ndebug_print(tostring(v))"}}, 64);
+  struct Case {
+    const wchar_t* value;
+    const char* why;
+  };
+  const Case cases[] = {
+      {L"error({})", "error object is a table value"},
+      {L"error()", "error object is a nil value"},
+      {L"error(5)", "5"},
+      {L"error('plain', 0)", "plain"},
+      {L"function() end", "a function value has no literal"},
+      {L"{1, {function() end}}", "a function value has no literal"},
+      {L"(function() local t = {} t[1] = t return t end)()", "nested deeper than 16 levels"},
+  };
+  std::int32_t layer = 0;
+  for (const Case& c : cases) {
+    auto object = addObject(L"why", layer++);
+    Edit::UpdateSection section = edit().beginUpdate();
+    auto& script = dynamic_cast<Effect::ScriptEffect&>(*object->effects.at(0));
+    script.findVariable("@local v")->to<Effect::EffectItemString>().value = c.value;
+  }
+  ASSERT_TRUE(edit().loadProject(saveAs("why.tvp2"), false, true));
+  renderFrame();
+  std::vector<std::string> refused, expected;
+  for (const std::string& line : printed())
+    if (line.starts_with("value of ")) refused.push_back(line);
+  for (const Case& c : cases) expected.push_back(std::string("value of @local v refused: ") + c.why);
+  std::sort(refused.begin(), refused.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(refused, expected);
+}
+
 // A declined text that draws its own layer runs restricted blocks nested in
 // each other: they stop at the nesting limit, the frame is drawn, and the
 // program goes on editing and drawing.

@@ -100,6 +100,15 @@ class XServer {
     return found;
   }
 
+  // How many such dialogs are open.
+  int dialogCount(xcb_window_t main) {
+    int count = 0;
+    forEachTopLevel([&](xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes) {
+      if (window != main && attributes.override_redirect == 0) ++count;
+    });
+    return count;
+  }
+
   // The title of a window.
   std::string title(xcb_window_t window) { return nameOf(window); }
 

@@ -56,6 +56,8 @@ struct Queue {
   // Touched by the bound thread only.
   std::vector<ThreadTimer> timers;
   std::uintptr_t nextTimerId = 1;
+  int modalLoops = 0;
+  std::vector<Task> afterModal;
 };
 
 // Never destroyed: worker threads may still post while the process exits.
@@ -122,8 +124,11 @@ void unbind() {
   q.timers.clear();
   armTimerFd(q);
   drainFd(q.timerFd);
+  std::vector<Task> afterModal = std::move(q.afterModal);
+  q.afterModal.clear();
   // Outside the lock: destroying a task may post again (and be refused).
   posted.clear();
+  afterModal.clear();
   for (auto& record : sent) record->finished->set();
 }
 
@@ -304,6 +309,25 @@ bool killTimer(std::uintptr_t id) {
   }
   setLastError(ERROR_INVALID_PARAMETER);
   return false;
+}
+
+ModalLoop::ModalLoop() { ++queue().modalLoops; }
+
+ModalLoop::~ModalLoop() {
+  Queue& q = queue();
+  if (--q.modalLoops > 0) return;
+  // Posted, not run here: the code that ran the loop goes on first.
+  std::vector<Task> waiting = std::move(q.afterModal);
+  q.afterModal.clear();
+  for (Task& task : waiting) post(std::move(task));
+}
+
+bool inModalLoop() { return queue().modalLoops > 0; }
+
+void afterModalLoops(Task task) {
+  Queue& q = queue();
+  if (q.modalLoops == 0) return task();
+  q.afterModal.push_back(std::move(task));
 }
 
 }  // namespace Platform::UiThread

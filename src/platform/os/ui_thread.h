@@ -50,6 +50,23 @@ void dispatchPosted(const std::function<bool()>& stop = {});
 // Calls the procedure of every thread timer that is due.
 void dispatchTimers();
 
+// A modal loop (a box's, a dialog's, a menu's) runs on the user-interface
+// thread while one of these lives there; posted tasks run inside it. The
+// UI layer opens one around each such loop (and around what its test mode
+// runs in place of one).
+class ModalLoop {
+ public:
+  ModalLoop();
+  ~ModalLoop();
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+};
+bool inModalLoop();
+// Runs the task now when no modal loop runs, else posts it once the
+// outermost one has ended: what must not open inside another window's
+// loop waits for it. User-interface thread only.
+void afterModalLoops(Task task);
+
 // Thread timers of the user-interface thread. setTimer with id 0 creates a
 // timer and returns its new id; with the id of a running timer it re-arms
 // that timer with the new interval and procedure and returns the id. 0 on

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/os/error.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/key_codes.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/dialog_widget.h"
@@ -171,12 +172,17 @@ std::intptr_t dialogBox(HWND owner, const std::wstring& caption, DialogProc proc
     if (!dialog.ended && !script.dialogActions.empty()) {
       std::function<void(HDIALOG)> action = std::move(script.dialogActions.front());
       script.dialogActions.pop_front();
+      // Run as if the dialog were up.
+      const UiThread::ModalLoop loop;
       action(&dialog);
     }
     if (!dialog.ended) endDialog(&dialog, 0);
   } else if (!dialog.ended) {
     dialog.running = true;
-    widget->exec();
+    {
+      const UiThread::ModalLoop loop;
+      widget->exec();
+    }
     dialog.running = false;
   }
   dialog.ended = true;

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "platform/os/codepage.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/synthetic_input.h"
 #include "platform/ui/window_widget.h"
@@ -126,7 +127,11 @@ HRESULT doDragDrop(HWND source, const std::vector<std::wstring>& files, DWORD al
   mime->setUrls(urls);
   QDrag drag(isWindow(source) ? static_cast<QObject*>(source->widget) : QCoreApplication::instance());
   drag.setMimeData(mime);
-  const Qt::DropAction done = drag.exec(actionsOf(allowedEffects), Qt::CopyAction);
+  Qt::DropAction done = Qt::IgnoreAction;
+  {
+    const UiThread::ModalLoop loop;
+    done = drag.exec(actionsOf(allowedEffects), Qt::CopyAction);
+  }
   *effect = effectOf(done);
   return done == Qt::IgnoreAction ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
 }

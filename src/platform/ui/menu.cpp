@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/os/error.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/window_internal.h"
 #include "platform/ui/window_widget.h"
@@ -372,7 +373,11 @@ UINT trackPopupMenu(HMENU menu, UINT flags, std::int32_t x, std::int32_t y, HWND
   menu->notify = (flags & TPM_NONOTIFY) == 0;
   const qreal scale = isWindow(owner) ? ratio(owner->widget) : 1.0;
   const bool ownerActive = isWindow(owner) && owner->widget->isActiveWindow();
-  QAction* chosen = menu->qmenu->exec(QPoint(logical(x, scale), logical(y, scale)));
+  QAction* chosen = nullptr;
+  {
+    const UiThread::ModalLoop loop;
+    chosen = menu->qmenu->exec(QPoint(logical(x, scale), logical(y, scale)));
+  }
   // The owner stays the active window, as it was before the menu.
   if (ownerActive && isWindow(owner) && !owner->widget->isActiveWindow()) owner->widget->activateWindow();
   // The menu may have been destroyed by a handler meanwhile.

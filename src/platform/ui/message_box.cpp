@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/codepage.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/file_dialog_strip.h"
@@ -110,7 +111,11 @@ bool runFileDialog(OpenFileName& name, bool save) {
   }
   FileChooser dialog(ownerWidget(name.owner), std::move(setup));
   if (name.strip != nullptr) attachFileDialogStrip(dialog, *name.strip);
-  const int result = dialog.exec();
+  int result = 0;
+  {
+    const UiThread::ModalLoop loop;
+    result = dialog.exec();
+  }
   rethrowFileDialogStripError(dialog);
   if (result != QDialog::Accepted || dialog.chosen().empty()) return false;
   name.file = dialog.chosen();
@@ -147,6 +152,8 @@ int messageBox(HWND owner, const std::wstring& text, const std::wstring& caption
     if (!script.boxActions.empty()) {
       const std::function<void()> action = std::move(script.boxActions.front());
       script.boxActions.pop_front();
+      // Run as if the box were up.
+      const UiThread::ModalLoop loop;
       action();
     }
     return answer;
@@ -160,7 +167,12 @@ int messageBox(HWND owner, const std::wstring& text, const std::wstring& caption
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
-  switch (box.exec()) {
+  int shown = 0;
+  {
+    const UiThread::ModalLoop loop;
+    shown = box.exec();
+  }
+  switch (shown) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;

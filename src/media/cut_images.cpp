@@ -1,0 +1,24 @@
+#include "media/cut_images.h"
+
+#include "platform/gpu/types.h"
+#include "system/event_service.h"
+#include "system/left_out.h"
+
+namespace Media {
+namespace {
+thread_local std::uint64_t t_cuts = 0;
+}  // namespace
+
+CutImages::CutImages() : outer_(t_cuts) { t_cuts = 0; }
+CutImages::~CutImages() { t_cuts = outer_; }
+bool CutImages::any() const { return t_cuts != 0; }
+
+void noteAskedSize(std::uint64_t width, std::uint64_t height) {
+  if (width > Platform::Gpu::kMaxTextureSide || height > Platform::Gpu::kMaxTextureSide) ++t_cuts;
+}
+
+void reportCut(const std::wstring& subject) {
+  Event::EventService::postErrorOnce(System::LeftOut::note(L"画像が最大サイズ(16384x16384)を超えたため切り取られました", subject));
+}
+
+}  // namespace Media

@@ -1,0 +1,39 @@
+#pragma once
+// Images cut at the largest side. A device image is at most 16384 pixels a
+// side: one asked for larger (a figure widened by its filters) is made cut
+// to it, and what fell outside is not in the frame. The drawing that
+// wanted it watches for cuts while it draws, and names what it drew cut as
+// a picture refused for the memory budget is named: once in a box for each
+// subject, and as left out (system/left_out.h) each time, for the log and
+// the end of an export.
+#include <cstdint>
+#include <string>
+
+namespace Media {
+
+// Counts the images cut on this thread while it lives; a watch made inside
+// another counts them in its place.
+class CutImages {
+ public:
+  CutImages();
+  ~CutImages();
+  CutImages(const CutImages&) = delete;
+  CutImages& operator=(const CutImages&) = delete;
+
+  bool any() const;
+
+ private:
+  std::uint64_t outer_;
+};
+
+// An image asked for at that size is made cut: counted when a side passes
+// the largest.
+void noteAskedSize(std::uint64_t width, std::uint64_t height);
+
+// Tells the user, once for the subject (an object as shown), that its image
+// was cut: the box "画像が最大サイズ(16384x16384)を超えたため切り取られました"
+// with the subject, after the current operation; and notes the same text
+// as left out.
+void reportCut(const std::wstring& subject);
+
+}  // namespace Media

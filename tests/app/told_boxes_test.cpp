@@ -1,0 +1,131 @@
+// Boxes the running program raises on its own when many failures come at
+// once: a frame whose objects are refused for the memory budget, drawn
+// while a box or the trust question is open.
+#include <optional>
+
+#include "program_fixture.h"
+#include "system/memory_budget.h"
+
+namespace {
+
+using namespace ProgramTesting;
+
+constexpr const wchar_t* kRefused = L"メモリの上限を超えるため読み込めません";
+
+// Figures on layers from the first, each widened by 4000 pixels a side: far
+// past a budget of 100 MB on its own.
+std::string widenedFigures(int count, int firstLayer) {
+  std::string objects;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    objects += "[" + n + "]\r\nlayer=" + std::to_string(firstLayer + i) + "\r\nframe=0,99\r\n[" + n +
+               ".0]\r\neffect.name=図形\r\n[" + n + ".1]\r\neffect.name=領域拡張\r\n上=4000\r\n下=4000\r\n左=4000\r\n右=4000\r\n[" +
+               n + ".2]\r\neffect.name=標準描画\r\n";
+  }
+  return objects;
+}
+
+// A project file of one 640 x 360 scene with the objects.
+fs::path writeProject(const fs::path& path, const std::string& objects) {
+  std::ofstream(path, std::ios::binary)
+      << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=Burst\r\nvideo.width=640\r\nvideo.height=360\r\n"
+         "video.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+      << objects;
+  return path;
+}
+
+// What the drawing posted, and what that posted in turn.
+void turnTheLoop() {
+  for (int turn = 0; turn < 4; ++turn) Platform::UiThread::dispatchPosted();
+}
+
+std::vector<std::wstring> refusalBoxes() {
+  std::vector<std::wstring> texts;
+  for (const Platform::Ui::ShownBox& box : Platform::Ui::dialogScript().boxes)
+    if (box.text.starts_with(kRefused)) texts.push_back(box.text);
+  return texts;
+}
+
+// Forty objects refused on one frame: one box says how many and names the
+// first three, the reason once; the preview drawn again while that box is
+// up (its loop turns) opens no box inside it, and later frames that fail
+// alike raise none. The log names every object.
+TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
+  Platform::Ui::resetDialogScript();
+  std::size_t boxesInside = 0;
+  Platform::Ui::dialogScript().boxActions.push_back([&] {
+    drawPreview(1);
+    drawPreview(2);
+    boxesInside = Platform::Ui::dialogScript().boxes.size();
+  });
+  const fs::path project = writeProject(folders_.install() / "burst.tvp2", widenedFigures(40, 1));
+  std::optional<TestSupport::LogCapture> log;
+  std::wstring reason;
+  App::Frame f = frame();
+  f.messageLoop = [&, loop = f.messageLoop] {
+    log.emplace();
+    System::MemoryBudget::setLimit(std::uint64_t{100} << 20);
+    reason = System::MemoryBudget::refusalReason();
+    Edit::EditService& edit = *Edit::EditService::Get();
+    ASSERT_TRUE(edit.loadProject(project.wstring(), false, true));
+    drawPreview(0);
+    turnTheLoop();
+    drawPreview(3);
+    turnTheLoop();
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+    System::MemoryBudget::setLimit(0);
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(boxesInside, 1u) << "a box opened inside another";
+  const std::vector<std::wstring> boxes = refusalBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::wstring layer = L"Layer";
+  EXPECT_EQ(boxes[0], std::wstring(kRefused) + L"\n件数: 40\n" + layer + L"2 : 円 [1 - 100]\n" + layer +
+                          L"3 : 円 [1 - 100]\n" + layer + L"4 : 円 [1 - 100]\nほか: 37\n" + reason +
+                          L"\nひとつずつの内容はログにあります");
+  ASSERT_TRUE(log);
+  std::size_t named = 0;
+  for (const auto& entry : log->entries())
+    named += entry.message.find("told together.\n" + System::toUtf8(kRefused)) != std::string::npos ? 1 : 0;
+  EXPECT_EQ(named, 40u);
+}
+
+// A sent project whose figure is refused and whose text carries code: the
+// preview drawn while the question about the code is open raises no box
+// over it; the refusal is told once it is answered.
+TEST_F(ProgramTest, ARefusalWaitsForTheTrustQuestion) {
+  Platform::Ui::resetDialogScript();
+  std::size_t boxesWhileAsked = 0;
+  bool asked = false;
+  Platform::Ui::dialogScript().dialogActions.push_back([&](Platform::Ui::HDIALOG d) {
+    asked = true;
+    drawPreview(0);
+    turnTheLoop();
+    boxesWhileAsked = Platform::Ui::dialogScript().boxes.size();
+    Platform::Ui::pressEscape(d);
+  });
+  const fs::path project = writeProject(
+      folders_.install() / "sent.tvp2",
+      widenedFigures(1, 0) + "[1]\r\nlayer=1\r\nframe=0,29\r\n[1.0]\r\neffect.name=テキスト\r\nテキスト=Sent<?x = 1?>\r\n"
+                             "[1.1]\r\neffect.name=標準描画\r\n");
+  App::Frame f = frame();
+  f.messageLoop = [&, loop = f.messageLoop] {
+    System::MemoryBudget::setLimit(std::uint64_t{16} << 20);
+    ASSERT_TRUE(Edit::EditService::Get()->loadProject(project.wstring(), false, true));
+    turnTheLoop();
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+    System::MemoryBudget::setLimit(0);
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(asked) << "the project was not asked about";
+  EXPECT_EQ(boxesWhileAsked, 0u) << "a box covered the question";
+  const std::vector<std::wstring> boxes = refusalBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(L"Layer1 : 円 [1 - 100]"), std::wstring::npos) << System::toUtf8(boxes[0]);
+}
+
+}  // namespace
