@@ -1,14 +1,16 @@
 // A slider dragged over a slow frame, as a user tunes a value while the
 // preview draws. The whole program starts offscreen with its windows (1920 x
 // 1080) and opens a 1920 x 1080 project of 4 full-frame pictures
-// (composition.h), each under "ぼかし" of range 5 (10 of them on the CPU path,
-// 1 on the device path, where lavapipe draws a blur far slower: a frame of
-// 1 to 2 s on this machine under load either way), below an opaque magenta
+// (composition.h), each under blurs ("ぼかし" of range 5; their count starts
+// at 30 on the CPU path and 2 on the device path, where lavapipe draws a blur
+// far slower, and is scaled until a frame costs 1 to 2 s under the load of
+// the moment, a few tries at most), below an opaque magenta
 // square of 100 pixels, the focus object. A hand presses the "サイズ" slider
 // of the square (a pixel a unit) and moves right by a pixel every 50 ms for
 // 10 s, each move posted to the user-interface thread as a display's events
 // queue there, then lets go. Figures, with the frame's cost C (the median
-// of 3 whole previews drawn just before, in the same process):
+// of 3 whole previews drawn just before, in the same process, a warm-up
+// before them):
 //   shown_gap_s   the longest that a value the hand had waited for a frame of
 //                 it or a later one to reach the preview's canvas, against
 //                 2 C + 0.5 s (gap_bound_s);
@@ -84,13 +86,13 @@ double since(Clock::time_point from, Clock::time_point to) { return std::chrono:
 
 // The pictures under their blurs, as the project file holds them.
 fs::path writeProject(const fs::path& folder, const Options& o) {
-  const fs::path project = folder / "Slider.tvp2";
+  const fs::path project = folder / ("Slider" + std::to_string(o.blurs) + ".tvp2");
   std::ofstream out(project, std::ios::binary);
   out << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=Slider\r\nvideo.width=" << kWidth
       << "\r\nvideo.height=" << kHeight << "\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n";
   for (int i = 0; i < kLayers; ++i) {
     const fs::path picture = folder / ("picture" + std::to_string(i) + ".png");
-    writePng(Composition::picture(i, kWidth, kHeight), picture);
+    if (!fs::exists(picture)) writePng(Composition::picture(i, kWidth, kHeight), picture);
     out << "[" << i << "]\r\nlayer=" << i << "\r\nframe=0,299\r\n[" << i << ".0]\r\neffect.name=画像ファイル\r\n"
         << "ファイル=" << picture.string() << "\r\n";
     for (int b = 1; b <= o.blurs; ++b) out << "[" << i << "." << b << "]\r\neffect.name=ぼかし\r\n範囲=" << o.range << "\r\n";
@@ -174,11 +176,9 @@ struct Shown {
 
 // The drag in the program, the figures as "name value" lines, and "error
 // ..." when a check failed.
-std::string drag(const fs::path& project, const Options& o) {
+std::string drag(const fs::path& folder, const Options& o) {
   std::ostringstream said;
   Edit::EditService& edit = *Edit::EditService::Get();
-  if (!edit.loadProject(project.wstring(), false, true)) return "error the project did not open\n";
-  Effect::FigureLoad& square = placeSquare();
   auto* preview = findClient<Component::PreviewEditComponent>();
   Component::SettingComponent* setting = Component::SettingComponent::Get();
   if (preview == nullptr || setting == nullptr) return "error no preview or settings window\n";
@@ -200,23 +200,41 @@ std::string drag(const fs::path& project, const Options& o) {
     std::lock_guard lock(mutex);
     return shown.size();
   };
-  // The frame's cost: whole previews of the still project.
-  std::vector<double> costs;
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t before = shownCount();
-    const auto begin = Clock::now();
-    preview->requestPreview(0);
-    if (!pumpUntil([&] { return shownCount() > before; }, 120s)) return "error no preview drawn\n";
-    if (i > 0) costs.push_back(since(begin, Clock::now()));
+  // The frame's cost: whole previews of the still project, after one that
+  // warms the caches up. The blurs are set so that a frame costs 1 to 2 s
+  // under the load of the moment: a few tries, scaling their count.
+  Effect::FigureLoad* square = nullptr;
+  double cost = 0;
+  Canvas still;
+  Options tried = o;
+  for (int attempt = 0;; ++attempt) {
+    if (!edit.loadProject(writeProject(folder, tried).wstring(), false, true)) return "error the project did not open\n";
+    square = &placeSquare();
+    std::vector<double> costs;
+    for (int i = 0; i < 4; ++i) {
+      const std::size_t before = shownCount();
+      const auto begin = Clock::now();
+      preview->requestPreview(0);
+      if (!pumpUntil([&] { return shownCount() > before; }, 120s)) return "error no preview drawn\n";
+      if (i > 0) costs.push_back(since(begin, Clock::now()));
+    }
+    std::sort(costs.begin(), costs.end());
+    cost = costs[costs.size() / 2];
+    {
+      std::lock_guard lock(mutex);
+      still = shown.back().canvas;
+    }
+    std::fprintf(stderr, "%d blurs of range %d on each of %d pictures: frame cost %.2f s (%.2f ... %.2f)\n",
+                 tried.blurs, tried.range, kLayers, cost, costs.front(), costs.back());
+    const int next = std::max(1, static_cast<int>(std::lround(tried.blurs * 1.5 / cost)));
+    if ((cost >= 1 && cost <= 2) || next == tried.blurs || attempt == 3) break;
+    tried.blurs = next;
   }
-  std::sort(costs.begin(), costs.end());
-  const double cost = costs[costs.size() / 2];
-  const Canvas still = shown.back().canvas;
-  std::fprintf(stderr, "frame cost %.2f s (%.2f ... %.2f)\n", cost, costs.front(), costs.back());
+  if (cost < 1 || cost > 2) std::fprintf(stderr, "the frame's cost is out of 1 to 2 s\n");
 
   Control::SliderInputControl* slider = nullptr;
   for (const auto& panel : setting->panels)
-    if (auto* row = dynamic_cast<Component::EffectItemNumberControl*>(panel->findItemControl(&square.size)))
+    if (auto* row = dynamic_cast<Component::EffectItemNumberControl*>(panel->findItemControl(&square->size)))
       slider = &row->startSlider;
   if (slider == nullptr) return "error no slider for the square's size\n";
   const Window::Rect r = slider->fullRect;
@@ -312,8 +330,12 @@ std::string drag(const fs::path& project, const Options& o) {
                "dragged %d to %d in %d moves; %d frames shown while moving, %zu in all; the last value shown %.2f s "
                "after the release\n",
                kSquare, last, count, moving, drawn.size(), release);
+  const auto within = [](double value, double bound) { return value <= bound ? "within" : "PAST"; };
+  std::fprintf(stderr, "frames of the hand's values at most %.2f s apart, %s %.2f s; the release shown in %.2f s, %s %.2f s; "
+               "the slider took a move at most %.2f s after it came\n",
+               gap, within(gap, 2 * cost + 0.5), 2 * cost + 0.5, release, within(release, cost + 0.5), cost + 0.5, lag);
   said << "cost_s " << cost << "\nshown_gap_s " << gap << "\ngap_bound_s " << 2 * cost + 0.5 << "\nrelease_s "
-       << release << "\nrelease_bound_s " << cost + 0.5 << "\npanel_lag_s " << lag << "\nshown_moving " << moving
+       << release << "\nrelease_bound_s " << cost + 0.5 << "\nblurs " << tried.blurs << "\npanel_lag_s " << lag << "\nshown_moving " << moving
        << "\nshown_all " << drawn.size() << "\nlast_value " << last << "\n";
   return said.str();
 }
@@ -330,13 +352,12 @@ int runDrag(const fs::path& result, const Options& o) {
   // A slider moves its value by one a pixel.
   std::ofstream(folders.appData() / "tavren2.ini", std::ios::binary)
       << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\n[Setting]\r\nSliderMoveMode=0\r\n";
-  const fs::path project = writeProject(folders.install(), o);
   Platform::Ui::Application application;
   App::Frame frame = App::programFrame(application.status());
   std::string said = "error the program did not run the drag\n";
   frame.messageLoop = [&] {
     try {
-      said = drag(project, o);
+      said = drag(folders.install(), o);
     } catch (const std::exception& e) {
       said = std::string("error ") + e.what() + "\n";
     }
@@ -349,7 +370,7 @@ int runDrag(const fs::path& result, const Options& o) {
 }
 
 Options g_options;
-int g_cpuBlurs = 10, g_gpuBlurs = 1;
+int g_cpuBlurs = 30, g_gpuBlurs = 2;
 
 void BM_SliderDrag(benchmark::State& state, const std::string& path) {
   const int blurs = path == "gpu" ? g_gpuBlurs : g_cpuBlurs;
