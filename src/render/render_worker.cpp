@@ -243,7 +243,8 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
 void RenderVideoWorker::holdPreview(std::chrono::steady_clock::time_point started) const {
   const std::shared_ptr<System::CodeBudget> budget = System::CodeBudget::current();
   if (!budget) return;
-  const auto hold = std::max<std::chrono::steady_clock::duration>(2 * previewCost_, kMinimumPreviewHold);
+  const auto hold = std::clamp<std::chrono::steady_clock::duration>(2 * previewCost_, kMinimumPreviewHold,
+                                                                      kMaximumPreviewHold);
   budget->holdUntil(started + hold);
 }
 

@@ -231,10 +231,13 @@ class RenderVideoWorker : public RenderWorkerBase {
   // queueUpdate) for twice what the last one cost, so that while a slider
   // moves the frames in progress are shown rather than all given up; half
   // a second at least, while the cost is not known. A preview that gave
-  // way tells at least what it cost, so that the next one is held longer.
+  // way tells at least what it cost, so that the next one is held longer;
+  // never longer than six seconds, so that a frame that never ends (code
+  // that loops) does not hold the steps ever longer.
   void holdPreview(std::chrono::steady_clock::time_point started) const;
   void notePreviewCost(std::chrono::steady_clock::duration cost, bool whole);
   static constexpr std::chrono::milliseconds kMinimumPreviewHold{500};
+  static constexpr std::chrono::milliseconds kMaximumPreviewHold{6000};
   // The request thread's own.
   std::chrono::steady_clock::duration previewCost_{};
   void walkSceneImage(Edit::Scene& scene, std::int32_t frame, const std::shared_ptr<Delivery<Media::ImageBuffer>>& done);
