@@ -267,12 +267,14 @@ EffectItemIntegerControl::EffectItemIntegerControl(Window::WindowControlContaine
     }
   };
   slider.onChange = [this](Control::SliderInputControl& input) {
-    Edit::UpdateSection section = openChange(false);
-    item->value = static_cast<std::int32_t>(std::lround(input.getValue()));
-    if (layerRange && window->object) {
-      section.layersChanged = true;
-      section.getScene().getLayerObjectList(window->object->layer).markControlChanged();
-    }
+    const auto value = static_cast<std::int32_t>(std::lround(input.getValue()));
+    queueChange(*item, 0, [item = item, value, range = layerRange, object = window->object](Edit::UpdateSection& section) {
+      item->value = value;
+      if (range && object) {
+        section.layersChanged = true;
+        section.getScene().getLayerObjectList(object->layer).markControlChanged();
+      }
+    });
   };
   slider.onEnd = [this](Control::SliderInputControl&) { endGesture(); };
 }

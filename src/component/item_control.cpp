@@ -213,7 +213,20 @@ void EffectItemBaseControl::beginGesture() {
   for (const std::shared_ptr<Effect::EffectBase>& linked : getLinkedEffects()) pushUndo(linked);
 }
 
+void EffectItemBaseControl::queueChange(const Effect::EffectItem& item, std::int32_t index,
+                                        std::function<void(Edit::UpdateSection&)> edit) {
+  editService->queueUpdate({&item, index}, [object = window->object, kept = effect,
+                                            edit = std::move(edit)](Edit::UpdateSection& section) {
+    section.timeWindow = true;
+    section.objectListeners = true;
+    section.target = object;
+    edit(section);
+  });
+}
+
 void EffectItemBaseControl::endGesture() {
+  // The undo step holds the last value.
+  if (editService != nullptr) editService->flushQueuedUpdates();
   if (undoService != nullptr && undoService->recording) undoService->commitUndo();
 }
 

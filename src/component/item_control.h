@@ -9,7 +9,11 @@
 // A single change is one undo group (openChange with record = true). A
 // gesture (a slider drag, typing in a value box) records its undo once at
 // the start (beginGesture), writes each step without undo and commits at
-// the end (endGesture), so the whole gesture is one undo step.
+// the end (endGesture), so the whole gesture is one undo step. A step of a
+// gesture does not wait for the frames being drawn (queueChange): it is
+// written once the data is free, a later step of the same control taking
+// the place of one not yet written, and the gesture's end writes what
+// still waits before the undo step closes.
 //
 // Rows are built by their items (Effect::EffectItem::createControl through
 // the factory the window installs) and live as long as their panel.
@@ -84,6 +88,12 @@ class EffectItemBaseControl : public Edit::EditInstance,
   // their undo first when the section records.
   template <typename Item>
   void writeLinked(Edit::UpdateSection& section, Effect::EffectItem& item, const std::function<void(Item&)>& write);
+  // A step of a gesture, written as in a section of openChange(false)
+  // through Edit::EditService::queueUpdate, keyed by the item and the index
+  // of its value. The step may run once the row has gone: edit reaches no
+  // row, only what it holds (the row's effect, and so the item, is kept).
+  void queueChange(const Effect::EffectItem& item, std::int32_t index,
+                   std::function<void(Edit::UpdateSection&)> edit);
   // Undo of the row's effect and of the linked effects for a gesture.
   void beginGesture();
   void endGesture();

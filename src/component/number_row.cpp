@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "component/effect_setting.h"
+#include "component/item_target.h"
 #include "component/setting_component.h"
 #include "control/widget_paint.h"
 #include "edit/edit_command.h"
@@ -168,13 +169,20 @@ void EffectItemNumberControl::procMove() {
 }
 
 void EffectItemNumberControl::applyValue(std::int32_t index, double value) {
-  Edit::UpdateSection section = openChange(false);
-  item->setValue(value, index);
-  notifyChanged(section, *item);
-  const Effect::MovementBase* movement = item->movement;
-  const std::size_t count = item->values.size();
-  writeLinked<Effect::EffectItemNumber>(section, *item, [&](Effect::EffectItemNumber& other) {
-    if (other.movement == movement && other.values.size() == count) other.setValue(value, index);
+  const EffectItemTarget own{window->object, effect, item};
+  std::vector<std::pair<std::shared_ptr<Effect::EffectBase>, Effect::EffectItemNumber*>> linked;
+  for (auto& [linkedEffect, other] : linkedItems(*item)) {
+    auto* number = dynamic_cast<Effect::EffectItemNumber*>(other);
+    if (number != nullptr && typeid(*other) == typeid(*item)) linked.emplace_back(linkedEffect, number);
+  }
+  queueChange(*item, index, [own, linked = std::move(linked), index, value](Edit::UpdateSection& section) {
+    auto& number = *own.get<Effect::EffectItemNumber>();
+    number.setValue(value, index);
+    own.notifyChanged(section);
+    for (const auto& [linkedEffect, other] : linked) {
+      if (other->movement == number.movement && other->values.size() == number.values.size())
+        other->setValue(value, index);
+    }
   });
 }
 

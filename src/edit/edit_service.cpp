@@ -7,6 +7,7 @@
 #include "edit/project_convert.h"
 #include "effect/effect_items.h"
 #include "effect/movement.h"
+#include "platform/os/ui_thread.h"
 #include "system/code_budget.h"
 #include "system/event_service.h"
 #include "system/exception.h"
@@ -44,9 +45,9 @@ bool isPlaced(const std::shared_ptr<Object>& object) { return object && object->
 
 // Update sections.
 
-UpdateSection::UpdateSection(EditService& service, std::shared_ptr<Scene> scene)
+UpdateSection::UpdateSection(EditService& service, std::shared_ptr<Scene> scene, Taking taking)
     : eventService(service.eventService), scene(std::move(scene)), undoService_(service.undoService), lockOwner_(&service) {
-  service.lockExclusive();
+  if (taking != Taking::Held) service.lockExclusive(taking);
 }
 
 UpdateSection::UpdateSection(UpdateSection&& other) noexcept
@@ -231,8 +232,9 @@ EditService::~EditService() {
 }
 
 UpdateSection EditService::beginUpdate() {
+  flushQueuedUpdates();
   if (PlayerServices* player = neighbours().player) player->stop(false);
-  return UpdateSection(*this, currentScene_);
+  return UpdateSection(*this, currentScene_, UpdateSection::Taking::Patient);
 }
 
 ReadSection EditService::beginRead() { return ReadSection(*this); }
@@ -243,12 +245,101 @@ void EditService::checkNotWriter(const char* place) const {
   }
 }
 
-void EditService::lockExclusive() {
+void EditService::lockExclusive(UpdateSection::Taking taking) {
   checkNotWriter("Edit::EditService::beginUpdate");
   // A render that keeps the data longer than an edit should wait is asked
   // to give way; it is drawn again after the edit.
-  lock_.lock(kEditPatience, [] { System::CodeBudget::interruptAll(); });
+  const auto patience = taking == UpdateSection::Taking::AtOnce ? std::chrono::milliseconds(0) : kEditPatience;
+  lock_.lock(patience, [] { System::CodeBudget::interruptAll(); });
   writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  // Readers stay held back between the steps still waiting.
+  if (reserved_ && queued_.empty()) endReservation();
+}
+
+// Steps that do not wait.
+
+void EditService::queueUpdate(QueueKey key, std::function<void(UpdateSection&)> edit) {
+  checkNotWriter("Edit::EditService::queueUpdate");
+  if (!Platform::UiThread::isCurrent()) {
+    UpdateSection section = beginUpdate();
+    edit(section);
+    return;
+  }
+  // A later value of the same control replaces one not yet written; a step
+  // of another control keeps its place after it.
+  if (!queued_.empty() && queued_.back().key == key) {
+    queued_.back().edit = std::move(edit);
+  } else {
+    queued_.push_back({key, std::move(edit)});
+  }
+  runQueuedUpdates();
+}
+
+void EditService::flushQueuedUpdates() {
+  if (isEditing() || !Platform::UiThread::isCurrent()) return;
+  while (!queued_.empty()) {
+    QueuedUpdate next = std::move(queued_.front());
+    queued_.pop_front();
+    if (PlayerServices* player = neighbours().player) player->stop(false);
+    UpdateSection section(*this, currentScene_, UpdateSection::Taking::AtOnce);
+    next.edit(section);
+  }
+}
+
+void EditService::runQueuedUpdates() {
+  while (!queued_.empty() && !isEditing()) {
+    if (PlayerServices* player = neighbours().player) player->stop(false);
+    if (!takeLockForQueued()) return;
+    QueuedUpdate next = std::move(queued_.front());
+    queued_.pop_front();
+    UpdateSection section(*this, currentScene_, UpdateSection::Taking::Held);
+    next.edit(section);
+  }
+}
+
+bool EditService::takeLockForQueued() {
+  const bool taken = reserved_ ? lock_.tryLockReserved() : lock_.lockOrReserve([] {
+    // On the thread that let the data go: the steps run on the loop.
+    Platform::UiThread::post([] {
+      if (EditService* service = EditService::Get()) service->runQueuedUpdates();
+    });
+  });
+  if (taken) {
+    if (reserved_) {
+      reserved_ = false;
+      patience_.clear();
+    }
+    writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
+  }
+  if (!reserved_) {
+    reserved_ = true;
+    patience_.set(static_cast<std::uint32_t>(kEditPatience.count()), [this] { askReadersToGiveWay(); });
+  }
+  return false;
+}
+
+void EditService::askReadersToGiveWay() {
+  if (!reserved_) {
+    patience_.clear();
+    return;
+  }
+  // A held preview finishes first: the hand sees something while it keeps
+  // moving. Its hold ends in time, and the patience comes back then.
+  const auto next = System::CodeBudget::interruptAllButHeld();
+  if (next == System::CodeBudget::Clock::time_point::max()) {
+    patience_.clear();
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - System::CodeBudget::Clock::now());
+  patience_.set(static_cast<std::uint32_t>(std::clamp<std::int64_t>(wait.count(), 1, kEditPatience.count() * 40)),
+                [this] { askReadersToGiveWay(); });
+}
+
+void EditService::endReservation() {
+  lock_.cancelReservation();
+  reserved_ = false;
+  patience_.clear();
 }
 
 void EditService::unlockExclusive() {

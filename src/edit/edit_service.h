@@ -6,7 +6,9 @@
 // calls the listener lists its flags select. Render tasks read inside a
 // read section that holds the lock shared.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "system/file_stamp.h"
 #include "system/installer.h"
 #include "system/service.h"
+#include "system/timer.h"
 
 namespace Event {
 class EventService;
@@ -78,7 +81,11 @@ class UpdateSection {
 
  private:
   friend class EditService;
-  UpdateSection(EditService& service, std::shared_ptr<Scene> scene);
+  // How the section gets the lock: waiting kEditPatience before the frames
+  // that hold it are asked to give way, asking them at once, or taken
+  // already by its service.
+  enum class Taking { Patient, AtOnce, Held };
+  UpdateSection(EditService& service, std::shared_ptr<Scene> scene, Taking taking);
   void close();
   void refreshTimeWindow();
   void refreshTextWindow();
@@ -122,6 +129,27 @@ class EditService : public System::Service<EditService>,
   // already held." instead of waiting for itself.
   UpdateSection beginUpdate();
   ReadSection beginRead();
+
+  // A step of a gesture (a slider dragged, a value typed) that must not keep
+  // the user-interface thread waiting for the frames being drawn, so that
+  // the control keeps up with the hand: it runs in a section of its own at
+  // once when the data is free, else as soon as it is. Until then new
+  // readers wait, and the frames that hold the data are asked to give way
+  // after kEditPatience, but for a held preview, which is let finish first
+  // (System::CodeBudget::holdUntil); a later step of the same key takes the
+  // place of one that has not run. A section opened meanwhile runs the
+  // waiting steps first, in order. Off the user-interface thread the step
+  // runs at once, as a section would.
+  struct QueueKey {
+    const void* target = nullptr;
+    std::int32_t index = 0;
+    bool operator==(const QueueKey&) const = default;
+  };
+  void queueUpdate(QueueKey key, std::function<void(UpdateSection&)> edit);
+  // Runs the waiting steps now, asking what holds the data to give way at
+  // once, since it read older values: the end of a gesture, a save, and
+  // every section opened do this first. Nothing inside a section.
+  void flushQueuedUpdates();
   // True on the thread that holds the lock exclusively (inside a section).
   bool isEditing() const { return writer_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
   // Counts the update sections closed: what may have changed the project.
@@ -324,9 +352,24 @@ class EditService : public System::Service<EditService>,
   // How long an edit waits for the frames that read the data before it
   // interrupts their scripts.
   static constexpr std::chrono::milliseconds kEditPatience{250};
-  void lockExclusive();
+  void lockExclusive(UpdateSection::Taking taking);
   void unlockExclusive();
   void checkNotWriter(const char* place) const;
+
+  // The steps queueUpdate keeps until the data is free, on the
+  // user-interface thread.
+  struct QueuedUpdate {
+    QueueKey key;
+    std::function<void(UpdateSection&)> edit;
+  };
+  // Runs what the lock lets run now; reserves it for the rest.
+  void runQueuedUpdates();
+  bool takeLockForQueued();
+  void askReadersToGiveWay();
+  void endReservation();
+  std::deque<QueuedUpdate> queued_;
+  bool reserved_ = false;
+  System::Timer patience_;
 
   std::shared_ptr<Scene> currentScene_;
   Platform::ReaderWriterLock lock_;

@@ -195,6 +195,8 @@ bool EditService::confirmOverwriteProjectFile() {
 }
 
 bool EditService::saveProject(const std::wstring& path, bool quiet) {
+  // A step of a drag still waiting for the frames is part of the work.
+  flushQueuedUpdates();
   // Only the project's own file holds its work; a backup or the resume
   // file leaves it unsaved, and carries that mark for the resume.
   const bool ownFile = expanded(path) == project.path;
@@ -319,6 +321,7 @@ void EditService::setAsideResume(const wchar_t* why, const std::wstring& reason)
 }
 
 void EditService::onApplicationExit() {
+  flushQueuedUpdates();
   crashBackup.stop();
   backupHistory.stopAutoBackupTimer();
   if (editResume == 0 || exception) return;

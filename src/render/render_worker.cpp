@@ -210,11 +210,15 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
                                         const Stopped& stopped) {
   if (type == RenderTaskType::Playback && frame < playingFrame) return;
   const auto started = std::chrono::steady_clock::now();
+  const bool preview = type == RenderTaskType::Preview;
+  std::optional<std::chrono::steady_clock::time_point> walked;
   auto target = std::shared_ptr<Media::RenderBuffer>(makeFrameTarget(*direct3d_));
   std::shared_ptr<ResourceCache> cache;
   const bool rendered = renderLocked(
       *editService_, objectThread_,
       [&](Edit::Scene& scene) {
+        walked = std::chrono::steady_clock::now();
+        if (preview) holdPreview(*walked);
         anchors_.clear();
         // What a walk that gave way left in its images is no result: a walk
         // again after the edit starts from none.
@@ -228,11 +232,24 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
         });
       },
       [this] { direct3d_->context->flush(); }, stopped);
+  if (preview && walked) notePreviewCost(std::chrono::steady_clock::now() - *walked, rendered);
   if (!rendered) return;
   callback(frame, *target, anchors_);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   System::Log::verbose("Render::RenderVideoWorker::requestRenderingFrame", "rendered video frame [%d] %1.3lf ms",
                        frame, ms);
+}
+
+void RenderVideoWorker::holdPreview(std::chrono::steady_clock::time_point started) const {
+  const std::shared_ptr<System::CodeBudget> budget = System::CodeBudget::current();
+  if (!budget) return;
+  const auto hold = std::clamp<std::chrono::steady_clock::duration>(2 * previewCost_, kMinimumPreviewHold,
+                                                                      kMaximumPreviewHold);
+  budget->holdUntil(started + hold);
+}
+
+void RenderVideoWorker::notePreviewCost(std::chrono::steady_clock::duration cost, bool whole) {
+  previewCost_ = whole ? cost : std::max(previewCost_, cost);
 }
 
 bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget,

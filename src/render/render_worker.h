@@ -3,6 +3,7 @@
 // at a time and an object thread that runs the walk's per-object tasks in
 // order. This is the video worker; the audio worker is in audio_worker.h.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -226,6 +227,19 @@ class RenderVideoWorker : public RenderWorkerBase {
     std::int32_t endLayer = 0;  // 0: not yet known
   };
   void renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback, const Stopped& stopped);
+  // A preview is held against edits that can wait (Edit::EditService::
+  // queueUpdate) for twice what the last one cost, so that while a slider
+  // moves the frames in progress are shown rather than all given up; half
+  // a second at least, while the cost is not known. A preview that gave
+  // way tells at least what it cost, so that the next one is held longer;
+  // never longer than six seconds, so that a frame that never ends (code
+  // that loops) does not hold the steps ever longer.
+  void holdPreview(std::chrono::steady_clock::time_point started) const;
+  void notePreviewCost(std::chrono::steady_clock::duration cost, bool whole);
+  static constexpr std::chrono::milliseconds kMinimumPreviewHold{500};
+  static constexpr std::chrono::milliseconds kMaximumPreviewHold{6000};
+  // The request thread's own.
+  std::chrono::steady_clock::duration previewCost_{};
   void walkSceneImage(Edit::Scene& scene, std::int32_t frame, const std::shared_ptr<Delivery<Media::ImageBuffer>>& done);
   void flushCameraScope(RenderObject& s, CameraScope& camera);
   void queueClippingObject(RenderObject& s, ClippingState& clipping, const std::shared_ptr<Edit::Object>& object);

@@ -63,6 +63,25 @@ void CodeBudget::interruptAll() {
   for (CodeBudget* budget : openInterruptible()) budget->interrupt();
 }
 
+void CodeBudget::holdUntil(Clock::time_point until) {
+  heldUntil_.store(until.time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+CodeBudget::Clock::time_point CodeBudget::interruptAllButHeld() {
+  const Clock::time_point now = Clock::now();
+  Clock::time_point next = Clock::time_point::max();
+  std::lock_guard lock(g_openMutex);
+  for (CodeBudget* budget : openInterruptible()) {
+    const Clock::time_point held{Clock::duration(budget->heldUntil_.load(std::memory_order_relaxed))};
+    if (held > now && !budget->interrupted()) {
+      next = std::min(next, held);
+    } else {
+      budget->interrupt();
+    }
+  }
+  return next;
+}
+
 const Sync::Event* CodeBudget::interruption() {
   if (!t_current || !t_current->isInterruptible()) return nullptr;
   return &t_current->interruptionEvent();

@@ -11,8 +11,11 @@
 // can be interrupted from any thread: an edit that waits for the render
 // asks it to give way. Its code then stops, its waits for media being
 // loaded end (waitUnlessInterrupted), and what it made is no result: the
-// render is drawn again after the edit.
+// render is drawn again after the edit. A render worth finishing (a preview
+// the user waits to see) may be held for a while: an edit that can wait
+// then leaves it running (interruptAllButHeld), one that cannot does not.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,6 +53,13 @@ class CodeBudget {
   // Interrupts every interruptible budget that is open now.
   static void interruptAll();
 
+  using Clock = std::chrono::steady_clock;
+  // Until the time, interruptAllButHeld passes this budget by.
+  void holdUntil(Clock::time_point until);
+  // Interrupts every open interruptible budget that is not held now; the
+  // earliest end of the holds it passed by (time_point::max() for none).
+  static Clock::time_point interruptAllButHeld();
+
   // Waits for the event, at most the milliseconds when given; false when
   // they pass or the work of the calling thread is interrupted first (at
   // once when it was already). Work that cannot be interrupted waits for
@@ -64,6 +74,7 @@ class CodeBudget {
 
   std::atomic<std::int64_t> spent_{0};
   std::atomic<bool> interrupted_{false};
+  std::atomic<Clock::rep> heldUntil_{Clock::time_point::min().time_since_epoch().count()};
   const bool interruptible_;
   // Made by the first wait that needs it: most budgets are never waited on.
   std::mutex eventMutex_;

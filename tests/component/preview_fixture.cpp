@@ -11,8 +11,10 @@
 
 namespace ComponentTest {
 
-PreviewFixture::PreviewFixture(const std::string& windowSection) : WindowFixture(windowSection) {
+PreviewFixture::PreviewFixture(const std::string& windowSection, const std::function<void()>& beforeServices)
+    : WindowFixture(windowSection) {
   Platform::Ui::resetDialogScript();
+  if (beforeServices) beforeServices();
   startWindows();
   commandUi_.install(Edit::neighbours().ui, Dialog::commandDialogs());
   services_.emplace(&Effect::builtinEffects);

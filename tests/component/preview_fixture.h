@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,7 +26,10 @@ namespace ComponentTest {
 
 class PreviewFixture : public WindowTest::WindowFixture {
  protected:
-  explicit PreviewFixture(const std::string& windowSection = "w=1280\r\nh=800\r\n");
+  // beforeServices runs once the data folder exists, before the services
+  // start (files the registry's scan is to find).
+  explicit PreviewFixture(const std::string& windowSection = "w=1280\r\nh=800\r\n",
+                          const std::function<void()>& beforeServices = nullptr);
   ~PreviewFixture() override;
 
   static Edit::EditService& edit() { return *Edit::EditService::Get(); }

@@ -283,6 +283,69 @@ TEST_F(EditServiceTest, ReadSectionsShareTheLockAndWaitForUpdates) {
   EXPECT_TRUE(read.load());
 }
 
+// Steps of a gesture that must not wait while a frame holds the data: none
+// runs until the data is free, later values of one control take the place
+// of those not written, steps of other controls keep their order, other
+// threads' new readers wait for them while the user-interface thread still
+// reads, and a section opened meanwhile runs them first.
+TEST_F(EditServiceTest, QueuedStepsRunOnceTheDataIsFreeTheLatestOfEachControl) {
+  Platform::Ui::Application app;
+  TestSupport::Deadline deadline(60s, "queued steps");
+  std::vector<std::string> ran;
+  const auto step = [&](const char* name) { return [&ran, name](Edit::UpdateSection&) { ran.push_back(name); }; };
+  const int a = 0, b = 0;
+  const auto holdData = [&](std::atomic<bool>& letGo) {
+    std::atomic<bool> holding{false};
+    std::thread frame([&] {
+      Edit::ReadSection read = edit().beginRead();
+      holding = true;
+      TestSupport::eventually([&] { return letGo.load(); }, 60s);
+    });
+    TestSupport::eventually([&] { return holding.load(); }, 60s);
+    return frame;
+  };
+
+  std::atomic<bool> letGo{false};
+  std::thread frame = holdData(letGo);
+  for (const char* name : {"a1", "a2"}) edit().queueUpdate({&a, 0}, step(name));
+  edit().queueUpdate({&b, 0}, step("b1"));
+  edit().queueUpdate({&a, 0}, step("a3"));
+  EXPECT_TRUE(ran.empty()) << "a step ran while a frame held the data";
+  { Edit::ReadSection own = edit().beginRead(); }
+  std::atomic<bool> otherRead{false};
+  std::thread other([&] {
+    Edit::ReadSection read = edit().beginRead();
+    otherRead = true;
+  });
+  EXPECT_FALSE(TestSupport::eventually([&] { return otherRead.load(); }, 50ms)) << "a new reader came before the steps";
+  letGo = true;
+  frame.join();
+  const auto pumped = [] {
+    Platform::Ui::postQuitMessage(0);
+    TestSupport::runLoopFor(1s);
+  };
+  EXPECT_TRUE(TestSupport::eventually([&] { return pumped(), ran.size() >= 3; }, 60s));
+  EXPECT_EQ(ran, (std::vector<std::string>{"a2", "b1", "a3"}));
+  other.join();
+  EXPECT_TRUE(otherRead.load());
+
+  ran.clear();
+  std::atomic<bool> letGoAgain{false};
+  frame = holdData(letGoAgain);
+  edit().queueUpdate({&a, 0}, step("a4"));
+  std::thread later([&] {
+    std::this_thread::sleep_for(50ms);
+    letGoAgain = true;
+  });
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    ran.push_back("section");
+  }
+  later.join();
+  frame.join();
+  EXPECT_EQ(ran, (std::vector<std::string>{"a4", "section"}));
+}
+
 TEST_F(EditServiceTest, NestedSectionsFailInsteadOfWaitingForThemselves) {
   TestSupport::Deadline deadline(60s, "a nested section");
   Edit::UpdateSection section = edit().beginUpdate();

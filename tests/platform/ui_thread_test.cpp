@@ -141,6 +141,32 @@ TEST(ReaderWriterLock, WritersExcludeReaders) {
   EXPECT_TRUE(readerIn.load());
 }
 
+// A reader on a thread of its own that holds the lock shared from its
+// construction until it is let go.
+class HeldReader {
+ public:
+  explicit HeldReader(ReaderWriterLock& lock) : holding_(EventObject::create(true, false)) {
+    thread_ = std::thread([this, &lock] {
+      std::shared_lock shared(lock);
+      holding_->set();
+      TestSupport::eventually([this] { return letGo_.load(); }, 60s);
+    });
+    EXPECT_EQ(waitForSingleObject(holding_.get(), 60000), WAIT_OBJECT_0);
+  }
+  ~HeldReader() { join(); }
+  void letGo() { letGo_ = true; }
+  void join() {
+    letGo();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::thread::id id() const { return thread_.get_id(); }
+
+ private:
+  std::unique_ptr<EventObject> holding_;
+  std::atomic<bool> letGo_{false};
+  std::thread thread_;
+};
+
 // A writer that has waited its patience asks the readers once to give way,
 // while it still holds new readers back; a free lock asks nothing. Both on
 // the interface's thread (which serves sent tasks as it waits) and off it.
@@ -153,14 +179,7 @@ TEST(ReaderWriterLock, AnImpatientWriterAsksOnceAndKeepsNewReadersOut) {
     lock.lock(1ms, [&] { ++asked; });
     lock.unlock();
     EXPECT_EQ(asked, 0) << "a free lock is taken at once";
-    std::atomic<bool> release{false};
-    auto holding = EventObject::create(true, false);
-    std::thread reader([&] {
-      std::shared_lock shared(lock);
-      holding->set();
-      TestSupport::eventually([&] { return release.load(); }, 60s);
-    });
-    ASSERT_EQ(waitForSingleObject(holding.get(), 60000), WAIT_OBJECT_0);
+    HeldReader reader(lock);
     bool lateReaderIn = true;
     const auto writer = [&] {
       const auto started = std::chrono::steady_clock::now();
@@ -169,7 +188,7 @@ TEST(ReaderWriterLock, AnImpatientWriterAsksOnceAndKeepsNewReadersOut) {
         EXPECT_GE(std::chrono::steady_clock::now() - started, 50ms);
         lateReaderIn = lock.try_lock_shared();
         if (lateReaderIn) lock.unlock_shared();
-        release = true;
+        reader.letGo();
       });
       lock.unlock();
     };
@@ -182,6 +201,53 @@ TEST(ReaderWriterLock, AnImpatientWriterAsksOnceAndKeepsNewReadersOut) {
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(lateReaderIn) << "a reader came in while the writer waited";
   }
+}
+
+// A writer that does not wait: a free lock is taken at once; a held one is
+// reserved, which keeps new readers out but for the writer's own thread,
+// and tells once, on the thread that lets the lock go, that the writer may
+// take it now.
+TEST(ReaderWriterLock, AReservationKeepsOtherReadersOutAndTellsWhenFree) {
+  ReaderWriterLock lock;
+  int told = 0;
+  ASSERT_TRUE(lock.lockOrReserve([&] { ++told; }));
+  lock.unlock();
+  EXPECT_EQ(told, 0);
+
+  std::thread::id toldOn;
+  HeldReader reader(lock);
+  ASSERT_FALSE(lock.lockOrReserve([&] {
+    ++told;
+    toldOn = std::this_thread::get_id();
+  }));
+  EXPECT_FALSE(lock.tryLockReserved()) << "a reader holds it";
+  std::atomic<bool> otherIn{false};
+  std::thread other([&] { otherIn = lock.try_lock_shared(); });
+  other.join();
+  EXPECT_FALSE(otherIn.load()) << "another thread's reader waits for the writer";
+  ASSERT_TRUE(lock.try_lock_shared()) << "the writer's own thread still reads";
+  lock.unlock_shared();
+  EXPECT_EQ(told, 0);
+
+  const std::thread::id readerId = reader.id();
+  reader.join();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(toldOn, readerId);
+  ASSERT_TRUE(lock.tryLockReserved());
+  EXPECT_FALSE(lock.try_lock_shared());
+  lock.unlock();
+  EXPECT_EQ(told, 1) << "the reservation ended with the lock taken";
+  EXPECT_TRUE(lock.try_lock_shared());
+  lock.unlock_shared();
+
+  // A reservation given up lets readers in again and tells nothing.
+  lock.lock_shared();
+  ASSERT_FALSE(lock.lockOrReserve([&] { ++told; }));
+  lock.cancelReservation();
+  std::thread([&] { otherIn = lock.try_lock_shared(); if (otherIn) lock.unlock_shared(); }).join();
+  EXPECT_TRUE(otherIn.load());
+  lock.unlock_shared();
+  EXPECT_EQ(told, 1);
 }
 
 TEST(ReaderWriterLock, UiThreadWaitingExclusivelyServesAReaderThatSends) {

@@ -44,9 +44,17 @@ bool ReaderWriterLock::waitUntil(std::unique_lock<std::mutex>& lock, Ready ready
   return true;
 }
 
-void ReaderWriterLock::changed() {
+std::function<void()> ReaderWriterLock::changed() {
   cv_.notify_all();
   if (uiWaiting_) uiWake_->set();
+  if (!reservation_ || reservation_->told || writer_ || readers_ != 0) return nullptr;
+  reservation_->told = true;
+  return reservation_->free;
+}
+
+bool ReaderWriterLock::heldBackForReader() const {
+  const bool own = reservation_ && reservation_->owner == std::this_thread::get_id();
+  return waitingWriters_ > (own ? 1 : 0);
 }
 
 void ReaderWriterLock::lock() {
@@ -68,7 +76,9 @@ void ReaderWriterLock::lock(std::chrono::milliseconds patience, const std::funct
     } catch (...) {
       lock.lock();
       --waitingWriters_;
-      changed();
+      const std::function<void()> free = changed();
+      lock.unlock();
+      if (free) free();
       throw;
     }
     lock.lock();
@@ -86,27 +96,68 @@ bool ReaderWriterLock::try_lock() {
 }
 
 void ReaderWriterLock::unlock() {
-  std::lock_guard lock(mutex_);
-  writer_ = false;
-  changed();
+  std::function<void()> free;
+  {
+    std::lock_guard lock(mutex_);
+    writer_ = false;
+    free = changed();
+  }
+  if (free) free();
 }
 
 void ReaderWriterLock::lock_shared() {
   std::unique_lock lock(mutex_);
-  waitUntil(lock, [this] { return !writer_ && waitingWriters_ == 0; });
+  waitUntil(lock, [this] { return !writer_ && !heldBackForReader(); });
   ++readers_;
 }
 
 bool ReaderWriterLock::try_lock_shared() {
   std::lock_guard lock(mutex_);
-  if (writer_ || waitingWriters_ != 0) return false;
+  if (writer_ || heldBackForReader()) return false;
   ++readers_;
   return true;
 }
 
 void ReaderWriterLock::unlock_shared() {
+  std::function<void()> free;
+  {
+    std::lock_guard lock(mutex_);
+    if (--readers_ == 0) free = changed();
+  }
+  if (free) free();
+}
+
+bool ReaderWriterLock::lockOrReserve(std::function<void()> free) {
   std::lock_guard lock(mutex_);
-  if (--readers_ == 0) changed();
+  if (!writer_ && readers_ == 0) {
+    writer_ = true;
+    return true;
+  }
+  if (!reservation_) ++waitingWriters_;
+  reservation_ = Reservation{std::this_thread::get_id(), std::move(free), false};
+  return false;
+}
+
+bool ReaderWriterLock::tryLockReserved() {
+  std::lock_guard lock(mutex_);
+  if (!reservation_) return false;
+  if (writer_ || readers_ != 0) {
+    // Told again the next time the lock comes free.
+    reservation_->told = false;
+    return false;
+  }
+  writer_ = true;
+  --waitingWriters_;
+  reservation_.reset();
+  return true;
+}
+
+void ReaderWriterLock::cancelReservation() {
+  std::lock_guard lock(mutex_);
+  if (!reservation_) return;
+  --waitingWriters_;
+  reservation_.reset();
+  changed();
 }
 
 }  // namespace Platform
