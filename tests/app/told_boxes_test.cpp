@@ -1,6 +1,7 @@
 // Boxes the running program raises on its own when many failures come at
 // once: a frame whose objects are refused for the memory budget, drawn
 // while a box or the trust question is open.
+#include <functional>
 #include <optional>
 
 #include "program_fixture.h"
@@ -46,6 +47,19 @@ std::vector<std::wstring> refusalBoxes() {
   return texts;
 }
 
+// Runs the program with the budget at so many bytes while the steps run on
+// its loop, then lets it end as the user closes it; its exit code.
+int runWithBudget(App::Frame f, std::uint64_t bytes, const std::function<void()>& steps) {
+  f.messageLoop = [&, loop = f.messageLoop] {
+    System::MemoryBudget::setLimit(bytes);
+    steps();
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+    System::MemoryBudget::setLimit(0);
+  };
+  return App::run(App::startupSteps(), f);
+}
+
 // Forty objects refused on one frame: one box says how many and names the
 // first three, the reason once; the preview drawn again while that box is
 // up (its loop turns) opens no box inside it, and later frames that fail
@@ -61,10 +75,8 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
   const fs::path project = writeProject(folders_.install() / "burst.tvp2", widenedFigures(40, 1));
   std::optional<TestSupport::LogCapture> log;
   std::wstring reason;
-  App::Frame f = frame();
-  f.messageLoop = [&, loop = f.messageLoop] {
+  const auto steps = [&] {
     log.emplace();
-    System::MemoryBudget::setLimit(std::uint64_t{100} << 20);
     reason = System::MemoryBudget::refusalReason();
     Edit::EditService& edit = *Edit::EditService::Get();
     ASSERT_TRUE(edit.loadProject(project.wstring(), false, true));
@@ -72,11 +84,8 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
     turnTheLoop();
     drawPreview(3);
     turnTheLoop();
-    ::Undo::UndoService::Get()->modified = false;
-    loop();
-    System::MemoryBudget::setLimit(0);
   };
-  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_EQ(runWithBudget(frame(), std::uint64_t{100} << 20, steps), 0);
   EXPECT_TRUE(shown_.empty());
   EXPECT_EQ(boxesInside, 1u) << "a box opened inside another";
   const std::vector<std::wstring> boxes = refusalBoxes();
@@ -90,6 +99,28 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
   for (const auto& entry : log->entries())
     named += entry.message.find("told together.\n" + System::toUtf8(kRefused)) != std::string::npos ? 1 : 0;
   EXPECT_EQ(named, 40u);
+}
+
+// A frame that keeps failing alike is told once while its project stays
+// open; the same objects in another project opened after are told anew.
+TEST_F(ProgramTest, AnotherProjectsRefusalsAreToldAnew) {
+  Platform::Ui::resetDialogScript();
+  const fs::path first = writeProject(folders_.install() / "first.tvp2", widenedFigures(1, 0));
+  const fs::path second = writeProject(folders_.install() / "second.tvp2", widenedFigures(1, 0));
+  std::vector<std::size_t> told;
+  const auto steps = [&] {
+    for (const fs::path& project : {first, second}) {
+      ASSERT_TRUE(Edit::EditService::Get()->loadProject(project.wstring(), false, true));
+      for (std::int32_t at = 0; at < 3; ++at) {
+        drawPreview(at);
+        turnTheLoop();
+      }
+      told.push_back(refusalBoxes().size());
+    }
+  };
+  EXPECT_EQ(runWithBudget(frame(), std::uint64_t{100} << 20, steps), 0);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(told, (std::vector<std::size_t>{1, 2}));
 }
 
 // A sent project whose figure is refused and whose text carries code: the
@@ -110,16 +141,11 @@ TEST_F(ProgramTest, ARefusalWaitsForTheTrustQuestion) {
       folders_.install() / "sent.tvp2",
       widenedFigures(1, 0) + "[1]\r\nlayer=1\r\nframe=0,29\r\n[1.0]\r\neffect.name=テキスト\r\nテキスト=Sent<?x = 1?>\r\n"
                              "[1.1]\r\neffect.name=標準描画\r\n");
-  App::Frame f = frame();
-  f.messageLoop = [&, loop = f.messageLoop] {
-    System::MemoryBudget::setLimit(std::uint64_t{16} << 20);
+  const auto steps = [&] {
     ASSERT_TRUE(Edit::EditService::Get()->loadProject(project.wstring(), false, true));
     turnTheLoop();
-    ::Undo::UndoService::Get()->modified = false;
-    loop();
-    System::MemoryBudget::setLimit(0);
   };
-  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_EQ(runWithBudget(frame(), std::uint64_t{16} << 20, steps), 0);
   EXPECT_TRUE(shown_.empty());
   EXPECT_TRUE(asked) << "the project was not asked about";
   EXPECT_EQ(boxesWhileAsked, 0u) << "a box covered the question";
