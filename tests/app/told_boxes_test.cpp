@@ -95,10 +95,13 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
                           L"3 : 円 [1 - 100]\n" + layer + L"4 : 円 [1 - 100]\nほか: 37\n" + reason +
                           L"\nひとつずつの内容はログにあります");
   ASSERT_TRUE(log);
-  std::size_t named = 0;
-  for (const auto& entry : log->entries())
-    named += entry.message.find("told together.\n" + System::toUtf8(kRefused)) != std::string::npos ? 1 : 0;
+  std::size_t named = 0, together = 0;
+  for (const auto& entry : log->entries()) {
+    named += entry.message.starts_with("show error dialog.\n" + System::toUtf8(kRefused) + "\nLayer") ? 1 : 0;
+    together += entry.message.starts_with("told together.\n" + System::toUtf8(kRefused) + "\n件数: 40") ? 1 : 0;
+  }
   EXPECT_EQ(named, 40u);
+  EXPECT_EQ(together, 1u);
 }
 
 // A frame that keeps failing alike is told once while its project stays
