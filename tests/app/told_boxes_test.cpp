@@ -157,4 +157,43 @@ TEST_F(ProgramTest, ARefusalWaitsForTheTrustQuestion) {
   EXPECT_NE(boxes[0].find(L"Layer1 : 円 [1 - 100]"), std::wstring::npos) << System::toUtf8(boxes[0]);
 }
 
+// An export with a refused object that ends while the question about
+// stopping it is open (the user keeps it going): the notice at its end,
+// which names what is missing, waits for the question, as the refusal
+// does, and opens after it, never inside it.
+TEST_F(ProgramTest, AnExportsEndNoticeWaitsForTheQuestionOpenAsItEnds) {
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::DialogScript& script = Platform::Ui::dialogScript();
+  const fs::path project = writeProject(folders_.install() / "partly.tvp2", widenedFigures(1, 0));
+  script.fileAnswers = {(folders_.install() / "out.avi").wstring()};
+  script.boxAnswers = {Platform::Ui::IDCANCEL};
+  bool endedWhileAsked = false;
+  std::size_t boxesWhileAsked = 0;
+  script.boxActions = {[&] {
+    endedWhileAsked = turnUntilTheExportEnds();
+    turnTheLoop();
+    boxesWhileAsked = Platform::Ui::dialogScript().boxes.size();
+  }};
+  const auto steps = [&] {
+    ASSERT_TRUE(Edit::EditService::Get()->loadProject(project.wstring(), false, true));
+    turnTheLoop();
+    Platform::Ui::dialogScript().boxes.clear();
+    Plugin::OutputService::Get()->outputFile(0);
+    Platform::Ui::sendMessage(Window::WindowService::Get()->getWindow(), Platform::Ui::WM_KEYDOWN,
+                              Platform::Ui::VK_ESCAPE, 0);
+    turnTheLoop();
+  };
+  EXPECT_EQ(runWithBudget(frame(), std::uint64_t{100} << 20, steps), 0);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(endedWhileAsked);
+  EXPECT_EQ(boxesWhileAsked, 1u) << "a box opened inside the question";
+  std::vector<std::wstring> texts;
+  for (const Platform::Ui::ShownBox& box : script.boxes) texts.push_back(box.text);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), L"ファイル出力を中断しますか？");
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const std::wstring& text) { return text.starts_with(L"ファイル出力が完了しました\n"); }),
+            1);
+}
+
 }  // namespace
