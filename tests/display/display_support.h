@@ -283,8 +283,9 @@ class Display : public ::testing::Test {
   // A pixel of the client area in the last capture, as 0xRRGGBB.
   std::uint32_t at(int px, int py) const { return shot.pixel(px, menuBar + py) & 0xFFFFFF; }
 
-  // Opens the burst's project with the real boxes and answers them as the
-  // user does.
+  // Opens the burst's project with the real boxes; answerBurst answers them
+  // as the user does.
+  void startBurst(const Burst& burst);
   void answerBurst(const Burst& burst);
 
   // Closes the window as the user does: the program must end with code 0.

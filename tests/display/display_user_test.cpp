@@ -171,7 +171,7 @@ TEST_F(Display, EscapeAndOkStopAnExportWhoseScriptNeverEnds) {
 // at a time, never one inside another, in a few boxes that say how many
 // there are, and never as an exception; the frame is drawn with the plain
 // figure, and the window closes when asked.
-void DisplayTest::Display::answerBurst(const Burst& burst) {
+void DisplayTest::Display::startBurst(const Burst& burst) {
   std::string objects;
   for (int i = 0; i <= burst.refused; ++i) {
     const std::string n = std::to_string(i);
@@ -185,12 +185,15 @@ void DisplayTest::Display::answerBurst(const Burst& burst) {
   }
   const fs::path project = writeProject(folder, "Burst", objects, 30, burst.width, burst.height);
   std::ofstream(appData() / "tavren2.ini", std::ios::binary | std::ios::app)
-      << "[Memory]\r\nMemoryLimit=" << burst.memoryLimit << "\r\n";
+      << "[Memory]\r\nMemoryLimit=" << burst.memoryLimit << "\r\n[Logger]\r\nFileLogLevel=2\r\n";
   program.emplace(std::vector<std::string>{project.string()}, folder / "share", g_program,
                   [] { ::unsetenv("TAVREN_TEST_BOXES"); });
   ASSERT_TRUE(eventually([&] { return (window = x.findWindow("Burst.tvp2")) != XCB_WINDOW_NONE; }, 30s));
   id = std::to_string(window);
+}
 
+void DisplayTest::Display::answerBurst(const Burst& burst) {
+  ASSERT_NO_FATAL_FAILURE(startBurst(burst));
   // The plain figure, white in the middle of the fitted 16:9 frame.
   const int canvasWidth = kPreview.width - kMeterWidth, canvasHeight = kPreview.height - kPlayerHeight;
   const double frameHeight = 9.0 * canvasWidth / 16.0;
@@ -244,6 +247,17 @@ TEST_F(Display, ABurstOfRefusalsIsToldInAFewBoxesOneAtATime) {
 // was drawn, so the frame takes minutes on a software device.
 TEST_F(Display, WidenedLargeFiguresAt1080pAreToldInAFewBoxes) {
   answerBurst({300, 3000, 4000, 1000, 1920, 1080, 480s});
+}
+
+// The same project closed while its first frame is still being drawn: the
+// frame gives way and the program ends, without drawing the rest first.
+TEST_F(Display, AWindowClosedWhileALongFrameIsDrawnCloses) {
+  ASSERT_NO_FATAL_FAILURE(startBurst({300, 3000, 4000, 1000, 1920, 1080, 0s}));
+  ASSERT_TRUE(eventually([&] { return logged(appData(), "left out: "); }, 120s)) << "no object was refused";
+  ASSERT_EQ(x.dialogCount(window), 0) << "a box came before the frame";
+  x.requestClose(window);
+  EXPECT_TRUE(eventually([&] { return !program->running(); }, 60s)) << "still drawing after the close";
+  EXPECT_EQ(program->exitCode(), 0);
 }
 
 }  // namespace
