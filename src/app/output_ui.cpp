@@ -14,6 +14,7 @@
 #include "platform/ui/menu.h"
 #include "system/exception.h"
 #include "system/file.h"
+#include "system/notice.h"
 #include "system/text.h"
 #include "system/translate_service.h"
 #include "window/menu.h"
@@ -50,8 +51,9 @@ class OutputWindowUi final : public Plugin::OutputUi {
     return Dialog::askBox(text, title, Platform::Ui::MB_OKCANCEL | Platform::Ui::MB_ICONWARNING) ==
            Platform::Ui::IDOK;
   }
+  // Told: an export's end may come while another box or a question is open.
   void showExclamation(const std::wstring& text, const std::wstring& title) override {
-    Dialog::showBox(text, title, Platform::Ui::MB_ICONWARNING);
+    System::Notice::tell({System::Notice::Box::Kind::Warning, text, title, nullptr, {}});
   }
   bool editAviSetting(std::wstring& videoType, std::wstring& audioType) override {
     return Dialog::AviFileSaveDialog(Plugin::AviFileSave::kName).open(nullptr, videoType, audioType);

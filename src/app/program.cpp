@@ -47,6 +47,7 @@
 #include "render/render_service.h"
 #include "resource/resource_service.h"
 #include "script/script_service.h"
+#include "system/code_budget.h"
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/logger.h"
@@ -166,6 +167,9 @@ Frame programFrame(std::int32_t applicationStatus) {
     if (Event::EventService* events = Event::EventService::Get()) events->onApplicationExit();
     if (Render::RenderService* render = Render::RenderService::Get()) {
       render->moviePlayer.stop(false);
+      // What is being drawn is of no use now: it gives way, rather than
+      // keep the closed window's program for the rest of a long frame.
+      System::CodeBudget::interruptAll();
       render->videoWorker.getRequestThread().stop();
       render->videoWorker.getObjectThread().stop();
       render->audioWorker.getRequestThread().stop();

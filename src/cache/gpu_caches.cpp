@@ -6,6 +6,7 @@
 #include "media/model_buffer.h"
 #include "system/exception.h"
 #include "system/file.h"
+#include "system/memory_budget.h"
 
 namespace Cache {
 
@@ -28,6 +29,7 @@ template <typename Make>
 auto textureOf(const std::wstring& path, Make make) -> decltype(make()) {
   try {
     Media::MemoryBudget::RefusableImages images;
+    const System::MemoryBudget::NamedRefusals named;
     return make();
   } catch (const System::OutOfMemoryException&) {
     Media::MemoryBudget::reportRefused(System::displayPath(path));

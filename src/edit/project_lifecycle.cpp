@@ -77,6 +77,7 @@ void EditService::resetProject() {
   clipboard.clear();
   project.clear();
   ownFile_ = {};
+  Event::EventService::forgetErrorsShownOnce();
   enterScene(section, 0);
 }
 

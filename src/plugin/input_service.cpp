@@ -20,6 +20,7 @@
 #include "system/file_name.h"
 #include "system/left_out.h"
 #include "system/log.h"
+#include "system/memory_budget.h"
 #include "system/notice.h"
 #include "system/setting_service.h"
 #include "system/text.h"
@@ -217,6 +218,7 @@ class InputService::CacheInput final : public Cache::InputServices {
       const std::uint64_t generation = service_.failedReads_.getGeneration();
       const Platform::PathState before = still ? stateOfFile(path_) : Platform::PathState{};
       try {
+        const System::MemoryBudget::NamedRefusals named;
         return Media::MemoryBudget::keepWith(file_->readVideo(frame), std::move(admitted.picture));
       } catch (const std::bad_alloc&) {
         Media::MemoryBudget::reportRefused(shownFile(path_));

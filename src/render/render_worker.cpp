@@ -25,6 +25,7 @@
 #include "system/exception.h"
 #include "system/left_out.h"
 #include "system/log.h"
+#include "system/memory_budget.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 
@@ -377,6 +378,7 @@ void RenderVideoWorker::renderObjectTask(RenderObject& context) {
   // An image of it cut at the largest side is named alike.
   try {
     Media::MemoryBudget::RefusableImages refusable;
+    const System::MemoryBudget::NamedRefusals named;
     const Media::CutImages cuts;
     drawObject(context);
     if (cuts.any()) Media::reportCut(Edit::shownObjectWithFrames(*context.currentObject));

@@ -87,14 +87,30 @@ bool EventService::postError(const std::wstring& text) {
   return postOwned(EventCommandType::ShowError, std::make_unique<std::wstring>(text));
 }
 
+namespace {
+struct ShownOnce {
+  std::mutex mutex;
+  std::set<std::wstring> texts;
+};
+ShownOnce& shownOnce() {
+  static ShownOnce shown;
+  return shown;
+}
+}  // namespace
+
 void EventService::postErrorOnce(const std::wstring& text) {
-  static std::mutex mutex;
-  static std::set<std::wstring> shown;
+  ShownOnce& shown = shownOnce();
   {
-    std::lock_guard lock(mutex);
-    if (!shown.insert(text).second) return;
+    std::lock_guard lock(shown.mutex);
+    if (!shown.texts.insert(text).second) return;
   }
   if (!postError(text)) System::Notice::showTranslatedError(text);
+}
+
+void EventService::forgetErrorsShownOnce() {
+  ShownOnce& shown = shownOnce();
+  std::lock_guard lock(shown.mutex);
+  shown.texts.clear();
 }
 
 bool EventService::sendClipboardImage(const System::Clipboard::Image& image) {

@@ -96,9 +96,12 @@ class EventService : public System::Service<EventService> {
   static bool postException(EventCommandType command, const std::exception& e);
   static bool postError(const std::wstring& text);
   // The same for a text that a worker may meet again and again (a file on
-  // every frame): shown the first time only, for the life of the process.
+  // every frame): shown the first time only, while the project stays open.
   // Without a user-interface thread the text is shown at once.
   static void postErrorOnce(const std::wstring& text);
+  // Another project is opened: its failures are shown anew, even those
+  // that read as the last one's (its objects have the same names).
+  static void forgetErrorsShownOnce();
   // Command 6, synchronous: returns once the clipboard holds the image.
   // Never from a thread the user-interface thread may wait for.
   static bool sendClipboardImage(const System::Clipboard::Image& image);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "system/log.h"
+#include "system/memory_budget.h"
 #include "system/text.h"
 
 namespace System {
@@ -12,12 +13,14 @@ namespace {
 
 constexpr const char* kTag = "Exception";
 
-// Logs the ERROR line and builds the exception from the composed text, both
-// cut to the composition buffer.
-Exception compose(const std::string& logLine, const std::string& text) {
-  char line[kExceptionBufferSize];
-  formatTo(line, sizeof(line), "%s", logLine.c_str());
-  Log::write(Log::errorType, kTag, line);
+// Logs the ERROR line (unless its catcher logs what it means) and builds the
+// exception from the composed text, both cut to the composition buffer.
+Exception compose(const std::string& logLine, const std::string& text, bool logged = true) {
+  if (logged) {
+    char line[kExceptionBufferSize];
+    formatTo(line, sizeof(line), "%s", logLine.c_str());
+    Log::write(Log::errorType, kTag, line);
+  }
   char buffer[kExceptionBufferSize];
   formatTo(buffer, sizeof(buffer), "%s", text.c_str());
   return Exception(buffer);
@@ -42,9 +45,12 @@ HRESULT hresultFromWin32(std::int64_t code) { return Platform::hresultFromWin32(
 Exception makeHresultException(const char* function, const char* place, HRESULT hr) {
   const std::string message = getSystemMessage(hr);
   const auto code = static_cast<unsigned>(hr);
+  // A refusal that its catcher names is logged there, as left out.
+  const bool named = hr == Platform::E_OUTOFMEMORY && MemoryBudget::refusalsNamed();
   return compose(format("%s() failed in %s() [%s] (HRESULT: 0x%08X)", function, place, message.c_str(), code),
                  format("%s() failed.\n\n[Note]\nHRESULT: 0x%08X\n%s\n\n[Place]\n%s()", function, code,
-                        message.c_str(), place));
+                        message.c_str(), place),
+                 !named);
 }
 
 Exception makeLastErrorException(const char* function, const char* place) {

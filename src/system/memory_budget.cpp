@@ -82,4 +82,12 @@ std::wstring neededReason(std::uint64_t bytes, bool least) {
   return text + std::to_wstring(megabytes) + L" MB" + budgetAndPlace();
 }
 
+namespace {
+thread_local int t_namedRefusals = 0;
+}  // namespace
+
+NamedRefusals::NamedRefusals() { ++t_namedRefusals; }
+NamedRefusals::~NamedRefusals() { --t_namedRefusals; }
+bool refusalsNamed() { return t_namedRefusals > 0; }
+
 }  // namespace System::MemoryBudget

@@ -48,6 +48,20 @@ std::wstring refusalReason(Need need = {});
 // place, with the note (the file, where it is known).
 Exception makeRefusal(const char* place, const wchar_t* note = nullptr, Need need = {});
 
+// While one lives on the thread, a failure for want of memory is a refusal
+// that the code which opened it names where the user looks (left out, and
+// told once): its exception is built without an ERROR line of its own, so
+// that a frame refusing the same objects again and again does not fill
+// the log with exceptions.
+class NamedRefusals {
+ public:
+  NamedRefusals();
+  ~NamedRefusals();
+  NamedRefusals(const NamedRefusals&) = delete;
+  NamedRefusals& operator=(const NamedRefusals&) = delete;
+};
+bool refusalsNamed();
+
 // What opening a file that needs so many bytes of the budget is told, in
 // one line and the interface's language: "開くのに必要なメモリ: [少なくとも ]<n> MB
 // (メモリの上限: <budget>; 設定場所: <settingPlace>)"; n is rounded up, so a

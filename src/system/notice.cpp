@@ -22,10 +22,23 @@ void toStandardError(const std::string& text) {
 }
 
 // The log says what the box says, in the interface's language.
-void logAndShowError(const std::wstring& shown) {
-  Log::errorW("Dialog::showError", L"show error dialog.\n%s", shown.c_str());
+void logError(const std::wstring& shown) { Log::errorW("Dialog::showError", L"show error dialog.\n%s", shown.c_str()); }
+void logException(const std::string& text) {
+  Log::error("Dialog::showException", "show exception dialog.\n%s", text.c_str());
+}
+
+void showErrorBox(const std::wstring& shown) {
   if (auto box = neighbours().showError) return box(shown);
   toStandardError(toUtf8(shown));
+}
+void showExceptionBox(const std::string& text) {
+  if (auto box = neighbours().showException) return box(text);
+  toStandardError(text);
+}
+
+void logAndShowError(const std::wstring& shown) {
+  logError(shown);
+  showErrorBox(shown);
 }
 
 std::wstring message(const wchar_t* text) { return Translate::translate(Translate::Table::Message, text); }
@@ -105,25 +118,37 @@ std::wstring together(const std::vector<Box>& boxes) {
   return text + L"\n" + message(L"ひとつずつの内容はログにあります");
 }
 
+// A box is logged when it is told, so that one still waiting when the
+// program ends is not lost; showing it logs nothing more.
+void logBox(const Box& box) {
+  switch (box.kind) {
+    case Box::Kind::Error: return logError(box.text);
+    case Box::Kind::Exception: return logException(toUtf8(box.text));
+    case Box::Kind::Warning:
+      return Log::warnW("System::Notice::showWarning", L"[%s] %s", box.caption.c_str(), box.text.c_str());
+  }
+}
+
 void showBox(const Box& box) {
   switch (box.kind) {
-    case Box::Kind::Error: return logAndShowError(box.text);
-    case Box::Kind::Exception: return showException(toUtf8(box.text));
-    case Box::Kind::Warning: return showWarning(box.text, box.caption);
+    case Box::Kind::Error: return showErrorBox(box.text);
+    case Box::Kind::Exception: return showExceptionBox(toUtf8(box.text));
+    case Box::Kind::Warning:
+      if (auto warning = neighbours().showWarning) warning(box.text, box.caption);
+      return;
   }
 }
 
 void showBoxes(const std::vector<Box>& boxes) {
   if (boxes.size() == 1) return showBox(boxes.front());
-  for (const Box& box : boxes) {
-    if (box.kind == Box::Kind::Warning) {
-      Log::warnW("System::Notice::tell", L"told together.\n%s", box.text.c_str());
-    } else {
-      Log::errorW("System::Notice::tell", L"told together.\n%s", box.text.c_str());
-    }
-  }
   Box merged = boxes.front();
   merged.text = together(boxes);
+  // Each was logged when told; what the user reads is logged too.
+  if (merged.kind == Box::Kind::Warning) {
+    Log::warnW("System::Notice::tell", L"told together.\n%s", merged.text.c_str());
+  } else {
+    Log::errorW("System::Notice::tell", L"told together.\n%s", merged.text.c_str());
+  }
   showBox(merged);
 }
 
@@ -167,9 +192,8 @@ void whenFree() {
 }  // namespace
 
 void showException(const std::string& text) {
-  Log::error("Dialog::showException", "show exception dialog.\n%s", text.c_str());
-  if (auto box = neighbours().showException) return box(text);
-  toStandardError(text);
+  logException(text);
+  showExceptionBox(text);
 }
 
 void showError(const std::wstring& text) { logAndShowError(text); }
@@ -194,11 +218,13 @@ void tell(Box box) {
   Turn& t = turn();
   for (Box& other : t.waiting) {
     if (box.subject != nullptr && other.subject == box.subject) {
+      if (other.text != box.text) logBox(box);
       other = std::move(box);
       return;
     }
     if (other.kind == box.kind && other.caption == box.caption && other.text == box.text) return;
   }
+  logBox(box);
   t.waiting.push_back(std::move(box));
   whenFree();
 }

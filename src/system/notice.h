@@ -10,7 +10,9 @@
 // at a time, never inside another box's or a dialog's loop and never over
 // an open question, each once the way is free. Those that wait together
 // and open with the same line (the same failure) are shown in one box that
-// says how many there are and names the first few; the log names each.
+// says how many there are and names the first few. Each is logged when it
+// is told, as its box would log it, so that none still waiting when the
+// program ends is lost; the box that tells several is logged as shown.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 // Boxes the running program raises on its own when many failures come at
 // once: a frame whose objects are refused for the memory budget, drawn
 // while a box or the trust question is open.
+#include <functional>
 #include <optional>
 
 #include "program_fixture.h"
@@ -46,6 +47,19 @@ std::vector<std::wstring> refusalBoxes() {
   return texts;
 }
 
+// Runs the program with the budget at so many bytes while the steps run on
+// its loop, then lets it end as the user closes it; its exit code.
+int runWithBudget(App::Frame f, std::uint64_t bytes, const std::function<void()>& steps) {
+  f.messageLoop = [&, loop = f.messageLoop] {
+    System::MemoryBudget::setLimit(bytes);
+    steps();
+    ::Undo::UndoService::Get()->modified = false;
+    loop();
+    System::MemoryBudget::setLimit(0);
+  };
+  return App::run(App::startupSteps(), f);
+}
+
 // Forty objects refused on one frame: one box says how many and names the
 // first three, the reason once; the preview drawn again while that box is
 // up (its loop turns) opens no box inside it, and later frames that fail
@@ -61,10 +75,8 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
   const fs::path project = writeProject(folders_.install() / "burst.tvp2", widenedFigures(40, 1));
   std::optional<TestSupport::LogCapture> log;
   std::wstring reason;
-  App::Frame f = frame();
-  f.messageLoop = [&, loop = f.messageLoop] {
+  const auto steps = [&] {
     log.emplace();
-    System::MemoryBudget::setLimit(std::uint64_t{100} << 20);
     reason = System::MemoryBudget::refusalReason();
     Edit::EditService& edit = *Edit::EditService::Get();
     ASSERT_TRUE(edit.loadProject(project.wstring(), false, true));
@@ -72,11 +84,8 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
     turnTheLoop();
     drawPreview(3);
     turnTheLoop();
-    ::Undo::UndoService::Get()->modified = false;
-    loop();
-    System::MemoryBudget::setLimit(0);
   };
-  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_EQ(runWithBudget(frame(), std::uint64_t{100} << 20, steps), 0);
   EXPECT_TRUE(shown_.empty());
   EXPECT_EQ(boxesInside, 1u) << "a box opened inside another";
   const std::vector<std::wstring> boxes = refusalBoxes();
@@ -86,10 +95,35 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
                           L"3 : 円 [1 - 100]\n" + layer + L"4 : 円 [1 - 100]\nほか: 37\n" + reason +
                           L"\nひとつずつの内容はログにあります");
   ASSERT_TRUE(log);
-  std::size_t named = 0;
-  for (const auto& entry : log->entries())
-    named += entry.message.find("told together.\n" + System::toUtf8(kRefused)) != std::string::npos ? 1 : 0;
+  std::size_t named = 0, together = 0;
+  for (const auto& entry : log->entries()) {
+    named += entry.message.starts_with("show error dialog.\n" + System::toUtf8(kRefused) + "\nLayer") ? 1 : 0;
+    together += entry.message.starts_with("told together.\n" + System::toUtf8(kRefused) + "\n件数: 40") ? 1 : 0;
+  }
   EXPECT_EQ(named, 40u);
+  EXPECT_EQ(together, 1u);
+}
+
+// A frame that keeps failing alike is told once while its project stays
+// open; the same objects in another project opened after are told anew.
+TEST_F(ProgramTest, AnotherProjectsRefusalsAreToldAnew) {
+  Platform::Ui::resetDialogScript();
+  const fs::path first = writeProject(folders_.install() / "first.tvp2", widenedFigures(1, 0));
+  const fs::path second = writeProject(folders_.install() / "second.tvp2", widenedFigures(1, 0));
+  std::vector<std::size_t> told;
+  const auto steps = [&] {
+    for (const fs::path& project : {first, second}) {
+      ASSERT_TRUE(Edit::EditService::Get()->loadProject(project.wstring(), false, true));
+      for (std::int32_t at = 0; at < 3; ++at) {
+        drawPreview(at);
+        turnTheLoop();
+      }
+      told.push_back(refusalBoxes().size());
+    }
+  };
+  EXPECT_EQ(runWithBudget(frame(), std::uint64_t{100} << 20, steps), 0);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(told, (std::vector<std::size_t>{1, 2}));
 }
 
 // A sent project whose figure is refused and whose text carries code: the
@@ -110,22 +144,56 @@ TEST_F(ProgramTest, ARefusalWaitsForTheTrustQuestion) {
       folders_.install() / "sent.tvp2",
       widenedFigures(1, 0) + "[1]\r\nlayer=1\r\nframe=0,29\r\n[1.0]\r\neffect.name=テキスト\r\nテキスト=Sent<?x = 1?>\r\n"
                              "[1.1]\r\neffect.name=標準描画\r\n");
-  App::Frame f = frame();
-  f.messageLoop = [&, loop = f.messageLoop] {
-    System::MemoryBudget::setLimit(std::uint64_t{16} << 20);
+  const auto steps = [&] {
     ASSERT_TRUE(Edit::EditService::Get()->loadProject(project.wstring(), false, true));
     turnTheLoop();
-    ::Undo::UndoService::Get()->modified = false;
-    loop();
-    System::MemoryBudget::setLimit(0);
   };
-  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_EQ(runWithBudget(frame(), std::uint64_t{16} << 20, steps), 0);
   EXPECT_TRUE(shown_.empty());
   EXPECT_TRUE(asked) << "the project was not asked about";
   EXPECT_EQ(boxesWhileAsked, 0u) << "a box covered the question";
   const std::vector<std::wstring> boxes = refusalBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find(L"Layer1 : 円 [1 - 100]"), std::wstring::npos) << System::toUtf8(boxes[0]);
+}
+
+// An export with a refused object that ends while the question about
+// stopping it is open (the user keeps it going): the notice at its end,
+// which names what is missing, waits for the question, as the refusal
+// does, and opens after it, never inside it.
+TEST_F(ProgramTest, AnExportsEndNoticeWaitsForTheQuestionOpenAsItEnds) {
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::DialogScript& script = Platform::Ui::dialogScript();
+  const fs::path project = writeProject(folders_.install() / "partly.tvp2", widenedFigures(1, 0));
+  script.fileAnswers = {(folders_.install() / "out.avi").wstring()};
+  script.boxAnswers = {Platform::Ui::IDCANCEL};
+  bool endedWhileAsked = false;
+  std::size_t boxesWhileAsked = 0;
+  script.boxActions = {[&] {
+    endedWhileAsked = turnUntilTheExportEnds();
+    turnTheLoop();
+    boxesWhileAsked = Platform::Ui::dialogScript().boxes.size();
+  }};
+  const auto steps = [&] {
+    ASSERT_TRUE(Edit::EditService::Get()->loadProject(project.wstring(), false, true));
+    turnTheLoop();
+    Platform::Ui::dialogScript().boxes.clear();
+    Plugin::OutputService::Get()->outputFile(0);
+    Platform::Ui::sendMessage(Window::WindowService::Get()->getWindow(), Platform::Ui::WM_KEYDOWN,
+                              Platform::Ui::VK_ESCAPE, 0);
+    turnTheLoop();
+  };
+  EXPECT_EQ(runWithBudget(frame(), std::uint64_t{100} << 20, steps), 0);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(endedWhileAsked);
+  EXPECT_EQ(boxesWhileAsked, 1u) << "a box opened inside the question";
+  std::vector<std::wstring> texts;
+  for (const Platform::Ui::ShownBox& box : script.boxes) texts.push_back(box.text);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), L"ファイル出力を中断しますか？");
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const std::wstring& text) { return text.starts_with(L"ファイル出力が完了しました\n"); }),
+            1);
 }
 
 }  // namespace

@@ -120,6 +120,30 @@ TEST_F(MessageBoxTest, ToldBoxesThatWaitTogetherAreShownOnePerKind) {
   EXPECT_EQ(named, 5u);
 }
 
+// A told box is logged as it is told, once, with the text its box shows:
+// one still waiting behind a question when the program ends is not lost,
+// and showing it later logs nothing more.
+TEST_F(MessageBoxTest, AToldBoxIsLoggedWhenToldNotWhenShown) {
+  const System::Installer errorBox(System::neighbours().showError, &Dialog::showErrorBox);
+  TestSupport::LogCapture log;
+  const auto logged = [&] {
+    std::size_t lines = 0;
+    for (const auto& entry : log.entries()) lines += entry.message == "show error dialog.\nfailed\nLayer1" ? 1 : 0;
+    return lines;
+  };
+  {
+    const System::Notice::Question asking;
+    System::Notice::tellError(L"failed\nLayer1");
+    System::Notice::tellError(L"failed\nLayer1");
+    Platform::UiThread::dispatchPosted();
+    EXPECT_TRUE(script().boxes.empty()) << "shown over the question";
+    EXPECT_EQ(logged(), 1u) << "not logged while it waits";
+  }
+  Platform::UiThread::dispatchPosted();
+  ASSERT_EQ(script().boxes.size(), 1u);
+  EXPECT_EQ(logged(), 1u) << "logged again when shown";
+}
+
 TEST_F(MessageBoxTest, OpenDialogCutsThePathAndPicksTheFilterByExtension) {
   const std::wstring filter(L"Video\0*.avi;*.mp4\0Audio\0*.wav;*.mp3\0\0", 38);
   std::wstring longPath = L"/tmp";

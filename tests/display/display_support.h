@@ -192,7 +192,7 @@ inline void expectDefaultLayout(const QImage& shot, int menuBar) {
 // and keeps the resume file, and a project of one 1280 x 720 scene at the
 // frame rate with the objects' sections given; returns the project's path.
 inline fs::path writeProject(const TestSupport::TempDir& folder, const std::string& name, const std::string& objects,
-                             int rate = 30) {
+                             int rate = 30, int width = 1280, int height = 720) {
   const fs::path appData = folder / "share" / "tavren2";
   fs::create_directories(appData);
   std::ofstream(appData / "tavren2.ini", std::ios::binary)
@@ -203,8 +203,8 @@ inline fs::path writeProject(const TestSupport::TempDir& folder, const std::stri
   std::ofstream(folder / "media" / "clip.avi", std::ios::binary) << "RIFF";
   const fs::path project = folder / (name + ".tvp2");
   std::ofstream(project, std::ios::binary)
-      << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=" << name << "\r\nvideo.width=1280\r\n"
-      << "video.height=720\r\nvideo.rate=" << rate << "\r\nvideo.scale=1\r\naudio.rate=48000\r\n" << objects;
+      << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=" << name << "\r\nvideo.width=" << width << "\r\n"
+      << "video.height=" << height << "\r\nvideo.rate=" << rate << "\r\nvideo.scale=1\r\naudio.rate=48000\r\n" << objects;
   return project;
 }
 
@@ -223,6 +223,16 @@ inline fs::path panelData(const TestSupport::TempDir& folder) {
 // One run of a program on the display: a temporary data folder, the
 // program started in it, its main window, and the last capture of that
 // window with the height of the menu bar above the client area.
+// A project of figures widened past a memory limit (display_user_test.cpp).
+struct Burst {
+  int refused;
+  int figureSize;
+  int widening;  // on each side
+  int memoryLimit;
+  int width, height;
+  std::chrono::seconds bound;  // for the frame and the boxes, before the time scale
+};
+
 class Display : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -272,6 +282,11 @@ class Display : public ::testing::Test {
 
   // A pixel of the client area in the last capture, as 0xRRGGBB.
   std::uint32_t at(int px, int py) const { return shot.pixel(px, menuBar + py) & 0xFFFFFF; }
+
+  // Opens the burst's project with the real boxes; answerBurst answers them
+  // as the user does.
+  void startBurst(const Burst& burst);
+  void answerBurst(const Burst& burst);
 
   // Closes the window as the user does: the program must end with code 0.
   void closeCleanly() {

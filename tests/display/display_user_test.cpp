@@ -164,36 +164,44 @@ TEST_F(Display, EscapeAndOkStopAnExportWhoseScriptNeverEnds) {
   ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
 
-// A project of 1,000 figures, each widened far past a memory limit of
-// 100 MB, under one plain figure, opened with the real boxes: the
-// refusals are told one box at a time, never one inside another, in a few
-// boxes that say how many there are; the frame is drawn with the plain
+}  // namespace
+
+// A project of many figures, each widened past the memory limit, under one
+// plain figure, opened with the real boxes: the refusals are told one box
+// at a time, never one inside another, in a few boxes that say how many
+// there are, and never as an exception; the frame is drawn with the plain
 // figure, and the window closes when asked.
-TEST_F(Display, ABurstOfRefusalsIsToldInAFewBoxesOneAtATime) {
+void DisplayTest::Display::startBurst(const Burst& burst) {
   std::string objects;
-  constexpr int kRefused = 1000;
-  for (int i = 0; i <= kRefused; ++i) {
+  for (int i = 0; i <= burst.refused; ++i) {
     const std::string n = std::to_string(i);
     objects += "[" + n + "]\r\nlayer=" + n + "\r\nframe=0,99\r\n[" + n + ".0]\r\neffect.name=図形\r\n";
-    if (i < kRefused)
-      objects += "[" + n + ".1]\r\neffect.name=領域拡張\r\n上=4000\r\n下=4000\r\n左=4000\r\n右=4000\r\n";
-    objects += "[" + n + (i < kRefused ? ".2" : ".1") + "]\r\neffect.name=標準描画\r\n";
+    if (i < burst.refused) {
+      const std::string by = std::to_string(burst.widening);
+      objects += "サイズ=" + std::to_string(burst.figureSize) + "\r\n[" + n + ".1]\r\neffect.name=領域拡張\r\n上=" + by +
+                 "\r\n下=" + by + "\r\n左=" + by + "\r\n右=" + by + "\r\n";
+    }
+    objects += "[" + n + (i < burst.refused ? ".2" : ".1") + "]\r\neffect.name=標準描画\r\n";
   }
-  const fs::path project = writeProject(folder, "Burst", objects);
-  std::ofstream(appData() / "tavren2.ini", std::ios::binary | std::ios::app) << "[Memory]\r\nMemoryLimit=100\r\n";
+  const fs::path project = writeProject(folder, "Burst", objects, 30, burst.width, burst.height);
+  std::ofstream(appData() / "tavren2.ini", std::ios::binary | std::ios::app)
+      << "[Memory]\r\nMemoryLimit=" << burst.memoryLimit << "\r\n[Logger]\r\nFileLogLevel=2\r\n";
   program.emplace(std::vector<std::string>{project.string()}, folder / "share", g_program,
                   [] { ::unsetenv("TAVREN_TEST_BOXES"); });
   ASSERT_TRUE(eventually([&] { return (window = x.findWindow("Burst.tvp2")) != XCB_WINDOW_NONE; }, 30s));
   id = std::to_string(window);
+}
 
-  // The plain figure, white in the middle of the fitted frame.
+void DisplayTest::Display::answerBurst(const Burst& burst) {
+  ASSERT_NO_FATAL_FAILURE(startBurst(burst));
+  // The plain figure, white in the middle of the fitted 16:9 frame.
   const int canvasWidth = kPreview.width - kMeterWidth, canvasHeight = kPreview.height - kPlayerHeight;
-  const double frameHeight = 720.0 * canvasWidth / 1280.0;
+  const double frameHeight = 9.0 * canvasWidth / 16.0;
   const int cx = kPreview.x + canvasWidth / 2;
   const int cy = kPreview.y + static_cast<int>((canvasHeight - frameHeight) * 0.5 + frameHeight / 2);
   int most = 0, answered = 0;
   bool drawn = false;
-  const auto end = std::chrono::steady_clock::now() + 180s * g_timeScale;
+  const auto end = std::chrono::steady_clock::now() + burst.bound * g_timeScale;
   while (program->running() && std::chrono::steady_clock::now() < end && most <= 1 && answered <= 10) {
     const int open = x.dialogCount(window);
     most = std::max(most, open);
@@ -224,6 +232,32 @@ TEST_F(Display, ABurstOfRefusalsIsToldInAFewBoxesOneAtATime) {
   ASSERT_FALSE(program->running()) << "the window did not close when asked";
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_TRUE(logged(appData(), "メモリの上限を超えるため読み込めません\n件数: ")) << "no box said how many";
+  EXPECT_FALSE(logged(appData(), "[Exception]")) << "a refusal was taken for an exception";
+}
+
+namespace {
+
+TEST_F(Display, ABurstOfRefusalsIsToldInAFewBoxesOneAtATime) {
+  // Small figures widened far past a limit of 100 MB.
+  answerBurst({1000, 100, 4000, 100, 1280, 720, 180s});
+}
+
+// Large figures at 1080p under the limit a 4 GB machine has, each widened
+// just past it: the budget refuses each widened image only after its figure
+// was drawn, so the frame takes minutes on a software device.
+TEST_F(Display, WidenedLargeFiguresAt1080pAreToldInAFewBoxes) {
+  answerBurst({300, 3000, 4000, 1000, 1920, 1080, 480s});
+}
+
+// The same project closed while its first frame is still being drawn: the
+// frame gives way and the program ends, without drawing the rest first.
+TEST_F(Display, AWindowClosedWhileALongFrameIsDrawnCloses) {
+  ASSERT_NO_FATAL_FAILURE(startBurst({300, 3000, 4000, 1000, 1920, 1080, 0s}));
+  ASSERT_TRUE(eventually([&] { return logged(appData(), "left out: "); }, 120s)) << "no object was refused";
+  ASSERT_EQ(x.dialogCount(window), 0) << "a box came before the frame";
+  x.requestClose(window);
+  EXPECT_TRUE(eventually([&] { return !program->running(); }, 60s)) << "still drawing after the close";
+  EXPECT_EQ(program->exitCode(), 0);
 }
 
 }  // namespace
