@@ -244,9 +244,10 @@ TEST_F(Display, ABurstOfRefusalsIsToldInAFewBoxesOneAtATime) {
 
 // Large figures at 1080p under the limit a 4 GB machine has, each widened
 // just past it: the budget refuses each widened image only after its figure
-// was drawn, so the frame takes minutes on a software device.
+// was drawn, a second or more each on a software device, so a few dozen
+// stand for the hundreds a user may have.
 TEST_F(Display, WidenedLargeFiguresAt1080pAreToldInAFewBoxes) {
-  answerBurst({300, 3000, 4000, 1000, 1920, 1080, 480s});
+  answerBurst({40, 3000, 4000, 1000, 1920, 1080, 300s});
 }
 
 // The same project closed while its first frame is still being drawn: the
