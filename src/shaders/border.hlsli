@@ -3,6 +3,8 @@
 // The direct shaders load the taps; the sampled ones read a wider grid
 // bilinearly (normalised coordinates, sampler at s0), from the downscaled
 // source or the source itself.
+#include "runtime_bound.hlsli"
+
 cbuffer Constant : register(b0) {
   float4 color;
   float2 offset;
@@ -27,9 +29,10 @@ float directCoverage(float4 position) {
   int2 size;
   source.GetDimensions(size.x, size.y);
   int2 p = int2(floor(position.xy + offset));  // floor: left of the source too
+  const int r = runtimeBound(range, size);
   float s = 0;
-  for (int dy = -range; dy <= range; ++dy)
-    for (int dx = -range; dx < range; ++dx) {
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx < r; ++dx) {
       int2 q = p + int2(dx, dy);
       if (all(q >= 0) && all(q < size)) s += source.Load(int3(q, 0)).a * cone(dx, dy);
     }
@@ -37,11 +40,14 @@ float directCoverage(float4 position) {
 }
 
 float sampledCoverage(float4 position) {
+  int2 size;
+  source.GetDimensions(size.x, size.y);
+  const int r = runtimeBound(range, size);
   float2 p = position.xy * ratio + offset;
   float s = 0;
-  for (int dy = -range; dy <= range; ++dy)
-    for (int dx = -range; dx < range; ++dx)
-      s += source.SampleLevel(linearSampler, p + float2(dx + range, dy + range) * step, 0).a * cone(dx, dy);
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx < r; ++dx)
+      s += source.SampleLevel(linearSampler, p + float2(dx + r, dy + r) * step, 0).a * cone(dx, dy);
   return eased(s);
 }
 

@@ -1,4 +1,6 @@
 // The border blur's passes; constants in the shader list's shared buffer.
+#include "runtime_bound.hlsli"
+
 cbuffer Constant : register(b0) {
   int2 range;     // horizontal, vertical
   float2 divive;  // 1 / (2 range + 1) per axis
@@ -11,7 +13,7 @@ float4 alphaBox(float4 position, int2 axis) {
   int2 size;
   source.GetDimensions(size.x, size.y);
   int2 p = int2(position.xy);
-  int r = dot(range, axis);
+  int r = runtimeBound(dot(range, axis), size);
   float sum = 0;
   for (int i = -r; i <= r; ++i) {
     int2 q = p + axis * i;

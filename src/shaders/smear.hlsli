@@ -2,6 +2,8 @@
 // sampleNum - 1, backward ones at p - i step stepRatio for i = 1 ...
 // sampleNum - 1, each weighed by weight(i) (defined by the includer) and
 // read at the texel under it (transparent outside); the weighted mean.
+#include "runtime_bound.hlsli"
+
 cbuffer Constant : register(b0) {
   float2 offset;
   float2 step;
@@ -24,7 +26,8 @@ float4 smear(float4 position) {
   float2 p = position.xy + offset;
   float4 sum = weight(0) * smearTexel(p, size);
   float total = weight(0);
-  for (int i = 1; i < sampleNum; ++i) {
+  const int n = runtimeBound(sampleNum, size);
+  for (int i = 1; i < n; ++i) {
     float w = weight(i);
     sum += w * (smearTexel(p + i * step, size) + smearTexel(p - i * step * stepRatio, size));
     total += 2 * w;

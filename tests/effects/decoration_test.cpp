@@ -4,6 +4,7 @@
 // drawing centre it moves. In whole frames with the real caches: a pattern
 // file tiled over the band, and a shadow drawn as an object of its own.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,29 @@ TEST_F(DecorationTest, APatternThatCannotBeHadLeavesTheBandInItsColour) {
   const Picture picture = marginRectangle(7, 7);
   const Picture out = read(*border->filterVideo(context_, upload(picture)));
   expectPicture(out, referenceBorder(picture, 2, 0, {1, 1, 1, 1}), 3e-3f);
+}
+
+// Borders whose width changes from draw to draw (a chain of them, each
+// widening the image) cost the device nothing that stays: drawn again with
+// the same widths, the heap does not grow.
+TEST_F(DecorationTest, BordersOfChangingWidthsLeaveNothingBehindOnTheDevice) {
+  auto border = make<Effect::BorderFilter>();
+  const Picture picture = marginRectangle(9, 8);
+  const auto heap = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+  };
+  const auto drawAll = [&] {
+    for (int size = 1; size <= 24; ++size) {
+      border->size.setValue(size, 0);
+      border->blur.setValue(size % 3 * 10, 0);  // the band's blur passes too
+      ASSERT_EQ(read(*border->filterVideo(context_, upload(picture))).width, 9 + 2 * size);
+    }
+  };
+  drawAll();
+  const double before = heap();
+  for (int round = 0; round < 3; ++round) drawAll();
+  EXPECT_LT(heap() - before, 4.0 * (1 << 20));
 }
 
 TEST_F(DecorationTest, TheShadowSitsBehindTheObjectOnAGrownCanvas) {

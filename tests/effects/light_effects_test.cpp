@@ -4,6 +4,7 @@
 // rays and directional blur, and light added in the order the filters
 // compose it.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -277,6 +278,32 @@ void faintGlow(Effect::GlowFilter& glow) {
   glow.strength.setValue(2, 0);
   glow.threshold.setValue(50, 0);
   glow.blur.setValue(0, 0);
+}
+
+// Rays whose length changes from draw to draw (a chain of glows, each
+// widening the image) cost the device nothing that stays: drawn again with
+// the same lengths, the heap does not grow.
+TEST_F(LightEffectsTest, RaysOfChangingLengthsLeaveNothingBehindOnTheDevice) {
+  auto glow = make<Effect::GlowFilter>();
+  const Picture picture = makePicture(8, 6, [](std::int32_t x, std::int32_t y) {
+    return x == 3 && y == 2 ? Rgba4{1, 1, 1, 1} : Rgba4{0.2f, 0.1f, 0.1f, 0.5f};
+  });
+  glow->shape.value = 6;  // "ライン": one ray
+  glow->blur.setValue(0, 0);
+  const auto heap = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+  };
+  const auto drawAll = [&] {
+    for (int spread = 1; spread <= 24; ++spread) {
+      glow->spread.setValue(spread * 2, 0);
+      ASSERT_GT(read(*glow->filterVideo(context_, upload(picture))).width, 8);
+    }
+  };
+  drawAll();
+  const double before = heap();
+  for (int round = 0; round < 3; ++round) drawAll();
+  EXPECT_LT(heap() - before, 4.0 * (1 << 20));
 }
 
 TEST_F(LightEffectsTest, GlowCrossesDrawTheRaysOfTheirShape) {
