@@ -4,7 +4,7 @@
 // (composition.h), each under blurs ("ぼかし" of range 5; their count starts
 // at 30 on the CPU path and 2 on the device path, where lavapipe draws a blur
 // far slower, and is scaled until a frame costs 1 to 2 s under the load of
-// the moment, a few tries at most), below an opaque magenta
+// the moment, five tries at most), below an opaque magenta
 // square of 100 pixels, the focus object. A hand presses the "サイズ" slider
 // of the square (a pixel a unit) and moves right by a pixel every 50 ms for
 // 10 s, each move posted to the user-interface thread as a display's events
@@ -207,6 +207,9 @@ std::string drag(const fs::path& folder, const Options& o) {
   double cost = 0;
   Canvas still;
   Options tried = o;
+  // The counts tried whose frame cost under 1 s and over 2 s: the cost is
+  // not in proportion to the count (the images stop fitting the caches).
+  int below = 0, above = 0;
   for (int attempt = 0;; ++attempt) {
     if (!edit.loadProject(writeProject(folder, tried).wstring(), false, true)) return "error the project did not open\n";
     square = &placeSquare();
@@ -226,8 +229,11 @@ std::string drag(const fs::path& folder, const Options& o) {
     }
     std::fprintf(stderr, "%d blurs of range %d on each of %d pictures: frame cost %.2f s (%.2f ... %.2f)\n",
                  tried.blurs, tried.range, kLayers, cost, costs.front(), costs.back());
-    const int next = std::max(1, static_cast<int>(std::lround(tried.blurs * 1.5 / cost)));
-    if ((cost >= 1 && cost <= 2) || next == tried.blurs || attempt == 3) break;
+    if (cost < 1) below = tried.blurs;
+    if (cost > 2) above = tried.blurs;
+    int next = std::max({1, below + 1, static_cast<int>(std::lround(tried.blurs * 1.5 / cost))});
+    if (above != 0) next = std::min(next, above - 1);
+    if ((cost >= 1 && cost <= 2) || next == tried.blurs || next <= below || attempt == 4) break;
     tried.blurs = next;
   }
   if (cost < 1 || cost > 2) std::fprintf(stderr, "the frame's cost is out of 1 to 2 s\n");
@@ -330,6 +336,11 @@ std::string drag(const fs::path& folder, const Options& o) {
                "dragged %d to %d in %d moves; %d frames shown while moving, %zu in all; the last value shown %.2f s "
                "after the release\n",
                kSquare, last, count, moving, drawn.size(), release);
+  // When each frame came: one that gave way shows as a space of more than
+  // a frame's cost between two.
+  std::string times;
+  for (const Shown& s : drawn) times += " " + std::to_string(since(dragStart, s.at)).substr(0, 5);
+  std::fprintf(stderr, "frames shown at (s into the drag):%s\n", times.c_str());
   const auto within = [](double value, double bound) { return value <= bound ? "within" : "PAST"; };
   std::fprintf(stderr, "frames of the hand's values at most %.2f s apart, %s %.2f s; the release shown in %.2f s, %s %.2f s; "
                "the slider took a move at most %.2f s after it came\n",

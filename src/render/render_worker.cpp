@@ -244,13 +244,13 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
 void RenderVideoWorker::holdPreview(std::chrono::steady_clock::time_point started) const {
   const std::shared_ptr<System::CodeBudget> budget = System::CodeBudget::current();
   if (!budget) return;
-  const auto hold = std::clamp<std::chrono::steady_clock::duration>(2 * previewCost_, kMinimumPreviewHold,
-                                                                      kMaximumPreviewHold);
+  const auto hold = std::clamp<std::chrono::steady_clock::duration>(2 * previewCost_, kPreviewHold,
+                                                                      kLongestPreviewHold);
   budget->holdUntil(started + hold);
 }
 
 void RenderVideoWorker::notePreviewCost(std::chrono::steady_clock::duration cost, bool whole) {
-  previewCost_ = whole ? cost : std::max(previewCost_, cost);
+  if (whole) previewCost_ = cost;
 }
 
 bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget,

@@ -228,16 +228,17 @@ class RenderVideoWorker : public RenderWorkerBase {
   };
   void renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback, const Stopped& stopped);
   // A preview is held against edits that can wait (Edit::EditService::
-  // queueUpdate) for twice what the last one cost, so that while a slider
-  // moves the frames in progress are shown rather than all given up; half
-  // a second at least, while the cost is not known. A preview that gave
-  // way tells at least what it cost, so that the next one is held longer;
-  // never longer than six seconds, so that a frame that never ends (code
-  // that loops) does not hold the steps ever longer.
+  // queueUpdate) until it is drawn: while a slider moves, giving a frame up
+  // only puts off the oldest value not yet shown, by what the frame had
+  // already cost. The hold is bounded, so that a frame that never ends
+  // (code that loops) does not keep the steps from the data: six seconds,
+  // or twice what the last whole preview cost, a minute at most. Only a
+  // whole preview tells its cost: one that gave way does not make the
+  // next held longer.
   void holdPreview(std::chrono::steady_clock::time_point started) const;
   void notePreviewCost(std::chrono::steady_clock::duration cost, bool whole);
-  static constexpr std::chrono::milliseconds kMinimumPreviewHold{500};
-  static constexpr std::chrono::milliseconds kMaximumPreviewHold{6000};
+  static constexpr std::chrono::milliseconds kPreviewHold{6000};
+  static constexpr std::chrono::milliseconds kLongestPreviewHold{60000};
   // The request thread's own.
   std::chrono::steady_clock::duration previewCost_{};
   void walkSceneImage(Edit::Scene& scene, std::int32_t frame, const std::shared_ptr<Delivery<Media::ImageBuffer>>& done);

@@ -1,11 +1,14 @@
 // A slider of the object settings window dragged over a frame that takes
 // far longer to draw than an edit waits for it: the preview keeps showing
 // frames of the values the hand has reached while the steps keep coming,
-// the data follows the hand, and the value left at the release is drawn
-// and is one undo step. The frame is a custom object whose script runs a
-// second or two of wall-clock time and then fills the scene with a red of
-// its track value, so the preview's pixels say which value it was drawn
-// with; it is drawn on both render paths.
+// none of them given up half drawn, the data follows the hand, and the
+// value left at the release is drawn and is one undo step. The frame is a
+// custom object whose script, from a track value of 1 on, runs a second or
+// two of wall-clock time (at 0 it costs nothing, so the first frame of the
+// drag costs far more than the one before), then fills the scene with a
+// red of its track value and a green of how many times it has run, so the
+// preview's pixels say which value it was drawn with and whether a run was
+// given up before it; it is drawn on both render paths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,9 +45,12 @@ using namespace std::chrono_literals;
 constexpr const char* kSlowScript =
     "--script:lua\n"
     "--track0:Red,0,255,0,1\n"
-    "local t = os.time()\n"
-    "while os.time() - t < 2 do end\n"
-    "obj.load('plane', 64, 36, math.floor(obj.track0 + 0.5) * 65536)\n";
+    "runs = (runs or 0) + 1\n"
+    "if obj.track0 > 0 then\n"
+    "  local t = os.time()\n"
+    "  while os.time() - t < 2 do end\n"
+    "end\n"
+    "obj.load('plane', 64, 36, math.floor(obj.track0 + 0.5) * 65536 + runs % 256 * 256)\n";
 
 // The render path is chosen as the device starts; the trust list and the
 // script engine start in the data folder before the registry, so that its
@@ -81,7 +87,7 @@ class SliderPreviewTest : public PathAndScriptsFirst, public PreviewFixture {
       if (!self || type != Render::RenderTaskType::Preview) return;
       // The hand and the data as the frame reaches the screen.
       SliderPreviewTest& test = **self;
-      test.shown_.push_back({test.red(), test.slider().value, test.applied()});
+      test.shown_.push_back({test.pixel() >> 16 & 0xff, test.slider().value, test.applied(), test.pixel() >> 8 & 0xff});
     });
   }
   ~SliderPreviewTest() override {
@@ -93,6 +99,7 @@ class SliderPreviewTest : public PathAndScriptsFirst, public PreviewFixture {
     std::int32_t drawn;    // the red of the frame on the screen
     std::int32_t hand;     // what the slider showed then
     std::int32_t applied;  // what the data held then
+    std::int32_t runs;     // the script's runs, its own included, modulo 256
   };
 
   Effect::EffectItemNumber& trackItem() {
@@ -111,9 +118,9 @@ class SliderPreviewTest : public PathAndScriptsFirst, public PreviewFixture {
     return static_cast<std::int32_t>(std::lround(static_cast<double>(item.values[0]) / item.denominator));
   }
   // Off the centre, where the focus object's anchors are drawn.
-  std::int32_t red() {
+  std::int32_t pixel() {
     const Window::Rect& area = preview().canvas.frameArea.fullRect;
-    return static_cast<std::int32_t>(areaPixel(area.width / 4, area.height / 3) >> 16 & 0xff);
+    return static_cast<std::int32_t>(areaPixel(area.width / 4, area.height / 3));
   }
   std::size_t undoCount() const {
     const Undo::UndoHistory* history = Undo::UndoService::Get()->history;
@@ -132,6 +139,7 @@ TEST_P(SliderPreviewTest, FramesOfTheHandsValuesAreShownWhileTheSliderMoves) {
   ASSERT_TRUE(showFrame(0));
   render().videoWorker.getRequestThread().flush();
   ASSERT_TRUE(pumpUntil([&] { return !shown_.empty() && shown_.back().drawn == 0; }));
+  std::int32_t runs = shown_.back().runs;
   shown_.clear();
   const std::size_t undoBefore = undoCount();
 
@@ -159,7 +167,12 @@ TEST_P(SliderPreviewTest, FramesOfTheHandsValuesAreShownWhileTheSliderMoves) {
   ASSERT_GE(whileMoving, 3u) << "frames shown while the slider moved, up to " << last;
   for (std::size_t k = 0; k < moving.size(); ++k) {
     SCOPED_TRACE(testing::Message() << "frame " << k << " of the drag");
-    // A value the hand had, never a frame given up half drawn.
+    // Every run shown: none was given up for the steps that came while it
+    // drew, though the first costs far more than the frame before it (the
+    // same run may be shown twice).
+    EXPECT_LE((moving[k].runs - runs + 256) % 256, 1);
+    runs = moving[k].runs;
+    // A value the hand had.
     EXPECT_GE(moving[k].drawn, 0);
     EXPECT_LE(moving[k].drawn, moving[k].hand);
     // The data is at least as far as the frame on the screen.
