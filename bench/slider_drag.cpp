@@ -9,13 +9,18 @@
 // of the square (a pixel a unit) and moves right by a pixel every 50 ms for
 // 10 s, each move posted to the user-interface thread as a display's events
 // queue there, then lets go. Figures, with the frame's cost C (the median
-// of 3 whole previews drawn just before, in the same process, a warm-up
-// before them):
-//   shown_gap_s   the longest that a value the hand had waited for a frame of
-//                 it or a later one to reach the preview's canvas, against
+// of 3 whole previews drawn just before the drag, a warm-up of 3 before
+// them, and 3 just after, in the same process):
+//   shown_gap_s   the longest the preview went without a new frame of the
+//                 latest values (one showing at least what the hand had a
+//                 quarter of a second before the frame before it came), from
+//                 the first move to the frame of the last value, against
 //                 2 C + 0.5 s (gap_bound_s);
 //   release_s     from the hand's release to the canvas showing the last value,
 //                 against C + 0.5 s (release_bound_s);
+//   value_wait_s  the longest a value the hand had waited for a frame of it
+//                 or a later one (a frame longer where the frame in progress
+//                 at the release gave way to the last value);
 //   panel_lag_s   the longest a move waited for the slider to take it;
 //   shown_moving  frames that reached the canvas while the hand moved.
 // Every frame that reaches the canvas is read back from it and checked: it
@@ -200,38 +205,51 @@ std::string drag(const fs::path& folder, const Options& o) {
     std::lock_guard lock(mutex);
     return shown.size();
   };
-  // The frame's cost: whole previews of the still project, after one that
-  // warms the caches up. The blurs are set so that a frame costs 1 to 2 s
-  // under the load of the moment: a few tries, scaling their count.
-  Effect::FigureLoad* square = nullptr;
-  double cost = 0;
-  Canvas still;
-  Options tried = o;
-  // The counts tried whose frame cost under 1 s and over 2 s: the cost is
-  // not in proportion to the count (the images stop fitting the caches).
-  int below = 0, above = 0;
-  for (int attempt = 0;; ++attempt) {
-    if (!edit.loadProject(writeProject(folder, tried).wstring(), false, true)) return "error the project did not open\n";
-    square = &placeSquare();
+  // The frame's cost: whole previews of the still project, after a few that
+  // warm the caches and the heap up (the first frames of a process cost up
+  // to twice what the later ones do). The blurs are set so that a frame
+  // costs 1 to 2 s under the load of the moment: a few tries, the count
+  // found between the counts tried (the cost is not in proportion to it).
+  const auto timePreviews = [&](int warm, int timed) {
     std::vector<double> costs;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < warm + timed; ++i) {
       const std::size_t before = shownCount();
       const auto begin = Clock::now();
       preview->requestPreview(0);
-      if (!pumpUntil([&] { return shownCount() > before; }, 120s)) return "error no preview drawn\n";
-      if (i > 0) costs.push_back(since(begin, Clock::now()));
+      if (!pumpUntil([&] { return shownCount() > before; }, 120s)) return std::vector<double>{};
+      if (i >= warm) costs.push_back(since(begin, Clock::now()));
     }
-    std::sort(costs.begin(), costs.end());
-    cost = costs[costs.size() / 2];
+    return costs;
+  };
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  Effect::FigureLoad* square = nullptr;
+  double cost = 0;
+  std::vector<double> costs;
+  Canvas still;
+  Options tried = o;
+  int below = 0, above = 0;
+  double belowCost = 0, aboveCost = 0;
+  for (int attempt = 0;; ++attempt) {
+    if (!edit.loadProject(writeProject(folder, tried).wstring(), false, true)) return "error the project did not open\n";
+    square = &placeSquare();
+    costs = timePreviews(3, 3);
+    if (costs.empty()) return "error no preview drawn\n";
+    cost = median(costs);
     {
       std::lock_guard lock(mutex);
       still = shown.back().canvas;
     }
-    std::fprintf(stderr, "%d blurs of range %d on each of %d pictures: frame cost %.2f s (%.2f ... %.2f)\n",
-                 tried.blurs, tried.range, kLayers, cost, costs.front(), costs.back());
-    if (cost < 1) below = tried.blurs;
-    if (cost > 2) above = tried.blurs;
-    int next = std::max({1, below + 1, static_cast<int>(std::lround(tried.blurs * 1.5 / cost))});
+    std::fprintf(stderr, "%d blurs of range %d on each of %d pictures: frame cost %.2f s (%.2f %.2f %.2f)\n",
+                 tried.blurs, tried.range, kLayers, cost, costs[0], costs[1], costs[2]);
+    if (cost < 1) below = tried.blurs, belowCost = cost;
+    if (cost > 2) above = tried.blurs, aboveCost = cost;
+    // In proportion, or between the two counts tried on either side.
+    int next = std::lround(tried.blurs * 1.5 / cost);
+    if (below != 0 && above != 0) next = below + std::lround((above - below) * (1.5 - belowCost) / (aboveCost - belowCost));
+    next = std::max({1, below + 1, next});
     if (above != 0) next = std::min(next, above - 1);
     if ((cost >= 1 && cost <= 2) || next == tried.blurs || next <= below || attempt == 4) break;
     tried.blurs = next;
@@ -292,15 +310,26 @@ std::string drag(const fs::path& folder, const Options& o) {
                            [&](const Shown& s) { return s.at >= releasedAt && isLast(s); });
       },
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10 * cost + 30)));
-  pumpUntil([] { return false; }, 1s);
+  // Until no frame has come for longer than one costs: the release may
+  // bring a frame more, which would otherwise be timed as one drawn whole.
+  const auto quiet = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.5 * cost + 0.5));
+  for (std::size_t seen = 0; seen != shownCount();) {
+    seen = shownCount();
+    pumpUntil([&] { return false; }, quiet);
+  }
 
-  // The last frame again, drawn whole: the same bytes.
+  // The last frame again, drawn whole: the same bytes. Timed too: the
+  // frame's cost is the median of the whole previews just before the drag
+  // and these just after.
   const std::size_t before = shownCount();
-  preview->requestPreview(0);
-  if (!pumpUntil([&] { return shownCount() > before; }, 120s)) return "error the last frame was not drawn again\n";
+  const std::vector<double> after = timePreviews(0, 3);
+  if (after.empty()) return "error the last frame was not drawn again\n";
+  costs.insert(costs.end(), after.begin(), after.end());
+  cost = median(costs);
+  std::fprintf(stderr, "after the drag: %.2f %.2f %.2f s; the frame's cost %.2f s\n", after[0], after[1], after[2], cost);
   std::lock_guard lock(mutex);
-  const Canvas whole = shown.back().canvas;
-  shown.pop_back();
+  const Canvas whole = shown[before].canvas;
+  shown.resize(before);
 
   // Checks: every frame of the drag shows the square at a size the hand had.
   if (still.run == 0 || !still.pictures) said << "error the still frame shows no square or no pictures\n";
@@ -319,8 +348,15 @@ std::string drag(const fs::path& folder, const Options& o) {
   if (drawn.empty() || !isLast(drawn.back())) said << "error the last frame is not of the last value " << last << "\n";
   else if (drawn.back().canvas.pixels != whole.pixels) said << "error the last frame is not the frame drawn whole\n";
 
-  // Figures.
-  double gap = 0, lag = 0;
+  // Figures. The gap: the longest the preview went without a new frame of
+  // the latest values, from the first move to the frame of the last value.
+  // A frame counts when it shows at least what the hand had a quarter of a
+  // second before the frame counted before it came (from when it could
+  // begin, less the step's way through the loop). The wait: the longest a
+  // value waited for a frame of it or a later one, which is up to a frame
+  // longer where the frame in progress at the release gave way to the last
+  // value.
+  double gap = 0, wait = 0, lag = 0;
   int moving = 0;
   for (const Shown& s : drawn) moving += s.at <= moves.back().taken ? 1 : 0;
   for (const Move& m : moves) {
@@ -328,10 +364,23 @@ std::string drag(const fs::path& folder, const Options& o) {
     const auto reached = std::find_if(drawn.begin(), drawn.end(), [&](const Shown& s) {
       return s.at >= m.posted && valueOf(s.canvas) >= m.value - tolerance;
     });
-    gap = std::max(gap, reached == drawn.end() ? 1e9 : since(m.posted, reached->at));
+    wait = std::max(wait, reached == drawn.end() ? 1e9 : since(m.posted, reached->at));
   }
   const auto lastShown = std::find_if(drawn.begin(), drawn.end(), [&](const Shown& s) { return s.at >= releasedAt && isLast(s); });
   const double release = lastShown == drawn.end() ? 1e9 : since(releasedAt, lastShown->at);
+  const auto handAt = [&](Clock::time_point t) {
+    int value = kSquare;
+    for (const Move& m : moves)
+      if (m.taken <= t) value = std::max(value, m.value);
+    return value;
+  };
+  Clock::time_point counted = moves.front().posted;
+  for (auto s = drawn.begin(); s != lastShown && s != drawn.end(); ++s) {
+    if (s->at < counted || valueOf(s->canvas) < handAt(counted - 250ms) - tolerance) continue;
+    gap = std::max(gap, since(counted, s->at));
+    counted = s->at;
+  }
+  gap = lastShown == drawn.end() ? 1e9 : std::max(gap, since(counted, lastShown->at));
   std::fprintf(stderr,
                "dragged %d to %d in %d moves; %d frames shown while moving, %zu in all; the last value shown %.2f s "
                "after the release\n",
@@ -342,12 +391,14 @@ std::string drag(const fs::path& folder, const Options& o) {
   for (const Shown& s : drawn) times += " " + std::to_string(since(dragStart, s.at)).substr(0, 5);
   std::fprintf(stderr, "frames shown at (s into the drag):%s\n", times.c_str());
   const auto within = [](double value, double bound) { return value <= bound ? "within" : "PAST"; };
-  std::fprintf(stderr, "frames of the hand's values at most %.2f s apart, %s %.2f s; the release shown in %.2f s, %s %.2f s; "
-               "the slider took a move at most %.2f s after it came\n",
-               gap, within(gap, 2 * cost + 0.5), 2 * cost + 0.5, release, within(release, cost + 0.5), cost + 0.5, lag);
+  std::fprintf(stderr, "frames of the latest values at most %.2f s apart, %s %.2f s; the release shown in %.2f s, %s %.2f s; "
+               "a value waited at most %.2f s for its frame; the slider took a move at most %.2f s after it came\n",
+               gap, within(gap, 2 * cost + 0.5), 2 * cost + 0.5, release, within(release, cost + 0.5), cost + 0.5, wait,
+               lag);
   said << "cost_s " << cost << "\nshown_gap_s " << gap << "\ngap_bound_s " << 2 * cost + 0.5 << "\nrelease_s "
-       << release << "\nrelease_bound_s " << cost + 0.5 << "\nblurs " << tried.blurs << "\npanel_lag_s " << lag << "\nshown_moving " << moving
-       << "\nshown_all " << drawn.size() << "\nlast_value " << last << "\n";
+       << release << "\nrelease_bound_s " << cost + 0.5 << "\nvalue_wait_s " << wait << "\nblurs " << tried.blurs
+       << "\npanel_lag_s " << lag << "\nshown_moving " << moving << "\nshown_all " << drawn.size() << "\nlast_value "
+       << last << "\n";
   return said.str();
 }
 
