@@ -16,6 +16,9 @@ namespace Anchor {
 namespace Ui = Platform::Ui;
 using Mouse = Window::WindowMouseService;
 
+// The Shift bit of the key codes the effects receive.
+constexpr std::uint32_t kShiftBit = 0x2000;
+
 AnchorControl::AnchorControl(Window::WindowControl& parent, std::int32_t left, std::int32_t top,
                              std::int32_t right, std::int32_t bottom)
     : WindowControlRenderTarget(parent, left, top, right, bottom), editService(Edit::EditService::Get()) {
@@ -108,13 +111,13 @@ bool AnchorControl::isSelectedObjectAnchor(const AnchorItem& item) const {
 std::uint32_t AnchorControl::modifiers() const {
   std::uint32_t bits = 0;
   if (Ui::isKeyDown(Ui::VK_CONTROL)) bits |= 0x4000;
-  if (Ui::isKeyDown(Ui::VK_SHIFT)) bits |= 0x2000;
+  if (Ui::isKeyDown(Ui::VK_SHIFT)) bits |= kShiftBit;
   if (Ui::isKeyDown(Ui::VK_MENU)) bits |= 0x1000;
   return bits;
 }
 
-void AnchorControl::sendEvent(AnchorEvent& event) {
-  if (event.effect) event.effect->anchorEvent(event, modifiers());
+void AnchorControl::sendEvent(AnchorEvent& event, std::uint32_t keys) {
+  if (event.effect) event.effect->anchorEvent(event, keys);
 }
 
 void AnchorControl::openUndo() {
@@ -152,7 +155,7 @@ void AnchorControl::beginAnchorDrag(std::int32_t x, std::int32_t y, Button butto
   }
   if ((item->flags & Flag::kClickOnly) != 0) {
     AnchorEvent click(*item, AnchorEventKind::Click, this);
-    sendEvent(click);
+    sendEvent(click, modifiers());
     return;
   }
   // The item may go away with a new list while effects run: keep what the
@@ -168,7 +171,7 @@ void AnchorControl::beginAnchorDrag(std::int32_t x, std::int32_t y, Button butto
     if ((item->flags & Flag::kObject) != 0 && item->object)
       editService->selectObject(*this, item->object, editService->clickAnchorObjectSelectGroup != 0);
     AnchorEvent click(*item, AnchorEventKind::Click, this);
-    sendEvent(click);
+    sendEvent(click, modifiers());
   }
   mouseService->beginDrag(x, y, move);
   beginLeftDrag(*item);
@@ -200,12 +203,23 @@ void AnchorControl::moveAnchorDrag(std::int32_t x, std::int32_t y) {
   if (dragState_ == DragState::None) return;
   dragX_ = x;
   dragY_ = y;
+  dragKeys_ = modifiers();
+  // The step does not wait for the frame being drawn: it is written once the
+  // data is free, and the one that runs takes the drag to where the hand is
+  // then, so a step it replaced loses no movement.
+  editService->queueUpdate({this, 0}, [this, alive = std::weak_ptr<void>(alive_)](Edit::UpdateSection& section) {
+    if (!alive.expired()) writeDragStep(section);
+  });
+}
+
+void AnchorControl::writeDragStep(Edit::UpdateSection& section) {
+  if (dragState_ == DragState::None) return;
+  const std::int32_t x = dragX_, y = dragY_;
   std::int32_t lockedX = x, lockedY = y;
-  if (Ui::isKeyDown(Ui::VK_SHIFT)) {
+  if ((dragKeys_ & kShiftBit) != 0) {
     if (std::abs(x) < std::abs(y)) lockedX = 0;
     else lockedY = 0;
   }
-  Edit::UpdateSection section = editService->beginUpdate();
   for (AnchorEvent& event : dragEvents_) {
     const bool free = (event.flags & Flag::kFreeDrag) != 0;
     const std::int32_t nx = free ? x : lockedX, ny = free ? y : lockedY;
@@ -213,7 +227,7 @@ void AnchorControl::moveAnchorDrag(std::int32_t x, std::int32_t y) {
     event.dy = ny - event.y;
     event.x = nx;
     event.y = ny;
-    sendEvent(event);
+    sendEvent(event, dragKeys_);
   }
   section.rowsRefresh = true;
   section.timeWindow = true;
@@ -223,6 +237,8 @@ void AnchorControl::moveAnchorDrag(std::int32_t x, std::int32_t y) {
 
 void AnchorControl::endAnchorDrag() {
   if (dragState_ == DragState::None) return;
+  // The undo step holds where the hand left the drag.
+  editService->flushQueuedUpdates();
   dragEvents_.clear();
   dragState_ = DragState::None;
   if (Undo::UndoService* undo = Undo::UndoService::Get()) undo->commitUndo();

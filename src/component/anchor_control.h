@@ -2,8 +2,10 @@
 // The anchor layer of the preview canvas: it holds the anchors of the frame
 // on screen, places them in canvas pixels, finds the one under the pointer,
 // shows its tooltip, draws them over the frame and turns presses and drags
-// into events for the effects that made them. Every drag step runs in one
-// update section and a whole drag is one undo step.
+// into events for the effects that made them. A drag step is written in an
+// update section once the frame being drawn lets the data go, taking the
+// drag to where the hand is then (a later step replaces one still waiting);
+// the drag's end writes it at once, and a whole drag is one undo step.
 //
 // The canvas that derives from it sets the frame rectangle and paints the
 // frame first. User-interface thread only.
@@ -85,7 +87,10 @@ class AnchorControl : public Window::WindowControlRenderTarget, public AnchorCan
   Edit::EditService* editService;
 
  private:
-  void sendEvent(AnchorEvent& event);
+  void sendEvent(AnchorEvent& event, std::uint32_t keys);
+  // Moves the drag's events to the latest pointer offset, with the keys
+  // held then.
+  void writeDragStep(Edit::UpdateSection& section);
   void openUndo();
   void saveForUndo(const AnchorItem& item);
   void beginLeftDrag(AnchorItem& item);
@@ -100,7 +105,10 @@ class AnchorControl : public Window::WindowControlRenderTarget, public AnchorCan
   std::vector<AnchorItem*> interactive_;
   DragState dragState_ = DragState::None;
   std::int32_t dragX_ = 0, dragY_ = 0;
+  std::uint32_t dragKeys_ = 0;
   std::vector<AnchorEvent> dragEvents_;
+  // A drag step still waiting when the control goes finds it gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::int32_t lastX_ = 0, lastY_ = 0;
   std::shared_ptr<Platform::D2d::StrokeStyle> dashed_;
 };

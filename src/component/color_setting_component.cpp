@@ -1,6 +1,7 @@
 #include "component/color_setting_component.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "component/side_panel.h"
 #include "control/widget_paint.h"
@@ -243,21 +244,35 @@ void EffectColorSettingComponent::setHsv(float h, float s, float v) {
 }
 
 void EffectColorSettingComponent::applyColor() {
-  if (Effect::EffectItemColor* item = targetItem()) {
-    Edit::UpdateSection section = editService->beginUpdate();
-    section.objectListeners = section.timeWindow = section.rowsRefresh = section.colorWindow = true;
-    section.target = target.object;
-    if (!undoService->recording) {
-      section.recordUndo();
-      undoService->pushEffectUndoUpdate(target.effect);
-    }
-    const System::Bytes3 bytes = bytesOf(color);
-    item->red = bytes.r, item->green = bytes.g, item->blue = bytes.b;
-    item->unset = false;
-  } else {
+  if (targetItem() == nullptr) {
     reloadPanels();
     repaintControls();
+    return;
   }
+  const System::Bytes3 bytes = bytesOf(color);
+  auto write = [kept = target, bytes](Edit::UpdateSection& section) {
+    section.objectListeners = section.timeWindow = section.rowsRefresh = true;
+    section.target = kept.object;
+    Effect::EffectItemColor& item = *kept.get<Effect::EffectItemColor>();
+    item.red = bytes.r, item.green = bytes.g, item.blue = bytes.b;
+    item.unset = false;
+  };
+  if (gesture_) {
+    // A step of a drag does not wait for the frame being drawn: it is
+    // written once the data is free, a later colour taking the place of one
+    // not yet written, while the panels follow the hand at once.
+    editService->queueUpdate({target.item, 0}, std::move(write));
+    reloadPanels();
+    repaintControls();
+    return;
+  }
+  Edit::UpdateSection section = editService->beginUpdate();
+  section.colorWindow = true;
+  if (!undoService->recording) {
+    section.recordUndo();
+    undoService->pushEffectUndoUpdate(target.effect);
+  }
+  write(section);
 }
 
 void EffectColorSettingComponent::updateValue() {
@@ -272,13 +287,18 @@ void EffectColorSettingComponent::reloadPanels() {
 }
 
 void EffectColorSettingComponent::beginGesture() {
-  if (target.empty()) return;
+  if (target.empty() || gesture_) return;
+  gesture_ = true;
   undoService->beginUndo();
   undoService->pushEffectUndoUpdate(target.effect);
 }
 
 void EffectColorSettingComponent::endGesture() {
-  if (!target.empty()) undoService->commitUndo();
+  if (!gesture_) return;
+  gesture_ = false;
+  // The undo step holds the last colour.
+  editService->flushQueuedUpdates();
+  undoService->commitUndo();
 }
 
 void EffectColorSettingComponent::updateHeader() {

@@ -6,8 +6,11 @@
 // colour with its hue, saturation and value beside it, so that black and
 // grey keep the hue the user chose; the preview with its second swatch,
 // the RGB and HSV sliders, the wheel, the palette and a pick of a screen
-// pixel change it, and each change is written to the target at once with
-// undo (a drag or a swap is one undo step). User-interface thread only.
+// pixel change it, and each change is written to the target with undo (a
+// drag or a swap is one undo step). A single change is written at once; the
+// steps of a drag are written once the frame being drawn lets the data go,
+// and the drag's end writes its last colour before the undo step is
+// committed. User-interface thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -91,12 +94,14 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   // Sets hue, saturation and value and the colour they make.
   void setHsv(float hue, float saturation, float value);
   // Writes the working colour into the target (with undo unless a gesture
-  // holds the group open); without a target only the panels follow.
+  // holds the group open; inside a gesture once the data is free); without
+  // a target only the panels follow.
   void applyColor();
   void updateHeader();
   void showTargetMenu();
   void repaintControls();
-  // Opens and closes the undo group of a gesture (with a target only).
+  // Opens and closes the undo group of a gesture (with a target only); the
+  // end writes the step still waiting first.
   void beginGesture();
   void endGesture();
   Effect::EffectItemColor* targetItem() const { return target.get<Effect::EffectItemColor>(); }
@@ -132,6 +137,7 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
 
  private:
   void reloadPanels();
+  bool gesture_ = false;
   System::Config config_{"Window.setting.color"};
   System::Config::Int angleKey_{config_, "ColorCircleAngle", &colorCircleAngle};
   System::Config::Path paletteKey_{config_, "SelectPalette", &selectPalette};

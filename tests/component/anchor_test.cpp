@@ -174,12 +174,13 @@ TEST_F(AnchorDragTest, ShiftLocksTheDragToItsLongerAxisAndArrowKeysStepOnePixel)
   S::mousePress(window(), Ui::WM_LBUTTONDOWN, at.x, at.y);
   S::mouseMove(window(), at.x + 30, at.y - 30, S::Shift, true);
   S::mouseMove(window(), at.x + 30, at.y - 20, S::Shift, true);
+  // A step is written once the frame being drawn lets the data go.
+  ASSERT_TRUE(pumpUntil([&] { return member(*object, 0).getPointValue(0) > 0; }));
   const double x = member(*object, 0).getPointValue(0);
-  EXPECT_GT(x, 0);
   EXPECT_DOUBLE_EQ(member(*object, 1).getPointValue(0), 0.0);
   // An arrow key moves the offset by one pixel.
   EXPECT_TRUE(area.procDragKey(Ui::VK_RIGHT));
-  EXPECT_GT(member(*object, 0).getPointValue(0), x);
+  EXPECT_TRUE(pumpUntil([&] { return member(*object, 0).getPointValue(0) > x; }));
   EXPECT_FALSE(area.procDragKey(Ui::VK_RETURN));
   S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, at.x + 31, at.y - 20);
   EXPECT_FALSE(area.procDragKey(Ui::VK_RIGHT));

@@ -1,14 +1,17 @@
-// A slider of the object settings window dragged over a frame that takes
-// far longer to draw than an edit waits for it: the preview keeps showing
-// frames of the values the hand has reached while the steps keep coming,
-// none of them given up half drawn, the data follows the hand, and the
-// value left at the release is drawn and is one undo step. The frame is a
-// custom object whose script, from a track value of 1 on, runs a second or
-// two of wall-clock time (at 0 it costs nothing, so the first frame of the
-// drag costs far more than the one before), then fills the scene with a
-// red of its track value and a green of how many times it has run, so the
-// preview's pixels say which value it was drawn with and whether a run was
-// given up before it; it is drawn on both render paths.
+// A continuous gesture over a frame that takes far longer to draw than an
+// edit waits for it: a slider of the object settings window, the red slider
+// of the colour window, an object's anchor dragged on the preview. The
+// preview keeps showing frames of the values the hand has reached while the
+// steps keep coming, none of them given up half drawn, the data follows the
+// hand, and the value left at the release is in the data, drawn, and one
+// undo step. The frame is a custom object whose script, once the hand has
+// moved its value from 0, runs a second or two of wall-clock time (at 0 it
+// costs nothing, so the first frame of the drag costs far more than the
+// one before), then fills the scene with a red of its track value plus its
+// colour's red plus its X (wide enough to cover the scene wherever X puts
+// it) and a green of how many times it has run, so the preview's pixels
+// say which value it was drawn with and whether a run was given up before
+// it; it is drawn on both render paths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +21,16 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "component/color_setting_component.h"
 #include "component/effect_setting.h"
 #include "component/number_row.h"
 #include "component/setting_component.h"
 #include "edit/scene.h"
+#include "effect/anchor_effect.h"
 #include "media/direct3d_service.h"
 #include "platform/ui/synthetic_input.h"
 #include "preview_fixture.h"
@@ -45,25 +51,45 @@ using namespace std::chrono_literals;
 constexpr const char* kSlowScript =
     "--script:lua\n"
     "--track0:Red,0,255,0,1\n"
+    "--color:000000\n"
     "runs = (runs or 0) + 1\n"
-    "if obj.track0 > 0 then\n"
+    "local red = math.floor(obj.track0 + 0.5) + math.floor(color / 65536) + math.floor(obj.x + 0.5)\n"
+    "if red ~= 0 then\n"
     "  local t = os.time()\n"
     "  while os.time() - t < 2 do end\n"
     "end\n"
-    "obj.load('plane', 64, 36, math.floor(obj.track0 + 0.5) * 65536 + runs % 256 * 256)\n";
+    "obj.load('plane', 576, 36, math.min(math.max(red, 0), 255) * 65536 + runs % 256 * 256)\n";
+
+// Pixels of the preview to a pixel of the scene.
+constexpr std::int32_t kPixelsPerX = 5;
+
+// What the hand moves.
+enum class Hand { NumberRow, ColorSlider, Anchor };
+
+struct Case {
+  const char* path;
+  Hand hand;
+};
+
+std::string describe(const Case& c) {
+  static const char* const kHands[] = {"NumberRow", "ColorSlider", "Anchor"};
+  return std::string(c.path) + "_" + kHands[static_cast<int>(c.hand)];
+}
+void PrintTo(const Case& c, std::ostream* out) { *out << describe(c); }
+std::string caseName(const ::testing::TestParamInfo<Case>& info) { return describe(info.param); }
 
 // The render path is chosen as the device starts; the trust list and the
 // script engine start in the data folder before the registry, so that its
 // scan takes the script, and end after it.
-struct PathAndScriptsFirst : ::testing::WithParamInterface<const char*> {
-  TestSupport::ScopedEnv path{"TAVREN_RENDER_PATH", GetParam()};
+struct PathAndScriptsFirst : ::testing::WithParamInterface<Case> {
+  TestSupport::ScopedEnv path{"TAVREN_RENDER_PATH", GetParam().path};
   std::optional<System::ServiceReference<Plugin::TrustModuleService>> trust;
   std::optional<System::ServiceReference<Plugin::ScriptService>> scripts;
 };
 
-class SliderPreviewTest : public PathAndScriptsFirst, public PreviewFixture {
+class GesturePreviewTest : public PathAndScriptsFirst, public PreviewFixture {
  protected:
-  SliderPreviewTest()
+  GesturePreviewTest()
       : PreviewFixture("w=1280\r\nh=800\r\n", [this] {
           TestSupport::writeFile(folders_.appData() / "Script" / "slow.obj2", kSlowScript);
           TestSupport::writeFile(folders_.appData() / "module.ini", "[slow.obj2]\r\ntrust=1\r\n");
@@ -71,7 +97,13 @@ class SliderPreviewTest : public PathAndScriptsFirst, public PreviewFixture {
           scripts.emplace();
         }) {
     resetScene(64, 36);
+    // At 500 % five pixels of the hand are one of X; snapping would hold
+    // the object where the pointer is not.
+    preview().displayZoom = 100 * kPixelsPerX;
+    edit().anchorObjectMoveSnap = 0;
     setting_ = std::make_unique<Component::SettingComponent>();
+    color_ = std::make_unique<Component::EffectColorSettingComponent>();
+    color_->setVisible(true);
     service().updateLayout();
     {
       Edit::UpdateSection section = edit().beginUpdate();
@@ -81,60 +113,99 @@ class SliderPreviewTest : public PathAndScriptsFirst, public PreviewFixture {
     edit().setFocusObject(object_);
     setting_->procMove();
     setting_->procPaint();
-    const std::weak_ptr<SliderPreviewTest*> alive = self_;
+    const std::weak_ptr<GesturePreviewTest*> alive = self_;
     Event::EventService::Get()->onRenderVideo.add([alive](Render::RenderTaskType type, int) {
       const auto self = alive.lock();
       if (!self || type != Render::RenderTaskType::Preview) return;
       // The hand and the data as the frame reaches the screen.
-      SliderPreviewTest& test = **self;
-      test.shown_.push_back({test.pixel() >> 16 & 0xff, test.slider().value, test.applied(), test.pixel() >> 8 & 0xff});
+      GesturePreviewTest& test = **self;
+      const std::int32_t pixel = test.pixel();
+      test.shown_.push_back({pixel >> 16 & 0xff, test.hand(), test.applied(), pixel >> 8 & 0xff});
     });
   }
-  ~SliderPreviewTest() override {
+  ~GesturePreviewTest() override {
     self_.reset();
+    color_.reset();
     setting_.reset();
   }
 
   struct Shown {
     std::int32_t drawn;    // the red of the frame on the screen
-    std::int32_t hand;     // what the slider showed then
+    std::int32_t hand;     // the value the hand had reached then
     std::int32_t applied;  // what the data held then
     std::int32_t runs;     // the script's runs, its own included, modulo 256
   };
 
+  static std::int32_t rounded(const Effect::EffectItemNumber& item) {
+    return static_cast<std::int32_t>(std::lround(static_cast<double>(item.values[0]) / item.denominator));
+  }
   Effect::EffectItemNumber& trackItem() {
     for (Effect::EffectItem* item : object_->effects.front()->items)
       if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item)) return *number;
     throw std::logic_error("no track");
   }
+  // X and Y of the object's drawing.
+  Effect::EffectItemNumber& positionItem(std::size_t axis) {
+    return *dynamic_cast<Effect::AnchorEffectBase&>(*object_->effects.back()).anchorGroup->members.at(axis);
+  }
+  Effect::EffectItemNumber& xItem() { return positionItem(0); }
   Control::SliderInputControl& slider() {
+    if (GetParam().hand == Hand::ColorSlider) return *color_->rgbPanel.sliders[0];
     for (const auto& panel : setting_->panels)
       if (auto* row = dynamic_cast<Component::EffectItemNumberControl*>(panel->findItemControl(&trackItem())))
         return row->startSlider;
     throw std::logic_error("no row");
   }
+  // Where the hand presses, in client pixels.
+  Platform::Ui::POINT pressPoint() {
+    if (GetParam().hand != Hand::Anchor) {
+      const Window::Rect r = slider().fullRect;
+      return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    for (const auto& item : preview().canvas.frameArea.anchors.items) {
+      if (item->id != Anchor::kWholeObjectId || item->object != object_) continue;
+      const Window::Rect& area = preview().canvas.frameArea.visibleRect;
+      return {area.x + static_cast<std::int32_t>(std::lround(item->center[0])),
+              area.y + static_cast<std::int32_t>(std::lround(item->center[1]))};
+    }
+    throw std::logic_error("no anchor");
+  }
+  // The value the hand has reached.
+  std::int32_t hand() {
+    if (GetParam().hand != Hand::Anchor) return slider().value;
+    return static_cast<std::int32_t>(std::lround(static_cast<double>(dragged_) / kPixelsPerX));
+  }
   std::int32_t applied() {
-    const Effect::EffectItemNumber& item = trackItem();
-    return static_cast<std::int32_t>(std::lround(static_cast<double>(item.values[0]) / item.denominator));
+    switch (GetParam().hand) {
+      case Hand::NumberRow: return rounded(trackItem());
+      case Hand::ColorSlider: return color_->targetItem()->red;
+      case Hand::Anchor: return rounded(xItem());
+    }
+    return -1;
   }
   // Off the centre, where the focus object's anchors are drawn.
   std::int32_t pixel() {
-    const Window::Rect& area = preview().canvas.frameArea.fullRect;
-    return static_cast<std::int32_t>(areaPixel(area.width / 4, area.height / 3));
+    const Component::PreviewControl::FrameRect& frame = preview().canvas.frameArea.frame;
+    const auto x = static_cast<std::int32_t>(frame.left + (frame.right - frame.left) / 4);
+    const auto y = static_cast<std::int32_t>(frame.top + (frame.bottom - frame.top) / 3);
+    return static_cast<std::int32_t>(areaPixel(x, y));
   }
   std::size_t undoCount() const {
     const Undo::UndoHistory* history = Undo::UndoService::Get()->history;
     return history != nullptr ? history->groups.size() - history->undoneCount : 0;
   }
 
-  std::shared_ptr<SliderPreviewTest*> self_ = std::make_shared<SliderPreviewTest*>(this);
+  std::shared_ptr<GesturePreviewTest*> self_ = std::make_shared<GesturePreviewTest*>(this);
   std::unique_ptr<Component::SettingComponent> setting_;
+  std::unique_ptr<Component::EffectColorSettingComponent> color_;
   std::shared_ptr<Edit::Object> object_;
   std::vector<Shown> shown_;
+  std::int32_t dragged_ = 0;  // the pointer's offset from the press
 };
 
-TEST_P(SliderPreviewTest, FramesOfTheHandsValuesAreShownWhileTheSliderMoves) {
-  ASSERT_EQ(Media::Direct3DService::Get()->device->adapterInfo().hostRendering, std::string(GetParam()) == "cpu");
+TEST_P(GesturePreviewTest, FramesOfTheHandsValuesAreShownWhileTheHandMoves) {
+  ASSERT_EQ(Media::Direct3DService::Get()->device->adapterInfo().hostRendering, std::string(GetParam().path) == "cpu");
+  ASSERT_EQ(color_->targetItem(), object_->effects.front()->items.at(1));
   // The frames the set-up asked for, drawn and shown before the drag.
   ASSERT_TRUE(showFrame(0));
   render().videoWorker.getRequestThread().flush();
@@ -143,28 +214,32 @@ TEST_P(SliderPreviewTest, FramesOfTheHandsValuesAreShownWhileTheSliderMoves) {
   shown_.clear();
   const std::size_t undoBefore = undoCount();
 
-  const Window::Rect r = slider().fullRect;
-  const std::int32_t x = r.x + r.width / 2, y = r.y + r.height / 2;
+  const Platform::Ui::POINT at = pressPoint();
   const Platform::Ui::HWND window = service().getWindow();
-  S::mouseMove(window, x, y);
-  S::mousePress(window, Platform::Ui::WM_LBUTTONDOWN, x, y);
+  S::mouseMove(window, at.x, at.y);
+  S::mousePress(window, Platform::Ui::WM_LBUTTONDOWN, at.x, at.y);
   // A step to the right every few tens of milliseconds, far faster than a
   // frame is drawn, until three frames have been shown while the steps keep
-  // changing the value (or the slider's end is reached, or a minute passes).
+  // changing the value (or the value reaches 250, or a minute passes). An
+  // anchor is dragged with Shift held, the hand drifting up a little: the
+  // drag stays on its longer axis.
+  const bool anchor = GetParam().hand == Hand::Anchor;
+  const std::uint64_t writesBefore = edit().getChangeCount();
   std::size_t whileMoving = 0;
-  std::int32_t dx = 0;
   const auto until = std::chrono::steady_clock::now() + 60s;
-  while (whileMoving < 3 && slider().value < 250 && std::chrono::steady_clock::now() < until) {
-    S::mouseMove(window, x + ++dx, y, S::None, true);
+  while (whileMoving < 3 && hand() < 250 && std::chrono::steady_clock::now() < until) {
+    ++dragged_;
+    S::mouseMove(window, at.x + dragged_, at.y - (anchor ? dragged_ / 4 : 0), anchor ? S::Shift : S::None, true);
     pumpUntil([] { return false; }, 20ms);
     whileMoving = static_cast<std::size_t>(
         std::count_if(shown_.begin(), shown_.end(), [](const Shown& s) { return s.hand > 0; }));
   }
   const std::vector<Shown> moving = shown_;
-  const std::int32_t last = slider().value;
-  S::mouseRelease(window, Platform::Ui::WM_LBUTTONDOWN, x + dx, y);
+  const std::int32_t last = hand();
+  const std::uint64_t writes = edit().getChangeCount() - writesBefore;
+  S::mouseRelease(window, Platform::Ui::WM_LBUTTONDOWN, at.x + dragged_, at.y - (anchor ? dragged_ / 4 : 0));
 
-  ASSERT_GE(whileMoving, 3u) << "frames shown while the slider moved, up to " << last;
+  ASSERT_GE(whileMoving, 3u) << "frames shown while the hand moved, up to " << last;
   for (std::size_t k = 0; k < moving.size(); ++k) {
     SCOPED_TRACE(testing::Message() << "frame " << k << " of the drag");
     // Every run shown: none was given up for the steps that came while it
@@ -184,15 +259,26 @@ TEST_P(SliderPreviewTest, FramesOfTheHandsValuesAreShownWhileTheSliderMoves) {
     }
   }
 
-  // The value left at the release is in the data at once, and drawn next.
+  // The value left at the release is in the data at once, and drawn next:
+  // an object dragged ends exactly where the hand left it, however many of
+  // its steps were taken together.
   EXPECT_EQ(applied(), last);
+  if (anchor) {
+    EXPECT_LT(writes, static_cast<std::uint64_t>(dragged_) / 2) << "steps taken together";
+    EXPECT_EQ(xItem().values[0] * kPixelsPerX, dragged_ * xItem().denominator);
+    EXPECT_EQ(positionItem(1).values[0], 0);
+  }
   ASSERT_TRUE(pumpUntil([&] { return !shown_.empty() && shown_.back().drawn == last; }));
   EXPECT_EQ(undoCount(), undoBefore + 1) << "the drag is one undo step";
   Undo::UndoService::Get()->undo();
   EXPECT_EQ(applied(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, SliderPreviewTest, ::testing::Values("cpu", "gpu"));
+INSTANTIATE_TEST_SUITE_P(BothPaths, GesturePreviewTest,
+                         ::testing::Values(Case{"cpu", Hand::NumberRow}, Case{"gpu", Hand::NumberRow},
+                                           Case{"cpu", Hand::ColorSlider}, Case{"gpu", Hand::ColorSlider},
+                                           Case{"cpu", Hand::Anchor}, Case{"gpu", Hand::Anchor}),
+                         caseName);
 
 }  // namespace
 }  // namespace ComponentTest

@@ -98,7 +98,10 @@ bool WindowFixture::pumpUntil(const std::function<bool()>& pred, std::chrono::mi
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
     Platform::Ui::postQuitMessage(0);
-    if (TestSupport::runLoopFor(bound) == TestSupport::kLoopTimedOut) return false;
+    // The time left decides, not the loop's code: the watchdog of an earlier
+    // turn, run late on a busy machine, may have queued a timed-out quit
+    // behind the quit that ended its turn, and it ends this turn instead.
+    TestSupport::runLoopFor(bound);
   }
   return true;
 }
