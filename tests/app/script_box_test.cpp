@@ -458,7 +458,8 @@ bool activateMainWindow() {
   while (Platform::Ui::getActiveWindow() != window) {
     if (std::chrono::steady_clock::now() > end) return false;
     Platform::Ui::postQuitMessage(0);
-    if (TestSupport::runLoopFor(std::chrono::seconds(10)) == TestSupport::kLoopTimedOut) return false;
+    // The time left decides: a late watchdog's quit may end this turn.
+    TestSupport::runLoopFor(std::chrono::seconds(10));
   }
   return true;
 }
