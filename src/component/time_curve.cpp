@@ -57,11 +57,15 @@ void disc(Media::RenderTarget& t, float x, float y, float r, Platform::D2d::Brus
   }
 }
 
-Edit::UpdateSection openCurveSection(Edit::EditService& edit, const std::shared_ptr<Edit::Object>& object) {
-  Edit::UpdateSection section = edit.beginUpdate();
+void markCurveChange(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& object) {
   section.timeWindow = true;
   section.objectListeners = true;
   section.target = object;
+}
+
+Edit::UpdateSection openCurveSection(Edit::EditService& edit, const std::shared_ptr<Edit::Object>& object) {
+  Edit::UpdateSection section = edit.beginUpdate();
+  markCurveChange(section, object);
   return section;
 }
 
@@ -282,8 +286,15 @@ void EffectTimeSettingControl::dragPart(std::int32_t dx, std::int32_t dy, bool s
   constrain(a, static_cast<std::size_t>(dragIndex));
   anchors[static_cast<std::size_t>(dragIndex)] = a;
   if (item == nullptr || editService == nullptr) return;
-  Edit::UpdateSection section = openCurveSection(*editService, object);
-  item->setTimeCurve(getControlPoints());
+  // A step of a drag does not wait for the frame being drawn: it is written
+  // once the data is free, a later curve taking the place of one not yet
+  // written, while the editor follows the hand at once. The effect keeps
+  // the item.
+  editService->queueUpdate({item, 0}, [object = object, effect = effect, item = item,
+                                       points = getControlPoints()](Edit::UpdateSection& section) {
+    markCurveChange(section, object);
+    item->setTimeCurve(points);
+  });
   procPaint();
 }
 
@@ -291,6 +302,8 @@ void EffectTimeSettingControl::endDrag() {
   seeking = false;
   if (dragKind == None) return;
   dragKind = None;
+  // The undo step holds the last curve.
+  if (editService != nullptr) editService->flushQueuedUpdates();
   if (Undo::UndoService* undo = Undo::UndoService::Get()) undo->commitUndo();
   hitTest(pressX_, 0, hoverPart, hoverIndex);
 }

@@ -5,7 +5,9 @@
 // the movement), each point with two mirrored handles. The user drags the
 // points and handles, adds and deletes points, copies and pastes curves and
 // presses on empty space to move the current frame. Every change is written
-// into the item at once inside an update section; a drag is one undo step.
+// into the item inside an update section, a drag's steps once the frame
+// being drawn lets the data go (Edit::EditService::queueUpdate); a drag is
+// one undo step.
 //
 // The stored form of a curve: empty (straight), 4 values (the handles of
 // one segment from (0, 0) to (1, 1)) or 4 values (x, y, handle x, handle y)

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "component/time_setting.h"
 #include "edit/edit_command.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/message_box.h"
+#include "platform/os/ui_thread.h"
 #include "system/file_name.h"
 #include "setting_fixture.h"
 #include "window/window_service.h"
@@ -48,6 +51,10 @@ class TimeControlTest : public SettingFixture {
   static Effect::EffectItemNumber& zoomOf(const Edit::Object& object) { return effectAt<Output>(object, 1).zoom; }
   // Drags a part of an anchor by pixels, as a press, moves and a release do.
   void drag(Part part, std::int32_t index, std::int32_t dx, std::int32_t dy, bool shift = false) {
+    pressAndMove(part, index, dx, dy, shift);
+    curve().endDrag();
+  }
+  void pressAndMove(Part part, std::int32_t index, std::int32_t dx, std::int32_t dy, bool shift = false) {
     curve().hoverPart = part;
     curve().hoverIndex = index;
     curve().dragKind = part;
@@ -56,7 +63,6 @@ class TimeControlTest : public SettingFixture {
     undo().beginUndo();
     undo().pushEffectUndoUpdate(curve().effect);
     for (int step = 1; step <= 10; ++step) curve().dragPart(dx * step / 10, dy * step / 10, shift);
-    curve().endDrag();
   }
 
   std::unique_ptr<Component::EffectTimeSettingComponent> time_;
@@ -116,6 +122,36 @@ TEST_F(TimeControlTest, DragsKeepTheirConstraintsAndMakeOneUndoStep) {
   drag(Part::MiddlePoint, 1, -150, 20, true);
   EXPECT_NEAR(curve().anchors[1].x, 1 - 0.0000001 - 0.75, 1e-9);
   EXPECT_NEAR(curve().anchors[1].y, 0.6, 1e-9);
+}
+
+// While a frame being drawn holds the data (here a reader on a thread of
+// its own), a drag's steps neither wait for it nor write: the editor
+// follows the hand, and the last curve is written once the data is free.
+TEST_F(TimeControlTest, ADragsStepsDoNotWaitForTheFrameBeingDrawn) {
+  const auto object = timed();
+  auto& x = zoomOf(*object);
+  time().setTarget(object, x);
+  curve().plotWidth = 200;
+  curve().plotHeight = 100;
+  const std::size_t before = undoCount();
+  std::promise<void> holding, done;
+  std::thread frame([&, over = done.get_future()] {
+    const Edit::ReadSection read = edit().beginRead();
+    holding.set_value();
+    over.wait_for(std::chrono::seconds(20));
+  });
+  holding.get_future().wait();
+  pressAndMove(Part::RightHandle, 0, 50, 25);
+  EXPECT_TRUE(x.curve.empty()) << "a step waited for the frame and wrote";
+  EXPECT_EQ(curve().anchors[0], (Anchor{0, 0, 0.5, 0})) << "the editor follows the hand";
+  done.set_value();
+  frame.join();
+  Platform::UiThread::dispatchPosted();
+  EXPECT_EQ(x.curve, (std::vector<double>{0.5, 0, 0.25, 0.25}));
+  curve().endDrag();
+  EXPECT_EQ(undoCount(), before + 1);
+  undo().undo();
+  EXPECT_TRUE(x.curve.empty());
 }
 
 TEST_F(TimeControlTest, AddedPointsTakeFreePlacesAndOnlyMiddlePointsGo) {
