@@ -49,6 +49,15 @@ class TimeControlTest : public SettingFixture {
     return object;
   }
   static Effect::EffectItemNumber& zoomOf(const Edit::Object& object) { return effectAt<Output>(object, 1).zoom; }
+  // The zoom of a timed object as the curve's target, on a plot of 200 x 100.
+  Effect::EffectItemNumber& targetOnPlot() {
+    const auto object = timed();
+    auto& zoom = zoomOf(*object);
+    time().setTarget(object, zoom);
+    curve().plotWidth = 200;
+    curve().plotHeight = 100;
+    return zoom;
+  }
   // Drags a part of an anchor by pixels, as a press, moves and a release do.
   void drag(Part part, std::int32_t index, std::int32_t dx, std::int32_t dy, bool shift = false) {
     pressAndMove(part, index, dx, dy, shift);
@@ -95,11 +104,7 @@ TEST_F(TimeControlTest, StoredFormsRoundTrip) {
 }
 
 TEST_F(TimeControlTest, DragsKeepTheirConstraintsAndMakeOneUndoStep) {
-  const auto object = timed();
-  auto& x = zoomOf(*object);
-  time().setTarget(object, x);
-  curve().plotWidth = 200;
-  curve().plotHeight = 100;
+  auto& x = targetOnPlot();
   const std::size_t before = undoCount();
   // The right handle of the first point to (0.5, 0).
   drag(Part::RightHandle, 0, 50, 25);
@@ -128,11 +133,7 @@ TEST_F(TimeControlTest, DragsKeepTheirConstraintsAndMakeOneUndoStep) {
 // its own), a drag's steps neither wait for it nor write: the editor
 // follows the hand, and the last curve is written once the data is free.
 TEST_F(TimeControlTest, ADragsStepsDoNotWaitForTheFrameBeingDrawn) {
-  const auto object = timed();
-  auto& x = zoomOf(*object);
-  time().setTarget(object, x);
-  curve().plotWidth = 200;
-  curve().plotHeight = 100;
+  auto& x = targetOnPlot();
   const std::size_t before = undoCount();
   std::promise<void> holding, done;
   std::thread frame([&, over = done.get_future()] {
