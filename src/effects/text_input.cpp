@@ -6,6 +6,7 @@
 
 #include "edit/edit_service.h"
 #include "edit/project_dialogs.h"
+#include "effect/failing_object.h"
 #include "effect/movement.h"
 #include "effect/neighbours.h"
 #include "effects/effect_mixins.h"
@@ -159,7 +160,7 @@ std::wstring TextInput::expandScript(Render::RenderObject* context) {
       run->executeEffect(System::toUtf8(code));
       output = run->getMessageText();
     } catch (const std::exception& e) {
-      System::Log::warn("Effect::TextInput::expandScript", "script exception: %s", e.what());
+      warnScriptException("Effect::TextInput::expandScript", context, e.what());
     }
     System::replaceAll(expanded, source.substr(block.start, block.length), output);
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "edit/object.h"
+#include "edit/shown_frames.h"
 #include "effect/neighbours.h"
 #include "effects/builtin_effects.h"
 #include "effects/text_input.h"
@@ -362,6 +363,27 @@ TEST_F(TextSceneTest, ScriptBlocksAreReplacedByWhatTheirScriptsShow) {
   const Frame withBlock = shown(0);
   change([&] { text.text.value = L"A3"; });
   EXPECT_EQ(shown(0).rgba, withBlock.rgba);
+}
+
+// Two text objects whose blocks fail alike are told apart in the log: each
+// warning names its object as its box would.
+TEST_F(TextSceneTest, FailingBlocksOfTwoObjectsAreToldApartInTheLog) {
+  placeText(L"<?error('broken')?>x");
+  std::shared_ptr<Edit::Object> second = place(Effect::TextInput::kName, 2, 0, 49);
+  change([&] { effect<Effect::TextInput>(*second).text.value = L"<?error('broken')?>y"; });
+  log_.clear();
+  shown(0);
+  std::vector<std::string> lines;
+  for (const auto& entry : log_.ofType("WARN"))
+    if (entry.tag == "Effect::TextInput::expandScript") lines.push_back(entry.message);
+  ASSERT_EQ(lines.size(), 2u);
+  std::sort(lines.begin(), lines.end());
+  const std::shared_ptr<Edit::Object> objects[] = {object_, second};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string named = "script exception: " + System::toUtf8(Edit::shownObjectWithFrames(*objects[i])) + " : ";
+    EXPECT_EQ(lines[i].rfind(named, 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find("broken"), std::string::npos) << lines[i];
+  }
 }
 
 TEST_F(TextSceneTest, CharactersBecomeSubObjectsWhereTheGlyphEngineLaidThemOut) {
