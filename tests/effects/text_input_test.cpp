@@ -386,6 +386,30 @@ TEST_F(TextSceneTest, FailingBlocksOfTwoObjectsAreToldApartInTheLog) {
   }
 }
 
+// A line wider than the largest side is cut about its middle: the square
+// between two long runs of wide spaces is still drawn in the middle of the
+// frame, and the object is named once.
+TEST_F(TextSceneTest, ALineWiderThanTheLargestSideKeepsItsMiddleAndIsNamed) {
+  const std::wstring spaces(120, L'\u3000');
+  auto& text = placeText(spaces + kSquare + spaces);
+  change([&] {
+    text.size.setValue(100, 0);
+    text.color.red = 255, text.color.green = 0, text.color.blue = 0;
+    text.alignment.value = 4;
+  });
+  for (std::int32_t frame = 0; frame < 2; ++frame) {
+    const Ink red = inkOf(shown(frame), 1, 0, 0, 1);
+    ASSERT_GT(red.count, 0) << "the square is drawn";
+    EXPECT_NEAR((red.minX + red.maxX) / 2.0, 100, 2);
+  }
+  const char kCut[] = "画像が最大サイズ(16384x16384)を超えたため切り取られました";
+  std::vector<std::string> boxes;
+  for (const auto& entry : log_.ofType("ERROR"))
+    if (entry.tag == "Dialog::showError" && entry.message.find(kCut) != std::string::npos) boxes.push_back(entry.message);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(System::toUtf8(Edit::shownObjectWithFrames(*object_))), std::string::npos) << boxes[0];
+}
+
 TEST_F(TextSceneTest, CharactersBecomeSubObjectsWhereTheGlyphEngineLaidThemOut) {
   const std::wstring content = L"■あ\nA■";
   auto& text = placeText(content);
