@@ -186,5 +186,30 @@ TEST_F(CutImagesSceneTest, ARadialBlurCutAtTheLargestSideIsNamed) {
   EXPECT_NE(boxes[0].find(System::toUtf8(Edit::shownObjectWithFrames(*circle))), std::string::npos) << boxes[0];
 }
 
+// A cut object of scene 1, drawn through a scene object of the root
+// scene, is named by its own layer, not by the root scene's layer of the
+// same number.
+TEST_F(CutImagesSceneTest, AnObjectOfAnotherSceneIsNamedByItsOwnLayer) {
+  {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    Edit::Scene& inner = *edit().project.getOrCreateScene(1);
+    inner.width = inner.height = 16;
+    inner.rate = 30, inner.scale = 1, inner.audioRate = 48000;
+    widenedCircle(inner, 0, 3);
+    inner.getLayerObjectList(0).layer->name = L"Inner";
+    inner.updateLayers();
+    Edit::Scene& root = section.getScene();
+    auto outer = root.createObject(Effect::SceneLoad::kName, 0, 0, 99);
+    dynamic_cast<Effect::SceneLoad&>(*outer->effects.at(0)).scene.value = 1;
+    root.getLayerObjectList(0).layer->name = L"Outer";
+  }
+  EXPECT_GT(alphaAtCentre(0), 0.99f);
+  const std::vector<std::string> boxes = told();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("\nInner : "), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[0].find("Outer"), std::string::npos) << boxes[0];
+}
+
 }  // namespace
 }  // namespace EffectsTesting
