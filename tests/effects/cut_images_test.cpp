@@ -16,6 +16,7 @@
 #include "effects/border_filters.h"
 #include "effects/builtin_effects.h"
 #include "effects/directional_blurs.h"
+#include "effects/distortion_filters.h"
 #include "effects/light_filters.h"
 #include "effects/scene_model_inputs.h"
 #include "effects/transforms.h"
@@ -56,7 +57,7 @@ Picture redBand(std::int32_t width) {
 
 class CutImagesFilterTest
     : public FilterTestOf<Effect::BasicExpand, Effect::BokashiFilter, Effect::BlurFilter, Effect::BorderFilter,
-                          Effect::LightFilter, Effect::DropShadowFilter> {};
+                          Effect::LightFilter, Effect::DropShadowFilter, Effect::ResizeFilter> {};
 
 // Each filter widens a band past the largest side: the band's middle is
 // where the image as asked had it, less what the cut left out before the
@@ -69,6 +70,7 @@ TEST_F(CutImagesFilterTest, AWidenedImageKeepsTheMiddleOfWhatWasAsked) {
   auto border = make<Effect::BorderFilter>();
   auto light = make<Effect::LightFilter>();
   auto shadow = make<Effect::DropShadowFilter>();
+  auto resize = make<Effect::ResizeFilter>();
   struct Case {
     const char* name;
     const char* shader;
@@ -92,6 +94,8 @@ TEST_F(CutImagesFilterTest, AWidenedImageKeepsTheMiddleOfWhatWasAsked) {
       {"radial blur", "radial_blur", radial, [&] { radial->range.setValue(10, 0); }, 16200, 18000, 9000},
       {"border", "border_direct_color", border, [&] { border->size.setValue(4, 0); }, 16380, 16388, 8194},
       {"light", "light_horizontal_expand", light, [&] { light->spread.setValue(20, 0); }, 16380, 16420, 8210},
+      // Twice as wide.
+      {"resize", "resize", resize, [&] { resize->x.setValue(200, 0); }, 8200, 16400, 8200},
       // The shadow 40 to the left, blurred by 10: the band 50 in.
       {"drop shadow", "copy_offset", shadow, [] {}, 16340, 16400, 8220},
   };
