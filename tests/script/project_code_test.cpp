@@ -572,7 +572,7 @@ TEST_P(ProjectCodeTest, AValueThatKeepsTheEngineBusyEndsWithTheTimeLimit) {
     renderFrame(frame);
     int refused = 0;
     for (const auto& entry : log_.ofType("SCRIPT")) {
-      refused += entry.message.starts_with("value of @local v refused") &&
+      refused += entry.message.find(" : value of @local v refused") != std::string::npos &&
                  entry.message.find(Plugin::kTimeLimitMessage) != std::string::npos;
     }
     EXPECT_EQ(refused, 1);
