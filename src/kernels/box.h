@@ -10,9 +10,10 @@
 namespace Kernels {
 
 // Output pixel p is `divide` times the sum of the 2 range + 1 source texels
-// from p + first() on along the pass's axis (-2 range when it expands); beyond the source, transparent
-// black or (clamp) the nearest edge texel. The pass writes [0, width) x
-// [0, height) of a target of targetWidth x targetHeight.
+// from p + first() on along the pass's axis (-2 range when it expands);
+// beyond the source, transparent black or (clamp) the nearest edge texel.
+// The pass writes [0, width) x [0, height) of a target of targetWidth x
+// targetHeight.
 struct BoxStep {
   bool vertical = false;
   bool expand = false;
