@@ -15,6 +15,7 @@
 #include "edit/shown_frames.h"
 #include "effects/border_filters.h"
 #include "effects/builtin_effects.h"
+#include "effects/color_filters.h"
 #include "effects/directional_blurs.h"
 #include "effects/distortion_filters.h"
 #include "effects/light_filters.h"
@@ -36,13 +37,13 @@ constexpr char kCut[] = "画像が最大サイズ(16384x16384)を超えたため
 // What a cut about the middle leaves out before the kept part of a side.
 double cutBefore(std::int32_t asked) { return std::ceil((asked - kLargest) / 2.0); }
 
-// Where the red of a picture lies across it: the mean column, weighted.
-double redColumn(const Picture& picture) {
+// Where a channel of a picture lies across it: the mean column, weighted.
+double meanColumn(const Picture& picture, int channel) {
   double sum = 0, weighted = 0;
   for (std::int32_t y = 0; y < picture.height; ++y)
     for (std::int32_t x = 0; x < picture.width; ++x) {
-      sum += picture.at(x, y)[0];
-      weighted += picture.at(x, y)[0] * (x + 0.5);
+      sum += picture.at(x, y)[channel];
+      weighted += picture.at(x, y)[channel] * (x + 0.5);
     }
   return sum > 0 ? weighted / sum : -1;
 }
@@ -57,7 +58,8 @@ Picture redBand(std::int32_t width) {
 
 class CutImagesFilterTest
     : public FilterTestOf<Effect::BasicExpand, Effect::BokashiFilter, Effect::BlurFilter, Effect::BorderFilter,
-                          Effect::LightFilter, Effect::DropShadowFilter, Effect::ResizeFilter> {};
+                          Effect::LightFilter, Effect::DropShadowFilter, Effect::ResizeFilter,
+                          Effect::ColorShiftFilter> {};
 
 // Each filter widens a band past the largest side: the band's middle is
 // where the image as asked had it, less what the cut left out before the
@@ -71,6 +73,7 @@ TEST_F(CutImagesFilterTest, AWidenedImageKeepsTheMiddleOfWhatWasAsked) {
   auto light = make<Effect::LightFilter>();
   auto shadow = make<Effect::DropShadowFilter>();
   auto resize = make<Effect::ResizeFilter>();
+  auto colourShift = make<Effect::ColorShiftFilter>();
   struct Case {
     const char* name;
     const char* shader;
@@ -79,6 +82,7 @@ TEST_F(CutImagesFilterTest, AWidenedImageKeepsTheMiddleOfWhatWasAsked) {
     std::int32_t width;       // of the band's picture
     std::int32_t askedWidth;  // of the filter's image
     double askedMiddle;       // of the band in it
+    int channel = 0;          // measured: the band's red, or its alpha
   };
   const Case cases[] = {
       // Uneven margins: the band moves 300 right.
@@ -96,6 +100,8 @@ TEST_F(CutImagesFilterTest, AWidenedImageKeepsTheMiddleOfWhatWasAsked) {
       {"light", "light_horizontal_expand", light, [&] { light->spread.setValue(20, 0); }, 16380, 16420, 8210},
       // Twice as wide.
       {"resize", "resize", resize, [&] { resize->x.setValue(200, 0); }, 8200, 16400, 8200},
+      // Red 50 to the right, blue 50 to the left: the alpha stays.
+      {"colour shift", "color_shift", colourShift, [&] { colourShift->shift.setValue(50, 0); }, 16300, 16400, 8200, 3},
       // The shadow 40 to the left, blurred by 10: the band 50 in.
       {"drop shadow", "copy_offset", shadow, [] {}, 16340, 16400, 8220},
   };
@@ -115,7 +121,7 @@ TEST_F(CutImagesFilterTest, AWidenedImageKeepsTheMiddleOfWhatWasAsked) {
     }
     for (const Picture& picture : pictures) {
       EXPECT_EQ(picture.width, kLargest);
-      EXPECT_NEAR(redColumn(picture), expected, 0.5);
+      EXPECT_NEAR(meanColumn(picture, c.channel), expected, 0.5);
     }
   }
 }
