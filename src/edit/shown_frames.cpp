@@ -2,6 +2,7 @@
 
 #include "edit/edit_service.h"
 #include "edit/object.h"
+#include "system/translate_service.h"
 
 namespace Edit {
 
@@ -22,9 +23,34 @@ std::wstring shownFrameRuns(const std::vector<std::pair<std::int32_t, std::int32
   return text;
 }
 
+namespace {
+
+// The layer record that holds the object in a scene of the project: an
+// object drawn through a scene object, or exported from another scene, is
+// named by its own scene's layer, not the current one's. Null when no scene
+// holds it (taken off its layer, or made outside the project).
+const Layer* layerHolding(const EditService& edit, const Object& object) {
+  for (const auto& [id, scene] : edit.project.scenes) {
+    if (!scene) continue;
+    const LayerObjectList& list = scene->getLayerObjectList(object.layer);
+    for (const auto& held : list.objects)
+      if (held.get() == &object) return list.layer.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::wstring shownObjectName(const Object& object) {
   const EditService* edit = EditService::Get();
-  const std::wstring layer = edit != nullptr ? edit->getLayerName(object.layer) : std::to_wstring(object.layer + 1);
+  std::wstring layer = std::to_wstring(object.layer + 1);
+  if (const Layer* held = edit != nullptr ? layerHolding(*edit, object) : nullptr) {
+    layer = !held->name.empty() ? held->name
+                                : Translate::translate(Translate::Table::Name, L"Layer") +
+                                      std::to_wstring(static_cast<std::int64_t>(object.layer) + 1);
+  } else if (edit != nullptr) {
+    layer = edit->getLayerName(object.layer);
+  }
   return layer + L" : " + object.effects.front()->getDisplayName();
 }
 

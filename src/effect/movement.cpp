@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effect/failing_object.h"
 #include "effect/neighbours.h"
 #include "effect/number_item.h"
 #include "system/curve.h"
@@ -353,7 +354,7 @@ double ScriptMovement::getValue(const EffectItemNumber& item, const Render::Sect
     const auto instance = script.plugin->createMovementInstance(*this, item, position, context);
     return instance->executeMovement(script.getSource());
   } catch (const std::exception& e) {
-    System::Log::warn("Effect::ScriptMovement::getValue", "script exception: %s", e.what());
+    warnScriptException("Effect::ScriptMovement::getValue", &context, e.what());
     return 0.0;
   }
 }

@@ -442,6 +442,10 @@ struct Neighbours {
   // Draws an image into the frame through the object's output, as the
   // render draws the object; without it such an image is not drawn.
   void (*outputObjectVideo)(Render::RenderObject& context, Media::ResourceBuffer* image) = nullptr;
+  // An object as the user reads it, with its frames ("Layer2 : name
+  // [16 - 96]"), empty for one without effects; without it script failures
+  // in the log do not name their object (failing_object.h).
+  std::wstring (*shownObject)(const Edit::Object& object) = nullptr;
   // The edit model's rewrite of a legacy track value into the current text
   // form; without it legacy values are read as they stand.
   std::string (*convertTrackValue)(const std::string& legacy) = nullptr;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "effect/failing_object.h"
 #include "effect/neighbours.h"
 #include "effect/number_item.h"
 #include "system/exception.h"
@@ -181,7 +182,7 @@ void CameraScript::prepareVideo(Render::RenderObject& context) {
   try {
     script->plugin->createEffectInstance(*this, &context)->executeEffect(script->getSource());
   } catch (const std::exception& e) {
-    System::Log::warn("Effect::CameraScript::preInputVideo", "script exception: %s", e.what());
+    warnScriptException("Effect::CameraScript::preInputVideo", &context, e.what());
   }
 }
 

@@ -45,12 +45,14 @@ std::unique_ptr<Media::ResourceBuffer> BorderFilter::drawBorder(Media::ResourceB
   auto patternImage = loadPattern(patternPath);
   const auto lock = Passes::lock();
   const std::uint32_t w = source.width, h = source.height;
+  // Offsets count from the band as asked: a cut band keeps its middle.
   auto band = Passes::makeImage(w + 2 * static_cast<std::uint32_t>(e), h + 2 * static_cast<std::uint32_t>(e));
   Constant k{{c.r, c.g, c.b, c.a}, {}, {}, {}, 0, 0, 0, {}};
   if (e <= kDirectLimit) {
     k.range = e;
     k.inverseRange = 1.0f / static_cast<float>(e);
-    k.offset[0] = k.offset[1] = static_cast<float>(-e);
+    k.offset[0] = static_cast<float>(band->cutX - e);
+    k.offset[1] = static_cast<float>(band->cutY - e);
     const auto limit = 1 + static_cast<float>(e * b) / 100;
     k.limit = limit * limit;
     Passes::upload(common->constant0, k);
@@ -69,8 +71,8 @@ std::unique_ptr<Media::ResourceBuffer> BorderFilter::drawBorder(Media::ResourceB
   k.inverseRange = 1.0f / static_cast<float>(n);
   k.ratio[0] = iw, k.ratio[1] = ih;
   k.step[0] = span * iw / static_cast<float>(n), k.step[1] = span * ih / static_cast<float>(n);
-  k.offset[0] = static_cast<float>(-e) * iw - static_cast<float>(n) * k.step[0];
-  k.offset[1] = static_cast<float>(-e) * ih - static_cast<float>(n) * k.step[1];
+  k.offset[0] = static_cast<float>(band->cutX - e) * iw - static_cast<float>(n) * k.step[0];
+  k.offset[1] = static_cast<float>(band->cutY - e) * ih - static_cast<float>(n) * k.step[1];
   const auto limit = 1 + static_cast<float>(n * b) / 100;
   k.limit = limit * limit;
   Passes::upload(common->constant0, k);
@@ -93,7 +95,7 @@ std::unique_ptr<Media::ResourceBuffer> BorderFilter::filterVideo(Render::RenderO
   const std::int32_t b = roundToInt32(blur.getValue(context));
   auto band = drawBorder(*image, e, b, color.getColor(&context), pattern.path);
   const auto lock = Passes::lock();
-  Passes::copyOffset(*band, *image, -e, -e, 0);
+  Passes::copyOffset(*band, *image, band->cutX - e, band->cutY - e, 0);
   return band;
 }
 
@@ -118,9 +120,15 @@ std::unique_ptr<Media::ResourceBuffer> DropShadowFilter::filterVideo(Render::Ren
   }
   auto canvas = Passes::makeImage(static_cast<std::uint32_t>(std::abs(dx)) + shadow->width,
                                   static_cast<std::uint32_t>(std::abs(dy)) + shadow->height);
-  std::int32_t ox = dx >= 0 ? -dx : 0, oy = dy >= 0 ? -dy : 0;
+  // From the canvas as asked: a cut canvas keeps its middle.
+  std::int32_t ox = canvas->cutX - (dx >= 0 ? dx : 0), oy = canvas->cutY - (dy >= 0 ? dy : 0);
   Passes::copyOffset(*canvas, *shadow, ox, oy, 3);
-  ox += dx - r, oy += dy - r;
+  // The image lies in the middle of its shadow (r in, unless the shadow
+  // was cut).
+  const auto inset = [](std::uint32_t outer, std::uint32_t inner) {
+    return (static_cast<std::int32_t>(outer) - static_cast<std::int32_t>(inner)) >> 1;
+  };
+  ox += dx - inset(shadow->width, image->width), oy += dy - inset(shadow->height, image->height);
   Passes::copyOffset(*canvas, *image, ox, oy, 0);
   context.cx -= static_cast<float>(dx) * 0.5f;
   context.cy -= static_cast<float>(dy) * 0.5f;

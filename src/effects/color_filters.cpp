@@ -107,7 +107,6 @@ std::unique_ptr<Media::ResourceBuffer> ColorShiftFilter::filterVideo(Render::Ren
   const auto w = static_cast<float>(image->width), h = static_cast<float>(image->height);
   ShiftConstant k{};
   k.inverseSize[0] = 1 / w, k.inverseSize[1] = 1 / h;
-  k.offset[0] = -static_cast<float>(u), k.offset[1] = -static_cast<float>(t);
   k.alpha = static_cast<float>(strength.getValue(context) / 100);
   k.mode = type.value / 3;
   const float d[2] = {static_cast<float>(sx) / w, static_cast<float>(sy) / h};
@@ -117,9 +116,14 @@ std::unique_ptr<Media::ResourceBuffer> ColorShiftFilter::filterVideo(Render::Ren
   plus[0] = d[0], plus[1] = d[1];
   minus[0] = -d[0], minus[1] = -d[1];
   const auto lock = Passes::lock();
+  auto out = Passes::makeImage(image->width + 2 * u, image->height + 2 * t);
+  // From the image as asked: a cut one keeps its middle.
+  k.offset[0] = static_cast<float>(std::int64_t{out->cutX} - u);
+  k.offset[1] = static_cast<float>(std::int64_t{out->cutY} - t);
   Passes::upload(common->constant0, k);
   Passes::bindSampler(0);
-  return Passes::drawNew(common->shader, *image, image->width + 2 * u, image->height + 2 * t, &common->constant0);
+  common->shader.drawInputConstant(*out, *image, &common->constant0);
+  return out;
 }
 
 // Gradation.

@@ -11,12 +11,6 @@
 
 namespace Effect {
 
-namespace {
-
-constexpr std::int32_t kLargestSide = 16384;
-
-}  // namespace
-
 BlurFilter& radialBlurPrototype() {
   EffectService* registry = EffectService::Get();
   if (registry == nullptr)
@@ -55,18 +49,21 @@ std::unique_ptr<Media::ResourceBuffer> BlurFilter::radialBlur(Media::ResourceBuf
   Constant k{b.sampleNum, range * 0.01f / static_cast<float>(b.sampleNum), {}, {0, 0}, {}};
   k.center[0] = static_cast<float>(w) * 0.5f + x;
   k.center[1] = static_cast<float>(h) * 0.5f + y;
-  std::uint32_t outWidth = source.width, outHeight = source.height;
-  if (!keepSize) {
-    b.right = std::min(b.right, b.left + kLargestSide);
-    b.bottom = std::min(b.bottom, b.top + kLargestSide);
-    center[0] -= static_cast<float>(b.right + b.left - w) * 0.5f;
-    center[1] -= static_cast<float>(b.bottom + b.top - h) * 0.5f;
-    k.offset[0] = static_cast<float>(b.left), k.offset[1] = static_cast<float>(b.top);
-    outWidth = static_cast<std::uint32_t>(b.right - b.left), outHeight = static_cast<std::uint32_t>(b.bottom - b.top);
+  if (keepSize) {
+    const auto lock = Passes::lock();
+    Passes::upload(common->constant0, k);
+    return Passes::drawNew(common->radial, source, source.width, source.height, &common->constant0);
   }
+  center[0] -= static_cast<float>(b.right + b.left - w) * 0.5f;
+  center[1] -= static_cast<float>(b.bottom + b.top - h) * 0.5f;
   const auto lock = Passes::lock();
+  // An output past the largest side keeps its middle, where the centre is.
+  auto out = Passes::makeImage(static_cast<std::uint32_t>(b.right - b.left), static_cast<std::uint32_t>(b.bottom - b.top));
+  k.offset[0] = static_cast<float>(std::int64_t{b.left} + out->cutX);
+  k.offset[1] = static_cast<float>(std::int64_t{b.top} + out->cutY);
   Passes::upload(common->constant0, k);
-  return Passes::drawNew(common->radial, source, outWidth, outHeight, &common->constant0);
+  common->radial.drawInputConstant(*out, source, &common->constant0);
+  return out;
 }
 
 std::unique_ptr<Media::ResourceBuffer> BlurFilter::filterVideo(Render::RenderObject& context,

@@ -241,9 +241,13 @@ std::unique_ptr<Media::ResourceBuffer> ResizeFilter::filterVideo(Render::RenderO
     Passes::bindSampler(kPointClamp);
     return Passes::drawNew(shaders.sampleUv, *image, out, outHeight, nullptr);
   }
-  const float inverseRatio[2] = {static_cast<float>(1 / sx), static_cast<float>(1 / sy)};
   Passes::bindSampler(kLinearClamp);
-  return Passes::drawNew(shaders.resize, *image, out, outHeight, &Passes::constant16(inverseRatio));
+  // A cut image keeps the middle of the picture as asked.
+  auto resized = Passes::makeImage(out, outHeight);
+  const float k[4] = {static_cast<float>(1 / sx), static_cast<float>(1 / sy), static_cast<float>(resized->cutX),
+                      static_cast<float>(resized->cutY)};
+  shaders.resize.drawInputConstant(*resized, *image, &Passes::constant16(k));
+  return resized;
 }
 
 // Quake.

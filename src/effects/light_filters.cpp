@@ -11,7 +11,8 @@ struct LightConstant {
   float color[4];
   std::int32_t range;
   float divive;
-  float padding[2];
+  std::int32_t first;  // of an expanding pass's window
+  float padding;
 };
 
 }  // namespace
@@ -34,7 +35,7 @@ std::unique_ptr<Media::ResourceBuffer> LightFilter::filterVideo(Render::RenderOb
   const std::int32_t r = roundToInt32(spread.getValue(context));
   const float inner = b > 0 ? (1 - b) * s : s, outer = b < 0 ? s * (1 + b) : s;
   const System::RGBA c = color.getColor(&context);
-  LightConstant k{{c.r, c.g, c.b, c.a}, r, 0, {}};
+  LightConstant k{{c.r, c.g, c.b, c.a}, r, 0, -r, 0};
   const float taps = static_cast<float>(2 * r + 1);
   const auto lock = Passes::lock();
   const std::uint32_t w = image->width, h = image->height, grow = 2 * static_cast<std::uint32_t>(r);
@@ -51,11 +52,17 @@ std::unique_ptr<Media::ResourceBuffer> LightFilter::filterVideo(Render::RenderOb
   if (outer > 0) {
     k.divive = 1 / taps;
     Passes::upload(common->constant0, k);
-    auto column = Passes::drawNew(common->verticalExpandAlpha, *image, w, h + grow, &common->constant0);
-    k.divive = outer / taps;
+    // The halo as asked: a cut one keeps its middle.
+    auto column = Passes::makeImage(w, h + grow);
+    k.first = column->cutY - 2 * r;
     Passes::upload(common->constant0, k);
-    auto halo = Passes::drawNew(common->horizontalExpand, *column, w + grow, h + grow, &common->constant0);
-    Passes::copyOffset(*halo, *image, -r, -r, 0);
+    common->verticalExpandAlpha.drawInputConstant(*column, *image, &common->constant0);
+    auto halo = Passes::makeImage(w + grow, h + grow);
+    k.divive = outer / taps;
+    k.first = halo->cutX - 2 * r;
+    Passes::upload(common->constant0, k);
+    common->horizontalExpand.drawInputConstant(*halo, *column, &common->constant0);
+    Passes::copyOffset(*halo, *image, halo->cutX - r, halo->cutY - r, 0);
     return halo;
   }
   return image;

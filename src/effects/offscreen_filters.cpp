@@ -6,6 +6,7 @@
 #include "effect/neighbours.h"
 #include "effects/filter_passes.h"
 #include "effects/sub_objects.h"
+#include "media/cut_images.h"
 #include "media/gpu_image.h"
 #include "media/neighbours.h"
 #include "media/shader_list.h"
@@ -75,8 +76,9 @@ std::unique_ptr<Media::ResourceBuffer> ImageLoop::filterVideo(Render::RenderObje
   const auto w = static_cast<std::int32_t>(image->width), h = static_cast<std::int32_t>(image->height);
   if (!separate.value) {
     // A grid larger than an image can be keeps its middle, the pattern at
-    // its own scale.
+    // its own scale, and is named as every cut image is.
     const std::int32_t gridW = across * w, gridH = down * h;
+    Media::noteAskedSize(static_cast<std::uint64_t>(std::max(gridW, 0)), static_cast<std::uint64_t>(std::max(gridH, 0)));
     const std::int32_t keptW = std::min(gridW, kLargestSide), keptH = std::min(gridH, kLargestSide);
     if (keptW < gridW || keptH < gridH) {
       System::Log::warn("Effect::ImageLoop::filterVideo", "a loop of %d x %d pixels is cut to %d x %d about its centre",

@@ -6,10 +6,12 @@
 
 #include "edit/edit_service.h"
 #include "edit/project_dialogs.h"
+#include "effect/failing_object.h"
 #include "effect/movement.h"
 #include "effect/neighbours.h"
 #include "effects/effect_mixins.h"
 #include "effects/object_time.h"
+#include "media/cut_images.h"
 #include "media/gpu_image.h"
 #include "media/text_draw.h"
 #include "system/code_budget.h"
@@ -65,6 +67,10 @@ Extent extentOf(const Media::TextDraw& drawer) {
   return {std::ceil(drawer.maxX + drawer.marginLeft + drawer.marginRight),
           std::ceil(drawer.maxY + drawer.marginTop + drawer.marginBottom)};
 }
+
+// A side of the text's image as asked, whole pixels; what no image can
+// have stays past the largest side.
+std::uint32_t askedSide(float side) { return side > 0 ? static_cast<std::uint32_t>(std::min(side, 4.0e9f)) : 0; }
 
 // A text longer than the drawer lays out is told once, with its start,
 // however many frames show it cut.
@@ -159,7 +165,7 @@ std::wstring TextInput::expandScript(Render::RenderObject* context) {
       run->executeEffect(System::toUtf8(code));
       output = run->getMessageText();
     } catch (const std::exception& e) {
-      System::Log::warn("Effect::TextInput::expandScript", "script exception: %s", e.what());
+      warnScriptException("Effect::TextInput::expandScript", context, e.what());
     }
     System::replaceAll(expanded, source.substr(block.start, block.length), output);
   }
@@ -196,8 +202,8 @@ std::unique_ptr<Media::ResourceBuffer> TextInput::inputVideo(Render::RenderObjec
   }
   const Extent size = extentOf(*drawer);
   if (!(size.width >= 1 && size.height >= 1)) return nullptr;
-  auto image = std::make_unique<Media::ResourceBuffer>(static_cast<std::uint32_t>(std::min(size.width, 16384.0f)),
-                                                       static_cast<std::uint32_t>(std::min(size.height, 16384.0f)));
+  // Past the largest side the image is cut about its middle, and named.
+  auto image = std::make_unique<Media::ResourceBuffer>(askedSide(size.width), askedSide(size.height));
   const float transparent[4] = {0, 0, 0, 0};
   image->clear(transparent);
   const Alignment place = currentAlignment();
@@ -211,10 +217,13 @@ std::unique_ptr<Media::ResourceBuffer> TextInput::inputVideo(Render::RenderObjec
 void TextInput::drawCharacters(Render::RenderObject& context, Media::TextDraw& drawer) {
   RenderServices* render = neighbours().render;
   context.num = drawer.characterCount;
-  const auto atlasWidth = static_cast<std::uint32_t>(std::min(std::ceil(drawer.atlasWidth), 16384.0f));
-  const auto atlasHeight = static_cast<std::uint32_t>(std::min(std::ceil(drawer.atlasHeight), 16384.0f));
+  const std::uint32_t atlasWidth = askedSide(std::ceil(drawer.atlasWidth));
+  const std::uint32_t atlasHeight = askedSide(std::ceil(drawer.atlasHeight));
   if (render == nullptr || atlasWidth == 0 || atlasHeight == 0) return;
-  Media::ResourceBuffer atlas(atlasWidth, atlasHeight);
+  // The atlas keeps its first characters whole rather than its middle:
+  // those past the largest side are left out, and named.
+  Media::noteAskedSize(atlasWidth, atlasHeight);
+  Media::ResourceBuffer atlas(std::min(atlasWidth, Media::kLargestSide), std::min(atlasHeight, Media::kLargestSide));
   const float transparent[4] = {0, 0, 0, 0};
   atlas.clear(transparent);
   drawer.perCharacter = true;

@@ -134,7 +134,8 @@ std::unique_ptr<Media::ResourceBuffer> BasicExpand::filterVideo(Render::RenderOb
   auto expanded = std::make_unique<Media::ResourceBuffer>(image->width + static_cast<std::uint32_t>(l + r),
                                                           image->height + static_cast<std::uint32_t>(t + b));
   Resource::ShaderList& shaders = *Media::neighbours().shared.shaderList;
-  const std::int32_t offset[2] = {-l, -t};
+  // A cut image keeps the middle of the expanded one.
+  const std::int32_t offset[2] = {expanded->cutX - l, expanded->cutY - t};
   shaders.constant16.set(offset);
   const auto& constant = shaders.constant16.upload();
   (fill.value ? shaders.copyOffsetClamp : shaders.copyOffset).drawInputConstant(*expanded, *image, &constant);

@@ -1,6 +1,7 @@
 // The box passes of the shared blur: output pixel p is the mean of the
 // 2 range + 1 source texels from p + first on along the pass's axis, where
-// first is -2 range (expand) or -range (zero and clamp edges). Texels
+// first is -2 range (expand, its output centred on the source: a cut
+// output keeps the middle) or -range (zero and clamp edges). Texels
 // outside the source are transparent black, or with the clamp edge the
 // nearest edge texel. Running sums make a pass cost the same whatever the
 // radius; the pixel and the line (compute) shaders share these bodies.
@@ -183,8 +184,11 @@ template <bool Vertical, bool Expand, bool Clamp>
 struct BoxKernel {
   static constexpr Pass kPass{Vertical, Expand, Clamp};
 
-  static BoxStep stepOf(const Constant& c, std::uint32_t width, std::uint32_t height, const HostImage& target) {
-    return {Vertical, Expand, Clamp, c.range, c.divide, width, height, target.width, target.height};
+  static BoxStep stepOf(const Constant& c, std::uint32_t width, std::uint32_t height, const HostImage& source,
+                        const HostImage& target) {
+    const std::int64_t added = Vertical ? std::int64_t{height} - source.height : std::int64_t{width} - source.width;
+    return {Vertical,      Expand,       Clamp, c.range, c.divide, width, height, target.width, target.height,
+            static_cast<std::int32_t>(-(added >> 1))};
   }
 
   static bool acceptsDraw(const HostDraw& draw) {
@@ -194,7 +198,8 @@ struct BoxKernel {
     return fits(draw.resources[0], draw.targets[0], draw.right, draw.bottom, c, kPass);
   }
   static BoxStep drawStep(const HostDraw& draw) {
-    return stepOf(constantOf<Constant>(draw.psConstants[0]), draw.right, draw.bottom, draw.targets[0]);
+    return stepOf(constantOf<Constant>(draw.psConstants[0]), draw.right, draw.bottom, draw.resources[0],
+                  draw.targets[0]);
   }
   static void runDraw(const HostDraw& draw) { runBox(drawStep(draw), draw.resources[0], draw.targets[0]); }
   static std::unique_ptr<Platform::Gpu::HostDeferredPass> deferDraw(const HostDraw& draw) {
@@ -218,7 +223,7 @@ struct BoxKernel {
   static BoxStep dispatchStep(const HostDispatch& dispatch) {
     const Constant c = constantOf<Constant>(dispatch.constants[0]);
     const HostImage& target = dispatch.uavs[0];
-    return stepOf(c, side(c.width, target.width), side(c.height, target.height), target);
+    return stepOf(c, side(c.width, target.width), side(c.height, target.height), dispatch.resources[0], target);
   }
   static void runDispatch(const HostDispatch& dispatch) {
     runBox(dispatchStep(dispatch), dispatch.resources[0], dispatch.uavs[0]);

@@ -10,9 +10,10 @@
 namespace Kernels {
 
 // Output pixel p is `divide` times the sum of the 2 range + 1 source texels
-// from p + first() on along the pass's axis; beyond the source, transparent
-// black or (clamp) the nearest edge texel. The pass writes [0, width) x
-// [0, height) of a target of targetWidth x targetHeight.
+// from p + first() on along the pass's axis (-2 range when it expands);
+// beyond the source, transparent black or (clamp) the nearest edge texel.
+// The pass writes [0, width) x [0, height) of a target of targetWidth x
+// targetHeight.
 struct BoxStep {
   bool vertical = false;
   bool expand = false;
@@ -21,7 +22,11 @@ struct BoxStep {
   float divide = 0;
   std::uint32_t width = 0, height = 0;
   std::uint32_t targetWidth = 0, targetHeight = 0;
-  std::int32_t first() const { return expand ? -2 * range : -range; }
+  // An expanding pass keeps its output centred on its input: minus half of
+  // what the output adds to the input along the axis, rounded down (-range
+  // unless the output was cut at the largest side).
+  std::int32_t centring = 0;
+  std::int32_t first() const { return expand ? centring - range : -range; }
 };
 
 void runBox(const BoxStep& step, const Platform::Gpu::HostImage& source, const Platform::Gpu::HostImage& target);

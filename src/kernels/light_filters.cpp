@@ -85,11 +85,13 @@ void runWindow(const HostDraw& draw, const Window& w, Finish finish) {
   }
 }
 
-// The light filter: {colour, range, 1 / (2 range + 1)}.
+// The light filter: {colour, range, 1 / (2 range + 1), the expanding
+// passes' first texel}.
 struct Light {
   float color[4];
   std::int32_t range;
   float divive;
+  std::int32_t first;
 };
 
 Light lightOf(const HostDraw& draw) { return constantOf<Light>(draw.psConstants[0]); }
@@ -117,8 +119,8 @@ template <bool Vertical, bool Expand, Finish F>
 struct LightPass {
   static bool fits(const HostDraw& draw) { return lightOf(draw).range >= 0; }
   static void run(const HostDraw& draw) {
-    const std::int32_t r = lightOf(draw).range;
-    runWindow(draw, Window{Vertical, Expand ? -2 * r : -r, 2 * r + 1}, F);
+    const Light k = lightOf(draw);
+    runWindow(draw, Window{Vertical, Expand ? k.first : -k.range, 2 * k.range + 1}, F);
   }
   static bool acceptsDraw(const HostDraw& draw) { return isFullTargetQuad(draw) && fitsFilter(draw) && fits(draw); }
   static constexpr HostKernel kKernel{&acceptsDraw, &run, nullptr, nullptr};

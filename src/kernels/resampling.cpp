@@ -39,10 +39,12 @@ float* scratch(std::size_t values) {
   return row.data();
 }
 
-// ---- resize: footprint sampling at the pixel centre times the ratio.
+// ---- resize: footprint sampling at the pixel centre, moved by the
+// origin, times the ratio.
 
 void shadeResize(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::uint32_t x1, float* out) {
-  const auto e = constantOf<std::array<float, 2>>(draw.psConstants[0]);
+  const auto k = constantOf<std::array<float, 4>>(draw.psConstants[0]);
+  const float e[2] = {k[0], k[1]};
   const HostImage& source = draw.resources[0];
   const Sampler s = Sampler::of(draw.samplers[0]);
   const float size[2] = {static_cast<float>(source.width), static_cast<float>(source.height)};
@@ -54,10 +56,10 @@ void shadeResize(const HostDraw& draw, std::uint32_t y, std::uint32_t x0, std::u
     step[i] = e[i] / static_cast<float>(n[i]);
   }
   const float count = static_cast<float>(n[0] * n[1]);
-  const float cy = (static_cast<float>(y) + 0.5f) * e[1];
+  const float cy = (static_cast<float>(y) + 0.5f + k[3]) * e[1];
   for (std::uint32_t x = x0; x < x1; ++x) {
     float* o = out + std::size_t{x - x0} * 4;
-    const float cx = (static_cast<float>(x) + 0.5f) * e[0];
+    const float cx = (static_cast<float>(x) + 0.5f + k[2]) * e[0];
     if (single) {
       sample(source, s, cx / size[0], cy / size[1], o);
       continue;

@@ -6,6 +6,7 @@
 
 namespace Media {
 namespace {
+static_assert(kLargestSide == Platform::Gpu::kMaxTextureSide);
 thread_local std::uint64_t t_cuts = 0;
 }  // namespace
 
@@ -14,7 +15,7 @@ CutImages::~CutImages() { t_cuts = outer_; }
 bool CutImages::any() const { return t_cuts != 0; }
 
 void noteAskedSize(std::uint64_t width, std::uint64_t height) {
-  if (width > Platform::Gpu::kMaxTextureSide || height > Platform::Gpu::kMaxTextureSide) ++t_cuts;
+  if (width > kLargestSide || height > kLargestSide) ++t_cuts;
 }
 
 void reportCut(const std::wstring& subject) {

@@ -1,15 +1,17 @@
 #pragma once
 // Images cut at the largest side. A device image is at most 16384 pixels a
 // side: one asked for larger (a figure widened by its filters) is made cut
-// to it, and what fell outside is not in the frame. The drawing that
-// wanted it watches for cuts while it draws, and names what it drew cut as
-// a picture refused for the memory budget is named: once in a box for each
-// subject, and as left out (system/left_out.h) each time, for the log and
-// the end of an export.
+// to it about its middle (Media::ResourceBuffer), and what fell outside is
+// not in the frame. The drawing that wanted it watches for cuts while it
+// draws, and names what it drew cut as a picture refused for the memory
+// budget is named: once in a box for each subject, and as left out
+// (system/left_out.h) each time, for the log and the end of an export.
 #include <cstdint>
 #include <string>
 
 namespace Media {
+
+inline constexpr std::uint32_t kLargestSide = 16384;
 
 // Counts the images cut on this thread while it lives; a watch made inside
 // another counts them in its place.

@@ -53,6 +53,8 @@ constexpr const char* kCreateUav = "Direct3D.device->CreateUnorderedAccessView";
 
 std::uint32_t clampSide(std::uint32_t side) { return std::min(side, Gpu::kMaxTextureSide); }
 
+bool emptySize(std::uint32_t width, std::uint32_t height) { return width == 0 && height == 0; }
+
 // Bytes the device reads of one CPU row; 0 for a format it does not know.
 std::uint64_t cpuRowBytes(Gpu::Format format, std::uint32_t width) {
   if (format == Gpu::FORMAT_G8R8_G8B8_UNORM) return (std::uint64_t{width} + 1) / 2 * 4;
@@ -89,10 +91,16 @@ bool forEachBand(std::uint32_t rows, std::uint64_t rowBytes,
 
 // ---- GPU images ---------------------------------------------------------------
 
+std::int32_t cutBefore(std::uint64_t askedSide) {
+  return askedSide > Gpu::kMaxTextureSide ? static_cast<std::int32_t>((askedSide - Gpu::kMaxTextureSide + 1) / 2) : 0;
+}
+
 ResourceBuffer::ResourceBuffer(std::uint32_t width, std::uint32_t height, Gpu::Format format,
                                const Gpu::SubresourceData* initialData)
-    : width(width == 0 && height == 0 ? 0 : clampSide(width)),
-      height(width == 0 && height == 0 ? 0 : clampSide(height)),
+    : width(emptySize(width, height) ? 0 : clampSide(width)),
+      height(emptySize(width, height) ? 0 : clampSide(height)),
+      cutX(emptySize(width, height) ? 0 : cutBefore(width)),
+      cutY(emptySize(width, height) ? 0 : cutBefore(height)),
       format(format ? format : Direct3DService::Get()->pixelFormat) {
   noteAskedSize(width, height);
   createTexture2D(initialData);
@@ -138,6 +146,7 @@ void ResourceBuffer::upload(const ImageBuffer& image) {
   release();
   width = image.width;
   height = image.height;
+  cutX = cutY = 0;
   format = image.format == 107 ? Gpu::FORMAT_G8R8_G8B8_UNORM : image.format;
   // Rows the pixel block does not hold are refused, not read past its end.
   const std::uint64_t row = cpuRowBytes(format, width);
@@ -206,6 +215,8 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::moveToNew() {
   auto moved = std::make_unique<ResourceBuffer>();
   std::swap(moved->width, width);
   std::swap(moved->height, height);
+  std::swap(moved->cutX, cutX);
+  std::swap(moved->cutY, cutY);
   std::swap(moved->format, format);
   moved->texture = std::move(texture);
   moved->renderTargetView = std::move(renderTargetView);
@@ -220,12 +231,15 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::cloneCanvas(std::uint32_t newWid
   if (!canvas->texture) return canvas;
   const float transparent[4] = {0, 0, 0, 0};
   canvas->clear(transparent);
+  // Placed on the canvas as asked: a cut canvas starts cutX, cutY in.
+  const std::int64_t px = std::int64_t{x} - canvas->cutX;
+  const std::int64_t py = std::int64_t{y} - canvas->cutY;
   const std::int64_t W = canvas->width;
   const std::int64_t H = canvas->height;
-  const std::int64_t dx = std::max<std::int64_t>(x, 0);
-  const std::int64_t dy = std::max<std::int64_t>(y, 0);
-  const std::int64_t left = std::max<std::int64_t>(-std::int64_t{x}, 0);
-  const std::int64_t top = std::max<std::int64_t>(-std::int64_t{y}, 0);
+  const std::int64_t dx = std::max<std::int64_t>(px, 0);
+  const std::int64_t dy = std::max<std::int64_t>(py, 0);
+  const std::int64_t left = std::max<std::int64_t>(-px, 0);
+  const std::int64_t top = std::max<std::int64_t>(-py, 0);
   const std::int64_t right = std::min<std::int64_t>(width, left + W - dx);
   const std::int64_t bottom = std::min<std::int64_t>(height, top + H - dy);
   if (dx < W && dy < H && left < right && top < bottom && texture) {

@@ -29,7 +29,9 @@ class ResourceBuffer : public Resource::ShaderResource, public Resource::ShaderS
   // Empty: no texture.
   ResourceBuffer() = default;
   // Working format (or the given one). Both sides 0 leave the image empty;
-  // otherwise each side is cut to 16384 and the texture made at once.
+  // otherwise the texture is made at once, each side cut to 16384 about its
+  // middle (cutX, cutY), so that what is kept of a picture drawn into it
+  // stays where it would have been.
   ResourceBuffer(std::uint32_t width, std::uint32_t height, Gpu::Format format = Gpu::FORMAT_UNKNOWN,
                  const Gpu::SubresourceData* initialData = nullptr);
   ~ResourceBuffer();
@@ -59,7 +61,7 @@ class ResourceBuffer : public Resource::ShaderResource, public Resource::ShaderS
   // gives them for 28, 87 and 88.
   std::shared_ptr<ImageBuffer> readImageAs(Gpu::Format format, bool straightAlpha);
   // A transparent working-format image of the new size with this one copied
-  // to (x, y).
+  // to (x, y) of it as asked (a cut canvas keeps its middle).
   std::unique_ptr<ResourceBuffer> cloneCanvas(std::uint32_t newWidth, std::uint32_t newHeight, std::int32_t x,
                                               std::int32_t y) const;
   // 2-D drawing into the image goes through createSurface and SurfaceDraw
@@ -74,12 +76,25 @@ class ResourceBuffer : public Resource::ShaderResource, public Resource::ShaderS
 
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // The columns and rows of the image as asked that lie before what was
+  // made of it (cutBefore): about half of what the cut at the largest side
+  // left out, 0 when nothing was. A pass that places by the asked size (a margin, an
+  // offset) adds them, so pixel (x, y) of the image is (x + cutX, y +
+  // cutY) of the image as asked.
+  std::int32_t cutX = 0;
+  std::int32_t cutY = 0;
   Gpu::Format format = Gpu::FORMAT_UNKNOWN;
   std::shared_ptr<Gpu::Texture2D> texture;
   std::shared_ptr<Gpu::RenderTargetView> renderTargetView;
   std::shared_ptr<Gpu::ShaderResourceView> shaderResourceView;
   std::shared_ptr<Gpu::UnorderedAccessView> unorderedAccessView;
 };
+
+// What the largest side leaves out before the kept middle of a side asked
+// for: half of the excess, rounded up, so that a picture centred on the
+// image as asked lies (kept - picture) / 2, rounded down, in from the kept
+// part's edge, as on an image that was not cut.
+std::int32_t cutBefore(std::uint64_t askedSide);
 
 // A frame target: its holder sets the format and sample description, then
 // calls createTexture2D. Targets are single-sampled: the device makes no

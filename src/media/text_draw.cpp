@@ -569,6 +569,8 @@ void TextDraw::draw(ResourceBuffer& image) {
   // A format that cannot be drawn into gives no target: nothing is drawn.
   if (!supported) return;
   Glyph::GlyphCanvas canvas(image.width, image.height, format);
+  // A cut image keeps the middle of the text.
+  canvas.translate(-static_cast<float>(image.cutX), -static_cast<float>(image.cutY));
   CanvasGlyphTarget target(canvas);
   drawLines(&target);
   canvas.end();

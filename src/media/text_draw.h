@@ -94,8 +94,9 @@ class TextDraw {
 
   // One pass: measuring without a target, drawing with one.
   void drawLines(GlyphTarget* target);
-  // The drawing pass into a GPU image cleared to transparent; nothing when
-  // the measuring pass counted no character.
+  // The drawing pass into a GPU image cleared to transparent, placed as on
+  // the image as asked (a cut one holds the middle of the text); nothing
+  // when the measuring pass counted no character.
   void draw(ResourceBuffer& image);
   // After a per-character drawing pass into an atlas: every recorded cell
   // that lies inside the atlas as an image of its own.

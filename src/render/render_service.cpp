@@ -1,6 +1,8 @@
 #include "render/render_service.h"
 
 #include "edit/edit_service.h"
+#include "edit/object.h"
+#include "edit/shown_frames.h"
 #include "media/gpu_image.h"
 #include "render/render_operations.h"
 #include "system/render_task_type.h"
@@ -11,6 +13,9 @@ RenderService::RenderService() {
   installed_.install(Effect::neighbours().anchors, &anchorAccess_);
   installed_.install(Effect::neighbours().render, &inputAccess_);
   installed_.install(Effect::neighbours().outputObjectVideo, &Render::outputVideo);
+  installed_.install(Effect::neighbours().shownObject, +[](const Edit::Object& object) {
+    return object.effects.empty() ? std::wstring() : Edit::shownObjectWithFrames(object);
+  });
   installed_.install(Cache::neighbours().scenes, this);
   installed_.install(Cache::neighbours().render, this);
   installed_.install(Plugin::scriptNeighbours().render, &scriptAccess_);

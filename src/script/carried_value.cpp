@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "effect/failing_object.h"
 #include "effect/script_effect.h"
 #include "script/bounded_load.h"
 #include "script/run_bounds.h"
@@ -141,8 +142,9 @@ std::string refusalReason(const LuaModule& lua, Lua::State* state, int status, b
 std::string LuaInstance::carriedValue(const std::string& key, const std::string& expression) {
   if (getEffect().holdsDeclaredValue(key) || projectCodeTrusted(expression)) return expression;
   const auto refuseLong = [&] {
-    System::Log::scriptW(scriptSource->shownName(), L"value of %s refused: longer than %d bytes",
-                         System::toWide(key).c_str(), static_cast<int>(kMaxValue));
+    System::Log::scriptW(scriptSource->shownName(), L"%svalue of %s refused: longer than %d bytes",
+                         Effect::failingObject(frameContext).c_str(), System::toWide(key).c_str(),
+                         static_cast<int>(kMaxValue));
     return std::string("nil");
   };
   if (expression.size() > kMaxValue) return refuseLong();
@@ -181,7 +183,8 @@ std::string LuaInstance::carriedValue(const std::string& key, const std::string&
   // of stops with it.
   if (refusal != Refusal::None && !(bound_ != nullptr && bound_->interrupted())) {
     const std::string reason = refusalReason(lua, sandbox, status, stopped, refusal, kind);
-    System::Log::scriptW(scriptSource->shownName(), L"value of %s refused: %s", System::toWide(key).c_str(),
+    System::Log::scriptW(scriptSource->shownName(), L"%svalue of %s refused: %s",
+                         Effect::failingObject(frameContext).c_str(), System::toWide(key).c_str(),
                          System::toWide(reason).c_str());
     if (reason.find(kTimeLimitMessage) != std::string::npos) reportScriptFailure(*this, reason);
   }

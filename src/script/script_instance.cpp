@@ -8,9 +8,8 @@
 #include <stdexcept>
 
 #include "effect/effect_items.h"
+#include "effect/failing_object.h"
 #include "effect/number_item.h"
-#include "edit/object.h"
-#include "edit/shown_frames.h"
 #include "effect/script_effect.h"
 #include "media/gpu_image.h"
 #include "script/bounded_load.h"
@@ -461,21 +460,9 @@ void LuaInstance::failRun(std::string message) {
   throw std::runtime_error(message);
 }
 
-namespace {
-
-// "Layer7 : name [1 - 100] : ": the object whose run failed, as its box
-// names it, so that two failing objects of one script are told apart;
-// nothing for a run outside a render.
-std::wstring failingObject(const Render::RenderObject* context) {
-  if (context == nullptr || !context->currentObject || context->currentObject->effects.empty()) return {};
-  return Edit::shownObjectWithFrames(*context->currentObject) + L" : ";
-}
-
-}  // namespace
-
 void LuaInstance::reportScriptError(const std::string& message, const std::string& loaded) const {
   const std::optional<ScriptMessage> split = splitScriptMessage(message);
-  const std::wstring object = failingObject(frameContext);
+  const std::wstring object = Effect::failingObject(frameContext);
   if (!split) {
     System::Log::scriptW(scriptSource->shownName(), L"%s", (object + System::toWide(message)).c_str());
     return;

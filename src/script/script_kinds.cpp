@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effect/failing_object.h"
 #include "media/gpu_image.h"
 #include "script/neighbours.h"
 #include "system/log.h"
@@ -47,7 +48,7 @@ void SceneChangeScriptEffect::controlVideo(Render::RenderObject& context) {
     run->setSceneChangeProgress(static_cast<float>(progress));
     run->executeEffect(script->getSource());
   } catch (const std::exception& e) {
-    System::Log::warn(kTag, "script exception: %s", e.what());
+    Effect::warnScriptException(kTag, &context, e.what());
   }
 }
 

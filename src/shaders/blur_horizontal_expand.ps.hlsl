@@ -1,3 +1,3 @@
 #include "blur.hlsli"
 
-float4 main(float4 position : SV_Position) : SV_Target { return boxPixel(position, int2(1, 0), -2 * range, false); }
+float4 main(float4 position : SV_Position) : SV_Target { return boxPixel(position, int2(1, 0), expandFirst(int2(1, 0)), false); }

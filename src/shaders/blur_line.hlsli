@@ -5,7 +5,7 @@
 // group run side by side, where groups of one thread would leave all but
 // one lane idle.
 // The window is the pixel shaders' (blur.hlsli): from p + first, 2 range + 1
-// texels. The line's length is the output image's as it was made, so a
+// texels, an expanding pass's output centred on the source. The line's length is the output image's as it was made, so a
 // pass never writes outside it.
 #define kLines 64
 
@@ -22,6 +22,12 @@ float4 lineTexel(int2 p, int2 size, bool clampEdge) {
   if (clampEdge) p = clamp(p, int2(0, 0), size - 1);
   else if (any(p < 0) || any(p >= size)) return float4(0, 0, 0, 0);
   return src.Load(int3(p, 0));
+}
+
+int expandFirst(int2 axis) {
+  int2 size;
+  src.GetDimensions(size.x, size.y);
+  return -range - (dot(int2(width, height) - size, axis) >> 1);
 }
 
 void boxLine(uint3 thread, int2 axis, int first, bool clampEdge) {

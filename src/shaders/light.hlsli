@@ -5,6 +5,7 @@ cbuffer Constant : register(b0) {
   float4 color;
   int range;
   float divive;
+  int first;  // of the expanding passes' window: -2 range, or where a cut output keeps its middle
 };
 Texture2D<float4> source : register(t0);
 

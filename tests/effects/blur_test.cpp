@@ -102,13 +102,15 @@ TEST_F(BlurTest, KeptEdgesRepeatOrFade) {
 }
 
 TEST_F(BlurTest, AnImageGrownPastTheLargestSideIsCutAndStaysInside) {
-  // 16380 + 2 x 5 would be 16390 wide: the image is cut to 16384 and both
-  // paths keep to it.
+  // 16380 + 2 x 5 would be 16390 wide: the image is cut to 16384 about its
+  // middle, 3 columns left out on the left, and both paths keep to it. (No
+  // dot lies within the blur's reach of an edge, where a pass reads what
+  // the cut of the one before left out.)
   const Picture wide = makePicture(16380, 2, [](std::int32_t x, std::int32_t) {
-    return x % 97 == 0 ? Rgba4{1, 1, 1, 1} : Rgba4{0, 0, 0, 0};
+    return x % 97 == 50 ? Rgba4{1, 1, 1, 1} : Rgba4{0, 0, 0, 0};
   });
   Picture expected = referenceBlur(wide, 5, 0, Mode::Expand);
-  Picture cut = makePicture(16384, 2, [&](std::int32_t x, std::int32_t y) { return texelOf(expected, x, y); });
+  Picture cut = makePicture(16384, 2, [&](std::int32_t x, std::int32_t y) { return texelOf(expected, x + 3, y); });
   for (Path path : {Path::Pixel, Path::Compute}) {
     prototype().common->path = path;
     auto out = prototype().blur(upload(wide), 5, 1, Mode::Expand);

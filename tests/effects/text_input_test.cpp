@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "edit/object.h"
+#include "edit/shown_frames.h"
 #include "effect/neighbours.h"
 #include "effects/builtin_effects.h"
 #include "effects/text_input.h"
@@ -362,6 +363,51 @@ TEST_F(TextSceneTest, ScriptBlocksAreReplacedByWhatTheirScriptsShow) {
   const Frame withBlock = shown(0);
   change([&] { text.text.value = L"A3"; });
   EXPECT_EQ(shown(0).rgba, withBlock.rgba);
+}
+
+// Two text objects whose blocks fail alike are told apart in the log: each
+// warning names its object as its box would.
+TEST_F(TextSceneTest, FailingBlocksOfTwoObjectsAreToldApartInTheLog) {
+  placeText(L"<?error('broken')?>x");
+  std::shared_ptr<Edit::Object> second = place(Effect::TextInput::kName, 2, 0, 49);
+  change([&] { effect<Effect::TextInput>(*second).text.value = L"<?error('broken')?>y"; });
+  log_.clear();
+  shown(0);
+  std::vector<std::string> lines;
+  for (const auto& entry : log_.ofType("WARN"))
+    if (entry.tag == "Effect::TextInput::expandScript") lines.push_back(entry.message);
+  ASSERT_EQ(lines.size(), 2u);
+  std::sort(lines.begin(), lines.end());
+  const std::shared_ptr<Edit::Object> objects[] = {object_, second};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string named = "script exception: " + System::toUtf8(Edit::shownObjectWithFrames(*objects[i])) + " : ";
+    EXPECT_EQ(lines[i].rfind(named, 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find("broken"), std::string::npos) << lines[i];
+  }
+}
+
+// A line wider than the largest side is cut about its middle: the square
+// between two long runs of wide spaces is still drawn in the middle of the
+// frame, and the object is named once.
+TEST_F(TextSceneTest, ALineWiderThanTheLargestSideKeepsItsMiddleAndIsNamed) {
+  const std::wstring spaces(120, L'\u3000');
+  auto& text = placeText(spaces + kSquare + spaces);
+  change([&] {
+    text.size.setValue(100, 0);
+    text.color.red = 255, text.color.green = 0, text.color.blue = 0;
+    text.alignment.value = 4;
+  });
+  for (std::int32_t frame = 0; frame < 2; ++frame) {
+    const Ink red = inkOf(shown(frame), 1, 0, 0, 1);
+    ASSERT_GT(red.count, 0) << "the square is drawn";
+    EXPECT_NEAR((red.minX + red.maxX) / 2.0, 100, 2);
+  }
+  const char kCut[] = "画像が最大サイズ(16384x16384)を超えたため切り取られました";
+  std::vector<std::string> boxes;
+  for (const auto& entry : log_.ofType("ERROR"))
+    if (entry.tag == "Dialog::showError" && entry.message.find(kCut) != std::string::npos) boxes.push_back(entry.message);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(System::toUtf8(Edit::shownObjectWithFrames(*object_))), std::string::npos) << boxes[0];
 }
 
 TEST_F(TextSceneTest, CharactersBecomeSubObjectsWhereTheGlyphEngineLaidThemOut) {

@@ -38,6 +38,20 @@ class MissingPartsTest : public OutputTest {
     dynamic_cast<Effect::ImageLoad&>(*object->effects.at(0)).file.path = path.wstring();
     return path;
   }
+  // The scene's movie widened by three area expansions of 4000 a side:
+  // 24064 pixels wide as asked.
+  static std::shared_ptr<Edit::Object> widenMovie() {
+    Edit::UpdateSection section = edit().beginUpdate();
+    section.layersChanged = 1;
+    auto movie = section.getScene().getLayerObjectList(0).objects.front();
+    for (int i = 0; i < 3; ++i) {
+      auto& expand =
+          dynamic_cast<Effect::BasicExpand&>(Edit::Object::addEffectByName(*movie, Effect::BasicExpand::kName, nullptr));
+      expand.left.setValue(4000, 0);
+      expand.right.setValue(4000, 0);
+    }
+    return movie;
+  }
 
   System::ServiceReference<Media::ImageService> images_;
 };
@@ -91,18 +105,7 @@ TEST_F(MissingPartsTest, APictureLeftOutOfTheFramesIsNamedAtTheEnd) {
 // frames it is cut in, never announced as simply done.
 TEST_F(MissingPartsTest, AnImageCutAtTheLargestSideIsNamedAtTheEnd) {
   makeScene(3, 64, 48);
-  std::shared_ptr<Edit::Object> movie;
-  {
-    Edit::UpdateSection section = edit().beginUpdate();
-    section.layersChanged = 1;
-    movie = section.getScene().getLayerObjectList(0).objects.front();
-    for (int i = 0; i < 3; ++i) {
-      auto& expand =
-          dynamic_cast<Effect::BasicExpand&>(Edit::Object::addEffectByName(*movie, Effect::BasicExpand::kName, nullptr));
-      expand.left.setValue(4000, 0);
-      expand.right.setValue(4000, 0);
-    }
-  }
+  const std::shared_ptr<Edit::Object> movie = widenMovie();
   const auto out = dir_ / "out.avi";
   exportTo(0, out);
   EXPECT_EQ(output().getLastResult(), Plugin::OutputService::Result::Completed);
@@ -119,6 +122,31 @@ TEST_F(MissingPartsTest, AnImageCutAtTheLargestSideIsNamedAtTheEnd) {
     logged += entry.message.starts_with("left out: " + System::toUtf8(name)) &&
               entry.message.find("16384x16384") != std::string::npos;
   EXPECT_EQ(logged, 1u);
+}
+
+// A still of that frame: the image is cut about its middle, so the PNG
+// shows the movie where it stands, as it is drawn without the expansions,
+// and still names what was cut.
+TEST_F(MissingPartsTest, AStillOfAnImageCutAtTheLargestSideShowsItInPlace) {
+  makeScene(3, 64, 48);
+  const auto uncut = renderedFrame(1, Media::kImageBgrx8);
+  widenMovie();
+  edit().getCurrentScene()->currentFrame = 1;
+  const auto out = dir_ / "still.png";
+  exportTo(1, out);
+  EXPECT_EQ(output().getLastResult(), Plugin::OutputService::Result::Completed);
+  EXPECT_EQ(ui_.exclamations.size(), 1u);
+  const std::string decoded = ffmpegFrame(out, 0, "bgra", dir_ / "frame.raw");
+  ASSERT_EQ(decoded.size(), std::size_t{64} * 48 * 4);
+  int misses = 0;
+  for (std::uint32_t y = 0; y < 48; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x)
+      for (std::uint32_t c = 0; c < 3; ++c) {
+        const int shown = static_cast<unsigned char>(decoded[(y * 64 + x) * 4 + c]);
+        const int drawn = uncut->row(y)[x * 4 + c];
+        if (std::abs(shown - drawn) > 1 && ++misses <= 4) ADD_FAILURE() << x << "," << y << ": " << shown << " vs " << drawn;
+      }
+  EXPECT_EQ(misses, 0);
 }
 
 // Every object whose media cannot be read, for any reason, is named with

@@ -22,6 +22,7 @@
 #include "edit/neighbours.h"
 #include "edit/object.h"
 #include "edit/scene.h"
+#include "edit/shown_frames.h"
 #include "media/direct2d_service.h"
 #include "media/image_service.h"
 #include "media/media_services.h"
@@ -102,6 +103,13 @@ class ProjectCodeTest : public ScriptFrameTest {
     ScriptFrameTest::TearDown();
     dialogs_.remove();
     prompt_.remove();
+  }
+
+  // "Layer1 : name [1 - 100] : ": the object on the layer of the current
+  // scene as a script's failure names it in the log.
+  static std::string namedObject(std::int32_t layer) {
+    const auto& object = *edit().getCurrentScene()->getLayerObjectList(layer).objects.front();
+    return System::toUtf8(Edit::shownObjectWithFrames(object)) + " : ";
   }
 
   // A text object on layer 0 with the text, made as no user makes one: its
@@ -365,10 +373,11 @@ TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) 
     const std::vector<std::string> said = printed();
     // The declared value keeps the script's full state either way.
     EXPECT_EQ(said.back(), trust ? "2 6x 4 5 string table 1048574" : "nil 6x 4 nil nil nil 1048574");
+    const std::string named = namedObject(0);
     for (const char* refused : {"value of @local l refused: longer than 1048576 bytes",
                                 "value of @local g refused: longer than 1048576 bytes",
                                 "value of @local e refused: longer than 1048576 bytes"}) {
-      EXPECT_EQ(std::count(said.begin(), said.end(), refused), trust ? 0 : 1) << refused;
+      EXPECT_EQ(std::count(said.begin(), said.end(), named + refused), trust ? 0 : 1) << refused;
     }
     EXPECT_EQ(fs::exists(marker), trust);
   }
@@ -376,7 +385,8 @@ TEST_P(ProjectCodeTest, ScriptValuesOfAnUntrustedProjectAreEvaluatedRestricted) 
 }
 
 // A refused value says why in its log line: the error it raised, whatever
-// the error object is, or what its result lacks.
+// the error object is, or what its result lacks; the line names the object
+// as its box would, so that the objects refused alike are told apart.
 TEST_P(ProjectCodeTest, ARefusedValueSaysWhyInTheLog) {
   start({{"why.obj2", "--value@v:Value,1\ndebug_print(tostring(v))"}}, 64);
   struct Case {
@@ -403,8 +413,9 @@ TEST_P(ProjectCodeTest, ARefusedValueSaysWhyInTheLog) {
   renderFrame();
   std::vector<std::string> refused, expected;
   for (const std::string& line : printed())
-    if (line.starts_with("value of ")) refused.push_back(line);
-  for (const Case& c : cases) expected.push_back(std::string("value of @local v refused: ") + c.why);
+    if (line.find(" : value of ") != std::string::npos) refused.push_back(line);
+  layer = 0;
+  for (const Case& c : cases) expected.push_back(namedObject(layer++) + "value of @local v refused: " + c.why);
   std::sort(refused.begin(), refused.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(refused, expected);
@@ -561,7 +572,7 @@ TEST_P(ProjectCodeTest, AValueThatKeepsTheEngineBusyEndsWithTheTimeLimit) {
     renderFrame(frame);
     int refused = 0;
     for (const auto& entry : log_.ofType("SCRIPT")) {
-      refused += entry.message.starts_with("value of @local v refused") &&
+      refused += entry.message.find(" : value of @local v refused") != std::string::npos &&
                  entry.message.find(Plugin::kTimeLimitMessage) != std::string::npos;
     }
     EXPECT_EQ(refused, 1);

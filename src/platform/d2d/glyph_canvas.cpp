@@ -136,6 +136,10 @@ void GlyphCanvas::drawBitmap(const ColorGlyphRun& run) {
   painter.drawImage(QRectF(run.left, run.top, run.right - run.left, run.bottom - run.top), bitmap);
 }
 
+void GlyphCanvas::translate(float x, float y) {
+  if (impl_->painter.isActive()) impl_->painter.translate(x, y);
+}
+
 void GlyphCanvas::end() {
   if (impl_->painter.isActive()) impl_->painter.end();
 }

@@ -61,6 +61,8 @@ class GlyphCanvas {
   void drawLine(float x0, float y0, float x1, float y1, const Color& color, float width, StrokeStyle style);
   // A colour bitmap glyph stretched over its rectangle.
   void drawBitmap(const ColorGlyphRun& run);
+  // What is drawn from now on lands (x, y) further on.
+  void translate(float x, float y);
   // Ends drawing; the pixels are complete afterwards.
   void end();
 
