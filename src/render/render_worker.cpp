@@ -233,7 +233,8 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
         });
       },
       [this] { direct3d_->context->flush(); }, stopped);
-  if (preview && walked) notePreviewCost(std::chrono::steady_clock::now() - *walked, rendered);
+  // Only a whole preview tells what a frame costs.
+  if (preview && walked && rendered) previewCost_ = std::chrono::steady_clock::now() - *walked;
   if (!rendered) return;
   callback(frame, *target, anchors_);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
@@ -247,10 +248,6 @@ void RenderVideoWorker::holdPreview(std::chrono::steady_clock::time_point starte
   const auto hold = std::clamp<std::chrono::steady_clock::duration>(2 * previewCost_, kPreviewHold,
                                                                       kLongestPreviewHold);
   budget->holdUntil(started + hold);
-}
-
-void RenderVideoWorker::notePreviewCost(std::chrono::steady_clock::duration cost, bool whole) {
-  if (whole) previewCost_ = cost;
 }
 
 bool RenderVideoWorker::renderScene(Edit::Scene& scene, std::int32_t frame, Media::RenderBuffer* frameTarget,

@@ -236,7 +236,6 @@ class RenderVideoWorker : public RenderWorkerBase {
   // whole preview tells its cost: one that gave way does not make the
   // next held longer.
   void holdPreview(std::chrono::steady_clock::time_point started) const;
-  void notePreviewCost(std::chrono::steady_clock::duration cost, bool whole);
   static constexpr std::chrono::milliseconds kPreviewHold{6000};
   static constexpr std::chrono::milliseconds kLongestPreviewHold{60000};
   // The request thread's own.
