@@ -133,7 +133,15 @@ OutputFile::OutputFile(std::wstring filePath, bool notice) : path(std::move(file
   audioCount = frameToSample(frameCount, audioRate, rate, scale);
 }
 
-OutputFile::~OutputFile() = default;
+// The look-ahead loads it ordered render for it: they end before it goes,
+// so none is left calling a renderer that may go next. Not when the last
+// owner lets go on a loader's own thread, nor after the service went.
+OutputFile::~OutputFile() {
+  if (OutputService::Get() == nullptr) return;
+  for (Worker::WorkerThread* worker : {frameCache != nullptr ? &frameCache->worker() : nullptr,
+                                       audioCache != nullptr ? &audioCache->worker() : nullptr})
+    if (worker != nullptr && !worker->isCurrentThread()) worker->flush();
+}
 
 std::function<bool()> OutputFile::cancelledTest() const {
   return [output = weak_from_this()] {

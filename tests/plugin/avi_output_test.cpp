@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -509,6 +511,38 @@ TEST_F(AviOutputTest, TheRangeIsTheSelectionWithinTheScene) {
   ASSERT_TRUE(file.getVideoFrame(28, Media::kImageBgrx8, true));
   EXPECT_TRUE(ordered(29));
   EXPECT_FALSE(ordered(30));
+}
+
+// A renderer that hands each frame over at once, then stays inside its flush
+// a while, as a busy machine may: what an output file ordered must not still
+// be inside it once the file is gone, for the renderer may go next.
+class LingeringRender final : public Plugin::OutputRender {
+ public:
+  void requestFrame(std::int32_t, std::uint32_t, bool, ImageDone done, Stopped) override {
+    done(std::make_shared<Media::ImageBuffer>());
+  }
+  void requestAudio(std::int32_t, AudioDone, Stopped) override {}
+  void flushVideo() override {
+    ++inside;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    --inside;
+  }
+  void flushAudio() override {}
+  std::atomic<int> inside{0};
+};
+
+TEST_F(AviOutputTest, AFilesLookAheadLoadsEndBeforeTheFileGoes) {
+  makeScene(30);
+  LingeringRender render;
+  System::Installer installed(Plugin::neighbours().outputRender, static_cast<Plugin::OutputRender*>(&render));
+  for (int round = 0; round < 3; ++round) {
+    {
+      Plugin::AviFileSaveFile file(aviSaver(), (dir_ / "ahead.avi").wstring());
+      file.setFrameBufferSize(8);
+      ASSERT_TRUE(file.getVideoFrame(round * 8, Media::kImageBgrx8, true));
+    }
+    EXPECT_EQ(render.inside.load(), 0) << round;
+  }
 }
 
 }  // namespace
