@@ -122,7 +122,9 @@ TEST(PreLoadCache, ARenderThatGivesWayStopsWaitingWhileTheLoadGoesOn) {
   cache.setLimit(1000);
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
+  std::atomic<bool> running{false};
   auto slow = [&] {
+    running = true;
     gate.wait();
     cache.store(key(4), std::make_shared<Blob>(Blob{4}), 10);
   };
@@ -131,7 +133,9 @@ TEST(PreLoadCache, ARenderThatGivesWayStopsWaitingWhileTheLoadGoesOn) {
     System::CodeBudgetScope render(budget);
     return cache.get(key(4), slow);
   });
-  ASSERT_TRUE(TestSupport::eventually([&] { return cache.isPending(key(4)); }));
+  // The key is pending before its load is queued: the worker is busy only
+  // once the load runs.
+  ASSERT_TRUE(TestSupport::eventually([&] { return running.load(); }));
   cache.preload(key(5), {});  // fills the one slot
   auto queuing = std::async(std::launch::async, [&] {
     System::CodeBudgetScope render(budget);
