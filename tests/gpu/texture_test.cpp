@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "gpu_fixture.h"
 
@@ -45,6 +47,32 @@ TEST_F(Textures, EveryFormatUploadsAndReadsBackItsBytes) {
 TEST_F(Textures, PicturesLargerThanOneUploadBandArriveWhole) {
   const auto bytes = picture(FORMAT_R16G16B16A16_FLOAT, 4096, 1100, 12);  // 36 MB
   auto texture = this->texture(FORMAT_R16G16B16A16_FLOAT, 4096, 1100, BIND_SHADER_RESOURCE, bytes.data());
+  EXPECT_TRUE(readBack(*texture) == bytes);
+}
+
+// The bytes of the process's mappings that ask for huge pages.
+std::uint64_t hugePageAdvisedBytes() {
+  std::ifstream maps("/proc/self/smaps");
+  std::uint64_t total = 0, size = 0;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.rfind("Size:", 0) == 0) size = std::stoull(line.substr(5)) << 10;
+    if (line.rfind("VmFlags:", 0) == 0 && (line + " ").find(" hg ") != std::string::npos) total += size;
+  }
+  return total;
+}
+
+// A large image of the CPU render path asks for huge pages before it is
+// written: faulted in a small page at a time, the fresh images of a frame
+// of widening blurs cost it up to half its time. Its bytes are unchanged.
+TEST_F(Textures, LargeHostImagesAskForHugePages) {
+  if (!device().adapterInfo().hostRendering) GTEST_SKIP() << "images live on the device";
+  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "the system has no huge pages";
+  const std::uint64_t before = hugePageAdvisedBytes();
+  const auto bytes = picture(FORMAT_R16G16B16A16_FLOAT, 4096, 1100, 13);  // 36 MB
+  auto texture =
+      this->texture(FORMAT_R16G16B16A16_FLOAT, 4096, 1100, BIND_SHADER_RESOURCE | BIND_RENDER_TARGET, bytes.data());
+  ASSERT_TRUE(texture);
+  EXPECT_GE(hugePageAdvisedBytes(), before + (std::uint64_t{32} << 20));
   EXPECT_TRUE(readBack(*texture) == bytes);
 }
 
