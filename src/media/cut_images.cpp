@@ -2,7 +2,7 @@
 
 #include "platform/gpu/types.h"
 #include "system/event_service.h"
-#include "system/left_out.h"
+#include "system/translate_service.h"
 
 namespace Media {
 namespace {
@@ -18,8 +18,11 @@ void noteAskedSize(std::uint64_t width, std::uint64_t height) {
   if (width > kLargestSide || height > kLargestSide) ++t_cuts;
 }
 
-void reportCut(const std::wstring& subject) {
-  Event::EventService::postErrorOnce(System::LeftOut::note(L"画像が最大サイズ(16384x16384)を超えたため切り取られました", subject));
+std::wstring reportCut(const std::wstring& subject) {
+  const std::wstring reason =
+      Translate::translate(Translate::Table::Message, L"画像が最大サイズ(16384x16384)を超えたため切り取られました");
+  Event::EventService::postErrorOnce(reason + L"\n" + subject);
+  return reason;
 }
 
 }  // namespace Media

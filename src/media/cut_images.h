@@ -3,9 +3,9 @@
 // side: one asked for larger (a figure widened by its filters) is made cut
 // to it about its middle (Media::ResourceBuffer), and what fell outside is
 // not in the frame. The drawing that wanted it watches for cuts while it
-// draws, and names what it drew cut as a picture refused for the memory
-// budget is named: once in a box for each subject, and as left out
-// (system/left_out.h) each time, for the log and the end of an export.
+// draws, and names what it drew cut once in a box for each subject; the
+// render tells the log and the end of an export that the object was drawn
+// cut (what is kept is drawn where it stands: nothing is left out).
 #include <cstdint>
 #include <string>
 
@@ -34,8 +34,8 @@ void noteAskedSize(std::uint64_t width, std::uint64_t height);
 
 // Tells the user, once for the subject (an object as shown), that its image
 // was cut: the box "画像が最大サイズ(16384x16384)を超えたため切り取られました"
-// with the subject, after the current operation; and notes the same text
-// as left out.
-void reportCut(const std::wstring& subject);
+// with the subject, after the current operation. Returns that reason in
+// the interface's language.
+std::wstring reportCut(const std::wstring& subject);
 
 }  // namespace Media

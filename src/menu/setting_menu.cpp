@@ -18,6 +18,7 @@
 #include "plugin/output_service.h"
 #include "system/file.h"
 #include "system/file_name.h"
+#include "system/notice.h"
 #include "system/translate_service.h"
 #include "system/version.h"
 
@@ -73,7 +74,8 @@ void showScriptInformation() {
 }
 
 // Nothing may open folders on this desktop (no opener, or none for
-// folders): the user is told where the folder is instead.
+// folders): the user is told where the folder is instead. The opener's
+// verdict may come long after, inside another box: told.
 void openFolder(const std::wstring& folder) {
   std::wstring path = folder;
   System::FileName::expandVariable(path);
@@ -81,7 +83,8 @@ void openFolder(const std::wstring& folder) {
     const wchar_t* text = System::File::isDirectory(path) ? L"フォルダを開くプログラムが見つかりませんでした"
                                                           : L"フォルダが見つかりませんでした";
     const std::wstring shown = Translate::translate(Translate::Table::Message, text);
-    Dialog::showBox(shown + L"\n" + System::displayPath(path), Dialog::kProgramTitle, Platform::Ui::MB_ICONWARNING);
+    System::Notice::tell({System::Notice::Box::Kind::Warning, shown + L"\n" + System::displayPath(path),
+                          Dialog::kProgramTitle, nullptr, {}});
   });
 }
 

@@ -54,6 +54,17 @@ class OutputActivity final : public Cache::ActivityServices {
   const OutputService& output_;
 };
 
+// The heading of the parts not made as asked, for each reason.
+const wchar_t* heading(OutputService::Missing why) {
+  switch (why) {
+    case OutputService::Missing::LeftOut: return L"ファイルのこれらのフレームから欠けているものがあります";
+    case OutputService::Missing::ScriptFailed: return L"これらのフレームでスクリプトがエラーになったオブジェクトがあります";
+    case OutputService::Missing::DrawnCut:
+      return L"これらのフレームで画像が最大サイズ(16384x16384)を超えたため切り取られて描かれたオブジェクトがあります";
+  }
+  return L"";
+}
+
 // "Files written shot000.png - shot004.png" for a series; empty for one
 // file at its path.
 std::wstring keptFilesText(const OutputFile& file) {
@@ -318,7 +329,7 @@ void OutputService::noteMissingPart(const void* part, Missing why, const std::ws
   std::lock_guard lock(stopMutex_);
   if (!stoppable_) return;
   auto found = std::find_if(missing_.begin(), missing_.end(), [&](const MissingPart& m) {
-    return m.part == part && m.why == why && (why == Missing::ScriptFailed || m.detail == detail);
+    return m.part == part && m.why == why && (why != Missing::LeftOut || m.detail == detail);
   });
   if (found == missing_.end()) found = missing_.insert(missing_.end(), MissingPart{part, why, name, detail, {}});
   addFrame(found->runs, frame);
@@ -329,7 +340,7 @@ std::wstring OutputService::describeMissing(const OutputFile& file, const std::v
   const OutputFile::KeptFrames& kept = file.getKeptFrames();
   std::wstring text;
   std::size_t named = 0, left = 0;
-  for (const Missing why : {Missing::LeftOut, Missing::ScriptFailed}) {
+  for (const Missing why : {Missing::LeftOut, Missing::ScriptFailed, Missing::DrawnCut}) {
     bool headed = false;
     for (const MissingPart& part : missing) {
       if (part.why != why) continue;
@@ -341,12 +352,13 @@ std::wstring OutputService::describeMissing(const OutputFile& file, const std::v
       }
       if (!headed) {
         if (!text.empty()) text += L"\n";
-        text += message(why == Missing::LeftOut ? L"ファイルのこれらのフレームから欠けているものがあります"
-                                                 : L"これらのフレームでスクリプトがエラーになったオブジェクトがあります");
+        text += message(heading(why));
         headed = true;
       }
       ++named;
       text += L"\n" + part.name + L"    " + message(L"フレーム") + L" " + Edit::shownFrameRuns(runs, kShownRuns);
+      // The heading of a cut says all there is: the object is named once.
+      if (why == Missing::DrawnCut) continue;
       for (const std::wstring& line : System::splitWide(part.detail, L'\n')) text += L"\n    " + line;
     }
   }

@@ -6,8 +6,9 @@
 // the footer, Escape or closing the window asks whether to abort, and when
 // the worker is done (command 7 of the event service) the interface comes
 // back, with the completion notice when the file asks for one and the
-// export succeeded, or a box naming what is missing from its frames; a
-// cancelled export ends with a box that says which frames its file holds.
+// export succeeded, or a box naming what is missing from its frames or
+// drawn cut in them; a cancelled export ends with a box that says which
+// frames its file holds.
 // A numbered series names its first and last file instead, in either end.
 // The user's stop also interrupts the frame being made (its scripts end as
 // for an edit), which the file then leaves out; a script's time limit met
@@ -66,14 +67,17 @@ class OutputService : public System::Service<OutputService> {
   // the first text is kept (an empty one is none).
   void stopWithError(const std::wstring& text);
   // Why a part of a frame is not as asked: it was left out (a picture
-  // refused for memory), or its object's script failed on the frame.
-  enum class Missing { LeftOut, ScriptFailed };
+  // refused for memory), its object's script failed on the frame, or its
+  // object was drawn cut at the largest side of an image.
+  enum class Missing { LeftOut, ScriptFailed, DrawnCut };
   // Notes that a part of a frame could not be made as asked: the export
   // goes on, and its end names each part, as first named, with the frames
   // of the file it is missing from and the detail, instead of announcing
-  // only that the output is complete. A part left out is named once for
-  // each detail (each file refused); an object whose script failed once,
-  // with its first detail. From any thread; nothing when no export runs.
+  // only that the output is complete; each reason under a heading of its
+  // own. A part left out is named once for each detail (each file
+  // refused); an object whose script failed once, with its first detail;
+  // an object drawn cut once, the heading saying what happened (the
+  // detail is not shown). From any thread; nothing when no export runs.
   void noteMissingPart(const void* part, Missing why, const std::wstring& name, const std::wstring& detail,
                        std::int32_t frame);
   // One registration step: constructs the plugin with make, registers it

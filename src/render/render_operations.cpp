@@ -12,6 +12,7 @@
 #include "effect/effect_items.h"
 #include "effects/builtin_effects.h"
 #include "media/audio_buffer.h"
+#include "media/cut_images.h"
 #include "media/gpu_image.h"
 #include "plugin/output_service.h"
 #include "render/scene_lookup.h"
@@ -341,21 +342,34 @@ bool firstLogOf(const std::shared_ptr<Edit::Object>& object, const std::wstring&
   return logged[object].insert(what).second;
 }
 
+// Logs the object's text once, after what happened ("left out"), and
+// notes it for the end of a running export.
+void tellMissing(const std::shared_ptr<Edit::Object>& object, std::int32_t frame, Plugin::OutputService::Missing why,
+                 const char* tag, const wchar_t* happened, const std::wstring& what) {
+  const std::wstring name = Edit::shownObjectName(*object);
+  if (firstLogOf(object, what)) {
+    std::wstring line = what;
+    std::replace(line.begin(), line.end(), L'\n', L' ');
+    System::Log::warnW(tag, L"%s: %s : %s", happened, name.c_str(), line.c_str());
+  }
+  Plugin::OutputService* output = Plugin::OutputService::Get();
+  if (output != nullptr && output->isSaving()) output->noteMissingPart(object.get(), why, name, what, frame);
+}
+
 }  // namespace
 
 System::LeftOut::Listener leftOutOf(const RenderObject& context) {
   if (!context.currentObject || context.currentObject->effects.empty()) return {};
   return [object = context.currentObject, frame = context.frame](const std::wstring& what) {
-    const std::wstring name = Edit::shownObjectName(*object);
-    if (firstLogOf(object, what)) {
-      std::wstring line = what;
-      std::replace(line.begin(), line.end(), L'\n', L' ');
-      System::Log::warnW("Render::leftOutOf", L"left out: %s : %s", name.c_str(), line.c_str());
-    }
-    Plugin::OutputService* output = Plugin::OutputService::Get();
-    if (output != nullptr && output->isSaving())
-      output->noteMissingPart(object.get(), Plugin::OutputService::Missing::LeftOut, name, what, frame);
+    tellMissing(object, frame, Plugin::OutputService::Missing::LeftOut, "Render::leftOutOf", L"left out", what);
   };
+}
+
+void reportDrawnCut(const RenderObject& context) {
+  if (!context.currentObject) return;
+  const std::wstring reason = Media::reportCut(Edit::shownObjectWithFrames(*context.currentObject));
+  tellMissing(context.currentObject, context.frame, Plugin::OutputService::Missing::DrawnCut, "Render::reportDrawnCut",
+              L"drawn cut", reason);
 }
 
 }  // namespace Render

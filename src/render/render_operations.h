@@ -96,6 +96,11 @@ void renderAudioTask(RenderAudioObject& context);
 // the end of a running export with the frame it is missing from. None
 // without an object.
 System::LeftOut::Listener leftOutOf(const RenderObject& context);
+// Tells that the current object was drawn with an image cut at the
+// largest side: its box once (Media::reportCut), the log once for the
+// object, and the end of a running export with the frame, under a
+// heading of its own, as drawn cut rather than left out.
+void reportDrawnCut(const RenderObject& context);
 
 // round(rate x frame x scale / videoRate), halves away from zero.
 std::int64_t samplePositionOf(std::int32_t audioRate, std::int64_t frame, std::int32_t rate, std::int32_t scale);

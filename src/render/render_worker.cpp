@@ -378,7 +378,7 @@ void RenderVideoWorker::renderObjectTask(RenderObject& context) {
     const System::MemoryBudget::NamedRefusals named;
     const Media::CutImages cuts;
     drawObject(context);
-    if (cuts.any()) Media::reportCut(Edit::shownObjectWithFrames(*context.currentObject));
+    if (cuts.any()) reportDrawnCut(context);
   } catch (const System::OutOfMemoryException&) {
     Media::MemoryBudget::reportRefused(Edit::shownObjectWithFrames(*context.currentObject));
   }

@@ -57,7 +57,7 @@ bool Clipboard::getText(std::wstring& text) {
 }
 
 bool Clipboard::putBlock(std::uint32_t format, const char* place,
-                         const std::function<std::vector<std::uint8_t>()>& build) {
+                         const std::function<std::vector<std::uint8_t>()>& build, void (*tell)(const std::string&)) {
   try {
     Clipboard clipboard;
     if (!Platform::Clipboard::empty()) throw makeLastErrorException("EmptyClipboard", place);
@@ -73,18 +73,21 @@ bool Clipboard::putBlock(std::uint32_t format, const char* place,
       throw makeLastErrorException("SetClipboardData", place);
     return true;
   } catch (const std::exception& e) {
-    Notice::showException(e.what());
+    tell(e.what());
     return false;
   }
 }
 
 bool Clipboard::setText(const std::wstring& text) {
-  return putBlock(Platform::Clipboard::CF_UNICODETEXT, "System::Clipboard::setText", [&] {
-    const std::u16string units = toUtf16(text);
-    std::vector<std::uint8_t> block((units.size() + 1) * 2, 0);
-    std::memcpy(block.data(), units.data(), units.size() * 2);
-    return block;
-  });
+  return putBlock(
+      Platform::Clipboard::CF_UNICODETEXT, "System::Clipboard::setText",
+      [&] {
+        const std::u16string units = toUtf16(text);
+        std::vector<std::uint8_t> block((units.size() + 1) * 2, 0);
+        std::memcpy(block.data(), units.data(), units.size() * 2);
+        return block;
+      },
+      &Notice::showException);
 }
 
 std::vector<std::uint8_t> Clipboard::makeBitmap(const Image& image) {
@@ -108,7 +111,10 @@ std::vector<std::uint8_t> Clipboard::makeBitmap(const Image& image) {
 }
 
 bool Clipboard::setImage(const Image& image) {
-  return putBlock(Platform::Clipboard::CF_DIB, "System::Clipboard::setImage", [&] { return makeBitmap(image); });
+  // A frame reaches the clipboard from a posted command, which may run
+  // inside another box's loop: its failure is told.
+  return putBlock(Platform::Clipboard::CF_DIB, "System::Clipboard::setImage", [&] { return makeBitmap(image); },
+                  &Notice::tellException);
 }
 
 }  // namespace System

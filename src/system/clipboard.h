@@ -30,8 +30,10 @@ class Clipboard {
   // False when the clipboard holds no text or it cannot be read (the error
   // is logged).
   static bool getText(std::wstring& text);
-  // False on failure, which is shown to the user.
+  // False on failure, which is shown to the user (the user's copy).
   static bool setText(const std::wstring& text);
+  // The same, but the failure is told (system/notice.h): a frame is put
+  // from a posted command. User-interface thread only.
   static bool setImage(const Image& image);
 
   // The bitmap block of an image: the 40-byte info header, then the pixels.
@@ -43,8 +45,10 @@ class Clipboard {
   ~Clipboard();
   // Closes it now, handing over what was set; false on failure.
   bool close();
-  // Empties the clipboard and puts the block that build() makes.
-  static bool putBlock(std::uint32_t format, const char* place, const std::function<std::vector<std::uint8_t>()>& build);
+  // Empties the clipboard and puts the block that build() makes; a failure
+  // goes to tell.
+  static bool putBlock(std::uint32_t format, const char* place, const std::function<std::vector<std::uint8_t>()>& build,
+                       void (*tell)(const std::string&));
   bool open_ = false;
 };
 

@@ -1,17 +1,24 @@
 // Boxes the running program raises on its own when many failures come at
 // once: a frame whose objects are refused for the memory budget, drawn
-// while a box or the trust question is open.
+// while a box or the trust question is open, and a copy to the clipboard
+// that fails while a box is open.
 #include <functional>
 #include <optional>
+#include <thread>
 
+#include "dialog/message_box.h"
+#include "menu/main_menus.h"
+#include "platform/os/clipboard.h"
 #include "program_fixture.h"
 #include "system/memory_budget.h"
+#include "system/sync.h"
 
 namespace {
 
 using namespace ProgramTesting;
 
 constexpr const wchar_t* kRefused = L"メモリの上限を超えるため読み込めません";
+constexpr const wchar_t* kAsked = L"A box the user asked for";
 
 // Figures on layers from the first, each widened by 4000 pixels a side: far
 // past a budget of 100 MB on its own.
@@ -60,34 +67,49 @@ int runWithBudget(App::Frame f, std::uint64_t bytes, const std::function<void()>
   return App::run(App::startupSteps(), f);
 }
 
-// Forty objects refused on one frame: one box says how many and names the
-// first three, the reason once; the preview drawn again while that box is
-// up (its loop turns) opens no box inside it, and later frames that fail
-// alike raise none. The log names every object.
+// Forty objects refused on a frame drawn while a box the user asked for
+// is up (its loop turns): none opens inside it; once it is closed, one box
+// says how many and names the first three, the reason once. The preview
+// drawn again while that box is up opens no box inside it, and later
+// frames that fail alike raise none. The log names every object.
 TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
   Platform::Ui::resetDialogScript();
-  std::size_t boxesInside = 0;
-  Platform::Ui::dialogScript().boxActions.push_back([&] {
-    drawPreview(1);
-    drawPreview(2);
-    boxesInside = Platform::Ui::dialogScript().boxes.size();
-  });
+  const std::vector<Platform::Ui::ShownBox>& shown = Platform::Ui::dialogScript().boxes;
+  std::size_t insideAsked = 0, insideRefusal = 0;
+  // Each box's action, whichever opens first.
+  const auto whileUp = [&] {
+    const std::size_t before = shown.size();
+    if (shown.back().text == kAsked) {
+      drawPreview(0);
+      turnTheLoop();
+      insideAsked = shown.size() - before;
+    } else {
+      drawPreview(1);
+      drawPreview(2);
+      insideRefusal = shown.size() - before;
+    }
+  };
+  Platform::Ui::dialogScript().boxActions = {whileUp, whileUp};
   const fs::path project = writeProject(folders_.install() / "burst.tvp2", widenedFigures(40, 1));
   std::optional<TestSupport::LogCapture> log;
   std::wstring reason;
+  std::size_t refusalsWhileAsked = 0;
   const auto steps = [&] {
     log.emplace();
     reason = System::MemoryBudget::refusalReason();
     Edit::EditService& edit = *Edit::EditService::Get();
     ASSERT_TRUE(edit.loadProject(project.wstring(), false, true));
-    drawPreview(0);
+    Dialog::showBox(kAsked, Dialog::kProgramTitle, Platform::Ui::MB_ICONINFORMATION);
+    refusalsWhileAsked = refusalBoxes().size();
     turnTheLoop();
     drawPreview(3);
     turnTheLoop();
   };
   EXPECT_EQ(runWithBudget(frame(), std::uint64_t{100} << 20, steps), 0);
   EXPECT_TRUE(shown_.empty());
-  EXPECT_EQ(boxesInside, 1u) << "a box opened inside another";
+  EXPECT_EQ(insideAsked, 0u) << "a box opened inside the one the user asked for";
+  EXPECT_EQ(refusalsWhileAsked, 0u) << "told before the code that opened the box went on";
+  EXPECT_EQ(insideRefusal, 0u) << "a box opened inside another";
   const std::vector<std::wstring> boxes = refusalBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   const std::wstring layer = L"Layer";
@@ -102,6 +124,51 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
   }
   EXPECT_EQ(named, 40u);
   EXPECT_EQ(together, 1u);
+}
+
+// A frame copied to the clipboard while another program holds it open,
+// the copy ending while a box the user asked for is up (its loop turns):
+// the failure opens no box inside it, and is shown once it is closed.
+TEST_F(ProgramTest, AFailedCopyToTheClipboardIsToldNeverInsideAnotherBox) {
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::DialogScript& script = Platform::Ui::dialogScript();
+  std::size_t inside = 0;
+  script.boxActions = {[&] {
+    const std::size_t before = script.boxes.size();
+    Menu::copyFrameToClipboard(88);
+    Render::RenderService::Get()->videoWorker.getRequestThread().flush();
+    turnTheLoop();
+    inside = script.boxes.size() - before;
+  }};
+  Sync::Event opened, release;
+  std::thread holder([&] {
+    Platform::Clipboard::open();
+    opened.set();
+    release.waitFor(60000);
+    Platform::Clipboard::close();
+  });
+  struct Release {
+    Sync::Event& release;
+    std::thread& holder;
+    ~Release() {
+      release.set();
+      holder.join();
+    }
+  } released{release, holder};
+  ASSERT_TRUE(opened.waitFor(60000));
+  std::size_t whileAsked = 0;
+  const auto steps = [&] {
+    Dialog::showBox(kAsked, Dialog::kProgramTitle, Platform::Ui::MB_ICONINFORMATION);
+    whileAsked = script.boxes.size();
+    turnTheLoop();
+  };
+  EXPECT_EQ(runWithBudget(frame(), 0, steps), 0);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(inside, 0u) << "a box opened inside the one the user asked for";
+  EXPECT_EQ(whileAsked, 1u) << "told before the code that opened the box went on";
+  ASSERT_EQ(script.boxes.size(), 2u);
+  EXPECT_EQ(script.boxes[1].caption, System::toWide(Dialog::kExceptionTitle));
+  EXPECT_TRUE(script.boxes[1].text.starts_with(L"OpenClipboard() failed.")) << System::toUtf8(script.boxes[1].text);
 }
 
 // A frame that keeps failing alike is told once while its project stays

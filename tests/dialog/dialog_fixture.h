@@ -3,6 +3,8 @@
 // each test scripts the answers and reads what was shown.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -24,6 +26,14 @@ inline void dropToolTip() {
   Window::ToolTips::window = nullptr;
 }
 
+// The offscreen application, the boxes and dialogs in their test mode
+// whatever display the run was given.
+inline std::unique_ptr<Platform::Ui::Application> testApplication() {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Platform::Ui::setDialogTestMode(true);
+  return std::make_unique<Platform::Ui::Application>();
+}
+
 // Plays the user on the next dialog.
 inline void play(std::function<void(Platform::Ui::HDIALOG)> action) {
   Platform::Ui::dialogScript().dialogActions.push_back(std::move(action));
@@ -34,7 +44,7 @@ inline void pressOk(Platform::Ui::HDIALOG dialog) {
 
 class DialogFixture : public ::testing::Test {
  protected:
-  DialogFixture() : application_(std::make_unique<Platform::Ui::Application>()) {
+  DialogFixture() : application_(testApplication()) {
     Platform::Ui::resetDialogScript();
   }
   ~DialogFixture() override {
@@ -57,7 +67,7 @@ class EditDialogFixture : public EditTest::EditFixture {
   }
 
  private:
-  std::unique_ptr<Platform::Ui::Application> application_ = std::make_unique<Platform::Ui::Application>();
+  std::unique_ptr<Platform::Ui::Application> application_ = testApplication();
 };
 
 }  // namespace DialogTest

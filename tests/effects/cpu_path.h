@@ -23,6 +23,16 @@ inline constexpr float kBodiesTolerance = 2e-3f;
 
 inline bool cpuPath() { return Media::Direct3DService::Get()->device->adapterInfo().hostRendering; }
 
+// While it lives the passes run their shaders only, on the device, as they
+// do where the CPU path does not run.
+class ShadersOnly {
+ public:
+  ShadersOnly() { Media::Direct3DService::Get()->device->setHostKernels(false); }
+  ~ShadersOnly() { Media::Direct3DService::Get()->device->setHostKernels(true); }
+  ShadersOnly(const ShadersOnly&) = delete;
+  ShadersOnly& operator=(const ShadersOnly&) = delete;
+};
+
 // Runs `pass` with the CPU bodies and then with the shaders only, and
 // checks that the named shader ran on each side. `pass` returns what it
 // drew.

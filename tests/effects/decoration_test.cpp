@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cpu_path.h"
 #include "edit/object.h"
 #include "effects/blur_filter.h"
 #include "effects/border_filters.h"
@@ -117,8 +118,10 @@ TEST_F(DecorationTest, APatternThatCannotBeHadLeavesTheBandInItsColour) {
 
 // Borders whose width changes from draw to draw (a chain of them, each
 // widening the image) cost the device nothing that stays: drawn again with
-// the same widths, the heap does not grow.
+// the same widths by the device's shaders, the heap does not grow.
 TEST_F(DecorationTest, BordersOfChangingWidthsLeaveNothingBehindOnTheDevice) {
+  const ShadersOnly onTheDevice;
+  context().resetPassCounts();
   auto border = make<Effect::BorderFilter>();
   const Picture picture = marginRectangle(9, 8);
   const auto heap = [] {
@@ -136,6 +139,9 @@ TEST_F(DecorationTest, BordersOfChangingWidthsLeaveNothingBehindOnTheDevice) {
   const double before = heap();
   for (int round = 0; round < 3; ++round) drawAll();
   EXPECT_LT(heap() - before, 4.0 * (1 << 20));
+  const Platform::Gpu::Context::PassCount drawn = context().passCounts()["border_direct_color"];
+  EXPECT_EQ(drawn.device, 4u * 24) << "not every border drawn on the device";
+  EXPECT_EQ(drawn.host, 0u);
 }
 
 TEST_F(DecorationTest, TheShadowSitsBehindTheObjectOnAGrownCanvas) {

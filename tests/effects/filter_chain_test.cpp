@@ -177,11 +177,14 @@ TEST_F(FilterChainTest, AnObjectWhoseImageIsCutAtTheLargestSideIsNamed) {
   ASSERT_EQ(boxes.size(), 1u);
   const std::string name = System::toUtf8(Edit::shownObjectWithFrames(*object));
   EXPECT_NE(boxes[0].find(std::string(kCut) + "\n" + name), std::string::npos) << boxes[0];
-  std::size_t logged = 0;
-  for (const auto& entry : log_.ofType("WARN"))
-    logged += entry.message.starts_with("left out: " + System::toUtf8(Edit::shownObjectName(*object))) &&
-              entry.message.find(kCut) != std::string::npos;
-  EXPECT_EQ(logged, 1u);
+  // The log tells it as drawn cut, once: nothing of it is left out.
+  std::size_t cut = 0, leftOut = 0;
+  for (const auto& entry : log_.ofType("WARN")) {
+    cut += entry.message == "drawn cut: " + System::toUtf8(Edit::shownObjectName(*object)) + " : " + kCut;
+    leftOut += entry.message.starts_with("left out: ");
+  }
+  EXPECT_EQ(cut, 1u);
+  EXPECT_EQ(leftOut, 0u);
 }
 
 // Drop shadows make their image anew, wider each time, until the budget

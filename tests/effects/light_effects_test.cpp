@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cpu_path.h"
 #include "effects/directional_blurs.h"
 #include "effects/glow_filters.h"
 #include "filter_fixture.h"
@@ -282,8 +283,10 @@ void faintGlow(Effect::GlowFilter& glow) {
 
 // Rays whose length changes from draw to draw (a chain of glows, each
 // widening the image) cost the device nothing that stays: drawn again with
-// the same lengths, the heap does not grow.
+// the same lengths by the device's shaders, the heap does not grow.
 TEST_F(LightEffectsTest, RaysOfChangingLengthsLeaveNothingBehindOnTheDevice) {
+  const ShadersOnly onTheDevice;
+  context().resetPassCounts();
   auto glow = make<Effect::GlowFilter>();
   const Picture picture = makePicture(8, 6, [](std::int32_t x, std::int32_t y) {
     return x == 3 && y == 2 ? Rgba4{1, 1, 1, 1} : Rgba4{0.2f, 0.1f, 0.1f, 0.5f};
@@ -304,6 +307,9 @@ TEST_F(LightEffectsTest, RaysOfChangingLengthsLeaveNothingBehindOnTheDevice) {
   const double before = heap();
   for (int round = 0; round < 3; ++round) drawAll();
   EXPECT_LT(heap() - before, 4.0 * (1 << 20));
+  const Platform::Gpu::Context::PassCount drawn = context().passCounts()["glow_ray"];
+  EXPECT_GE(drawn.device, 4u * 24) << "not every ray drawn on the device";
+  EXPECT_EQ(drawn.host, 0u);
 }
 
 TEST_F(LightEffectsTest, GlowCrossesDrawTheRaysOfTheirShape) {

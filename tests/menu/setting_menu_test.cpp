@@ -9,6 +9,7 @@
 #include "dialog/dialog_template.h"
 #include "edit/edit_service.h"
 #include "menu/menu_fixture.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "system/file_name.h"
@@ -145,6 +146,31 @@ TEST_F(SettingMenuTest, AFolderThatNothingOpensIsNamedInABox) {
     EXPECT_EQ(boxes[i].type & 0xF0, Ui::MB_ICONWARNING);
   }
   EXPECT_EQ(fs::path(script().shellOpened[2]), fs::path(figures));
+}
+
+// The opener gives up on a folder while the version box is up (its loop
+// turns): the box that names the folder opens after it, never inside it.
+TEST_F(SettingMenuTest, AFolderThatNothingOpensIsToldNeverInsideAnotherBox) {
+  std::size_t inside = 0, whileAsked = 0;
+  runProgram([&] {
+    script().shellAnswers = {false};
+    script().boxActions = {[&] {
+      const std::size_t before = script().boxes.size();
+      Platform::UiThread::dispatchPosted();
+      inside = script().boxes.size() - before;
+    }};
+    choose(kEtc, L"言語ファイルフォルダ");
+    choose(kEtc, L"バージョン情報");
+    whileAsked = script().boxes.size();
+  });
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(inside, 0u) << "a box opened inside the version box";
+  EXPECT_EQ(whileAsked, 1u);
+  ASSERT_EQ(script().shellOpened.size(), 1u);
+  const std::vector<Ui::ShownBox>& boxes = script().boxes;
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, L"フォルダを開くプログラムが見つかりませんでした\n" + script().shellOpened[0]);
+  EXPECT_EQ(boxes[1].type & 0xF0, Ui::MB_ICONWARNING);
 }
 
 TEST_F(SettingMenuTest, LoweringTheBackupMaximumDropsTheOldestBackupsAtOnce) {

@@ -12,7 +12,9 @@
 #include "output_fixture.h"
 #include "plugin/input_plugin.h"
 #include "system/memory_budget.h"
+#include "system/file_name.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace OutputTesting {
 namespace {
@@ -101,41 +103,79 @@ TEST_F(MissingPartsTest, APictureLeftOutOfTheFramesIsNamedAtTheEnd) {
 }
 
 // An object whose image is cut at the largest side (the movie widened by
-// three area expansions of 4000 a side) is named at the end with the
-// frames it is cut in, never announced as simply done.
+// three area expansions of 4000 a side) is drawn where it stands: the end
+// names it once, with the frames it is drawn cut in, under a heading of
+// its own (never among what is missing, never as simply done), and the log
+// tells it once as drawn cut; both in the interface's language.
 TEST_F(MissingPartsTest, AnImageCutAtTheLargestSideIsNamedAtTheEnd) {
-  makeScene(3, 64, 48);
-  const std::shared_ptr<Edit::Object> movie = widenMovie();
-  const auto out = dir_ / "out.avi";
-  exportTo(0, out);
-  EXPECT_EQ(output().getLastResult(), Plugin::OutputService::Result::Completed);
-  EXPECT_TRUE(ui_.notices.empty()) << "never announced as simply done";
-  ASSERT_EQ(ui_.exclamations.size(), 1u);
-  const std::wstring name = Edit::shownObjectName(*movie);
-  EXPECT_EQ(ui_.exclamations[0], L"ファイル出力が完了しました\n" + out.wstring() +
-                                     L"\n\nファイルのこれらのフレームから欠けているものがあります\n" + name +
-                                     L"    フレーム 1 - 3\n    画像が最大サイズ(16384x16384)を超えたため切り取られました\n    " +
-                                     Edit::shownObjectWithFrames(*movie))
-      << System::toUtf8(ui_.exclamations[0]);
-  std::size_t logged = 0;
-  for (const auto& entry : log_.ofType("WARN"))
-    logged += entry.message.starts_with("left out: " + System::toUtf8(name)) &&
-              entry.message.find("16384x16384") != std::string::npos;
-  EXPECT_EQ(logged, 1u);
+  std::wstring languages = L"%AppInstall%/Language/";
+  System::FileName::expandVariable(languages);
+  std::filesystem::create_directories(languages);
+  std::filesystem::copy_file(std::filesystem::path(TAVREN_DATA_DIR) / "Language" / "English.tvl2",
+                             std::filesystem::path(languages) / "English.tvl2");
+  struct Told {
+    const wchar_t* language;
+    const wchar_t* done;
+    const wchar_t* heading;
+    const wchar_t* frames;
+    const wchar_t* reason;
+  };
+  const Told cases[] = {
+      {L"", L"ファイル出力が完了しました",
+       L"これらのフレームで画像が最大サイズ(16384x16384)を超えたため切り取られて描かれたオブジェクトがあります",
+       L"フレーム", L"画像が最大サイズ(16384x16384)を超えたため切り取られました"},
+      {L"English", L"The file output is complete",
+       L"These objects were drawn cut at the largest size (16384 x 16384) on these frames", L"Frames",
+       L"An image was cut at the largest size (16384 x 16384)"},
+  };
+  Translate::TranslateService& translation = *Translate::TranslateService::Get();
+  for (const Told& c : cases) {
+    SCOPED_TRACE(System::toUtf8(c.language));
+    translation.language = c.language;
+    translation.load();
+    ui_.exclamations.clear();
+    ui_.notices.clear();
+    log_.clear();
+    makeScene(3, 64, 48);
+    const std::shared_ptr<Edit::Object> movie = widenMovie();
+    const auto out = dir_ / "out.avi";
+    exportTo(0, out);
+    EXPECT_EQ(output().getLastResult(), Plugin::OutputService::Result::Completed);
+    EXPECT_TRUE(ui_.notices.empty()) << "never announced as simply done";
+    ASSERT_EQ(ui_.exclamations.size(), 1u);
+    const std::wstring name = Edit::shownObjectName(*movie);
+    EXPECT_EQ(ui_.exclamations[0], std::wstring(c.done) + L"\n" + out.wstring() + L"\n\n" + c.heading + L"\n" + name +
+                                       L"    " + c.frames + L" 1 - 3")
+        << System::toUtf8(ui_.exclamations[0]);
+    std::size_t cut = 0, leftOut = 0;
+    for (const auto& entry : log_.ofType("WARN")) {
+      cut += entry.message == "drawn cut: " + System::toUtf8(name) + " : " + System::toUtf8(c.reason);
+      leftOut += entry.message.starts_with("left out: ");
+    }
+    EXPECT_EQ(cut, 1u);
+    EXPECT_EQ(leftOut, 0u);
+  }
+  translation.language = L"";
+  translation.load();
 }
 
 // A still of that frame: the image is cut about its middle, so the PNG
 // shows the movie where it stands, as it is drawn without the expansions,
-// and still names what was cut.
+// and its end names it as drawn cut.
 TEST_F(MissingPartsTest, AStillOfAnImageCutAtTheLargestSideShowsItInPlace) {
   makeScene(3, 64, 48);
   const auto uncut = renderedFrame(1, Media::kImageBgrx8);
-  widenMovie();
+  const std::shared_ptr<Edit::Object> movie = widenMovie();
   edit().getCurrentScene()->currentFrame = 1;
   const auto out = dir_ / "still.png";
   exportTo(1, out);
   EXPECT_EQ(output().getLastResult(), Plugin::OutputService::Result::Completed);
-  EXPECT_EQ(ui_.exclamations.size(), 1u);
+  ASSERT_EQ(ui_.exclamations.size(), 1u);
+  EXPECT_EQ(ui_.exclamations[0],
+            L"ファイル出力が完了しました\n" + out.wstring() +
+                L"\n\nこれらのフレームで画像が最大サイズ(16384x16384)を超えたため切り取られて描かれたオブジェクトがあります\n" +
+                Edit::shownObjectName(*movie) + L"    フレーム 2")
+      << System::toUtf8(ui_.exclamations[0]);
   const std::string decoded = ffmpegFrame(out, 0, "bgra", dir_ / "frame.raw");
   ASSERT_EQ(decoded.size(), std::size_t{64} * 48 * 4);
   int misses = 0;

@@ -58,7 +58,8 @@ struct DialogScript {
   // Each drag drops where its answer says; none (or no answer) cancels.
   std::deque<std::optional<DragDropAnswer>> dragAnswers;
   // Whether a program takes what shellOpen is asked to open; with no
-  // answer waiting one does.
+  // answer waiting one does. A refusal is posted, as the opener's verdict
+  // comes after the call.
   std::deque<bool> shellAnswers;
   std::vector<ShownBox> boxes;
   std::vector<ShownFileDialog> fileDialogs;

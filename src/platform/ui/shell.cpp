@@ -68,7 +68,8 @@ void shellOpen(const std::wstring& target, std::function<void()> failed) {
       taken = script.shellAnswers.front();
       script.shellAnswers.pop_front();
     }
-    if (!taken && failed) failed();
+    // As the opener's verdict, after the call.
+    if (!taken && failed) UiThread::post(std::move(failed));
     return;
   }
   pid_t pid = 0;
