@@ -15,7 +15,9 @@ TEST(CacheSizeTest, TheLastLevelCacheIsReadWithWhereItCameFrom) {
   EXPECT_GE(mainMemoryBufferBytes(cache), 4 * cache.bytes);
   // The processor's own description agrees with the C library's.
   const CacheSize library = sysconfCache(), processor = cpuidCache();
-  if (library.bytes > 0 && processor.bytes > 0) EXPECT_EQ(library.bytes, processor.bytes) << processor.source;
+  if (library.bytes > 0 && processor.bytes > 0) {
+    EXPECT_EQ(library.bytes, processor.bytes) << processor.source;
+  }
 }
 
 }  // namespace
