@@ -17,8 +17,9 @@ using namespace DisplayTest;
 // One focused circle of two sections (the point at frame 29) whose Z moves
 // under a time curve, in a layout where the object settings are wide
 // enough for the sliders' buttons and the colour and time windows show:
-// the preview and the timeline on the left, the settings and the colour
-// window on the right, the time window between the timeline and them.
+// the side panels hidden, the preview and the timeline on the left, the
+// settings and the colour window on the right, the time window between
+// the timeline and them.
 fs::path writeGestureProject(const TestSupport::TempDir& folder) {
   const fs::path project = writeProject(
       folder, "Gestures",
