@@ -176,10 +176,11 @@ bool ShortcutManager::procKeyDown(std::uint32_t virtualKey) {
     shortcut = findCode(code);
     if (shortcut == nullptr) return false;
   }
-  // A shortcut ends any drag first.
+  // A shortcut ends any press first, as its release would: the gesture's
+  // undo step is committed before the command runs.
   if (WindowMouseService* mouse = WindowMouseService::Get(); mouse != nullptr && mouse->captured != nullptr)
     mouse->cancelPress();
-  // An edit gesture in progress keeps its undo group to itself.
+  // A group still open belongs to an edit under way elsewhere.
   if (const Undo::UndoService* undo = Undo::UndoService::Get(); undo != nullptr && undo->recording) return false;
   if (shortcut->isMenuItem()) {
     if (WindowService* windows = WindowService::Get()) windows->runCommand(shortcut->id);

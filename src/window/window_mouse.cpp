@@ -174,14 +174,20 @@ void WindowMouseService::markPressed() {
 }
 
 void WindowMouseService::cancelPress() {
-  if (captured != nullptr) {
-    captured->pressed = false;
-    if (dragging) {
-      dragging = false;
-      captured->procDragCancel();
-    }
-  }
+  WindowMouse* target = captured;
+  const bool wasPressed = target != nullptr && target->pressed;
+  const bool wasDragging = dragging;
   dragging = false;
+  if (target != nullptr) {
+    target->pressed = false;
+    if (wasDragging) target->procDragCancel();
+  }
+  // The press ends here, so it ends as every press does: a gesture that
+  // opened an undo group on its press writes its last value and commits
+  // it in procCaptureLost, which the capture change will not call again
+  // for a target that is no longer pressed. A handler may remove the
+  // target (a panel rebuilt).
+  if (wasPressed && captured == target) target->procCaptureLost();
   wantedCursor = defaultCursor;
   applyCursor();
 }

@@ -69,7 +69,7 @@ class WindowMouse {
   virtual void procMouseMove(std::int32_t, std::int32_t) {}
   // Displacement from the point given to beginDrag.
   virtual void procMouseDrag(std::int32_t, std::int32_t) {}
-  // A keyboard shortcut ended the drag.
+  // A keyboard shortcut ended the drag; procCaptureLost follows.
   virtual void procDragCancel() {}
   virtual bool procDragKey(std::uint32_t) { return false; }
   // The held key went up, or the hold ended.
@@ -181,8 +181,10 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   // release then counts as handled.
   void markPressed();
   // Ends the press of the captured target without a release: its pressed
-  // flag is cleared and a drag under way is cancelled (procDragCancel); the
-  // default cursor returns.
+  // flag is cleared, a drag under way is cancelled (procDragCancel), and a
+  // target that was pressed hears procCaptureLost, so that its gesture
+  // ends whole; the later release reaches nobody. The default cursor
+  // returns.
   void cancelPress();
   // A drag under way continues from this client point.
   void moveDragOrigin(std::int32_t clientX, std::int32_t clientY);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "component/number_row.h"
 #include "edit/edit_command.h"
@@ -16,6 +18,7 @@
 #include "setting_fixture.h"
 #include "system/service.h"
 #include "system/translate_service.h"
+#include "window/shortcut_manager.h"
 #include "window/window_service.h"
 
 namespace ComponentTest {
@@ -125,6 +128,69 @@ TEST_F(SettingWindowTest, SliderDragIsOneUndoStepOnEveryLinkedObject) {
   EXPECT_EQ(effectAt<Everything>(*other, 0).x.values[0], 0);
   auto& rebuilt = rowAs<Component::EffectItemNumberControl>(effectAt<Everything>(*shown, 0).x);
   EXPECT_EQ(rebuilt.startSlider.getValue(), 0.0);
+}
+
+// A key command pressed in the middle of a drag ends the drag as its
+// release would, before the command runs: the drag's value is in its one
+// undo step and the project counts as changed, so a save writes it and
+// Undo takes the whole drag back, even as it rebuilds the row under the
+// hand; the release then changes nothing.
+TEST_F(SettingWindowTest, AKeyInTheMiddleOfADragEndsItWholeBeforeItsCommand) {
+  const System::ServiceReference<Window::ShortcutManager> shortcuts;
+  const auto object = place(0, 0, 99, {Blur::kName, Glow::kName});
+  focus(object);
+  auto& x = effectAt<Everything>(*object, 0).x;
+  const auto blur = object->effects[2];
+  struct Seen {
+    bool recording, modified;
+    std::size_t steps;
+    std::int32_t x;
+    std::shared_ptr<Effect::EffectBase> second;
+  };
+  std::optional<Seen> seen;
+  Window::ShortcutManager::Get()->registerCommand(L"test", 'K', [&] {
+    seen = Seen{undo().recording, undo().modified, undoCount(), x.values[0], object->effects[2]};
+    undo().undo();
+  });
+  struct Case {
+    const char* name;
+    std::function<Window::Rect()> grip;
+    std::int32_t dx, dy;
+  };
+  const Case cases[] = {
+      {"the X row's slider", [&] { return rowAs<Component::EffectItemNumberControl>(x).startSlider.fullRect; }, 40, 0},
+      {"a filter's panel", [&] { return window().panels[1]->header.title.fullRect; }, 0,
+       window().panels[2]->fullRect.height / 2 + 6},
+  };
+  const Platform::Ui::HWND main = service().getWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    undo().modified = false;
+    seen.reset();
+    const std::size_t before = undoCount();
+    const Window::Rect r = c.grip();
+    const std::int32_t px = r.x + r.width / 2, py = r.y + r.height / 2;
+    S::mouseMove(main, px, py);
+    S::mousePress(main, Platform::Ui::WM_LBUTTONDOWN, px, py);
+    for (std::int32_t step = 1; step <= 4; ++step)
+      S::mouseMove(main, px + c.dx * step / 4, py + c.dy * step / 4, S::None, true);
+    S::keyPress(main, 'K');
+    S::flushInput();
+    ASSERT_TRUE(seen.has_value()) << "the command did not run";
+    EXPECT_FALSE(seen->recording);
+    EXPECT_TRUE(seen->modified);
+    EXPECT_EQ(seen->steps, before + 1);
+    EXPECT_TRUE(seen->x != 0 || seen->second != blur) << "the drag changed nothing";
+    EXPECT_EQ(x.values[0], 0) << "undo took back part of the drag";
+    EXPECT_EQ(object->effects[2], blur);
+    S::mouseMove(main, px + c.dx + 30, py + c.dy + 30, S::None, true);
+    S::mouseRelease(main, Platform::Ui::WM_LBUTTONDOWN, px + c.dx + 30, py + c.dy + 30);
+    S::flushInput();
+    EXPECT_EQ(undoCount(), before);
+    EXPECT_EQ(x.values[0], 0);
+    EXPECT_EQ(object->effects[2], blur);
+    EXPECT_FALSE(undo().recording);
+  }
 }
 
 TEST_F(SettingWindowTest, PairModeShowsSectionStartAndEnd) {

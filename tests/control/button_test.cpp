@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "control/button_control.h"
@@ -13,6 +14,7 @@
 #include "control/widget_paint.h"
 #include "input_fixture.h"
 #include "system/setting_service.h"
+#include "window/shortcut_manager.h"
 
 namespace {
 
@@ -69,6 +71,27 @@ TEST_F(ButtonTest, AHeldRepeatButtonClicksAtOnceAfterTheDelayAndAtTheInterval) {
   EXPECT_FALSE(button.timer.isRunning());
   EXPECT_EQ(begins, 1);
   EXPECT_EQ(ends, 1);
+}
+
+// A key command ends the hold as a release would: the repeat stops and the
+// owner hears the end once, before the command runs.
+TEST_F(ButtonTest, AShortcutEndsAHeldRepeatButtonBeforeItsCommand) {
+  System::acquire<Window::ShortcutManager>();
+  std::vector<std::string> log;
+  Window::ShortcutManager::Get()->registerCommand(L"test", 'K', [&] { log.push_back("command"); });
+  // No repeat comes before the key, however slow the machine.
+  Setting::SettingService::Get()->keyRepeatDelay = 3600000;
+  Control::RepeatClickButtonControl button(container_, 10, 10, 20, 20);
+  button.onClick = [&](Control::ButtonControl&) { log.push_back("click"); };
+  button.onBegin = [&](Control::ButtonControl&) { log.push_back("begin"); };
+  button.onEnd = [&](Control::ButtonControl&) { log.push_back("end"); };
+  press(115, 115);
+  S::keyPress(window(), 'K');
+  S::flushInput();
+  EXPECT_FALSE(button.timer.isRunning()) << "still repeating";
+  release(115, 115);
+  EXPECT_EQ(log, (std::vector<std::string>{"begin", "click", "end", "command"}));
+  System::release<Window::ShortcutManager>();
 }
 
 TEST_F(ButtonTest, ACheckButtonTogglesAndPaintsItsStateWithTheFrame) {

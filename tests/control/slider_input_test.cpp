@@ -9,6 +9,8 @@
 
 #include "control/slider_input.h"
 #include "input_fixture.h"
+#include "system/setting_service.h"
+#include "window/shortcut_manager.h"
 
 namespace {
 
@@ -211,6 +213,46 @@ TEST_F(SliderTest, ButtonsStepByOneUnitAndHideWhenTheTextWouldNotFit) {
   small.hideButtons = true;
   small.procMove();
   EXPECT_FALSE(small.buttonsShown());
+}
+
+// A key command pressed while the slider is held ends the press as its
+// release would: the owner hears the end of its group before the command
+// runs, and nothing more at the release.
+TEST_F(SliderTest, AShortcutDuringAPressEndsItsGroupBeforeTheCommand) {
+  System::acquire<Window::ShortcutManager>();
+  Window::ShortcutManager::Get()->registerCommand(L"test", 'K', [this] { log_.push_back("command"); });
+  SliderInputControl::dragSettings.moveMode = 0;
+  // No repeat of the button comes before the key, however slow the machine.
+  Setting::SettingService::Get()->keyRepeatDelay = 3600000;
+  slider().setRange(0, -100, 100, 1);
+  struct Case {
+    const char* name;
+    std::int32_t x, move;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"a drag", 260, 30, {"begin", "change 10", "change 30", "end", "command"}},
+      {"a press under the threshold", 260, 0, {"begin", "end", "command"}},
+      {"the plus button held", 405, 0, {"begin", "change 31", "end", "command"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    press(c.x, 120);
+    if (c.move != 0) {
+      moveTo(c.x + 10, 120, true);
+      moveTo(c.x + c.move, 120, true);
+    }
+    key('K');
+    EXPECT_EQ(log_, c.log);
+    log_.clear();
+    moveTo(c.x + c.move + 40, 120, true);
+    release(c.x + c.move + 40, 120);
+    key('K');
+    EXPECT_EQ(log_, (std::vector<std::string>{"command"})) << "the press came back";
+    log_.clear();
+    advance(1000);
+  }
+  System::release<Window::ShortcutManager>();
 }
 
 TEST_F(SliderTest, TheDragAreaPaintsItsEdgeMarksAndPositionCursor) {

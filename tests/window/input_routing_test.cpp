@@ -177,22 +177,43 @@ TEST_F(InputRoutingTest, ARightClickThatTakesTheFocusShowsNoContextMenu) {
   EXPECT_EQ(take(), (Strings{"panel:context 100 100"}));
 }
 
-TEST_F(InputRoutingTest, AShortcutDuringADragCancelsIt) {
+// A shortcut ends the press it interrupts as the press's end would, before
+// its command runs: a drag hears the cancel, and every press that was
+// taken hears its end once, so that what it opened at the press closes;
+// the release reaches nobody.
+TEST_F(InputRoutingTest, AShortcutEndsThePressItInterruptsBeforeItsCommand) {
   System::acquire<Window::ShortcutManager>();
-  int ran = 0;
-  Window::ShortcutManager::Get()->registerCommand(L"test", 'K', [&ran] { ++ran; });
-  {
+  Window::ShortcutManager::Get()->registerCommand(L"test", 'K', [this] { log_.push_back("command"); });
+  struct Case {
+    const char* name;
+    Probe::Press press;
+    std::int32_t move;  // before the key
+    Strings atKey;
+  };
+  const Case cases[] = {
+      {"a drag", Probe::Press::Drag, 50, {"p:dragcancel", "p:lost", "command"}},
+      {"a drag under the threshold", Probe::Press::Drag, 0, {"p:dragcancel", "p:lost", "command"}},
+      {"a press without a drag", Probe::Press::Mark, 0, {"p:lost", "command"}},
+      {"a press nobody took", Probe::Press::Nothing, 0, {"command"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Probe p(log_, "p", {100, 100, 400, 400}, 201);
-    p.onPress = Probe::Press::Drag;
+    p.onPress = c.press;
     S::mouseMove(window(), 300, 300);
     S::mousePress(window(), Ui::WM_LBUTTONDOWN, 300, 300);
-    S::mouseMove(window(), 350, 300, 0, true);
+    if (c.move != 0) S::mouseMove(window(), 300 + c.move, 300, 0, true);
+    S::flushInput();
+    if (c.move != 0) EXPECT_EQ(take().back(), "p:drag 50 0");
+    take();
     S::keyPress(window(), 'K');
     S::flushInput();
-    EXPECT_EQ(ran, 1);
-    S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, 350, 300);
-    EXPECT_EQ(only(take(), "p:"), (Strings{"p:enter", "p:move 200 200", "p:ldown 200 200", "p:drag 50 0",
-                                           "p:dragcancel"}));
+    EXPECT_EQ(take(), c.atKey);
+    EXPECT_FALSE(p.pressed);
+    S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, 300 + c.move, 300);
+    S::flushInput();
+    EXPECT_EQ(take(), Strings{}) << "the release reached the target";
+    advance(doubleClickTime() + 1);
   }
   System::release<Window::ShortcutManager>();
 }
