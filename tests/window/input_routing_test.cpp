@@ -204,7 +204,9 @@ TEST_F(InputRoutingTest, AShortcutEndsThePressItInterruptsBeforeItsCommand) {
     S::mousePress(window(), Ui::WM_LBUTTONDOWN, 300, 300);
     if (c.move != 0) S::mouseMove(window(), 300 + c.move, 300, 0, true);
     S::flushInput();
-    if (c.move != 0) EXPECT_EQ(take().back(), "p:drag 50 0");
+    if (c.move != 0) {
+      EXPECT_EQ(take().back(), "p:drag 50 0");
+    }
     take();
     S::keyPress(window(), 'K');
     S::flushInput();
