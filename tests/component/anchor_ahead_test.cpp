@@ -6,7 +6,7 @@
 // black: on the canvas only the anchors show. The outline on the
 // canvas and the X row of the settings window follow every move of the hand
 // meanwhile, the release returns to the loop without waiting for that
-// frame, and the last value is written as soon as it has given way: one
+// frame, and a command that comes next finds the last value written: one
 // undo step. Both render paths.
 #include <gtest/gtest.h>
 
@@ -21,9 +21,11 @@
 #include "component/number_row.h"
 #include "media/direct3d_service.h"
 #include "platform/ui/synthetic_input.h"
+#include "platform/ui/window.h"
 #include "script_preview_fixture.h"
 #include "support/test_support.h"
 #include "undo/undo_service.h"
+#include "window/menu.h"
 
 namespace ComponentTest {
 namespace {
@@ -126,14 +128,22 @@ TEST_P(AnchorAheadTest, TheOutlineAndRowFollowTheHandWhileAFrameHoldsTheDataAndT
   S::mouseRelease(window, Platform::Ui::WM_LBUTTONDOWN, at.x + dragged, at.y);
   EXPECT_EQ(applied(), written) << "the release waited for the frame";
   EXPECT_EQ(shownFrames_, shownBefore);
-  // Written once the frame has given way; the canvas keeps the outline where
-  // the hand left it until a frame of that value comes.
-  ASSERT_TRUE(pumpUntil([&] { return undoCount() > undoBefore; }));
-  EXPECT_EQ(xItem().values[0] * kPixelsPerX, dragged * xItem().denominator);
-  EXPECT_EQ(undoCount(), undoBefore + 1) << "the drag is one undo step";
+  // A command that comes next acts on the value the hand left: the frame
+  // gives way to it, then the drag's one undo step.
+  std::int32_t seen = 0;
+  std::size_t undoSeen = 0;
+  const Window::MenuItem command = service().topMenu(4).insertItem(L"command", [&] {
+    seen = applied();
+    undoSeen = undoCount();
+  });
+  Platform::Ui::sendMessage(window, Platform::Ui::WM_COMMAND, static_cast<Platform::Ui::WPARAM>(command.id), 0);
+  EXPECT_EQ(seen, dragged / kPixelsPerX);
+  EXPECT_EQ(undoSeen, undoBefore + 1) << "the drag is one undo step";
   EXPECT_TRUE(Undo::UndoService::Get()->modified);
+  // The canvas keeps the outline where the hand left it until a frame of
+  // that value comes; drawn thinner now that the object is no longer
+  // selected.
   ASSERT_EQ(shownFrames_, shownBefore);
-  // Drawn thinner now that the object is no longer selected.
   EXPECT_NEAR(outlineLeft(y), left + dragged - 2 * kPixelsPerX, 1);
   Undo::UndoService::Get()->undo();
   EXPECT_EQ(applied(), 0);
