@@ -21,7 +21,8 @@
 //   release_wait_s how long the release kept the user-interface thread,
 //                 against 1/60 s (release_wait_bound_s), with
 //                 release_held 1 when a frame still held the data as it
-//                 returned (the last value not yet written), else 0;
+//                 returned (the last value not yet written), 0 when the
+//                 last value was written by then;
 //   value_wait_s  the longest a value the hand had waited for a frame of it
 //                 or a later one (a frame longer where the frame in progress
 //                 at the release gave way to the last value);
@@ -407,7 +408,7 @@ std::string drag(const fs::path& folder, const Options& o) {
   constexpr double kReleaseWaitBound = 1.0 / 60;
   std::fprintf(stderr, "the release kept the interface %.4f s, %s %.4f s, %s\n", releaseWait,
                within(releaseWait, kReleaseWaitBound), kReleaseWaitBound,
-               releaseHeld ? "a frame still holding the data as it returned" : "the data was free at once");
+               releaseHeld ? "a frame still holding the data as it returned" : "the last value written as it returned");
   said << "cost_s " << cost << "\nshown_gap_s " << gap << "\ngap_bound_s " << 2 * cost + 0.5 << "\nrelease_s "
        << release << "\nrelease_bound_s " << cost + 0.5 << "\nrelease_wait_s " << releaseWait
        << "\nrelease_wait_bound_s " << kReleaseWaitBound << "\nrelease_held " << (releaseHeld ? 1 : 0)
