@@ -18,6 +18,11 @@
 //                 2 C + 0.5 s (gap_bound_s);
 //   release_s     from the hand's release to the canvas showing the last value,
 //                 against C + 0.5 s (release_bound_s);
+//   release_wait_s how long the release kept the user-interface thread,
+//                 against 1/60 s (release_wait_bound_s), with
+//                 release_held 1 when a frame still held the data as it
+//                 returned (the last value not yet written), 0 when the
+//                 last value was written by then;
 //   value_wait_s  the longest a value the hand had waited for a frame of it
 //                 or a later one (a frame longer where the frame in progress
 //                 at the release gave way to the last value);
@@ -272,6 +277,8 @@ std::string drag(const fs::path& folder, const Options& o) {
   const int count = static_cast<int>(o.seconds * 1000 / kMovePeriod.count());
   std::vector<Move> moves(static_cast<std::size_t>(count));
   int last = 0;
+  double releaseWait = 0;
+  bool releaseHeld = false;
   std::size_t shownBeforeDrag = shownCount();
   const auto dragStart = Clock::now();
   std::thread hand([&] {
@@ -288,7 +295,10 @@ std::string drag(const fs::path& folder, const Options& o) {
     releasedAt = Clock::now();
     Platform::UiThread::post([&] {
       last = slider->value;
+      const auto letGo = Clock::now();
       Platform::Ui::Synthetic::mouseRelease(window, Platform::Ui::WM_LBUTTONDOWN, x0 + count, y0);
+      releaseWait = since(letGo, Clock::now());
+      releaseHeld = std::lround(square->size.getPointValue(0)) != last;
       released = true;
     });
   });
@@ -395,8 +405,14 @@ std::string drag(const fs::path& folder, const Options& o) {
                "a value waited at most %.2f s for its frame; the slider took a move at most %.2f s after it came\n",
                gap, within(gap, 2 * cost + 0.5), 2 * cost + 0.5, release, within(release, cost + 0.5), cost + 0.5, wait,
                lag);
+  constexpr double kReleaseWaitBound = 1.0 / 60;
+  std::fprintf(stderr, "the release kept the interface %.4f s, %s %.4f s, %s\n", releaseWait,
+               within(releaseWait, kReleaseWaitBound), kReleaseWaitBound,
+               releaseHeld ? "a frame still holding the data as it returned" : "the last value written as it returned");
   said << "cost_s " << cost << "\nshown_gap_s " << gap << "\ngap_bound_s " << 2 * cost + 0.5 << "\nrelease_s "
-       << release << "\nrelease_bound_s " << cost + 0.5 << "\nvalue_wait_s " << wait << "\nblurs " << tried.blurs
+       << release << "\nrelease_bound_s " << cost + 0.5 << "\nrelease_wait_s " << releaseWait
+       << "\nrelease_wait_bound_s " << kReleaseWaitBound << "\nrelease_held " << (releaseHeld ? 1 : 0)
+       << "\nvalue_wait_s " << wait << "\nblurs " << tried.blurs
        << "\npanel_lag_s " << lag << "\nshown_moving " << moving << "\nshown_all " << drawn.size() << "\nlast_value "
        << last << "\n";
   return said.str();

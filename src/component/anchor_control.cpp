@@ -16,9 +16,6 @@ namespace Anchor {
 namespace Ui = Platform::Ui;
 using Mouse = Window::WindowMouseService;
 
-// The Shift bit of the key codes the effects receive.
-constexpr std::uint32_t kShiftBit = 0x2000;
-
 AnchorControl::AnchorControl(Window::WindowControl& parent, std::int32_t left, std::int32_t top,
                              std::int32_t right, std::int32_t bottom)
     : WindowControlRenderTarget(parent, left, top, right, bottom), editService(Edit::EditService::Get()) {
@@ -30,8 +27,8 @@ AnchorControl::~AnchorControl() = default;
 // Layout.
 
 void AnchorControl::layoutAnchors() {
-  const float l = frame.left, t = frame.top, r = frame.right, b = frame.bottom;
-  const FrameMapping mapping{(l + r) / 2, (t + b) / 2, std::max(1.0f, r - l) / 2, -std::max(1.0f, b - t) / 2};
+  const float t = frame.top, r = frame.right;
+  const FrameMapping mapping = mapFrame(frame);
   interactive_.clear();
   snapPoints.clear();
   float stack = 0;
@@ -111,7 +108,7 @@ bool AnchorControl::isSelectedObjectAnchor(const AnchorItem& item) const {
 std::uint32_t AnchorControl::modifiers() const {
   std::uint32_t bits = 0;
   if (Ui::isKeyDown(Ui::VK_CONTROL)) bits |= 0x4000;
-  if (Ui::isKeyDown(Ui::VK_SHIFT)) bits |= kShiftBit;
+  if (Ui::isKeyDown(Ui::VK_SHIFT)) bits |= kShiftKey;
   if (Ui::isKeyDown(Ui::VK_MENU)) bits |= 0x1000;
   return bits;
 }
@@ -121,10 +118,7 @@ void AnchorControl::sendEvent(AnchorEvent& event, std::uint32_t keys) {
 }
 
 void AnchorControl::openUndo() {
-  if (Undo::UndoService* undo = Undo::UndoService::Get()) {
-    undo->clearPendingItems();
-    undo->beginUndo();
-  }
+  if (Undo::UndoService* undo = Undo::UndoService::Get()) undo->beginUndo();
 }
 
 void AnchorControl::saveForUndo(const AnchorItem& item) {
@@ -137,19 +131,24 @@ void AnchorControl::saveForUndo(const AnchorItem& item) {
     undo->pushEffectUndoUpdate(item.object->effects.front());
 }
 
+void AnchorControl::startDrag(std::vector<AnchorEvent> events, DragState state) {
+  drag_ = std::make_shared<AnchorDrag>();
+  drag_->events = std::move(events);
+  ahead_ = drag_;
+  dragState_ = state;
+}
+
 void AnchorControl::beginAnchorDrag(std::int32_t x, std::int32_t y, Button button, AnchorItem* item) {
   if (dragState_ != DragState::None) return;
-  dragX_ = dragY_ = 0;
   if (item == nullptr) {
     mouseService->beginDrag(x, y, Mouse::cursor(Mouse::CursorArrow));
     return;
   }
   const Mouse::MouseCursor* move = Mouse::cursor(Mouse::CursorSizeAll);
   if (button == Button::Right) {
-    dragEvents_ = {AnchorEvent(*item, AnchorEventKind::RightDrag, this)};
     mouseService->beginDrag(x, y, move);
-    dragState_ = DragState::Right;
     openUndo();
+    startDrag({AnchorEvent(*item, AnchorEventKind::RightDrag, this)}, DragState::Right);
     saveForUndo(*item);
     return;
   }
@@ -184,64 +183,55 @@ void AnchorControl::beginLeftDrag(AnchorItem& item) {
     for (AnchorItem* candidate : interactive_)
       if (isSelectedObjectAnchor(*candidate)) taken.push_back(candidate);
     if (taken.empty()) return;
-    dragState_ = DragState::Left;
     openUndo();
-    dragEvents_.clear();
+    std::vector<AnchorEvent> events;
     for (AnchorItem* candidate : taken) {
-      dragEvents_.emplace_back(*candidate, AnchorEventKind::Drag, this);
+      events.emplace_back(*candidate, AnchorEventKind::Drag, this);
       saveForUndo(*candidate);
     }
+    startDrag(std::move(events), DragState::Left);
     return;
   }
-  dragEvents_ = {AnchorEvent(item, AnchorEventKind::Drag, this)};
-  dragState_ = DragState::Left;
   openUndo();
+  startDrag({AnchorEvent(item, AnchorEventKind::Drag, this)}, DragState::Left);
   saveForUndo(item);
 }
 
 void AnchorControl::moveAnchorDrag(std::int32_t x, std::int32_t y) {
-  if (dragState_ == DragState::None) return;
-  dragX_ = x;
-  dragY_ = y;
-  dragKeys_ = modifiers();
+  if (dragState_ == DragState::None || !drag_) return;
+  drag_->x = x;
+  drag_->y = y;
+  drag_->keys = modifiers();
+  drag_->waiting = true;
   // The step does not wait for the frame being drawn: it is written once the
   // data is free, and the one that runs takes the drag to where the hand is
   // then, so a step it replaced loses no movement.
-  editService->queueUpdate({this, 0}, [this, alive = std::weak_ptr<void>(alive_)](Edit::UpdateSection& section) {
-    if (!alive.expired()) writeDragStep(section);
+  editService->queueUpdate({this, 0}, [drag = drag_, edit = editService,
+                                       alive = std::weak_ptr<void>(alive_)](Edit::UpdateSection& section) {
+    drag->waiting = false;
+    if (alive.expired()) return;
+    drag->written = edit->getChangeCount();
+    drag->write(section);
   });
+  if (drag_->waiting) showAhead();
+  if (repaint && drag_->isAhead(anchors)) repaint();
 }
 
-void AnchorControl::writeDragStep(Edit::UpdateSection& section) {
-  if (dragState_ == DragState::None) return;
-  const std::int32_t x = dragX_, y = dragY_;
-  std::int32_t lockedX = x, lockedY = y;
-  if ((dragKeys_ & kShiftBit) != 0) {
-    if (std::abs(x) < std::abs(y)) lockedX = 0;
-    else lockedY = 0;
-  }
-  for (AnchorEvent& event : dragEvents_) {
-    const bool free = (event.flags & Flag::kFreeDrag) != 0;
-    const std::int32_t nx = free ? x : lockedX, ny = free ? y : lockedY;
-    event.dx = nx - event.x;
-    event.dy = ny - event.y;
-    event.x = nx;
-    event.y = ny;
-    sendEvent(event, dragKeys_);
-  }
-  section.rowsRefresh = true;
-  section.timeWindow = true;
-  section.colorWindow = true;
-  section.objectListeners = true;
+void AnchorControl::showAhead() {
+  const std::vector<std::shared_ptr<Effect::EffectBase>> copies = drag_->tryAhead(*this);
+  Edit::SettingWindow* setting = Edit::neighbours().setting;
+  if (setting == nullptr) return;
+  for (std::size_t i = 0; i < copies.size(); ++i)
+    if (copies[i]) setting->showPendingValues(*drag_->events[i].effect, *copies[i]);
 }
 
 void AnchorControl::endAnchorDrag() {
   if (dragState_ == DragState::None) return;
-  // The undo step holds where the hand left the drag.
-  editService->flushQueuedUpdates();
-  dragEvents_.clear();
   dragState_ = DragState::None;
-  if (Undo::UndoService* undo = Undo::UndoService::Get()) undo->commitUndo();
+  drag_.reset();
+  // The undo step holds where the hand left the drag, once the frame in
+  // progress has given way to it.
+  editService->endGesture();
 }
 
 // Input.
@@ -257,23 +247,24 @@ void AnchorControl::procMouseDrag(std::int32_t x, std::int32_t y) { moveAnchorDr
 
 bool AnchorControl::procDragKey(std::uint32_t key) {
   if (dragState_ == DragState::None) return false;
+  std::int32_t x = drag_->x, y = drag_->y;
   switch (key) {
     case Ui::VK_LEFT:
-      --dragX_;
+      --x;
       break;
     case Ui::VK_UP:
-      --dragY_;
+      --y;
       break;
     case Ui::VK_RIGHT:
-      ++dragX_;
+      ++x;
       break;
     case Ui::VK_DOWN:
-      ++dragY_;
+      ++y;
       break;
     default:
       return false;
   }
-  moveAnchorDrag(dragX_, dragY_);
+  moveAnchorDrag(x, y);
   return true;
 }
 

@@ -4,8 +4,10 @@
 // shows its tooltip, draws them over the frame and turns presses and drags
 // into events for the effects that made them. A drag step is written in an
 // update section once the frame being drawn lets the data go, taking the
-// drag to where the hand is then (a later step replaces one still waiting);
-// the drag's end writes it at once, and a whole drag is one undo step.
+// drag to where the hand is then (a later step replaces one still waiting),
+// while the dragged anchors and the settings rows follow the hand at once
+// (AnchorDrag); the drag's end does not wait for the frame, which gives way
+// to its last step, and a whole drag is one undo step.
 //
 // The canvas that derives from it sets the frame rectangle and paints the
 // frame first. User-interface thread only.
@@ -14,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "component/anchor_drag.h"
 #include "edit/edit_service.h"
 #include "edit/neighbours.h"
 #include "effect/anchor_list.h"
@@ -88,9 +91,11 @@ class AnchorControl : public Window::WindowControlRenderTarget, public AnchorCan
 
  private:
   void sendEvent(AnchorEvent& event, std::uint32_t keys);
-  // Moves the drag's events to the latest pointer offset, with the keys
-  // held then.
-  void writeDragStep(Edit::UpdateSection& section);
+  // A drag of the events starts: its steps, and the canvas following it.
+  void startDrag(std::vector<AnchorEvent> events, DragState state);
+  // A step not yet written shows where the hand is on the canvas and in
+  // the settings rows.
+  void showAhead();
   void openUndo();
   void saveForUndo(const AnchorItem& item);
   void beginLeftDrag(AnchorItem& item);
@@ -104,9 +109,10 @@ class AnchorControl : public Window::WindowControlRenderTarget, public AnchorCan
   std::uint32_t hoveredFlags_ = 0;
   std::vector<AnchorItem*> interactive_;
   DragState dragState_ = DragState::None;
-  std::int32_t dragX_ = 0, dragY_ = 0;
-  std::uint32_t dragKeys_ = 0;
-  std::vector<AnchorEvent> dragEvents_;
+  std::shared_ptr<AnchorDrag> drag_;
+  // The drag the canvas shows ahead of its frame: the one under way, or
+  // one let go until a frame drawn after its last step comes.
+  std::shared_ptr<AnchorDrag> ahead_;
   // A drag step still waiting when the control goes finds it gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::int32_t lastX_ = 0, lastY_ = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "component/anchor_control.h"
+#include "component/anchor_layout.h"
 #include "edit/edit_service.h"
 #include "media/stroke_styles.h"
 #include "resource/resource_service.h"
@@ -64,6 +65,16 @@ void AnchorControl::drawAnchors() {
   if (anchors.items.empty()) return;
   DrawScope scope = visibleScope();
   origin = {fullRect.x, fullRect.y};
+  // Where the hand is ahead of the frame, the items it drags are drawn
+  // where it has them; a drag let go ends here once a frame of its last
+  // step has come.
+  if (ahead_ && ahead_ != drag_ && !ahead_->isAhead(anchors)) ahead_.reset();
+  const std::vector<AnchorDrag::Shift> shifts = ahead_ ? ahead_->shifts(anchors, mapFrame(frame)) : std::vector<AnchorDrag::Shift>{};
+  const auto place = [&](const AnchorItem& item) {
+    const Point2 shift = AnchorDrag::shiftOf(shifts, item);
+    origin = {fullRect.x + static_cast<std::int32_t>(std::lround(shift[0])),
+              fullRect.y + static_cast<std::int32_t>(std::lround(shift[1]))};
+  };
   std::vector<const AnchorItem*> order;
   for (const auto& item : anchors.items)
     if ((item->flags & Flag::kHidden) == 0) order.push_back(item.get());
@@ -71,6 +82,7 @@ void AnchorControl::drawAnchors() {
                    [](const AnchorItem* a, const AnchorItem* b) { return a->shape > b->shape; });
   const bool hideOthers = editService != nullptr && editService->mouseHoverHideOtherAnchor != 0 && hovered_ != nullptr;
   for (const AnchorItem* item : order) {
+    place(*item);
     const bool whole = item->id == kWholeObjectId;
     if (whole && (item->flags & Flag::kObject) != 0 && isSelectedObjectAnchor(*item)) {
       drawItem(*item, Brushes::AnchorSelect, 2.2f, false, false);
@@ -81,9 +93,11 @@ void AnchorControl::drawAnchors() {
     drawItem(*item, getAnchorBrush(*item), 1.2f, !whole, false);
   }
   if (hovered_ != nullptr) {
+    place(*hovered_);
     const bool selected = hovered_->id == kWholeObjectId && isSelectedObjectAnchor(*hovered_);
     drawItem(*hovered_, hoverBrush(*hovered_, selected), 2.2f, false, true);
   }
+  origin = {fullRect.x, fullRect.y};
 }
 
 void AnchorControl::drawItem(const AnchorItem& item, std::size_t brush, float width, bool dashed, bool hovered) {

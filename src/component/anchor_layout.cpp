@@ -107,6 +107,11 @@ bool insideOutline(const std::vector<Point2>& s, float x, float y) {
 
 }  // namespace
 
+FrameMapping mapFrame(const AnchorCanvas::Rect& frame) {
+  const float l = frame.left, t = frame.top, r = frame.right, b = frame.bottom;
+  return {(l + r) / 2, (t + b) / 2, std::max(1.0f, r - l) / 2, -std::max(1.0f, b - t) / 2};
+}
+
 void layoutScreenPoints(AnchorItem& item, const FrameMapping& m) {
   item.screenPoints.clear();
   for (const Point2& p : item.points)

@@ -16,6 +16,8 @@ namespace Anchor {
 struct FrameMapping {
   float centerX = 0, centerY = 0, halfWidth = 1, halfHeight = -1;
 };
+// The mapping of a frame drawn in the rectangle (at least a pixel each way).
+FrameMapping mapFrame(const AnchorCanvas::Rect& frame);
 
 // Screen points, centre and radius of an item that is not a screen-fixed
 // icon.

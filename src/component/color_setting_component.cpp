@@ -296,9 +296,8 @@ void EffectColorSettingComponent::beginGesture() {
 void EffectColorSettingComponent::endGesture() {
   if (!gesture_) return;
   gesture_ = false;
-  // The undo step holds the last colour.
-  editService->flushQueuedUpdates();
-  undoService->commitUndo();
+  // The undo step holds the last colour, once it is written.
+  editService->endGesture();
 }
 
 void EffectColorSettingComponent::updateHeader() {

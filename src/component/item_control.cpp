@@ -225,9 +225,12 @@ void EffectItemBaseControl::queueChange(const Effect::EffectItem& item, std::int
 }
 
 void EffectItemBaseControl::endGesture() {
-  // The undo step holds the last value.
-  if (editService != nullptr) editService->flushQueuedUpdates();
-  if (undoService != nullptr && undoService->recording) undoService->commitUndo();
+  // The undo step holds the last value, once it is written.
+  if (editService != nullptr) {
+    editService->endGesture();
+  } else if (undoService != nullptr && undoService->recording) {
+    undoService->commitUndo();
+  }
 }
 
 }  // namespace Component

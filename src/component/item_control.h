@@ -56,6 +56,10 @@ class EffectItemBaseControl : public Edit::EditInstance,
   virtual void onSectionChanged() {}
   // Reload the shown value from the item.
   virtual void updateValue() {}
+  // Shows the value of a copy of the item that a step not yet written
+  // changed, and repaints; updateValue shows the item's own again. Rows
+  // whose values a drag does not move keep theirs.
+  virtual void showPendingValue(const Effect::EffectItem& /*copy*/) {}
   // Follows the item's enabled state, which its effect's updateItemState
   // sets: the row and every control in it take input, or none and draw
   // greyed (until a rebuild drops a number or check row). The panel calls

@@ -127,10 +127,24 @@ std::int32_t EffectItemNumberControl::getSectionIndex() const {
   return std::min(window->sectionIndex, last);
 }
 
-void EffectItemNumberControl::updateValue() {
-  const std::int32_t n = static_cast<std::int32_t>(item->values.size());
-  const double d = item->denominator;
-  const auto at = [&](std::int32_t index) { return item->values[static_cast<std::size_t>(item->clampValueIndex(index))]; };
+void EffectItemNumberControl::updateValue() { showValues(*item); }
+
+void EffectItemNumberControl::showPendingValue(const Effect::EffectItem& copy) {
+  const auto* number = dynamic_cast<const Effect::EffectItemNumber*>(&copy);
+  if (number == nullptr || number->values.size() != item->values.size()) return;
+  Control::paintFrame(*this, [&] {
+    showValues(*number);
+    startSlider.procPaint();
+    endSlider.procPaint();
+  });
+}
+
+void EffectItemNumberControl::showValues(const Effect::EffectItemNumber& source) {
+  const std::int32_t n = static_cast<std::int32_t>(source.values.size());
+  const double d = source.denominator;
+  const auto at = [&](std::int32_t index) {
+    return source.values[static_cast<std::size_t>(source.clampValueIndex(index))];
+  };
   startSlider.startMark = sectionIndex == 0;
   startSlider.endMark = sectionIndex + 1 == n;
   startSlider.setValue(at(sectionIndex) / d);

@@ -22,6 +22,7 @@ class EffectItemNumberControl : public EffectItemControl<Effect::EffectItemNumbe
   ~EffectItemNumberControl() override;
 
   void updateValue() override;
+  void showPendingValue(const Effect::EffectItem& copy) override;
   void onSectionChanged() override;
   void procMove() override;
   // Shown and typed values pass through the converters; the display step
@@ -44,6 +45,8 @@ class EffectItemNumberControl : public EffectItemControl<Effect::EffectItemNumbe
 
  private:
   void updateName();
+  // The sliders show the values of the item or of a copy of it.
+  void showValues(const Effect::EffectItemNumber& source);
   void applyRange(Control::SliderInputControl& slider);
   void iconClicked();
 };

@@ -167,6 +167,7 @@ void PreviewEditComponent::onPreviewRendered(std::int32_t frame, Media::RenderBu
     std::lock_guard lock(pendingAnchors.mutex);
     pendingAnchors.list.clear();
     std::swap(pendingAnchors.list.items, anchors.items);
+    pendingAnchors.list.revision = anchors.revision;
     pendingAnchors.waiting = true;
   }
   Event::EventService::postEventCommand(Event::EventCommandType::RenderVideo, frame);

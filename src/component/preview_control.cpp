@@ -217,6 +217,7 @@ void PreviewControl::showFrame(Media::ReadbackImage& image, PendingAnchors& pend
     std::lock_guard lock(pending.mutex);
     if (pending.waiting) {
       std::swap(pending.list.items, frameArea.anchors.items);
+      frameArea.anchors.revision = pending.list.revision;
       pending.list.clear();
       pending.waiting = false;
     }

@@ -222,6 +222,17 @@ void SettingComponent::refreshRows() {
   for (const std::unique_ptr<EffectSetting>& panel : panels) panel->refresh();
 }
 
+void SettingComponent::showPendingValues(const Effect::EffectBase& effect, const Effect::EffectBase& copy) {
+  if (copy.items.size() != effect.items.size()) return;
+  for (const std::unique_ptr<EffectSetting>& panel : panels) {
+    for (const std::shared_ptr<EffectItemBaseControl>& row : panel->rows) {
+      if (row->effect.get() != &effect) continue;
+      const auto at = std::find(effect.items.begin(), effect.items.end(), row->getItem());
+      if (at != effect.items.end()) row->showPendingValue(*copy.items[static_cast<std::size_t>(at - effect.items.begin())]);
+    }
+  }
+}
+
 void SettingComponent::layoutPanels() {
   std::int32_t y = 0;
   for (const std::unique_ptr<EffectSetting>& panel : panels) {

@@ -102,6 +102,7 @@ class SettingComponent : public Window::WindowClientRenderTarget,
   std::shared_ptr<Edit::Object> getObject() override { return object; }
   std::int32_t getSectionIndex() override { return sectionIndex; }
   void notifySectionIndex(std::int32_t index) override;
+  void showPendingValues(const Effect::EffectBase& effect, const Effect::EffectBase& copy) override;
 
   // Effect::ItemControlFactory.
   std::shared_ptr<EffectItemBaseControl> createControl(Effect::ItemControlKind kind,

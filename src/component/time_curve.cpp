@@ -302,9 +302,12 @@ void EffectTimeSettingControl::endDrag() {
   seeking = false;
   if (dragKind == None) return;
   dragKind = None;
-  // The undo step holds the last curve.
-  if (editService != nullptr) editService->flushQueuedUpdates();
-  if (Undo::UndoService* undo = Undo::UndoService::Get()) undo->commitUndo();
+  // The undo step holds the last curve, once it is written.
+  if (editService != nullptr) {
+    editService->endGesture();
+  } else if (Undo::UndoService* undo = Undo::UndoService::Get()) {
+    undo->commitUndo();
+  }
   hitTest(pressX_, 0, hoverPart, hoverIndex);
 }
 

@@ -253,7 +253,8 @@ void EditService::lockExclusive(UpdateSection::Taking taking) {
   lock_.lock(patience, [] { System::CodeBudget::interruptAll(); });
   writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   // Readers stay held back between the steps still waiting.
-  if (reserved_ && queued_.empty()) endReservation();
+  if (reserved_ && std::none_of(queued_.begin(), queued_.end(), [](const QueuedUpdate& q) { return q.edit != nullptr; }))
+    endReservation();
 }
 
 // Steps that do not wait.
@@ -267,17 +268,46 @@ void EditService::queueUpdate(QueueKey key, std::function<void(UpdateSection&)> 
   }
   // A later value of the same control replaces one not yet written; a step
   // of another control keeps its place after it.
-  if (!queued_.empty() && queued_.back().key == key) {
+  if (!queued_.empty() && queued_.back().edit && queued_.back().key == key) {
     queued_.back().edit = std::move(edit);
   } else {
-    queued_.push_back({key, std::move(edit)});
+    queued_.push_back({key, std::move(edit), {}});
   }
   runQueuedUpdates();
+}
+
+void EditService::endGesture() {
+  Undo::UndoService* undo = undoService;
+  const bool group = undo != nullptr && undo->recording;
+  const auto commit = [undo, group] {
+    if (group) undo->commitUndo();
+  };
+  if (queued_.empty() || isEditing() || !Platform::UiThread::isCurrent()) {
+    commit();
+    return;
+  }
+  // What comes from now on is no part of the gesture; its group waits
+  // only for the steps already queued.
+  if (group) undo->recording = false;
+  queued_.push_back({{}, {}, commit});
+  runQueuedUpdates();
+  // The frame in progress read older values: it gives way now, not after
+  // the patience a step of a moving hand grants it.
+  if (!queued_.empty()) System::CodeBudget::interruptAll();
+}
+
+bool EditService::runQueuedEnd() {
+  if (queued_.empty() || queued_.front().edit) return false;
+  const std::function<void()> end = std::move(queued_.front().end);
+  queued_.pop_front();
+  if (end) end();
+  return true;
 }
 
 void EditService::flushQueuedUpdates() {
   if (isEditing() || !Platform::UiThread::isCurrent()) return;
   while (!queued_.empty()) {
+    if (runQueuedEnd()) continue;
     QueuedUpdate next = std::move(queued_.front());
     queued_.pop_front();
     if (PlayerServices* player = neighbours().player) player->stop(false);
@@ -288,6 +318,7 @@ void EditService::flushQueuedUpdates() {
 
 void EditService::runQueuedUpdates() {
   while (!queued_.empty() && !isEditing()) {
+    if (runQueuedEnd()) continue;
     if (PlayerServices* player = neighbours().player) player->stop(false);
     if (!takeLockForQueued()) return;
     QueuedUpdate next = std::move(queued_.front());

@@ -146,9 +146,19 @@ class EditService : public System::Service<EditService>,
     bool operator==(const QueueKey&) const = default;
   };
   void queueUpdate(QueueKey key, std::function<void(UpdateSection&)> edit);
-  // Runs the waiting steps now, asking what holds the data to give way at
-  // once, since it read older values: the end of a gesture, a save, and
-  // every section opened do this first. Nothing inside a section.
+  // The end of a gesture whose steps went through queueUpdate (a release,
+  // a key that ends the drag, a lost capture). It does not wait for the
+  // frames that hold the data: they are asked to give way at once, the
+  // steps still waiting are written as soon as the data is free, and the
+  // undo group the gesture recorded is committed after them (one undo
+  // step, the project marked modified). The group takes nothing more from
+  // now on, so a command that follows is not refused for it.
+  void endGesture();
+  // Runs the waiting steps and gesture ends now, asking what holds the data
+  // to give way at once, since it read older values. What needs a gesture
+  // whole does this first: every section opened, a save, a close's
+  // question, a new undo group, an undo or a redo. Nothing inside a
+  // section.
   void flushQueuedUpdates();
   // True on the thread that holds the lock exclusively (inside a section).
   bool isEditing() const { return writer_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
@@ -357,11 +367,15 @@ class EditService : public System::Service<EditService>,
   void checkNotWriter(const char* place) const;
 
   // The steps queueUpdate keeps until the data is free, on the
-  // user-interface thread.
+  // user-interface thread, and the ends of gestures (no edit) that run once
+  // the steps before them are written.
   struct QueuedUpdate {
     QueueKey key;
     std::function<void(UpdateSection&)> edit;
+    std::function<void()> end;
   };
+  // Runs the front entry when it is a gesture's end.
+  bool runQueuedEnd();
   // Runs what the lock lets run now; reserves it for the rest.
   void runQueuedUpdates();
   bool takeLockForQueued();

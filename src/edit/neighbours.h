@@ -66,6 +66,10 @@ class SettingWindow {
   virtual void updateSectionIndex(std::int32_t frame) = 0;
   // Calls its section listeners with a new section index.
   virtual void notifySectionIndex(std::int32_t index) = 0;
+  // The rows of the effect show the values of a copy of it that holds a
+  // step not yet written (a drag ahead of the data), until they read the
+  // effect again.
+  virtual void showPendingValues(const Effect::EffectBase& /*effect*/, const Effect::EffectBase& /*copy*/) {}
 };
 
 // The time-control setting window and its curve editor.

@@ -67,6 +67,9 @@ std::wstring restoredSaveStart(const std::wstring& stored, const FileHistory& re
 }  // namespace
 
 bool EditService::confirmDiscardProject() {
+  // A released drag whose last value still waits for the data is unsaved
+  // work too.
+  flushQueuedUpdates();
   if (undoService == nullptr || !undoService->modified) return true;
   return showConfirm(L"現在の編集データは破棄されますがよろしいですか？");
 }

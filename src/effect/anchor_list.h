@@ -198,6 +198,9 @@ class AnchorList {
   void clear() { items.clear(); }
 
   std::vector<std::unique_ptr<AnchorItem>> items;
+  // How many edits the data had had when the frame collected the items
+  // (the edit service's count of closed update sections).
+  std::uint64_t revision = 0;
 
  protected:
   AnchorItem& add(std::unique_ptr<AnchorItem> item);

@@ -221,6 +221,7 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
         walked = std::chrono::steady_clock::now();
         if (preview) holdPreview(*walked);
         anchors_.clear();
+        anchors_.revision = editService_->getChangeCount();
         // What a walk that gave way left in its images is no result: a walk
         // again after the edit starts from none.
         cache = std::make_shared<ResourceCache>(temporaryImageCacheSize);

@@ -24,7 +24,12 @@ UndoService::UndoService() {
 
 UndoService::~UndoService() = default;
 
+void UndoService::settle() {
+  if (Edit::EditService* edit = Edit::EditService::Get()) edit->flushQueuedUpdates();
+}
+
 void UndoService::beginUndo() {
+  settle();
   recording = true;
   clearPendingItems();
 }
@@ -144,6 +149,7 @@ void UndoService::applyGroup(UndoGroup& group, bool redo, bool text) {
 }
 
 void UndoService::undo() {
+  settle();
   if (!canUndo()) return;
   UndoGroup& group = history->groups[history->undoneCount++];
   System::Log::info("Undo::UndoService::undo", "Undo: %d", static_cast<int>(group.size()));
@@ -151,6 +157,7 @@ void UndoService::undo() {
 }
 
 void UndoService::redo() {
+  settle();
   if (!canRedo()) return;
   UndoGroup& group = history->groups[--history->undoneCount];
   System::Log::info("Undo::UndoService::redo", "Redo: %d", static_cast<int>(group.size()));
@@ -166,6 +173,7 @@ bool UndoService::isEffectItemUndoGroup(const UndoGroup& group, const Effect::Ef
 }
 
 void UndoService::undoText(const Effect::EffectItem& item) {
+  settle();
   if (!canUndo() || !isEffectItemUndoGroup(history->groups[history->undoneCount], item)) return;
   UndoGroup& group = history->groups[history->undoneCount++];
   System::Log::info("Undo::UndoService::undoText", "UndoText: %d", static_cast<int>(group.size()));
@@ -173,6 +181,7 @@ void UndoService::undoText(const Effect::EffectItem& item) {
 }
 
 void UndoService::redoText(const Effect::EffectItem& item) {
+  settle();
   if (!canRedo() || !isEffectItemUndoGroup(history->groups[history->undoneCount - 1], item)) return;
   UndoGroup& group = history->groups[--history->undoneCount];
   System::Log::info("Undo::UndoService::redoText", "Redo: %d", static_cast<int>(group.size()));

@@ -34,7 +34,9 @@ class UndoService : public System::Service<UndoService> {
   UndoService(const UndoService&) = delete;
   UndoService& operator=(const UndoService&) = delete;
 
-  // Opens a group: stale pending items of an abandoned gesture go.
+  // Opens a group: stale pending items of an abandoned gesture go. A
+  // released gesture whose last steps still wait for the data is written
+  // and committed first.
   void beginUndo();
   void clearPendingItems();
 
@@ -61,6 +63,8 @@ class UndoService : public System::Service<UndoService> {
   // stored, and the first such exception is passed on.
   void commitUndo();
 
+  // Each first writes what a released gesture still has waiting, so that
+  // its group is in the history.
   void undo();
   void redo();
   bool canUndo() const;
@@ -83,6 +87,8 @@ class UndoService : public System::Service<UndoService> {
  private:
   template <typename U, typename T>
   void pushStored(const std::shared_ptr<T>& target);
+  // The waiting steps and gesture ends of the edit service, run now.
+  static void settle();
   // Runs one group's items inside an update section that does not record.
   void applyGroup(UndoGroup& group, bool redo, bool text);
 

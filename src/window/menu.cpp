@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "edit/edit_service.h"
 #include "system/exception.h"
 #include "system/text.h"
 #include "system/translate_service.h"
@@ -138,6 +139,7 @@ void RootMenu::runCommand(std::int32_t id) {
   if (found == commands.end() || !found->second) return;
   // A copy: the command may rebuild the menus.
   const std::function<void()> command = found->second;
+  if (Edit::EditService* edit = Edit::EditService::Get()) edit->flushQueuedUpdates();
   command();
 }
 

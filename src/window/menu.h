@@ -90,7 +90,8 @@ class RootMenu : public BaseMenu {
   // Stores the callback under a new id.
   std::int32_t addCommand(std::function<void()> callback);
   // Runs the callback of the id; an unknown id or an empty callback does
-  // nothing.
+  // nothing. A command acts on the data as the hand left it: a released
+  // gesture's steps still waiting for the frames are written first.
   void runCommand(std::int32_t id);
 
   std::unordered_map<std::int32_t, std::function<void()>> commands;

@@ -33,9 +33,7 @@
 #include "effect/anchor_effect.h"
 #include "media/direct3d_service.h"
 #include "platform/ui/synthetic_input.h"
-#include "preview_fixture.h"
-#include "plugin/trust_module_service.h"
-#include "script/script_service.h"
+#include "script_preview_fixture.h"
 #include "support/test_support.h"
 #include "system/event_service.h"
 #include "undo/undo_service.h"
@@ -60,9 +58,6 @@ constexpr const char* kSlowScript =
     "end\n"
     "obj.load('plane', 576, 36, math.min(math.max(red, 0), 255) * 65536 + runs % 256 * 256)\n";
 
-// Pixels of the preview to a pixel of the scene.
-constexpr std::int32_t kPixelsPerX = 5;
-
 // What the hand moves.
 enum class Hand { NumberRow, ColorSlider, Anchor };
 
@@ -78,41 +73,10 @@ std::string describe(const Case& c) {
 void PrintTo(const Case& c, std::ostream* out) { *out << describe(c); }
 std::string caseName(const ::testing::TestParamInfo<Case>& info) { return describe(info.param); }
 
-// The render path is chosen as the device starts; the trust list and the
-// script engine start in the data folder before the registry, so that its
-// scan takes the script, and end after it.
-struct PathAndScriptsFirst : ::testing::WithParamInterface<Case> {
-  TestSupport::ScopedEnv path{"TAVREN_RENDER_PATH", GetParam().path};
-  std::optional<System::ServiceReference<Plugin::TrustModuleService>> trust;
-  std::optional<System::ServiceReference<Plugin::ScriptService>> scripts;
-};
-
-class GesturePreviewTest : public PathAndScriptsFirst, public PreviewFixture {
+class GesturePreviewTest : public ScriptPreviewFixture, public ::testing::WithParamInterface<Case> {
  protected:
   GesturePreviewTest()
-      : PreviewFixture("w=1280\r\nh=800\r\n", [this] {
-          TestSupport::writeFile(folders_.appData() / "Script" / "slow.obj2", kSlowScript);
-          TestSupport::writeFile(folders_.appData() / "module.ini", "[slow.obj2]\r\ntrust=1\r\n");
-          trust.emplace();
-          scripts.emplace();
-        }) {
-    resetScene(64, 36);
-    // At 500 % five pixels of the hand are one of X; snapping would hold
-    // the object where the pointer is not.
-    preview().displayZoom = 100 * kPixelsPerX;
-    edit().anchorObjectMoveSnap = 0;
-    setting_ = std::make_unique<Component::SettingComponent>();
-    color_ = std::make_unique<Component::EffectColorSettingComponent>();
-    color_->setVisible(true);
-    service().updateLayout();
-    {
-      Edit::UpdateSection section = edit().beginUpdate();
-      section.layersChanged = true;
-      object_ = section.getScene().createObject(L"slow", 0, 0, 99);
-    }
-    edit().setFocusObject(object_);
-    setting_->procMove();
-    setting_->procPaint();
+      : ScriptPreviewFixture(GetParam().path, "slow", kSlowScript, true) {
     const std::weak_ptr<GesturePreviewTest*> alive = self_;
     Event::EventService::Get()->onRenderVideo.add([alive](Render::RenderTaskType type, int) {
       const auto self = alive.lock();
@@ -123,11 +87,7 @@ class GesturePreviewTest : public PathAndScriptsFirst, public PreviewFixture {
       test.shown_.push_back({pixel >> 16 & 0xff, test.hand(), test.applied(), pixel >> 8 & 0xff});
     });
   }
-  ~GesturePreviewTest() override {
-    self_.reset();
-    color_.reset();
-    setting_.reset();
-  }
+  ~GesturePreviewTest() override { self_.reset(); }
 
   struct Shown {
     std::int32_t drawn;    // the red of the frame on the screen
@@ -136,17 +96,10 @@ class GesturePreviewTest : public PathAndScriptsFirst, public PreviewFixture {
     std::int32_t runs;     // the script's runs, its own included, modulo 256
   };
 
-  static std::int32_t rounded(const Effect::EffectItemNumber& item) {
-    return static_cast<std::int32_t>(std::lround(static_cast<double>(item.values[0]) / item.denominator));
-  }
   Effect::EffectItemNumber& trackItem() {
     for (Effect::EffectItem* item : object_->effects.front()->items)
       if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item)) return *number;
     throw std::logic_error("no track");
-  }
-  // X and Y of the object's drawing.
-  Effect::EffectItemNumber& positionItem(std::size_t axis) {
-    return *dynamic_cast<Effect::AnchorEffectBase&>(*object_->effects.back()).anchorGroup->members.at(axis);
   }
   Effect::EffectItemNumber& xItem() { return positionItem(0); }
   Control::SliderInputControl& slider() {
@@ -162,13 +115,7 @@ class GesturePreviewTest : public PathAndScriptsFirst, public PreviewFixture {
       const Window::Rect r = slider().fullRect;
       return {r.x + r.width / 2, r.y + r.height / 2};
     }
-    for (const auto& item : preview().canvas.frameArea.anchors.items) {
-      if (item->id != Anchor::kWholeObjectId || item->object != object_) continue;
-      const Window::Rect& area = preview().canvas.frameArea.visibleRect;
-      return {area.x + static_cast<std::int32_t>(std::lround(item->center[0])),
-              area.y + static_cast<std::int32_t>(std::lround(item->center[1]))};
-    }
-    throw std::logic_error("no anchor");
+    return anchorCentre();
   }
   // The value the hand has reached.
   std::int32_t hand() {
@@ -190,15 +137,7 @@ class GesturePreviewTest : public PathAndScriptsFirst, public PreviewFixture {
     const auto y = static_cast<std::int32_t>(frame.top + (frame.bottom - frame.top) / 3);
     return static_cast<std::int32_t>(areaPixel(x, y));
   }
-  std::size_t undoCount() const {
-    const Undo::UndoHistory* history = Undo::UndoService::Get()->history;
-    return history != nullptr ? history->groups.size() - history->undoneCount : 0;
-  }
-
   std::shared_ptr<GesturePreviewTest*> self_ = std::make_shared<GesturePreviewTest*>(this);
-  std::unique_ptr<Component::SettingComponent> setting_;
-  std::unique_ptr<Component::EffectColorSettingComponent> color_;
-  std::shared_ptr<Edit::Object> object_;
   std::vector<Shown> shown_;
   std::int32_t dragged_ = 0;  // the pointer's offset from the press
 };
@@ -259,9 +198,11 @@ TEST_P(GesturePreviewTest, FramesOfTheHandsValuesAreShownWhileTheHandMoves) {
     }
   }
 
-  // The value left at the release is in the data at once, and drawn next:
-  // an object dragged ends exactly where the hand left it, however many of
-  // its steps were taken together.
+  // The value left at the release is in the data once the frame in
+  // progress has given way to it, the drag's undo step after it, and drawn
+  // next: an object dragged ends exactly where the hand left it, however
+  // many of its steps were taken together.
+  EXPECT_TRUE(pumpUntil([&] { return undoCount() > undoBefore; }));
   EXPECT_EQ(applied(), last);
   if (anchor) {
     EXPECT_LT(writes, static_cast<std::uint64_t>(dragged_) / 2) << "steps taken together";

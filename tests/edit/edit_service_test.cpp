@@ -114,6 +114,21 @@ class EditServiceTest : public EditFixture {
   ~EditServiceTest() override { installed_.remove(); }
 
   std::vector<std::string> take() { return std::exchange(journal.entries, {}); }
+  // A frame on another thread that reads the data until told to let go.
+  std::thread holdData(std::atomic<bool>& letGo) {
+    std::atomic<bool> holding{false};
+    std::thread frame([this, &letGo, &holding] {
+      Edit::ReadSection read = edit().beginRead();
+      holding = true;
+      TestSupport::eventually([&] { return letGo.load(); }, 60s);
+    });
+    TestSupport::eventually([&] { return holding.load(); }, 60s);
+    return frame;
+  }
+  static void pump() {
+    Platform::Ui::postQuitMessage(0);
+    TestSupport::runLoopFor(1s);
+  }
 
   Journal journal;
   Player player;
@@ -294,16 +309,6 @@ TEST_F(EditServiceTest, QueuedStepsRunOnceTheDataIsFreeTheLatestOfEachControl) {
   std::vector<std::string> ran;
   const auto step = [&](const char* name) { return [&ran, name](Edit::UpdateSection&) { ran.push_back(name); }; };
   const int a = 0, b = 0;
-  const auto holdData = [&](std::atomic<bool>& letGo) {
-    std::atomic<bool> holding{false};
-    std::thread frame([&] {
-      Edit::ReadSection read = edit().beginRead();
-      holding = true;
-      TestSupport::eventually([&] { return letGo.load(); }, 60s);
-    });
-    TestSupport::eventually([&] { return holding.load(); }, 60s);
-    return frame;
-  };
 
   std::atomic<bool> letGo{false};
   std::thread frame = holdData(letGo);
@@ -320,11 +325,7 @@ TEST_F(EditServiceTest, QueuedStepsRunOnceTheDataIsFreeTheLatestOfEachControl) {
   EXPECT_FALSE(TestSupport::eventually([&] { return otherRead.load(); }, 50ms)) << "a new reader came before the steps";
   letGo = true;
   frame.join();
-  const auto pumped = [] {
-    Platform::Ui::postQuitMessage(0);
-    TestSupport::runLoopFor(1s);
-  };
-  EXPECT_TRUE(TestSupport::eventually([&] { return pumped(), ran.size() >= 3; }, 60s));
+  EXPECT_TRUE(TestSupport::eventually([&] { return pump(), ran.size() >= 3; }, 60s));
   EXPECT_EQ(ran, (std::vector<std::string>{"a2", "b1", "a3"}));
   other.join();
   EXPECT_TRUE(otherRead.load());
@@ -344,6 +345,61 @@ TEST_F(EditServiceTest, QueuedStepsRunOnceTheDataIsFreeTheLatestOfEachControl) {
   later.join();
   frame.join();
   EXPECT_EQ(ran, (std::vector<std::string>{"a4", "section"}));
+}
+
+// The end of a gesture while a frame holds the data returns at once: the
+// gesture's group takes nothing more (a key that follows is not refused
+// for it), and its last step and then its undo step come once the data is
+// free, or first thing when an undo or a new group needs them.
+TEST_F(EditServiceTest, AGesturesEndDoesNotWaitForTheFrameAndWhatNeedsItWholeGetsItFirst) {
+  Platform::Ui::Application app;
+  TestSupport::Deadline deadline(60s, "a gesture's end");
+  Undo::UndoService& undo = *Undo::UndoService::Get();
+  const auto object = place(Figure::kName, 0, 0, 10);
+  auto& figure = dynamic_cast<Figure&>(*object->effects.front());
+  const std::size_t groupsBefore = undo.history->groups.size();
+  enum class Then { FrameLetsGo, NextGroup, Undo };
+  for (const Then then : {Then::FrameLetsGo, Then::NextGroup, Then::Undo}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    undo.modified = false;
+    const std::int32_t start = figure.x.values[0];
+    const std::size_t groups = undo.history->groups.size() - undo.history->undoneCount;
+    undo.beginUndo();
+    undo.pushEffectUndoUpdate(object->effects.front());
+    std::atomic<bool> letGo{false};
+    std::thread frame = holdData(letGo);
+    for (const double value : {1.0, 2.0}) edit().queueUpdate({&figure.x, 0}, [&figure, value](Edit::UpdateSection&) {
+      figure.x.setValue(value + static_cast<double>(figure.x.values[0]) / figure.x.denominator, 0);
+    });
+    edit().endGesture();
+    EXPECT_EQ(figure.x.values[0], start) << "the end waited for the frame";
+    EXPECT_FALSE(undo.recording);
+    EXPECT_EQ(undo.history->groups.size() - undo.history->undoneCount, groups);
+    if (then == Then::FrameLetsGo) {
+      letGo = true;
+      frame.join();
+      EXPECT_TRUE(TestSupport::eventually([&] { return pump(), undo.modified; }, 60s));
+    } else {
+      std::thread later([&letGo] {
+        std::this_thread::sleep_for(50ms);
+        letGo = true;
+      });
+      if (then == Then::Undo) {
+        undo.undo();
+      } else {
+        undo.beginUndo();
+        undo.recording = false;
+      }
+      later.join();
+      frame.join();
+    }
+    // One group that holds the last step alone.
+    const std::int32_t last = start + 2 * static_cast<std::int32_t>(figure.x.denominator);
+    EXPECT_EQ(figure.x.values[0], then == Then::Undo ? start : last);
+    EXPECT_EQ(undo.history->groups.size() - undo.history->undoneCount, groups + (then == Then::Undo ? 0 : 1));
+    EXPECT_TRUE(undo.modified);
+  }
+  EXPECT_EQ(undo.history->groups.size(), groupsBefore + 3);
 }
 
 TEST_F(EditServiceTest, NestedSectionsFailInsteadOfWaitingForThemselves) {
