@@ -1,7 +1,8 @@
-// Filters whose shaders loop to a bound read from their constants, played
-// with a parameter changing at every draw on the device: the software
-// device must not build (and keep) the shader again for each draw, so a
-// second round of the same draws leaves the heap where the first left it.
+// Filters whose shaders loop to a bound read from their constants, or pick
+// a branch by them, played with a parameter changing at every draw on the
+// device: the software device must not build (and keep) the shader again
+// for each draw, so a second round of the same draws leaves the heap where
+// the first left it.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -24,6 +25,7 @@ class AnimatedFiltersTest : public DrawingFilterTest {
     DrawingFilterTest::SetUp();
     useRegistry(&Effect::builtinEffects);
   }
+  LookupTablesInstalled tables_;  // the noise filter's table
 };
 
 Effect::EffectItem& itemOf(Effect::EffectBase& effect, const wchar_t* name) {
@@ -58,7 +60,7 @@ double heapBytes() {
 TEST_F(AnimatedFiltersTest, AParameterChangingAtEveryDrawLeavesTheHeapLevelOnTheDevice) {
   struct Case {
     const wchar_t* effect;
-    const char* shader;  // the pass whose loop the constants bound
+    const char* shader;  // the pass whose loop or branch the constants feed
     Change change;
     std::function<void(Effect::EffectBase&)> setUp = {};
   };
@@ -79,6 +81,8 @@ TEST_F(AnimatedFiltersTest, AParameterChangingAtEveryDrawLeavesTheHeapLevelOnThe
       {Effect::ColorKeyFilter::kName, "color_key_erode", stepping(L"境界補正", 1, 1), keyColour(L"基準色")},
       {Effect::ColorChangeFilter::kName, "color_change_erode", stepping(L"境界補正", 1, 1, 8),
        keyColour(L"変換前の色")},
+      {Effect::GradationFilter::kName, "gradation", stepping(L"幅", 10, 10)},
+      {Effect::NoiseFilter::kName, "noise", stepping(L"しきい値", 0, 3)},
   };
   constexpr int kDraws = 16;
   const Picture picture = marginRectangle(24, 20);
