@@ -1,5 +1,7 @@
 // Lights one side of the alpha edge and shades the other, on straight
 // colour.
+#include "runtime_bound.hlsli"
+
 cbuffer Constant : register(b0) {
   float2 step;  // unit vector towards the light
   float depth;
@@ -19,6 +21,7 @@ float4 main(float4 position : SV_Position) : SV_Target {
   float4 c = source.Load(int3(position.xy, 0));
   if (c.a < 0.001) return c;
   float s = 0;
-  for (int i = 1; i <= sampleNum; ++i) s += alphaAt(position.xy + i * step, size) - alphaAt(position.xy - i * step, size);
+  const int n = runtimeBound(sampleNum, size);
+  for (int i = 1; i <= n; ++i) s += alphaAt(position.xy + i * step, size) - alphaAt(position.xy - i * step, size);
   return float4(saturate(c.rgb / c.a + s * depth) * c.a, c.a);
 }

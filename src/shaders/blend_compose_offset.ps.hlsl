@@ -2,6 +2,7 @@
 // target in a blend mode.
 #include "blend_modes.hlsli"
 #include "load_moved.hlsli"
+#include "runtime_bound.hlsli"
 
 cbuffer Constant : register(b0) {
   int blend;
@@ -13,8 +14,11 @@ Texture2D<float4> frameBuffer : register(t1);
 
 float4 main(float4 position : SV_Position) : SV_Target {
   int2 p = int2(position.xy);
+  int2 size;
+  frameBuffer.GetDimensions(size.x, size.y);
   bool keep;
-  float4 result = blendPixel(blend, loadOrTransparent(source, p + offset), frameBuffer.Load(int3(p, 0)), alpha, keep);
+  float4 result = blendPixel(runtimeBound(blend, size), loadOrTransparent(source, p + offset),
+                             frameBuffer.Load(int3(p, 0)), alpha, keep);
   if (!keep) discard;
   return result;
 }

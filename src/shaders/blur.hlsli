@@ -4,6 +4,8 @@
 // or with clampEdge the nearest edge texel of that axis. An expanding pass
 // keeps its output centred on the source: first is -2 range, and where the
 // output was cut at the largest side it keeps the middle.
+#include "runtime_bound.hlsli"
+
 cbuffer Constant : register(b0) {
   int width;  // of the output image, as it was made
   int height;
@@ -31,6 +33,7 @@ float4 boxPixel(float4 position, int2 axis, int first, bool clampEdge) {
   source.GetDimensions(size.x, size.y);
   int2 p = int2(position.xy) + axis * first;
   float4 sum = float4(0, 0, 0, 0);
-  for (int i = 0; i <= 2 * range; ++i) sum += boxTexel(p + axis * i, size, clampEdge);
+  const int r = runtimeBound(range, size);
+  for (int i = 0; i <= 2 * r; ++i) sum += boxTexel(p + axis * i, size, clampEdge);
   return sum * divive;
 }

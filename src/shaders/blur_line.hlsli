@@ -7,6 +7,8 @@
 // The window is the pixel shaders' (blur.hlsli): from p + first, 2 range + 1
 // texels, an expanding pass's output centred on the source. The line's length is the output image's as it was made, so a
 // pass never writes outside it.
+#include "runtime_bound.hlsli"
+
 #define kLines 64
 
 cbuffer Constant : register(b0) {
@@ -35,11 +37,12 @@ void boxLine(uint3 thread, int2 axis, int first, bool clampEdge) {
   src.GetDimensions(size.x, size.y);
   int2 start = int2(thread.xy) * (1 - axis);
   if (any(start >= int2(width, height))) return;
-  int length = axis.y != 0 ? height : width;
+  const int length = runtimeBound(axis.y != 0 ? height : width, size);
+  const int r = runtimeBound(range, size);
   float4 sum = float4(0, 0, 0, 0);
-  for (int i = first; i < first + 2 * range; ++i) sum += lineTexel(start + axis * i, size, clampEdge);
+  for (int i = first; i < first + 2 * r; ++i) sum += lineTexel(start + axis * i, size, clampEdge);
   for (int p = 0; p < length; ++p) {
-    sum += lineTexel(start + axis * (p + first + 2 * range), size, clampEdge);
+    sum += lineTexel(start + axis * (p + first + 2 * r), size, clampEdge);
     dst[start + axis * p] = sum * divide;
     sum -= lineTexel(start + axis * (p + first), size, clampEdge);
   }

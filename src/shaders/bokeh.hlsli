@@ -4,6 +4,8 @@
 // texels around p = position + offset; the sampled one reads a downscaled
 // source bilinearly at normalised coordinates (sampler at s0). A mask that
 // weighs nothing leaves the aperture's centre tap, never 0 / 0.
+#include "runtime_bound.hlsli"
+
 cbuffer Constant : register(b0) {
   float2 offset;
   float2 step;
@@ -20,8 +22,9 @@ float4 directGather(float4 position, bool clampEdge) {
   int2 p = int2(floor(position.xy + offset + 0.5));
   float4 sum = float4(0, 0, 0, 0);
   float total = 0;
-  for (int j = 0; j < sampleNum; ++j)
-    for (int i = 0; i < sampleNum; ++i) {
+  const int n = runtimeBound(sampleNum, size);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
       float w = aperture.Load(int3(i, j, 0)).a;
       if (w <= 0) continue;
       int2 q = int2(p.x + i, p.y - 1 - j);
@@ -41,11 +44,14 @@ float4 directGather(float4 position, bool clampEdge) {
 }
 
 float4 sampledGather(float4 position) {
+  int2 size;
+  source.GetDimensions(size.x, size.y);
   float2 p = position.xy * ratio + offset;
   float4 sum = float4(0, 0, 0, 0);
   float total = 0;
-  for (int j = 0; j < sampleNum; ++j)
-    for (int i = 0; i < sampleNum; ++i) {
+  const int n = runtimeBound(sampleNum, size);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
       float w = aperture.Load(int3(i, j, 0)).a;
       if (w <= 0) continue;
       sum += source.SampleLevel(linearSampler, float2(p.x + i * step.x, p.y - (j + 1) * step.y), 0) * w;

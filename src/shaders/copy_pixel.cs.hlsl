@@ -1,5 +1,6 @@
 // Copies one pixel of another image into the target.
 #include "pixel_blend.hlsli"
+#include "runtime_bound.hlsli"
 
 cbuffer Constant : register(b0) {
   int2 dstPos;
@@ -17,5 +18,5 @@ void main() {
   if (!inside(dstPos, dstSize)) return;
   float4 c = float4(0, 0, 0, 0);
   if (inside(srcPos, srcSize)) c = src[srcPos];
-  dst[dstPos] = combinePixel(c, dst[dstPos], blend);
+  dst[dstPos] = combinePixel(c, dst[dstPos], runtimeBound(blend, int2(dstSize)));
 }

@@ -1,5 +1,6 @@
 // Copies one pixel of the target to another place of it.
 #include "pixel_blend.hlsli"
+#include "runtime_bound.hlsli"
 
 cbuffer Constant : register(b0) {
   int2 dstPos;
@@ -15,5 +16,5 @@ void main() {
   if (!inside(dstPos, size)) return;
   float4 c = float4(0, 0, 0, 0);
   if (inside(srcPos, size)) c = dst[srcPos];
-  dst[dstPos] = combinePixel(c, dst[dstPos], blend);
+  dst[dstPos] = combinePixel(c, dst[dstPos], runtimeBound(blend, int2(size)));
 }

@@ -1,5 +1,6 @@
 // The displacement map's move and scale methods.
 #include "displacement.hlsli"
+#include "runtime_bound.hlsli"
 
 float4 main(float4 position : SV_Position) : SV_Target {
   float2 pixel = floor(position.xy);
@@ -8,7 +9,9 @@ float4 main(float4 position : SV_Position) : SV_Target {
   mapCorners(p, d);
   float2 lo = min(min(d[0], d[1]), min(d[2], d[3])) * len;
   float2 hi = max(max(d[0], d[1]), max(d[2], d[3])) * len;
-  if (type == 1) {
+  int2 size;
+  texture0.GetDimensions(size.x, size.y);
+  if (runtimeBound(type, size) == 1) {
     lo *= p;
     hi *= p;
   }

@@ -4,6 +4,8 @@
 // at most 16).
 #ifndef FOOTPRINT_HLSLI
 #define FOOTPRINT_HLSLI
+#include "runtime_bound.hlsli"
+
 int2 footprintSteps(float2 e) { return int2(trunc(min(abs(e) * 0.5 + 1.5, 16))); }
 
 float4 footprintGrid(Texture2D<float4> source, SamplerState s, float2 c, float2 e, int2 n) {
@@ -19,11 +21,10 @@ float4 footprintGrid(Texture2D<float4> source, SamplerState s, float2 c, float2 
 }
 
 float4 footprintSample(Texture2D<float4> source, SamplerState s, float2 c, float2 e) {
-  if (all(abs(e) < 1.05)) {
-    float2 size;
-    source.GetDimensions(size.x, size.y);
-    return source.SampleLevel(s, c / size, 0);
-  }
+  float2 size;
+  source.GetDimensions(size.x, size.y);
+  e = runtimeBound(e, int2(size));  // a footprint may come from the constants alone
+  if (all(abs(e) < 1.05)) return source.SampleLevel(s, c / size, 0);
   return footprintGrid(source, s, c, e, footprintSteps(e));
 }
 #endif

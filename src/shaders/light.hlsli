@@ -1,6 +1,8 @@
 // The light filter's box passes over a window of 2 range + 1 texels from
 // p + first along one axis (transparent outside), in `color` when they sum
 // alphas.
+#include "runtime_bound.hlsli"
+
 cbuffer Constant : register(b0) {
   float4 color;
   int range;
@@ -20,6 +22,7 @@ float4 boxSum(float4 position, int2 axis, int first) {
   source.GetDimensions(size.x, size.y);
   int2 p = int2(position.xy) + axis * first;
   float4 sum = float4(0, 0, 0, 0);
-  for (int i = 0; i <= 2 * range; ++i) sum += windowTexel(p + axis * i, size);
+  const int r = runtimeBound(range, size);
+  for (int i = 0; i <= 2 * r; ++i) sum += windowTexel(p + axis * i, size);
   return sum;
 }

@@ -1,5 +1,7 @@
 // The camera lights over the stored normals: the factor each frame pixel
 // is multiplied by (blend entry 10 keeps the frame's alpha).
+#include "runtime_bound.hlsli"
+
 Texture2D<float4> normalBuffer : register(t0);
 
 // Scalars where a vector would start a new 16-byte row in the compiler's
@@ -31,7 +33,10 @@ float4 main(float4 position : SV_Position, float3 view : NORMAL0) : SV_Target {
   float a2 = roughness * roughness;
   float NdotV = saturate(dot(N, V));
   float3 color = float3(ambientR, ambientG, ambientB);
-  for (int i = 0; i < lightNum; ++i) {
+  int2 size;
+  normalBuffer.GetDimensions(size.x, size.y);
+  const int lights = runtimeBound(lightNum, size);
+  for (int i = 0; i < lights; ++i) {
     if (source[i].type != 1) continue;
     float3 L = float3(source[i].posX, source[i].posY, source[i].posZ);
     float3 H = safeNormalize(V + L);

@@ -2,6 +2,8 @@
 // over six octaves and shaped by the type, gives the alpha (or brightness)
 // factor of the image; the threshold cuts the low values and stretches the
 // rest, and a level above 1 fades towards nothing.
+#include "runtime_bound.hlsli"
+
 cbuffer Constant : register(b0) {
   float3 step;
   int type;
@@ -33,15 +35,18 @@ float valueNoise(float3 p) {
 }
 
 float pattern(float3 p) {
-  if (type == 3) {
+  int2 size;
+  noise.GetDimensions(size.x, size.y);
+  const int kind = runtimeBound(type, size);
+  if (kind == 3) {
     float z = accelerate * 10;
     float z0 = floor(z);
     float v0 = noise.SampleLevel(sampler0, (p.xy + 79 * z0 + 0.5) / 256, 0);
     float v1 = noise.SampleLevel(sampler0, (p.xy + 79 * (z0 + 1) + 0.5) / 256, 0);
     return saturate(lerp(v0, v1, z - z0) - limit);
   }
-  if (type < 0 || type > 5) return 0;
-  bool magnitude = type == 1 || type == 2 || type == 4;
+  if (kind < 0 || kind > 5) return 0;
+  bool magnitude = kind == 1 || kind == 2 || kind == 4;
   float firstX = p.x;
   float acc = 0;
   for (int octave = 0; octave < 6; ++octave) {
@@ -50,10 +55,10 @@ float pattern(float3 p) {
     p = p * 0.5 + step;
   }
   float v = 0;
-  if (type == 0) v = acc + 0.5;
-  else if (type == 1) v = 1 - 2 * acc;
-  else if (type == 2) v = 2 * acc;
-  else if (type == 4) v = 0.5 + 0.5 * sin(4 * kPi * (firstX / 256 + 0.5 - acc));
+  if (kind == 0) v = acc + 0.5;
+  else if (kind == 1) v = 1 - 2 * acc;
+  else if (kind == 2) v = 2 * acc;
+  else if (kind == 4) v = 0.5 + 0.5 * sin(4 * kPi * (firstX / 256 + 0.5 - acc));
   else v = 0.5 + 0.5 * sin(2 * kPi * sin(8 * kPi * acc));
   return saturate((v - limit) * limitRatio);
 }

@@ -1,5 +1,7 @@
 // Pulls each pixel towards the neighbours that differ from it by less than
 // twice the limit; a semi-transparent pair moves by at most its alpha.
+#include "runtime_bound.hlsli"
+
 cbuffer Constant : register(b0) {
   int range;
   float level;
@@ -14,8 +16,9 @@ float4 main(float4 position : SV_Position) : SV_Target {
   float4 c = source.Load(int3(p, 0));
   if (c.a < 0.001) return c;
   float3 sum = float3(0, 0, 0);
-  for (int dy = -range; dy <= range; ++dy)
-    for (int dx = -range; dx <= range; ++dx) {
+  const int r = runtimeBound(range, size);
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
       int2 q = p + int2(dx, dy);
       float4 n = all(q >= 0) && all(q < size) ? source.Load(int3(q, 0)) : float4(0, 0, 0, 0);
       float3 d = n.rgb - c.rgb;

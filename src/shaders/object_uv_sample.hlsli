@@ -2,6 +2,7 @@
 // pixel and the blend mode against the frame copy.
 #include "blend_modes.hlsli"
 #include "object_constant.hlsli"
+#include "runtime_bound.hlsli"
 
 Texture2D<float4> image : register(t0);
 Texture2D<float4> frameBuffer : register(t1);
@@ -29,6 +30,9 @@ float4 sampleFootprint(float2 uv) {
 // blend mode leaves out.
 float4 objectPixel(float4 position, float2 uv, float vertexAlpha, out bool keep) {
   float4 s = sampleFootprint(uv);
-  float4 d = blend != 0 ? frameBuffer.Load(int3(position.xy, 0)) : float4(0, 0, 0, 0);
-  return blendPixel(blend, s, d, vertexAlpha, keep);
+  int2 size;
+  frameBuffer.GetDimensions(size.x, size.y);
+  const int mode = runtimeBound(blend, size);
+  float4 d = mode != 0 ? frameBuffer.Load(int3(position.xy, 0)) : float4(0, 0, 0, 0);
+  return blendPixel(mode, s, d, vertexAlpha, keep);
 }

@@ -1,5 +1,6 @@
 // Writes one pixel of the target, blended with what is there.
 #include "pixel_blend.hlsli"
+#include "runtime_bound.hlsli"
 
 cbuffer Constant : register(b0) {
   float4 color;
@@ -12,5 +13,5 @@ RWTexture2D<float4> dst : register(u0);
 void main() {
   uint2 size;
   dst.GetDimensions(size.x, size.y);
-  if (inside(pos, size)) dst[pos] = combinePixel(color, dst[pos], blend);
+  if (inside(pos, size)) dst[pos] = combinePixel(color, dst[pos], runtimeBound(blend, int2(size)));
 }
