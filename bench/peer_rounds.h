@@ -65,13 +65,16 @@ constexpr double kNoise = 0.25;
 // which holds for a run of 30 s that meets, from its start, five times the
 // load read before it.
 constexpr double kLoadLag = 2;
-// Between a round's two runs the load moves the CPU time of a frame (the
-// caches and memory the other processes share) by up to 1.3 times here,
-// from an idle machine to a load of 40: held to 1.5 times.
+// Between a side's two runs, back to back, the load moves the CPU time of
+// a frame (the caches and memory the other processes share, threads that
+// wait on each other) little: 24 busy processes started between two runs
+// of FFmpeg's composition here moved it 1.2 times. Held to 1.5 times; over
+// hours it moves more, with what the other processes do.
 constexpr double kFrameCpuSwing = 1.5;
 // A start-up (the process, its modules, the pictures) takes at most a
 // fifth of the CPU time of the shorter run: N is chosen so that frames,
-// not the start-up, take most of each run.
+// not the start-up, take most of each run (melt's, the largest here, took
+// up to a sixth).
 constexpr double kMostStartUpShare = 0.2;
 
 // What the machine could give the runs of a round: its cores and the
