@@ -8,10 +8,11 @@
 // judged only by what holds under any load, within the noise of reading
 // times: a run's times are numbers above zero (frames cost time and CPU
 // time); it uses no more CPU time than the machine's cores have in its
-// wall time, and no less than one busy thread gets at the highest load
-// read around it (every side keeps a thread busy); the run of 2N frames
-// takes no less wall time than its half, within kNoise, and between
-// kLeastCpuGrowth and kMostCpuGrowth times its half's CPU time. A wall-time
+// wall time, and no less than half what one busy thread gets at the
+// highest load read around it (every side keeps a thread busy); the run
+// of 2N frames takes no less wall time than its half, within kNoise, and
+// as much more CPU time as its frames and a start-up can (between
+// leastCpuGrowth and mostCpuGrowth times its half's). A wall-time
 // start-up of most of the first run, a negative one or a second run far
 // slower than the first are what a changing load gives: they are kept and
 // printed, and the medians absorb them. A refused round is printed with
