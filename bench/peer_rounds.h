@@ -5,30 +5,35 @@
 // the medians of the rounds kept, with the best peer by each measure.
 //
 // On a shared machine the load changes between two runs, so a round is
-// judged only by what holds under any load, each within kNoise: a run's
-// times are numbers above zero (frames cost time and CPU time); it uses no
-// more CPU time than the machine's cores have, and no less than one
-// thread of it gets at the load (every side keeps a thread busy); and
-// the run of 2N frames takes more CPU time than its half and no less
-// wall time. A start-up of most of the first run, a negative one or a
-// second run far slower than the first are what a changing load gives:
-// they are kept and printed, and the medians absorb them. A refused round
-// is printed with every reason and run again, whole; past kRoundAttempts
-// refusals of one round the rounds fail, naming the reasons, and give no
-// figures.
+// judged only by what holds under any load, within the noise of reading
+// times: a run's times are numbers above zero (frames cost time and CPU
+// time); it uses no more CPU time than the machine's cores have in its
+// wall time, and no less than half what one busy thread gets at the
+// highest load read around it (every side keeps a thread busy); the run
+// of 2N frames takes no less wall time than its half, within kNoise, and
+// as much more CPU time as its frames and a start-up can (between
+// leastCpuGrowth and mostCpuGrowth times its half's). A wall-time
+// start-up of most of the first run, a negative one or a second run far
+// slower than the first are what a changing load gives: they are kept and
+// printed, and the medians absorb them. A refused round is printed with
+// every reason and run again, whole; past kRoundAttempts refusals of one
+// round the rounds fail, naming the reasons, and give no figures.
 //
-// The measures: the steady rate and CPU time a frame (the frames of the
-// longer run beyond the shorter), the start-up (what the first run took
-// beyond that many steady frames), and each run's whole rate (its frames
-// over its time, start-up included). The steady values are differences of
-// two runs and move most with the load; where a round's steady frames
-// would need more cores than the machine has, the load changed between
-// its runs more than the difference can hold: that round's steady rate is
-// refused (named, and left out of its median) while its other values
-// stand. CPU time a frame and the whole-run rates move least, so the
-// headline is by those, each ours over the best peer of the same round,
-// the median over the rounds; the steady rate is printed beside it, not in
-// it, as it does not hold from run to run.
+// The measures: CPU time a frame over the longer run (its CPU time over
+// its frames, start-up included), each run's whole rate (its frames over
+// its time, start-up included), and, from the differences of the two
+// runs, the steady rate and CPU time a frame (the frames of the longer run
+// beyond the shorter) and the start-up (what the first run took beyond
+// that many steady frames). A difference goes to zero or below when the
+// load slows the shorter run more than the longer, and a ratio to it goes
+// without bound, while a whole run's CPU time counts every CPU-second its
+// frames took and is never below their steady cost: the headline is by
+// the whole runs, each ours over the best peer of the same round, the
+// median over the rounds. The differences are printed beside it. Where a
+// round's steady frames would need more cores than the machine has, the
+// load changed between its runs more than the difference can hold: that
+// round's steady rate is refused (named, and left out of its median)
+// while its other values stand.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -39,28 +44,51 @@
 
 namespace PeerRounds {
 
-// Frames made in a wall time with a CPU time.
+// Frames made in a wall time with a CPU time, and the highest 1-minute
+// load read just before and after it (0 where it was not read).
 struct Run {
   int frames = 0;
   double wall = 0;
   double cpu = 0;
+  double load = 0;
 };
 
-// How far a run's time may stray under a changing load before a value
-// counts as one that cannot be.
+// What reading a run's times may be off by: CPU time is counted to the
+// microsecond, but ours is read a moment after the run's last frame, and
+// each side's a moment after its wall time starts or ends.
+constexpr double kReadSeconds = 0.1;
+// How far the wall time of the longer run may fall below the shorter's
+// (a load that eased between them).
 constexpr double kNoise = 0.25;
-// The 1-minute load lags a sudden rise: a busy thread gets at least half
-// the share of a core that the load it gives leaves it.
+// The 1-minute load is an average that lags what a run meets: 30 s after
+// the load rises it reads 40 % of the rise. A busy thread is held to half
+// the share of the cores that the load read around its run leaves it,
+// which holds for a run of 30 s that meets, from its start, five times the
+// load read before it.
 constexpr double kLoadLag = 2;
+// Between a side's two runs, back to back, the load moves the CPU time of
+// a frame (the caches and memory the other processes share, threads that
+// wait on each other) little: 24 busy processes started between two runs
+// of FFmpeg's composition here moved it 1.2 times. Held to 1.5 times; over
+// hours it moves more, with what the other processes do.
+constexpr double kFrameCpuSwing = 1.5;
+// A start-up (the process, its modules, the pictures) takes at most a
+// fifth of the CPU time of the shorter run: N is chosen so that frames,
+// not the start-up, take most of each run (melt's, the largest here, took
+// up to a sixth).
+constexpr double kMostStartUpShare = 0.2;
 
 // What the machine could give the runs of a round: its cores and the
 // highest 1-minute load around them.
 struct Machine {
   unsigned cores = 1;
   double load = 0;
-  // The least CPU time a second of a busy thread: all of a core, or its
-  // share of the cores where more threads than cores want them.
-  double leastBusy() const { return std::min(1.0, cores / std::max(load, 1e-9)) / kLoadLag; }
+  // The least CPU time a second of a busy thread: a core where the cores
+  // outnumber the threads that want them, else its share of the cores
+  // among them (the load and itself), held to half for the load's lag.
+  // Each session is scheduled as a group, which only raises a side's
+  // share: the load must not run in the benchmark's own session.
+  double leastBusy() const { return std::min(1.0, cores / (std::max(load, 0.0) + 1)) / kLoadLag; }
 };
 
 // A side's two runs in a round, of N frames and then of 2N.
@@ -80,11 +108,21 @@ struct Timing {
   // Over the longer run, its start-up included.
   double runCpuPerFrame() const { return twice.cpu / twice.frames; }
 
+  // The CPU time of the longer run over the shorter's, as any load gives
+  // it: a start-up of no CPU time and the load swinging a frame's CPU time
+  // up at most; the most start-up and the swing down at least.
+  double leastCpuGrowth() const {
+    const double frames = static_cast<double>(twice.frames) / once.frames;
+    return (kMostStartUpShare + frames * (1 - kMostStartUpShare)) / kFrameCpuSwing;
+  }
+  double mostCpuGrowth() const { return static_cast<double>(twice.frames) / once.frames * kFrameCpuSwing; }
+
   // Every reason why the runs cannot be a side's under any load on the
   // machine; none when they can.
   std::vector<std::string> refusals(const Machine& machine) const {
     std::vector<std::string> why;
     for (const Run* run : {&once, &twice}) {
+      const Machine around{machine.cores, std::max(machine.load, run->load)};
       char text[200];
       const int n = std::snprintf(text, sizeof text, "%d frames in %.2f s for %.2f CPU-seconds", run->frames, run->wall,
                                   run->cpu);
@@ -93,11 +131,12 @@ struct Timing {
         std::snprintf(text + n, rest, ": a time that is not a number");
       } else if (run->wall <= 0 || run->cpu <= 0) {
         std::snprintf(text + n, rest, ": a time of zero or less");
-      } else if (run->cpu > run->wall * machine.cores * (1 + kNoise)) {
-        std::snprintf(text + n, rest, ": more than %u cores have", machine.cores);
-      } else if (run->cpu < run->wall * machine.leastBusy() * (1 - kNoise)) {
-        std::snprintf(text + n, rest, ": less than one busy thread gets at load %.1f on %u cores", machine.load,
-                      machine.cores);
+      } else if (run->cpu > run->wall * around.cores + kReadSeconds) {
+        std::snprintf(text + n, rest, ": %.1f cores' worth, more than %u cores have", run->cpu / run->wall,
+                      around.cores);
+      } else if (run->cpu < run->wall * around.leastBusy() - kReadSeconds) {
+        std::snprintf(text + n, rest, ": less than one busy thread gets at load %.1f on %u cores", around.load,
+                      around.cores);
       } else {
         continue;
       }
@@ -105,9 +144,11 @@ struct Timing {
     }
     if (!why.empty()) return why;
     char text[200];
-    if (twice.cpu <= once.cpu) {
-      std::snprintf(text, sizeof text, "%d frames took %.2f CPU-seconds, no more than its half (%d frames) took: %.2f",
-                    twice.frames, twice.cpu, once.frames, once.cpu);
+    const double growth = twice.cpu / once.cpu;
+    if (growth < leastCpuGrowth() || growth > mostCpuGrowth()) {
+      std::snprintf(text, sizeof text,
+                    "%d frames took %.2f CPU-seconds, %.2f times its half's (%d frames, %.2f): not %.2f to %.2f times",
+                    twice.frames, twice.cpu, growth, once.frames, once.cpu, leastCpuGrowth(), mostCpuGrowth());
       why.push_back(text);
     }
     if (twice.wall < once.wall * (1 - kNoise)) {
@@ -147,11 +188,18 @@ struct Timing {
 // A side's run of a number of frames, of no frames when it failed.
 using SideRun = std::function<Run(int frames)>;
 
-// The side's runs of n frames and of twice as many as the first made;
-// none when either failed.
-inline Timing timed(int n, const SideRun& run) {
-  Timing t{run(n), {}};
-  if (t.once.frames > 0) t.twice = run(2 * t.once.frames);
+// The side's runs of n frames and of twice as many as the first made,
+// each with the highest of the loads read just before and after it; none
+// when either failed.
+inline Timing timed(int n, const SideRun& run, const std::function<double()>& load) {
+  const auto around = [&](int frames) {
+    const double before = load();
+    Run made = run(frames);
+    made.load = std::max(before, load());
+    return made;
+  };
+  Timing t{around(n), {}};
+  if (t.once.frames > 0) t.twice = around(2 * t.once.frames);
   return t.made() ? t : Timing{};
 }
 
@@ -168,7 +216,8 @@ constexpr int kRoundAttempts = 5;
 // rounds kept. The steady rate and the start-up are over the rounds whose
 // steady rate was not refused, and not numbers where every round's was.
 struct Medians {
-  double fps = 0, cpuPerFrame = 0, startUp = 0, firstRun = 0, firstRunFps = 0, secondRunFps = 0, runCpuPerFrame = 0;
+  double fps = 0, steadyCpuPerFrame = 0, startUp = 0, firstRun = 0, firstRunFps = 0, secondRunFps = 0,
+         runCpuPerFrame = 0;
 };
 
 // The best peer by one measure: its index among the sides (0 where no
@@ -257,7 +306,7 @@ struct Table {
 
   Medians medians(std::size_t side) const {
     Medians m;
-    for (double Medians::*measure : {&Medians::fps, &Medians::cpuPerFrame, &Medians::startUp, &Medians::firstRun,
+    for (double Medians::*measure : {&Medians::fps, &Medians::steadyCpuPerFrame, &Medians::startUp, &Medians::firstRun,
                                      &Medians::firstRunFps, &Medians::secondRunFps, &Medians::runCpuPerFrame})
       m.*measure = median(side, measure);
     return m;
@@ -302,8 +351,9 @@ struct Table {
   double highestLoad() const { return *std::max_element(loads.begin(), loads.end()); }
 
   // The medians of every side, ours over each peer, and the headline: ours
-  // over the best peer by CPU time a frame and by the whole-run rate, the
-  // steady rate beside, with the load over the rounds.
+  // over the best peer by CPU time a frame and by frames/s, each over the
+  // longer run, and frames/s over the shorter, with the load over the
+  // rounds; beside it, the same by the differences of the two runs.
   void summary(std::FILE* out) const {
     std::fprintf(out, "  median of %zu rounds (%d refused and run again), at load %.2f to %.2f:\n", rounds.size(),
                  refused, lowestLoad(), highestLoad());
@@ -311,26 +361,31 @@ struct Table {
     for (std::size_t i = 0; i < sides.size(); ++i) {
       m.push_back(medians(i));
       std::fprintf(out,
-                   "    %-22s %.3f cpu-s/frame steady (%.3f over the longer run); whole runs %.2f and %.2f frames/s; "
+                   "    %-22s %.3f cpu-s/frame over the longer run (%.3f steady); whole runs %.2f and %.2f frames/s; "
                    "steady %.2f frames/s (%zu of %zu rounds); start-up %.2f s (%.0f %% of the first run)\n",
-                   sides[i].c_str(), m[i].cpuPerFrame, m[i].runCpuPerFrame, m[i].firstRunFps, m[i].secondRunFps,
+                   sides[i].c_str(), m[i].runCpuPerFrame, m[i].steadyCpuPerFrame, m[i].firstRunFps, m[i].secondRunFps,
                    m[i].fps, steadyRounds(i), rounds.size(), m[i].startUp, 100 * m[i].startUp / m[i].firstRun);
     }
     for (std::size_t i = 1; i < sides.size(); ++i)
-      std::fprintf(
-          out, "  ours/%s: %.2fx its cpu-s/frame, %.2fx its frames/s over the longer run, %.2fx its steady frames/s\n",
-          sides[i].c_str(), m[0].cpuPerFrame / m[i].cpuPerFrame, m[0].secondRunFps / m[i].secondRunFps,
-          m[0].fps / m[i].fps);
-    const Best cpu = best(&Medians::cpuPerFrame, false), run = best(&Medians::secondRunFps, true),
-               first = best(&Medians::firstRunFps, true), steady = best(&Medians::fps, true);
+      std::fprintf(out,
+                   "  ours/%s, over the longer run: %.2fx its cpu-s/frame, %.2fx its frames/s; steady: %.2fx its "
+                   "cpu-s/frame, %.2fx its frames/s\n",
+                   sides[i].c_str(), m[0].runCpuPerFrame / m[i].runCpuPerFrame, m[0].secondRunFps / m[i].secondRunFps,
+                   m[0].steadyCpuPerFrame / m[i].steadyCpuPerFrame, m[0].fps / m[i].fps);
+    const Best cpu = best(&Medians::runCpuPerFrame, false), run = best(&Medians::secondRunFps, true),
+               first = best(&Medians::firstRunFps, true), steadyCpu = best(&Medians::steadyCpuPerFrame, false),
+               steady = best(&Medians::fps, true);
     std::fprintf(out,
-                 "  headline at load %.2f to %.2f: the leanest peer (%s) takes %.2fx ours' CPU time a frame; ours "
-                 "makes %.2fx the frames/s of the fastest peer over the longer run (%s), %.2fx over the shorter (%s)\n",
+                 "  headline at load %.2f to %.2f: over the longer run, start-up included, the leanest peer (%s) "
+                 "takes %.2fx ours' CPU time a frame and ours makes %.2fx the frames/s of the fastest peer (%s); "
+                 "over the shorter, %.2fx (%s)\n",
                  lowestLoad(), highestLoad(), name(cpu), cpu.oursAhead, run.oursAhead, name(run), first.oursAhead,
                  name(first));
-    // A difference of two runs that met other loads: printed, not a headline.
-    std::fprintf(out, "  beside it, moving with the load between a round's runs: %.2fx the steady frames/s of %s\n",
-                 steady.oursAhead, name(steady));
+    // Differences of two runs that met other loads: printed, not a headline.
+    std::fprintf(out,
+                 "  beside it, steady (the longer run's frames beyond the shorter's, moving with the load between "
+                 "them): %s takes %.2fx ours' CPU time a frame; ours makes %.2fx the frames/s of %s\n",
+                 name(steadyCpu), steadyCpu.oursAhead, steady.oursAhead, name(steady));
     std::fflush(out);
   }
 

@@ -22,12 +22,14 @@
 //
 // Every side is timed alike: in each round it makes N frames (120, or
 // TAVREN_PEER_FRAMES) and then 2N, each run timed from its start (a peer's
-// process start, our first request) to its last frame. The frames N + 1 to
-// 2N, the difference of the two runs, give the steady rate and CPU time a
-// frame; what the first run took beyond N steady frames is the start-up (a
+// process start, our first request) to its last frame. The longer run's
+// CPU time over its frames is the CPU time a frame, start-up included (a
 // peer's process start, loading its modules, decoding the pictures and
 // whatever it makes ahead; ours, with the pictures and pipelines ready,
 // only the run's own); each run's frames over its time, its whole rate.
+// The frames N + 1 to 2N, the difference of the two runs, give the steady
+// rate and CPU time a frame, and what the first run took beyond N steady
+// frames is the start-up: these move with the load between the runs.
 // The peers run first in a round; ours then makes at least N frames in its
 // first run and more, until it has run as long as the peers' first runs
 // took (their median), and twice as many in its second: a side that runs
@@ -36,8 +38,9 @@
 // services, the first frame with its pipelines) is printed apart. A round
 // whose runs hold a value that no machine gives (not a number, no time,
 // more CPU time than the cores have or less than the load leaves a busy
-// thread, 2N frames for no more CPU time than N or in less time) is
-// printed with every reason, refused and run again (peer_rounds.h).
+// thread, 2N frames for a CPU time that N's frames and start-up cannot
+// grow to, or in less time) is printed with every reason, refused and run
+// again (peer_rounds.h).
 //
 // Every side's frames pass one check (composition.h): each peer's set-up
 // first makes 2 frames, and the last is checked before anything is timed;
@@ -48,11 +51,11 @@
 // the benchmark fails.
 //
 // BM_StandardCompositionPeers prints each round (with the load after it)
-// and the medians of the rounds kept: CPU-seconds a frame, each run's
-// whole rate, the steady rate and the start-up, the ratios of ours to each
-// peer and, as the headline, ours over the best peer by CPU time a frame
-// and by whole-run rate, the steady rate beside, with the load over
-// the rounds. BM_AviExportPeers exports the
+// and the medians of the rounds kept: CPU-seconds a frame over the longer
+// run and steady, each run's whole rate, the steady rate and the start-up,
+// the ratios of ours to each peer and, as the headline, ours over the best
+// peer by CPU time a frame and by whole-run rate, each over the longer
+// run, the steady ones beside, with the load over the rounds. BM_AviExportPeers exports the
 // same composition to an uncompressed AVI through the output service, 120
 // frames (TAVREN_PEER_EXPORT_FRAMES) and then 240, beside FFmpeg writing
 // the same graph's raw video to an AVI, timed and reported the same way;
@@ -334,7 +337,8 @@ Ours& ours() {
 
 // The medians of the rounds kept, printed (peer_rounds.h) and set as
 // counters: each side's, ours over each peer, and ours over the best peer
-// by each measure, with the load the rounds ran under.
+// by each measure, with the load the rounds ran under. CPU time a frame is
+// over the longer run; "steady" marks the differences of the two runs.
 void finish(const PeerRounds::Table& table, benchmark::State& state) {
   table.summary(stderr);
   const std::vector<std::string>& sides = table.sides;
@@ -343,18 +347,20 @@ void finish(const PeerRounds::Table& table, benchmark::State& state) {
     m.push_back(table.medians(i));
     state.counters[sides[i] + "_fps"] = m[i].fps;
     state.counters[sides[i] + "_run_fps"] = m[i].secondRunFps;
-    state.counters[sides[i] + "_cpu_s_per_frame"] = m[i].cpuPerFrame;
+    state.counters[sides[i] + "_cpu_s_per_frame"] = m[i].runCpuPerFrame;
+    state.counters[sides[i] + "_steady_cpu_s_per_frame"] = m[i].steadyCpuPerFrame;
     state.counters[sides[i] + "_startup_s"] = m[i].startUp;
   }
   for (std::size_t i = 1; i < sides.size(); ++i) {
     state.counters["fps_x_" + sides[i]] = m[0].fps / m[i].fps;
     state.counters["run_fps_x_" + sides[i]] = m[0].secondRunFps / m[i].secondRunFps;
-    state.counters["cpu_x_" + sides[i]] = m[0].cpuPerFrame / m[i].cpuPerFrame;
+    state.counters["cpu_x_" + sides[i]] = m[0].runCpuPerFrame / m[i].runCpuPerFrame;
   }
   using PeerRounds::Medians;
   state.counters["fps_x_fastest_peer"] = table.best(&Medians::fps, true).oursAhead;
   state.counters["run_fps_x_fastest_peer"] = table.best(&Medians::secondRunFps, true).oursAhead;
-  state.counters["cpu_x_leanest_peer"] = table.best(&Medians::cpuPerFrame, false).oursAhead;
+  state.counters["cpu_x_leanest_peer"] = table.best(&Medians::runCpuPerFrame, false).oursAhead;
+  state.counters["steady_cpu_x_leanest_peer"] = table.best(&Medians::steadyCpuPerFrame, false).oursAhead;
   state.counters["load_min"] = table.lowestLoad();
   state.counters["load_max"] = table.highestLoad();
 }
@@ -444,18 +450,22 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
       std::vector<Timing> peerRows;
       std::vector<double> peerFirstRuns;
       for (std::size_t i = 0; i < all.size(); ++i) {
-        peerRows.push_back(timed(n, [&](int frames) { return checkedPeerRun(state, all[i], frames); }));
+        peerRows.push_back(timed(
+            n, [&](int frames) { return checkedPeerRun(state, all[i], frames); }, oneMinuteLoad));
         if (!peerRows.back().made()) return std::vector<Timing>{};
         peerFirstRuns.push_back(peerRows.back().once.wall);
       }
       // Our first run as long as the peers' took; the second makes twice
       // what it made, however long that takes.
       bool firstRun = true;
-      std::vector<Timing> row = {timed(n, [&](int frames) {
-        const double seconds = firstRun ? PeerRounds::median(peerFirstRuns) : 0;
-        firstRun = false;
-        return checkedOurRun(state, frames, seconds);
-      })};
+      std::vector<Timing> row = {timed(
+          n,
+          [&](int frames) {
+            const double seconds = firstRun ? PeerRounds::median(peerFirstRuns) : 0;
+            firstRun = false;
+            return checkedOurRun(state, frames, seconds);
+          },
+          oneMinuteLoad)};
       if (!row.back().made()) return std::vector<Timing>{};
       row.insert(row.end(), peerRows.begin(), peerRows.end());
       return row;
@@ -502,8 +512,8 @@ void BM_AviExportPeers(benchmark::State& state) {
   };
   for (auto _ : state) {
     const bool kept = played(state, table, rounds, [&] {
-      std::vector<Timing> row = {timed(n, ourExport)};
-      if (row.back().made()) row.push_back(timed(n, ffmpegExport));
+      std::vector<Timing> row = {timed(n, ourExport, oneMinuteLoad)};
+      if (row.back().made()) row.push_back(timed(n, ffmpegExport, oneMinuteLoad));
       return row.back().made() ? row : std::vector<Timing>{};
     });
     if (!kept) return;

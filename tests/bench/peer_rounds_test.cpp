@@ -3,8 +3,8 @@
 // long their start-up; a round with a value that no machine gives is
 // refused with every reason and run again, and its values reach no median;
 // a steady rate that needs more cores than exist is refused alone; the
-// summary gives CPU time a frame and whole-run rates beside the steady
-// rate, and the best peer by each.
+// headline is CPU time a frame and whole-run rates over the longer run,
+// the differences of the runs beside it, and the best peer by each.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,7 +75,9 @@ TEST(PeerRoundsTest, OnlyRunsThatNoLoadGivesAreRefused) {
       {"the second run no longer than the first: sped up by the load", rounds(10, 10), false},
       {"the second run a little shorter, within the noise", rounds(10, 8), false},
       {"10 and then 13 frames/s", rounds(12, 240 / 13.0), false},
-      {"twice the frames for a little more CPU time: a long start-up", rounds(11, 21, 10, 10.5), false},
+      {"twice the frames for 1.3 times the CPU time: a start-up, and a load that eased", rounds(11, 21, 10, 13), false},
+      {"twice the frames for 1.05 times the CPU time", rounds(11, 21, 10, 10.5), true},
+      {"twice the frames for 3.5 times the CPU time", rounds(11, 21, 10, 35), true},
       {"the second run 5 times slower at a load of 50", rounds(11, 105), false, 50},
       {"twice the frames in half the time", rounds(10, 5), true},
       {"twice the frames for half the CPU time", rounds(11, 21, 10, 5), true},
@@ -101,14 +103,124 @@ TEST(PeerRoundsTest, OnlyRunsThatNoLoadGivesAreRefused) {
   const std::vector<std::string> both = rounds(std::nan(""), 20, 10, 1000).refusals({kCores, 2});
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[0], "120 frames in nan s for 10.00 CPU-seconds: a time that is not a number");
-  EXPECT_EQ(both[1], "240 frames in 20.00 s for 1000.00 CPU-seconds: more than 8 cores have");
+  EXPECT_EQ(both[1], "240 frames in 20.00 s for 1000.00 CPU-seconds: 50.0 cores' worth, more than 8 cores have");
   EXPECT_EQ(rounds(11, 21, 10, 0).refusals({kCores, 2}),
             std::vector<std::string>{"240 frames in 21.00 s for 0.00 CPU-seconds: a time of zero or less"});
-  EXPECT_EQ(rounds(11, 21, 10, 9).refusals({kCores, 2}),
-            std::vector<std::string>{"240 frames took 9.00 CPU-seconds, no more than its half (120 frames) took: 10.00"});
+  EXPECT_EQ(rounds(11, 21, 10, 11).refusals({kCores, 2}),
+            std::vector<std::string>{
+                "240 frames took 11.00 CPU-seconds, 1.10 times its half's (120 frames, 10.00): not 1.20 to 3.00 times"});
   EXPECT_EQ(rounds(11, 21000).refusals({kCores, 50}),
             std::vector<std::string>{
                 "240 frames in 21000.00 s for 19.00 CPU-seconds: less than one busy thread gets at load 50.0 on 8 cores"});
+}
+
+// A side's pace in a run: the cores it keeps busy and a frame's CPU time.
+struct Pace {
+  double cores, cpuPerFrame;
+};
+
+// 120 frames and then 240 after a start-up of the CPU time given, each run
+// at its pace.
+Timing paced(double startUpCpu, Pace first, Pace second) {
+  const auto run = [&](int frames, const Pace& pace) {
+    const double cpu = startUpCpu + frames * pace.cpuPerFrame;
+    return Run{frames, cpu / pace.cores, cpu};
+  };
+  return {run(120, first), run(240, second)};
+}
+Timing paced(double startUpCpu, Pace pace) { return paced(startUpCpu, pace, pace); }
+
+// Rounds as the sides gave them here at loads of 5 to 60, down to a side
+// of one busy thread at its share of the cores, are kept; the same rounds
+// with a value no machine gives are refused: 2N frames for 1.02 times the
+// CPU time of N, 9.9 cores' worth of CPU time on 8, and at a load of 30
+// and more a CPU time read at 1/20 of the truth.
+TEST(PeerRoundsTest, RoundsAsTheLoadGivesThemAreKeptAndTheSameWithAnImpossibleValueRefused) {
+  struct Truthful {
+    const char* what;
+    Timing timing;
+    double load;  // the highest read around the round
+  };
+  const Truthful truthful[] = {
+      {"ours at load 5", paced(0.1, {5, 0.055}), 5},
+      {"FFmpeg at load 5", paced(1.2, {2, 0.31}), 5},
+      {"melt at load 15, a start-up of a fifth of its first run, its frames' CPU time 1.3 times less in the longer",
+       paced(12, {3, 0.4}, {3, 0.4 / 1.3}), 15},
+      {"ours at load 30, and at 12 for the longer run", paced(0.1, {1.2, 0.07}, {2.5, 0.06}), 30},
+      {"melt at load 30", paced(2.5, {2.2, 0.5}), 30},
+      {"FFmpeg at load 45, and at 60 for the longer run, its frames' CPU time 1.3 times",
+       paced(1.5, {0.8, 0.41}, {0.5, 0.53}), 60},
+      {"melt at load 60", paced(3, {1.2, 0.55}), 60},
+      {"one busy thread at its share of the cores at load 60", paced(0, {8 / 61.0, 0.5}), 60},
+      {"one busy thread at load 45, read as 30 as the load lags", paced(0, {8 / 46.0, 0.5}), 30},
+  };
+  struct Fault {
+    const char* what;
+    double fromLoad;
+    Timing (*make)(Timing);
+  };
+  const Fault faults[] = {
+      {"240 frames for 1.02 times the CPU time of 120", 0,
+       [](Timing t) {
+         t.twice.cpu = 1.02 * t.once.cpu;
+         return t;
+       }},
+      {"9.9 cores' worth of CPU time", 0,
+       [](Timing t) {
+         for (PeerRounds::Run* run : {&t.once, &t.twice}) run->cpu = 9.9 * run->wall;
+         return t;
+       }},
+      {"the CPU time read at 1/20 of the truth", 30,
+       [](Timing t) {
+         for (PeerRounds::Run* run : {&t.once, &t.twice}) run->cpu /= 20;
+         return t;
+       }},
+  };
+  for (const Truthful& round : truthful) {
+    SCOPED_TRACE(round.what);
+    const std::vector<std::string> why = round.timing.refusals({kCores, round.load});
+    EXPECT_TRUE(why.empty()) << why.front();
+    for (const Fault& fault : faults) {
+      if (round.load < fault.fromLoad) continue;
+      SCOPED_TRACE(fault.what);
+      EXPECT_FALSE(fault.make(round.timing).refusals({kCores, round.load}).empty());
+    }
+  }
+  // The load is read around each run: one that met a load of 60 is held to
+  // what that leaves it, whatever was read around the round.
+  double reading = 55;
+  const Timing alone = paced(0, {8 / 61.0, 0.5});
+  const Timing met = PeerRounds::timed(
+      120, [&](int frames) { return frames == 120 ? alone.once : alone.twice; }, [&] { return reading += 5; });
+  EXPECT_EQ(met.once.load, 65);
+  EXPECT_EQ(met.twice.load, 75);
+  EXPECT_TRUE(met.refusals({kCores, 5}).empty());
+  EXPECT_FALSE(alone.refusals({kCores, 5}).empty());
+}
+
+// Fed 240 frames for 1.02 times the CPU time of 120, the difference of the
+// runs would have the peer take hundreds of times ours' CPU time a frame:
+// that round is refused and run again. In the round kept ours' longer run
+// met an eased load, and its difference is small beside its whole run: the
+// headline is the CPU time over the longer runs, the difference beside.
+TEST(PeerRoundsTest, TheHeadlineIsTheCpuTimeOverTheLongerRunNotTheDifferenceOfTheRuns) {
+  const Timing peer = paced(1, {2, 0.2});  // 0.204 cpu-s/frame over 240 frames, 0.2 steady
+  const Timing impossible{{120, 2, 10}, {240, 4, 10.2}};
+  const Timing eased{{120, 2, 10}, {240, 3.6, 14}};  // 0.058 over 240 frames, 0.033 steady
+  Scripted script{{{impossible, peer}, {eased, peer}}};
+  Table table{{"ours", "peer"}, {}, {}};
+  ASSERT_EQ(table.play(
+                1, std::ref(script), [] { return 5.0; }, nowhere(), kCores),
+            "");
+  EXPECT_EQ(table.refused, 1);
+  Printed out;
+  table.summary(out.file);
+  const std::string printed = out.str();
+  EXPECT_NE(printed.find("the leanest peer (peer) takes 3.50x ours' CPU time a frame"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("steady (the longer run's frames beyond the shorter's, moving with the load between them): "
+                         "peer takes 6.00x ours' CPU time a frame"),
+            std::string::npos)
+      << printed;
 }
 
 // A round's steady frames that would need more cores than the machine has
@@ -156,7 +268,8 @@ TEST(PeerRoundsTest, ARefusedRoundIsRunAgainWithEveryReasonPrintedAndNoneOfItsVa
     EXPECT_EQ(row[1].once.wall, kSteady.once.wall);
   }
   const std::string printed = out.str();
-  EXPECT_NE(printed.find("ours: 120 frames in 2.00 s for 30.00 CPU-seconds: more than 8 cores have"), std::string::npos)
+  EXPECT_NE(printed.find("ours: 120 frames in 2.00 s for 30.00 CPU-seconds: 15.0 cores' worth, more than 8 cores have"),
+            std::string::npos)
       << printed;
   EXPECT_NE(printed.find("peer: 240 frames took 5.00 s, less than its half"), std::string::npos) << printed;
   // The load before the first round and after every one played.
@@ -268,13 +381,13 @@ TEST(PeerRoundsTest, OursIsWeighedAgainstTheBestPeerOfTheSameRound) {
   EXPECT_NEAR(run.oursAhead, 4, 1e-9);
   EXPECT_EQ(table.sides[run.side], "b") << "the fastest in most rounds";
   EXPECT_NEAR(table.medians(0).secondRunFps / table.medians(2).secondRunFps, 8, 1e-9);
-  EXPECT_NEAR(table.best(&PeerRounds::Medians::cpuPerFrame, false).oursAhead, 6, 1e-9);
+  EXPECT_NEAR(table.best(&PeerRounds::Medians::runCpuPerFrame, false).oursAhead, 6, 1e-9);
 }
 
 // One peer has the best steady rate, another the least CPU time a frame
 // and the best whole-run rates, a third no steady rate at all (its runs
 // too alike): each measure names its own, with ours over it, in the
-// summary (the steady rate beside the headline).
+// summary (the steady measures beside the headline).
 TEST(PeerRoundsTest, TheBestPeerIsNamedByEachMeasure) {
   const Timing ours = rounds(2, 3.5, 4, 7);             // 80 frames/s, 0.025 cpu-s/frame
   const Timing quickSteady = rounds(16, 24, 100, 150);  // 15 frames/s after a start-up of 8 s
@@ -288,22 +401,25 @@ TEST(PeerRoundsTest, TheBestPeerIsNamedByEachMeasure) {
   EXPECT_TRUE(std::isnan(table.medians(3).fps));
   using PeerRounds::Medians;
   const PeerRounds::Best fps = table.best(&Medians::fps, true);
-  const PeerRounds::Best cpu = table.best(&Medians::cpuPerFrame, false);
+  const PeerRounds::Best cpu = table.best(&Medians::runCpuPerFrame, false);
   const PeerRounds::Best run = table.best(&Medians::secondRunFps, true);
   EXPECT_EQ(table.sides[fps.side], "quick");
   EXPECT_NEAR(fps.oursAhead, 80.0 / 15.0, 1e-9);
   EXPECT_EQ(table.sides[cpu.side], "lean");
-  EXPECT_NEAR(cpu.oursAhead, 10, 1e-9);
+  EXPECT_NEAR(cpu.oursAhead, 0.25 / (7 / 240.0), 1e-9);
   EXPECT_EQ(table.sides[run.side], "lean");
   EXPECT_NEAR(run.oursAhead, (240 / 3.5) / (240 / 21.0), 1e-9);
   Printed out;
   table.summary(out.file);
   const std::string printed = out.str();
-  EXPECT_NE(printed.find("headline at load 2.50 to 2.50: the leanest peer (lean) takes 10.00x ours' CPU time a "
-                         "frame; ours makes 6.00x the frames/s of the fastest peer over the longer run (lean)"),
+  EXPECT_NE(printed.find("headline at load 2.50 to 2.50: over the longer run, start-up included, the leanest peer "
+                         "(lean) takes 8.57x ours' CPU time a frame and ours makes 6.00x the frames/s of the fastest "
+                         "peer (lean)"),
             std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("5.33x the steady frames/s of quick"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("lean takes 10.00x ours' CPU time a frame; ours makes 5.33x the frames/s of quick"),
+            std::string::npos)
+      << printed;
 }
 
 }  // namespace
