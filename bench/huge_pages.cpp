@@ -2,9 +2,12 @@
 // 1920 x 1080 pictures (composition.h), each under N "ぼかし" of range 5
 // (N = 80 by default: each blur widens its picture by 10 pixels, so the
 // last images are 2720 x 1880, 41 MB), every image of a frame made anew.
-// The sides alternate by process, run after run: the program as built, and
-// the same with huge pages switched off for the process
-// (prctl PR_SET_THP_DISABLE, which also overrides the system's setting).
+// The sides alternate by process, run after run: the program as built,
+// whose images ask for no huge pages, and the same program with the C
+// library asking for them for all the memory it maps
+// (GLIBC_TUNABLES=glibc.malloc.hugetlb=1), the heap the images come from.
+// The system must give huge pages only to memory that asks for them (its
+// "madvise" setting; with "always" or "never" both sides would be alike).
 // Each process draws a frame to warm up, checked against a reference
 // computed here at points spread over it (the blurs are separable: each
 // axis is the chain of box passes), then F more (3 by default), which must
@@ -15,19 +18,16 @@
 //   peak_GiB      the process's peak resident memory (VmHWM);
 //   huge_GiB      of that, in huge pages at the largest (AnonHugePages).
 // The machine's load before and after each run is printed beside it. A run
-// whose frame is wrong, whose huge pages were not as its side says, or
-// that fails fails the benchmark; the figures themselves fail nothing.
-// Where the system gives huge pages only to memory that asks for them (its
-// "madvise" setting), the program as built takes none and the sides differ
-// by the load alone; the figures of the images that asked for them are in
-// docs/figures.md.
+// whose frame is wrong, whose huge pages were not as its side says (a
+// quarter of its peak and more in huge pages with the library asking, none
+// as built), or that fails fails the benchmark; the figures themselves
+// fail nothing.
 //
 //   bench_huge_pages [--blurs N] [--frames F] [--pairs P] [benchmark flags]
 //
 // Defaults: 80 blurs, 3 frames, 2 pairs of runs (3 to 8 minutes at loads of
 // 25 to 45); with two runs a side, the median is the larger.
 #include <benchmark/benchmark.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -127,9 +127,6 @@ double median(std::vector<double> values) {
 // bench_huge_pages --run <result file> <huge 0/1> <blurs> <frames>: one
 // run of a side, its figures written as "name value" lines (or "error ...").
 std::string runSide(bool huge, const Options& o) {
-  if (!huge && ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) return "error huge pages could not be switched off\n";
-  if (procKib("/proc/self/status", "THP_enabled") != (huge ? 1 : 0))
-    return "error the process's huge pages are not as its side says\n";
   EditSetup setup{&effects};
   Render::RenderVideoWorker worker;
   LayerPictures layers{kLayers};
@@ -170,8 +167,15 @@ std::string runSide(bool huge, const Options& o) {
     hugeKib = std::max(hugeKib, procKib("/proc/self/smaps_rollup", "AnonHugePages"));
   }
   if (!last.image || !samePixels(*last.image, *first)) return "error a timed frame differs from the first\n";
+  const double peak = peakResidentGb(), inHuge = static_cast<double>(hugeKib) / (1 << 20);
+  if (huge ? inHuge < peak / 4 : hugeKib != 0) {
+    char wrong[160];
+    std::snprintf(wrong, sizeof wrong, "error %.2f GiB of a peak of %.2f GiB in huge pages, %s\n", inHuge, peak,
+                  huge ? "though the library asked for them" : "though the program asks for none");
+    return wrong;
+  }
   said << "cpu_s " << median(cpu) << "\nfaults " << median(faults) << "\nwall_s " << median(wall) << "\npeak_GiB "
-       << peakResidentGb() << "\nhuge_GiB " << static_cast<double>(hugeKib) / (1 << 20) << "\n";
+       << peak << "\nhuge_GiB " << inHuge << "\n";
   return said.str();
 }
 
@@ -179,7 +183,9 @@ Options g_options;
 
 // Runs a side in a process of its own; its figures, or an error.
 std::map<std::string, double> runProcess(bool huge, const fs::path& result, std::string* error) {
-  const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --run '" + result.string() +
+  // The library reads its setting as the process starts.
+  const std::string command = std::string(huge ? "env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 " : "env -u GLIBC_TUNABLES ") +
+                              "'" + fs::read_symlink("/proc/self/exe").string() + "' --run '" + result.string() +
                               "' " + (huge ? "1 " : "0 ") + std::to_string(g_options.blurs) + " " +
                               std::to_string(g_options.frames);
   std::map<std::string, double> figures;
@@ -207,8 +213,11 @@ std::map<std::string, double> runProcess(bool huge, const fs::path& result, std:
 
 void BM_HugePages(benchmark::State& state) {
   TestSupport::TempDir folder;
-  std::map<std::string, std::vector<double>> sides[2];  // [0] off, [1] as built
-  std::string error;
+  std::map<std::string, std::vector<double>> sides[2];  // [0] as built, [1] the library asking
+  std::string error, setting;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), setting);
+  if (setting.find("[madvise]") == std::string::npos)
+    error = "huge pages go to memory that asks for them only with the system's \"madvise\" setting; here: " + setting;
   for (auto _ : state) {
     for (int pair = 0; pair < g_options.pairs && error.empty(); ++pair)
       for (const bool huge : {true, false}) {
@@ -218,7 +227,7 @@ void BM_HugePages(benchmark::State& state) {
         std::fprintf(stderr,
                      "%-22s CPU %6.2f s a frame, %8.0f faults a frame, %5.2f s a frame, peak %.2f GiB (%.2f GiB "
                      "in huge pages), load %s -> %s\n",
-                     huge ? "huge pages as built" : "huge pages switched off", figures.at("cpu_s"),
+                     huge ? "malloc asks huge pages" : "as built", figures.at("cpu_s"),
                      figures.at("faults"), figures.at("wall_s"), figures.at("peak_GiB"), figures.at("huge_GiB"),
                      loadBefore.c_str(), loadAverages().c_str());
         std::fflush(stderr);
@@ -230,7 +239,7 @@ void BM_HugePages(benchmark::State& state) {
     return;
   }
   for (const bool huge : {true, false})
-    for (const auto& [name, values] : sides[huge]) state.counters[name + (huge ? "" : "_off")] = median(values);
+    for (const auto& [name, values] : sides[huge]) state.counters[name + (huge ? "_huge" : "")] = median(values);
   state.SetLabel(std::to_string(g_options.blurs) + " blurs on each of 4 pictures");
 }
 
