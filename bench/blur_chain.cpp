@@ -23,8 +23,9 @@
 // chains N filters of another kind at their defaults (縁取り, ドロップシャドウ,
 // グロー, ライト, ...), --memory-limit-mb sets the memory budget as the
 // settings do. With --resident-limit-mb the run fails when the process's
-// peak resident memory (VmHWM, over drawing and both sides of playing)
-// passed the bound. With --memory-run the frame is given the seconds and
+// peak resident memory (VmHWM, over drawing and playing with the heap's
+// policy, not over the side that keeps what the policy gives back) passed
+// the bound. With --memory-run the frame is given the seconds and
 // need not be drawn in them: the run is one of the memory that drawing the
 // chain holds, labelled so, and fails only for a wrong frame or memory
 // past the bound. A frame of blurs is checked against a reference computed
@@ -38,18 +39,19 @@
 // until the sides reach 16384), when the frame is wrong, or when playing
 // shows no frame.
 //
-// Playing is timed twice over in the same run, alternating after a first
-// round (P/2 seconds with the program's heap policy, P without giving the
-// heap back, P/2 with it again, and so again while too few frames were
-// shown to compare, up to 4 P each): the heap's give-backs (malloc_trim)
-// are counted and timed here, and made no-ops for the other side. The run
-// fails when the policy gave the heap back and showed fewer than 90 % of
-// the frames shown without it (where it gave nothing back, the sides ran
-// the same code). A watchdog ends the process when its resident memory
-// passes the limit, so that a run never drives the machine out of memory.
+// Playing is timed twice over in the same run, alternating after rounds
+// that fill the heap (P/2 seconds with the program's heap policy, P
+// without giving the heap back, P/2 with it again, and so again while too
+// few frames were shown to compare, up to 4 P each): the heap's give-backs
+// (malloc_trim) are counted and timed here, and made no-ops for the other
+// side. The run fails when the policy gave the heap back and showed fewer
+// than 90 % of the frames shown without it (where it gave nothing back,
+// the sides ran the same code). A watchdog ends the process when its
+// resident memory passes the limit, so that a run never drives the machine
+// out of memory.
 // `scripts/bench` runs it with the defaults among the other benchmarks
-// (about 30 s, longer under load), then under memory limits of 2000 and
-// 1000 MB, near and under the chain's peak, where the heap's policy gives
+// (about a minute, longer under load), then under memory limits of 2000
+// and 1000 MB, near and under the chain's peak, where the heap's policy gives
 // back, and as a memory run of 5,000 blurs for 60 s held under 2000 MB.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -335,25 +337,39 @@ Shown frameShows(const Media::ImageBuffer& frame, const Chain& c) {
 // tenth.
 constexpr int kFramesToCompare = 40;
 constexpr int kMostBlocks = 4;
+constexpr int kFillingRounds = 8;
 
 // Plays each side for the seconds in blocks of four rounds (the policy,
 // the other side twice, the policy again, so that a load that drifts
-// weighs on both alike), after a round of the policy that is not counted:
-// the first round fills the heap that the next ones draw from. Blocks are
+// weighs on both alike), after rounds of the policy that are not counted:
+// they fill the heap that the next ones draw from, until a round raises
+// the resident peak by under a twentieth or the policy gives the heap back
+// (at most kFillingRounds). Counted while the heap still grew, the
+// policy's first round paid for faulting in pages that the other side then
+// drew from, and showed under 90 % of its frames for that. Blocks are
 // added, up to four, until the side without give-backs has shown enough
 // frames to compare. The frames each side showed are counters; a policy
 // that gave the heap back must show at least 90 % of the frames shown
-// without giving it back. The peak of playing is that of the rounds of the
-// policy before the heap was kept.
+// without giving it back. The peak of playing is the program's own: that
+// of the rounds of the policy that follow rounds of the policy. The side
+// without give-backs is not the program (it keeps what the policy gives
+// back), nor is the round that follows it, which starts from what it kept.
 void playBothSides(benchmark::State& state, double seconds) {
   Side policy, kept, first;
   kept.givesBack = false;
   restartPeakResident();
-  playRound(first, seconds / 2);
+  for (int round = 0; round < kFillingRounds; ++round) {
+    const double peak = peakResidentGb();
+    const int giveBacks = first.giveBacks.count;
+    playRound(first, seconds / 2);
+    if (first.giveBacks.count > giveBacks || peakResidentGb() < peak * 1.05) break;
+  }
+  double policyPeak = peakResidentGb();
   double each = 0;
   for (int block = 0; block < kMostBlocks && (block == 0 || kept.shown < kFramesToCompare); ++block) {
+    restartPeakResident();
     playRound(policy, seconds / 2);
-    if (block == 0) state.counters["played_peak_GiB"] = peakResidentGb();
+    policyPeak = std::max(policyPeak, peakResidentGb());
     playRound(kept, seconds / 2);
     playRound(kept, seconds / 2);
     playRound(policy, seconds / 2);
@@ -364,6 +380,7 @@ void playBothSides(benchmark::State& state, double seconds) {
   state.counters["shown"] = policy.shown;
   state.counters["shown_heap_kept"] = kept.shown;
   state.counters["give_backs"] = policy.giveBacks.count;
+  state.counters["played_peak_GiB"] = policyPeak;
   const std::string counts = std::to_string(policy.shown) + " frames with the heap's policy and " +
                              std::to_string(kept.shown) + " without giving the heap back";
   if (kept.shown < kFramesToCompare)
@@ -381,13 +398,13 @@ void playBothSides(benchmark::State& state, double seconds) {
   }
 }
 
-// The process's resident memory over the whole run under the bound: the
+// The program's resident memory over the whole run under the bound: the
 // peak of drawing, kept as a counter before playing started its own, and
-// that of playing. The side that keeps its heap counts too: it holds what
-// the chain frees for its next frame, which a process under the budget
-// must have room for.
+// that of playing with the heap's policy.
 void holdsResidentLimit(benchmark::State& state, std::uint64_t limit) {
-  const double peak = std::max(state.counters["peak_GiB"].value, peakResidentGb());
+  const auto played = state.counters.find("played_peak_GiB");
+  const double peak = std::max(state.counters["peak_GiB"].value,
+                               played != state.counters.end() ? played->second.value : peakResidentGb());
   state.counters["run_peak_GiB"] = peak;
   const double limitGb = static_cast<double>(limit) / 1073741824.0;
   char said[128];

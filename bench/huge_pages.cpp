@@ -45,8 +45,8 @@
 #include "main/run_benchmarks.h"
 #include "picture_scene.h"
 #include "process_status.h"
-#include "render_path.h"
 #include "render/render_worker.h"
+#include "render_path.h"
 #include "support/test_support.h"
 
 namespace {
@@ -76,8 +76,8 @@ long procKib(const char* file, const char* label) {
 
 // The frame's colour at a point: each layer's picture under the chain's
 // kernel along each axis, over the layers below.
-FrameCheck::Rgba chainAt(const std::vector<FrameCheck::Picture>& pictures, const Composition::Kernel& k,
-                         std::int32_t x, std::int32_t y) {
+FrameCheck::Rgba chainAt(const std::vector<FrameCheck::Picture>& pictures, const Composition::Kernel& k, std::int32_t x,
+                         std::int32_t y) {
   const auto reach = static_cast<std::int32_t>(k.size() / 2);
   FrameCheck::Rgba frame;
   for (const FrameCheck::Picture& picture : pictures) {
@@ -101,9 +101,8 @@ std::string checkFrame(const Media::ImageBuffer& image, const LayerPictures& lay
   const Composition::Kernel kernel = Composition::boxes(radii);
   std::vector<FrameCheck::Picture> pictures;
   for (const auto& file : layers.files) pictures.push_back(FrameCheck::stored(file));
-  const auto samples = FrameCheck::samplesAt(FrameCheck::spreadPoints(), [&](std::int32_t x, std::int32_t y) {
-    return chainAt(pictures, kernel, x, y);
-  });
+  const auto samples = FrameCheck::samplesAt(
+      FrameCheck::spreadPoints(), [&](std::int32_t x, std::int32_t y) { return chainAt(pictures, kernel, x, y); });
   return FrameCheck::compare(FrameCheck::FramePixels(image), samples, FrameCheck::kHalfFrameTolerance, worst);
 }
 
@@ -184,10 +183,10 @@ Options g_options;
 // Runs a side in a process of its own; its figures, or an error.
 std::map<std::string, double> runProcess(bool huge, const fs::path& result, std::string* error) {
   // The library reads its setting as the process starts.
-  const std::string command = std::string(huge ? "env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 " : "env -u GLIBC_TUNABLES ") +
-                              "'" + fs::read_symlink("/proc/self/exe").string() + "' --run '" + result.string() +
-                              "' " + (huge ? "1 " : "0 ") + std::to_string(g_options.blurs) + " " +
-                              std::to_string(g_options.frames);
+  const std::string command =
+      std::string(huge ? "env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 " : "env -u GLIBC_TUNABLES ") + "'" +
+      fs::read_symlink("/proc/self/exe").string() + "' --run '" + result.string() + "' " + (huge ? "1 " : "0 ") +
+      std::to_string(g_options.blurs) + " " + std::to_string(g_options.frames);
   std::map<std::string, double> figures;
   fs::remove(result);
   if (std::system(command.c_str()) != 0) *error = "a run's process failed";
@@ -227,9 +226,9 @@ void BM_HugePages(benchmark::State& state) {
         std::fprintf(stderr,
                      "%-22s CPU %6.2f s a frame, %8.0f faults a frame, %5.2f s a frame, peak %.2f GiB (%.2f GiB "
                      "in huge pages), load %s -> %s\n",
-                     huge ? "malloc asks huge pages" : "as built", figures.at("cpu_s"),
-                     figures.at("faults"), figures.at("wall_s"), figures.at("peak_GiB"), figures.at("huge_GiB"),
-                     loadBefore.c_str(), loadAverages().c_str());
+                     huge ? "malloc asks huge pages" : "as built", figures.at("cpu_s"), figures.at("faults"),
+                     figures.at("wall_s"), figures.at("peak_GiB"), figures.at("huge_GiB"), loadBefore.c_str(),
+                     loadAverages().c_str());
         std::fflush(stderr);
         for (const auto& [name, value] : figures) sides[huge][name].push_back(value);
       }
