@@ -14,6 +14,7 @@
 //   bench_blur_chain [--width W] [--height H] [--blurs N] [--size S]
 //                    [--range R] [--draw-seconds D] [--play-seconds P]
 //                    [--rss-limit-gb G] [--filter NAME] [--memory-limit-mb M]
+//                    [--resident-limit-mb L] [--memory-run]
 //                    [--edits E] [--benchmark_format=json ...]
 //
 // Defaults: 320 x 240, 150 blurs, a square of 100, range 5 (the blur's
@@ -21,7 +22,13 @@
 // the frame takes about a second on the CPU path under load. --filter
 // chains N filters of another kind at their defaults (縁取り, ドロップシャドウ,
 // グロー, ライト, ...), --memory-limit-mb sets the memory budget as the
-// settings do. A frame of blurs is checked against a reference computed
+// settings do. With --resident-limit-mb the run fails when the process's
+// peak resident memory (VmHWM, over drawing and playing with the heap's
+// policy, not over the side that keeps what the policy gives back) passed
+// the bound. With --memory-run the frame is given the seconds and
+// need not be drawn in them: the run is one of the memory that drawing the
+// chain holds, labelled so, and fails only for a wrong frame or memory
+// past the bound. A frame of blurs is checked against a reference computed
 // here: the square is separable, so each axis is the same chain of box
 // passes over a line; a frame of another chain is checked to show the
 // square at its centre. A frame without the chain whose object the user
@@ -32,17 +39,20 @@
 // until the sides reach 16384), when the frame is wrong, or when playing
 // shows no frame.
 //
-// Playing is timed twice over in the same run, alternating after a first
-// round (P/2 seconds with the program's heap policy, P without giving the
-// heap back, P/2 with it again, and so again while too few frames were
-// shown to compare, up to 4 P each): the heap's give-backs (malloc_trim)
-// are counted and timed here, and made no-ops for the other side. The run
-// fails when the policy gave the heap back and showed fewer than 90 % of
-// the frames shown without it (where it gave nothing back, the sides ran
-// the same code). A watchdog ends the process when its resident memory
-// passes the limit, so that a run never drives the machine out of memory.
+// Playing is timed twice over in the same run, alternating after rounds
+// that fill the heap (P/2 seconds with the program's heap policy, P
+// without giving the heap back, P/2 with it again, and so again while too
+// few frames were shown to compare, up to 4 P each): the heap's give-backs
+// (malloc_trim) are counted and timed here, and made no-ops for the other
+// side. The run fails when the policy gave the heap back and showed fewer
+// than 90 % of the frames shown without it (where it gave nothing back,
+// the sides ran the same code). A watchdog ends the process when its
+// resident memory passes the limit, so that a run never drives the machine
+// out of memory.
 // `scripts/bench` runs it with the defaults among the other benchmarks
-// (about 30 s, longer under load).
+// (about a minute, longer under load), then under memory limits of 2000
+// and 1000 MB, near and under the chain's peak, where the heap's policy gives
+// back, and as a memory run of 5,000 blurs for 60 s held under 2000 MB.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <malloc.h>
@@ -292,6 +302,8 @@ void playRound(Side& side, double seconds) {
 struct Chain {
   int width = 320, height = 240, count = 150, square = 100, range = 5, edits = 1;
   double drawSeconds = 60, playSeconds = 10;
+  std::uint64_t residentLimit = 0;  // bytes; 0 for none
+  bool memoryRun = false;
   std::wstring filter = Effect::BokashiFilter::kName;
   bool blurs() const { return filter == Effect::BokashiFilter::kName; }
 };
@@ -325,25 +337,39 @@ Shown frameShows(const Media::ImageBuffer& frame, const Chain& c) {
 // tenth.
 constexpr int kFramesToCompare = 40;
 constexpr int kMostBlocks = 4;
+constexpr int kFillingRounds = 8;
 
 // Plays each side for the seconds in blocks of four rounds (the policy,
 // the other side twice, the policy again, so that a load that drifts
-// weighs on both alike), after a round of the policy that is not counted:
-// the first round fills the heap that the next ones draw from. Blocks are
+// weighs on both alike), after rounds of the policy that are not counted:
+// they fill the heap that the next ones draw from, until a round raises
+// the resident peak by under a twentieth or the policy gives the heap back
+// (at most kFillingRounds). Counted while the heap still grew, the
+// policy's first round paid for faulting in pages that the other side then
+// drew from, and showed under 90 % of its frames for that. Blocks are
 // added, up to four, until the side without give-backs has shown enough
 // frames to compare. The frames each side showed are counters; a policy
 // that gave the heap back must show at least 90 % of the frames shown
-// without giving it back. The peak of playing is that of the rounds of the
-// policy before the heap was kept.
+// without giving it back. The peak of playing is the program's own: that
+// of the rounds of the policy that follow rounds of the policy. The side
+// without give-backs is not the program (it keeps what the policy gives
+// back), nor is the round that follows it, which starts from what it kept.
 void playBothSides(benchmark::State& state, double seconds) {
   Side policy, kept, first;
   kept.givesBack = false;
   restartPeakResident();
-  playRound(first, seconds / 2);
+  for (int round = 0; round < kFillingRounds; ++round) {
+    const double peak = peakResidentGb();
+    const int giveBacks = first.giveBacks.count;
+    playRound(first, seconds / 2);
+    if (first.giveBacks.count > giveBacks || peakResidentGb() < peak * 1.05) break;
+  }
+  double policyPeak = peakResidentGb();
   double each = 0;
   for (int block = 0; block < kMostBlocks && (block == 0 || kept.shown < kFramesToCompare); ++block) {
+    restartPeakResident();
     playRound(policy, seconds / 2);
-    if (block == 0) state.counters["played_peak_GiB"] = peakResidentGb();
+    policyPeak = std::max(policyPeak, peakResidentGb());
     playRound(kept, seconds / 2);
     playRound(kept, seconds / 2);
     playRound(policy, seconds / 2);
@@ -354,6 +380,7 @@ void playBothSides(benchmark::State& state, double seconds) {
   state.counters["shown"] = policy.shown;
   state.counters["shown_heap_kept"] = kept.shown;
   state.counters["give_backs"] = policy.giveBacks.count;
+  state.counters["played_peak_GiB"] = policyPeak;
   const std::string counts = std::to_string(policy.shown) + " frames with the heap's policy and " +
                              std::to_string(kept.shown) + " without giving the heap back";
   if (kept.shown < kFramesToCompare)
@@ -371,6 +398,22 @@ void playBothSides(benchmark::State& state, double seconds) {
   }
 }
 
+// The program's resident memory over the whole run under the bound: the
+// peak of drawing, kept as a counter before playing started its own, and
+// that of playing with the heap's policy.
+void holdsResidentLimit(benchmark::State& state, std::uint64_t limit) {
+  const auto played = state.counters.find("played_peak_GiB");
+  const double peak = std::max(state.counters["peak_GiB"].value,
+                               played != state.counters.end() ? played->second.value : peakResidentGb());
+  state.counters["run_peak_GiB"] = peak;
+  const double limitGb = static_cast<double>(limit) / 1073741824.0;
+  char said[128];
+  std::snprintf(said, sizeof said, "resident memory peaked at %.2f GiB over the run, %s the bound of %.2f GiB", peak,
+                peak <= limitGb ? "under" : "past", limitGb);
+  std::fprintf(stderr, "%s\n", said);
+  if (peak > limitGb && !state.error_occurred()) state.SkipWithError(said);
+}
+
 // The frame drawn and checked, then played, as one run of the library's
 // benchmark: its time is the frame's, the frames shown and the peak are its
 // counters, and its label says whether the chain was drawn or its object
@@ -383,6 +426,13 @@ void drawAndPlay(benchmark::State& state, const Chain& c) {
     state.SetIterationTime(report("frame 0", begin));
     state.counters["peak_GiB"] = peakResidentGb();
     std::fprintf(stderr, "while drawing: %s\n", g_drawing.said().c_str());
+    if (!frame && c.memoryRun) {
+      const std::string said = "not drawn in " + std::to_string(static_cast<int>(c.drawSeconds)) + " s, a memory run";
+      std::fprintf(stderr, "%s\n", said.c_str());
+      state.SetLabel(said);
+      state.counters["drawn"] = 0;
+      continue;  // the one iteration ends
+    }
     if (!frame) {
       state.SkipWithError(("no frame drawn in " + std::to_string(static_cast<int>(c.drawSeconds)) +
                            " s, so nothing was checked; a chain whose frame completes in the time gives figures "
@@ -401,6 +451,7 @@ void drawAndPlay(benchmark::State& state, const Chain& c) {
     state.SetLabel(shown == Shown::Drawn ? "drawn" : "left out: " + g_leftOut);
     if (c.playSeconds > 0) playBothSides(state, c.playSeconds);
   }
+  if (c.residentLimit != 0) holdsResidentLimit(state, c.residentLimit);
 }
 
 }  // namespace
@@ -410,19 +461,26 @@ int main(int argc, char** argv) {
   Chain c;
   std::uint64_t memoryLimit = 0;
   double rssLimit = 8;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--width") c.width = std::atoi(argv[i + 1]);
-    if (name == "--height") c.height = std::atoi(argv[i + 1]);
-    if (name == "--blurs") c.count = std::atoi(argv[i + 1]);
-    if (name == "--size") c.square = std::atoi(argv[i + 1]);
-    if (name == "--range") c.range = std::atoi(argv[i + 1]);
-    if (name == "--draw-seconds") c.drawSeconds = std::atof(argv[i + 1]);
-    if (name == "--play-seconds") c.playSeconds = std::atof(argv[i + 1]);
-    if (name == "--rss-limit-gb") rssLimit = std::atof(argv[i + 1]);
-    if (name == "--filter") c.filter = System::toWide(argv[i + 1]);
-    if (name == "--memory-limit-mb") memoryLimit = std::strtoull(argv[i + 1], nullptr, 10) << 20;
-    if (name == "--edits") c.edits = std::max(1, std::atoi(argv[i + 1]));
+    if (name == "--memory-run") {
+      c.memoryRun = true;
+      continue;
+    }
+    if (i + 1 == argc) break;
+    const char* value = argv[++i];
+    if (name == "--width") c.width = std::atoi(value);
+    if (name == "--height") c.height = std::atoi(value);
+    if (name == "--blurs") c.count = std::atoi(value);
+    if (name == "--size") c.square = std::atoi(value);
+    if (name == "--range") c.range = std::atoi(value);
+    if (name == "--draw-seconds") c.drawSeconds = std::atof(value);
+    if (name == "--play-seconds") c.playSeconds = std::atof(value);
+    if (name == "--rss-limit-gb") rssLimit = std::atof(value);
+    if (name == "--filter") c.filter = System::toWide(value);
+    if (name == "--memory-limit-mb") memoryLimit = std::strtoull(value, nullptr, 10) << 20;
+    if (name == "--resident-limit-mb") c.residentLimit = std::strtoull(value, nullptr, 10) << 20;
+    if (name == "--edits") c.edits = std::max(1, std::atoi(value));
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);

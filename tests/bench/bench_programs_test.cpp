@@ -122,4 +122,25 @@ TEST(BenchmarkProgramsTest, TheBlurChainFailsWhenItDrawsNoFrameAndTellsADrawnCha
   EXPECT_EQ(leftOut.output.find("ERROR"), std::string::npos) << leftOut.output;
 }
 
+TEST(BenchmarkProgramsTest, TheBlurChainFailsPastItsResidentBoundAndRunsForMemoryAlone) {
+  // Resident memory is held to the bound over the whole run.
+  const ProgramRun past = runProgram(
+      {TAVREN_BENCH_BLUR_CHAIN, "--blurs", "4", "--play-seconds", "0", "--resident-limit-mb", "16"}, 120);
+  EXPECT_EQ(past.status, 1) << past.output;
+  EXPECT_NE(past.output.find("past the bound of 0.02 GiB"), std::string::npos) << past.output;
+  const ProgramRun under = runProgram(
+      {TAVREN_BENCH_BLUR_CHAIN, "--blurs", "4", "--play-seconds", "0", "--resident-limit-mb", "8000"}, 120);
+  EXPECT_EQ(under.status, 0) << under.output;
+  EXPECT_NE(under.output.find("run_peak_GiB="), std::string::npos) << under.output;
+  // A chain that does not complete in the time is a run of the memory it
+  // held, labelled so; it fails only past the bound.
+  const ProgramRun memory = runProgram({TAVREN_BENCH_BLUR_CHAIN, "--blurs", "5000", "--draw-seconds", "2",
+                                        "--play-seconds", "0", "--memory-run", "--resident-limit-mb", "8000"},
+                                       120);
+  EXPECT_EQ(memory.status, 0) << memory.output;
+  EXPECT_NE(memory.output.find("drawn=0 "), std::string::npos) << memory.output;
+  EXPECT_NE(memory.output.find("not drawn in 2 s, a memory run"), std::string::npos) << memory.output;
+  EXPECT_EQ(memory.output.find("ERROR"), std::string::npos) << memory.output;
+}
+
 }  // namespace

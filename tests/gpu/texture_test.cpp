@@ -50,30 +50,35 @@ TEST_F(Textures, PicturesLargerThanOneUploadBandArriveWhole) {
   EXPECT_TRUE(readBack(*texture) == bytes);
 }
 
-// The bytes of the process's mappings that ask for huge pages.
-std::uint64_t hugePageAdvisedBytes() {
-  std::ifstream maps("/proc/self/smaps");
-  std::uint64_t total = 0, size = 0;
-  for (std::string line; std::getline(maps, line);) {
-    if (line.rfind("Size:", 0) == 0) size = std::stoull(line.substr(5)) << 10;
-    if (line.rfind("VmFlags:", 0) == 0 && (line + " ").find(" hg ") != std::string::npos) total += size;
-  }
-  return total;
+// A line of the process's /proc/self/smaps_rollup in bytes; 0 without it.
+std::uint64_t rollupBytes(const std::string& field) {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  for (std::string line; std::getline(rollup, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) << 10;
+  return 0;
 }
 
-// A large image of the CPU render path asks for huge pages before it is
-// written: faulted in a small page at a time, the fresh images of a frame
-// of widening blurs cost it up to half its time. Its bytes are unchanged.
-TEST_F(Textures, LargeHostImagesAskForHugePages) {
+// The CPU path's images keep to small pages. In huge pages a widening
+// chain's images held twice the memory and passed a set limit: the heap
+// keeps what it frees, and what it gives back the system fills into whole
+// huge pages again. Images of a heap's size and of the size mapped apart,
+// written whole; their bytes unchanged.
+TEST_F(Textures, HostImagesKeepToSmallPages) {
   if (!device().adapterInfo().hostRendering) GTEST_SKIP() << "images live on the device";
-  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "the system has no huge pages";
-  const std::uint64_t before = hugePageAdvisedBytes();
-  const auto bytes = picture(FORMAT_R16G16B16A16_FLOAT, 4096, 1100, 13);  // 36 MB
-  auto texture =
-      this->texture(FORMAT_R16G16B16A16_FLOAT, 4096, 1100, BIND_SHADER_RESOURCE | BIND_RENDER_TARGET, bytes.data());
-  ASSERT_TRUE(texture);
-  EXPECT_GE(hugePageAdvisedBytes(), before + (std::uint64_t{32} << 20));
-  EXPECT_TRUE(readBack(*texture) == bytes);
+  std::string setting;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), setting);
+  // Elsewhere every block takes them, or none does.
+  if (setting.find("[madvise]") == std::string::npos) GTEST_SKIP() << "huge pages: " << setting;
+  const std::uint64_t before = rollupBytes("AnonHugePages");
+  for (const std::uint32_t height : {1100u, 600u}) {  // 36 MB, 20 MB
+    SCOPED_TRACE(height);
+    const auto bytes = picture(FORMAT_R16G16B16A16_FLOAT, 4096, height, height);
+    auto texture = this->texture(FORMAT_R16G16B16A16_FLOAT, 4096, height, BIND_SHADER_RESOURCE | BIND_RENDER_TARGET,
+                                 bytes.data());
+    ASSERT_TRUE(texture);
+    EXPECT_TRUE(readBack(*texture) == bytes);
+    EXPECT_LE(rollupBytes("AnonHugePages"), before);
+  }
 }
 
 TEST_F(Textures, EveryFormatTravelsFromAStagingTextureToTheDevice) {

@@ -165,9 +165,6 @@ HRESULT Core::bindImageMemory(ImageAlloc& image, bool host) {
   if (failed(hr) || !host) return hr;
   void* data = nullptr;
   if (vkMapMemory(device, image.memory.memory, 0, VK_WHOLE_SIZE, 0, &data) != VK_SUCCESS) return E_OUTOFMEMORY;
-  // Passes write it whole, mostly into fresh pages: a frame's chains of
-  // filters make images anew, a little larger each time.
-  if (image.memory.inHeap) Platform::adviseHugePages(data, image.memory.bytes);
   const VkImageSubresource color{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
   VkSubresourceLayout layout;
   vkGetImageSubresourceLayout(device, image.image, &color, &layout);

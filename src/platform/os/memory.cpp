@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,15 +96,6 @@ void keepFreedMemory() {
     mallopt(M_MMAP_THRESHOLD, kMappedApart);
     mallopt(M_TRIM_THRESHOLD, kKeptFreed);
   });
-}
-
-void adviseHugePages(void* block, std::uint64_t bytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-  // Refused where the system has no huge pages: the small ones serve.
-  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 void setResidentBound(std::uint64_t bytes) { g_residentBound.store(bytes, std::memory_order_relaxed); }

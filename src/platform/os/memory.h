@@ -33,13 +33,6 @@ void noteFreedBlock(std::uint64_t bytes);
 // near its bound. Any thread.
 void noteBlockToTake(std::uint64_t bytes);
 
-// Asks the system to back the block with huge pages as it is first
-// written, where it has them: a large image written whole otherwise faults
-// its pages in one small page at a time, and a frame of widening filters,
-// which writes its images into fresh pages, spent up to half its time so.
-// Only the whole huge pages within the block are asked for. Any thread.
-void adviseHugePages(void* block, std::uint64_t bytes);
-
 // The resident memory the process should stay under (the memory budget's
 // limit); 0, as at start, for none: then only the system's available
 // memory says when memory is short. Any thread.
