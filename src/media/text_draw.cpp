@@ -376,6 +376,9 @@ TextDraw::Tag TextDraw::parseTag() {
   }
   std::wcmatch match;
   const wchar_t* end = cursor_ + std::min(stop_ - cursor_, kMaxTagLength);
+  // Every tag ends with ">": without one in reach the slow match is not
+  // tried (a text of many "<" that open no tag).
+  if (std::find(cursor_, end, L'>') == end) return Tag::None;
   if (!std::regex_search(cursor_, end, match, *expression, std::regex_constants::match_continuous))
     return Tag::None;
   const auto group = [&match](int i) { return match[i].matched ? match[i].str() : std::wstring(); };

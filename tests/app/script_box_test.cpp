@@ -1,6 +1,8 @@
 // Script failures as the running program tells them: boxes, the footer,
 // an export's end, and runs that end at their bound.
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "program_fixture.h"
 
@@ -15,12 +17,14 @@ std::shared_ptr<Edit::Object> placeText(std::int32_t layer, std::int32_t frame) 
   return edit.getCurrentScene()->getLayerObjectList(layer).findObjectAtFrame(frame);
 }
 
-// The text's new text as one edit, which changes the project.
-void setText(Edit::Object& object, const std::wstring& text) {
+// The texts' new texts as one edit, which changes the project: the
+// preview that the edit asks for never draws some of them changed alone.
+void setTexts(std::initializer_list<std::pair<Edit::Object*, std::wstring>> texts) {
   Edit::UpdateSection section = Edit::EditService::Get()->beginUpdate();
   section.layersChanged = 1;
-  dynamic_cast<Effect::TextInput&>(*object.effects.at(0)).text.value = text;
+  for (const auto& [object, text] : texts) dynamic_cast<Effect::TextInput&>(*object->effects.at(0)).text.value = text;
 }
+void setText(Edit::Object& object, const std::wstring& text) { setTexts({{&object, text}}); }
 
 // The clock of the script time limit: a second passes at every reading,
 // so a loop meets the limit after a few of its checks.
@@ -378,8 +382,9 @@ TEST_F(ProgramTest, FailuresThatComeWhileABoxIsUpAreNamedAfterIt) {
   f.messageLoop = [&, loop = f.messageLoop] {
     first = placeText(0, 0);
     second = placeText(1, 0);
-    setText(*first, L"<?error('a')?>");
-    setText(*second, L"<?error('second')?>");
+    // In one edit: the program draws the preview after each edit on its
+    // own, and a frame with only the first failing is named alone.
+    setTexts({{first.get(), L"<?error('a')?>"}, {second.get(), L"<?error('second')?>"}});
     drawPreview(0);
     for (int turn = 0; turn < 4; ++turn) Platform::UiThread::dispatchPosted();
     ::Undo::UndoService::Get()->modified = false;

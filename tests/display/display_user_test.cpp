@@ -64,8 +64,9 @@ TEST_F(Display, FilesDroppedFromAnotherProgramBecomeObjects) {
   const fs::path media = folder / "media";
   ASSERT_NO_FATAL_FAILURE(start({project.string()}, folder / "share", "Dropped.tvp2"));
   ASSERT_TRUE(captureUntil([&] { return at(kWidth / 2, kHeight - 4) == shippedColor("Footer"); }, 30s));
+  const fs::path accepted = folder / "accepted";
   Program source({"1200", "200", (media / "clip.avi").string(), (media / kLegacyName).string()}, folder / "share",
-                 TAVREN_DRAG_SOURCE);
+                 TAVREN_DRAG_SOURCE, [&] { ::setenv("TAVREN_DRAG_ACCEPTED", accepted.c_str(), 1); });
   xcb_window_t sourceWindow = XCB_WINDOW_NONE;
   ASSERT_TRUE(eventually([&] { return (sourceWindow = x.findWindow("drag source")) != XCB_WINDOW_NONE; }, 30s))
       << "the other program shows no window";
@@ -75,7 +76,17 @@ TEST_F(Display, FilesDroppedFromAnotherProgramBecomeObjects) {
     const int py = 240 + (menuBar + layerY(1) - 240) * step / 8;
     moves += " sleep 0.2 mousemove " + std::to_string(px) + " " + std::to_string(py);
   }
-  ASSERT_TRUE(xdotool(moves + " sleep 0.3 mouseup 1"));
+  ASSERT_TRUE(xdotool(moves));
+  // Released once the timeline has answered that it takes the files, as a
+  // user lets go when the pointer says so; a busy program answers late.
+  // Meanwhile the hand stays over the layer, trembling by a pixel: each
+  // move asks the timeline again.
+  const std::string y = " " + std::to_string(menuBar + layerY(1));
+  const std::string tremble =
+      "mousemove " + std::to_string(kAreaX + 61) + y + " sleep 0.2 mousemove " + std::to_string(kAreaX + 60) + y;
+  EXPECT_TRUE(eventually([&] { return fs::exists(accepted) || (xdotool(tremble) && fs::exists(accepted)); }, 30s))
+      << "the timeline did not take the drag";
+  ASSERT_TRUE(xdotool("mouseup 1"));
   EXPECT_TRUE(captureUntil([&] { return movieAt(shot, menuBar, 1, 60) && movieAt(shot, menuBar, 2, 60); }, 30s,
                            "outside_drop.png"))
       << "the dropped movies are not on layers 2 and 3, see outside_drop.png";

@@ -2,11 +2,14 @@
 // file manager: a small window at the given place whose press starts a drag
 // of the given files (their bytes percent-encoded in the URL list, so names
 // that are not UTF-8 travel as they are). It prints "dropped" or
-// "cancelled" when a drag ends and quits after one.
+// "cancelled" when a drag ends and quits after one. While its drag is
+// over a window that takes it, the file named by TAVREN_DRAG_ACCEPTED
+// exists: a release before then is no drop.
 //
 // Arguments: x y file...
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -33,6 +36,15 @@ class Source final : public QWidget {
     mime->setUrls(urls_);
     QDrag drag(this);
     drag.setMimeData(mime);
+    if (const char* accepted = std::getenv("TAVREN_DRAG_ACCEPTED")) {
+      QObject::connect(&drag, &QDrag::actionChanged, [path = QString::fromLocal8Bit(accepted)](Qt::DropAction action) {
+        if (action == Qt::IgnoreAction) {
+          QFile::remove(path);
+        } else {
+          QFile(path).open(QIODevice::WriteOnly);
+        }
+      });
+    }
     const Qt::DropAction done = drag.exec(Qt::CopyAction);
     std::printf("%s\n", done == Qt::IgnoreAction ? "cancelled" : "dropped");
     std::fflush(stdout);

@@ -177,8 +177,10 @@ TEST_F(CutImagesSceneTest, ACircleWidenedPastTheLargestSideIsDrawnInItsPlace) {
   EXPECT_NE(boxes[0].find(System::toUtf8(Edit::shownObjectWithFrames(*circle))), std::string::npos) << boxes[0];
 }
 
-// A radial blur that streaks a dot widened to 16010 pixels a ninth wider
-// cuts its image as the other filters do, and the object is named once.
+// A radial blur that streaks a dot widened to 16010 pixels 3 % wider
+// (16505) cuts its image as the other filters do, and the object is named
+// once. (The streak's samples grow with the range: a wider one costs
+// seconds a frame on the CPU path.)
 TEST_F(CutImagesSceneTest, ARadialBlurCutAtTheLargestSideIsNamed) {
   std::shared_ptr<Edit::Object> circle;
   {
@@ -187,7 +189,7 @@ TEST_F(CutImagesSceneTest, ARadialBlurCutAtTheLargestSideIsNamed) {
     circle = widenedCircle(section.getScene(), 1, 2, 10);
     auto& radial =
         dynamic_cast<Effect::BlurFilter&>(Edit::Object::addEffectByName(*circle, Effect::BlurFilter::kName, nullptr));
-    radial.range.setValue(10, 0);
+    radial.range.setValue(3, 0);
   }
   shown(0);
   shown(1);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -572,12 +573,17 @@ TEST_F(TextEndTest, AHugeTextIsCutAtItsBoundAndToldOnce) {
   EXPECT_EQ(toldTooLong(log_), 1);
 }
 
-// Busy threads, several for each core, for their life: the machine under
-// load.
+// Busy threads for their life, so that the machine runs several threads
+// for each core: the machine under load. What already runs counts, so that
+// on a machine that is busy already a frame is not slowed many times over
+// (it would then wait minutes).
 class BusyLoops {
  public:
   BusyLoops() {
-    for (unsigned i = 0; i < 4 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+    const unsigned wanted = 4 * std::max(1u, std::thread::hardware_concurrency());
+    double running[1] = {0};
+    const unsigned already = getloadavg(running, 1) == 1 ? static_cast<unsigned>(std::max(0.0, running[0])) : 0;
+    for (unsigned i = already; i < wanted; ++i)
       threads_.emplace_back([this] {
         while (!stop_.load(std::memory_order_relaxed)) {
         }
