@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "gpu_fixture.h"
 
@@ -79,6 +80,27 @@ TEST_F(Textures, HostImagesKeepToSmallPages) {
     EXPECT_TRUE(readBack(*texture) == bytes);
     EXPECT_LE(rollupBytes("AnonHugePages"), before);
   }
+}
+
+// Released images are kept for reuse, but those of sizes that never recur
+// (a widening chain's) keep to a share of what may be kept: they filled
+// all of it, 1 GiB on the CPU path, with images nothing asked for again.
+// The first sizes kept are taken back when asked for again.
+TEST_F(Textures, ReleasedImagesOfSizesThatNeverRecurKeepToAShareOfWhatIsKept) {
+  if (!device().adapterInfo().hostRendering) GTEST_SKIP() << "images live on the device";
+  constexpr std::uint32_t kBind = BIND_SHADER_RESOURCE | BIND_RENDER_TARGET;
+  constexpr std::uint64_t kImage = 4096ull * 700 * 8;  // at most 22 MB
+  device().reclaimMemory();
+  const std::uint64_t before = device().memoryInUse();
+  for (std::uint32_t height = 640; height < 680; ++height)  // 840 MB
+    ASSERT_TRUE(texture(FORMAT_R16G16B16A16_FLOAT, 4096, height, kBind));
+  const std::uint64_t kept = device().memoryInUse() - before;
+  EXPECT_LE(kept, (256ull << 20) + kImage);
+  EXPECT_GE(kept, 128ull << 20);
+  std::vector<std::shared_ptr<Texture2D>> again;
+  for (std::uint32_t height = 640; height < 645; ++height)
+    again.push_back(texture(FORMAT_R16G16B16A16_FLOAT, 4096, height, kBind));
+  EXPECT_EQ(device().memoryInUse() - before, kept) << "a kept size was made anew";
 }
 
 TEST_F(Textures, EveryFormatTravelsFromAStagingTextureToTheDevice) {

@@ -60,6 +60,7 @@ struct ImageAlloc : Tracked {
   std::uint32_t height = 0;
   VkImageUsageFlags usage = 0;
   bool ready = false;  // moved to the general layout
+  bool reused = false;  // taken back from the released ones: its size recurs
   // Host images (linear, mapped for their life): their first texel and
   // the bytes between rows; null for images the CPU cannot reach.
   std::uint8_t* host = nullptr;
@@ -189,6 +190,7 @@ class Core {
   HRESULT bindImageMemory(ImageAlloc& image, bool host);
   // Drops the oldest released objects beyond the budget (all: budget 0).
   void trimRecycled(std::unique_lock<std::mutex>& lock, VkDeviceSize budget);
+  void dropRecycledImage(std::deque<std::unique_ptr<ImageAlloc>>::iterator it);
   // What released objects kept for reuse may take: kHostRecycleBudget
   // where the CPU renders.
   VkDeviceSize recycleBudget() const;
@@ -201,6 +203,7 @@ class Core {
   std::deque<std::unique_ptr<ImageAlloc>> images_;
   std::deque<std::unique_ptr<StagingAlloc>> stagings_;
   VkDeviceSize recycledBytes_ = 0;
+  VkDeviceSize neverReusedBytes_ = 0;  // of images_, those never taken back
   std::atomic<VkDeviceSize> awaitingBytes_{0};  // released, waiting for the device
   std::mutex chargeMutex_;
   MemoryCharge charge_;

@@ -1,6 +1,8 @@
 // Memory, images, staging blocks, their reuse and their deferred destruction.
 #include "platform/gpu/core.h"
 
+#include <algorithm>
+
 #include "platform/os/memory.h"
 
 namespace Platform::Gpu {
@@ -12,6 +14,10 @@ namespace {
 // the frame is drawn, and those not kept come back as fresh pages the
 // next frame faults in.
 constexpr VkDeviceSize kRecycleBudget = 256ull << 20;
+// Of those, images never taken back: a frame's sizes recur from the next
+// frame on, while a widening chain's never do and would otherwise fill the
+// whole budget with images nothing asks for again.
+constexpr VkDeviceSize kNeverReusedBudget = 256ull << 20;
 constexpr std::uint32_t kStagingPitchAlignment = 256;
 
 }  // namespace
@@ -269,6 +275,8 @@ std::unique_ptr<ImageAlloc> Core::takeImage(const FormatInfo& format, std::uint3
       auto taken = std::move(*it);
       images_.erase(it);
       recycledBytes_ -= taken->memory.bytes;
+      if (!taken->reused) neverReusedBytes_ -= taken->memory.bytes;
+      taken->reused = true;
       return taken;
     }
   }
@@ -280,7 +288,14 @@ VkDeviceSize Core::recycleBudget() const { return hostRendering ? kHostRecycleBu
 void Core::recycleImage(std::unique_ptr<ImageAlloc> image) {
   std::unique_lock<std::mutex> lock(recycleMutex_);
   recycledBytes_ += image->memory.bytes;
+  if (!image->reused) neverReusedBytes_ += image->memory.bytes;
   images_.push_back(std::move(image));
+  // Past their share, a new size is not kept: the first of a frame's new
+  // sizes are, and the next frame takes them back, so each frame keeps
+  // more of its sizes; dropping the oldest instead would drop the sizes a
+  // frame asks for first, and no frame would ever take one back.
+  if (!images_.back()->reused && neverReusedBytes_ > std::min(recycleBudget(), kNeverReusedBudget))
+    dropRecycledImage(std::prev(images_.end()));
   trimRecycled(lock, recycleBudget());
 }
 
@@ -305,13 +320,18 @@ void Core::recycleStaging(std::unique_ptr<StagingAlloc> staging) {
   trimRecycled(lock, recycleBudget());
 }
 
+void Core::dropRecycledImage(std::deque<std::unique_ptr<ImageAlloc>>::iterator it) {
+  std::shared_ptr<ImageAlloc> image(std::move(*it));
+  images_.erase(it);
+  recycledBytes_ -= image->memory.bytes;
+  if (!image->reused) neverReusedBytes_ -= image->memory.bytes;
+  destroyAwaited(image->lastUse, image->memory.bytes, [this, image] { destroyImage(*image); });
+}
+
 void Core::trimRecycled(std::unique_lock<std::mutex>&, VkDeviceSize budget) {
   while (recycledBytes_ > budget && !(images_.empty() && stagings_.empty())) {
     if (!images_.empty()) {
-      std::shared_ptr<ImageAlloc> image(std::move(images_.front()));
-      images_.pop_front();
-      recycledBytes_ -= image->memory.bytes;
-      destroyAwaited(image->lastUse, image->memory.bytes, [this, image] { destroyImage(*image); });
+      dropRecycledImage(images_.begin());
     } else {
       std::shared_ptr<StagingAlloc> staging(std::move(stagings_.front()));
       stagings_.pop_front();
