@@ -65,15 +65,6 @@ struct Options {
   int blurs = 80, frames = 3, pairs = 2;
 };
 
-// The kilobytes after a label of one of the process's files of /proc.
-long procKib(const char* file, const char* label) {
-  std::ifstream in(file);
-  const std::string prefix = std::string(label) + ":";
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  return 0;
-}
-
 // The frame's colour at a point: each layer's picture under the chain's
 // kernel along each axis, over the layers below.
 FrameCheck::Rgba chainAt(const std::vector<FrameCheck::Picture>& pictures, const Composition::Kernel& k, std::int32_t x,

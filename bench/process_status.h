@@ -24,14 +24,18 @@ inline double processCpuSeconds() {
   return cpuSeconds(usage);
 }
 
-// A field of /proc/self/status in KiB (VmHWM, VmRSS ...); 0 without it.
-inline long statusKib(const char* field) {
-  std::ifstream status("/proc/self/status");
+// A field in KiB of one of the process's files of /proc (status,
+// smaps_rollup); 0 without it.
+inline long procKib(const char* file, const char* field) {
+  std::ifstream in(file);
   const std::string prefix = std::string(field) + ":";
-  for (std::string line; std::getline(status, line);)
+  for (std::string line; std::getline(in, line);)
     if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
   return 0;
 }
+
+// A field of /proc/self/status in KiB (VmHWM, VmRSS ...); 0 without it.
+inline long statusKib(const char* field) { return procKib("/proc/self/status", field); }
 
 inline double peakResidentGb() { return static_cast<double>(statusKib("VmHWM")) / (1 << 20); }
 inline double residentGb() { return static_cast<double>(statusKib("VmRSS")) / (1 << 20); }
