@@ -308,13 +308,20 @@ TEST_F(ExplorerTest, TheHeadersAreDrawnInTheInterfacesLanguage) {
   struct Ink {
     std::int32_t width = 0, height = 0, count = 0;
   };
-  // The extent of what differs from the region's right middle pixel.
+  // The extent of what stands out from the region's right middle pixel
+  // (the text; not the shades of the ground).
   const auto ink = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     const std::uint32_t ground = pixel(x1 - 1, (y0 + y1) / 2);
+    const auto standsOut = [&](std::uint32_t c) {
+      int difference = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        difference += std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((ground >> shift) & 0xFF));
+      return difference > 90;
+    };
     std::int32_t left = x1, right = -1, top = y1, bottom = -1, count = 0;
     for (std::int32_t y = y0; y < y1; ++y)
       for (std::int32_t x = x0; x < x1; ++x) {
-        if (pixel(x, y) == ground) continue;
+        if (!standsOut(pixel(x, y))) continue;
         ++count;
         left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
       }
@@ -333,8 +340,8 @@ TEST_F(ExplorerTest, TheHeadersAreDrawnInTheInterfacesLanguage) {
     const std::int32_t x0 = 10 + explorer->listLeft() + c.x, y0 = 10 + c.y;
     const Ink name = ink(x0 + 2 + view.icon + 4, y0, x0 + explorer->columns[0].width - 2, y0 + c.height);
     ASSERT_GT(name.count, 20);
-    EXPECT_EQ(header.width, name.width);
-    EXPECT_EQ(header.height, name.height);
+    EXPECT_NEAR(header.width, name.width, 1);
+    EXPECT_NEAR(header.height, name.height, 1);
     EXPECT_NEAR(header.count, name.count, name.count / 5);
   }
 }

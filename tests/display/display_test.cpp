@@ -516,8 +516,9 @@ TEST_F(Display, TheReadmesFirstStepsMakeSaveReopenAndExportAFilm) {
       << "no colour window, see first_steps.png";
   ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(redX) + " " + std::to_string(menuBar + redY) +
                       " click 1"));
-  const int canvasX = kPreview.x + (kPreview.width - kMeterWidth) / 2;
-  const int canvasY = kPreview.y + (kPreview.height - kPlayerHeight) / 2;
+  // Beside the anchor at the circle's middle.
+  const int canvasX = kPreview.x + (kPreview.width - kMeterWidth) / 2 + 20;
+  const int canvasY = kPreview.y + (kPreview.height - kPlayerHeight) / 2 + 20;
   EXPECT_TRUE(captureUntil([&] { return red(at(canvasX, canvasY)); }, 30s, "first_steps.png"))
       << "the circle did not turn red, see first_steps.png";
 
@@ -539,11 +540,15 @@ TEST_F(Display, TheReadmesFirstStepsMakeSaveReopenAndExportAFilm) {
   // A new project takes its place (it was saved: nothing is asked), and
   // the file opens with the red circle.
   ASSERT_NO_FATAL_FAILURE(newProject());
-  ASSERT_TRUE(captureUntil([&] { return at(kAreaX + 30, layerY(0) + 6) == layer && !red(at(canvasX, canvasY)); }, 30s))
-      << "the project stayed";
+  const std::uint32_t pastEnd = shippedColor("LayerDisable");
+  const auto hasObject = [&] {
+    const std::uint32_t c = at(kAreaX + 30, layerY(0) + 6);
+    return c != layer && c != pastEnd;
+  };
+  ASSERT_TRUE(captureUntil([&] { return !hasObject() && !red(at(canvasX, canvasY)); }, 30s)) << "the project stayed";
   ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+o"));
   ASSERT_NO_FATAL_FAILURE(answerDialog(project.string()));
-  ASSERT_TRUE(captureUntil([&] { return at(kAreaX + 30, layerY(0) + 6) != layer && red(at(canvasX, canvasY)); }, 30s,
+  ASSERT_TRUE(captureUntil([&] { return hasObject() && red(at(canvasX, canvasY)); }, 30s,
                            "first_steps.png"))
       << "not opened again, see first_steps.png";
 
