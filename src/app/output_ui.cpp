@@ -95,6 +95,9 @@ class OutputWindowUi final : public Plugin::OutputUi {
     if (Window::WindowService* windows = Window::WindowService::Get())
       windows->getFooter()->setStatus(title.c_str(), detail.c_str(), progress);
   }
+  void setActivity(std::int32_t step) override {
+    if (Window::WindowService* windows = Window::WindowService::Get()) windows->getFooter()->setActivity(step);
+  }
   // The five top-level menus of the main menu, by position.
   void enableMenus(bool enabled) override {
     Window::WindowService* windows = Window::WindowService::Get();

@@ -9,6 +9,7 @@
 #include "system/file.h"
 #include "system/string_logical.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace Control {
 namespace {
@@ -229,6 +230,11 @@ std::int32_t ExplorerControl::rowHeight() {
   Resource::ResourceService* resources = Resource::ResourceService::Get();
   if (resources == nullptr) return 20;
   return static_cast<std::int32_t>(resources->textFormats[Resource::TextFormatList::Control].getHeight()) + 4;
+}
+
+std::wstring ExplorerControl::columnTitle(const std::wstring& key) {
+  const wchar_t* title = key == kName ? L"名前" : key == kSize ? L"サイズ" : L"更新日時";
+  return Translate::translate(Translate::Table::Message, title);
 }
 
 std::wstring ExplorerControl::cellText(const Entry& entry, const std::wstring& key) const {

@@ -38,7 +38,8 @@ namespace Control {
 
 class ExplorerControl : public Window::WindowControlRenderTarget {
  public:
-  // The column keys of the view.
+  // The column keys of the view (stored in the settings; the headers show
+  // their titles, columnTitle).
   static constexpr const wchar_t* kName = L"Name";
   static constexpr const wchar_t* kSize = L"Size";
   static constexpr const wchar_t* kDateModified = L"DateModified";
@@ -137,6 +138,8 @@ class ExplorerControl : public Window::WindowControlRenderTarget {
   void sortEntries(std::vector<Entry>& list) const;
   static std::int32_t defaultWidth(const std::wstring& key);
   std::wstring cellText(const Entry& entry, const std::wstring& key) const;
+  // A column's header, in the interface's language.
+  static std::wstring columnTitle(const std::wstring& key);
   void pressTree(std::int32_t x, std::int32_t y);
   void pressHeader(std::int32_t x, std::int32_t localX, std::int32_t localY);
   void pressList(std::int32_t x, std::int32_t y, std::int32_t localX, std::int32_t localY);

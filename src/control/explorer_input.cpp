@@ -232,7 +232,7 @@ void ExplorerControl::paintDetails(const ExplorerLayout& view) {
   fillRectangle(0, 0, static_cast<float>(fullRect.width), static_cast<float>(view.top), brush(WindowBrushSet::TitleHeader));
   std::int32_t x = 0;
   for (const Column& column : columns) {
-    drawText(*this, measureTrimmed(textFormat(), column.key, column.width - 4), static_cast<float>(x + 2), 2,
+    drawText(*this, measureTrimmed(textFormat(), columnTitle(column.key), column.width - 4), static_cast<float>(x + 2), 2,
              brush(WindowBrushSet::Text));
     x += column.width;
     fillRectangle(static_cast<float>(x - 1), 2, static_cast<float>(x), static_cast<float>(view.top - 2),

@@ -21,7 +21,7 @@ void noteAskedSize(std::uint64_t width, std::uint64_t height) {
 std::wstring reportCut(const std::wstring& subject) {
   const std::wstring reason =
       Translate::translate(Translate::Table::Message, L"画像が最大サイズ(16384x16384)を超えたため切り取られました");
-  Event::EventService::postErrorOnce(reason + L"\n" + subject);
+  Event::EventService::postWarningOnce(reason + L"\n" + subject);
   return reason;
 }
 

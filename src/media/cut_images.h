@@ -3,7 +3,8 @@
 // side: one asked for larger (a figure widened by its filters) is made cut
 // to it about its middle (Media::ResourceBuffer), and what fell outside is
 // not in the frame. The drawing that wanted it watches for cuts while it
-// draws, and names what it drew cut once in a box for each subject; the
+// draws, and names what it drew cut once in a warning box for each subject
+// (the object is drawn, so it is no error); the
 // render tells the log and the end of an export that the object was drawn
 // cut (what is kept is drawn where it stands: nothing is left out).
 #include <cstdint>
@@ -33,7 +34,7 @@ class CutImages {
 void noteAskedSize(std::uint64_t width, std::uint64_t height);
 
 // Tells the user, once for the subject (an object as shown), that its image
-// was cut: the box "画像が最大サイズ(16384x16384)を超えたため切り取られました"
+// was cut: the warning box "画像が最大サイズ(16384x16384)を超えたため切り取られました"
 // with the subject, after the current operation. Returns that reason in
 // the interface's language.
 std::wstring reportCut(const std::wstring& subject);

@@ -67,6 +67,7 @@ class PngFileSaveFile : public OutputFile {
  public:
   PngFileSaveFile(const PngFileSave& plugin, std::wstring path);
   bool save() override;
+  std::int32_t getFramesToWrite() const override { return 1; }
 
  private:
   const PngFileSave& plugin_;
@@ -76,6 +77,7 @@ class JpgFileSaveFile : public OutputFile {
  public:
   JpgFileSaveFile(const JpgFileSave& plugin, std::wstring path);
   bool save() override;
+  std::int32_t getFramesToWrite() const override { return 1; }
 
  private:
   const JpgFileSave& plugin_;

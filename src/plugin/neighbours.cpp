@@ -31,6 +31,7 @@ void OutputUi::showExclamation(const std::wstring& text, const std::wstring& tit
 }
 
 void OutputUi::setStatus(const std::wstring&, const std::wstring&, float) {}
+void OutputUi::setActivity(std::int32_t) {}
 
 void OutputUi::enableMenus(bool) {}
 

@@ -68,6 +68,9 @@ class OutputUi {
   // The footer's status (title translated there), detail and progress 0 to
   // 1; an empty title clears it.
   virtual void setStatus(const std::wstring& title, const std::wstring& detail, float progress);
+  // The footer's marker that work goes on, at its step while a status
+  // shows; each new step moves it.
+  virtual void setActivity(std::int32_t step);
   // Greys or enables the five top-level menus of the main menu.
   virtual void enableMenus(bool enabled);
   // The user-interface loop calls back when the handle is signalled.

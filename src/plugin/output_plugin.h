@@ -173,6 +173,9 @@ class OutputFile : public Edit::EditInstance, public std::enable_shared_from_thi
   // owns).
   std::function<bool()> cancelledTest() const;
   void setProgress(std::int32_t done, std::int32_t total);
+  // The frames the file is to hold: the range, or the one frame of a
+  // still. The progress counts them from the start of the output.
+  virtual std::int32_t getFramesToWrite() const { return frameCount; }
 
   // How an output ends. A failure (fail, from any thread) cancels it, and
   // nothing it wrote may take the place of what is at its path. A writer,

@@ -162,6 +162,9 @@ void OutputService::outputFile(std::int32_t index) {
     missing_.clear();
   }
   saving_.store(true, std::memory_order_release);
+  // The count shows from the first progress on, before the worker starts.
+  file->setProgress(0, file->getFramesToWrite());
+  activityStep_ = 0;
   worker_.pushTask(0, [this, file] { runSave(file); });
   running_ = file;
   file->progress.startTick = Platform::getTickCount64();
@@ -221,6 +224,9 @@ void OutputService::showProgress() {
   const std::uint64_t elapsed = Platform::getTickCount64() - running_->progress.startTick;
   const float ratio = total != 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f;
   outputUi().setStatus(L"ファイル出力中", formatProgress(done, total, elapsed), ratio);
+  // A frame may take long while the counts stand still: the footer's
+  // marker moves at each showing.
+  outputUi().setActivity(activityStep_++);
 }
 
 bool OutputService::abortHook(std::uint32_t message, std::uintptr_t wParam) {

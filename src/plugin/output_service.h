@@ -155,6 +155,7 @@ class OutputService : public System::Service<OutputService> {
   Result lastResult_ = Result::None;
   Sync::Timer progressTimer_;
   bool timerWaiting_ = false;
+  std::int32_t activityStep_ = 0;  // the showings of the running export
   std::unique_ptr<Cache::ActivityServices> activity_;
   System::Installer installed_;
 };

@@ -96,15 +96,22 @@ ShownOnce& shownOnce() {
   static ShownOnce shown;
   return shown;
 }
+
+// Whether the text is shown for the first time in this project.
+bool firstShowing(const std::wstring& text) {
+  ShownOnce& shown = shownOnce();
+  std::lock_guard lock(shown.mutex);
+  return shown.texts.insert(text).second;
+}
 }  // namespace
 
 void EventService::postErrorOnce(const std::wstring& text) {
-  ShownOnce& shown = shownOnce();
-  {
-    std::lock_guard lock(shown.mutex);
-    if (!shown.texts.insert(text).second) return;
-  }
+  if (!firstShowing(text)) return;
   if (!postError(text)) System::Notice::showTranslatedError(text);
+}
+
+void EventService::postWarningOnce(const std::wstring& text) {
+  if (firstShowing(text)) System::Notice::postWarning(text);
 }
 
 void EventService::forgetErrorsShownOnce() {

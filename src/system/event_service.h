@@ -99,6 +99,9 @@ class EventService : public System::Service<EventService> {
   // every frame): shown the first time only, while the project stays open.
   // Without a user-interface thread the text is shown at once.
   static void postErrorOnce(const std::wstring& text);
+  // The same in a warning box (System::Notice::postWarning), for what was
+  // done all the same: the text already in the interface's language.
+  static void postWarningOnce(const std::wstring& text);
   // Another project is opened: its failures are shown anew, even those
   // that read as the last one's (its objects have the same names).
   static void forgetErrorsShownOnce();

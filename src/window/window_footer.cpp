@@ -1,6 +1,8 @@
 #include "window/window_footer.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "media/text_format.h"
 #include "resource/resource_service.h"
@@ -22,6 +24,20 @@ MeasuredText measure(Resource::TextFormat& format, const std::wstring& text) {
   layout.layout.reset(Resource::TextLayout::create(format.get(), text));
   const Resource::TextLayout::Size size = layout.getSize();
   return {layout.layout.get(), size.width, size.height};
+}
+
+// Where the activity marker stands at the step: [left, right) in the part
+// of the strip right of the bar, going along it in kSteps steps and back.
+std::optional<std::pair<std::int32_t, std::int32_t>> activityMarker(std::int32_t step, std::int32_t bar,
+                                                                    std::int32_t width, std::int32_t height) {
+  constexpr std::int32_t kSteps = 16;
+  const std::int32_t size = 2 * height;
+  const std::int32_t room = width - bar - size;
+  if (step < 0 || room <= 0) return std::nullopt;
+  const std::int32_t phase = step % (2 * kSteps);
+  const std::int32_t along = phase <= kSteps ? phase : 2 * kSteps - phase;
+  const std::int32_t left = bar + static_cast<std::int32_t>(std::int64_t{room} * along / kSteps);
+  return std::pair{left, left + size};
 }
 
 }  // namespace
@@ -60,6 +76,7 @@ void WindowFooter::setStatus(const wchar_t* status, const wchar_t* detail, float
     return;
   }
   statusText = std::move(text);
+  if (statusText.empty()) activity = -1;
   if (WindowMouseService* mouse = WindowMouseService::Get()) {
     const auto* wanted = WindowMouseService::cursor(statusText.empty() ? WindowMouseService::CursorArrow
                                                                        : WindowMouseService::CursorWait);
@@ -70,6 +87,13 @@ void WindowFooter::setStatus(const wchar_t* status, const wchar_t* detail, float
   }
   progress = newProgress;
   draw();
+}
+
+void WindowFooter::setActivity(std::int32_t step) {
+  if (step < 0) step = -1;
+  if (step == activity) return;
+  activity = step;
+  if (!statusText.empty()) draw();
 }
 
 void WindowFooter::setNote(const std::wstring& note) {
@@ -86,9 +110,12 @@ void WindowFooter::draw() {
   Window::WindowBrushSet& brushes = windowService->brushSet;
   if (!statusText.empty()) {
     fill(brushes[WindowBrushSet::FooterProgress]);
-    if (progress > 0)
-      fillRectangle(0, 0, static_cast<float>(static_cast<std::int32_t>(static_cast<float>(width) * progress)),
-                    static_cast<float>(height), brushes[WindowBrushSet::FooterProgressBar]);
+    const std::int32_t bar = progress > 0 ? static_cast<std::int32_t>(static_cast<float>(width) * progress) : 0;
+    if (bar > 0)
+      fillRectangle(0, 0, static_cast<float>(bar), static_cast<float>(height), brushes[WindowBrushSet::FooterProgressBar]);
+    if (const auto marker = activityMarker(activity, bar, width, height))
+      fillRectangle(static_cast<float>(marker->first), 0, static_cast<float>(marker->second), static_cast<float>(height),
+                    brushes[WindowBrushSet::FooterProgressBar]);
   } else {
     fill(brushes[WindowBrushSet::Footer]);
   }

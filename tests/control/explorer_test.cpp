@@ -294,6 +294,58 @@ TEST_F(ExplorerTest, TheHeaderSortsByItsColumnsAndItsEdgesSetTheirWidths) {
   EXPECT_EQ(get("SortDirection"), "-1");
 }
 
+// The headers speak the interface's language: in Japanese each column's
+// title is drawn as a file of that name is drawn in the name column (the
+// same extent and about the same ink), not as its English key.
+TEST_F(ExplorerTest, TheHeadersAreDrawnInTheInterfacesLanguage) {
+  const std::vector<std::wstring> titles{L"名前", L"サイズ", L"更新日時"};
+  std::filesystem::create_directories(temp_ / "titles");
+  for (const std::wstring& title : titles) TestSupport::writeFile(temp_ / "titles" / System::toUtf8(title), "x");
+  set("FolderPath", (temp_ / "titles").string());
+  auto explorer = make();
+  ASSERT_EQ(explorer->viewMode, Control::FVM_DETAILS);
+  const Control::ExplorerLayout view = explorer->layout();
+  struct Ink {
+    std::int32_t width = 0, height = 0, count = 0;
+  };
+  // The extent of what stands out from the region's right middle pixel
+  // (the text; not the shades of the ground).
+  const auto ink = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    const std::uint32_t ground = pixel(x1 - 1, (y0 + y1) / 2);
+    const auto standsOut = [&](std::uint32_t c) {
+      int difference = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        difference += std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((ground >> shift) & 0xFF));
+      return difference > 90;
+    };
+    std::int32_t left = x1, right = -1, top = y1, bottom = -1, count = 0;
+    for (std::int32_t y = y0; y < y1; ++y)
+      for (std::int32_t x = x0; x < x1; ++x) {
+        if (!standsOut(pixel(x, y))) continue;
+        ++count;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    return Ink{right - left + 1, bottom - top + 1, count};
+  };
+  std::int32_t columnX = 10 + explorer->listLeft();
+  for (std::size_t k = 0; k < titles.size(); ++k) {
+    SCOPED_TRACE(System::toUtf8(titles[k]));
+    const std::int32_t width = explorer->columns[k].width;
+    const Ink header = ink(columnX + 2, 10, columnX + width - 2, 10 + view.top - 2);
+    columnX += width;
+    const auto found = std::find_if(explorer->entries.begin(), explorer->entries.end(),
+                                    [&](const ExplorerControl::Entry& e) { return e.name == titles[k]; });
+    ASSERT_NE(found, explorer->entries.end());
+    const Control::ExplorerLayout::Cell c = view.cell(static_cast<std::int32_t>(found - explorer->entries.begin()), 0);
+    const std::int32_t x0 = 10 + explorer->listLeft() + c.x, y0 = 10 + c.y;
+    const Ink name = ink(x0 + 2 + view.icon + 4, y0, x0 + explorer->columns[0].width - 2, y0 + c.height);
+    ASSERT_GT(name.count, 20);
+    EXPECT_NEAR(header.width, name.width, 1);
+    EXPECT_NEAR(header.height, name.height, 1);
+    EXPECT_NEAR(header.count, name.count, name.count / 5);
+  }
+}
+
 // Names that are not UTF-8 keep their bytes: a CP932 name ("テスト" in the
 // legacy code page) is drawn as its reading, a Latin-1 one with U+FFFD for
 // the byte that does not read, each as a UTF-8 name of that text would be;

@@ -124,6 +124,46 @@ TEST_F(Display, TheProgramsMenuBarOpensItsFileMenu) {
   ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
 
+// A window at the screen's right edge: the settings panel's menu opens
+// left of the pointer, its "フィルタ効果を追加" to the left of it, and that
+// one's "ぼかし" goes on to the left too instead of back over the first
+// menu; every menu of the chain is drawn whole, none over another.
+TEST_F(Display, ASubMenuNeverOpensOverTheMenusItComesFrom) {
+  const fs::path project = writeProject(folder, "Edge",
+                                        "[0]\r\nlayer=0\r\nfocus=1\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
+                                        "[0.1]\r\neffect.name=標準描画\r\n");
+  std::string ini = TestSupport::readFile(appData() / "tavren2.ini");
+  ini.replace(ini.find("x=0"), 3, "x=576");
+  std::ofstream(appData() / "tavren2.ini", std::ios::binary) << ini;
+  ASSERT_NO_FATAL_FAILURE(start({project.string()}, folder / "share", "Edge.tvp2"));
+  ASSERT_TRUE(captureUntil([&] { return at(kSettings.x + 60, 438) != shippedColor("Background"); }, 30s))
+      << "no settings shown";
+  ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(kSettings.x + 78) + " " +
+                      std::to_string(menuBar + 438) + " click 3"));
+  ASSERT_TRUE(eventually([&] { return x.menuCount() == 1; }, 10s)) << "no menu";
+  ASSERT_TRUE(xdotool("key Down Right"));
+  ASSERT_TRUE(eventually([&] { return x.menuCount() == 2; }, 10s)) << "no filter menu";
+  std::vector<XServer::Placed> open = x.menus();
+  const XServer::Placed first = open[0];
+  const QImage whole = x.capture(first.window);
+  ASSERT_TRUE(xdotool("key Down Down Right"));
+  ASSERT_TRUE(eventually([&] { return x.menuCount() == 3; }, 10s)) << "no blur menu";
+  // Drawn before it is judged.
+  ASSERT_TRUE(eventually([&] { return x.capture(x.menus()[2].window).pixel(5, 5) != 0; }, 10s));
+  open = x.menus();
+  ASSERT_EQ(open.size(), 3u);
+  EXPECT_EQ(open[0].window, first.window);
+  EXPECT_LT(open[1].x, open[0].x) << "the filter menu opened right of the first";
+  EXPECT_LT(open[2].x, open[1].x) << "the blur menu turned back";
+  EXPECT_FALSE(open[2].overlaps(open[0]));
+  const QImage after = x.capture(first.window);
+  EXPECT_TRUE(after == whole) << "the first menu is covered";
+  if (after != whole) after.save(QString::fromStdString((fs::path(g_artifacts) / "menus.png").string()));
+  ASSERT_TRUE(xdotool("key Escape Escape Escape"));
+  EXPECT_TRUE(eventually([&] { return x.menuCount() == 0; }, 10s));
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
+}
+
 // The dialogs are chosen from the panel program's file menu with the keys.
 TEST_F(Display, ASettingsDialogAndAFileDialogOpenAndCancel) {
   ASSERT_NO_FATAL_FAILURE(startPanel());
@@ -399,6 +439,136 @@ TEST_F(Display, ANewProjectMadeFromTheMenusPlaysAndExportsToAvi) {
   const int paused = std::atoi(saved.c_str() + cursor + 13);
   EXPECT_GE(paused, 33);
   EXPECT_LT(paused, kFrames);
+}
+
+// The README's first steps on a fresh profile, through the menus and the
+// windows they name: a new project of 320 x 240 (its dialog's OK), a
+// figure from the timeline's menu, a blur from the settings panel's menu,
+// a red from the colour window that the colour button's icon opens, a
+// time curve chosen on X; saved, opened again and exported as a PNG still
+// that shows the red circle.
+TEST_F(Display, TheReadmesFirstStepsMakeSaveReopenAndExportAFilm) {
+  const fs::path appData = folder / "share" / "tavren2";
+  fs::create_directories(appData);
+  std::ofstream(appData / "tavren2.ini", std::ios::binary)
+      << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\nzoom=0\r\n";
+  // The README names every step that follows, by the labels the user sees.
+  const std::string readme = TestSupport::readFile(TAVREN_README);
+  for (const char* label : {"プロジェクトを新規作成", "オブジェクトを追加", "図形", "right-click that settings panel",
+                            "フィルタ効果を追加", "small icon at its", "直線移動(時間制御)", "Ctrl+Z", "Ctrl+Shift+Z",
+                            "Ctrl+Y", "プロジェクトのスクリプト", "このスクリプトを信頼して実行する", "制限して実行する",
+                            "no \"Close project\"", "プロジェクトを開く", "PNGファイル出力"})
+    EXPECT_NE(readme.find(label), std::string::npos) << "the README does not name " << label;
+  const fs::path project = folder / "film.tvp2";
+  const fs::path still = folder / "film.png";
+  ASSERT_NO_FATAL_FAILURE(start({}, folder / "share", "Tavren Montax2"));
+  ASSERT_TRUE(captureUntil([&] { return at(kWidth / 2, kHeight - 4) == shippedColor("Footer"); }, 30s));
+  // Display menu: the object list (its eighth item) closes, so that the
+  // settings take the whole right column.
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(121, menuBar / 2, 1, {"Down", "Down", "Down", "Down", "Down", "Down",
+                                                               "Down", "Down", "Return"}));
+  ASSERT_TRUE(captureUntil([&] { return at(kObjectList.x + 100, 5) != shippedColor("TitleHeader"); }, 10s));
+
+  // 1. Ctrl+N: the scene dialog, its size typed, its OK clicked.
+  const auto newProject = [&] {
+    ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+n"));
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    ASSERT_TRUE(eventually([&] { return (dialog = x.dialogOver(window)) != XCB_WINDOW_NONE; }, 10s)) << "no dialog";
+    ASSERT_TRUE(eventually([&] { return x.focused() == dialog; }, 10s));
+    ASSERT_TRUE(xdotool("key ctrl+a type 320"));
+    ASSERT_TRUE(xdotool("key Tab ctrl+a type 240"));
+    const QImage box = x.capture(dialog);
+    ASSERT_TRUE(xdotool("mousemove --window " + std::to_string(dialog) + " " + std::to_string(box.width() - 55) + " " +
+                        std::to_string(box.height() - 22) + " click 1"));
+    ASSERT_TRUE(eventually([&] { return x.dialogOver(window) == XCB_WINDOW_NONE; }, 10s)) << "the dialog stayed";
+  };
+  ASSERT_NO_FATAL_FAILURE(newProject());
+
+  // 2. A figure (図形, the sixth of オブジェクトを追加) at the first frame.
+  const std::uint32_t layer = shippedColor("Layer");
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(kAreaX + 1, layerY(0), 3,
+                                           {"Down", "Right", "Down", "Down", "Down", "Down", "Down", "Return"}));
+  ASSERT_TRUE(captureUntil([&] { return at(kAreaX + 30, layerY(0) + 6) != layer; }, 10s)) << "no figure";
+
+  // 3. A blur: right-click the settings panel, フィルタ効果を追加 → ぼかし (the
+  // third group) → ぼかし. Its panel follows the figure's 19 rows.
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(kFullSettings.x + 78, settingsRowY(5), 3,
+                                           {"Down", "Right", "Down", "Down", "Right", "Return"}));
+  EXPECT_TRUE(captureUntil(
+      [&] { return at(kFullSettings.x + 150, 40 + 24 + 22 * 19 + 12) != shippedColor("Background"); }, 10s,
+      "first_steps.png"))
+      << "no blur panel, see first_steps.png";
+
+  // 4. The icon at the right end of 色 (row 17) opens the colour window;
+  // a red of its palette is clicked, and the preview's circle turns red.
+  ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(kFullSettings.x + 89) + " " +
+                      std::to_string(menuBar + settingsRowY(17)) + " click 1"));
+  const auto red = [](std::uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 40 && (c & 0xFF) < 40; };
+  int redX = -1, redY = -1;
+  ASSERT_TRUE(captureUntil(
+      [&] {
+        for (int py = kHeight / 2; py < kHeight - 30 && redX < 0; ++py)
+          for (int px = kFullSettings.x + 100; px < kWidth - 4 && redX < 0; ++px)
+            if (red(at(px, py)) && red(at(px + 2, py + 2))) redX = px + 2, redY = py + 2;
+        return redX >= 0;
+      },
+      10s, "first_steps.png"))
+      << "no colour window, see first_steps.png";
+  ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(redX) + " " + std::to_string(menuBar + redY) +
+                      " click 1"));
+  // Beside the anchor at the circle's middle.
+  const int canvasX = kPreview.x + (kPreview.width - kMeterWidth) / 2 + 20;
+  const int canvasY = kPreview.y + (kPreview.height - kPlayerHeight) / 2 + 20;
+  EXPECT_TRUE(captureUntil([&] { return red(at(canvasX, canvasY)); }, 30s, "first_steps.png"))
+      << "the circle did not turn red, see first_steps.png";
+
+  // 5. X's name → 直線移動(時間制御) (the third movement).
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(kNameButtonX, settingsRowY(0), 1, {"Down", "Down", "Down", "Return"}));
+
+  // Saved (a new project asks where), opened again from its file.
+  ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+s"));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(project.string()));
+  ASSERT_TRUE(eventually([&] { return fs::exists(project); }, 10s));
+  const std::string saved = TestSupport::readFile(project);
+  for (const std::string& line : {std::string("effect.name=図形"), std::string("effect.name=ぼかし"),
+                                  std::string("X=0.00,0.00,直線移動(時間制御)")})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+  const std::size_t colour = saved.find("\r\n色=");
+  ASSERT_NE(colour, std::string::npos) << saved;
+  const std::uint32_t chosen = static_cast<std::uint32_t>(std::stoul(saved.substr(colour + 6, 6), nullptr, 16));
+  EXPECT_TRUE(red(chosen)) << std::hex << chosen;
+  // A new project takes its place (it was saved: nothing is asked), and
+  // the file opens with the red circle.
+  ASSERT_NO_FATAL_FAILURE(newProject());
+  const std::uint32_t pastEnd = shippedColor("LayerDisable");
+  const auto hasObject = [&] {
+    const std::uint32_t c = at(kAreaX + 30, layerY(0) + 6);
+    return c != layer && c != pastEnd;
+  };
+  ASSERT_TRUE(captureUntil([&] { return !hasObject() && !red(at(canvasX, canvasY)); }, 30s)) << "the project stayed";
+  ASSERT_NO_FATAL_FAILURE(pressKeys("ctrl+o"));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(project.string()));
+  ASSERT_TRUE(captureUntil([&] { return hasObject() && red(at(canvasX, canvasY)); }, 30s,
+                           "first_steps.png"))
+      << "not opened again, see first_steps.png";
+
+  // Exported: the file menu's output sub-menu, its second entry (PNG).
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(24, menuBar / 2, 1, {"Up", "Up", "Up", "Right", "Down", "Return"}));
+  ASSERT_NO_FATAL_FAILURE(answerDialog(still.string()));
+  ASSERT_TRUE(eventually([&] { return fs::exists(still); }, 60s)) << "no still";
+  ASSERT_TRUE(captureUntil([&] { return at(kWidth / 2, kHeight - 4) == shippedColor("Footer"); }, 60s))
+      << "the export did not end";
+  const fs::path rgb = folder / "film.rgb";
+  TestSupport::runFfmpeg({"-i", still.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", rgb.string()});
+  const std::string pixels = TestSupport::readFile(rgb);
+  ASSERT_EQ(pixels.size(), 320u * 240 * 3);
+  const auto pixel = [&](int px, int py) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&pixels[(static_cast<std::size_t>(py) * 320 + px) * 3]);
+    return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+  };
+  EXPECT_TRUE(near(pixel(160, 120), chosen)) << std::hex << pixel(160, 120);
+  EXPECT_EQ(pixel(5, 5), 0u) << "the corner is not black";
+  ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
 
 // A dialog over the main window, titled as given, closed with Escape.

@@ -2,7 +2,7 @@
 // what was asked for, so that the part kept is drawn where it would have
 // been, by every filter that widens an image and on both bodies of its
 // passes; and every such cut, the radial blur's too, is named once for its
-// object, by the layer of the object's own scene.
+// object in a warning box, by the layer of the object's own scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -151,10 +151,14 @@ class CutImagesSceneTest : public InputSceneTest {
     }
     return circle;
   }
+  // The warning boxes that name a cut; a cut is never told as an error
+  // (the object is drawn).
   std::vector<std::string> told() const {
-    std::vector<std::string> found;
     for (const auto& entry : log_.ofType("ERROR"))
-      if (entry.tag == "Dialog::showError" && entry.message.find(kCut) != std::string::npos)
+      EXPECT_EQ(entry.message.find(kCut), std::string::npos) << entry.tag << ": " << entry.message;
+    std::vector<std::string> found;
+    for (const auto& entry : log_.ofType("WARN"))
+      if (entry.tag == "System::Notice::showWarning" && entry.message.find(kCut) != std::string::npos)
         found.push_back(entry.message);
     return found;
   }

@@ -163,7 +163,7 @@ TEST_F(FilterChainTest, AnObjectWhoseImagesPassTheBudgetIsLeftOutAndNamed) {
 
 // A square widened past the largest side by its filters (three area
 // expansions of 4000 a side) is drawn cut at that side, and the user is
-// told so once, with the object and its frames, however many frames draw
+// warned so once, with the object and its frames, however many frames draw
 // it; the log names it too.
 TEST_F(FilterChainTest, AnObjectWhoseImageIsCutAtTheLargestSideIsNamed) {
   auto object = placeSquare(64);
@@ -173,7 +173,12 @@ TEST_F(FilterChainTest, AnObjectWhoseImageIsCutAtTheLargestSideIsNamed) {
   }
   for (std::int32_t frame = 0; frame < 3; ++frame) shown(frame);
   const char kCut[] = "画像が最大サイズ(16384x16384)を超えたため切り取られました";
-  const std::vector<std::string> boxes = told(kCut);
+  // In a warning box: the object is drawn.
+  EXPECT_TRUE(told(kCut).empty());
+  std::vector<std::string> boxes;
+  for (const auto& entry : log_.ofType("WARN"))
+    if (entry.tag == "System::Notice::showWarning" && entry.message.find(kCut) != std::string::npos)
+      boxes.push_back(entry.message);
   ASSERT_EQ(boxes.size(), 1u);
   const std::string name = System::toUtf8(Edit::shownObjectWithFrames(*object));
   EXPECT_NE(boxes[0].find(std::string(kCut) + "\n" + name), std::string::npos) << boxes[0];

@@ -126,7 +126,8 @@ TEST_F(SubObjectFrames, TheImageLoopRepeatsThePictureInAGrid) {
 TEST_F(SubObjectFrames, AnImageLoopWiderThanAnImageCanBeKeepsItsMiddleAtThePatternsScale) {
   // 100 pictures of 200 pixels make 20000: the middle 16384 are kept, the
   // frame shows the grid's centre as it would be uncut, and the object is
-  // named as every cut image is, once in a box and as drawn cut in the log.
+  // named as every cut image is, once in a warning box and as drawn cut in
+  // the log.
   const Picture picture = distinct(200, 2);
   resetScene(40, 4);
   Effect::EffectBase& loop = withFilter(picture, Effect::ImageLoop::kName);
@@ -138,15 +139,17 @@ TEST_F(SubObjectFrames, AnImageLoopWiderThanAnImageCanBeKeepsItsMiddleAtThePatte
   expectFrame(render(), expected, 1e-3f);
   ASSERT_EQ(recorder_->calls.size(), 1u);
   EXPECT_EQ(recorder_->calls[0].width, 16384u);
-  const auto warnings = log_.ofType("WARN");
+  std::vector<std::string> warnings, boxes;
+  for (const auto& entry : log_.ofType("WARN"))
+    (entry.tag == "System::Notice::showWarning" ? boxes : warnings).push_back(entry.message);
   ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_EQ(warnings[0].message, "a loop of 20000 x 2 pixels is cut to 16384 x 2 about its centre");
+  EXPECT_EQ(warnings[0], "a loop of 20000 x 2 pixels is cut to 16384 x 2 about its centre");
   const char kCut[] = "画像が最大サイズ(16384x16384)を超えたため切り取られました";
-  EXPECT_EQ(warnings[1].message, "drawn cut: Layer1 : picture : " + std::string(kCut));
-  const auto boxes = log_.ofType("ERROR");
+  EXPECT_EQ(warnings[1], "drawn cut: Layer1 : picture : " + std::string(kCut));
+  // The box is a warning: the object is drawn.
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].message.find(std::string(kCut) + "\nLayer1 : picture [1 - 100]"), std::string::npos)
-      << boxes[0].message;
+  EXPECT_NE(boxes[0].find(std::string(kCut) + "\nLayer1 : picture [1 - 100]"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(log_.ofType("ERROR").empty());
   log_.clear();
 }
 

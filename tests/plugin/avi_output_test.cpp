@@ -137,9 +137,9 @@ TEST_F(AviOutputTest, AnUncompressedOutputReadsBackAsTheRendererDrewIt) {
   EXPECT_EQ(ui_.menus, (std::vector<bool>{false, true}));
   EXPECT_TRUE(Plugin::isUserInterfaceEnabled());
   ASSERT_GE(ui_.statuses.size(), 2u);
-  // Shown at once, before the worker may have counted anything.
-  const std::wstring shownFirst = L"ファイル出力中|0.00% (0/";
-  EXPECT_EQ(ui_.statuses.front().substr(0, shownFirst.size()), shownFirst);
+  // Shown at once, with the frames to write, before the worker may have
+  // counted anything.
+  EXPECT_EQ(ui_.statuses.front(), L"ファイル出力中|0.00% (0/10)");
   EXPECT_EQ(ui_.statuses.back(), L"|");
   ASSERT_EQ(ui_.notices.size(), 1u);
   EXPECT_EQ(ui_.notices[0].text, L"ファイル出力が完了しました");

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <atomic>
+#include <future>
+#include <utility>
 #include <thread>
 
 #include "media/image_service.h"
@@ -68,6 +71,63 @@ TEST_F(ImageOutputTest, APngHoldsTheCurrentFrameWithOrWithoutItsAlpha) {
   EXPECT_EQ(saver<Plugin::PngFileSave>(kPng).getSettingText(), L"PNGファイル(透過無し)");
   exportTo(kPng, dir_ / "opaque.png");
   EXPECT_EQ(probe(dir_ / "opaque.png", "v:0", "pix_fmt"), "rgb24");
+}
+
+// The renders of the output, each held until the test lets them go.
+class HeldRender : public Plugin::OutputRender {
+ public:
+  explicit HeldRender(Plugin::OutputRender& real) : real_(real) {}
+  void requestFrame(std::int32_t frame, std::uint32_t format, bool straightAlpha, ImageDone done,
+                    Stopped stopped) override {
+    if (!askedOnce_.exchange(true)) asked_.set_value();
+    released_.wait();
+    real_.requestFrame(frame, format, straightAlpha, std::move(done), std::move(stopped));
+  }
+  void requestAudio(std::int32_t frame, AudioDone done, Stopped stopped) override {
+    real_.requestAudio(frame, std::move(done), std::move(stopped));
+  }
+  void flushVideo() override { real_.flushVideo(); }
+  void flushAudio() override { real_.flushAudio(); }
+
+  std::future<void> firstAsked() { return asked_.get_future(); }
+  void release() { release_.set_value(); }
+
+ private:
+  Plugin::OutputRender& real_;
+  std::atomic<bool> askedOnce_{false};
+  std::promise<void> asked_, release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+};
+
+// A still says from its first progress on that it writes one frame, and
+// while its one frame is made the footer's marker moves at every showing
+// of the progress, the counts standing still; the end clears the footer.
+TEST_F(ImageOutputTest, AStillCountsItsOneFrameFromTheStartAndShowsItsFrameBeingMade) {
+  makeScene(kFrames);
+  for (const std::int32_t index : {kPng, kJpeg}) {
+    SCOPED_TRACE(index);
+    ui_.statuses.clear();
+    ui_.activities.clear();
+    HeldRender held(*Plugin::neighbours().outputRender);
+    Plugin::OutputRender* real = std::exchange(Plugin::neighbours().outputRender, &held);
+    ui_.savePaths = {(dir_ / (index == kPng ? "held.png" : "held.jpg")).wstring()};
+    output().outputFile(index);
+    ASSERT_EQ(held.firstAsked().wait_for(kBound), std::future_status::ready) << "the frame was never asked for";
+    ASSERT_TRUE(ui_.progressWait);
+    for (int tick = 0; tick < 3; ++tick) ui_.progressWait();
+    held.release();
+    const bool ended = runUntilEnded();
+    Plugin::neighbours().outputRender = real;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(output().getLastResult(), OutputService::Result::Completed);
+
+    ASSERT_GE(ui_.statuses.size(), 5u);
+    for (std::size_t i = 0; i + 1 < ui_.statuses.size(); ++i)
+      EXPECT_EQ(ui_.statuses[i], L"ファイル出力中|0.00% (0/1)") << i;
+    EXPECT_EQ(ui_.statuses.back(), L"|");
+    ASSERT_GE(ui_.activities.size(), 4u);
+    for (std::size_t i = 1; i < ui_.activities.size(); ++i) EXPECT_GT(ui_.activities[i], ui_.activities[i - 1]);
+  }
 }
 
 TEST_F(ImageOutputTest, AJpegIsWrittenAtItsQuality) {

@@ -67,6 +67,7 @@ class RecordingUi : public Plugin::OutputUi {
   void setStatus(const std::wstring& title, const std::wstring& detail, float) override {
     statuses.push_back(title + L"|" + detail);
   }
+  void setActivity(std::int32_t step) override { activities.push_back(step); }
   void enableMenus(bool enabled) override { menus.push_back(enabled); }
   void addWaitHandle(Platform::HANDLE, std::function<void()> callback) override { progressWait = std::move(callback); }
   void removeWaitHandle(Platform::HANDLE) override { progressWait = nullptr; }
@@ -83,6 +84,7 @@ class RecordingUi : public Plugin::OutputUi {
   std::function<void()> onQuestion;
   std::vector<std::wstring> questions, exclamations, statuses;
   std::vector<bool> menus;
+  std::vector<std::int32_t> activities;
   std::function<void()> progressWait;
   std::vector<Notice> notices;
 };

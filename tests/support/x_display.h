@@ -70,24 +70,27 @@ class XServer {
 
   // The open menus: viewable override-redirect top-level windows other
   // than tooltips.
-  int menuCount() {
-    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t tooltip = atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
-    int count = 0;
+  int menuCount() { return static_cast<int>(menus().size()); }
+
+  // The open menus, bottom to top (the first opened first), with their
+  // places on the screen.
+  struct Placed {
+    xcb_window_t window;
+    int x, y, width, height;
+    bool overlaps(const Placed& o) const {
+      return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+  };
+  std::vector<Placed> menus() {
+    std::vector<Placed> found;
     forEachTopLevel([&](xcb_window_t window, const xcb_get_window_attributes_reply_t& attributes) {
-      if (attributes.override_redirect == 0) return;
-      auto* reply = xcb_get_property_reply(
-          connection_, xcb_get_property(connection_, 0, window, type, XCB_ATOM_ATOM, 0, 8), nullptr);
-      bool tip = false;
-      if (reply != nullptr) {
-        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int n = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
-        for (int i = 0; i < n; ++i) tip = tip || values[i] == tooltip;
-        std::free(reply);
-      }
-      count += tip ? 0 : 1;
+      if (attributes.override_redirect == 0 || isTooltip(window)) return;
+      auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+      if (geometry == nullptr) return;
+      found.push_back({window, geometry->x, geometry->y, geometry->width, geometry->height});
+      std::free(geometry);
     });
-    return count;
+    return found;
   }
 
   // A viewable top-level window other than the main one that is no pop-up:
@@ -177,6 +180,21 @@ class XServer {
   }
 
  private:
+  bool isTooltip(xcb_window_t window) {
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t tooltip = atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    auto* reply =
+        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, type, XCB_ATOM_ATOM, 0, 8), nullptr);
+    bool tip = false;
+    if (reply != nullptr) {
+      const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+      const int n = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
+      for (int i = 0; i < n; ++i) tip = tip || values[i] == tooltip;
+      std::free(reply);
+    }
+    return tip;
+  }
+
   // Calls f with every viewable top-level window and its attributes.
   template <typename F>
   void forEachTopLevel(F f) {

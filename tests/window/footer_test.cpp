@@ -109,6 +109,49 @@ TEST_F(FooterTest, StatusShowsItsBackgroundBarAndTheBusyCursor) {
   }
 }
 
+// While an operation's counts stand still (one long frame of an export),
+// each new step of its activity moves a marker of the bar's colour along
+// the free part of the strip; the bar's own part stays as it is, and
+// ending the status takes the marker away.
+TEST_F(FooterTest, ANewActivityStepMovesTheMarkerRightOfTheBar) {
+  const System::RGBA bar = Setting::SettingService::Get()->colorSection.getValue("FooterProgress").split(',')[1].toRGBA();
+  const auto byte = [](float v) { return static_cast<std::uint32_t>(v * 255.0f + 0.5f); };
+  const std::uint32_t barColor = 0xFF000000u | byte(bar.r) << 16 | byte(bar.g) << 8 | byte(bar.b);
+  // The columns of the marker on the strip's bottom row, below the text.
+  const auto marker = [&] {
+    std::vector<std::int32_t> columns;
+    for (std::int32_t x = 0; x < 1920; ++x)
+      if (pixel(x, 1078) == barColor) columns.push_back(x);
+    return columns;
+  };
+  footer().setStatus(L"ファイル出力中", L"0.00% (0/1)", 0);
+  EXPECT_TRUE(marker().empty()) << "a marker before any step";
+  std::vector<std::int32_t> lefts;
+  for (std::int32_t step = 0; step < 3; ++step) {
+    footer().setActivity(step);
+    const std::vector<std::int32_t> columns = marker();
+    ASSERT_EQ(columns.size(), 48u) << step;
+    EXPECT_EQ(columns.back() - columns.front(), 47) << "one block";
+    lefts.push_back(columns.front());
+  }
+  EXPECT_EQ(lefts[0], 0);
+  EXPECT_GT(lefts[1], lefts[0]);
+  EXPECT_GT(lefts[2], lefts[1]);
+
+  // With a bar, the marker stays right of it.
+  footer().setStatus(L"ファイル出力中", L"50.00% (1/2)", 0.5f);
+  footer().setActivity(3);
+  const std::vector<std::int32_t> columns = marker();
+  ASSERT_FALSE(columns.empty());
+  EXPECT_EQ(columns.front(), 0);
+  EXPECT_EQ(columns.size(), 960u + 48u) << "the bar and the marker apart from it";
+
+  footer().setStatus(L"", nullptr, 0);
+  EXPECT_EQ(footer().activity, -1);
+  footer().setStatus(L"Loading...", nullptr, 0);
+  EXPECT_TRUE(marker().empty()) << "the marker outlived its status";
+}
+
 // A note is drawn where the left text is, as that text would be, without
 // the busy cursor; a status covers it while it runs, and the empty note
 // brings the left text back.

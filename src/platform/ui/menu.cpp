@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <set>
 
@@ -65,10 +66,56 @@ int positionInParent(const Menu* menu) {
   return static_cast<int>(menu->parent->qmenu->actions().indexOf(menu->qmenu->menuAction()));
 }
 
+Menu* menuOfQMenu(QMenu* qmenu) {
+  for (Menu* menu : menus())
+    if (menu->qmenu == qmenu) return menu;
+  return nullptr;
+}
+
+// Whether the rectangle covers a shown menu that the menu comes from,
+// other than its parent.
+bool coversAncestor(const Menu* menu, const QRect& rect) {
+  for (const Menu* up = menu->parent != nullptr ? menu->parent->parent : nullptr; up != nullptr; up = up->parent)
+    if (up->qmenu->isVisible() && up->qmenu->geometry().intersects(rect)) return true;
+  return false;
+}
+
+// A sub-menu opens on the side of its parent where it covers none of the
+// menus it comes from, as the desktop's do (they go on the way the first
+// one turned); Qt tries the right side first whatever the grandparent.
+void placeBesideParent(Menu* menu) {
+  if (menu->parent == nullptr || !menu->parent->qmenu->isVisible()) return;
+  QMenu* sub = menu->qmenu;
+  const QRect placed = sub->geometry();
+  if (!coversAncestor(menu, placed)) return;
+  const QRect parent = menu->parent->qmenu->geometry();
+  QRect other = placed;
+  if (placed.center().x() >= parent.center().x()) {
+    other.moveRight(parent.left() - 1);
+  } else {
+    other.moveLeft(parent.right() + 1);
+  }
+  const QScreen* screen = menu->parent->qmenu->screen();
+  if (screen != nullptr && !screen->geometry().contains(other)) return;
+  if (!coversAncestor(menu, other)) sub->move(other.topLeft());
+}
+
+// Places a sub-menu as it shows, before it is mapped.
+class SubMenuPlacement : public QObject {
+ public:
+  explicit SubMenuPlacement(QMenu* menu) : QObject(menu) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (Menu* menu = menuOfQMenu(static_cast<QMenu*>(watched))) placeBesideParent(menu);
+    return false;
+  }
+};
+
 HMENU makeMenu(bool bar) {
   auto* menu = new Menu();
   menu->bar = bar;
   menu->qmenu = new QMenu();
+  menu->qmenu->installEventFilter(new SubMenuPlacement(menu->qmenu));
   QObject::connect(menu->qmenu, &QMenu::aboutToShow, menu->qmenu, [menu] {
     if (HWND window = listener(menu)) {
       deliver(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), positionInParent(menu));
@@ -90,11 +137,6 @@ struct Found {
   QAction* action = nullptr;
 };
 
-Menu* menuOfQMenu(QMenu* qmenu) {
-  for (Menu* menu : menus())
-    if (menu->qmenu == qmenu) return menu;
-  return nullptr;
-}
 
 Found findByCommand(Menu* menu, UINT id) {
   for (QAction* action : menu->qmenu->actions()) {
