@@ -389,7 +389,7 @@ TEST_F(TextSceneTest, FailingBlocksOfTwoObjectsAreToldApartInTheLog) {
 
 // A line wider than the largest side is cut about its middle: the square
 // between two long runs of wide spaces is still drawn in the middle of the
-// frame, and the object is named once.
+// frame, and the object is named once in a warning.
 TEST_F(TextSceneTest, ALineWiderThanTheLargestSideKeepsItsMiddleAndIsNamed) {
   const std::wstring spaces(120, L'\u3000');
   auto& text = placeText(spaces + kSquare + spaces);
@@ -404,9 +404,12 @@ TEST_F(TextSceneTest, ALineWiderThanTheLargestSideKeepsItsMiddleAndIsNamed) {
     EXPECT_NEAR((red.minX + red.maxX) / 2.0, 100, 2);
   }
   const char kCut[] = "画像が最大サイズ(16384x16384)を超えたため切り取られました";
+  // Drawn, so warned of, never an error.
+  for (const auto& entry : log_.ofType("ERROR")) EXPECT_EQ(entry.message.find(kCut), std::string::npos) << entry.message;
   std::vector<std::string> boxes;
-  for (const auto& entry : log_.ofType("ERROR"))
-    if (entry.tag == "Dialog::showError" && entry.message.find(kCut) != std::string::npos) boxes.push_back(entry.message);
+  for (const auto& entry : log_.ofType("WARN"))
+    if (entry.tag == "System::Notice::showWarning" && entry.message.find(kCut) != std::string::npos)
+      boxes.push_back(entry.message);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find(System::toUtf8(Edit::shownObjectWithFrames(*object_))), std::string::npos) << boxes[0];
 }
