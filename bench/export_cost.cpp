@@ -11,7 +11,7 @@
 // frame is the process's (every thread) over its runs, and the figure is
 // the median of the rounds' ratios. The export adds the read-back, the
 // 8-bit conversion, the file's rows, its writes and the (silent) sound to
-// the drawing, a CPU time a frame that moves little with the load (0.03 to
+// the drawing, a CPU time a frame that moves little with the load (0.01 to
 // 0.04 CPU-s here), while the drawing's moves with the memory the other
 // processes contend for (0.066 to 0.20 CPU-s): the ratio is highest on a
 // quiet machine, 1.41 to 1.47 measured, 1.2 at load 45 to 68. It errs

@@ -94,10 +94,10 @@ constexpr double kMostStartUpShare = 0.2;
 // fairness holds over its periods while a sample sees a moment, a
 // session's share is spread over the cores by the weights of its
 // runnable tasks, and threads that hand work to each other lose more than
-// their share when one of them waits for a core. Measured here, the sides
-// got 0.45 to 1.5 times their session's share (ours 1.2 to 1.4 cores of
-// 7 runnable threads beside 2 to 3 busy sessions, FFmpeg 0.74 to 0.88 of
-// 2.2 beside 4).
+// their share when one of them waits for a core. Measured here in four
+// runs at load 26 to 65, the sides got 0.45 to 1.6 times their session's
+// share (ours 0.56 to 0.93: 0.9 to 1.4 cores of 7 runnable threads beside
+// 2 to 6 busy sessions; FFmpeg 0.45 to 0.83; melt 0.97 to 1.6).
 constexpr double kShareSlack = 4;
 
 // What the machine could give the runs of a round: its cores, the highest
