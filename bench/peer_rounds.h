@@ -96,8 +96,8 @@ constexpr double kMostStartUpShare = 0.2;
 // runnable tasks, and threads that hand work to each other lose more than
 // their share when one of them waits for a core. Measured here in four
 // runs at load 26 to 65, the sides got 0.45 to 1.6 times their session's
-// share (ours 0.56 to 0.93: 0.9 to 1.4 cores of 7 runnable threads beside
-// 2 to 6 busy sessions; FFmpeg 0.45 to 0.83; melt 0.97 to 1.6).
+// share (ours 0.56 to 0.98: 0.83 to 1.54 cores of 7 runnable threads beside
+// 2 to 7 busy sessions; FFmpeg 0.45 to 0.83; melt 0.97 to 1.6).
 constexpr double kShareSlack = 4;
 
 // What the machine could give the runs of a round: its cores, the highest
