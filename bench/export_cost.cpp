@@ -14,11 +14,11 @@
 // the drawing, a CPU time a frame that moves little with the load (0.01 to
 // 0.04 CPU-s here), while the drawing's moves with the memory the other
 // processes contend for (0.066 to 0.20 CPU-s): the ratio is highest on a
-// quiet machine, 1.41 to 1.47 measured, 1.2 at load 45 to 68. It errs
-// past 1.75 times the drawing's CPU time a frame (an export that drew
-// each frame twice would be 2 times at any load), and when a drawn frame
-// or the last frame of an export (read back by FFmpeg) is not the
-// composition. The heap keeps freed blocks as the program's start-up has
+// quiet machine, 1.41 to 1.47 measured, 1.19 to 1.23 at load 18 to 68
+// when the memory was slow. It errs past 1.75 times the drawing's CPU
+// time a frame (an export that drew each frame twice would be 2 times at
+// any load), and when a drawn frame or the last frame of an export (read
+// back by FFmpeg) is not the composition. The heap keeps freed blocks as the program's start-up has
 // it keep them.
 //
 // BM_ExportLength exports 120, 240 and 960 frames (TAVREN_EXPORT_LENGTHS,
