@@ -8,16 +8,21 @@
 // judged only by what holds under any load, within the noise of reading
 // times: a run's times are numbers above zero (frames cost time and CPU
 // time); it uses no more CPU time than the machine's cores have in its
-// wall time, and no less than half what one busy thread gets at the
-// highest load read around it (every side keeps a thread busy); the run
-// of 2N frames takes no less wall time than its half, within kNoise, and
-// as much more CPU time as its frames and a start-up can (between
-// leastCpuGrowth and mostCpuGrowth times its half's). A wall-time
-// start-up of most of the first run, a negative one or a second run far
-// slower than the first are what a changing load gives: they are kept and
-// printed, and the medians absorb them. A refused round is printed with
-// every reason and run again, whole; past kRoundAttempts refusals of one
-// round the rounds fail, naming the reasons, and give no figures.
+// wall time, and no less than a quarter of the share of the cores its
+// runnable threads get from the scheduler (leastCores: where the kernel groups
+// each session, what the sessions with runnable tasks leave the side's
+// session; else what the load leaves its threads; one busy thread's share
+// at the load where the run's threads were not watched); the run of 2N
+// frames takes no less wall time than its half, within kNoise, and as
+// much more CPU time as its frames and a start-up can (between
+// leastCpuGrowth and mostCpuGrowth times its half's, a start-up held to
+// what the side's own check before the rounds took, where it was
+// measured). A wall-time start-up of most of the first run, a negative
+// one or a second run far slower than the first are what a changing load
+// gives: they are kept and printed, and the medians absorb them. A
+// refused round is printed with every reason and run again, whole; past
+// kRoundAttempts refusals of one round the rounds fail, naming the
+// reasons, and give no figures.
 //
 // The measures: CPU time a frame over the longer run (its CPU time over
 // its frames, start-up included), each run's whole rate (its frames over
@@ -44,13 +49,20 @@
 
 namespace PeerRounds {
 
-// Frames made in a wall time with a CPU time, and the highest 1-minute
-// load read just before and after it (0 where it was not read).
+// Frames made in a wall time with a CPU time, the highest 1-minute load
+// read just before and after it (0 where it was not read), and what the
+// scheduler shared the cores among meanwhile, averaged over the run
+// (scheduler_watch.h; negative where it was not watched): the side's
+// runnable threads, the other runnable tasks of its session, and the
+// other sessions with runnable tasks.
 struct Run {
   int frames = 0;
   double wall = 0;
   double cpu = 0;
   double load = 0;
+  double threads = -1;
+  double ownGroup = -1;
+  double otherGroups = -1;
 };
 
 // What reading a run's times may be off by: CPU time is counted to the
@@ -78,22 +90,70 @@ constexpr double kFrameCpuSwing = 1.5;
 // up to a sixth).
 constexpr double kMostStartUpShare = 0.2;
 
-// What the machine could give the runs of a round: its cores and the
-// highest 1-minute load around them.
+// What a watched run may fall short of its share by: the scheduler's
+// fairness holds over its periods while a sample sees a moment, a
+// session's share is spread over the cores by the weights of its
+// runnable tasks, and threads that hand work to each other lose more than
+// their share when one of them waits for a core. Measured here in four
+// runs at load 26 to 65, the sides got 0.45 to 1.6 times their session's
+// share (ours 0.56 to 0.98: 0.83 to 1.54 cores of 7 runnable threads beside
+// 2 to 7 busy sessions; FFmpeg 0.45 to 0.83; melt 0.97 to 1.6).
+constexpr double kShareSlack = 4;
+
+// What the machine could give the runs of a round: its cores, the highest
+// 1-minute load around them, and whether the kernel schedules each
+// session as a group (autogroup).
 struct Machine {
   unsigned cores = 1;
   double load = 0;
+  bool sessionGroups = false;
+
   // The least CPU time a second of a busy thread: a core where the cores
   // outnumber the threads that want them, else its share of the cores
   // among them (the load and itself), held to half for the load's lag.
-  // Each session is scheduled as a group, which only raises a side's
-  // share: the load must not run in the benchmark's own session.
+  // With session groups this only rises, unless the load runs in the
+  // benchmark's own session.
   double leastBusy() const { return std::min(1.0, cores / (std::max(load, 0.0) + 1)) / kLoadLag; }
+
+  // The least CPU time a second of the run, by the threads it kept
+  // runnable: with session groups, its session's share among the other
+  // sessions with runnable tasks (a group is given the cores as one, so
+  // this share does not fall with the load's tasks, nor grow with the
+  // side's threads past it), split with the other runnable tasks of its
+  // own session; without, its threads' share among the load's tasks and
+  // themselves. Held to a quarter (kShareSlack). One busy thread's share
+  // where the run was not watched.
+  double leastCores(const Run& run) const {
+    if (run.threads < 0) return leastBusy();
+    const double threads = run.threads;
+    if (threads <= 0) return 0;
+    double share = std::min(threads, cores * threads / (std::max(load, 0.0) + threads));
+    if (sessionGroups && run.otherGroups >= 0)
+      share = std::min(threads, cores / (run.otherGroups + 1)) * threads / (threads + std::max(run.ownGroup, 0.0));
+    return share / kShareSlack;
+  }
 };
 
-// A side's two runs in a round, of N frames and then of 2N.
+// " beside 5.2 other sessions (0.4 other tasks in its own) on 8 cores"
+// where the scheduler groups sessions and the run was watched; " on 8
+// cores" otherwise.
+inline std::string describeGroups(const Run& run, bool sessionGroups, unsigned cores = 0) {
+  char text[120] = "";
+  if (sessionGroups && run.otherGroups >= 0)
+    std::snprintf(text, sizeof text, " beside %.1f other sessions (%.1f other tasks in its own)", run.otherGroups,
+                  std::max(run.ownGroup, 0.0));
+  std::string all = text;
+  if (cores > 0) all += " on " + std::to_string(cores) + " cores";
+  return all;
+}
+
+// A side's two runs in a round, of N frames and then of 2N, and the most
+// CPU time its start-up took when the side was checked before the rounds
+// (negative where it was not measured: a start-up is then held to
+// kMostStartUpShare of the shorter run).
 struct Timing {
   Run once, twice;
+  double startUpCpu = -1;
 
   bool made() const { return twice.frames > once.frames && once.frames > 0; }
   double extraFrames() const { return twice.frames - once.frames; }
@@ -110,10 +170,14 @@ struct Timing {
 
   // The CPU time of the longer run over the shorter's, as any load gives
   // it: a start-up of no CPU time and the load swinging a frame's CPU time
-  // up at most; the most start-up and the swing down at least.
+  // up at most; the most start-up and the swing down at least. The most
+  // start-up: what the side's check took, swung up, or else a share of
+  // the shorter run.
   double leastCpuGrowth() const {
     const double frames = static_cast<double>(twice.frames) / once.frames;
-    return (kMostStartUpShare + frames * (1 - kMostStartUpShare)) / kFrameCpuSwing;
+    const double startUp =
+        startUpCpu >= 0 ? std::min(1.0, startUpCpu * kFrameCpuSwing / once.cpu) : kMostStartUpShare;
+    return (startUp + frames * (1 - startUp)) / kFrameCpuSwing;
   }
   double mostCpuGrowth() const { return static_cast<double>(twice.frames) / once.frames * kFrameCpuSwing; }
 
@@ -122,7 +186,7 @@ struct Timing {
   std::vector<std::string> refusals(const Machine& machine) const {
     std::vector<std::string> why;
     for (const Run* run : {&once, &twice}) {
-      const Machine around{machine.cores, std::max(machine.load, run->load)};
+      const Machine around{machine.cores, std::max(machine.load, run->load), machine.sessionGroups};
       char text[200];
       const int n = std::snprintf(text, sizeof text, "%d frames in %.2f s for %.2f CPU-seconds", run->frames, run->wall,
                                   run->cpu);
@@ -134,9 +198,14 @@ struct Timing {
       } else if (run->cpu > run->wall * around.cores + kReadSeconds) {
         std::snprintf(text + n, rest, ": %.1f cores' worth, more than %u cores have", run->cpu / run->wall,
                       around.cores);
-      } else if (run->cpu < run->wall * around.leastBusy() - kReadSeconds) {
-        std::snprintf(text + n, rest, ": less than one busy thread gets at load %.1f on %u cores", around.load,
-                      around.cores);
+      } else if (run->cpu < run->wall * around.leastCores(*run) - kReadSeconds) {
+        if (run->threads < 0)
+          std::snprintf(text + n, rest, ": less than one busy thread gets at load %.1f on %u cores", around.load,
+                        around.cores);
+        else
+          std::snprintf(text + n, rest, ": %.2f cores' worth, less than %.1f runnable threads get at load %.1f%s",
+                        run->cpu / run->wall, run->threads, around.load,
+                        describeGroups(*run, around.sessionGroups, around.cores).c_str());
       } else {
         continue;
       }
@@ -174,14 +243,26 @@ struct Timing {
   }
 
   std::string describe(unsigned cores) const {
-    char text[320];
+    char text[400];
     std::snprintf(text, sizeof text,
                   "%d frames %.2f s (%.2f frames/s), %d frames %.2f s (%.2f frames/s, %.3f cpu-s/frame): steady "
                   "%.3f s/frame %.3f cpu-s/frame, start-up %.2f s",
                   once.frames, once.wall, firstRunFps(), twice.frames, twice.wall, secondRunFps(), runCpuPerFrame(),
                   steadySecondsPerFrame(), steadyCpuPerFrame(), startUp());
+    std::string all = text;
+    if (once.threads >= 0 && twice.threads >= 0) {
+      char watched[200];
+      std::snprintf(watched, sizeof watched, "; %.2f and %.2f cores, %.1f and %.1f runnable threads", once.cpu / once.wall,
+                    twice.cpu / twice.wall, once.threads, twice.threads);
+      all += watched;
+      if (once.otherGroups >= 0 && twice.otherGroups >= 0) {
+        std::snprintf(watched, sizeof watched, ", beside %.1f and %.1f other sessions and %.1f and %.1f other tasks of its own",
+                      once.otherGroups, twice.otherGroups, std::max(once.ownGroup, 0.0), std::max(twice.ownGroup, 0.0));
+        all += watched;
+      }
+    }
     const std::string refused = steadyRefusal(cores);
-    return refused.empty() ? text : text + ("; " + refused);
+    return refused.empty() ? all : all + "; " + refused;
   }
 };
 
@@ -236,6 +317,12 @@ struct Table {
   std::vector<double> loads;
   int refused = 0;
   unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // The kernel schedules each session as a group (SchedulerWatch).
+  bool sessionGroups = false;
+  // The machine's memory bandwidth (GB/s, read and written) measured in
+  // the run, printed beside the headline: a side's CPU time a frame moves
+  // with it.
+  std::vector<double> bandwidths = {};
 
   // Plays the rounds: round() runs every side once in turn and gives their
   // timings, or none when a side failed (its error is the caller's). A
@@ -253,7 +340,7 @@ struct Table {
         if (row.size() != sides.size()) return "a side failed";
         const double before = loads.back();
         loads.push_back(load());
-        const Machine machine{cores, std::max(before, loads.back())};
+        const Machine machine{cores, std::max(before, loads.back()), sessionGroups};
         std::string why;
         for (std::size_t i = 0; i < row.size(); ++i)
           for (const std::string& reason : row[i].refusals(machine)) {
@@ -381,6 +468,15 @@ struct Table {
                  "over the shorter, %.2fx (%s)\n",
                  lowestLoad(), highestLoad(), name(cpu), cpu.oursAhead, run.oursAhead, name(run), first.oursAhead,
                  name(first));
+    if (cpu.side != 0) {
+      std::fprintf(out, "  the headline's CPU time a frame over the longer run: ours %.3f, %s %.3f (medians)",
+                   m[0].runCpuPerFrame, name(cpu), m[cpu.side].runCpuPerFrame);
+      if (!bandwidths.empty())
+        std::fprintf(out, "; memory bandwidth %.1f to %.1f GB/s in the run",
+                     *std::min_element(bandwidths.begin(), bandwidths.end()),
+                     *std::max_element(bandwidths.begin(), bandwidths.end()));
+      std::fprintf(out, "\n");
+    }
     // Differences of two runs that met other loads: printed, not a headline.
     std::fprintf(out,
                  "  beside it, steady (the longer run's frames beyond the shorter's, moving with the load between "

@@ -35,12 +35,17 @@
 // took (their median), and twice as many in its second: a side that runs
 // a second where the others run a minute has its figures from whatever
 // seconds the load gave it. Our set-up before the runs (device and
-// services, the first frame with its pipelines) is printed apart. A round
+// services, the first frame with its pipelines) is printed apart. Each
+// run is watched (scheduler_watch.h): the side's runnable threads, and the
+// other sessions and tasks the scheduler shared the cores among. A round
 // whose runs hold a value that no machine gives (not a number, no time,
-// more CPU time than the cores have or less than the load leaves a busy
-// thread, 2N frames for a CPU time that N's frames and start-up cannot
-// grow to, or in less time) is printed with every reason, refused and run
-// again (peer_rounds.h).
+// more CPU time than the cores have or less than a quarter of the share
+// the watched threads get, 2N frames for a CPU time that N's frames and a
+// start-up no larger than the side's check cannot grow to, or in less
+// time) is printed with every reason, refused and run again
+// (peer_rounds.h). The machine's memory bandwidth is measured before each
+// round and printed beside the headline: a side's CPU time a frame moves
+// with it.
 //
 // Every side's frames pass one check (composition.h): each peer's set-up
 // first makes 2 frames, and the last is checked before anything is timed;
@@ -82,6 +87,7 @@
 #include "effects/builtin_effects.h"
 #include "export_run.h"
 #include "frame_check.h"
+#include "memcpy_rate.h"
 #include "peer_rounds.h"
 #include "picture_file.h"
 #include "picture_scene.h"
@@ -90,6 +96,7 @@
 #include "process_status.h"
 #include "render/render_service.h"
 #include "render_path.h"
+#include "scheduler_watch.h"
 
 extern char** environ;
 
@@ -143,10 +150,29 @@ Run runPeer(const std::vector<std::string>& arguments, int frames, const fs::pat
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return {};
+  std::optional<SchedulerWatch::Watch> watch(std::in_place, pid);
+  // Its end is seen before it is reaped: its threads are watched to it.
+  siginfo_t ended{};
+  waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
+  const double wall = since(start);
+  const SchedulerWatch::Shares shares = watch->take();
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return {frames, since(start), cpuSeconds(usage)};
+  return {frames, wall, cpuSeconds(usage), 0, shares.threads, shares.ownGroup, shares.otherGroups};
+}
+
+// Ours' runs in this process, watched: the watch's own CPU time is left
+// out of the process's.
+Run watchedHere(const std::function<Run()>& run) {
+  SchedulerWatch::Watch watch(::getpid());
+  Run made = run();
+  const SchedulerWatch::Shares shares = watch.take();
+  made.cpu -= watch.cpuSeconds();
+  made.threads = shares.threads;
+  made.ownGroup = shares.ownGroup;
+  made.otherGroups = shares.otherGroups;
+  return made;
 }
 
 // The number after the last place of the label in the text, -1 without one.
@@ -363,6 +389,10 @@ void finish(const PeerRounds::Table& table, benchmark::State& state) {
   state.counters["steady_cpu_x_leanest_peer"] = table.best(&Medians::steadyCpuPerFrame, false).oursAhead;
   state.counters["load_min"] = table.lowestLoad();
   state.counters["load_max"] = table.highestLoad();
+  if (!table.bandwidths.empty()) {
+    state.counters["bandwidth_gb_s_min"] = *std::min_element(table.bandwidths.begin(), table.bandwidths.end());
+    state.counters["bandwidth_gb_s_max"] = *std::max_element(table.bandwidths.begin(), table.bandwidths.end());
+  }
 }
 
 // Plays the rounds on the table, each made by round(); false, with the
@@ -434,25 +464,41 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
                "pictures given decoded)\n",
                o.servicesSeconds, firstSeconds);
   state.counters["ours_setup_s"] = o.servicesSeconds + firstSeconds;
+  // What a start-up may take in a timed run: ours' is a frame drawn with
+  // its pipelines made, a peer's no more than its check.
+  const double oursFrameCpu = processCpuSeconds();
+  if (!o.pictures.check(state, *renderFrameImage(Ours::worker(), 1))) return;
+  std::vector<double> startUps = {processCpuSeconds() - oursFrameCpu};
   const std::vector<Peer> all = peers(o.files);
-  for (const Peer& peer : all)
-    if (checkedPeerRun(state, peer, kCheckFrames).frames == 0) return;
+  for (const Peer& peer : all) {
+    const Run check = checkedPeerRun(state, peer, kCheckFrames);
+    if (check.frames == 0) return;
+    startUps.push_back(check.cpu);
+  }
+  std::fprintf(stderr, "  the start-ups' CPU time held to: ours %.3f s (a frame)", startUps[0]);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    std::fprintf(stderr, ", %s %.2f s (its check)", all[i].name.c_str(), startUps[i + 1]);
+  std::fprintf(stderr, "\n");
   const int n = countFrom("TAVREN_PEER_FRAMES", 120);
   const int rounds = countFrom("TAVREN_PEER_ROUNDS", 3);
   std::fprintf(stderr,
                "%d rounds, each side in turn making %d frames and then %d (ours at least %d, for as long as the "
-               "peers' first runs took, and then twice as many), the last frame of each run checked:\n",
+               "peers' first runs took, and then twice as many), the last frame of each run checked; the memory "
+               "bandwidth before each:\n",
                rounds, n, 2 * n, n);
   PeerRounds::Table table{{"ours"}, {}, {}};
+  table.sessionGroups = SchedulerWatch::sessionGroups();
   for (const Peer& peer : all) table.sides.push_back(peer.name);
   for (auto _ : state) {
     const bool kept = played(state, table, rounds, [&] {
+      table.bandwidths.push_back(measureMainMemory(true).bytesPerSecond / 1e9);
       std::vector<Timing> peerRows;
       std::vector<double> peerFirstRuns;
       for (std::size_t i = 0; i < all.size(); ++i) {
         peerRows.push_back(timed(
             n, [&](int frames) { return checkedPeerRun(state, all[i], frames); }, oneMinuteLoad));
         if (!peerRows.back().made()) return std::vector<Timing>{};
+        peerRows.back().startUpCpu = startUps[i + 1];
         peerFirstRuns.push_back(peerRows.back().once.wall);
       }
       // Our first run as long as the peers' took; the second makes twice
@@ -463,10 +509,11 @@ void BM_StandardCompositionPeers(benchmark::State& state) {
           [&](int frames) {
             const double seconds = firstRun ? PeerRounds::median(peerFirstRuns) : 0;
             firstRun = false;
-            return checkedOurRun(state, frames, seconds);
+            return watchedHere([&] { return checkedOurRun(state, frames, seconds); });
           },
           oneMinuteLoad)};
       if (!row.back().made()) return std::vector<Timing>{};
+      row.back().startUpCpu = startUps[0];
       row.insert(row.end(), peerRows.begin(), peerRows.end());
       return row;
     });
@@ -502,8 +549,10 @@ void BM_AviExportPeers(benchmark::State& state) {
       "frames and then %d, the last frame of each file checked:\n",
       renderPathLabel().c_str(), rounds, n, 2 * n);
   PeerRounds::Table table{{"ours", "ffmpeg"}, {}, {}};
+  table.sessionGroups = SchedulerWatch::sessionGroups();
   const auto ourExport = [&](int frames) {
-    return checkedExport(state, "our export", ourFile, [&] { return o.exportAvi(ourFile, frames); });
+    return checkedExport(state, "our export", ourFile,
+                         [&] { return watchedHere([&] { return o.exportAvi(ourFile, frames); }); });
   };
   const auto ffmpegExport = [&](int frames) {
     return checkedExport(state, "ffmpeg's export", theirFile, [&] {

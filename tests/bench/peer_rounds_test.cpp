@@ -198,6 +198,109 @@ TEST(PeerRoundsTest, RoundsAsTheLoadGivesThemAreKeptAndTheSameWithAnImpossibleVa
   EXPECT_FALSE(alone.refusals({kCores, 5}).empty());
 }
 
+// What the scheduler shared the cores among over a side's runs, as
+// watched: its runnable threads, the other runnable tasks of its session
+// and the other sessions with runnable tasks.
+Timing watched(Timing t, double threads, double otherSessions, double ownSession = 0, double startUpCpu = -1) {
+  for (Run* run : {&t.once, &t.twice}) {
+    run->threads = threads;
+    run->otherGroups = otherSessions;
+    run->ownGroup = ownSession;
+  }
+  t.startUpCpu = startUpCpu;
+  return t;
+}
+
+// The sides' rounds as this machine gave them (its kernel gives each
+// session's tasks the cores as one group) at loads of 5 to 60, and the
+// same rounds as a kernel without groups would give them, are kept; each
+// of the values that no machine gives is refused in every one of them:
+// the CPU time read at 1/20 (a side of 3.7 cores read so has 0.185, more
+// than one busy thread's share of 8 cores at load 30 to 60), the wall
+// times read 10 and 30 times too long, and ours' longer run read at 1.2
+// times the CPU time of its shorter, where its start-up is a frame.
+TEST(PeerRoundsTest, TheCoresASideIsHeldToFollowItsRunnableThreadsAndTheSessionsBesideIt) {
+  struct Truthful {
+    const char* what;
+    Timing timing;
+    double load;
+    bool sessionGroups;
+  };
+  const double oursFrame = 0.08;  // ours' start-up: a frame's CPU time
+  const Truthful truthful[] = {
+      {"ours of 3.7 cores at load 30, beside one busy session", watched(paced(0, {3.7, 0.06}), 6.5, 1, 0, oursFrame),
+       30, true},
+      {"ours of 3.7 cores at load 45, beside one busy session", watched(paced(0, {3.7, 0.07}), 7, 1, 0, oursFrame),
+       45, true},
+      {"ours of 3.7 cores at load 60, beside one busy session", watched(paced(0, {3.7, 0.08}), 7.5, 1, 0, oursFrame),
+       60, true},
+      // As measured here at load 26 to 38.
+      {"ours of 1.2 cores, 7 runnable threads beside 3.2 sessions", watched(paced(0, {1.19, 0.176}), 7, 3.2, 0, 0.4),
+       38, true},
+      {"FFmpeg of 0.74 cores, 2.2 runnable threads beside 4 sessions",
+       watched(paced(4.5, {0.88, 0.93}, {0.74, 0.93}), 2.2, 4, 0, 4.5), 38, true},
+      {"melt of 1.8 cores, 9 runnable threads beside 4 sessions", watched(paced(3, {1.81, 3.1}), 8.9, 4.1, 0, 25),
+       38, true},
+      {"ours at load 60 beside 9 sessions, its longer run's frames 1.4 times leaner",
+       watched(paced(0, {0.8, 0.14}, {0.8, 0.10}), 8, 9, 0.5, oursFrame), 60, true},
+      {"ours at load 5", watched(paced(0, {5, 0.055}), 5.6, 2, 0, oursFrame), 5, true},
+      {"melt at load 60 beside 9 sessions", watched(paced(3, {0.7, 0.55}), 3.5, 9, 0.4, 4), 60, true},
+      {"one busy thread beside 20 sessions", watched(paced(0, {8 / 21.0, 0.5}), 1, 20), 60, true},
+      {"ours at load 30 on a kernel without groups", watched(paced(0, {1.6, 0.07}), 7.8, -1, 0, oursFrame), 30,
+       false},
+      {"ours at load 60 on a kernel without groups", watched(paced(0, {0.9, 0.08}), 7.5, -1, 0, oursFrame), 60,
+       false},
+      {"one busy thread at load 60 on a kernel without groups", watched(paced(0, {8 / 61.0, 0.5}), 1, -1), 60, false},
+  };
+  struct Fault {
+    const char* what;
+    bool oursOnly;
+    Timing (*make)(Timing);
+  };
+  const Fault faults[] = {
+      {"the CPU time read at 1/20", false,
+       [](Timing t) {
+         for (PeerRounds::Run* run : {&t.once, &t.twice}) run->cpu /= 20;
+         return t;
+       }},
+      {"the wall times read 10 times too long", false,
+       [](Timing t) {
+         for (PeerRounds::Run* run : {&t.once, &t.twice}) run->wall *= 10;
+         return t;
+       }},
+      {"the wall times read 30 times too long", false,
+       [](Timing t) {
+         for (PeerRounds::Run* run : {&t.once, &t.twice}) run->wall *= 30;
+         return t;
+       }},
+      {"the longer run's CPU time read at 1.2 times the shorter's", true,
+       [](Timing t) {
+         t.twice.cpu = 1.2 * t.once.cpu;
+         return t;
+       }},
+  };
+  for (const Truthful& round : truthful) {
+    SCOPED_TRACE(round.what);
+    const PeerRounds::Machine machine{kCores, round.load, round.sessionGroups};
+    const std::vector<std::string> why = round.timing.refusals(machine);
+    EXPECT_TRUE(why.empty()) << why.front();
+    const bool ours = std::string(round.what).rfind("ours", 0) == 0;
+    for (const Fault& fault : faults) {
+      if (fault.oursOnly && !ours) continue;
+      SCOPED_TRACE(fault.what);
+      EXPECT_FALSE(fault.make(round.timing).refusals(machine).empty());
+    }
+  }
+  // The reason names the threads and the sessions beside them.
+  const Timing read = watched(paced(0, {0.18, 0.003}), 7.5, 1, 0, oursFrame);
+  const std::vector<std::string> why = read.refusals({kCores, 60, true});
+  ASSERT_FALSE(why.empty());
+  EXPECT_NE(why.front().find("0.18 cores' worth, less than 7.5 runnable threads get at load 60.0 beside 1.0 other "
+                             "sessions (0.0 other tasks in its own) on 8 cores"),
+            std::string::npos)
+      << why.front();
+}
+
 // Fed 240 frames for 1.02 times the CPU time of 120, the difference of the
 // runs would have the peer take hundreds of times ours' CPU time a frame:
 // that round is refused and run again. In the round kept ours' longer run
