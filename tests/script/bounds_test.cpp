@@ -384,6 +384,31 @@ TEST_P(BoundsTest, APooledStateWhoseHooksTheLibrarySwitchedOffIsBoundedAgain) {
               HasSubstr(Plugin::kTimeLimitMessage));
 }
 
+// A run that met its bound in a chunk's reader, while the profiler's ticks
+// come from every side (one may come as the run ends), leaves its pooled
+// state serving the next run: the state is not given up (and leaked) for
+// a tick.
+TEST_P(BoundsTest, APooledStateServesItsNextRunWhateverTicksCameAsItsBoundWasMet) {
+  Plugin::LuaBase& lua = plugin(GetParam());
+  const auto pooled = [&] {
+    Plugin::PluginHold hold(lua);
+    Plugin::Lua::State* state = lua.createLuaState();
+    lua.releaseLuaState(false);
+    return state;
+  };
+  Plugin::Lua::State* const first = pooled();
+  ClockScope clock(&quickClock);
+  TestSupport::TickedThreads ticked(2);
+  for (int run = 0; run < 6; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_THAT(endsWithin([&] {
+                  runMovement("local f, e = load(function() while true do end end) while true do end", GetParam());
+                }),
+                HasSubstr(Plugin::kTimeLimitMessage));
+    EXPECT_EQ(pooled(), first);
+  }
+}
+
 // The library's profiler, started and stopped in one plugin's library.
 std::atomic<int> g_profilerStarts{0};
 std::atomic<int> g_profilerStops{0};
@@ -401,9 +426,8 @@ void countedStop(Plugin::Lua::State* state) {
 // A plugin that ends leaves the profiler on none of its states, whatever
 // became of them: a pooled state kept for its next run, or one given up
 // where its hooks could not be shown to run again after a run that met its
-// bound (which ticks from other threads make frequent in a chunk's
-// reader). The next compiled run of another plugin would otherwise stop
-// the profiler through the library gone with its plugin.
+// bound. The next compiled run of another plugin would otherwise stop the
+// profiler through the library gone with its plugin.
 TEST(ProfilerTest, APluginThatEndsTakesTheProfilerOffItsStates) {
   ScriptFixture fixture;
   for (const char* source : {"local f, e = load(function() while true do end end) while true do end",
