@@ -4,6 +4,7 @@
 // memory figure) and the machine's load (/proc/loadavg) before and after
 // each timing, since on a shared machine the figures move with it.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,24 @@ inline bool restartPeakResident() {
   clear << "5";
   clear.flush();
   return static_cast<bool>(clear);
+}
+
+// Where the calling thread's wall time went, in seconds: on a processor
+// (its CPU-time clock), and waiting for one (the scheduler's count in
+// /proc/thread-self/schedstat, brought up to date as the thread got a
+// processor back). What a span of wall time holds beyond both, the thread
+// slept: it waited for something, whatever the load. No wait without the
+// file.
+struct ThreadSchedule {
+  double running = 0, waiting = 0;
+};
+inline ThreadSchedule threadSchedule() {
+  timespec cpu{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  std::ifstream in("/proc/thread-self/schedstat");
+  long long ran = 0, waited = 0;
+  in >> ran >> waited;
+  return {static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / 1e9, static_cast<double>(waited) / 1e9};
 }
 
 // The load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.

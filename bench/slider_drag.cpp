@@ -19,10 +19,12 @@
 //   release_s     from the hand's release to the canvas showing the last value,
 //                 against C + 0.5 s (release_bound_s);
 //   release_wait_s how long the release kept the user-interface thread,
-//                 against 1/60 s (release_wait_bound_s), with
-//                 release_held 1 when a frame still held the data as it
-//                 returned (the last value not yet written), 0 when the
-//                 last value was written by then;
+//                 with release_own_s that time less what the thread
+//                 waited for a processor (its work and its sleep, which
+//                 the load does not lengthen much), against 3 ms
+//                 (release_own_bound_s), and release_held 1 when a frame
+//                 still held the data as it returned (the last value not
+//                 yet written), 0 when the last value was written by then;
 //   value_wait_s  the longest a value the hand had waited for a frame of it
 //                 or a later one (a frame longer where the frame in progress
 //                 at the release gave way to the last value);
@@ -33,7 +35,10 @@
 // one has the bytes of the same frame drawn whole afterwards. A frame that
 // fails, or no frame, fails the run. Each render path runs in a process of
 // its own (TAVREN_RENDER_PATH=cpu, then gpu); the figures past their bounds
-// are printed and kept, they fail nothing.
+// are printed and kept, and fail nothing but the release's own time: a
+// release that waits for the frame in progress to give way sleeps for it,
+// or works on it (46 to 93 ms), one that does not takes under a
+// millisecond, whatever the load, while its wall time moves with the load.
 //
 //   bench_slider_drag [--cpu-blurs N] [--gpu-blurs N] [--range R] [--seconds S]
 //                     [benchmark flags]
@@ -277,7 +282,7 @@ std::string drag(const fs::path& folder, const Options& o) {
   const int count = static_cast<int>(o.seconds * 1000 / kMovePeriod.count());
   std::vector<Move> moves(static_cast<std::size_t>(count));
   int last = 0;
-  double releaseWait = 0;
+  double releaseWait = 0, releaseOwn = 0, releaseSlept = 0;
   bool releaseHeld = false;
   std::size_t shownBeforeDrag = shownCount();
   const auto dragStart = Clock::now();
@@ -295,9 +300,13 @@ std::string drag(const fs::path& folder, const Options& o) {
     releasedAt = Clock::now();
     Platform::UiThread::post([&] {
       last = slider->value;
+      const ThreadSchedule before = threadSchedule();
       const auto letGo = Clock::now();
       Platform::Ui::Synthetic::mouseRelease(window, Platform::Ui::WM_LBUTTONDOWN, x0 + count, y0);
       releaseWait = since(letGo, Clock::now());
+      const ThreadSchedule after = threadSchedule();
+      releaseOwn = std::max(0.0, releaseWait - (after.waiting - before.waiting));
+      releaseSlept = std::max(0.0, releaseOwn - (after.running - before.running));
       releaseHeld = std::lround(square->size.getPointValue(0)) != last;
       released = true;
     });
@@ -405,13 +414,18 @@ std::string drag(const fs::path& folder, const Options& o) {
                "a value waited at most %.2f s for its frame; the slider took a move at most %.2f s after it came\n",
                gap, within(gap, 2 * cost + 0.5), 2 * cost + 0.5, release, within(release, cost + 0.5), cost + 0.5, wait,
                lag);
-  constexpr double kReleaseWaitBound = 1.0 / 60;
-  std::fprintf(stderr, "the release kept the interface %.4f s, %s %.4f s, %s\n", releaseWait,
-               within(releaseWait, kReleaseWaitBound), kReleaseWaitBound,
+  constexpr double kReleaseOwnBound = 0.003;
+  std::fprintf(stderr,
+               "the release kept the interface %.4f s, %.4f s of it working or asleep (%.4f s asleep), %s %.4f s, %s\n",
+               releaseWait, releaseOwn, releaseSlept, within(releaseOwn, kReleaseOwnBound), kReleaseOwnBound,
                releaseHeld ? "a frame still holding the data as it returned" : "the last value written as it returned");
+  if (releaseOwn > kReleaseOwnBound)
+    said << "error the release took " << releaseOwn << " s beside its waits for a processor, past " << kReleaseOwnBound
+         << " s: it waited for the frame in progress, or worked on it\n";
   said << "cost_s " << cost << "\nshown_gap_s " << gap << "\ngap_bound_s " << 2 * cost + 0.5 << "\nrelease_s "
        << release << "\nrelease_bound_s " << cost + 0.5 << "\nrelease_wait_s " << releaseWait
-       << "\nrelease_wait_bound_s " << kReleaseWaitBound << "\nrelease_held " << (releaseHeld ? 1 : 0)
+       << "\nrelease_own_s " << releaseOwn << "\nrelease_own_bound_s " << kReleaseOwnBound
+       << "\nrelease_held " << (releaseHeld ? 1 : 0)
        << "\nvalue_wait_s " << wait << "\nblurs " << tried.blurs
        << "\npanel_lag_s " << lag << "\nshown_moving " << moving << "\nshown_all " << drawn.size() << "\nlast_value "
        << last << "\n";

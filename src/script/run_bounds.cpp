@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "script/run_watchdog.h"
@@ -52,6 +53,11 @@ bool due() {
 
 const char* stopMessage() { return t_run.interrupted ? kInterruptedMessage : kTimeLimitMessage; }
 
+// While a run's end looks whether the state's hooks still run: a tick
+// that came as the run ended must not stop the probe's code, or the state
+// would be given up for nothing.
+thread_local bool t_probingHooks = false;
+
 void timeHook(Lua::State* state, lua_Debug*) {
   // A Lua 5.1 coroutine keeps the hook it was made with, also outside runs.
   if (t_run.module == nullptr || !due()) return;
@@ -76,7 +82,8 @@ void setRunHook(const LuaModule& lua, Lua::State* state) {
 // always in it, so the count set here stays, and the hook it calls arms
 // the rest.)
 void profilerTick(void*, Lua::State* state, int, int) {
-  if (t_run.module != nullptr && due()) t_run.module->lua_sethook(state, &timeHook, RunWatchdog::kStopMask, 1);
+  if (t_run.module != nullptr && !t_probingHooks && due())
+    t_run.module->lua_sethook(state, &timeHook, RunWatchdog::kStopMask, 1);
 }
 
 // The library of the code that runs: outside a run (a finaliser as a
@@ -230,9 +237,14 @@ bool protectedly(const LuaModule& lua, Lua::State* state, Lua::CFunction body) {
 
 // Whether the state's hooks run, made to run again where the mark stuck.
 bool restoreHooks(const LuaModule& lua, Lua::State* state) {
-  if (protectedly(lua, state, &runProbe) && t_hookRan) return true;
-  protectedly(lua, state, &clearHookMark);
-  return protectedly(lua, state, &runProbe) && t_hookRan;
+  const bool outer = std::exchange(t_probingHooks, true);
+  bool run = protectedly(lua, state, &runProbe) && t_hookRan;
+  if (!run) {
+    protectedly(lua, state, &clearHookMark);
+    run = protectedly(lua, state, &runProbe) && t_hookRan;
+  }
+  t_probingHooks = outer;
+  return run;
 }
 
 struct Limiter {

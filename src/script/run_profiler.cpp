@@ -117,4 +117,12 @@ void ProfilerWatch::forget(const LuaModule& lua, Lua::State* state, bool broken)
   g_watched = {};
 }
 
+void ProfilerWatch::forget(const LuaModule& lua) {
+  std::lock_guard lock(g_mutex);
+  if (g_watched.lua != &lua) return;
+  // The state may be one given up: stopped as a broken one is.
+  stop(lua, g_watched.state, true);
+  g_watched = {};
+}
+
 }  // namespace Plugin

@@ -8,7 +8,8 @@
 // LuaJIT code (runs of one plugin never overlap across threads). A state
 // that keeps its compiled code between runs (a pooled one) keeps the
 // profiler after its run, parked, so that the next run costs nothing; the
-// profiler leaves it only for another state, or when it closes. Its ticks,
+// profiler leaves it only for another state, or when it closes or is given
+// up, and at the latest as its plugin ends. Its ticks,
 // which change the state's hooks, reach only the thread of the run it
 // watches, and no thread while it is parked.
 #include "script/lua_module.h"
@@ -28,9 +29,14 @@ class ProfilerWatch {
   // The run ends; broken: its state faulted inside the library.
   void end(bool broken);
 
-  // The state closes, or is abandoned broken: the profiler leaves it if it
-  // watches it. Called by a thread that holds the state's plugin.
+  // The state closes, or is given up: the profiler leaves it if it watches
+  // it. broken: the state faulted inside the library. Called by a thread
+  // that holds the state's plugin.
   static void forget(const LuaModule& lua, Lua::State* state, bool broken);
+  // The library goes with its plugin: the profiler leaves whichever of its
+  // states it watches, one given up included, so that nothing reaches the
+  // library through it afterwards.
+  static void forget(const LuaModule& lua);
 
  private:
   const LuaModule* lua_ = nullptr;

@@ -81,10 +81,9 @@ LuaBase::~LuaBase() {
   if (module.isLoaded()) {
     // Finalisers that run as the states close call the engine's functions.
     LuaModule* const saved = std::exchange(currentModule, &module);
+    ProfilerWatch::forget(module);
     for (Lua::State* state : pool_) {
-      if (state == nullptr) continue;
-      ProfilerWatch::forget(module, state, false);
-      module.lua_close(state);
+      if (state != nullptr) module.lua_close(state);
     }
     currentModule = saved;
     module.freeModule();
@@ -212,9 +211,11 @@ void LuaBase::releaseDetachedState(Lua::State* state, bool broken) {
 void LuaBase::releaseLuaState(bool broken) {
   if (depth_ <= 0) return;
   --depth_;
-  // A state that faulted inside the library is abandoned, never closed:
-  // closing it could fault again.
-  if (broken && static_cast<std::size_t>(depth_) < pool_.size()) pool_[depth_] = nullptr;
+  // A state that faulted inside the library, or whose hooks no longer run,
+  // is given up, never closed: closing it could fault again, or run
+  // finalisers that nothing bounds. The profiler parked on it leaves it.
+  if (!broken || static_cast<std::size_t>(depth_) >= pool_.size()) return;
+  ProfilerWatch::forget(module, std::exchange(pool_[depth_], nullptr), true);
 }
 
 LuaScript::LuaScript() : LuaBase(L"Lua5.1.4", "lua", L"liblua5.1.so.0") {}

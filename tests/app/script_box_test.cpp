@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "program_fixture.h"
+#include "support/ticked_threads.h"
 
 namespace {
 
@@ -599,38 +600,6 @@ INSTANTIATE_TEST_SUITE_P(BothEditors, TypingTest,
                          ::testing::Values(Editor{"TextRow", &showTextRow}, Editor{"TextWindow", &showTextWindow}),
                          [](const ::testing::TestParamInfo<Editor>& info) { return info.param.name; });
 
-// Threads as busy as the program's drawing threads, to which the system's
-// CPU-time timer hands its ticks as often as to the thread that runs a
-// script: each raises the tick on itself, far more often than the timer
-// would, so that ticks meet a run at any of its instructions.
-class TickedThreads {
- public:
-  explicit TickedThreads(int count) {
-    // As the program does first thing.
-    Platform::absorbStraySignal(Platform::StraySignal::ProfilerTick);
-    for (int i = 0; i < count; ++i) {
-      threads_.emplace_back([this] {
-        while (!stop_) {
-          ::raise(SIGPROF);
-          const auto busy = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
-          while (std::chrono::steady_clock::now() < busy) {
-          }
-        }
-      });
-    }
-  }
-  ~TickedThreads() {
-    stop_ = true;
-    for (std::thread& thread : threads_) thread.join();
-  }
-  TickedThreads(const TickedThreads&) = delete;
-  TickedThreads& operator=(const TickedThreads&) = delete;
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 // The steady clock, two hundred times as fast: a time limit is 50 ms.
 std::int64_t quickScriptClock() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -679,7 +648,7 @@ TEST_P(EndlessBlockTest, EndsAtItsBoundEveryTime) {
       text.text.value = block;
       if (typed) hand.keep();
     }
-    TickedThreads ticked(2);
+    TestSupport::TickedThreads ticked(2);
     TestSupport::LogCapture log;
     Render::RenderVideoWorker& video = Render::RenderService::Get()->videoWorker;
     for (int round = 0; round < kRounds; ++round) {

@@ -1,8 +1,9 @@
 // An object's anchor dragged on the preview while a frame holds the data.
 // The object is a custom object whose script, once its X is not 0, leaves
-// a file to say it has begun and then runs for seven seconds or more unless
-// it is asked to give way, so the frame that a drag's first step brings is
-// provably still being drawn while the hand goes on. It draws black on
+// a file to say it has begun and then runs until the test lets it go (or
+// it is asked to give way), so the frame that a drag's first step brings
+// is provably still being drawn while the hand goes on, however slowly the
+// machine runs the test. It draws black on
 // black: on the canvas only the anchors show. The outline on the
 // canvas and the X row of the settings window follow every move of the hand
 // meanwhile, the release returns to the loop without waiting for that
@@ -33,25 +34,30 @@ namespace {
 namespace S = Platform::Ui::Synthetic;
 using namespace std::chrono_literals;
 
-std::string heldScript(const std::filesystem::path& begun) {
+std::string heldScript(const std::filesystem::path& begun, const std::filesystem::path& go) {
   return "--script:lua\n"
          "if math.floor(obj.x + 0.5) ~= 0 then\n"
          "  io.open([[" + begun.string() + "]], 'w'):close()\n"
-         "  local t = os.time()\n"
-         "  while os.time() - t < 8 do end\n"
+         "  local go\n"
+         "  repeat go = io.open([[" + go.string() + "]]) until go\n"
+         "  go:close()\n"
          "end\n"
          "obj.load('plane', 8, 8, 0)\n";
 }
 
-// Where the script says it has begun: a folder made before the fixture's.
+// Where the script says it has begun, and where the test lets it go: a
+// folder made before the fixture's.
 struct BegunMark {
   TestSupport::TempDir folder;
   std::filesystem::path file() const { return folder.path() / "begun"; }
+  std::filesystem::path go() const { return folder.path() / "go"; }
 };
 
 class AnchorAheadTest : public BegunMark, public ScriptPreviewFixture, public ::testing::WithParamInterface<const char*> {
  protected:
-  AnchorAheadTest() : ScriptPreviewFixture(GetParam(), "held", heldScript(file())) {}
+  AnchorAheadTest() : ScriptPreviewFixture(GetParam(), "held", heldScript(file(), go())) {}
+  // A frame still held lets the fixture's end go on.
+  ~AnchorAheadTest() override { TestSupport::writeFile(go(), ""); }
 
   Effect::EffectItemNumber& xItem() { return positionItem(0); }
   std::int32_t applied() { return rounded(xItem()); }

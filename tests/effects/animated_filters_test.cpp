@@ -2,7 +2,12 @@
 // a branch by them, played with a parameter changing at every draw on the
 // device: the software device must not build (and keep) the shader again
 // for each draw, so a second round of the same draws leaves the heap where
-// the first left it.
+// the first left it. The software device here builds a shader again only
+// where it is large (over about a hundred values once optimised): the
+// smaller passes (the blur's compute pass, mosaic, the key erosions, colour
+// correction and shift, displacement, luminance key, ripple) are tied all
+// the same, and their cases hold only against a device that builds more
+// often.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -40,6 +45,13 @@ using Change = std::function<void(Effect::EffectBase&, int draw)>;
 Change stepping(const wchar_t* name, double first, double step, int count = 1000) {
   return [=](Effect::EffectBase& effect, int draw) {
     itemOf(effect, name).to<Effect::EffectItemNumber>().setValue(first + step * (draw % count), 0);
+  };
+}
+
+// The choice of a select item: 1 + (draw mod count).
+Change choosing(const wchar_t* name, int count) {
+  return [=](Effect::EffectBase& effect, int draw) {
+    itemOf(effect, name).to<Effect::EffectItemSelect>().value = 1 + draw % count;
   };
 }
 
@@ -82,6 +94,8 @@ TEST_F(AnimatedFiltersTest, AParameterChangingAtEveryDrawLeavesTheHeapLevelOnThe
       {Effect::ColorChangeFilter::kName, "color_change_erode", stepping(L"境界補正", 1, 1, 8),
        keyColour(L"変換前の色")},
       {Effect::GradationFilter::kName, "gradation", stepping(L"幅", 10, 10)},
+      // The blend modes of the gradation over the picture: each draw another.
+      {Effect::GradationFilter::kName, "blend_compose", choosing(L"合成モード", 12)},
       {Effect::NoiseFilter::kName, "noise", stepping(L"しきい値", 0, 3)},
   };
   constexpr int kDraws = 16;

@@ -5,7 +5,8 @@
 // to catch it or to keep the engine busy outside its own instructions
 // (compiling code included); the
 // runs of one piece of work share one bound, and an interrupted budget
-// stops its code at once.
+// stops its code at once. LuaJIT's profiler leaves a plugin's states as
+// the plugin ends.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,11 +18,13 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "script/run_bounds.h"
 #include "script_fixture.h"
 #include "support/test_support.h"
+#include "support/ticked_threads.h"
 #include "system/code_budget.h"
 #include "system/text.h"
 
@@ -41,6 +44,12 @@ std::int64_t fastClock() {
 }
 
 std::int64_t stillClock() { return 0; }
+
+// The steady clock, two hundred times as fast: a time limit is 50 ms.
+std::int64_t quickClock() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return 200 * std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
 
 // The steady clock, counted: a reading shows that a run looks at its time.
 std::int64_t countedClock() {
@@ -373,6 +382,82 @@ TEST_P(BoundsTest, APooledStateWhoseHooksTheLibrarySwitchedOffIsBoundedAgain) {
               HasSubstr(Plugin::kTimeLimitMessage));
   EXPECT_THAT(endsWithin([&] { runEffect("while true do end", GetParam()); }, std::chrono::seconds(60)),
               HasSubstr(Plugin::kTimeLimitMessage));
+}
+
+// A run that met its bound in a chunk's reader, while the profiler's ticks
+// come from every side (one may come as the run ends), leaves its pooled
+// state serving the next run: the state is not given up (and leaked) for
+// a tick.
+TEST_P(BoundsTest, APooledStateServesItsNextRunWhateverTicksCameAsItsBoundWasMet) {
+  Plugin::LuaBase& lua = plugin(GetParam());
+  const auto pooled = [&] {
+    Plugin::PluginHold hold(lua);
+    Plugin::Lua::State* state = lua.createLuaState();
+    lua.releaseLuaState(false);
+    return state;
+  };
+  Plugin::Lua::State* const first = pooled();
+  ClockScope clock(&quickClock);
+  TestSupport::TickedThreads ticked(2);
+  for (int run = 0; run < 6; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_THAT(endsWithin([&] {
+                  runMovement("local f, e = load(function() while true do end end) while true do end", GetParam());
+                }),
+                HasSubstr(Plugin::kTimeLimitMessage));
+    EXPECT_EQ(pooled(), first);
+  }
+}
+
+// The library's profiler, started and stopped in one plugin's library.
+std::atomic<int> g_profilerStarts{0};
+std::atomic<int> g_profilerStops{0};
+void (*g_startProfiler)(Plugin::Lua::State*, const char*, Plugin::Lua::ProfileCallback, void*) = nullptr;
+void (*g_stopProfiler)(Plugin::Lua::State*) = nullptr;
+void countedStart(Plugin::Lua::State* state, const char* mode, Plugin::Lua::ProfileCallback tick, void* data) {
+  ++g_profilerStarts;
+  g_startProfiler(state, mode, tick, data);
+}
+void countedStop(Plugin::Lua::State* state) {
+  ++g_profilerStops;
+  g_stopProfiler(state);
+}
+
+// A plugin that ends leaves the profiler on none of its states, whatever
+// became of them: a pooled state kept for its next run, or one given up
+// where its hooks could not be shown to run again after a run that met its
+// bound. The next compiled run of another plugin would otherwise stop the
+// profiler through the library gone with its plugin.
+TEST(ProfilerTest, APluginThatEndsTakesTheProfilerOffItsStates) {
+  ScriptFixture fixture;
+  for (const char* source : {"local f, e = load(function() while true do end end) while true do end",
+                             "local i = 0 while true do i = i + 1 end"}) {
+    SCOPED_TRACE(source);
+    g_profilerStarts = 0;
+    g_profilerStops = 0;
+    {
+      Plugin::LuaJitScript own;
+      {
+        Plugin::PluginHold hold(own);
+        own.createLuaState();
+        own.releaseLuaState(false);
+      }
+      g_startProfiler = std::exchange(own.module.luaJIT_profile_start, &countedStart);
+      g_stopProfiler = std::exchange(own.module.luaJIT_profile_stop, &countedStop);
+      ClockScope clock(&quickClock);
+      TestSupport::TickedThreads ticked(2);
+      for (int run = 0; run < 4; ++run)
+        EXPECT_THAT(endsWithin([&] {
+                      own.createMovementInstance(fixture.movement, fixture.item, fixture.context.section,
+                                                 fixture.context)
+                          ->executeMovement(source);
+                    }),
+                    HasSubstr(Plugin::kTimeLimitMessage));
+      EXPECT_GT(g_profilerStarts, 0);
+    }
+    EXPECT_EQ(g_profilerStops, g_profilerStarts.load());
+    EXPECT_EQ(fixture.runEffect("local n = 0 for i = 1, 1000 do n = n + 1 end mes(n)", "luaJIT"), L"1000");
+  }
 }
 
 // Library functions that call each other never come back to an
