@@ -231,6 +231,9 @@ struct Burst {
   int memoryLimit;
   int width, height;
   std::chrono::seconds bound;  // for the frame and the boxes, before the time scale
+  // The plain figure focused, its rows in the settings, which fill the
+  // right column.
+  bool focused = false;
 };
 
 class Display : public ::testing::Test {
