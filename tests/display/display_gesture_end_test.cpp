@@ -5,8 +5,10 @@
 //   (the next gesture) keeps the released drag's one undo step: the close
 //   asks, Ctrl+S writes the drag and Ctrl+Z takes it back alone;
 // - a close requested while the button still holds any kind of drag asks
-//   before the frame lets go; Cancel keeps the program with the dragged
-//   value, which Ctrl+S then writes and Ctrl+Z takes back as one step.
+//   before the frame lets go (a timeline drag, whose steps wait for the
+//   frame in their own sections, is held without one); Cancel keeps the
+//   program with the dragged value, which Ctrl+S then writes and Ctrl+Z
+//   takes back as one step.
 #include "display/gesture_project.h"
 
 namespace {
@@ -30,20 +32,22 @@ class HeldDrags : public Display {
         [&] { return at(285, 182) == 0xFFFFFF && at(665, 467) == 0xFFFFFF && at(617, 438) != at(600, 438); }, 60s,
         "held_drags.png"))
         << "not laid out as the test expects, see held_drags.png";
+    // The object as the program writes it.
+    ASSERT_NO_FATAL_FAILURE(saveAgain());
     saved = objectText(project);
   }
 
   // Presses where the drag starts and moves half its way: that first step
-  // is written at once, and the frame it brings holds the data.
-  void pressAndHold(const Drag& d) {
-    held.arm();
+  // is written at once, and with held the frame it brings holds the data.
+  void pressAndHold(const Drag& d, bool hold = true) {
+    if (hold) held.arm();
     ASSERT_TRUE(xdotool("windowfocus " + id));
     ASSERT_TRUE(eventually([&] { return x.focused() == window; }, 10s)) << "the main window has no focus";
     std::string moves = "mousemove --window " + id + " " + std::to_string(d.x) + " " + std::to_string(menuBar + d.y) +
                         " sleep 0.1 mousedown 1 sleep 0.1";
     if (d.dx != 0 || d.dy != 0) moves += " mousemove_relative -- " + std::to_string(d.dx / 2) + " " + std::to_string(d.dy / 2);
     ASSERT_TRUE(xdotool(moves));
-    ASSERT_TRUE(eventually([&] { return held.holding(); }, 30s)) << "no frame held the data";
+    if (hold) ASSERT_TRUE(eventually([&] { return held.holding(); }, 30s)) << "no frame held the data";
   }
   // The rest of the way, a step that waits for the frame.
   std::string restOfTheWay(const Drag& d) const {
@@ -113,11 +117,11 @@ void HeldDrags::closeWhileHeld(const char* path) {
   ASSERT_NO_FATAL_FAILURE(startOn(path));
   for (const Drag& d : kDrags) {
     SCOPED_TRACE(d.name);
-    ASSERT_NO_FATAL_FAILURE(pressAndHold(d));
     // A timeline drag writes each step in a section of its own, which
-    // waits for the frame: its first step alone.
+    // waits for a frame that holds the data: it is held without one.
     const bool queues = &d < &kDrags[5];
-    if (queues) ASSERT_TRUE(xdotool(restOfTheWay(d).substr(1)));
+    ASSERT_NO_FATAL_FAILURE(pressAndHold(d, queues));
+    ASSERT_TRUE(xdotool(restOfTheWay(d).substr(1)));
     ASSERT_NO_FATAL_FAILURE(closeAsksAndCancel());
     held.letGo();
     ASSERT_TRUE(xdotool("mouseup 1"));

@@ -270,8 +270,12 @@ TEST_F(Display, WidenedLargeFiguresAt1080pAreToldInAFewBoxes) {
 TEST_F(Display, ABurstThatStraddlesADragsEndIsOneBox) {
   const Burst burst{1000, 100, 4000, 100, 1280, 720, 180s, true};
   ASSERT_NO_FATAL_FAILURE(startBurst(burst));
-  ASSERT_TRUE(captureUntil([&] { return at(kFullSettings.x + 60, settingsRowY(0)) != shippedColor("Background"); },
-                           60s, "burst_drag.png"))
+  ASSERT_TRUE(captureUntil(
+      [&] {
+        return at(kFullSettings.x - 1, kFullSettings.height / 2) == shippedColor("WindowBorder") &&
+               at(kFullSettings.x + 60, settingsRowY(0)) != shippedColor("Background");
+      },
+      60s, "burst_drag.png"))
       << "no rows in the settings, see burst_drag.png";
   const int sliderX = kFullSettings.x + 4 + 96 + 45, sliderY = settingsRowY(0);
   ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(sliderX) + " " +
@@ -283,8 +287,11 @@ TEST_F(Display, ABurstThatStraddlesADragsEndIsOneBox) {
   // Every box that comes is answered; once the preview shows the frame
   // after one was, the project is saved and the window closed, and no box
   // may come meanwhile.
+  // The plain figure, moved by the drag, white somewhere on the canvas.
   const int canvasWidth = kPreview.width - kMeterWidth, canvasHeight = kPreview.height - kPlayerHeight;
-  const int cx = kPreview.x + canvasWidth / 2, cy = kPreview.y + canvasHeight / 2;
+  const auto drawn = [&] {
+    return countOther(kPreview.x, kPreview.y, canvasWidth, canvasHeight, 0xFFFFFF) < canvasWidth * canvasHeight - 100;
+  };
   int answered = 0;
   bool closing = false;
   const auto end = std::chrono::steady_clock::now() + burst.bound * g_timeScale;
@@ -296,7 +303,7 @@ TEST_F(Display, ABurstThatStraddlesADragsEndIsOneBox) {
       if (eventually([&] { return x.dialogOver(window) != box; }, 10s)) ++answered;
       continue;
     }
-    if (answered > 0 && !closing && captureUntil([&] { return at(cx, cy) == 0xFFFFFF; }, 1s)) {
+    if (answered > 0 && !closing && captureUntil(drawn, 1s)) {
       fs::remove(folder / "Burst.tvp2");
       pressKeys("ctrl+s");
       if (eventually([&] { return fs::exists(folder / "Burst.tvp2"); }, 60s)) {
@@ -306,7 +313,8 @@ TEST_F(Display, ABurstThatStraddlesADragsEndIsOneBox) {
     }
     std::this_thread::sleep_for(100ms);
   }
-  EXPECT_FALSE(program->running()) << "the window did not close";
+  if (program->running()) captureUntil([] { return true; }, 1s, "burst_drag_end.png");
+  EXPECT_FALSE(program->running()) << "the window did not close, see burst_drag_end.png";
   EXPECT_EQ(answered, 1) << "the burst was told in " << answered << " boxes";
   EXPECT_TRUE(logged(appData(), "メモリの上限を超えるため読み込めません\n件数: ")) << "no box said how many";
 }
