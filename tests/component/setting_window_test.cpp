@@ -198,11 +198,12 @@ TEST_F(SettingWindowTest, AKeyInTheMiddleOfADragEndsItWholeBeforeItsCommand) {
 }
 
 // A row whose slider the hand holds goes (the panels rebuilt, as for
-// another object shown), its window is hidden, a box opens or a project is
-// about to be opened: the drag ends as its release would, its value written in one undo step and the project
-// changed, and a command is no longer refused for an open group; the
-// later release changes nothing, and Undo takes the whole drag back.
-TEST_F(SettingWindowTest, ARowRemovedOrHiddenUnderTheHandEndsItsDragWhole) {
+// another object shown), its window is hidden, a box opens, a project is
+// about to be opened or the program ends: the drag ends as its release
+// would, its value written in one undo step and the project changed, and
+// a command is no longer refused for an open group; the later release
+// changes nothing, and Undo takes the whole drag back.
+TEST_F(SettingWindowTest, EveryOtherEndOfAPressEndsItsDragWhole) {
   const auto object = place(0, 0, 99);
   focus(object);
   auto& x = effectAt<Everything>(*object, 0).x;
@@ -218,6 +219,7 @@ TEST_F(SettingWindowTest, ARowRemovedOrHiddenUnderTheHandEndsItsDragWhole) {
       {"the window hidden", [&] { window().setVisible(false); }, [&] { window().setVisible(true); }},
       {"a box opened", [&] { Platform::Ui::messageBox(main, L"box", L"box", Platform::Ui::MB_OK); }, [] {}},
       {"a project about to be opened", [&] { edit().confirmDiscardProject(); }, [] {}},
+      {"the program's end", [&] { edit().onApplicationExit(); }, [] {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

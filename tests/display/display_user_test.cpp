@@ -184,9 +184,16 @@ TEST_F(Display, EscapeAndOkStopAnExportWhoseScriptNeverEnds) {
 // figure, and the window closes when asked.
 void DisplayTest::Display::startBurst(const Burst& burst) {
   std::string objects;
+  const int first = burst.held != nullptr ? 1 : 0;
+  if (burst.held != nullptr) {
+    const std::string n = std::to_string(burst.refused + 1);
+    objects += "[" + n + "]\r\nlayer=0\r\nframe=0,99\r\n[" + n + ".0]\r\neffect.name=held\r\n[" + n +
+               ".1]\r\neffect.name=標準描画\r\n";
+  }
   for (int i = 0; i <= burst.refused; ++i) {
     const std::string n = std::to_string(i);
-    objects += "[" + n + "]\r\nlayer=" + n + "\r\n" + (burst.focused && i == burst.refused ? "focus=1\r\n" : "") +
+    objects += "[" + n + "]\r\nlayer=" + std::to_string(i + first) + "\r\n" +
+               (burst.focused && i == burst.refused ? "focus=1\r\n" : "") +
                "frame=0,99\r\n[" + n + ".0]\r\neffect.name=図形\r\n";
     if (i < burst.refused) {
       const std::string by = std::to_string(burst.widening);
@@ -196,6 +203,7 @@ void DisplayTest::Display::startBurst(const Burst& burst) {
     objects += "[" + n + (i < burst.refused ? ".2" : ".1") + "]\r\neffect.name=標準描画\r\n";
   }
   const fs::path project = writeProject(folder, "Burst", objects, 30, burst.width, burst.height);
+  if (burst.held != nullptr) burst.held->install(appData());
   std::ofstream(appData() / "tavren2.ini", std::ios::binary | std::ios::app)
       << "[Memory]\r\nMemoryLimit=" << burst.memoryLimit << "\r\n[Logger]\r\nFileLogLevel=2\r\n"
       << (burst.focused ? "[Window.object.list]\r\nhide=1\r\n" : "");
@@ -264,12 +272,17 @@ TEST_F(Display, WidenedLargeFiguresAt1080pAreToldInAFewBoxes) {
 }
 
 // The same burst beginning while the plain figure's first slider is
-// dragged, which the frames of the burst keep waiting: no box opens while
-// the button is held, and after the release the refusals of every frame
-// the drag brought and of the frame of its last value are one box.
+// dragged (the first frame holds the data until the button is down), the
+// drag's steps waiting for the frames of the burst: no box opens while the
+// button is held, and after the release the refusals of every frame the
+// drag brought and of the frame of its last value are one box.
 TEST_F(Display, ABurstThatStraddlesADragsEndIsOneBox) {
-  const Burst burst{1000, 100, 4000, 100, 1280, 720, 180s, true};
+  // The first frame holds the data until the drag has begun.
+  const HeldFrame held(folder.path());
+  held.arm();
+  const Burst burst{1000, 100, 4000, 100, 1280, 720, 180s, true, &held};
   ASSERT_NO_FATAL_FAILURE(startBurst(burst));
+  ASSERT_TRUE(eventually([&] { return held.holding(); }, 60s)) << "no frame held the data";
   ASSERT_TRUE(captureUntil(
       [&] {
         return at(kFullSettings.x - 1, kFullSettings.height / 2) == shippedColor("WindowBorder") &&
@@ -280,9 +293,10 @@ TEST_F(Display, ABurstThatStraddlesADragsEndIsOneBox) {
   const int sliderX = kFullSettings.x + 4 + 96 + 45, sliderY = settingsRowY(0);
   ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(sliderX) + " " +
                       std::to_string(menuBar + sliderY) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove_relative -- 10 0"));
+  held.letGo();
   ASSERT_TRUE(eventually([&] { return logged(appData(), "left out: "); }, burst.bound)) << "no object was refused";
   ASSERT_TRUE(xdotool("sleep 0.5 mousemove_relative -- 10 0 sleep 0.5"));
-  EXPECT_EQ(x.dialogCount(window), 0) << "a box opened while the button was held";
+  EXPECT_EQ(x.dialogCount(window), 0) << "a box opened while the button was held: " << x.title(x.dialogOver(window));
   ASSERT_TRUE(xdotool("mouseup 1"));
   // Every box that comes is answered; once the preview shows the frame
   // after one was, the project is saved and the window closed, and no box

@@ -1,43 +1,12 @@
 #pragma once
 // The project and the drags that the gesture tests share: a circle whose
-// every kind of drag records one undo step, the saved text of that object,
-// and a frame that holds the data for as long as the test wants (a trusted
-// script that waits in a shell, where no request to give way reaches it,
-// while a file of the test's exists).
+// every kind of drag records one undo step, and the saved text of that
+// object.
 #include <string>
 
 #include "display/display_support.h"
 
 namespace DisplayTest {
-
-// A custom object beside the circle whose frame holds the data while the
-// file hold() exists, saying so by the file begun().
-class HeldFrame {
- public:
-  explicit HeldFrame(const fs::path& folder) : hold_(folder / "hold"), begun_(folder / "begun") {}
-  const fs::path& hold() const { return hold_; }
-  const fs::path& begun() const { return begun_; }
-  // The script in the data folder, trusted.
-  void install(const fs::path& appData) const {
-    fs::create_directories(appData / "Script");
-    std::ofstream(appData / "Script" / "held.obj2", std::ios::binary)
-        << "--script:lua\nlocal hold = [[" << hold_.string() << "]]\nlocal f = io.open(hold)\nif f then\n"
-        << "  f:close()\n  io.open([[" << begun_.string() << "]], 'w'):close()\n"
-        << "  os.execute(\"while [ -e '\" .. hold .. \"' ]; do sleep 0.02; done\")\nend\n";
-    std::ofstream(appData / "module.ini", std::ios::binary | std::ios::app) << "[held.obj2]\r\ntrust=1\r\n";
-  }
-  // The next frame drawn holds the data.
-  void arm() const {
-    fs::remove(begun_);
-    std::ofstream(hold_, std::ios::binary).put('1');
-  }
-  // Lets the frame that holds go.
-  void letGo() const { fs::remove(hold_); }
-  bool holding() const { return fs::exists(begun_); }
-
- private:
-  fs::path hold_, begun_;
-};
 
 // One focused circle of two sections (the point at frame 29) whose Z moves
 // under a time curve, in a layout where the object settings are wide
