@@ -277,14 +277,15 @@ void EditService::queueUpdate(QueueKey key, std::function<void(UpdateSection&)> 
 }
 
 void EditService::endGesture() {
-  Undo::UndoService* undo = undoService;
-  if (undo == nullptr || !undo->recording) return;
   // What comes from now on is no part of the gesture, and nothing opened
   // or cleared before its last steps are written takes its group.
-  auto group = std::make_shared<Undo::UndoGroup>(undo->takeGroup());
-  const auto commit = [undo, group] { undo->commitGroup(std::move(*group)); };
+  std::function<void()> commit;
+  if (Undo::UndoService* undo = undoService; undo != nullptr && undo->recording) {
+    auto group = std::make_shared<Undo::UndoGroup>(undo->takeGroup());
+    commit = [undo, group] { undo->commitGroup(std::move(*group)); };
+  }
   if (queued_.empty() || !Platform::UiThread::isCurrent()) {
-    commit();
+    if (commit) commit();
     return;
   }
   queued_.push_back({{}, {}, commit});
