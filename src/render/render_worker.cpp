@@ -203,7 +203,7 @@ void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, std::int32_t 
   const auto key = static_cast<std::int32_t>(type);
   System::Notice::WayHold hold;
   if (type == RenderTaskType::Preview) {
-    hold = System::Notice::holdWay();
+    hold = System::Notice::holdWayFurther();
     requestThread_.removeTask(key);
   }
   requestThread_.pushTask(key, [this, type, frame, callback = std::move(callback), stopped = std::move(stopped),

@@ -158,10 +158,10 @@ class RenderVideoWorker : public RenderWorkerBase {
   RenderVideoWorker& operator=(const RenderVideoWorker&) = delete;
 
   // Any thread; the callback runs on the request thread with the frame,
-  // unless the request was stopped. A preview asked for on the
-  // user-interface thread holds the boxes told meanwhile until it is drawn
-  // (System::Notice::holdWay): what the frames it replaced left out and
-  // what it leaves out are told together.
+  // unless the request was stopped. A preview asked for while told boxes
+  // wait for a press (System::Notice::holdWayFurther) keeps them waiting
+  // until it is drawn: what the frames of a drag left out and what the
+  // frame of its last value leaves out are told together.
   void requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback,
                              Stopped stopped = nullptr);
 

@@ -299,6 +299,11 @@ WayHold holdWay() {
   });
 }
 
+WayHold holdWayFurther() {
+  if (!Platform::UiThread::isCurrent() || turn().held == 0) return nullptr;
+  return holdWay();
+}
+
 Question::Question() { ++turn().questions; }
 
 Question::~Question() {

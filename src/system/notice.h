@@ -84,12 +84,15 @@ class Gathering {
 };
 
 // Told boxes also wait while the way is held: by a press the user holds
-// (a box would cut the gesture) and by a preview being drawn, whose
-// refusals and those of the frames it replaces are one burst. Taken on the
+// (a box would cut the gesture), and by what it set going until that is
+// done (holdWayFurther: a preview asked for meanwhile, whose refusals and
+// those of the frames it replaces are one burst). Taken on the
 // user-interface thread (elsewhere it holds nothing); the hold ends when
 // the last copy goes, on any thread, and what waited is shown after.
 using WayHold = std::shared_ptr<void>;
 WayHold holdWay();
+// A hold only while the way is held already; none otherwise.
+WayHold holdWayFurther();
 
 // A question is open while one of these lives (user-interface thread).
 class Question {
