@@ -95,7 +95,6 @@ void EditLayerHeaderControl::procMouseDrag(std::int32_t, std::int32_t y) {
     if (!reordering) {
       // The first step opens the drag's one undo group.
       reordering = true;
-      undoService->clearPendingItems();
       undoService->beginUndo();
       undoService->pushUndoItem(layerSnapshot<Edit::LayerUndoMove>(s.getLayerObjectList(hoverLayer).layer, false));
     }

@@ -75,7 +75,6 @@ void EditLayerObjectControl::beginObjectDrag(Drag kind, std::int32_t x, std::int
   pressLayer = dragLayer = v.layerAt(y);
   pressFrame = dragFrame = v.frameAt(x);
   if (undoService != nullptr) {
-    undoService->clearPendingItems();
     undoService->beginUndo();
     for (const auto& object : s.selection.objects) undoService->pushObjectUndoUpdate(object);
   }

@@ -69,6 +69,10 @@ class CommandDialogs : public Edit::CommandUi {
     const Window::WindowMouseService* mouse = Window::WindowMouseService::Get();
     return mouse != nullptr && mouse->captured != nullptr;
   }
+  void endPress() override {
+    if (Window::WindowMouseService* mouse = Window::WindowMouseService::Get(); mouse != nullptr && mouse->captured != nullptr)
+      mouse->cancelPress();
+  }
   // Hidden at the next mouse move.
   void showToolTipAtCursor(const std::wstring& text) override { Window::ToolTips::showAtCursor(text, -1); }
   void showPopupMenu(const std::function<void(Edit::CommandMenu&)>& fill) override {

@@ -277,19 +277,25 @@ void EditService::queueUpdate(QueueKey key, std::function<void(UpdateSection&)> 
 }
 
 void EditService::endGesture() {
-  Undo::UndoService* undo = undoService;
-  const bool group = undo != nullptr && undo->recording;
-  const auto commit = [undo, group] {
-    if (group) undo->commitUndo();
-  };
-  if (queued_.empty() || isEditing() || !Platform::UiThread::isCurrent()) {
-    commit();
+  // What comes from now on is no part of the gesture, and nothing opened
+  // or cleared before its last steps are written takes its group.
+  std::function<void()> commit;
+  if (Undo::UndoService* undo = undoService; undo != nullptr && undo->recording) {
+    auto group = std::make_shared<Undo::UndoGroup>(undo->takeGroup());
+    commit = [undo, group] { undo->commitGroup(std::move(*group)); };
+  }
+  if (queued_.empty() || !Platform::UiThread::isCurrent()) {
+    if (commit) commit();
     return;
   }
-  // What comes from now on is no part of the gesture; its group waits
-  // only for the steps already queued.
-  if (group) undo->recording = false;
   queued_.push_back({{}, {}, commit});
+  if (isEditing()) {
+    // Inside a section: the steps and the end run once it has closed.
+    Platform::UiThread::post([] {
+      if (EditService* service = EditService::Get()) service->runQueuedUpdates();
+    });
+    return;
+  }
   runQueuedUpdates();
   // The frame in progress read older values: it gives way now, not after
   // the patience a step of a moving hand grants it.
@@ -302,6 +308,12 @@ bool EditService::runQueuedEnd() {
   queued_.pop_front();
   if (end) end();
   return true;
+}
+
+void EditService::endPressInHand() {
+  if (isEditing() || !Platform::UiThread::isCurrent()) return;
+  commandUi().endPress();
+  flushQueuedUpdates();
 }
 
 void EditService::flushQueuedUpdates() {

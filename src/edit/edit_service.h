@@ -152,8 +152,16 @@ class EditService : public System::Service<EditService>,
   // steps still waiting are written as soon as the data is free, and the
   // undo group the gesture recorded is committed after them (one undo
   // step, the project marked modified). The group takes nothing more from
-  // now on, so a command that follows is not refused for it.
+  // now on, so a command that follows is not refused for it, and it leaves
+  // the undo service's pending list, so a gesture that begins before it is
+  // committed cannot take it. Inside a section the steps and the end run
+  // once it has closed.
   void endGesture();
+  // The one end of a press for what is not the press's own input (a close
+  // request, a project opened or created, the program's exit): the press
+  // in hand ends as its release would, then its steps and its end are
+  // written, so the question or the save that follows counts them.
+  void endPressInHand();
   // Runs the waiting steps and gesture ends now, asking what holds the data
   // to give way at once, since it read older values. What needs a gesture
   // whole does this first: every section opened, a save, a close's
@@ -212,7 +220,9 @@ class EditService : public System::Service<EditService>,
   // The project as a whole. The file operations report their own
   // failures; loadProject is false only when nothing was loaded (a missing
   // file, or the user kept the work), saveProject false when the write
-  // failed.
+  // failed. confirmDiscardProject first ends the press in hand, and asks
+  // when there is unsaved work, counting a gesture still recording or with
+  // steps waiting for the data; it does not wait for them.
   bool confirmDiscardProject();
   void resetProject();
   bool createProject();

@@ -34,6 +34,7 @@ double CommandUi::frameRateToValue(std::int32_t rate, std::int32_t scale) {
 bool CommandUi::isControlKeyDown() { return false; }
 
 bool CommandUi::isMouseCaptured() { return false; }
+void CommandUi::endPress() {}
 
 void CommandUi::showToolTipAtCursor(const std::wstring&) {}
 

@@ -201,6 +201,9 @@ class CommandUi {
   virtual bool isControlKeyDown();
   // True while some control captures the mouse (a drag is under way).
   virtual bool isMouseCaptured();
+  // Ends the press in hand as its release would: the pressed control
+  // writes its last value and ends its gesture.
+  virtual void endPress();
   // The tooltip at the mouse cursor, moved down by the cursor's height.
   virtual void showToolTipAtCursor(const std::wstring& text);
   // A pop-up menu at the mouse cursor that fill builds; the chosen item's

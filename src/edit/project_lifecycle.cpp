@@ -11,6 +11,7 @@
 #include "edit/neighbours.h"
 #include "edit/project_dialogs.h"
 #include "platform/os/command_line.h"
+#include "platform/os/ui_thread.h"
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/file.h"
@@ -67,10 +68,12 @@ std::wstring restoredSaveStart(const std::wstring& stored, const FileHistory& re
 }  // namespace
 
 bool EditService::confirmDiscardProject() {
-  // A released drag whose last value still waits for the data is unsaved
-  // work too.
-  flushQueuedUpdates();
-  if (undoService == nullptr || !undoService->modified) return true;
+  // A drag still held ends as its release would; it, and one released
+  // with its last value still waiting for the data, is unsaved work too,
+  // so the question does not wait for the frame that holds the data.
+  if (!isEditing() && Platform::UiThread::isCurrent()) commandUi().endPress();
+  const bool waiting = !queued_.empty() || (undoService != nullptr && undoService->recording);
+  if (!waiting && (undoService == nullptr || !undoService->modified)) return true;
   return showConfirm(L"現在の編集データは破棄されますがよろしいですか？");
 }
 
@@ -325,7 +328,7 @@ void EditService::setAsideResume(const wchar_t* why, const std::wstring& reason)
 }
 
 void EditService::onApplicationExit() {
-  flushQueuedUpdates();
+  endPressInHand();
   crashBackup.stop();
   backupHistory.stopAutoBackupTimer();
   if (editResume == 0 || exception) return;

@@ -201,14 +201,17 @@ RenderVideoWorker::~RenderVideoWorker() {
 void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback,
                                               Stopped stopped) {
   const auto key = static_cast<std::int32_t>(type);
-  if (type == RenderTaskType::Preview) requestThread_.removeTask(key);
-  requestThread_.pushTask(key, [this, type, frame, callback = std::move(callback), stopped = std::move(stopped)] {
-    renderFrameTask(type, frame, callback, stopped);
-  });
+  System::Notice::WayHold hold;
+  if (type == RenderTaskType::Preview) {
+    hold = System::Notice::holdWayFurther();
+    requestThread_.removeTask(key);
+  }
+  requestThread_.pushTask(key, [this, type, frame, callback = std::move(callback), stopped = std::move(stopped),
+                                hold = std::move(hold)] { renderFrameTask(type, frame, callback, stopped, hold); });
 }
 
 void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback,
-                                        const Stopped& stopped) {
+                                        const Stopped& stopped, const System::Notice::WayHold& hold) {
   if (type == RenderTaskType::Playback && frame < playingFrame) return;
   const auto started = std::chrono::steady_clock::now();
   const bool preview = type == RenderTaskType::Preview;
@@ -229,8 +232,8 @@ void RenderVideoWorker::renderFrameTask(RenderTaskType type, std::int32_t frame,
                     INT_MAX, false);
       },
       [&] {
-        return againAfterEdit(type, requestThread_, [this, type, frame, callback, stopped] {
-          renderFrameTask(type, frame, callback, stopped);
+        return againAfterEdit(type, requestThread_, [this, type, frame, callback, stopped, hold] {
+          renderFrameTask(type, frame, callback, stopped, hold);
         });
       },
       [this] { direct3d_->context->flush(); }, stopped);

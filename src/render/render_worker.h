@@ -158,7 +158,10 @@ class RenderVideoWorker : public RenderWorkerBase {
   RenderVideoWorker& operator=(const RenderVideoWorker&) = delete;
 
   // Any thread; the callback runs on the request thread with the frame,
-  // unless the request was stopped.
+  // unless the request was stopped. A preview asked for while told boxes
+  // wait for a press (System::Notice::holdWayFurther) keeps them waiting
+  // until it is drawn: what the frames of a drag left out and what the
+  // frame of its last value leaves out are told together.
   void requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback,
                              Stopped stopped = nullptr);
 
@@ -226,7 +229,10 @@ class RenderVideoWorker : public RenderWorkerBase {
     std::shared_ptr<Media::ResourceBuffer> snapshot;
     std::int32_t endLayer = 0;  // 0: not yet known
   };
-  void renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback, const Stopped& stopped);
+  // hold: a preview's hold of the way for told boxes, kept until it is
+  // drawn, also across the walks again after edits.
+  void renderFrameTask(RenderTaskType type, std::int32_t frame, const FrameCallback& callback, const Stopped& stopped,
+                       const System::Notice::WayHold& hold);
   // A preview is held against edits that can wait (Edit::EditService::
   // queueUpdate) until it is drawn: while a slider moves, giving a frame up
   // only puts off the oldest value not yet shown, by what the frame had

@@ -52,7 +52,8 @@ struct Turn {
   bool showing = false;
   int holding = 0;    // a gathering's tasks are running
   int questions = 0;  // open
-  bool afterQuestion = false;
+  int held = 0;       // holds of the way
+  bool afterWait = false;
 };
 Turn& turn() {
   static Turn state;
@@ -156,8 +157,8 @@ void showBoxes(const std::vector<Box>& boxes) {
 // again.
 bool wayIsFree(Turn& t) {
   if (t.showing || t.holding > 0 || t.waiting.empty()) return false;
-  if (t.questions > 0) {
-    t.afterQuestion = true;
+  if (t.questions > 0 || t.held > 0) {
+    t.afterWait = true;
     return false;
   }
   if (Platform::UiThread::inModalLoop()) {
@@ -282,11 +283,32 @@ bool post(std::function<void()> task) {
   return true;
 }
 
+WayHold holdWay() {
+  if (!Platform::UiThread::isCurrent()) return nullptr;
+  Turn& t = turn();
+  ++t.held;
+  return WayHold(&t, [](void*) {
+    const auto release = [] {
+      Turn& t = turn();
+      if (--t.held > 0 || !std::exchange(t.afterWait, false)) return;
+      whenFree();
+    };
+    // Posted, also from the user-interface thread: what let go goes on
+    // first, and no box opens from inside it.
+    if (!Platform::UiThread::post(release) && Platform::UiThread::isCurrent()) release();
+  });
+}
+
+WayHold holdWayFurther() {
+  if (!Platform::UiThread::isCurrent() || turn().held == 0) return nullptr;
+  return holdWay();
+}
+
 Question::Question() { ++turn().questions; }
 
 Question::~Question() {
   Turn& t = turn();
-  if (--t.questions > 0 || !std::exchange(t.afterQuestion, false)) return;
+  if (--t.questions > 0 || !std::exchange(t.afterWait, false)) return;
   // Posted, not run here: the code that asked goes on with the answer first.
   if (!Platform::UiThread::post(&whenFree)) whenFree();
 }

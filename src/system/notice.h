@@ -7,10 +7,11 @@
 //
 // A box the program raises on its own (a failure met while drawing, a text
 // posted from another thread) is told, not shown: told boxes are shown one
-// at a time, never inside another box's or a dialog's loop and never over
-// an open question, each once the way is free. Those that wait together
-// and open with the same line (the same failure) are shown in one box that
-// says how many there are and names the first few. Each is logged when it
+// at a time, never inside another box's or a dialog's loop, never over an
+// open question and never while the way is held (holdWay), each once the
+// way is free. Those that wait together and open with the same line (the
+// same failure) are shown in one box that says how many there are and
+// names the first few. Each is logged when it
 // is told, as its box would log it, so that none still waiting when the
 // program ends is lost; the box that tells several is logged as shown.
 #include <functional>
@@ -81,6 +82,17 @@ class Gathering {
   std::shared_ptr<Tasks> tasks_;
   Gathering* previous_;
 };
+
+// Told boxes also wait while the way is held: by a press the user holds
+// (a box would cut the gesture), and by what it set going until that is
+// done (holdWayFurther: a preview asked for meanwhile, whose refusals and
+// those of the frames it replaces are one burst). Taken on the
+// user-interface thread (elsewhere it holds nothing); the hold ends when
+// the last copy goes, on any thread, and what waited is shown after.
+using WayHold = std::shared_ptr<void>;
+WayHold holdWay();
+// A hold only while the way is held already; none otherwise.
+WayHold holdWayFurther();
 
 // A question is open while one of these lives (user-interface thread).
 class Question {

@@ -1,6 +1,7 @@
 #include "undo/undo_service.h"
 
 #include <exception>
+#include <utility>
 
 #include "edit/edit_service.h"
 #include "edit/object_undo.h"
@@ -30,6 +31,7 @@ void UndoService::settle() {
 
 void UndoService::beginUndo() {
   settle();
+  if (recording) commitUndo();
   recording = true;
   clearPendingItems();
 }
@@ -96,17 +98,26 @@ void UndoService::pushUndoItem(std::unique_ptr<UndoItem> item) {
 
 void UndoService::commitUndo() {
   recording = false;
+  commitGroup(std::exchange(pending, {}));
+}
+
+UndoGroup UndoService::takeGroup() {
+  recording = false;
+  return std::exchange(pending, {});
+}
+
+void UndoService::commitGroup(UndoGroup items) {
   UndoGroup group;
-  group.reserve(pending.size());
+  group.reserve(items.size());
   std::exception_ptr failure;
-  for (auto& item : pending) {
+  for (auto& item : items) {
     try {
       if (item->commit()) group.push_back(std::move(item));
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
   }
-  pending.clear();
+  items.clear();
   if (!group.empty()) {
     if (history != nullptr) {
       while (history->undoneCount > 0 && !history->groups.empty()) {

@@ -34,9 +34,11 @@ class UndoService : public System::Service<UndoService> {
   UndoService(const UndoService&) = delete;
   UndoService& operator=(const UndoService&) = delete;
 
-  // Opens a group: stale pending items of an abandoned gesture go. A
-  // released gesture whose last steps still wait for the data is written
-  // and committed first.
+  // Opens a group. A new gesture never takes away what an earlier one has
+  // not committed: a released gesture whose last steps still wait for the
+  // data is written and committed first, and a group still recording
+  // (its gesture's end never came) is committed as it stands; stale items
+  // pushed outside any group go.
   void beginUndo();
   void clearPendingItems();
 
@@ -62,6 +64,11 @@ class UndoService : public System::Service<UndoService> {
   // "UndoMax". An item whose commit throws is dropped, the group is still
   // stored, and the first such exception is passed on.
   void commitUndo();
+  // The end of a gesture whose last steps are not written yet: the group
+  // stops recording and leaves the pending list, so that nothing opened or
+  // cleared meanwhile can take it; commitGroup commits it once they are.
+  UndoGroup takeGroup();
+  void commitGroup(UndoGroup items);
 
   // Each first writes what a released gesture still has waiting, so that
   // its group is in the history.

@@ -139,7 +139,7 @@ void RootMenu::runCommand(std::int32_t id) {
   if (found == commands.end() || !found->second) return;
   // A copy: the command may rebuild the menus.
   const std::function<void()> command = found->second;
-  if (Edit::EditService* edit = Edit::EditService::Get()) edit->flushQueuedUpdates();
+  if (Edit::EditService* edit = Edit::EditService::Get()) edit->endPressInHand();
   command();
 }
 

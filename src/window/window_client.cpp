@@ -72,6 +72,8 @@ void WindowClient::updatePlacement(bool force) {
     } else if (force) {
       procMove();
     }
+    // A press held in what is hidden now ends whole.
+    if (WindowMouseService* mouse = WindowMouseService::Get()) mouse->endHiddenPress();
     return;
   }
   const Window::Rect now = placementRect();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "edit/edit_service.h"
 #include "platform/os/system_info.h"
 #include "system/event_service.h"
+#include "system/notice.h"
 #include "system/setting_service.h"
 #include "window/shortcut_manager.h"
 #include "window/tooltip.h"
@@ -114,9 +116,18 @@ void WindowMouseService::removeMouse(WindowMouse* target) {
     *found = targets.back();
     targets.pop_back();
   }
+  const bool held = captured == target && target->pressed;
   if (captured == target) {
     captured = nullptr;
     dragging = false;
+  }
+  // The press's target goes under the hand: the gesture it recorded ends
+  // as a release would have ended it, without the target, which is no more
+  // than its base now.
+  if (held) {
+    if (Edit::EditService* edit = Edit::EditService::Get()) edit->endGesture();
+    wantedCursor = defaultCursor;
+    pressHold_.reset();
   }
   if (hover == target) hover = nullptr;
   ToolTips::leftBy(target);
@@ -188,8 +199,16 @@ void WindowMouseService::cancelPress() {
   // for a target that is no longer pressed. A handler may remove the
   // target (a panel rebuilt).
   if (wasPressed && captured == target) target->procCaptureLost();
+  pressHold_.reset();
   wantedCursor = defaultCursor;
   applyCursor();
+}
+
+void WindowMouseService::endHiddenPress() {
+  if (captured == nullptr || !captured->pressed) return;
+  const Rect* shown = captured->hitRect;
+  if (captured->visible && shown != nullptr && shown->width > 0 && shown->height > 0) return;
+  cancelPress();
 }
 
 void WindowMouseService::moveDragOrigin(std::int32_t clientX, std::int32_t clientY) {
@@ -250,6 +269,8 @@ bool WindowMouseService::mouseMove(LPARAM point, bool synthetic) {
 }
 
 bool WindowMouseService::dragMove(std::int32_t x, std::int32_t y) {
+  endHiddenPress();
+  if (!dragging) return true;
   if (!thresholdPassed) {
     const std::int32_t dx = std::abs(x - Ui::getXLParam(lastPressPoint_));
     const std::int32_t dy = std::abs(y - Ui::getYLParam(lastPressPoint_));
@@ -307,6 +328,8 @@ bool WindowMouseService::buttonDown(UINT message, LPARAM point) {
   }
   const bool pressed = pressTarget_ != nullptr && pressTarget_->pressed;
   pressTarget_ = nullptr;
+  // Told boxes wait for the press's end: one would cut the gesture.
+  if (pressed) pressHold_ = System::Notice::holdWay();
   applyCursor();
   return pressed;
 }
@@ -328,6 +351,7 @@ bool WindowMouseService::buttonUp(UINT message, LPARAM point) {
     handled = pressed && thresholdPassed;
   }
   Ui::releaseCapture();
+  pressHold_.reset();
   // A right press that took the focus away asks for no context menu.
   if (right && rightPressTookFocus_) {
     rightPressTookFocus_ = false;
@@ -368,6 +392,7 @@ void WindowMouseService::captureChanged() {
   WindowMouse* target = captured;
   captured = nullptr;
   dragging = false;
+  pressHold_.reset();
   if (target != nullptr && target->pressed) {
     target->pressed = false;
     target->procCaptureLost();

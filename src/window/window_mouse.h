@@ -10,6 +10,13 @@
 // its threshold, double clicks, hover and leave, the key hold, and the
 // wanted cursor, which it shows at the end of every message.
 //
+// A press ends one way for all: its release, the capture lost (a box, a
+// dialog or a menu that opens takes it), a key command or a close
+// (cancelPress), another press, or its target hidden give the pressed
+// target procCaptureLost, whose gesture then writes its last value and
+// commits its undo step; a target that goes while pressed has its gesture
+// ended by the edit service. Told boxes wait while a press is held.
+//
 // Re-entrant dispatch is contained: while one message is handed to a
 // target (which may run a menu or a modal loop), nested messages find no
 // target.
@@ -17,6 +24,7 @@
 // User-interface thread only; no locks.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,6 +194,9 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   // ends whole; the later release reaches nobody. The default cursor
   // returns.
   void cancelPress();
+  // Ends, as cancelPress does, the press of a captured target that is
+  // hidden or has no rectangle left on screen.
+  void endHiddenPress();
   // A drag under way continues from this client point.
   void moveDragOrigin(std::int32_t clientX, std::int32_t clientY);
   bool isDoubleClick() const { return doubleClick; }
@@ -209,7 +220,8 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   void cancelColorPick();
 
   void addMouse(WindowMouse* target);
-  // Forgets the target everywhere; nothing is called on it.
+  // Forgets the target everywhere; nothing is called on it. A press it
+  // held ends its gesture through the edit service as a release would.
   void removeMouse(WindowMouse* target);
   // The target under a client point: the captured one while there is one;
   // none while another message is being handed to a target.
@@ -276,6 +288,8 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   WindowMouse* lastWheelTarget_ = nullptr;
   bool rightPressTookFocus_ = false;
   bool lastSysKeyResult_ = false;
+  // Held from a press to its end (System::Notice::holdWay).
+  std::shared_ptr<void> pressHold_;
 };
 
 }  // namespace Window

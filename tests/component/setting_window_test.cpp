@@ -10,12 +10,16 @@
 #include <optional>
 
 #include "component/number_row.h"
+#include "dialog/installed_ui.h"
 #include "edit/edit_command.h"
+#include "edit/neighbours.h"
 #include "menu/effect_menu.h"
 #include "platform/ui/dialog_test.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/synthetic_input.h"
 #include "recording_menu.h"
 #include "setting_fixture.h"
+#include "system/installer.h"
 #include "system/service.h"
 #include "system/translate_service.h"
 #include "window/shortcut_manager.h"
@@ -190,6 +194,58 @@ TEST_F(SettingWindowTest, AKeyInTheMiddleOfADragEndsItWholeBeforeItsCommand) {
     EXPECT_EQ(x.values[0], 0);
     EXPECT_EQ(object->effects[2], blur);
     EXPECT_FALSE(undo().recording);
+  }
+}
+
+// A row whose slider the hand holds goes (the panels rebuilt, as for
+// another object shown), its window is hidden, a box opens, a project is
+// about to be opened or the program ends: the drag ends as its release
+// would, its value written in one undo step and the project changed, and
+// a command is no longer refused for an open group; the later release
+// changes nothing, and Undo takes the whole drag back.
+TEST_F(SettingWindowTest, EveryOtherEndOfAPressEndsItsDragWhole) {
+  const auto object = place(0, 0, 99);
+  focus(object);
+  auto& x = effectAt<Everything>(*object, 0).x;
+  struct Case {
+    const char* name;
+    std::function<void()> away, back;
+  };
+  // What asks of the user interface does it through the program's own.
+  const System::Installer ui(Edit::neighbours().ui, Dialog::commandDialogs());
+  const Platform::Ui::HWND main = service().getWindow();
+  const Case cases[] = {
+      {"the panels rebuilt", [&] { window().rebuildPanels(); }, [] {}},
+      {"the window hidden", [&] { window().setVisible(false); }, [&] { window().setVisible(true); }},
+      {"a box opened", [&] { Platform::Ui::messageBox(main, L"box", L"box", Platform::Ui::MB_OK); }, [] {}},
+      {"a project about to be opened", [&] { edit().confirmDiscardProject(); }, [] {}},
+      {"the program's end", [&] { edit().onApplicationExit(); }, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    undo().modified = false;
+    const std::size_t before = undoCount();
+    const Window::Rect r = rowAs<Component::EffectItemNumberControl>(x).startSlider.fullRect;
+    const std::int32_t px = r.x + r.width / 2, py = r.y + r.height / 2;
+    S::mouseMove(main, px, py);
+    S::mousePress(main, Platform::Ui::WM_LBUTTONDOWN, px, py);
+    for (std::int32_t step = 1; step <= 4; ++step) S::mouseMove(main, px + 10 * step, py, S::None, true);
+    S::flushInput();
+    ASSERT_TRUE(undo().recording) << "the drag opened no group";
+    const std::int32_t dragged = x.values[0];
+    ASSERT_NE(dragged, 0) << "the drag changed nothing";
+    c.away();
+    EXPECT_FALSE(undo().recording) << "the group stayed open";
+    EXPECT_TRUE(undo().modified);
+    EXPECT_EQ(undoCount(), before + 1);
+    S::mouseMove(main, px + 60, py, S::None, true);
+    S::mouseRelease(main, Platform::Ui::WM_LBUTTONDOWN, px + 60, py);
+    S::flushInput();
+    EXPECT_EQ(x.values[0], dragged) << "a move after the end changed the value";
+    EXPECT_EQ(undoCount(), before + 1);
+    c.back();
+    undo().undo();
+    EXPECT_EQ(x.values[0], 0) << "undo did not take back the whole drag";
   }
 }
 

@@ -220,6 +220,36 @@ inline fs::path panelData(const TestSupport::TempDir& folder) {
   return folder / "share";
 }
 
+// A custom object whose frame holds the data while the file hold() exists,
+// saying so by the file begun(): a trusted script that waits in a shell,
+// where no request to give way reaches it, for as long as the test wants.
+class HeldFrame {
+ public:
+  explicit HeldFrame(const fs::path& folder) : hold_(folder / "hold"), begun_(folder / "begun") {}
+  const fs::path& hold() const { return hold_; }
+  const fs::path& begun() const { return begun_; }
+  // The script in the data folder, trusted.
+  void install(const fs::path& appData) const {
+    fs::create_directories(appData / "Script");
+    std::ofstream(appData / "Script" / "held.obj2", std::ios::binary)
+        << "--script:lua\nlocal hold = [[" << hold_.string() << "]]\nlocal f = io.open(hold)\nif f then\n"
+        << "  f:close()\n  io.open([[" << begun_.string() << "]], 'w'):close()\n"
+        << "  os.execute(\"while [ -e '\" .. hold .. \"' ]; do sleep 0.02; done\")\nend\n";
+    std::ofstream(appData / "module.ini", std::ios::binary | std::ios::app) << "[held.obj2]\r\ntrust=1\r\n";
+  }
+  // The next frame drawn holds the data.
+  void arm() const {
+    fs::remove(begun_);
+    std::ofstream(hold_, std::ios::binary).put('1');
+  }
+  // Lets the frame that holds go.
+  void letGo() const { fs::remove(hold_); }
+  bool holding() const { return fs::exists(begun_); }
+
+ private:
+  fs::path hold_, begun_;
+};
+
 // One run of a program on the display: a temporary data folder, the
 // program started in it, its main window, and the last capture of that
 // window with the height of the menu bar above the client area.
@@ -231,6 +261,11 @@ struct Burst {
   int memoryLimit;
   int width, height;
   std::chrono::seconds bound;  // for the frame and the boxes, before the time scale
+  // The plain figure focused, its rows in the settings, which fill the
+  // right column.
+  bool focused = false;
+  // A held frame's object on the first layer, above the figures.
+  const HeldFrame* held = nullptr;
 };
 
 class Display : public ::testing::Test {

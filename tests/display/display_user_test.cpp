@@ -184,9 +184,17 @@ TEST_F(Display, EscapeAndOkStopAnExportWhoseScriptNeverEnds) {
 // figure, and the window closes when asked.
 void DisplayTest::Display::startBurst(const Burst& burst) {
   std::string objects;
+  const int first = burst.held != nullptr ? 1 : 0;
+  if (burst.held != nullptr) {
+    const std::string n = std::to_string(burst.refused + 1);
+    objects += "[" + n + "]\r\nlayer=0\r\nframe=0,99\r\n[" + n + ".0]\r\neffect.name=held\r\n[" + n +
+               ".1]\r\neffect.name=標準描画\r\n";
+  }
   for (int i = 0; i <= burst.refused; ++i) {
     const std::string n = std::to_string(i);
-    objects += "[" + n + "]\r\nlayer=" + n + "\r\nframe=0,99\r\n[" + n + ".0]\r\neffect.name=図形\r\n";
+    objects += "[" + n + "]\r\nlayer=" + std::to_string(i + first) + "\r\n" +
+               (burst.focused && i == burst.refused ? "focus=1\r\n" : "") +
+               "frame=0,99\r\n[" + n + ".0]\r\neffect.name=図形\r\n";
     if (i < burst.refused) {
       const std::string by = std::to_string(burst.widening);
       objects += "サイズ=" + std::to_string(burst.figureSize) + "\r\n[" + n + ".1]\r\neffect.name=領域拡張\r\n上=" + by +
@@ -195,8 +203,10 @@ void DisplayTest::Display::startBurst(const Burst& burst) {
     objects += "[" + n + (i < burst.refused ? ".2" : ".1") + "]\r\neffect.name=標準描画\r\n";
   }
   const fs::path project = writeProject(folder, "Burst", objects, 30, burst.width, burst.height);
+  if (burst.held != nullptr) burst.held->install(appData());
   std::ofstream(appData() / "tavren2.ini", std::ios::binary | std::ios::app)
-      << "[Memory]\r\nMemoryLimit=" << burst.memoryLimit << "\r\n[Logger]\r\nFileLogLevel=2\r\n";
+      << "[Memory]\r\nMemoryLimit=" << burst.memoryLimit << "\r\n[Logger]\r\nFileLogLevel=2\r\n"
+      << (burst.focused ? "[Window.object.list]\r\nhide=1\r\n" : "");
   program.emplace(std::vector<std::string>{project.string()}, folder / "share", g_program,
                   [] { ::unsetenv("TAVREN_TEST_BOXES"); });
   ASSERT_TRUE(eventually([&] { return (window = x.findWindow("Burst.tvp2")) != XCB_WINDOW_NONE; }, 30s));
@@ -259,6 +269,68 @@ TEST_F(Display, ABurstOfRefusalsIsToldInAFewBoxesOneAtATime) {
 // stand for the hundreds a user may have.
 TEST_F(Display, WidenedLargeFiguresAt1080pAreToldInAFewBoxes) {
   answerBurst({40, 3000, 4000, 1000, 1920, 1080, 300s});
+}
+
+// The same burst beginning while the plain figure's first slider is
+// dragged (the first frame holds the data until the button is down), the
+// drag's steps waiting for the frames of the burst: no box opens while the
+// button is held, and after the release the refusals of every frame the
+// drag brought and of the frame of its last value are one box.
+TEST_F(Display, ABurstThatStraddlesADragsEndIsOneBox) {
+  // The first frame holds the data until the drag has begun.
+  const HeldFrame held(folder.path());
+  held.arm();
+  const Burst burst{1000, 100, 4000, 100, 1280, 720, 180s, true, &held};
+  ASSERT_NO_FATAL_FAILURE(startBurst(burst));
+  ASSERT_TRUE(eventually([&] { return held.holding(); }, 60s)) << "no frame held the data";
+  ASSERT_TRUE(captureUntil(
+      [&] {
+        return at(kFullSettings.x - 1, kFullSettings.height / 2) == shippedColor("WindowBorder") &&
+               at(kFullSettings.x + 60, settingsRowY(0)) != shippedColor("Background");
+      },
+      60s, "burst_drag.png"))
+      << "no rows in the settings, see burst_drag.png";
+  const int sliderX = kFullSettings.x + 4 + 96 + 45, sliderY = settingsRowY(0);
+  ASSERT_TRUE(xdotool("mousemove --window " + id + " " + std::to_string(sliderX) + " " +
+                      std::to_string(menuBar + sliderY) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove_relative -- 10 0"));
+  held.letGo();
+  ASSERT_TRUE(eventually([&] { return logged(appData(), "left out: "); }, burst.bound)) << "no object was refused";
+  ASSERT_TRUE(xdotool("sleep 0.5 mousemove_relative -- 10 0 sleep 0.5"));
+  EXPECT_EQ(x.dialogCount(window), 0) << "a box opened while the button was held: " << x.title(x.dialogOver(window));
+  ASSERT_TRUE(xdotool("mouseup 1"));
+  // Every box that comes is answered; once the preview shows the frame
+  // after one was, the project is saved and the window closed, and no box
+  // may come meanwhile.
+  // The plain figure, moved by the drag, white somewhere on the canvas.
+  const int canvasWidth = kPreview.width - kMeterWidth, canvasHeight = kPreview.height - kPlayerHeight;
+  const auto drawn = [&] {
+    return countOther(kPreview.x, kPreview.y, canvasWidth, canvasHeight, 0xFFFFFF) < canvasWidth * canvasHeight - 100;
+  };
+  int answered = 0;
+  bool closing = false;
+  const auto end = std::chrono::steady_clock::now() + burst.bound * g_timeScale;
+  while (program->running() && std::chrono::steady_clock::now() < end) {
+    if (const xcb_window_t box = x.dialogOver(window); box != XCB_WINDOW_NONE) {
+      xdotool("windowfocus " + std::to_string(box));
+      eventually([&] { return x.focused() == box; }, 5s);
+      xdotool("key Return");
+      if (eventually([&] { return x.dialogOver(window) != box; }, 10s)) ++answered;
+      continue;
+    }
+    if (answered > 0 && !closing && captureUntil(drawn, 1s)) {
+      fs::remove(folder / "Burst.tvp2");
+      pressKeys("ctrl+s");
+      if (eventually([&] { return fs::exists(folder / "Burst.tvp2"); }, 60s)) {
+        closing = true;
+        x.requestClose(window);
+      }
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  if (program->running()) captureUntil([] { return true; }, 1s, "burst_drag_end.png");
+  EXPECT_FALSE(program->running()) << "the window did not close, see burst_drag_end.png";
+  EXPECT_EQ(answered, 1) << "the burst was told in " << answered << " boxes";
+  EXPECT_TRUE(logged(appData(), "メモリの上限を超えるため読み込めません\n件数: ")) << "no box said how many";
 }
 
 // The same project closed while its first frame is still being drawn: the

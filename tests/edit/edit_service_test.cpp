@@ -350,7 +350,9 @@ TEST_F(EditServiceTest, QueuedStepsRunOnceTheDataIsFreeTheLatestOfEachControl) {
 // The end of a gesture while a frame holds the data returns at once: the
 // gesture's group takes nothing more (a key that follows is not refused
 // for it), and its last step and then its undo step come once the data is
-// free, or first thing when an undo or a new group needs them.
+// free, or first thing when an undo or a new group needs them; a gesture
+// that begins by clearing the pending items (the timeline's) takes
+// nothing of it.
 TEST_F(EditServiceTest, AGesturesEndDoesNotWaitForTheFrameAndWhatNeedsItWholeGetsItFirst) {
   Platform::Ui::Application app;
   TestSupport::Deadline deadline(60s, "a gesture's end");
@@ -358,8 +360,8 @@ TEST_F(EditServiceTest, AGesturesEndDoesNotWaitForTheFrameAndWhatNeedsItWholeGet
   const auto object = place(Figure::kName, 0, 0, 10);
   auto& figure = dynamic_cast<Figure&>(*object->effects.front());
   const std::size_t groupsBefore = undo.history->groups.size();
-  enum class Then { FrameLetsGo, NextGroup, Undo };
-  for (const Then then : {Then::FrameLetsGo, Then::NextGroup, Then::Undo}) {
+  enum class Then { FrameLetsGo, NextGroup, ClearedNextGroup, Undo };
+  for (const Then then : {Then::FrameLetsGo, Then::NextGroup, Then::ClearedNextGroup, Then::Undo}) {
     SCOPED_TRACE(static_cast<int>(then));
     undo.modified = false;
     const std::int32_t start = figure.x.values[0];
@@ -387,6 +389,7 @@ TEST_F(EditServiceTest, AGesturesEndDoesNotWaitForTheFrameAndWhatNeedsItWholeGet
       if (then == Then::Undo) {
         undo.undo();
       } else {
+        if (then == Then::ClearedNextGroup) undo.clearPendingItems();
         undo.beginUndo();
         undo.recording = false;
       }
@@ -399,7 +402,7 @@ TEST_F(EditServiceTest, AGesturesEndDoesNotWaitForTheFrameAndWhatNeedsItWholeGet
     EXPECT_EQ(undo.history->groups.size() - undo.history->undoneCount, groups + (then == Then::Undo ? 0 : 1));
     EXPECT_TRUE(undo.modified);
   }
-  EXPECT_EQ(undo.history->groups.size(), groupsBefore + 3);
+  EXPECT_EQ(undo.history->groups.size(), groupsBefore + 4);
 }
 
 TEST_F(EditServiceTest, NestedSectionsFailInsteadOfWaitingForThemselves) {

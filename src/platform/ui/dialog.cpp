@@ -158,6 +158,7 @@ std::intptr_t dialogBox(HWND owner, const std::wstring& caption, DialogProc proc
     setLastError(ERROR_NOT_READY);
     return -1;
   }
+  yieldCaptureToModal();
   DialogWindow dialog;
   dialog.procedure = std::move(procedure);
   dialog.owner = isWindow(owner) ? owner : nullptr;

@@ -119,7 +119,7 @@ HRESULT doDragDrop(HWND source, const std::vector<std::wstring>& files, DWORD al
   if (files.empty() || actionsOf(allowedEffects) == Qt::DropActions()) return E_INVALIDARG;
   // The drag takes the mouse: a window that held it hears that it lost it,
   // so that its press no longer claims the drops over it.
-  if (getCapture() != nullptr) releaseCapture();
+  yieldCaptureToModal();
   if (isDialogTestMode()) return scriptedDrag(files, effect);
   auto* mime = new QMimeData();
   QList<QUrl> urls;

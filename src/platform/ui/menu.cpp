@@ -409,8 +409,7 @@ void detachMenu(HWND window) {
 UINT trackPopupMenu(HMENU menu, UINT flags, std::int32_t x, std::int32_t y, HWND owner) {
   if (!valid(menu) || menu->bar) return 0;
   if (isDialogTestMode() && !dialogScript().menuAnswers.empty()) return scriptedChoice(menu, flags, owner);
-  // The menu takes the mouse: the window that held it hears so.
-  if (getCapture() != nullptr) releaseCapture();
+  yieldCaptureToModal();
   menu->window = owner;
   menu->notify = (flags & TPM_NONOTIFY) == 0;
   const qreal scale = isWindow(owner) ? ratio(owner->widget) : 1.0;

@@ -69,6 +69,7 @@ bool impossibleName(const std::wstring& path) {
 }
 
 bool runFileDialog(OpenFileName& name, bool save) {
+  yieldCaptureToModal();
   lastFileError = 0;
   std::wstring initial = name.file.substr(0, static_cast<std::size_t>(std::max(0, name.maxFile - 1)));
   if (!initial.empty() && impossibleName(initial)) {
@@ -140,6 +141,7 @@ DialogScript& dialogScript() {
 void resetDialogScript() { dialogScript() = DialogScript(); }
 
 int messageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
+  yieldCaptureToModal();
   if (isDialogTestMode() || std::getenv("TAVREN_TEST_BOXES") != nullptr) {
     DialogScript& script = dialogScript();
     script.boxes.push_back({text, caption, type, isWindow(owner)});

@@ -692,6 +692,10 @@ bool releaseCapture() {
 
 HWND getCapture() { return isWindow(g_capture) ? g_capture : nullptr; }
 
+void yieldCaptureToModal() {
+  if (getCapture() != nullptr) releaseCapture();
+}
+
 void setCursor(HWND window, std::uint32_t systemCursor) {
   if (!isWindow(window)) return;
   window->cursor = systemCursor;
