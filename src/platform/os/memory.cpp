@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,6 +98,24 @@ void keepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, kKeptFreed);
   });
 }
+
+namespace {
+
+// The whole huge pages within the block, or none.
+void adviseWholeHugePages(void* block, std::uint64_t bytes, int advice) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+  // Refused where the system has no huge pages: the small ones serve.
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, advice);
+}
+
+}  // namespace
+
+void adviseHugePages(void* block, std::uint64_t bytes) { adviseWholeHugePages(block, bytes, MADV_HUGEPAGE); }
+
+void withdrawHugePages(void* block, std::uint64_t bytes) { adviseWholeHugePages(block, bytes, MADV_NOHUGEPAGE); }
 
 void setResidentBound(std::uint64_t bytes) { g_residentBound.store(bytes, std::memory_order_relaxed); }
 

@@ -33,6 +33,19 @@ void noteFreedBlock(std::uint64_t bytes);
 // near its bound. Any thread.
 void noteBlockToTake(std::uint64_t bytes);
 
+// Asks the system to back the block with huge pages while it lives, where
+// it has them: the CPU path's images are read and written whole at every
+// frame, and in small pages a steady frame spends a tenth more CPU time
+// (its page-table walks, and the faults of each image's first frame).
+// Only the whole huge pages within the block are asked for. Any thread.
+void adviseHugePages(void* block, std::uint64_t bytes);
+
+// Withdraws that from a block about to go back to the heap: the heap keeps
+// what it frees and serves other blocks from it, and what it gives back
+// would be filled in whole huge pages again when it is next touched, so
+// that a widening chain held twice its memory. Any thread.
+void withdrawHugePages(void* block, std::uint64_t bytes);
+
 // The resident memory the process should stay under (the memory budget's
 // limit); 0, as at start, for none: then only the system's available
 // memory says when memory is short. Any thread.
