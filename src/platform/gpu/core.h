@@ -29,9 +29,8 @@ struct Memory {
   VkDeviceSize bytes = 0;
   MemoryShare share;
   bool inHeap = false;  // a block of the process's heap (a software device's)
-  // Where a heap block is mapped while it asks for huge pages; null when
-  // it does not.
-  std::uint8_t* hugePages = nullptr;
+  std::uint8_t* mapped = nullptr;  // where a heap block is mapped
+  bool hugePages = false;          // the block asks for them
 };
 
 // Host-visible memory behind one VkBuffer, mapped for its whole life.

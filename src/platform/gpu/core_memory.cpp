@@ -95,11 +95,11 @@ HRESULT Core::allocate(const VkMemoryRequirements& requirements, VkMemoryPropert
 
 void Core::freeMemory(Memory& memory) {
   if (memory.memory) {
-    if (memory.hugePages) Platform::withdrawHugePages(memory.hugePages, memory.bytes);
+    if (memory.hugePages) Platform::withdrawHugePages(memory.mapped, memory.bytes);
+    // What the budget no longer counts leaves the process too.
+    if (memory.inHeap) Platform::noteFreedBlock(memory.mapped, memory.bytes);
     vkFreeMemory(device, memory.memory, nullptr);
     memoryInUse_.fetch_sub(memory.bytes, std::memory_order_relaxed);
-    // What the budget no longer counts leaves the process too.
-    if (memory.inHeap) Platform::noteFreedBlock(memory.bytes);
   }
   memory = Memory{};
 }
@@ -139,6 +139,7 @@ HRESULT Core::createHostBlock(VkDeviceSize size, HostBlock* block, bool mayWait)
     return hr;
   }
   block->data = static_cast<std::uint8_t*>(data);
+  block->memory.mapped = block->data;
   block->size = size;
   return S_OK;
 }
@@ -177,8 +178,9 @@ HRESULT Core::bindImageMemory(ImageAlloc& image, bool host) {
   if (vkMapMemory(device, image.memory.memory, 0, VK_WHOLE_SIZE, 0, &data) != VK_SUCCESS) return E_OUTOFMEMORY;
   // Passes read and write it whole at every frame while it lives; it asks
   // for none once its memory goes back to the heap.
+  image.memory.mapped = static_cast<std::uint8_t*>(data);
   if (image.memory.inHeap) {
-    image.memory.hugePages = static_cast<std::uint8_t*>(data);
+    image.memory.hugePages = true;
     Platform::adviseHugePages(data, image.memory.bytes);
   }
   const VkImageSubresource color{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
