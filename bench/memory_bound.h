@@ -1,9 +1,9 @@
 #pragma once
 // A render rate held to what main memory allows, both measured in the same
 // run: the frames a second that the bytes a frame must move allow at the
-// bandwidth of a memcpy on every core (memcpy_rate.h), measured just before
-// and just after the frames were timed, so that the load they met weighs on
-// both, and the rate over that bound. A rate past the bound cannot be (the
+// bandwidth of a memcpy on every core (memcpy_rate.h), measured before the
+// frame is made and checked and just after the frames were timed, so that
+// the load they met weighs on both, and the rate over that bound. A rate past the bound cannot be (the
 // timing or the frame's bytes are wrong): the run fails, naming it. A rate
 // under the least share of the bound is a render that broke, in its work
 // or in a wait between its frames: the run fails too. The share moves with

@@ -103,8 +103,10 @@ void BM_MoviePlayback1080p4Layers(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   static Playback* playback = new Playback();  // the device lives until the process ends
   // Also makes the pipelines before timing.
-  if (!playback->pictures.check(state, *renderFrameImage(Playback::worker(), 0))) return;
+  // Before the frame is made and checked: the copies leave no trace on
+  // the frames timed.
   const MemoryBandwidth before = measureMainMemory(true);
+  if (!playback->pictures.check(state, *renderFrameImage(Playback::worker(), 0))) return;
   const auto begin = Clock::now();
   constexpr int kRenders = 20;
   for (int i = 0; i < kRenders; ++i) playback->renderOnce();

@@ -50,8 +50,10 @@ constexpr double kLeastShare = 0.1;
 void BM_StandardDrawingFrame(benchmark::State& state) {
   static Frame* frame = new Frame();  // the device lives until the process ends
   // Also makes the pipelines before timing.
-  if (!frame->pictures.check(state, *renderFrameImage(*frame->worker, 0))) return;
+  // Before the frame is made and checked: the copies leave no trace on
+  // the frames timed.
   const MemoryBandwidth before = measureMainMemory(true);
+  if (!frame->pictures.check(state, *renderFrameImage(*frame->worker, 0))) return;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) frame->render();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
