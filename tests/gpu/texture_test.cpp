@@ -76,6 +76,7 @@ std::string mappingFlags(const void* at) {
 // of a heap's size and of the size mapped apart, their bytes unchanged.
 TEST_F(Textures, HostImagesAskForHugePagesWhileTheyLive) {
   if (!device().adapterInfo().hostRendering) GTEST_SKIP() << "images live on the device";
+  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "the system has no huge pages";
   for (const std::uint32_t height : {1100u, 600u}) {  // 36 MB, 20 MB
     SCOPED_TRACE(height);
     const auto bytes = picture(FORMAT_R16G16B16A16_FLOAT, 4096, height, height);
