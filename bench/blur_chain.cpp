@@ -42,11 +42,15 @@
 // Playing is timed twice over in the same run, alternating after rounds
 // that fill the heap (P/2 seconds with the program's heap policy, P
 // without giving the heap back, P/2 with it again, and so again while too
-// few frames were shown to compare, up to 4 P each): the heap's give-backs
-// (malloc_trim) are counted and timed here, and made no-ops for the other
-// side. The run fails when the policy gave the heap back and showed fewer
-// than 90 % of the frames shown without it (where it gave nothing back,
-// the sides ran the same code). A watchdog ends the process when its
+// few frames were shown to compare, up to 4 P each): the policy's
+// give-backs (the steps of single blocks on the threads that free them,
+// the give-backs of every heap on the policy's own thread) are counted with
+// the longest of each; the other side has no resident bound, so the policy
+// never finds memory short. The run fails when the policy gave the heap
+// back and showed fewer than 90 % of the frames shown without it, and when
+// it gave nothing back though its resident memory reached the point where
+// it must; where it gave nothing back and need not have, the sides ran the
+// same code and the run says so. A watchdog ends the process when its
 // resident memory passes the limit, so that a run never drives the machine
 // out of memory.
 // `scripts/bench` runs it with the defaults among the other benchmarks
@@ -54,7 +58,6 @@
 // and 1000 MB, near and under the chain's peak, where the heap's policy gives
 // back, and as a memory run of 5,000 blurs for 60 s held under 2000 MB.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -118,53 +121,28 @@ double report(const char* step, Clock::time_point since) {
   return reportStep(step, since, *g_log);
 }
 
-// The heap's give-backs that the program asks for while a side plays.
+// The heap's give-backs over a side's rounds.
 struct GiveBacks {
-  int count = 0;
-  std::vector<double> ms;  // each one's time, where it ran
+  Platform::HeapGiveBacks taken;
 
+  void add(const Platform::HeapGiveBacks& more) {
+    taken.steps += more.steps;
+    taken.wholes += more.wholes;
+    taken.longestStep = std::max(taken.longestStep, more.longestStep);
+    taken.longestWhole = std::max(taken.longestWhole, more.longestWhole);
+  }
+  int count() const { return taken.steps + taken.wholes; }
   std::string said() const {
-    if (ms.empty()) return std::to_string(count) + " give-backs of the heap";
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    char text[128];
-    double total = 0;
-    for (const double each : ms) total += each;
-    std::snprintf(text, sizeof text, "%d give-backs of the heap (median %.1f ms, longest %.1f ms, %.2f s in all)",
-                  count, sorted[sorted.size() / 2], sorted.back(), total / 1000);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%d give-backs of the heap: %d steps of a block on the threads that drew (the longest %.1f ms), "
+                  "%d of every heap on the policy's own thread (the longest %.1f ms)",
+                  count(), taken.steps, taken.longestStep * 1000, taken.wholes, taken.longestWhole * 1000);
     return text;
   }
 };
 
-std::mutex g_giveBackMutex;
 GiveBacks g_drawing;
-GiveBacks* g_giveBacks = &g_drawing;  // the side that plays now
-bool g_giveBacksOff = false;
-
-}  // namespace
-
-// The C library's give-back of the heap's free pages, seen here first: the
-// program's calls resolve to this one. Counted and timed for the side that
-// plays, and made a no-op for the side without it.
-extern "C" int malloc_trim(size_t pad) noexcept {
-  using Trim = int (*)(size_t);
-  static const auto real = reinterpret_cast<Trim>(dlsym(RTLD_NEXT, "malloc_trim"));
-  GiveBacks* side = nullptr;
-  {
-    std::lock_guard lock(g_giveBackMutex);
-    side = g_giveBacks;
-    ++side->count;
-    if (g_giveBacksOff) return 0;
-  }
-  const auto begin = Clock::now();
-  const int released = real(pad);
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-  std::lock_guard lock(g_giveBackMutex);
-  side->ms.push_back(ms);
-  return released;
-}
-
-namespace {
 
 // One axis of the square after the blurs: each blur runs an expanding box
 // pass of radius range - range / 2 and then one of range / 2 along it;
@@ -273,8 +251,8 @@ int play(double seconds) {
   return g_shown - before;
 }
 
-// One side of playing: with the program's heap policy, or with its
-// give-backs made no-ops.
+// One side of playing: with the program's heap policy, or without a
+// resident bound, where the policy never finds memory short.
 struct Side {
   bool givesBack = true;
   int shown = 0;
@@ -283,20 +261,16 @@ struct Side {
 
 // Plays a round of one side, its give-backs counted as its own.
 void playRound(Side& side, double seconds) {
-  {
-    std::lock_guard lock(g_giveBackMutex);
-    g_giveBacks = &side.giveBacks;
-    g_giveBacksOff = !side.givesBack;
-  }
+  g_drawing.add(Platform::takeHeapGiveBacks());
+  if (!side.givesBack) Platform::setResidentBound(0);
   const auto begin = Clock::now();
   const int shown = play(seconds);
   side.shown += shown;
+  side.giveBacks.add(Platform::takeHeapGiveBacks());
   const std::string step =
       std::to_string(shown) + (side.givesBack ? " shown, the heap's policy" : " shown, the heap kept");
   report(step.c_str(), begin);
-  std::lock_guard lock(g_giveBackMutex);
-  g_giveBacks = &g_drawing;
-  g_giveBacksOff = false;
+  if (!side.givesBack) Platform::setResidentBound(System::MemoryBudget::getLimit());
 }
 
 struct Chain {
@@ -360,9 +334,9 @@ void playBothSides(benchmark::State& state, double seconds) {
   restartPeakResident();
   for (int round = 0; round < kFillingRounds; ++round) {
     const double peak = peakResidentGb();
-    const int giveBacks = first.giveBacks.count;
+    const int giveBacks = first.giveBacks.count();
     playRound(first, seconds / 2);
-    if (first.giveBacks.count > giveBacks || peakResidentGb() < peak * 1.05) break;
+    if (first.giveBacks.count() > giveBacks || peakResidentGb() < peak * 1.05) break;
   }
   double policyPeak = peakResidentGb();
   double each = 0;
@@ -379,20 +353,35 @@ void playBothSides(benchmark::State& state, double seconds) {
                policy.shown, each, policy.giveBacks.said().c_str(), kept.shown);
   state.counters["shown"] = policy.shown;
   state.counters["shown_heap_kept"] = kept.shown;
-  state.counters["give_backs"] = policy.giveBacks.count;
+  state.counters["give_backs"] = policy.giveBacks.count();
+  state.counters["longest_step_ms"] = policy.giveBacks.taken.longestStep * 1000;
+  state.counters["longest_whole_ms"] = policy.giveBacks.taken.longestWhole * 1000;
   state.counters["played_peak_GiB"] = policyPeak;
   const std::string counts = std::to_string(policy.shown) + " frames with the heap's policy and " +
                              std::to_string(kept.shown) + " without giving the heap back";
   if (kept.shown < kFramesToCompare)
     std::fprintf(stderr, "fewer than %d frames a side: the load allows no finer comparison\n", kFramesToCompare);
   const bool fewer = policy.shown * 10 < kept.shown * 9;
-  // Without a give-back the two sides ran the same code: fewer frames are
-  // the load's.
-  if (fewer && policy.giveBacks.count == 0)
-    std::fprintf(stderr, "the heap's policy gave nothing back, so the sides differ by the load alone\n");
+  // Memory is short, so the policy gives back, from where its resident
+  // memory is within an eighth of the bound.
+  const std::uint64_t bound = System::MemoryBudget::getLimit();
+  const double shortGb = static_cast<double>(bound - bound / 8) / 1073741824.0;
+  char measured[256];
+  std::snprintf(measured, sizeof measured,
+                "resident memory with the policy peaked at %.2f GiB, memory short from %.2f GiB of a bound of %.2f",
+                policyPeak, shortGb, static_cast<double>(bound) / 1073741824.0);
+  std::fprintf(stderr, "%s\n", measured);
+  if (policy.giveBacks.count() == 0 && policyPeak < shortGb) {
+    // Without a give-back the two sides ran the same code: the comparison
+    // measured the load alone.
+    std::fprintf(stderr, "the heap's policy gave nothing back and need not have: the 90 %% rule compared the load alone\n");
+    state.counters["nothing_given_back"] = 1;
+  }
   if (policy.shown == 0) {
     state.SkipWithError("no frame shown while playing");
-  } else if (fewer && policy.giveBacks.count > 0) {
+  } else if (policy.giveBacks.count() == 0 && policyPeak >= shortGb) {
+    state.SkipWithError(("the heap's policy gave nothing back where memory was short: " + std::string(measured)).c_str());
+  } else if (fewer && policy.giveBacks.count() > 0) {
     state.SkipWithError(
         ("the heap's policy slows playing: " + counts + ", fewer than 90 %; " + policy.giveBacks.said()).c_str());
   }
@@ -425,6 +414,7 @@ void drawAndPlay(benchmark::State& state, const Chain& c) {
     const std::shared_ptr<Media::ImageBuffer> frame = drawFrame(c.drawSeconds, c.edits, begin);
     state.SetIterationTime(report("frame 0", begin));
     state.counters["peak_GiB"] = peakResidentGb();
+    g_drawing.add(Platform::takeHeapGiveBacks());
     std::fprintf(stderr, "while drawing: %s\n", g_drawing.said().c_str());
     if (!frame && c.memoryRun) {
       const std::string said = "not drawn in " + std::to_string(static_cast<int>(c.drawSeconds)) + " s, a memory run";

@@ -7,7 +7,12 @@
 // "dropped" the due frames never shown. "render_fps" is the rate at which
 // the video worker renders the same frame back to back, measured in the same
 // run: the share the renders allow is min(1, render_fps ÷ 30). The frame is
-// checked against the CPU reference before anything is timed.
+// checked against the CPU reference before anything is timed. The render
+// rate is held to what main memory allows (memory_bound.h) for the bytes
+// a frame must move: per layer, its picture read, the copy the input hands
+// over and the blurred image each written and read, and the frame read and
+// written, in the working format; the run fails under kLeastShare of that
+// bound.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +25,7 @@
 #include "edit/edit_service.h"
 #include "effects/builtin_effects.h"
 #include "media/xaudio2_service.h"
+#include "memory_bound.h"
 #include "picture_scene.h"
 #include "render/render_service.h"
 #include "system/event_service.h"
@@ -89,15 +95,24 @@ struct Playback {
   int onTime = 0;
 };
 
+// A render that broke by 3 times or more: 0.27 was measured here at load
+// 32 (the frames and the copies meet the load alike).
+constexpr double kLeastShare = 0.08;
+
 void BM_MoviePlayback1080p4Layers(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   static Playback* playback = new Playback();  // the device lives until the process ends
   // Also makes the pipelines before timing.
+  // Before the frame is made and checked: the copies leave no trace on
+  // the frames timed.
+  const MemoryBandwidth before = measureMainMemory(true);
   if (!playback->pictures.check(state, *renderFrameImage(Playback::worker(), 0))) return;
   const auto begin = Clock::now();
   constexpr int kRenders = 20;
   for (int i = 0; i < kRenders; ++i) playback->renderOnce();
   const double renderFps = kRenders / std::chrono::duration<double>(Clock::now() - begin).count();
+  const double frameBytes = kLayers.count * 7.0 * 8 * kLayers.width * kLayers.height;
+  holdToMemoryBound(state, renderFps, frameBytes, before, kLeastShare);
   double reached = 0;
   for (auto _ : state) reached = playback->play();
   const double due = std::floor(reached * kRate) + 1;

@@ -48,7 +48,9 @@ AxisTaps axisTaps(std::int64_t first, std::int64_t end, const AxisGrid& grid, st
       }
       const float f = t - 0.5f, lower = std::floor(f), w = f - lower;
       add(static_cast<std::int64_t>(lower), (1.0f - w) * share);
-      add(static_cast<std::int64_t>(lower) + 1, w * share);
+      // On a texel's centre (a picture moved by whole pixels) the next
+      // texel weighs nothing: neither read nor summed.
+      if (w != 0.0f) add(static_cast<std::int64_t>(lower) + 1, w * share);
     }
   }
   taps.start.push_back(static_cast<std::uint32_t>(taps.index.size()));

@@ -108,6 +108,9 @@ TEST(BenchmarkProgramsTest, TheBlurChainFailsWhenItDrawsNoFrameAndTellsADrawnCha
   EXPECT_NE(drawn.output.find("shown="), std::string::npos) << "played: " << drawn.output;
   EXPECT_NE(drawn.output.find("shown_heap_kept="), std::string::npos) << "played both sides: " << drawn.output;
   EXPECT_NE(drawn.output.find("drawn=1 "), std::string::npos) << drawn.output;
+  // Far under the default budget the policy need not give back, and the
+  // run says that its rule then compared the load alone.
+  EXPECT_NE(drawn.output.find("nothing_given_back=1"), std::string::npos) << drawn.output;
   EXPECT_NE(drawn.output.find("left_out=0 "), std::string::npos) << drawn.output;
   EXPECT_EQ(drawn.output.find("ERROR"), std::string::npos) << drawn.output;
   // A budget that the chain's object does not fit: the frame without it is

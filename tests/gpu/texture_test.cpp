@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -51,26 +53,30 @@ TEST_F(Textures, PicturesLargerThanOneUploadBandArriveWhole) {
   EXPECT_TRUE(readBack(*texture) == bytes);
 }
 
-// A line of the process's /proc/self/smaps_rollup in bytes; 0 without it.
-std::uint64_t rollupBytes(const std::string& field) {
-  std::ifstream rollup("/proc/self/smaps_rollup");
-  for (std::string line; std::getline(rollup, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) << 10;
-  return 0;
+// The VmFlags of the process's mapping that holds the address; empty where
+// none does.
+std::string mappingFlags(const void* at) {
+  const auto address = reinterpret_cast<std::uintptr_t>(at);
+  std::ifstream smaps("/proc/self/smaps");
+  bool holds = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &start, &end) == 2 && line.find(':') > line.find(' '))
+      holds = start <= address && address < end;
+    if (holds && line.rfind("VmFlags:", 0) == 0) return line + " ";
+  }
+  return {};
 }
 
-// The CPU path's images keep to small pages. In huge pages a widening
-// chain's images held twice the memory and passed a set limit: the heap
-// keeps what it frees, and what it gives back the system fills into whole
-// huge pages again. Images of a heap's size and of the size mapped apart,
-// written whole; their bytes unchanged.
-TEST_F(Textures, HostImagesKeepToSmallPages) {
+// The CPU path's images ask for huge pages while they live: passes read and
+// write them whole at every frame, and in small pages a steady frame took
+// a tenth more CPU time. Their memory asks for none once it goes back to
+// the heap, which keeps what it frees: what it gave back of a widening
+// chain's was filled in whole huge pages again, twice the memory. Images
+// of a heap's size and of the size mapped apart, their bytes unchanged.
+TEST_F(Textures, HostImagesAskForHugePagesWhileTheyLive) {
   if (!device().adapterInfo().hostRendering) GTEST_SKIP() << "images live on the device";
-  std::string setting;
-  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), setting);
-  // Elsewhere every block takes them, or none does.
-  if (setting.find("[madvise]") == std::string::npos) GTEST_SKIP() << "huge pages: " << setting;
-  const std::uint64_t before = rollupBytes("AnonHugePages");
+  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "the system has no huge pages";
   for (const std::uint32_t height : {1100u, 600u}) {  // 36 MB, 20 MB
     SCOPED_TRACE(height);
     const auto bytes = picture(FORMAT_R16G16B16A16_FLOAT, 4096, height, height);
@@ -78,7 +84,15 @@ TEST_F(Textures, HostImagesKeepToSmallPages) {
                                  bytes.data());
     ASSERT_TRUE(texture);
     EXPECT_TRUE(readBack(*texture) == bytes);
-    EXPECT_LE(rollupBytes("AnonHugePages"), before);
+    // Within the first whole huge page of the image.
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto data = reinterpret_cast<std::uintptr_t>(context().hostImage(*texture).data);
+    ASSERT_NE(data, 0u);
+    const auto* inside = reinterpret_cast<const void*>(((data + kHugePage - 1) & ~(kHugePage - 1)) + 4096);
+    EXPECT_NE(mappingFlags(inside).find(" hg "), std::string::npos) << mappingFlags(inside);
+    texture.reset();
+    device().reclaimMemory();  // what is kept for reuse goes back too
+    EXPECT_EQ(mappingFlags(inside).find(" hg "), std::string::npos) << mappingFlags(inside);
   }
 }
 
@@ -101,6 +115,24 @@ TEST_F(Textures, ReleasedImagesOfSizesThatNeverRecurKeepToAShareOfWhatIsKept) {
   for (std::uint32_t height = 640; height < 645; ++height)
     again.push_back(texture(FORMAT_R16G16B16A16_FLOAT, 4096, height, kBind));
   EXPECT_EQ(device().memoryInUse() - before, kept) << "a kept size was made anew";
+}
+
+// Once sizes that never recur have filled their share, a size asked for
+// again is kept all the same: a steady frame's images were made anew at
+// every frame after a widening chain.
+TEST_F(Textures, ASizeThatRecursIsKeptWhateverFilledTheShare) {
+  constexpr std::uint32_t kBind = BIND_SHADER_RESOURCE | BIND_RENDER_TARGET;
+  device().reclaimMemory();
+  for (std::uint32_t height = 700; height < 730; ++height)  // 700 MB, each asked for once
+    ASSERT_TRUE(texture(FORMAT_R16G16B16A16_FLOAT, 4096, height, kBind));
+  std::vector<bool> made;
+  for (int frame = 0; frame < 4; ++frame) {
+    const std::uint64_t before = device().memoryInUse();
+    auto steady = texture(FORMAT_R16G16B16A16_FLOAT, 4000, 500, kBind);
+    ASSERT_TRUE(steady);
+    made.push_back(device().memoryInUse() > before);
+  }
+  EXPECT_EQ(made, (std::vector<bool>{true, true, false, false})) << "made anew at each frame";
 }
 
 TEST_F(Textures, EveryFormatTravelsFromAStagingTextureToTheDevice) {

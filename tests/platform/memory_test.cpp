@@ -1,15 +1,39 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/memory.h"
 #include "support/test_support.h"
+
+namespace {
+
+// The threads that gave every heap back: the last, and whether any was one
+// that freed blocks.
+std::atomic<pthread_t> g_trimmedOn{};
+std::atomic<int> g_trims{0};
+
+}  // namespace
+
+// The C library's give-back of every heap, seen here first: the policy's
+// calls resolve to this one.
+extern "C" int malloc_trim(size_t pad) noexcept {
+  using Trim = int (*)(size_t);
+  static const auto real = reinterpret_cast<Trim>(dlsym(RTLD_NEXT, "malloc_trim"));
+  g_trimmedOn.store(pthread_self());
+  ++g_trims;
+  return real(pad);
+}
 
 namespace {
 
@@ -102,10 +126,11 @@ bool systemMemoryLow() {
 }
 
 // Frees 256 blocks of 1 MB, written and each held apart by a small block
-// that stays, so that none is freed at the heap's top, and tells the heap
+// that stays, so that none is freed at the heap's top, telling the heap
 // policy of each as the device's images do, then of a block to come;
 // exits 0 when the heap then keeps them resident (at least 200 MB of
-// them) or gives them back (less than 64 MB kept) as `kept` says.
+// them) or gives them back (less than 64 MB kept, within 60 s) as `kept`
+// says, and 3 when this thread, which freed them, gave every heap back.
 [[noreturn]] void freeBlocksUnderABound(std::uint64_t bound, std::uint64_t coming, bool kept) {
   Platform::keepFreedMemory();
   Platform::setResidentBound(bound);
@@ -119,18 +144,25 @@ bool systemMemoryLow() {
     std::memset(blocks[i], 1, kBlock);
   }
   for (char* block : blocks) {
+    Platform::noteFreedBlock(block, kBlock);
     std::free(block);
-    Platform::noteFreedBlock(kBlock);
   }
   if (coming != 0) Platform::noteBlockToTake(coming);
-  const long held = heapKib("Rss") - before;
-  std::_Exit((kept ? held >= 200 * 1024 : held < 64 * 1024) ? 0 : 1);
+  if (kept) std::_Exit(heapKib("Rss") - before >= 200 * 1024 ? 0 : 1);
+  // Given back on a thread of the policy's own, or as each block was freed.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (heapKib("Rss") - before >= 64 * 1024 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (g_trims > 0 && pthread_equal(g_trimmedOn.load(), pthread_self())) std::_Exit(3);
+  std::_Exit(heapKib("Rss") - before < 64 * 1024 ? 0 : 1);
 }
 
 // Freed images stay in the heap for the next ones while the process is far
 // from its bound (or has none), and go back once its resident memory nears
-// the bound, or a block to come would bring it there. Each case in a
-// process of its own.
+// the bound, or a block to come would bring it there: each block as it is
+// freed, and what was kept before by a thread of the policy's own, never
+// by the thread that freed them (a give-back of every heap stalled
+// playing for half a second). Each case in a process of its own.
 TEST(HeapPolicyDeathTest, FreedBlocksGoBackOnlyWhenMemoryIsShort) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the checkers bring a heap of their own";

@@ -29,6 +29,8 @@ struct Memory {
   VkDeviceSize bytes = 0;
   MemoryShare share;
   bool inHeap = false;  // a block of the process's heap (a software device's)
+  std::uint8_t* mapped = nullptr;  // where a heap block is mapped
+  bool hugePages = false;          // the block asks for them
 };
 
 // Host-visible memory behind one VkBuffer, mapped for its whole life.
@@ -60,7 +62,9 @@ struct ImageAlloc : Tracked {
   std::uint32_t height = 0;
   VkImageUsageFlags usage = 0;
   bool ready = false;  // moved to the general layout
-  bool reused = false;  // taken back from the released ones: its size recurs
+  // Its size recurs: it was taken back from the released ones, or made
+  // after its size was asked for and not found before.
+  bool reused = false;
   // Host images (linear, mapped for their life): their first texel and
   // the bytes between rows; null for images the CPU cannot reach.
   std::uint8_t* host = nullptr;
@@ -203,7 +207,18 @@ class Core {
   std::deque<std::unique_ptr<ImageAlloc>> images_;
   std::deque<std::unique_ptr<StagingAlloc>> stagings_;
   VkDeviceSize recycledBytes_ = 0;
-  VkDeviceSize neverReusedBytes_ = 0;  // of images_, those never taken back
+  VkDeviceSize neverReusedBytes_ = 0;  // of images_, those of sizes not known to recur
+  // Sizes asked for and not found among the released images, the latest
+  // last, each marked once asked for again: then it recurs.
+  struct MissedSize {
+    const FormatInfo* format;
+    std::uint32_t width, height;
+    VkImageUsageFlags usage;
+    bool recurs;
+  };
+  std::deque<MissedSize> missedSizes_;
+  // Notes a size not found; one noted before recurs.
+  void noteMissedSize(const FormatInfo& format, std::uint32_t width, std::uint32_t height, VkImageUsageFlags usage);
   std::atomic<VkDeviceSize> awaitingBytes_{0};  // released, waiting for the device
   std::mutex chargeMutex_;
   MemoryCharge charge_;

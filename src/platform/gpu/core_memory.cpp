@@ -18,6 +18,9 @@ constexpr VkDeviceSize kRecycleBudget = 256ull << 20;
 // frame on, while a widening chain's never do and would otherwise fill the
 // whole budget with images nothing asks for again.
 constexpr VkDeviceSize kNeverReusedBudget = 256ull << 20;
+// Sizes remembered as asked for and not found: a frame's widening chains
+// ask for a few hundred.
+constexpr std::size_t kMissedSizes = 4096;
 constexpr std::uint32_t kStagingPitchAlignment = 256;
 
 }  // namespace
@@ -92,10 +95,11 @@ HRESULT Core::allocate(const VkMemoryRequirements& requirements, VkMemoryPropert
 
 void Core::freeMemory(Memory& memory) {
   if (memory.memory) {
+    if (memory.hugePages) Platform::withdrawHugePages(memory.mapped, memory.bytes);
+    // What the budget no longer counts leaves the process too.
+    if (memory.inHeap) Platform::noteFreedBlock(memory.mapped, memory.bytes);
     vkFreeMemory(device, memory.memory, nullptr);
     memoryInUse_.fetch_sub(memory.bytes, std::memory_order_relaxed);
-    // What the budget no longer counts leaves the process too.
-    if (memory.inHeap) Platform::noteFreedBlock(memory.bytes);
   }
   memory = Memory{};
 }
@@ -135,6 +139,7 @@ HRESULT Core::createHostBlock(VkDeviceSize size, HostBlock* block, bool mayWait)
     return hr;
   }
   block->data = static_cast<std::uint8_t*>(data);
+  block->memory.mapped = block->data;
   block->size = size;
   return S_OK;
 }
@@ -171,6 +176,13 @@ HRESULT Core::bindImageMemory(ImageAlloc& image, bool host) {
   if (failed(hr) || !host) return hr;
   void* data = nullptr;
   if (vkMapMemory(device, image.memory.memory, 0, VK_WHOLE_SIZE, 0, &data) != VK_SUCCESS) return E_OUTOFMEMORY;
+  // Passes read and write it whole at every frame while it lives; it asks
+  // for none once its memory goes back to the heap.
+  image.memory.mapped = static_cast<std::uint8_t*>(data);
+  if (image.memory.inHeap) {
+    image.memory.hugePages = true;
+    Platform::adviseHugePages(data, image.memory.bytes);
+  }
   const VkImageSubresource color{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
   VkSubresourceLayout layout;
   vkGetImageSubresourceLayout(device, image.image, &color, &layout);
@@ -280,13 +292,34 @@ std::unique_ptr<ImageAlloc> Core::takeImage(const FormatInfo& format, std::uint3
       return taken;
     }
   }
+  noteMissedSize(format, width, height, usage);
   return nullptr;
+}
+
+void Core::noteMissedSize(const FormatInfo& format, std::uint32_t width, std::uint32_t height,
+                          VkImageUsageFlags usage) {
+  for (MissedSize& missed : missedSizes_) {
+    if (missed.format == &format && missed.width == width && missed.height == height && missed.usage == usage) {
+      missed.recurs = true;
+      return;
+    }
+  }
+  missedSizes_.push_back({&format, width, height, usage, false});
+  if (missedSizes_.size() > kMissedSizes) missedSizes_.pop_front();
 }
 
 VkDeviceSize Core::recycleBudget() const { return hostRendering ? kHostRecycleBudget : kRecycleBudget; }
 
 void Core::recycleImage(std::unique_ptr<ImageAlloc> image) {
   std::unique_lock<std::mutex> lock(recycleMutex_);
+  // A size asked for again after it was not kept recurs, whatever filled
+  // the share first: kept, a steady frame takes it back from the next on.
+  if (!image->reused) {
+    image->reused = std::any_of(missedSizes_.begin(), missedSizes_.end(), [&](const MissedSize& missed) {
+      return missed.recurs && missed.format == image->format && missed.width == image->width &&
+             missed.height == image->height && missed.usage == image->usage;
+    });
+  }
   recycledBytes_ += image->memory.bytes;
   if (!image->reused) neverReusedBytes_ += image->memory.bytes;
   images_.push_back(std::move(image));

@@ -2,12 +2,18 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TAVREN_SANITIZER_HEAP 1
@@ -23,7 +29,7 @@ constexpr std::uint64_t kKeptFreed = std::uint64_t{64} << 20;
 // Blocks freed since the heap last gave its pages back, and blocks freed
 // or about to be taken since the last look at the process's memory.
 std::atomic<std::uint64_t> g_freedSinceGiveBack{0};
-std::atomic<std::uint64_t> g_sinceLook{0};
+std::atomic<std::uint64_t> g_sinceLook{kKeptFreed};  // the first block looks
 std::atomic<std::uint64_t> g_residentBound{0};
 
 // A small file of /proc read whole into the buffer, ended by a zero; false
@@ -71,19 +77,82 @@ bool memoryShort(std::uint64_t coming) {
   return systemMemoryLow();
 }
 
+std::atomic<bool> g_short{false};  // as at the last look
+
+std::mutex g_tallyMutex;
+HeapGiveBacks g_tally;
+
+void tally(bool step, double seconds) {
+  std::lock_guard lock(g_tallyMutex);
+  ++(step ? g_tally.steps : g_tally.wholes);
+  double& longest = step ? g_tally.longestStep : g_tally.longestWhole;
+  longest = std::max(longest, seconds);
+}
+
+// Gives the free pages of every heap back on a thread of its own: a give-back
+// walks every heap and takes up to half a second, which a thread that draws
+// or plays frames must not wait for.
+class GiveBackThread {
+ public:
+  void ask() {
+    {
+      std::lock_guard lock(mutex_);
+      due_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  static GiveBackThread& get() {
+    // Never destroyed: it may still wait when the process exits.
+    static GiveBackThread* thread = new GiveBackThread();
+    return *thread;
+  }
+
+ private:
+  GiveBackThread() { std::thread([this] { run(); }).detach(); }
+
+  void run() {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return due_; });
+        due_ = false;
+      }
+      const auto begin = std::chrono::steady_clock::now();
+#ifndef TAVREN_SANITIZER_HEAP
+      malloc_trim(kKeptFreed);
+#endif
+      tally(false, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool due_ = false;
+};
+
 // Once 64 MB were freed or taken since the last look (a look reads two
-// files of /proc), gives the heap's free pages back if it holds 64 MB of
-// freed blocks and memory is short.
+// files of /proc), notes whether memory is short, and has the heaps give
+// their free pages back if 64 MB of blocks were freed and kept since they
+// last did.
 void lookAtMemory(std::uint64_t bytes, std::uint64_t coming) {
   if (g_sinceLook.fetch_add(bytes, std::memory_order_relaxed) + bytes < kKeptFreed) return;
   g_sinceLook.store(0, std::memory_order_relaxed);
-  if (g_freedSinceGiveBack.load(std::memory_order_relaxed) < kKeptFreed || !memoryShort(coming)) return;
+  const bool isShort = memoryShort(coming);
+  g_short.store(isShort, std::memory_order_relaxed);
+  if (!isShort || g_freedSinceGiveBack.load(std::memory_order_relaxed) < kKeptFreed) return;
   g_freedSinceGiveBack.store(0, std::memory_order_relaxed);
-  // A give-back walks every heap and takes milliseconds to tenths of a
-  // second; the pages it gives are faulted in again by the next blocks.
-#ifndef TAVREN_SANITIZER_HEAP
-  malloc_trim(kKeptFreed);
-#endif
+  GiveBackThread::get().ask();
+}
+
+// The whole pages within the block go back to the system (they read as
+// zeros when next touched).
+void giveBackPages(void* block, std::uint64_t bytes) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (start + bytes) & ~(page - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
 }  // namespace
@@ -98,11 +167,42 @@ void keepFreedMemory() {
   });
 }
 
+namespace {
+
+// The whole huge pages within the block, or none.
+void adviseWholeHugePages(void* block, std::uint64_t bytes, int advice) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+  // Refused where the system has no huge pages: the small ones serve.
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, advice);
+}
+
+}  // namespace
+
+void adviseHugePages(void* block, std::uint64_t bytes) { adviseWholeHugePages(block, bytes, MADV_HUGEPAGE); }
+
+void withdrawHugePages(void* block, std::uint64_t bytes) { adviseWholeHugePages(block, bytes, MADV_NOHUGEPAGE); }
+
 void setResidentBound(std::uint64_t bytes) { g_residentBound.store(bytes, std::memory_order_relaxed); }
 
-void noteFreedBlock(std::uint64_t bytes) {
-  g_freedSinceGiveBack.fetch_add(bytes, std::memory_order_relaxed);
+void noteFreedBlock(void* block, std::uint64_t bytes) {
   lookAtMemory(bytes, 0);
+#ifndef TAVREN_SANITIZER_HEAP
+  if (block != nullptr && g_short.load(std::memory_order_relaxed)) {
+    const auto begin = std::chrono::steady_clock::now();
+    giveBackPages(block, bytes);
+    tally(true, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    return;
+  }
+#endif
+  g_freedSinceGiveBack.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+HeapGiveBacks takeHeapGiveBacks() {
+  std::lock_guard lock(g_tallyMutex);
+  return std::exchange(g_tally, HeapGiveBacks{});
 }
 
 void noteBlockToTake(std::uint64_t bytes) { lookAtMemory(bytes, bytes); }

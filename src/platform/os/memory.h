@@ -14,24 +14,53 @@ namespace Platform {
 // than once and from any thread; main calls it as it starts.
 void keepFreedMemory();
 
-// A block of so many bytes that a library took from the heap and has freed
-// (the software device's images are heap blocks). A heap gives back only
-// what is freed at its top, and each thread's heap keeps up to 64 MB of
-// that: images that grow from one filter to the next leave every smaller
-// one behind, and the threads that filter them keep their rows. Kept, they
-// serve the next images without faulting their pages in again, so they go
-// back only when memory is short: the process's resident memory within an
-// eighth of its bound (setResidentBound), or the system's available memory
-// under an eighth of what is installed. That is looked at once such blocks
-// freed or about to be taken pass 64 MB since the last look; when 64 MB
-// were freed since the heap last gave back, the free pages of every heap
-// then go back to the kernel. Any thread.
-void noteFreedBlock(std::uint64_t bytes);
+// A block of so many bytes at the address that a library took from the
+// heap and is about to free (the software device's images are heap
+// blocks). A heap gives back only what is freed at its top, and each
+// thread's heap keeps up to 64 MB of that: images that grow from one filter
+// to the next leave every smaller one behind, and the threads that filter
+// them keep their rows. Kept, they serve the next images without faulting
+// their pages in again, so they go back only when memory is short: the
+// process's resident memory within an eighth of its bound
+// (setResidentBound), or the system's available memory under an eighth of
+// what is installed. That is looked at once such blocks freed or about to
+// be taken pass 64 MB since the last look. While memory is short, each
+// block's pages go back as it is freed, a step of milliseconds on the
+// thread that frees it; and once 64 MB of blocks were freed and kept since
+// the heaps last gave back, a thread of the policy's own gives back the free
+// pages of every heap (up to half a second), so that no thread that draws
+// or plays waits for it. Any thread.
+void noteFreedBlock(void* block, std::uint64_t bytes);
 
 // A block of so many bytes about to be taken by such a library: the heap
 // gives its free pages back first when the block would bring the process
 // near its bound. Any thread.
 void noteBlockToTake(std::uint64_t bytes);
+
+// Asks the system to back the block with huge pages while it lives, where
+// it has them: the CPU path's images are read and written whole at every
+// frame, and in small pages a steady frame spends a tenth more CPU time
+// (its page-table walks, and the faults of each image's first frame).
+// Only the whole huge pages within the block are asked for. Any thread.
+void adviseHugePages(void* block, std::uint64_t bytes);
+
+// Withdraws that from a block about to go back to the heap: the heap keeps
+// what it frees and serves other blocks from it, and what it gives back
+// would be filled in whole huge pages again when it is next touched, so
+// that a widening chain held twice its memory. Any thread.
+void withdrawHugePages(void* block, std::uint64_t bytes);
+
+// What the heap's policy gave back since the last call: the steps of
+// single blocks (on the threads that freed them) and the give-backs of
+// every heap (on the policy's own thread), with the longest of each in
+// seconds. Any thread.
+struct HeapGiveBacks {
+  int steps = 0;
+  double longestStep = 0;
+  int wholes = 0;
+  double longestWhole = 0;
+};
+HeapGiveBacks takeHeapGiveBacks();
 
 // The resident memory the process should stay under (the memory budget's
 // limit); 0, as at start, for none: then only the system's available
