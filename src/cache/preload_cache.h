@@ -20,7 +20,9 @@
 // edit finds its result cached, or still pending and waits for it then.
 //
 // What a load leaves out (system/left_out.h) is kept with it: each caller
-// that get hands its result to hears it on its own thread.
+// that get hands its result to hears it on its own thread, and tells the
+// user as that caller's work does (a box, or the end of an export); the
+// load itself tells no one.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -50,7 +52,7 @@ class PreLoadCache {
     Sync::Event done;
     BufferPtr buffer;
     bool stale = false;  // dropped while pending: its result is not stored
-    std::vector<std::wstring> leftOut;  // what the load left out, in words
+    std::vector<System::LeftOut::Note> leftOut;  // what the load left out
   };
 
   // queueSlots bounds the loads that may wait in the worker's queue.
@@ -87,13 +89,13 @@ class PreLoadCache {
     if (queue && !pushLoad(key, loader, task)) return {};
     if (!System::CodeBudget::waitUnlessInterrupted(task->done, waitMilliseconds)) return {};
     BufferPtr buffer;
-    std::vector<std::wstring> leftOut;
+    std::vector<System::LeftOut::Note> leftOut;
     {
       std::lock_guard lock(mutex_);
       buffer = task->buffer;
       leftOut = task->leftOut;
     }
-    for (const std::wstring& what : leftOut) System::LeftOut::note(what);
+    for (const System::LeftOut::Note& note : leftOut) System::LeftOut::note(note);
     return buffer;
   }
 
@@ -340,9 +342,9 @@ class PreLoadCache {
   }
 
   void runLoad(const Key& key, const Loader& loader, std::shared_ptr<LoadTask> task) {
-    std::vector<std::wstring> leftOut;
+    std::vector<System::LeftOut::Note> leftOut;
     try {
-      System::LeftOut::Listening listening([&leftOut](const std::wstring& what) { leftOut.push_back(what); });
+      System::LeftOut::Listening listening([&leftOut](const System::LeftOut::Note& note) { leftOut.push_back(note); });
       if (loader) loader();
     } catch (const std::exception&) {
       // A failed load leaves the key uncached; the next request tries again.

@@ -17,11 +17,10 @@
 #include "system/code_budget.h"
 #include "system/file.h"
 #include "system/file_name.h"
+#include "system/left_out.h"
 #include "system/log.h"
-#include "system/event_service.h"
 #include "system/string_util.h"
 #include "system/text.h"
-#include "system/translate_service.h"
 
 namespace Effect {
 
@@ -72,15 +71,14 @@ Extent extentOf(const Media::TextDraw& drawer) {
 // have stays past the largest side.
 std::uint32_t askedSide(float side) { return side > 0 ? static_cast<std::uint32_t>(std::min(side, 4.0e9f)) : 0; }
 
-// A text longer than the drawer lays out is told once, with its start,
-// however many frames show it cut.
+// A text longer than the drawer lays out is left out past its bound, and
+// named with its start: in a box once however many frames show it cut, or
+// at the end of an export.
 void reportCut(const Media::TextDraw& drawer, const std::wstring& text) {
   if (!drawer.cut) return;
   static_assert(Media::TextDraw::kDefaultCharacterBound == 100000, "the message names the bound");
-  Event::EventService::postErrorOnce(
-      std::wstring(Translate::translate(Translate::Table::Message,
-                                        L"テキストが100,000文字を超えるため、先頭の100,000文字までを表示します")) +
-      L"\n" + text.substr(0, 40));
+  System::LeftOut::note(L"テキストが100,000文字を超えるため、先頭の100,000文字までを表示します", text.substr(0, 40),
+                        System::LeftOut::Box::Error);
 }
 
 }  // namespace

@@ -18,11 +18,10 @@ void noteAskedSize(std::uint64_t width, std::uint64_t height) {
   if (width > kLargestSide || height > kLargestSide) ++t_cuts;
 }
 
-std::wstring reportCut(const std::wstring& subject) {
-  const std::wstring reason =
-      Translate::translate(Translate::Table::Message, L"画像が最大サイズ(16384x16384)を超えたため切り取られました");
-  Event::EventService::postWarningOnce(reason + L"\n" + subject);
-  return reason;
+std::wstring cutReason() {
+  return Translate::translate(Translate::Table::Message, L"画像が最大サイズ(16384x16384)を超えたため切り取られました");
 }
+
+void reportCut(const std::wstring& subject) { Event::EventService::postWarningOnce(cutReason() + L"\n" + subject); }
 
 }  // namespace Media

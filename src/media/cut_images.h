@@ -4,9 +4,9 @@
 // to it about its middle (Media::ResourceBuffer), and what fell outside is
 // not in the frame. The drawing that wanted it watches for cuts while it
 // draws, and names what it drew cut once in a warning box for each subject
-// (the object is drawn, so it is no error); the
-// render tells the log and the end of an export that the object was drawn
-// cut (what is kept is drawn where it stands: nothing is left out).
+// (the object is drawn, so it is no error), or, during an export, at its
+// end instead; the render tells the log that the object was drawn cut
+// (what is kept is drawn where it stands: nothing is left out).
 #include <cstdint>
 #include <string>
 
@@ -33,10 +33,12 @@ class CutImages {
 // the largest.
 void noteAskedSize(std::uint64_t width, std::uint64_t height);
 
+// Why an image was cut, in the interface's language:
+// "画像が最大サイズ(16384x16384)を超えたため切り取られました".
+std::wstring cutReason();
 // Tells the user, once for the subject (an object as shown), that its image
-// was cut: the warning box "画像が最大サイズ(16384x16384)を超えたため切り取られました"
-// with the subject, after the current operation. Returns that reason in
-// the interface's language.
-std::wstring reportCut(const std::wstring& subject);
+// was cut: the warning box of the reason with the subject, after the
+// current operation.
+void reportCut(const std::wstring& subject);
 
 }  // namespace Media

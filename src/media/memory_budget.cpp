@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "system/event_service.h"
 #include "system/left_out.h"
 #include "system/memory_budget.h"
 
@@ -120,9 +119,9 @@ Admission admitPicture(std::uint64_t width, std::uint64_t height, std::uint32_t 
 std::uint64_t getUsed() { return g_used.load(std::memory_order_relaxed); }
 
 void reportRefused(const std::wstring& subject) {
-  // The drawing that goes without it names it too, each time.
-  Event::EventService::postErrorOnce(System::LeftOut::note(L"メモリの上限を超えるため読み込めません",
-                                                                subject + L"\n" + System::MemoryBudget::refusalReason()));
+  // Noted each time: the drawing that goes without it names it.
+  System::LeftOut::note(L"メモリの上限を超えるため読み込めません", subject + L"\n" + System::MemoryBudget::refusalReason(),
+                        System::LeftOut::Box::Error);
 }
 
 }  // namespace Media::MemoryBudget

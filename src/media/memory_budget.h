@@ -20,7 +20,7 @@
 // counted but always made, so a full budget leaves pictures and objects
 // out of a frame, never the frame. What is refused is missing where it was
 // wanted; the user is told once for each file, scene or object, and an
-// export names it at its end with the frames it is missing from.
+// export names it at its end instead, with the frames it is missing from.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,12 +85,11 @@ std::shared_ptr<T> keepWith(std::shared_ptr<T> object, Share share) {
   return std::shared_ptr<T>(std::move(both), kept);
 }
 
-// Tells the user, once for each subject (a file's path, a scene's name, an
-// object),
-// that it was not loaded for the budget: the box "メモリの上限を超えるため読み込めません"
-// with the subject and the budget's refusal (where it is set), after the
-// current operation; and notes the same text as
-// left out (system/left_out.h) each time, for the drawing that wanted it.
+// Notes as left out (system/left_out.h), each time, that the subject (a
+// file's path, a scene's name, an object) was not loaded for the budget:
+// "メモリの上限を超えるため読み込めません" with the subject and the budget's
+// refusal (where it is set). The drawing that wanted it tells the user: in
+// an error box once for each subject, or, during an export, at its end.
 void reportRefused(const std::wstring& subject);
 
 }  // namespace Media::MemoryBudget

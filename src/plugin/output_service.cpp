@@ -330,15 +330,16 @@ void OutputService::stopWithError(const std::wstring& text) {
   if (stoppable_->fail()) stopText_ = text;
 }
 
-void OutputService::noteMissingPart(const void* part, Missing why, const std::wstring& name,
+bool OutputService::noteMissingPart(const void* part, Missing why, const std::wstring& name,
                                     const std::wstring& detail, std::int32_t frame) {
   std::lock_guard lock(stopMutex_);
-  if (!stoppable_) return;
+  if (!stoppable_) return false;
   auto found = std::find_if(missing_.begin(), missing_.end(), [&](const MissingPart& m) {
     return m.part == part && m.why == why && (why != Missing::LeftOut || m.detail == detail);
   });
   if (found == missing_.end()) found = missing_.insert(missing_.end(), MissingPart{part, why, name, detail, {}});
   addFrame(found->runs, frame);
+  return true;
 }
 
 std::wstring OutputService::describeMissing(const OutputFile& file, const std::vector<MissingPart>& missing) {

@@ -77,8 +77,9 @@ class OutputService : public System::Service<OutputService> {
   // own. A part left out is named once for each detail (each file
   // refused); an object whose script failed once, with its first detail;
   // an object drawn cut once, the heading saying what happened (the
-  // detail is not shown). From any thread; nothing when no export runs.
-  void noteMissingPart(const void* part, Missing why, const std::wstring& name, const std::wstring& detail,
+  // detail is not shown). From any thread; nothing, and false, when no
+  // export runs.
+  bool noteMissingPart(const void* part, Missing why, const std::wstring& name, const std::wstring& detail,
                        std::int32_t frame);
   // One registration step: constructs the plugin with make, registers it
   // and loads its section. A failure is shown and the plugin dropped.

@@ -343,8 +343,9 @@ bool firstLogOf(const std::shared_ptr<Edit::Object>& object, const std::wstring&
 }
 
 // Logs the object's text once, after what happened ("left out"), and
-// notes it for the end of a running export.
-void tellMissing(const std::shared_ptr<Edit::Object>& object, std::int32_t frame, Plugin::OutputService::Missing why,
+// notes it for the end of a running export. True when the export took it:
+// its end is then the only place the user is told of it.
+bool tellMissing(const std::shared_ptr<Edit::Object>& object, std::int32_t frame, Plugin::OutputService::Missing why,
                  const char* tag, const wchar_t* happened, const std::wstring& what) {
   const std::wstring name = Edit::shownObjectName(*object);
   if (firstLogOf(object, what)) {
@@ -353,23 +354,25 @@ void tellMissing(const std::shared_ptr<Edit::Object>& object, std::int32_t frame
     System::Log::warnW(tag, L"%s: %s : %s", happened, name.c_str(), line.c_str());
   }
   Plugin::OutputService* output = Plugin::OutputService::Get();
-  if (output != nullptr && output->isSaving()) output->noteMissingPart(object.get(), why, name, what, frame);
+  return output != nullptr && output->noteMissingPart(object.get(), why, name, what, frame);
 }
 
 }  // namespace
 
 System::LeftOut::Listener leftOutOf(const RenderObject& context) {
   if (!context.currentObject || context.currentObject->effects.empty()) return {};
-  return [object = context.currentObject, frame = context.frame](const std::wstring& what) {
-    tellMissing(object, frame, Plugin::OutputService::Missing::LeftOut, "Render::leftOutOf", L"left out", what);
+  return [object = context.currentObject, frame = context.frame](const System::LeftOut::Note& note) {
+    if (!tellMissing(object, frame, Plugin::OutputService::Missing::LeftOut, "Render::leftOutOf", L"left out",
+                     note.what))
+      System::LeftOut::postBox(note);
   };
 }
 
 void reportDrawnCut(const RenderObject& context) {
   if (!context.currentObject) return;
-  const std::wstring reason = Media::reportCut(Edit::shownObjectWithFrames(*context.currentObject));
-  tellMissing(context.currentObject, context.frame, Plugin::OutputService::Missing::DrawnCut, "Render::reportDrawnCut",
-              L"drawn cut", reason);
+  if (!tellMissing(context.currentObject, context.frame, Plugin::OutputService::Missing::DrawnCut,
+                   "Render::reportDrawnCut", L"drawn cut", Media::cutReason()))
+    Media::reportCut(Edit::shownObjectWithFrames(*context.currentObject));
 }
 
 }  // namespace Render

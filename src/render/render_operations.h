@@ -93,13 +93,15 @@ void renderAudioTask(RenderAudioObject& context);
 
 // Hears what the current object's drawing or sound leaves out
 // (system/left_out.h): logged once for each object and text, and named at
-// the end of a running export with the frame it is missing from. None
-// without an object.
+// the end of a running export with the frame it is missing from, and
+// there only; outside an export the note's box is posted. None without an
+// object.
 System::LeftOut::Listener leftOutOf(const RenderObject& context);
 // Tells that the current object was drawn with an image cut at the
-// largest side: its box once (Media::reportCut), the log once for the
-// object, and the end of a running export with the frame, under a
-// heading of its own, as drawn cut rather than left out.
+// largest side: the log once for the object, and the end of a running
+// export with the frame, under a heading of its own, as drawn cut rather
+// than left out; outside an export its warning box once
+// (Media::reportCut).
 void reportDrawnCut(const RenderObject& context);
 
 // round(rate x frame x scale / videoRate), halves away from zero.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "system/event_service.h"
 #include "system/translate_service.h"
 
 namespace System::LeftOut {
@@ -13,14 +14,17 @@ Listening::Listening(Listener listener) : listener_(std::move(listener)), previo
 
 Listening::~Listening() { t_listening = previous_; }
 
-void note(const std::wstring& what) {
-  if (t_listening != nullptr && t_listening->listener_) t_listening->listener_(what);
+void note(const Note& note) {
+  if (t_listening != nullptr && t_listening->listener_) return t_listening->listener_(note);
+  postBox(note);
 }
 
-std::wstring note(const wchar_t* why, const std::wstring& subject) {
-  std::wstring what = Translate::translate(Translate::Table::Message, why) + (L"\n" + subject);
-  note(what);
-  return what;
+void note(const wchar_t* why, const std::wstring& subject, Box box) {
+  note(Note{Translate::translate(Translate::Table::Message, why) + (L"\n" + subject), box});
+}
+
+void postBox(const Note& note) {
+  if (note.box == Box::Error) Event::EventService::postErrorOnce(note.what);
 }
 
 }  // namespace System::LeftOut

@@ -226,8 +226,8 @@ TEST_F(ProgramTest, ARefusalWaitsForTheTrustQuestion) {
 
 // An export with a refused object that ends while the question about
 // stopping it is open (the user keeps it going): the notice at its end,
-// which names what is missing, waits for the question, as the refusal
-// does, and opens after it, never inside it.
+// which names what is missing, waits for the question, as any box does,
+// and opens after it, never inside it.
 TEST_F(ProgramTest, AnExportsEndNoticeWaitsForTheQuestionOpenAsItEnds) {
   Platform::Ui::resetDialogScript();
   Platform::Ui::DialogScript& script = Platform::Ui::dialogScript();
