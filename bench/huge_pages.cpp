@@ -41,7 +41,7 @@
 //   bench_huge_pages [--blurs N] [--frames F] [--pairs P] [--library]
 //                    [--memory-limit-mb M] [benchmark flags]
 //
-// Defaults: 80 blurs, 3 frames, 3 rounds of the sides (4 to 10 minutes at
+// Defaults: 80 blurs, 3 frames, 3 rounds of the sides (3 to 10 minutes at
 // loads of 10 to 45); --memory-limit-mb sets the memory budget as the
 // settings do, where the heap gives its free pages back.
 #include <benchmark/benchmark.h>
