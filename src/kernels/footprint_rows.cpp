@@ -29,28 +29,29 @@ AxisTaps axisTaps(std::int64_t first, std::int64_t end, const AxisGrid& grid, st
                   Platform::Gpu::TextureAddressMode mode, bool linear, Coordinate c) {
   AxisTaps taps;
   taps.first = first;
-  const auto fsize = static_cast<float>(size);
   const float share = 1.0f / static_cast<float>(grid.count);
   const auto add = [&](std::int64_t i, float w) {
     taps.index.push_back(addressed(i, size, mode));
     taps.weight.push_back(w);
   };
+  const double step = static_cast<double>(grid.own) / grid.count,
+               crossStep = static_cast<double>(grid.cross) / grid.crossCount;
   for (std::int64_t p = first; p < end; ++p) {
     taps.start.push_back(static_cast<std::uint32_t>(taps.index.size()));
-    const float centre = c(p);
-    const float step = grid.own / static_cast<float>(grid.count), crossStep = grid.cross / grid.crossCount;
-    const float start = grid.single ? centre : centre - (grid.own + grid.cross) * 0.5f + (step + crossStep) * 0.5f;
+    const double centre = c(p);
+    const double start =
+        grid.single ? centre : centre - (static_cast<double>(grid.own) + grid.cross) * 0.5 + (step + crossStep) * 0.5;
     for (int k = 0; k < grid.count; ++k) {
-      const float t = (start + step * static_cast<float>(k)) * fsize;
+      const double t = (start + step * k) * static_cast<double>(size);
       if (!linear) {
-        add(static_cast<std::int64_t>(std::floor(t)), share);
+        add(static_cast<std::int64_t>(std::floor(static_cast<float>(t))), share);
         continue;
       }
-      const float f = t - 0.5f, lower = std::floor(f), w = f - lower;
-      add(static_cast<std::int64_t>(lower), (1.0f - w) * share);
       // On a texel's centre (a picture moved by whole pixels) the next
       // texel weighs nothing: neither read nor summed.
-      if (w != 0.0f) add(static_cast<std::int64_t>(lower) + 1, w * share);
+      const LinearTap tap = linearTap(t);
+      add(tap.lower, (1.0f - tap.next) * share);
+      if (tap.next != 0.0f) add(tap.lower + 1, tap.next * share);
     }
   }
   taps.start.push_back(static_cast<std::uint32_t>(taps.index.size()));
@@ -80,14 +81,14 @@ FootprintRows::FootprintRows(const Platform::Gpu::HostImage& image, const Sample
   // triangle's box (they do not change across).
   const double midX = static_cast<double>(t.left) + 0.5, midY = static_cast<double>(t.top) + 0.5;
   const auto u = [&](std::int64_t x) {
-    Attributes a;
-    interpolate(t, static_cast<double>(x) + 0.5, midY, false, a);
-    return a.uv[0];
+    double uv[2];
+    textureAt(t, static_cast<double>(x) + 0.5, midY, uv);
+    return uv[0];
   };
   const auto v = [&](std::int64_t y) {
-    Attributes a;
-    interpolate(t, midX, static_cast<double>(y) + 0.5, false, a);
-    return a.uv[1];
+    double uv[2];
+    textureAt(t, midX, static_cast<double>(y) + 0.5, uv);
+    return uv[1];
   };
   columns_ = axisTaps(t.left, t.right, across, image.width, sampler.address[0], sampler.linear, u);
   rows_ = axisTaps(t.top, t.bottom, down, image.height, sampler.address[1], sampler.linear, v);

@@ -100,31 +100,38 @@ bool prepare(const HostDraw& draw, Setup& setup) {
 
 // The aligned case of a triangle (see Triangle): the steps of an affine
 // triangle's texture coordinates, and whether they map pixels onto texels
-// one to one.
+// one to one, texel centres on pixel centres as the device places its
+// samples (within half its sub-texel step) at the box's four corners.
 void affineSteps(Triangle& t, const HostImage& image) {
   const double x = static_cast<double>(t.left) + 0.5, y = static_cast<double>(t.top) + 0.5;
-  Attributes here, across, down;
-  interpolate(t, x, y, false, here);
-  interpolate(t, x + 1, y, false, across);
-  interpolate(t, x, y + 1, false, down);
+  double here[2], across[2], down[2];
+  textureAt(t, x, y, here);
+  textureAt(t, x + 1, y, across);
+  textureAt(t, x, y + 1, down);
   for (int i = 0; i < 2; ++i) {
-    t.stepX[i] = across.uv[i] - here.uv[i];
-    t.stepY[i] = down.uv[i] - here.uv[i];
+    t.stepX[i] = static_cast<float>(across[i] - here[i]);
+    t.stepY[i] = static_cast<float>(down[i] - here[i]);
   }
   if (t.v[0]->alpha != t.v[1]->alpha || t.v[0]->alpha != t.v[2]->alpha) return;
-  const double w = image.width, h = image.height;
-  constexpr double kNear = 1e-4;
-  if (std::fabs((across.uv[0] - here.uv[0]) * w - 1) > kNear || std::fabs((across.uv[1] - here.uv[1]) * h) > kNear ||
-      std::fabs((down.uv[0] - here.uv[0]) * w) > kNear || std::fabs((down.uv[1] - here.uv[1]) * h - 1) > kNear) {
-    return;
+  const double size[2] = {static_cast<double>(image.width), static_cast<double>(image.height)};
+  // The texel under a pixel's centre, less the pixel: the shift.
+  const auto shift = [&](double px, double py, int i) {
+    double uv[2];
+    textureAt(t, px, py, uv);
+    return uv[i] * size[i] - 0.5 - (i == 0 ? px - 0.5 : py - 0.5);
+  };
+  const double last[2] = {static_cast<double>(std::max(t.left, t.right - 1)) + 0.5,
+                          static_cast<double>(std::max(t.top, t.bottom - 1)) + 0.5};
+  std::int64_t shifts[2];
+  for (int i = 0; i < 2; ++i) {
+    const double first = shift(x, y, i);
+    shifts[i] = std::llround(first);
+    for (const double at : {first, shift(last[0], y, i), shift(x, last[1], i), shift(last[0], last[1], i)})
+      if (std::fabs(at - static_cast<double>(shifts[i])) >= kSubTexel / 2) return;
   }
-  // The texel whose centre lies on this pixel's centre.
-  const double tx = here.uv[0] * w - 0.5 - static_cast<double>(t.left);
-  const double ty = here.uv[1] * h - 0.5 - static_cast<double>(t.top);
-  if (std::fabs(tx - std::round(tx)) > kNear || std::fabs(ty - std::round(ty)) > kNear) return;
   t.aligned = true;
-  t.shiftX = std::llround(tx);
-  t.shiftY = std::llround(ty);
+  t.shiftX = shifts[0];
+  t.shiftY = shifts[1];
 }
 
 class ObjectDraw {

@@ -61,18 +61,36 @@ inline void fetch(const HostImage& image, const Sampler& s, std::int64_t x, std:
   loadTexel(image, static_cast<std::uint32_t>(ax), static_cast<std::uint32_t>(ay), out);
 }
 
+// The device places a linear sample with 8 bits of sub-texel precision: a
+// coordinate within half a step of a texel's centre reads that texel alone,
+// so a picture moved by whole pixels is copied, though its coordinates,
+// made from single floats, miss the centres by 1e-4 texels.
+constexpr double kSubTexel = 1.0 / 256;
+
+// A linear sample's two texels along an axis at t texels (centres at
+// i + 0.5): `lower` and the next, which weighs `next`.
+struct LinearTap {
+  std::int64_t lower;
+  float next;
+};
+inline LinearTap linearTap(double t) {
+  const double f = t - 0.5, lower = std::floor(f), w = f - lower;
+  if (w < kSubTexel / 2) return {static_cast<std::int64_t>(lower), 0};
+  if (w > 1 - kSubTexel / 2) return {static_cast<std::int64_t>(lower) + 1, 0};
+  return {static_cast<std::int64_t>(lower), static_cast<float>(w)};
+}
+
 // Sample(uv) at mip level 0.
 inline void sample(const HostImage& image, const Sampler& s, float u, float v, float out[4]) {
-  const float tx = u * static_cast<float>(image.width);
-  const float ty = v * static_cast<float>(image.height);
   if (!s.linear) {
+    const float tx = u * static_cast<float>(image.width), ty = v * static_cast<float>(image.height);
     fetch(image, s, static_cast<std::int64_t>(std::floor(tx)), static_cast<std::int64_t>(std::floor(ty)), out);
     return;
   }
-  const float fx = tx - 0.5f, fy = ty - 0.5f;
-  const float x0 = std::floor(fx), y0 = std::floor(fy);
-  const float wx = fx - x0, wy = fy - y0;
-  const auto ix = static_cast<std::int64_t>(x0), iy = static_cast<std::int64_t>(y0);
+  const LinearTap x = linearTap(static_cast<double>(u) * image.width),
+                  y = linearTap(static_cast<double>(v) * image.height);
+  const float wx = x.next, wy = y.next;
+  const std::int64_t ix = x.lower, iy = y.lower;
   float a[4], b[4], c[4], d[4];
   fetch(image, s, ix, iy, a);
   fetch(image, s, ix + 1, iy, b);

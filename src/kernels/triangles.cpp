@@ -240,6 +240,13 @@ void interpolate(const Triangle& t, double x, double y, bool perspective, Attrib
   a.depth = static_cast<float>(depth);
 }
 
+void textureAt(const Triangle& t, double x, double y, double uv[2]) {
+  double w[3];
+  t.weights(x, y, w);
+  const double sum = w[0] + w[1] + w[2];
+  for (int i = 0; i < 2; ++i) uv[i] = (w[0] * t.v[0]->uv[i] + w[1] * t.v[1]->uv[i] + w[2] * t.v[2]->uv[i]) / sum;
+}
+
 bool span(const Triangle& t, std::int64_t y, std::int64_t& first, std::int64_t& end) {
   const std::int64_t py = 256 * y + 128;
   double lo = static_cast<double>(t.left), hi = static_cast<double>(t.right) - 1;

@@ -99,6 +99,10 @@ struct Attributes {
   float depth;  // window depth, linear on the screen
 };
 void interpolate(const Triangle& t, double x, double y, bool perspective, Attributes& a);
+// The texture coordinates of an affine triangle at (x, y), unrounded: in a
+// picture thousands of texels wide a float's last bit is a thousandth of
+// a texel.
+void textureAt(const Triangle& t, double x, double y, double uv[2]);
 
 // The pixels of row y inside the triangle: [first, end).
 bool span(const Triangle& t, std::int64_t y, std::int64_t& first, std::int64_t& end);

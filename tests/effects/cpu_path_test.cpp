@@ -310,6 +310,46 @@ TEST_F(CpuPathTest, ObjectDrawsGiveTheShadersImage) {
   }
 }
 
+// A picture wider than the frame, as a blur leaves it, moved by whole
+// pixels: its coordinates, made from single floats, miss the texel centres
+// by a ten-thousandth of a texel, which the device's sub-texel precision
+// does not see. Each pixel shows its texel alone: exactly on the CPU, and
+// within the device's precision there.
+TEST_F(CpuPathTest, APictureMovedByWholePixelsShowsItsTexelsAlone) {
+  // Each texel unlike its neighbours on both axes, in values the frame's
+  // half floats hold exactly.
+  const Picture image = makePicture(1938, 12, [](std::int32_t x, std::int32_t y) {
+    return Rgba4{static_cast<float>(x % 7) / 8, static_cast<float>(y % 5) / 8, static_cast<float>((x + 3 * y) % 11) / 16,
+                 1};
+  });
+  const Picture clear = makePicture(1920, 8, [](std::int32_t, std::int32_t) { return Rgba4{0, 0, 0, 0}; });
+  // The picture covers the frame at every move: its corner lands at
+  // (-9 + x, -2 + y).
+  for (const auto& [x, y] : {std::pair{0, 0}, {8, 1}, {-7, -2}, {3, 2}, {9, -1}, {-9, 1}}) {
+    SCOPED_TRACE(testing::Message() << x << "," << y);
+    const auto [cpu, gpu] = bothBodies("object_uv_plain", [&] {
+      auto target = upload(clear);
+      auto source = upload(image);
+      Effect::OutputShaderEffect().drawToBuffer(at(static_cast<float>(x), static_cast<float>(y), 1), *target,
+                                                *source, nullptr);
+      return read(*target);
+    });
+    int misses = 0;
+    for (std::int32_t py = 0; py < clear.height; ++py)
+      for (std::int32_t px = 0; px < clear.width; ++px) {
+        const float* want = image.at(px + 9 - x, py + 2 - y);
+        for (int k = 0; k < 4; ++k) {
+          const bool cpuMiss = cpu.at(px, py)[k] != want[k],
+                     gpuMiss = std::fabs(gpu.at(px, py)[k] - want[k]) > kTolerance;
+          if ((cpuMiss || gpuMiss) && ++misses <= 4)
+            ADD_FAILURE() << px << "," << py << "[" << k << "]: cpu " << cpu.at(px, py)[k] << ", device "
+                          << gpu.at(px, py)[k] << ", texel " << want[k];
+        }
+      }
+    EXPECT_EQ(misses, 0);
+  }
+}
+
 // A filter whose shader is compiled at run time: it has no CPU body.
 class InvertFilter : public Effect::EffectBase {
  public:
