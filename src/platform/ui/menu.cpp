@@ -137,7 +137,6 @@ struct Found {
   QAction* action = nullptr;
 };
 
-
 Found findByCommand(Menu* menu, UINT id) {
   for (QAction* action : menu->qmenu->actions()) {
     if (QMenu* sub = action->menu()) {
