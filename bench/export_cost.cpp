@@ -192,15 +192,22 @@ void BM_ExportAgainstDrawing(benchmark::State& state) {
                "drawings of half as long:\n",
                renderPathLabel().c_str(), rounds, n);
   const double loadBefore = oneMinuteLoad();
+  // An export, its file checked and removed; none when it failed (the
+  // state says why).
+  const auto exportChecked = [&]() -> std::optional<Timed> {
+    std::optional<Timed> timed = s.exportAvi(file, n);
+    if (!timed) {
+      state.SkipWithError("the export did not complete");
+      return std::nullopt;
+    }
+    if (!s.checkFile(state, file, n)) return std::nullopt;
+    fs::remove(file);
+    return timed;
+  };
   // An export first, not counted: how long the drawing before the first
   // round lasts, and the file checked once more.
-  const std::optional<Timed> first = s.exportAvi(file, n);
-  if (!first) {
-    state.SkipWithError("the export did not complete");
-    return;
-  }
-  if (!s.checkFile(state, file, n)) return;
-  fs::remove(file);
+  const std::optional<Timed> first = exportChecked();
+  if (!first) return;
   double lastExport = first->wall;
   std::vector<double> drawn, exported, ratios;
   for (auto _ : state) {
@@ -209,13 +216,8 @@ void BM_ExportAgainstDrawing(benchmark::State& state) {
       // rises or falls through the round meets both sides alike.
       KeptFrame last;
       const auto [before, drawingBefore] = s.draw(n / 2, lastExport / 2, last);
-      const std::optional<Timed> exporting = s.exportAvi(file, n);
-      if (!exporting) {
-        state.SkipWithError("the export did not complete");
-        return;
-      }
-      if (!s.checkFile(state, file, n)) return;
-      fs::remove(file);
+      const std::optional<Timed> exporting = exportChecked();
+      if (!exporting) return;
       lastExport = exporting->wall;
       const auto [after, drawingAfter] = s.draw(n / 2, exporting->wall / 2, last);
       if (!last.image || !s.pictures.check(state, *last.image)) return;
