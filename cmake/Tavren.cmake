@@ -110,7 +110,7 @@ function(tavren_tests area)
   endif()
   add_executable(test_${area} ${sources})
   target_include_directories(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} tv_testsupport GTest::gtest_main GTest::gmock)
+  target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} tv_test_main GTest::gmock)
   # The shipped data files, for tests that build a temporary installation.
   target_compile_definitions(test_${area} PRIVATE TAVREN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
   if(NOT ARG_NO_PCH)

@@ -304,6 +304,8 @@ WayHold holdWayFurther() {
   return holdWay();
 }
 
+void forgetTurn() { turn() = Turn{}; }
+
 Question::Question() { ++turn().questions; }
 
 Question::~Question() {

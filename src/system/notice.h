@@ -94,6 +94,11 @@ WayHold holdWay();
 // A hold only while the way is held already; none otherwise.
 WayHold holdWayFurther();
 
+// Drops the boxes waiting and every hold and question counted: for a
+// process whose user-interface loop has ended, before another begins (a
+// test program's next test). Each box was logged when it was told.
+void forgetTurn();
+
 // A question is open while one of these lives (user-interface thread).
 class Question {
  public:
