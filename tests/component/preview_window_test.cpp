@@ -132,6 +132,54 @@ TEST_F(PreviewTest, AFileThatNothingReadsIsTakenAndItsDropSaysWhy) {
   EXPECT_EQ(shown[0], L"このファイルには対応していません\n" + file + L"\nこの種類のファイルを読み込めるプラグインがありません");
 }
 
+// A picture past the memory limit dropped on the preview is told with
+// each drop, though an earlier drop in the project met the same refusal,
+// once for a drop that brings it twice; a frame of its object drawn again
+// tells nothing more.
+TEST_F(PreviewTest, EachDropOfARefusedPictureIsToldAndAFrameDrawnAgainIsNot) {
+  TestSupport::TempDir dir;
+  const std::wstring picture = System::toWide((dir.path() / "large.png").string());
+  TestSupport::writeFile(dir.path() / "large.png", TestSupport::pngClaiming(16000, 16000));
+  static std::vector<std::wstring> shown;
+  System::Installer boxes(System::neighbours().showError, [](const std::wstring& text) { shown.push_back(text); });
+  const TestSupport::MemoryLimit limit(std::uint64_t{8} << 20);
+  const std::wstring refused = L"メモリの上限を超えるため読み込めません\n";
+  // What the drop of the files (none: no drop) and the frame drawn then told.
+  const auto told = [&](const std::vector<std::wstring>& files, std::int32_t frame) {
+    shown.clear();
+    if (!files.empty()) {
+      const Window::Rect& area = preview().canvas.frameArea.visibleRect;
+      const Platform::Ui::HWND window = service().getWindow();
+      Platform::Ui::Synthetic::dragEnter(window, files, area.x + 20, area.y + 20);
+      EXPECT_TRUE(Platform::Ui::Synthetic::dragMove(window, area.x + 30, area.y + 30));
+      EXPECT_TRUE(Platform::Ui::Synthetic::drop(window, area.x + 30, area.y + 30));
+    }
+    EXPECT_TRUE(showFrame(frame));
+    Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
+    EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(60)), 0);
+    return shown;
+  };
+  struct Step {
+    const char* what;
+    std::vector<std::wstring> files;
+    std::int32_t frame;
+    std::size_t boxes;
+  };
+  const Step steps[] = {
+      {"the first drop", {picture}, 0, 1},
+      {"its frame drawn again", {}, 0, 0},
+      {"another frame of its object", {}, 5, 0},
+      {"the same file dropped again", {picture}, 0, 1},
+      {"a drop that brings it twice", {picture, picture}, 0, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::vector<std::wstring> texts = told(step.files, step.frame);
+    ASSERT_EQ(texts.size(), step.boxes);
+    for (const std::wstring& text : texts) EXPECT_EQ(text.rfind(refused + picture + L"\n", 0), 0u) << System::toUtf8(text);
+  }
+}
+
 TEST_F(PreviewTest, ALanguageFileThatCannotBeCopiedIsShownAndTheProgramGoesOn) {
   System::ServiceReference<Translate::TranslateService> translation;
   Translate::TranslateService::Get()->language = L"English";
