@@ -104,12 +104,19 @@ bool postTask(std::function<void()> task) {
     std::lock_guard lock(p.mutex);
     p.tasks.push_back(entry);
   }
-  if (Platform::UiThread::post([entry] {
-        if (takePosted(entry)) (*entry)();
-      }))
-    return true;
-  takePosted(entry);
-  return false;
+  // Leaves those waiting when the queue lets go of it, run or not (the
+  // binding ended first).
+  struct Queued {
+    explicit Queued(std::shared_ptr<std::function<void()>> task) : entry(std::move(task)) {}
+    ~Queued() { takePosted(entry); }
+    Queued(const Queued&) = delete;
+    Queued& operator=(const Queued&) = delete;
+    std::shared_ptr<std::function<void()>> entry;
+  };
+  auto queued = std::make_shared<Queued>(entry);
+  return Platform::UiThread::post([queued] {
+    if (takePosted(queued->entry)) (*queued->entry)();
+  });
 }
 
 void runPostedNow() {
