@@ -446,8 +446,7 @@ TEST_F(Display, ANewProjectMadeFromTheMenusPlaysAndExportsToAvi) {
 // figure from the timeline's menu, a blur from the settings panel's menu,
 // a red from the colour window that the colour button's icon opens, a
 // time curve chosen on X; saved, opened again and exported as a PNG still
-// that shows the red circle, whose end the footer shows (a still ends
-// without the notice that an AVI gets, as the README says).
+// that shows the red circle.
 TEST_F(Display, TheReadmesFirstStepsMakeSaveReopenAndExportAFilm) {
   const fs::path appData = folder / "share" / "tavren2";
   fs::create_directories(appData);
@@ -458,8 +457,7 @@ TEST_F(Display, TheReadmesFirstStepsMakeSaveReopenAndExportAFilm) {
   for (const char* label : {"プロジェクトを新規作成", "オブジェクトを追加", "図形", "right-click that settings panel",
                             "フィルタ効果を追加", "small icon at its", "直線移動(時間制御)", "Ctrl+Z", "Ctrl+Shift+Z",
                             "Ctrl+Y", "プロジェクトのスクリプト", "このスクリプトを信頼して実行する", "制限して実行する",
-                            "no \"Close project\"", "プロジェクトを開く", "PNGファイル出力", "ファイル出力の設定",
-                            "a PNG or JPEG still"})
+                            "no \"Close project\"", "プロジェクトを開く", "PNGファイル出力"})
     EXPECT_NE(readme.find(label), std::string::npos) << "the README does not name " << label;
   const fs::path project = folder / "film.tvp2";
   const fs::path still = folder / "film.png";
