@@ -1,6 +1,7 @@
 // The README against what the program ships: the labels it pairs with
-// their English are the shipped language file's, and the extensions it
-// lists are those the built-in readers take, each named once.
+// their English are the shipped language file's, the extensions it lists
+// are those the built-in readers take, each named once, and the exports it
+// says end with a notice are those that do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 
 #include "media/image_service.h"
 #include "plugin/input_service.h"
+#include "program_fixture.h"
 #include "support/test_support.h"
 #include "system/text.h"
+#include "window/tooltip.h"
 
 namespace {
 
@@ -113,3 +116,62 @@ TEST(ReadmeTest, TheExtensionsItSaysAreReadAreTheReadersOwnEachOnce) {
   }
   for (const std::string& ext : read) EXPECT_NE(said.count(ext), 0u) << "." << ext << " is read but not named";
 }
+
+namespace {
+
+using namespace ProgramTesting;
+
+// Each built-in export of a small project, as the program ends it: the
+// README's sentence of those that end with a notice names each that shows
+// one, and its sentence of those that end without one each that does not.
+TEST_F(ProgramTest, TheExportsTheReadmeSaysEndWithANoticeAreThoseThatDo) {
+  struct Export {
+    std::int32_t plugin;
+    const char* file;
+    const char* named;  // as the README names it
+  };
+  const Export exports[] = {{0, "film.avi", "AVI"}, {1, "still.png", "PNG"}, {2, "still.jpg", "JPEG"},
+                            {3, "frames.png", "numbered images"}};
+  const fs::path project = folders_.install() / "notice.tvp2";
+  std::ofstream(project, std::ios::binary)
+      << "[project]\r\ndisplay.scene=0\r\n[scene.0]\r\nscene=0\r\nname=Notice\r\nvideo.width=64\r\n"
+         "video.height=36\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n[0]\r\nlayer=0\r\nframe=0,1\r\n"
+         "[0.0]\r\neffect.name=図形\r\n[0.1]\r\neffect.name=標準描画\r\n";
+  Platform::Ui::resetDialogScript();
+  for (const Export& e : exports) Platform::Ui::dialogScript().fileAnswers.push_back((folders_.install() / e.file).wstring());
+  std::vector<int> noticed;  // -1: the export did not end
+  App::Frame f = frame();
+  f.messageLoop = [&, loop = f.messageLoop] {
+    ASSERT_TRUE(Edit::EditService::Get()->loadProject(project.wstring(), false, true));
+    for (const Export& e : exports) {
+      Plugin::OutputService::Get()->outputFile(e.plugin);
+      noticed.push_back(turnUntilTheExportEnds() ? Window::NotifyIcon::shown : -1);
+      Window::NotifyIcon::remove();
+    }
+    loop();
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(shown_.empty());
+  ASSERT_EQ(noticed.size(), std::size(exports));
+
+  const std::string readme = readmeText();
+  const auto sentence = [&](const std::string& says) {
+    const std::size_t at = readme.find(says);
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = readme.rfind(". ", at);
+    return readme.substr(start == std::string::npos ? 0 : start + 2, at - (start == std::string::npos ? 0 : start + 2));
+  };
+  const std::string with = sentence("ends with a notice"), without = sentence("ends without one");
+  EXPECT_FALSE(with.empty()) << "the README does not say which exports end with a notice";
+  EXPECT_FALSE(without.empty()) << "the README does not say which exports end without one";
+  for (std::size_t i = 0; i < std::size(exports); ++i) {
+    const Export& e = exports[i];
+    SCOPED_TRACE(e.file);
+    ASSERT_NE(noticed[i], -1) << "the export did not end";
+    EXPECT_NE((noticed[i] == 1 ? with : without).find(e.named), std::string::npos)
+        << e.named << (noticed[i] == 1 ? " ends with a notice" : " ends without one");
+    EXPECT_EQ((noticed[i] == 1 ? without : with).find(e.named), std::string::npos) << e.named;
+  }
+}
+
+}  // namespace
