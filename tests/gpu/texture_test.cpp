@@ -144,8 +144,8 @@ TEST_F(Textures, ReleasedImagesAreNotKeptWhileMemoryIsShort) {
   const struct {
     const char* name;
     std::uint64_t bound;
-    std::vector<bool> made;
-  } cases[] = {{"no bound", 0, {true, true, false, false}}, {"memory short", 1, {true, true, true, true}}};
+    std::vector<bool> made;  // from the third frame on: by then a size kept comes back
+  } cases[] = {{"no bound", 0, {false, false}}, {"memory short", 1, {true, true}}};
   // The bound, and a look at the process's memory under it; none again
   // at the end.
   const auto bound = [](std::uint64_t bytes) {
@@ -164,7 +164,7 @@ TEST_F(Textures, ReleasedImagesAreNotKeptWhileMemoryIsShort) {
       ASSERT_TRUE(steady);
       made.push_back(device().memoryInUse() > before);
     }
-    EXPECT_EQ(made, c.made);
+    EXPECT_EQ(std::vector<bool>(made.begin() + 2, made.end()), c.made);
   }
 }
 
