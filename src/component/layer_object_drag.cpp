@@ -462,7 +462,8 @@ void EditLayerObjectControl::notifyEdges() {
   Edit::Scene& s = scene();
   const std::vector<std::shared_ptr<Edit::Object>> selected = s.selection.objects;
   if (selected.size() != savedFrames.size() || selected.empty()) return;
-  Edit::UpdateSection section = editService->beginUpdate();
+  // Inputs that keep their media aligned do it as part of the drag.
+  Edit::UpdateSection section = editService->beginGestureStep();
   for (std::size_t i = 0; i < selected.size(); ++i) {
     const auto& object = selected[i];
     if (object->effects.empty() || object->effects.front()->kind != Effect::kInput) continue;

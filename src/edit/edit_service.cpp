@@ -68,6 +68,9 @@ UpdateSection::UpdateSection(UpdateSection&& other) noexcept
       target(std::move(other.target)),
       sceneId(other.sceneId),
       recordUndo_(other.recordUndo_),
+      joined_(other.joined_),
+      step_(other.step_),
+      ended_(std::move(other.ended_)),
       undoService_(other.undoService_),
       lockOwner_(std::exchange(other.lockOwner_, nullptr)),
       open_(std::exchange(other.open_, false)) {}
@@ -77,7 +80,17 @@ UpdateSection::~UpdateSection() { close(); }
 void UpdateSection::recordUndo() {
   if (recordUndo_) return;
   recordUndo_ = true;
-  if (undoService_ != nullptr) undoService_->beginUndo();
+  if (undoService_ == nullptr) return;
+  // What a step of a gesture changes (a length an effect fits to the value
+  // dragged) is taken back and done again with the gesture.
+  if (step_ && undoService_->recording) {
+    joined_ = Joined::Open;
+  } else if (step_ && ended_) {
+    undoService_->resumeGroup(std::move(*ended_));
+    joined_ = Joined::Ended;
+  } else {
+    undoService_->beginSectionUndo();
+  }
 }
 
 void UpdateSection::markModified() {
@@ -102,7 +115,12 @@ void UpdateSection::close() {
     }
   });
   closingStep([&] {
-    if (recordUndo_ && undoService_ != nullptr) undoService_->commitUndo();
+    if (!recordUndo_ || undoService_ == nullptr) return;
+    if (joined_ == Joined::No) {
+      undoService_->commitSectionUndo();
+    } else if (joined_ == Joined::Ended) {
+      *ended_ = undoService_->takeGroup();
+    }
   });
   if (lockOwner_ != nullptr) {
     lockOwner_->changes_.fetch_add(1, std::memory_order_relaxed);
@@ -237,6 +255,12 @@ UpdateSection EditService::beginUpdate() {
   return UpdateSection(*this, currentScene_, UpdateSection::Taking::Patient);
 }
 
+UpdateSection EditService::beginGestureStep() {
+  UpdateSection section = beginUpdate();
+  section.step_ = true;
+  return section;
+}
+
 ReadSection EditService::beginRead() { return ReadSection(*this); }
 
 void EditService::checkNotWriter(const char* place) const {
@@ -279,16 +303,14 @@ void EditService::queueUpdate(QueueKey key, std::function<void(UpdateSection&)> 
 void EditService::endGesture() {
   // What comes from now on is no part of the gesture, and nothing opened
   // or cleared before its last steps are written takes its group.
-  std::function<void()> commit;
-  if (Undo::UndoService* undo = undoService; undo != nullptr && undo->recording) {
-    auto group = std::make_shared<Undo::UndoGroup>(undo->takeGroup());
-    commit = [undo, group] { undo->commitGroup(std::move(*group)); };
-  }
+  std::shared_ptr<Undo::UndoGroup> group;
+  if (undoService != nullptr && undoService->recording)
+    group = std::make_shared<Undo::UndoGroup>(undoService->takeGroup());
   if (queued_.empty() || !Platform::UiThread::isCurrent()) {
-    if (commit) commit();
+    if (group) undoService->commitGroup(std::move(*group));
     return;
   }
-  queued_.push_back({{}, {}, commit});
+  queued_.push_back({{}, {}, std::move(group)});
   if (isEditing()) {
     // Inside a section: the steps and the end run once it has closed.
     Platform::UiThread::post([] {
@@ -304,10 +326,20 @@ void EditService::endGesture() {
 
 bool EditService::runQueuedEnd() {
   if (queued_.empty() || queued_.front().edit) return false;
-  const std::function<void()> end = std::move(queued_.front().end);
+  const std::shared_ptr<Undo::UndoGroup> group = std::move(queued_.front().group);
   queued_.pop_front();
-  if (end) end();
+  if (group) undoService->commitGroup(std::move(*group));
   return true;
+}
+
+void EditService::runQueuedStep(UpdateSection::Taking taking) {
+  QueuedUpdate next = std::move(queued_.front());
+  queued_.pop_front();
+  UpdateSection section(*this, currentScene_, taking);
+  section.step_ = true;
+  const auto end = std::find_if(queued_.begin(), queued_.end(), [](const QueuedUpdate& q) { return !q.edit; });
+  if (end != queued_.end()) section.ended_ = end->group;
+  next.edit(section);
 }
 
 void EditService::endPressInHand() {
@@ -320,11 +352,8 @@ void EditService::flushQueuedUpdates() {
   if (isEditing() || !Platform::UiThread::isCurrent()) return;
   while (!queued_.empty()) {
     if (runQueuedEnd()) continue;
-    QueuedUpdate next = std::move(queued_.front());
-    queued_.pop_front();
     if (PlayerServices* player = neighbours().player) player->stop(false);
-    UpdateSection section(*this, currentScene_, UpdateSection::Taking::AtOnce);
-    next.edit(section);
+    runQueuedStep(UpdateSection::Taking::AtOnce);
   }
 }
 
@@ -333,10 +362,7 @@ void EditService::runQueuedUpdates() {
     if (runQueuedEnd()) continue;
     if (PlayerServices* player = neighbours().player) player->stop(false);
     if (!takeLockForQueued()) return;
-    QueuedUpdate next = std::move(queued_.front());
-    queued_.pop_front();
-    UpdateSection section(*this, currentScene_, UpdateSection::Taking::Held);
-    next.edit(section);
+    runQueuedStep(UpdateSection::Taking::Held);
   }
 }
 

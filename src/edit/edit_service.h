@@ -90,7 +90,14 @@ class UpdateSection {
   void refreshTimeWindow();
   void refreshTextWindow();
 
+  // Where the section's undo items go: a group of its own, or for a step
+  // of a gesture the gesture's group, still open or taken by its end.
+  enum class Joined { No, Open, Ended };
   bool recordUndo_ = false;
+  Joined joined_ = Joined::No;
+  // Set on a step of a gesture: the group its end took, once it came.
+  bool step_ = false;
+  std::shared_ptr<Undo::UndoGroup> ended_;
   Undo::UndoService* undoService_;
   EditService* lockOwner_;  // set while the section holds the lock
   bool open_ = true;
@@ -129,6 +136,12 @@ class EditService : public System::Service<EditService>,
   // already held." instead of waiting for itself.
   UpdateSection beginUpdate();
   ReadSection beginRead();
+  // A section that is a step of the gesture in progress (what its end
+  // tells the effects, or a step queueUpdate runs): what it records goes
+  // into the gesture's group, so that the gesture stays one undo step.
+  // Any other section that records while a gesture's group is open
+  // records a group of its own.
+  UpdateSection beginGestureStep();
 
   // A step of a gesture (a slider dragged, a value typed) that must not keep
   // the user-interface thread waiting for the frames being drawn, so that
@@ -382,10 +395,14 @@ class EditService : public System::Service<EditService>,
   struct QueuedUpdate {
     QueueKey key;
     std::function<void(UpdateSection&)> edit;
-    std::function<void()> end;
+    // An end's: the group the gesture recorded, if any.
+    std::shared_ptr<Undo::UndoGroup> group;
   };
   // Runs the front entry when it is a gesture's end.
   bool runQueuedEnd();
+  // Runs the front entry, a step, in a section taken as asked; a step that
+  // records does so into its gesture's group.
+  void runQueuedStep(UpdateSection::Taking taking);
   // Runs what the lock lets run now; reserves it for the rest.
   void runQueuedUpdates();
   bool takeLockForQueued();

@@ -78,6 +78,9 @@ bool EditService::confirmDiscardProject() {
 }
 
 void EditService::resetProject() {
+  // A group still recording (a value typed into a box that keeps the
+  // focus) ends with its project, never in the next one's history.
+  endGesture();
   UpdateSection section = beginUpdate();
   if (undoService != nullptr) undoService->modified = false;
   clipboard.clear();

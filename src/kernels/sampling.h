@@ -63,8 +63,9 @@ inline void fetch(const HostImage& image, const Sampler& s, std::int64_t x, std:
 
 // The device places a linear sample with 8 bits of sub-texel precision: a
 // coordinate within half a step of a texel's centre reads that texel alone,
-// so a picture moved by whole pixels is copied, though its coordinates,
-// made from single floats, miss the centres by 1e-4 texels.
+// so a picture moved by whole pixels is copied, and one turned by quarter
+// turns or over shows its texels alone, though their coordinates, made
+// from single floats, miss the centres by 1e-4 texels.
 constexpr double kSubTexel = 1.0 / 256;
 
 // A linear sample's two texels along an axis at t texels (centres at

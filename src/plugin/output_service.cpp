@@ -54,10 +54,13 @@ class OutputActivity final : public Cache::ActivityServices {
   const OutputService& output_;
 };
 
-// The heading of the parts not made as asked, for each reason.
-const wchar_t* heading(OutputService::Missing why) {
+// The heading of the parts not made as asked, for each reason; what was
+// left out, of the frames a file holds, or of those made for a failed one.
+const wchar_t* heading(OutputService::Missing why, bool inFile) {
   switch (why) {
-    case OutputService::Missing::LeftOut: return L"ファイルのこれらのフレームから欠けているものがあります";
+    case OutputService::Missing::LeftOut:
+      return inFile ? L"ファイルのこれらのフレームから欠けているものがあります"
+                    : L"これらのフレームを作るときに欠けたものがあります";
     case OutputService::Missing::ScriptFailed: return L"これらのフレームでスクリプトがエラーになったオブジェクトがあります";
     case OutputService::Missing::DrawnCut:
       return L"これらのフレームで画像が最大サイズ(16384x16384)を超えたため切り取られて描かれたオブジェクトがあります";
@@ -290,26 +293,28 @@ void OutputService::outputFileEnd() {
   }
   constexpr const char* kTag = "Plugin::OutputService::outputFileEnd";
   const bool unchanged = file->keepsPreviousFiles();
-  if (!stopText.empty()) {
+  // A failed export names with its failure what its frames met.
+  const auto tellFailure = [&](const std::wstring& failed, const std::wstring& cause, bool unchangedFiles) {
     lastResult_ = Result::Failed;
     System::Log::errorW(kTag, L"export file failed : %s", file->path.c_str());
+    std::wstring text = describeFailure(*file, failed, cause, unchangedFiles);
+    if (const std::wstring met = describeMissing(missing, {}, false); !met.empty()) text += L"\n\n" + met;
     // Told: the export may end while another box or a question is open.
-    System::Notice::tell(
-        {System::Notice::Box::Kind::Error, describeFailure(*file, {}, stopText, unchanged), {}, nullptr, {}});
+    System::Notice::tell({System::Notice::Box::Kind::Error, std::move(text), {}, nullptr, {}});
+  };
+  if (!stopText.empty()) {
+    tellFailure({}, stopText, unchanged);
   } else if (file->isCancelled() && failure_ != Failure::Thrown) {
     lastResult_ = Result::Cancelled;
     System::Log::info(kTag, "export file cancel");
     outputUi().showExclamation(describeCancelled(*file, missing), kAppTitle);
   } else if (failure_ != Failure::None) {
     // A failed export is never announced as done.
-    lastResult_ = Result::Failed;
-    System::Log::errorW(kTag, L"export file failed : %s", file->path.c_str());
-    std::wstring text = describeFailure(*file, failedFile_, failureCause_, unchanged && previousKept_);
-    System::Notice::tell({System::Notice::Box::Kind::Error, std::move(text), {}, nullptr, {}});
+    tellFailure(failedFile_, failureCause_, unchanged && previousKept_);
   } else {
     lastResult_ = Result::Completed;
     // An export with parts missing is never announced as simply done.
-    const std::wstring missingText = describeMissing(*file, missing);
+    const std::wstring missingText = describeMissing(missing, file->getKeptFrames(), true);
     const std::wstring files = keptFilesText(*file);
     if (!missingText.empty()) {
       outputUi().showExclamation(message(L"ファイル出力が完了しました") + L"\n" + System::displayPath(file->path) +
@@ -342,9 +347,9 @@ bool OutputService::noteMissingPart(const void* part, Missing why, const std::ws
   return true;
 }
 
-std::wstring OutputService::describeMissing(const OutputFile& file, const std::vector<MissingPart>& missing) {
+std::wstring OutputService::describeMissing(const std::vector<MissingPart>& missing, const OutputFile::KeptFrames& kept,
+                                           bool inFile) {
   constexpr std::size_t kShownParts = 20, kShownRuns = 10;
-  const OutputFile::KeptFrames& kept = file.getKeptFrames();
   std::wstring text;
   std::size_t named = 0, left = 0;
   for (const Missing why : {Missing::LeftOut, Missing::ScriptFailed, Missing::DrawnCut}) {
@@ -359,7 +364,7 @@ std::wstring OutputService::describeMissing(const OutputFile& file, const std::v
       }
       if (!headed) {
         if (!text.empty()) text += L"\n";
-        text += message(heading(why));
+        text += message(heading(why, inFile));
         headed = true;
       }
       ++named;
@@ -385,7 +390,7 @@ std::wstring OutputService::describeCancelled(const OutputFile& file, const std:
   } else if (kept.count == 0) {
     text += L"\n\n" + message(L"ファイルは出力されていません");
   }
-  const std::wstring missingText = describeMissing(file, missing);
+  const std::wstring missingText = describeMissing(missing, kept, true);
   if (!missingText.empty()) text += L"\n\n" + missingText;
   return text;
 }

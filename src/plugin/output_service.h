@@ -18,7 +18,8 @@
 // kept its result (OutputFile::keepResult). Its one box names the file
 // that failed and the cause in words, and, when the writer keeps them, says
 // that the files that were there are unchanged, or, where none was, that
-// no file was written (the composed exception goes to the log).
+// no file was written (the composed exception goes to the log); then what
+// the frames made before the failure left out, as a finished one does.
 //
 // outputFile, the progress, the abort hook and outputFileEnd run on the
 // user-interface thread. The service tells the caches that an export runs,
@@ -121,9 +122,11 @@ class OutputService : public System::Service<OutputService> {
   void setUiEnabled(bool enabled, bool withHook);
   // The completion notice, with the files a series wrote.
   void endWithNotice(const std::wstring& files);
-  // The parts missing from the frames the file holds (all of them when the
-  // writer told none), a heading for each reason.
-  static std::wstring describeMissing(const OutputFile& file, const std::vector<MissingPart>& missing);
+  // The parts missing from the frames kept (all of them when the writer
+  // told none), a heading for each reason: of a file's frames, or of those
+  // made for an export that failed.
+  static std::wstring describeMissing(const std::vector<MissingPart>& missing, const OutputFile::KeptFrames& kept,
+                                      bool inFile);
   // The end of a cancelled export: which frames its file holds.
   static std::wstring describeCancelled(const OutputFile& file, const std::vector<MissingPart>& missing);
   // The box of a failed export: the export's path, the file that failed

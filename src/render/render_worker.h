@@ -160,8 +160,9 @@ class RenderVideoWorker : public RenderWorkerBase {
   // Any thread; the callback runs on the request thread with the frame,
   // unless the request was stopped. A preview asked for while told boxes
   // wait for a press (System::Notice::holdWayFurther) keeps them waiting
-  // until it is drawn: what the frames of a drag left out and what the
-  // frame of its last value leaves out are told together.
+  // until it is drawn, a few seconds after the release at most: what the
+  // frames of a drag left out and what the frame of its last value leaves
+  // out are told together.
   void requestRenderingFrame(RenderTaskType type, std::int32_t frame, FrameCallback callback,
                              Stopped stopped = nullptr);
 

@@ -1,7 +1,10 @@
 #include "system/notice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -45,6 +48,9 @@ std::wstring message(const wchar_t* text) { return Translate::translate(Translat
 
 void whenFree();
 
+// What a press set going holds the way this long after the hand is off.
+constexpr std::uint32_t kFollowingPatience = 3000;  // ms
+
 // The boxes told that wait, whether one is up, and what the way waits for;
 // the user-interface thread's alone.
 struct Turn {
@@ -52,12 +58,79 @@ struct Turn {
   bool showing = false;
   int holding = 0;    // a gathering's tasks are running
   int questions = 0;  // open
-  int held = 0;       // holds of the way
+  int held = 0;       // presses held (holdWay)
+  int following = 0;  // what they set going, still running (holdWayFurther)
+  bool lapsed = false;         // the hand has been off past the patience
+  std::uintptr_t patience = 0;  // the timer that counts it, while it runs
   bool afterWait = false;
 };
 Turn& turn() {
   static Turn state;
   return state;
+}
+
+bool wayIsHeld(const Turn& t) { return t.held > 0 || (t.following > 0 && !t.lapsed); }
+
+void stopPatience(Turn& t) {
+  if (t.patience != 0) Platform::UiThread::killTimer(t.patience);
+  t.patience = 0;
+}
+
+// The notice tasks posted and not run yet, in order: the close runs them
+// before it tells what waits, wherever they stand in the queue.
+struct Posted {
+  std::mutex mutex;
+  std::list<std::shared_ptr<std::function<void()>>> tasks;
+};
+Posted& posted() {
+  static Posted state;
+  return state;
+}
+
+// Takes the task out of those waiting; false when it ran already.
+bool takePosted(const std::shared_ptr<std::function<void()>>& task) {
+  Posted& p = posted();
+  std::lock_guard lock(p.mutex);
+  const auto found = std::find(p.tasks.begin(), p.tasks.end(), task);
+  if (found == p.tasks.end()) return false;
+  p.tasks.erase(found);
+  return true;
+}
+
+bool postTask(std::function<void()> task) {
+  auto entry = std::make_shared<std::function<void()>>(std::move(task));
+  {
+    Posted& p = posted();
+    std::lock_guard lock(p.mutex);
+    p.tasks.push_back(entry);
+  }
+  // Leaves those waiting when the queue lets go of it, run or not (the
+  // binding ended first).
+  struct Queued {
+    explicit Queued(std::shared_ptr<std::function<void()>> task) : entry(std::move(task)) {}
+    ~Queued() { takePosted(entry); }
+    Queued(const Queued&) = delete;
+    Queued& operator=(const Queued&) = delete;
+    std::shared_ptr<std::function<void()>> entry;
+  };
+  auto queued = std::make_shared<Queued>(entry);
+  return Platform::UiThread::post([queued] {
+    if (takePosted(queued->entry)) (*queued->entry)();
+  });
+}
+
+void runPostedNow() {
+  for (;;) {
+    std::shared_ptr<std::function<void()>> next;
+    {
+      Posted& p = posted();
+      std::lock_guard lock(p.mutex);
+      if (p.tasks.empty()) return;
+      next = std::move(p.tasks.front());
+      p.tasks.pop_front();
+    }
+    (*next)();
+  }
 }
 
 std::wstring headline(const std::wstring& text) { return text.substr(0, text.find(L'\n')); }
@@ -119,9 +192,17 @@ std::wstring together(const std::vector<Box>& boxes) {
   return text + L"\n" + message(L"ひとつずつの内容はログにあります");
 }
 
-// A box is logged when it is told, so that one still waiting when the
-// program ends is not lost; showing it logs nothing more.
-void logBox(const Box& box) {
+// Each failure is logged in its own words when it is told: its box may
+// tell many, come later, or not at all when its object goes first.
+void logTold(const Box& box) {
+  constexpr const char* kTag = "System::Notice::tell";
+  if (box.kind == Box::Kind::Warning) return Log::warnW(kTag, L"%s", box.text.c_str());
+  Log::errorW(kTag, L"%s", box.text.c_str());
+}
+
+// A box is logged once as it is shown, with what it says: how many it
+// tells, when several.
+void logShown(const Box& box) {
   switch (box.kind) {
     case Box::Kind::Error: return logError(box.text);
     case Box::Kind::Exception: return logException(toUtf8(box.text));
@@ -141,23 +222,17 @@ void showBox(const Box& box) {
 }
 
 void showBoxes(const std::vector<Box>& boxes) {
-  if (boxes.size() == 1) return showBox(boxes.front());
-  Box merged = boxes.front();
-  merged.text = together(boxes);
-  // Each was logged when told; what the user reads is logged too.
-  if (merged.kind == Box::Kind::Warning) {
-    Log::warnW("System::Notice::tell", L"told together.\n%s", merged.text.c_str());
-  } else {
-    Log::errorW("System::Notice::tell", L"told together.\n%s", merged.text.c_str());
-  }
-  showBox(merged);
+  Box shown = boxes.front();
+  if (boxes.size() > 1) shown.text = together(boxes);
+  logShown(shown);
+  showBox(shown);
 }
 
 // Whether a box may show now; else what frees the way is asked to try
 // again.
 bool wayIsFree(Turn& t) {
   if (t.showing || t.holding > 0 || t.waiting.empty()) return false;
-  if (t.questions > 0 || t.held > 0) {
+  if (t.questions > 0 || wayIsHeld(t)) {
     t.afterWait = true;
     return false;
   }
@@ -219,13 +294,13 @@ void tell(Box box) {
   Turn& t = turn();
   for (Box& other : t.waiting) {
     if (box.subject != nullptr && other.subject == box.subject) {
-      if (other.text != box.text) logBox(box);
+      if (other.text != box.text) logTold(box);
       other = std::move(box);
       return;
     }
     if (other.kind == box.kind && other.caption == box.caption && other.text == box.text) return;
   }
-  logBox(box);
+  logTold(box);
   t.waiting.push_back(std::move(box));
   whenFree();
 }
@@ -242,7 +317,7 @@ struct Gathering::Tasks {
   // shown after the last of them.
   ~Tasks() {
     if (tasks.empty()) return;
-    Platform::UiThread::post([tasks = std::move(tasks)] {
+    postTask([tasks = std::move(tasks)] {
       Turn& t = turn();
       ++t.holding;
       try {
@@ -276,21 +351,35 @@ std::shared_ptr<Gathering::Tasks> Gathering::current() {
 
 bool post(std::function<void()> task) {
   if (!Platform::UiThread::isBound()) return false;
-  if (t_gathering == nullptr) return Platform::UiThread::post(std::move(task));
+  if (t_gathering == nullptr) return postTask(std::move(task));
   Gathering::Tasks& gathered = *t_gathering->tasks_;
   std::lock_guard lock(gathered.mutex);
   gathered.tasks.push_back(std::move(task));
   return true;
 }
 
-WayHold holdWay() {
-  if (!Platform::UiThread::isCurrent()) return nullptr;
+namespace {
+// The hold of one count of the way; it ends when its last copy goes.
+WayHold holdOf(int Turn::*count) {
   Turn& t = turn();
-  ++t.held;
-  return WayHold(&t, [](void*) {
-    const auto release = [] {
+  ++(t.*count);
+  return WayHold(&t, [count](void*) {
+    const auto release = [count] {
       Turn& t = turn();
-      if (--t.held > 0 || !std::exchange(t.afterWait, false)) return;
+      --(t.*count);
+      if (t.following == 0) {
+        stopPatience(t);
+        t.lapsed = false;
+      } else if (t.held == 0 && t.patience == 0 && !t.lapsed) {
+        // The hand is off: what it set going holds the way a while only.
+        t.patience = Platform::UiThread::setTimer(0, kFollowingPatience, [](std::uintptr_t) {
+          Turn& t = turn();
+          stopPatience(t);
+          t.lapsed = true;
+          if (!wayIsHeld(t) && std::exchange(t.afterWait, false)) whenFree();
+        });
+      }
+      if (wayIsHeld(t) || !std::exchange(t.afterWait, false)) return;
       whenFree();
     };
     // Posted, also from the user-interface thread: what let go goes on
@@ -298,10 +387,30 @@ WayHold holdWay() {
     if (!Platform::UiThread::post(release) && Platform::UiThread::isCurrent()) release();
   });
 }
+}  // namespace
+
+WayHold holdWay() {
+  if (!Platform::UiThread::isCurrent()) return nullptr;
+  Turn& t = turn();
+  stopPatience(t);
+  t.lapsed = false;
+  return holdOf(&Turn::held);
+}
 
 WayHold holdWayFurther() {
-  if (!Platform::UiThread::isCurrent() || turn().held == 0) return nullptr;
-  return holdWay();
+  if (!Platform::UiThread::isCurrent() || !wayIsHeld(turn())) return nullptr;
+  return holdOf(&Turn::following);
+}
+
+void tellWaiting() {
+  runPostedNow();
+  Turn& t = turn();
+  // Inside a box, a question or a gathering's tasks it still waits for them.
+  while (!t.waiting.empty() && !t.showing && t.holding == 0 && t.questions == 0 &&
+         !Platform::UiThread::inModalLoop()) {
+    if (!showOne(t)) break;
+  }
+  whenFree();
 }
 
 Question::Question() { ++turn().questions; }

@@ -11,9 +11,8 @@
 // open question and never while the way is held (holdWay), each once the
 // way is free. Those that wait together and open with the same line (the
 // same failure) are shown in one box that says how many there are and
-// names the first few. Each is logged when it
-// is told, as its box would log it, so that none still waiting when the
-// program ends is lost; the box that tells several is logged as shown.
+// names the first few. Each is logged in its own words when it is told,
+// and a box once as it is shown, with how many it tells.
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,8 +90,14 @@ class Gathering {
 // the last copy goes, on any thread, and what waited is shown after.
 using WayHold = std::shared_ptr<void>;
 WayHold holdWay();
-// A hold only while the way is held already; none otherwise.
+// A hold only while the way is held already; none otherwise. Once every
+// press has ended these hold the way a few seconds more at most.
 WayHold holdWayFurther();
+
+// Tells now what waits (and what was posted to be told), whatever holds
+// the way: the program may end next. Only an open box, question or
+// dialog still keeps it waiting. User-interface thread only.
+void tellWaiting();
 
 // A question is open while one of these lives (user-interface thread).
 class Question {

@@ -38,6 +38,26 @@ void UndoService::beginUndo() {
 
 void UndoService::clearPendingItems() { pending.clear(); }
 
+void UndoService::beginSectionUndo() {
+  if (recording) {
+    setAside_ = std::exchange(pending, {});
+  } else {
+    clearPendingItems();
+  }
+  recording = true;
+}
+
+void UndoService::commitSectionUndo() {
+  UndoGroup items = std::exchange(pending, {});
+  if (setAside_) {
+    pending = std::move(*setAside_);
+    setAside_.reset();
+  } else {
+    recording = false;
+  }
+  commitGroup(std::move(items));
+}
+
 template <typename U, typename T>
 void UndoService::pushStored(const std::shared_ptr<T>& target) {
   auto item = std::make_unique<UndoItemTemplate<T, U>>(target);
@@ -96,14 +116,22 @@ void UndoService::pushUndoItem(std::unique_ptr<UndoItem> item) {
   if (item) pending.push_back(std::move(item));
 }
 
-void UndoService::commitUndo() {
-  recording = false;
-  commitGroup(std::exchange(pending, {}));
-}
+void UndoService::commitUndo() { commitGroup(takeGroup()); }
 
 UndoGroup UndoService::takeGroup() {
+  if (setAside_) {
+    // The section that records meanwhile keeps its own group.
+    UndoGroup items = std::move(*setAside_);
+    setAside_.reset();
+    return items;
+  }
   recording = false;
   return std::exchange(pending, {});
+}
+
+void UndoService::resumeGroup(UndoGroup items) {
+  pending = std::move(items);
+  recording = true;
 }
 
 void UndoService::commitGroup(UndoGroup items) {

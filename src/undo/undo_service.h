@@ -34,13 +34,21 @@ class UndoService : public System::Service<UndoService> {
   UndoService(const UndoService&) = delete;
   UndoService& operator=(const UndoService&) = delete;
 
-  // Opens a group. A new gesture never takes away what an earlier one has
-  // not committed: a released gesture whose last steps still wait for the
-  // data is written and committed first, and a group still recording
-  // (its gesture's end never came) is committed as it stands; stale items
-  // pushed outside any group go.
+  // Opens the group of a gesture, outside any update section. A new
+  // gesture never takes away what an earlier one has not committed: a
+  // released gesture whose last steps still wait for the data is written
+  // and committed first, and a group still recording (its gesture's end
+  // never came) is committed as it stands; stale items pushed outside any
+  // group go.
   void beginUndo();
   void clearPendingItems();
+  // The group of one update section that records. A gesture's group still
+  // recording stays open across it: set aside while the section's items
+  // form a group of their own, committed as the section closes, and
+  // recording on after it, so that the gesture's moves before and after
+  // the section are one step and the section's change another.
+  void beginSectionUndo();
+  void commitSectionUndo();
 
   // Each push snapshots its target now; it must come before the change.
   void pushObjectUndoUpdate(const std::shared_ptr<Edit::Object>& object);
@@ -59,15 +67,18 @@ class UndoService : public System::Service<UndoService> {
   // An item the caller built and snapshotted itself.
   void pushUndoItem(std::unique_ptr<UndoItem> item);
 
-  // Closes the group: keeps the items that changed something; a group with
-  // any becomes the newest, dropping the redo groups and the oldest beyond
-  // "UndoMax". An item whose commit throws is dropped, the group is still
-  // stored, and the first such exception is passed on.
+  // Closes the gesture's group: keeps the items that changed something; a
+  // group with any becomes the newest, dropping the redo groups and the
+  // oldest beyond "UndoMax". An item whose commit throws is dropped, the
+  // group is still stored, and the first such exception is passed on.
   void commitUndo();
   // The end of a gesture whose last steps are not written yet: the group
   // stops recording and leaves the pending list, so that nothing opened or
   // cleared meanwhile can take it; commitGroup commits it once they are.
+  // A step written after the end that records opens the group again for
+  // its section (resumeGroup) and gives it back as the section closes.
   UndoGroup takeGroup();
+  void resumeGroup(UndoGroup items);
   void commitGroup(UndoGroup items);
 
   // Each first writes what a released gesture still has waiting, so that
@@ -99,6 +110,8 @@ class UndoService : public System::Service<UndoService> {
   // Runs one group's items inside an update section that does not record.
   void applyGroup(UndoGroup& group, bool redo, bool text);
 
+  // The gesture's group while a section records its own.
+  std::optional<UndoGroup> setAside_;
   System::Config config_{"Undo"};
   System::Config::Int undoMaxKey_{config_, "UndoMax", &undoMax};
   std::optional<System::Config::Saver> saver_;

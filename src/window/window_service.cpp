@@ -6,6 +6,7 @@
 #include "platform/ui/message_loop.h"
 #include "plugin/user_interface.h"
 #include "system/exception.h"
+#include "system/notice.h"
 #include "system/setting_service.h"
 #include "window/drop_target.h"
 #include "window/list_box.h"
@@ -168,8 +169,12 @@ LRESULT WindowService::procWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM
       paint();
       return 0;
     case Ui::WM_CLOSE: {
+      // The program may end after the question: what waits to be told is
+      // told before it, and what came while it was open before the end.
+      System::Notice::tellWaiting();
       Edit::EditService* edit = Edit::EditService::Get();
       if (edit != nullptr && !edit->confirmDiscardProject()) return 0;
+      System::Notice::tellWaiting();
       return defaultWindowProc(hwnd, message, wParam, lParam);
     }
     case Ui::WM_MOUSEACTIVATE: return Ui::getActiveWindow() == hwnd ? 0 : Ui::MA_ACTIVATEANDEAT;

@@ -20,16 +20,19 @@ using namespace ProgramTesting;
 constexpr const wchar_t* kRefused = L"メモリの上限を超えるため読み込めません";
 constexpr const wchar_t* kAsked = L"A box the user asked for";
 
-// Figures on layers from the first, each widened by 4000 pixels a side: far
-// past a budget of 100 MB on its own.
+// The object of that number on the layer over the frames, a figure
+// widened by 4000 pixels a side: far past a budget of 100 MB on its own.
+std::string widenedFigure(int number, int layer, const std::string& frames) {
+  const std::string n = std::to_string(number);
+  return "[" + n + "]\r\nlayer=" + std::to_string(layer) + "\r\nframe=" + frames + "\r\n[" + n +
+         ".0]\r\neffect.name=図形\r\n[" + n + ".1]\r\neffect.name=領域拡張\r\n上=4000\r\n下=4000\r\n左=4000\r\n右=4000\r\n[" +
+         n + ".2]\r\neffect.name=標準描画\r\n";
+}
+
+// Such figures on layers from the first, over frames 1 to 100.
 std::string widenedFigures(int count, int firstLayer) {
   std::string objects;
-  for (int i = 0; i < count; ++i) {
-    const std::string n = std::to_string(i);
-    objects += "[" + n + "]\r\nlayer=" + std::to_string(firstLayer + i) + "\r\nframe=0,99\r\n[" + n +
-               ".0]\r\neffect.name=図形\r\n[" + n + ".1]\r\neffect.name=領域拡張\r\n上=4000\r\n下=4000\r\n左=4000\r\n右=4000\r\n[" +
-               n + ".2]\r\neffect.name=標準描画\r\n";
-  }
+  for (int i = 0; i < count; ++i) objects += widenedFigure(i, firstLayer + i, "0,99");
   return objects;
 }
 
@@ -71,7 +74,8 @@ int runWithBudget(App::Frame f, std::uint64_t bytes, const std::function<void()>
 // is up (its loop turns): none opens inside it; once it is closed, one box
 // says how many and names the first three, the reason once. The preview
 // drawn again while that box is up opens no box inside it, and later
-// frames that fail alike raise none. The log names every object.
+// frames that fail alike raise none. The log names every object in its
+// own words, and the one box once, with how many it tells.
 TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
   Platform::Ui::resetDialogScript();
   const std::vector<Platform::Ui::ShownBox>& shown = Platform::Ui::dialogScript().boxes;
@@ -117,13 +121,64 @@ TEST_F(ProgramTest, AFramesRefusalsAreToldInOneBoxNeverInsideAnother) {
                           L"3 : 円 [1 - 100]\n" + layer + L"4 : 円 [1 - 100]\nほか: 37\n" + reason +
                           L"\nひとつずつの内容はログにあります");
   ASSERT_TRUE(log);
-  std::size_t named = 0, together = 0;
+  std::size_t named = 0, shownLines = 0, together = 0;
   for (const auto& entry : log->entries()) {
-    named += entry.message.starts_with("show error dialog.\n" + System::toUtf8(kRefused) + "\nLayer") ? 1 : 0;
-    together += entry.message.starts_with("told together.\n" + System::toUtf8(kRefused) + "\n件数: 40") ? 1 : 0;
+    named += entry.message.starts_with(System::toUtf8(kRefused) + "\nLayer") ? 1 : 0;
+    shownLines += entry.message.starts_with("show error dialog.") ? 1 : 0;
+    together += entry.message.starts_with("show error dialog.\n" + System::toUtf8(kRefused) + "\n件数: 40") ? 1 : 0;
   }
-  EXPECT_EQ(named, 40u);
+  EXPECT_EQ(named, 40u) << "each in its own words";
+  EXPECT_EQ(shownLines, 1u) << "one box, one line";
   EXPECT_EQ(together, 1u);
+}
+
+// A refused figure told while the preview of a drag's last value is still
+// drawn, when the user closes the window before it is: the refusal is
+// told before the question whether to discard the changes, and another
+// refused while the question is open is told after it, before the
+// program ends.
+TEST_F(ProgramTest, RefusalsWaitingAtTheCloseAreToldBeforeTheProgramEnds) {
+  Platform::Ui::resetDialogScript();
+  Platform::Ui::DialogScript& script = Platform::Ui::dialogScript();
+  constexpr const wchar_t* kDiscard = L"現在の編集データは破棄されますがよろしいですか？";
+  const fs::path project = writeProject(folders_.install() / "closed.tvp2",
+                                        widenedFigure(0, 0, "0,9") + widenedFigure(1, 1, "10,19"));
+  // The refusal's box, then the question, whose loop draws the frame of
+  // the other figure.
+  script.boxAnswers = {Platform::Ui::IDOK, Platform::Ui::IDOK};
+  script.boxActions = {[] {}, [] {
+                         drawPreview(10);
+                         turnTheLoop();
+                       }};
+  std::size_t toldWhileHeld = 0;
+  App::Frame f = frame();
+  f.messageLoop = [&, loop = f.messageLoop] {
+    System::MemoryBudget::setLimit(std::uint64_t{100} << 20);
+    ASSERT_TRUE(Edit::EditService::Get()->loadProject(project.wstring(), false, true));
+    turnTheLoop();
+    // The press drew a frame; its release asked for one still being drawn.
+    System::Notice::WayHold press = System::Notice::holdWay();
+    drawPreview(0);
+    turnTheLoop();
+    System::Notice::WayHold preview = System::Notice::holdWayFurther();
+    press.reset();
+    turnTheLoop();
+    toldWhileHeld = script.boxes.size();
+    ::Undo::UndoService::Get()->modified = true;
+    loop();
+    preview.reset();
+    Platform::UiThread::dispatchPosted();
+    System::MemoryBudget::setLimit(0);
+  };
+  EXPECT_EQ(App::run(App::startupSteps(), f), 0);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(toldWhileHeld, 0u) << "told while the preview was drawn";
+  std::vector<std::wstring> texts;
+  for (const Platform::Ui::ShownBox& box : script.boxes) texts.push_back(box.text);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_TRUE(texts[0].starts_with(std::wstring(kRefused) + L"\nLayer1 : 円 [1 - 10]")) << System::toUtf8(texts[0]);
+  EXPECT_EQ(texts[1], kDiscard);
+  EXPECT_TRUE(texts[2].starts_with(std::wstring(kRefused) + L"\nLayer2 : 円 [11 - 20]")) << System::toUtf8(texts[2]);
 }
 
 // A frame copied to the clipboard while another program holds it open,

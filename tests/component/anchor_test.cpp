@@ -154,6 +154,8 @@ TEST_F(AnchorDragTest, DraggingAnObjectMovesItByThePointerInOneUndoStep) {
   for (int step = 1; step <= 4; ++step) S::mouseMove(window(), at.x + 10 * step, at.y + 5 * step, S::None, true);
   S::mouseRelease(window(), Ui::WM_LBUTTONDOWN, at.x + 40, at.y + 20);
   EXPECT_EQ(preview().canvas.frameArea.getDragState(), Anchor::AnchorControl::DragState::None);
+  // The last step is written once the frame being drawn lets the data go.
+  EXPECT_TRUE(pumpUntil([&] { return member(*object, 1).getPointValue(0) > 20 * unitsPerPixel - 1.0; }));
   EXPECT_NEAR(member(*object, 0).getPointValue(0), 40 * unitsPerPixel, 1.0);
   EXPECT_NEAR(member(*object, 1).getPointValue(0), 20 * unitsPerPixel, 1.0);
   // The whole drag is one step back.

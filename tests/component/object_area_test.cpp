@@ -9,6 +9,7 @@
 #include "system/installer.h"
 #include "system/neighbours.h"
 #include "system/text.h"
+#include "timeline_effects.h"
 #include "timeline_fixture.h"
 
 namespace {
@@ -191,6 +192,24 @@ TEST_F(ObjectAreaTest, EdgeDragsKeepSectionsAndNeighbours) {
   dragTo(xOf(50, -2), yOf(0), xOf(20, -2), yOf(0));
   EXPECT_EQ(a->end, 31) << "the last section keeps two frames";
   EXPECT_EQ(frames(left), std::make_pair(0, 9));
+}
+
+// An input that keeps its media aligned as the start edge moves does it
+// as part of the drag: one undo step takes both back and brings both again.
+TEST_F(ObjectAreaTest, AnEdgeDragAndTheMediaItRealignsAreOneUndoStep) {
+  const auto a = place(TimelineTest::AlignedInput::kName, 0, 20, 49);
+  auto& input = dynamic_cast<TimelineTest::AlignedInput&>(*a->effects.front());
+  const std::size_t before = undoSteps();
+  dragTo(xOf(20, 2), yOf(0), xOf(30, 2), yOf(0));
+  ASSERT_EQ(a->start, 30);
+  EXPECT_EQ(input.position.getPointValue(0), 10);
+  EXPECT_EQ(undoSteps(), before + 1);
+  undo().undo();
+  EXPECT_EQ(a->start, 20);
+  EXPECT_EQ(input.position.getPointValue(0), 0);
+  undo().redo();
+  EXPECT_EQ(a->start, 30);
+  EXPECT_EQ(input.position.getPointValue(0), 10);
 }
 
 TEST_F(ObjectAreaTest, AShiftDragLeftOfABoundaryMovesTheStartWithIt) {

@@ -10,15 +10,18 @@
 #include <optional>
 
 #include "component/number_row.h"
+#include "dialog/dialog_template.h"
 #include "dialog/installed_ui.h"
 #include "edit/edit_command.h"
 #include "edit/neighbours.h"
 #include "menu/effect_menu.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/synthetic_input.h"
 #include "recording_menu.h"
 #include "setting_fixture.h"
+#include "support/test_support.h"
 #include "system/installer.h"
 #include "system/service.h"
 #include "system/translate_service.h"
@@ -58,6 +61,35 @@ TEST(SectionPosition, IndexTableFollowsTheViewMode) {
 }
 
 using SettingWindowTest = SettingFixture;
+
+// The hand on a control: pressed in the middle of its rectangle, moved
+// with the button held in four steps to dx pixels right of the press, and
+// released there.
+struct Hand {
+  Hand(Platform::Ui::HWND window, const Window::Rect& r)
+      : main(window), x(r.x + r.width / 2), y(r.y + r.height / 2) {
+    S::mouseMove(main, x, y);
+    S::mousePress(main, Platform::Ui::WM_LBUTTONDOWN, x, y);
+  }
+  void moveTo(std::int32_t dx) {
+    for (std::int32_t step = 1; step <= 4; ++step) S::mouseMove(main, x + at + (dx - at) * step / 4, y, S::None, true);
+    at = dx;
+    S::flushInput();
+  }
+  void release() {
+    S::mouseRelease(main, Platform::Ui::WM_LBUTTONDOWN, x + at, y);
+    S::flushInput();
+  }
+  Platform::Ui::HWND main;
+  std::int32_t x, y, at = 0;
+};
+
+// A press moved dx pixels to the right and released; a click when dx is 0.
+void pressAcross(Platform::Ui::HWND main, const Window::Rect& r, std::int32_t dx) {
+  Hand hand(main, r);
+  if (dx != 0) hand.moveTo(dx);
+  hand.release();
+}
 
 // A translucent style colour drawn over an opaque one.
 std::uint32_t over(const char* top, const char* bottom) {
@@ -247,6 +279,122 @@ TEST_F(SettingWindowTest, EveryOtherEndOfAPressEndsItsDragWhole) {
     undo().undo();
     EXPECT_EQ(x.values[0], 0) << "undo did not take back the whole drag";
   }
+}
+
+// A section that records while the hand holds a slider (an effect fitting
+// its object's length, an object placed as an alias file is loaded) is a
+// step of its own: the drag's moves before and after it stay one step,
+// which goes back first and comes again last, and the section's change is
+// kept apart.
+TEST_F(SettingWindowTest, ASectionThatRecordsInTheMiddleOfADragIsAStepApart) {
+  const auto object = place(0, 0, 99);
+  focus(object);
+  auto& x = effectAt<Everything>(*object, 0).x;
+  struct Case {
+    const char* name;
+    std::function<void(Edit::UpdateSection&)> edit;
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"the object's length fitted",
+       [&](Edit::UpdateSection& section) {
+         undo().pushObjectUndoUpdate(object);
+         section.getScene().setObjectLength(*object, 50, false);
+       },
+       [&] { return object->end == 49; }},
+      {"an object placed",
+       [&](Edit::UpdateSection& section) {
+         undo().pushObjectUndoCreate(section.getScene().createObject(Everything::kName, 5, 0, 9));
+       },
+       [&] { return scene().getLayerObjectList(5).objects.size() == 1; }},
+  };
+  const Platform::Ui::HWND main = service().getWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = undoCount();
+    const std::int32_t start = x.values[0];
+    Hand hand(main, rowAs<Component::EffectItemNumberControl>(x).startSlider.fullRect);
+    hand.moveTo(20);
+    const std::int32_t held = x.values[0];
+    ASSERT_NE(held, start) << "the drag changed nothing";
+    {
+      Edit::UpdateSection section = edit().beginUpdate();
+      section.layersChanged = true;
+      section.recordUndo();
+      c.edit(section);
+    }
+    ASSERT_TRUE(c.done());
+    EXPECT_TRUE(undo().recording) << "the section ended the drag's group";
+    hand.moveTo(60);
+    hand.release();
+    const std::int32_t released = x.values[0];
+    ASSERT_NE(released, held) << "the moves after the section changed nothing";
+    EXPECT_EQ(undoCount(), before + 2);
+    undo().undo();
+    EXPECT_EQ(x.values[0], start) << "the first undo did not take the whole drag back";
+    EXPECT_TRUE(c.done());
+    undo().undo();
+    EXPECT_EQ(x.values[0], start);
+    EXPECT_FALSE(c.done());
+    undo().redo();
+    EXPECT_EQ(x.values[0], start);
+    EXPECT_TRUE(c.done());
+    undo().redo();
+    EXPECT_EQ(x.values[0], released) << "redo did not bring the whole drag back";
+    EXPECT_TRUE(c.done());
+  }
+}
+
+// A value typed into a slider's box records until the box loses the focus
+// (here it never does). A project that takes the place of its own, after
+// the question, ends that group with it: the first drag in the new project
+// is its one step, with nothing of the old project's.
+TEST_F(SettingWindowTest, ATypedValuesGroupEndsWithItsProject) {
+  namespace Ui = Platform::Ui;
+  const System::Installer ui(Edit::neighbours().ui, Dialog::commandDialogs());
+  const TestSupport::TempDir dir;
+  const std::wstring saved = (dir.path() / "saved.tvp2").wstring();
+  ASSERT_TRUE(edit().saveProject(saved, true));
+  struct Case {
+    const char* name;
+    std::function<bool()> replace;
+  };
+  const Case cases[] = {
+      {"a new project",
+       [&] {
+         Ui::dialogScript().dialogActions.push_back(
+             [](Ui::HDIALOG d) { Ui::clickControl(Ui::findControl(d, Dialog::kOkButtonId)); });
+         return edit().createProject();
+       }},
+      {"a project opened", [&] { return edit().loadProject(saved, true, true); }},
+  };
+  const Ui::HWND main = service().getWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ui::resetDialogScript();
+    const auto typedInto = place(0, 0, 99);
+    focus(typedInto);
+    auto& typed = effectAt<Everything>(*typedInto, 0).x;
+    pressAcross(main, rowAs<Component::EffectItemNumberControl>(typed).startSlider.fullRect, 0);
+    S::keyPress(main, '5', u"5");
+    S::flushInput();
+    ASSERT_EQ(typed.values[0], 50) << "the typed value was not written";
+    ASSERT_TRUE(undo().recording) << "the box lost the focus";
+    Ui::dialogScript().boxAnswers.push_back(Ui::IDOK);
+    ASSERT_TRUE(c.replace());
+    EXPECT_EQ(Ui::dialogScript().boxes.size(), 1u) << "the typed value was not counted as unsaved work";
+    EXPECT_FALSE(undo().recording) << "the group outlived its project";
+    const auto dragged = place(0, 0, 99);
+    focus(dragged);
+    auto& x = effectAt<Everything>(*dragged, 0).x;
+    pressAcross(main, rowAs<Component::EffectItemNumberControl>(x).startSlider.fullRect, 40);
+    ASSERT_NE(x.values[0], 0) << "the drag changed nothing";
+    EXPECT_EQ(undoCount(), 1u) << "the old project's group came into the new one";
+    undo().undo();
+    EXPECT_EQ(x.values[0], 0);
+    EXPECT_FALSE(undo().canUndo());
+  }
+  Ui::resetDialogScript();
 }
 
 TEST_F(SettingWindowTest, PairModeShowsSectionStartAndEnd) {

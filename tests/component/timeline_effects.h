@@ -27,4 +27,21 @@ struct TextInput : EditTest::StandIn<TextInput> {
   TextInput() : StandIn(Effect::kInput, Effect::kVideo, 1) {}
 };
 
+// An input that keeps its media aligned when its object's start edge is
+// dragged, as a movie does: it records its position and moves it by the
+// frames the start moved.
+struct AlignedInput : EditTest::StandIn<AlignedInput> {
+  static constexpr const wchar_t* kName = L"位置合わせ入力";
+  AlignedInput() : StandIn(Effect::kInput, Effect::kVideo, 1) {}
+  Effect::EffectItemNumber position{items, L"再生位置", 0, 0, 100000, 1};
+  bool notifyEvent(Effect::NotifyEvent& event) override {
+    if (event.code == Effect::kNotifyStartMoved && event.section != nullptr && event.object != nullptr) {
+      event.section->recordUndo();
+      Undo::UndoService::Get()->pushEffectUndoUpdate(event.effect);
+      position.setValue(position.getPointValue(0) + (event.object->start - event.value), 0);
+    }
+    return StandIn::notifyEvent(event);
+  }
+};
+
 }  // namespace TimelineTest

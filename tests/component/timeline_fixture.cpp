@@ -19,7 +19,7 @@ constexpr Effect::BuiltinEffect kStandIns[] = {
     builtinRow<EditTest::Figure>(),       builtinRow<EditTest::AudioFile>(),   builtinRow<EditTest::MovieFile>(),
     builtinRow<EditTest::VideoOutput>(),  builtinRow<EditTest::AudioOutput>(), builtinRow<EditTest::MovieOutput>(),
     builtinRow<EditTest::Blur>(),         builtinRow<EditTest::Echo>(),        builtinRow<EditTest::GroupControl>(),
-    builtinRow<WaveInput>(),              builtinRow<TextInput>(),
+    builtinRow<WaveInput>(),              builtinRow<TextInput>(),             builtinRow<AlignedInput>(),
 };
 
 std::span<const Effect::BuiltinEffect> standIns() { return kStandIns; }

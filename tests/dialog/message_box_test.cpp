@@ -1,6 +1,8 @@
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "dialog/installed_ui.h"
 #include "dialog/message_box.h"
@@ -120,28 +122,82 @@ TEST_F(MessageBoxTest, ToldBoxesThatWaitTogetherAreShownOnePerKind) {
   EXPECT_EQ(named, 5u);
 }
 
-// A told box is logged as it is told, once, with the text its box shows:
-// one still waiting behind a question when the program ends is not lost,
-// and showing it later logs nothing more.
-TEST_F(MessageBoxTest, AToldBoxIsLoggedWhenToldNotWhenShown) {
+// Each failure told is logged in its own words as it is told, once
+// however often it is told while it waits, so that none waiting when the
+// program ends is lost; its box is logged once as it is shown, and a box
+// that tells a thousand says so in its one line.
+TEST_F(MessageBoxTest, EachToldFailureIsLoggedAsToldAndItsBoxOnceAsShown) {
   const System::Installer errorBox(System::neighbours().showError, &Dialog::showErrorBox);
-  TestSupport::LogCapture log;
-  const auto logged = [&] {
-    std::size_t lines = 0;
-    for (const auto& entry : log.entries()) lines += entry.message == "show error dialog.\nfailed\nLayer1" ? 1 : 0;
-    return lines;
+  struct Case {
+    const char* name;
+    int failures;
+    std::string shown;  // the box's line begins so
   };
-  {
-    const System::Notice::Question asking;
-    System::Notice::tellError(L"failed\nLayer1");
-    System::Notice::tellError(L"failed\nLayer1");
+  const Case cases[] = {
+      {"one", 1, "show error dialog.\nfailed\nLayer0"},
+      {"a thousand", 1000, "show error dialog.\nfailed\n件数: 1000\nLayer0\nLayer1\nLayer2\nほか: 997\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Platform::Ui::resetDialogScript();
+    TestSupport::LogCapture log;
+    const auto lines = [&](const std::string& start) {
+      std::size_t count = 0;
+      for (const auto& entry : log.entries()) count += entry.message.starts_with(start) ? 1 : 0;
+      return count;
+    };
+    {
+      const System::Notice::Question asking;
+      for (int twice = 0; twice < 2; ++twice)
+        for (int i = 0; i < c.failures; ++i) System::Notice::tellError(L"failed\nLayer" + std::to_wstring(i));
+      Platform::UiThread::dispatchPosted();
+      EXPECT_TRUE(script().boxes.empty()) << "shown over the question";
+      EXPECT_EQ(lines("failed\nLayer"), static_cast<std::size_t>(c.failures)) << "each in its own words, once";
+      EXPECT_EQ(lines("show error dialog."), 0u) << "logged as shown while it waits";
+    }
     Platform::UiThread::dispatchPosted();
-    EXPECT_TRUE(script().boxes.empty()) << "shown over the question";
-    EXPECT_EQ(logged(), 1u) << "not logged while it waits";
+    ASSERT_EQ(script().boxes.size(), 1u);
+    EXPECT_EQ(lines("failed\nLayer"), static_cast<std::size_t>(c.failures));
+    EXPECT_EQ(lines("show error dialog."), 1u);
+    EXPECT_EQ(lines(c.shown), 1u);
   }
+}
+
+// A box told while a press is held waits for it, and for what the press
+// set going (the preview of a drag's last value) once the hand is off;
+// that holds it a few seconds at most, however long the preview takes. A
+// new press holds the next box again.
+TEST_F(MessageBoxTest, WhatAPressSetGoingHoldsAToldBoxAFewSecondsAfterTheHandIsOff) {
+  const System::Installer errorBox(System::neighbours().showError, &Dialog::showErrorBox);
+  System::Notice::WayHold press = System::Notice::holdWay();
+  System::Notice::tellError(L"failed\nLayer1");
+  System::Notice::WayHold preview = System::Notice::holdWayFurther();
+  ASSERT_TRUE(preview);
+  press.reset();
   Platform::UiThread::dispatchPosted();
-  ASSERT_EQ(script().boxes.size(), 1u);
-  EXPECT_EQ(logged(), 1u) << "logged again when shown";
+  EXPECT_TRUE(script().boxes.empty()) << "shown while the preview the press asked for is drawn";
+  // The preview is never drawn; the loop turns as the user's does.
+  const auto turnUntil = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      Platform::UiThread::dispatchTimers();
+      Platform::UiThread::dispatchPosted();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  turnUntil([&] { return !script().boxes.empty(); });
+  EXPECT_EQ(script().boxes.size(), 1u) << "held for as long as the preview";
+  EXPECT_FALSE(System::Notice::holdWayFurther()) << "the way is free: nothing holds it further";
+
+  press = System::Notice::holdWay();
+  System::Notice::tellError(L"failed\nLayer2");
+  Platform::UiThread::dispatchPosted();
+  EXPECT_EQ(script().boxes.size(), 1u) << "shown while a press is held";
+  press.reset();
+  preview.reset();
+  Platform::UiThread::dispatchPosted();
+  Platform::UiThread::dispatchPosted();
+  EXPECT_EQ(script().boxes.size(), 2u);
 }
 
 TEST_F(MessageBoxTest, OpenDialogCutsThePathAndPicksTheFilterByExtension) {

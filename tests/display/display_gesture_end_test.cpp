@@ -41,7 +41,7 @@ class HeldDrags : public Display {
   // is written at once, and with held the frame it brings holds the data.
   void pressAndHold(const Drag& d, bool hold = true) {
     if (hold) held.arm();
-    ASSERT_TRUE(xdotool("windowfocus " + id));
+    // The window kept the focus, or had it back from the box that took it.
     ASSERT_TRUE(eventually([&] { return x.focused() == window; }, 10s)) << "the main window has no focus";
     std::string moves = "mousemove --window " + id + " " + std::to_string(d.x) + " " + std::to_string(menuBar + d.y) +
                         " sleep 0.1 mousedown 1 sleep 0.1";

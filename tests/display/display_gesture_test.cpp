@@ -30,7 +30,7 @@ TEST_F(Display, AKeyInTheMiddleOfAnyDragEndsItWhole) {
 
   // Presses at the point, moves, presses the key, moves on and lets go.
   const auto dragWithKey = [&](int px, int py, const Drag& d, const std::string& key) {
-    ASSERT_TRUE(xdotool("windowfocus " + id));
+    // The window kept the focus, or had it back from the box that took it.
     ASSERT_TRUE(eventually([&] { return x.focused() == window; }, 10s)) << "the main window has no focus";
     std::string moves = "mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(menuBar + py) +
                         " sleep 0.1 mousedown 1 sleep 0.1";

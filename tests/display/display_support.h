@@ -356,11 +356,9 @@ class Display : public ::testing::Test {
     chooseFromMenu(px, menuBar + py, button, keys);
   }
 
-  // Presses keys on the main window. Without a window manager nobody gives
-  // it the focus back after a dialog that closed while the window was
-  // disabled (a file output runs): the test does, as a window manager would.
+  // Presses keys on the main window, which has the focus: it kept it, or
+  // had it back from the box or dialog that took it.
   void pressKeys(const std::string& keys) {
-    ASSERT_TRUE(xdotool("windowfocus " + id));
     ASSERT_TRUE(eventually([&] { return x.focused() == window; }, 10s)) << "the main window has no focus";
     ASSERT_TRUE(xdotool("key " + keys));
   }

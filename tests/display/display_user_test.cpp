@@ -229,8 +229,10 @@ void DisplayTest::Display::answerBurst(const Burst& burst) {
     if (open == 1) {
       // The user reads the box and answers it.
       const xcb_window_t box = x.dialogOver(window);
-      xdotool("windowfocus " + std::to_string(box));
-      eventually([&] { return x.focused() == box; }, 5s);
+      if (!eventually([&] { return x.focused() == box; }, 10s)) {
+        ADD_FAILURE() << "the box has no focus";
+        break;
+      }
       xdotool("key Return");
       if (eventually([&] { return x.dialogOver(window) != box; }, 10s)) ++answered;
       continue;
@@ -311,8 +313,10 @@ TEST_F(Display, ABurstThatStraddlesADragsEndIsOneBox) {
   const auto end = std::chrono::steady_clock::now() + burst.bound * g_timeScale;
   while (program->running() && std::chrono::steady_clock::now() < end) {
     if (const xcb_window_t box = x.dialogOver(window); box != XCB_WINDOW_NONE) {
-      xdotool("windowfocus " + std::to_string(box));
-      eventually([&] { return x.focused() == box; }, 5s);
+      if (!eventually([&] { return x.focused() == box; }, 10s)) {
+        ADD_FAILURE() << "the box has no focus";
+        break;
+      }
       xdotool("key Return");
       if (eventually([&] { return x.dialogOver(window) != box; }, 10s)) ++answered;
       continue;

@@ -4,9 +4,11 @@
 // that are not UTF-8 travel as they are). It prints "dropped" or
 // "cancelled" when a drag ends and quits after one. While its drag is
 // over a window that takes it, the file named by TAVREN_DRAG_ACCEPTED
-// exists: a release before then is no drop.
+// exists: a release before then is no drop. Given no file, it is a plain
+// window that takes the focus as it opens, as a program the user turns to
+// does, and quits when it is closed.
 //
-// Arguments: x y file...
+// Arguments: x y [file...]
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
@@ -59,8 +61,8 @@ class Source final : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s x y file...\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s x y [file...]\n", argv[0]);
     return 2;
   }
   QList<QUrl> urls;
@@ -69,5 +71,6 @@ int main(int argc, char** argv) {
   Source source(urls);
   source.setGeometry(std::atoi(argv[1]), std::atoi(argv[2]), 120, 80);
   source.show();
+  if (urls.isEmpty()) source.activateWindow();
   return application.exec();
 }

@@ -405,6 +405,55 @@ TEST_F(EditServiceTest, AGesturesEndDoesNotWaitForTheFrameAndWhatNeedsItWholeGet
   EXPECT_EQ(undo.history->groups.size(), groupsBefore + 4);
 }
 
+// A step of a gesture whose section records (an effect fitting its
+// object's length to the value dragged) records into the gesture's group,
+// also when it waited for the data past the gesture's end: the drag and
+// every length it gave are one step.
+TEST_F(EditServiceTest, AGesturesStepThatRecordsIsPartOfItsStep) {
+  Platform::Ui::Application app;
+  TestSupport::Deadline deadline(60s, "recording steps");
+  Undo::UndoService& undo = *Undo::UndoService::Get();
+  const auto object = place(Figure::kName, 0, 0, 99);
+  auto& figure = dynamic_cast<Figure&>(*object->effects.front());
+  const auto steps = [&] { return undo.history->groups.size() - undo.history->undoneCount; };
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "ended while a frame held the data" : "the data free");
+    const std::int32_t last = held ? 20 : 30;
+    const std::size_t before = steps();
+    const std::int32_t x = figure.x.values[0], length = object->end - object->start + 1;
+    undo.beginUndo();
+    undo.pushEffectUndoUpdate(object->effects.front());
+    std::atomic<bool> letGo{false};
+    std::thread frame;
+    if (held) frame = holdData(letGo);
+    for (const std::int32_t fitted : {60, 40, last}) {
+      edit().queueUpdate({&figure.x, 0}, [&, fitted](Edit::UpdateSection& section) {
+        figure.x.values[0] += 10;
+        section.recordUndo();
+        undo.pushObjectUndoUpdate(object);
+        section.getScene().setObjectLength(*object, fitted, false);
+      });
+    }
+    edit().endGesture();
+    EXPECT_FALSE(undo.recording);
+    if (held) {
+      letGo = true;
+      frame.join();
+      EXPECT_TRUE(TestSupport::eventually([&] { return pump(), steps() != before; }, 60s));
+    }
+    EXPECT_EQ(object->end - object->start + 1, last);
+    const std::int32_t dragged = figure.x.values[0];
+    EXPECT_NE(dragged, x);
+    EXPECT_EQ(steps(), before + 1);
+    undo.undo();
+    EXPECT_EQ(figure.x.values[0], x);
+    EXPECT_EQ(object->end - object->start + 1, length);
+    undo.redo();
+    EXPECT_EQ(figure.x.values[0], dragged);
+    EXPECT_EQ(object->end - object->start + 1, last);
+  }
+}
+
 TEST_F(EditServiceTest, NestedSectionsFailInsteadOfWaitingForThemselves) {
   TestSupport::Deadline deadline(60s, "a nested section");
   Edit::UpdateSection section = edit().beginUpdate();

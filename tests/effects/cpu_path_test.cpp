@@ -33,6 +33,29 @@ Effect::OutputView at(float x, float y, float alpha) {
   return v;
 }
 
+// Each texel unlike its neighbours on both axes, with zeros beside larger
+// values along each, in values the frame's half floats hold exactly: a
+// pixel that takes a ten-thousandth of a neighbour shows it.
+Picture distinctTexels(std::int32_t width, std::int32_t height) {
+  return makePicture(width, height, [](std::int32_t x, std::int32_t y) {
+    return Rgba4{static_cast<float>(x % 7) / 8, static_cast<float>(y % 5) / 8,
+                 static_cast<float>((x + 3 * y) % 11) / 16, 1};
+  });
+}
+
+// Counts a pixel of the two bodies' frames that does not show the texel:
+// exactly on the CPU, within the device's precision there; tells the first
+// few.
+void countTexelMiss(const Picture& cpu, const Picture& gpu, std::int32_t px, std::int32_t py, const float* texel,
+                    int& misses) {
+  for (int k = 0; k < 4; ++k) {
+    const bool cpuMiss = cpu.at(px, py)[k] != texel[k], gpuMiss = std::fabs(gpu.at(px, py)[k] - texel[k]) > kTolerance;
+    if ((cpuMiss || gpuMiss) && ++misses <= 4)
+      ADD_FAILURE() << px << "," << py << "[" << k << "]: cpu " << cpu.at(px, py)[k] << ", device " << gpu.at(px, py)[k]
+                    << ", texel " << texel[k];
+  }
+}
+
 class CpuPathTest : public FilterTest {
  protected:
   void SetUp() override {
@@ -316,12 +339,7 @@ TEST_F(CpuPathTest, ObjectDrawsGiveTheShadersImage) {
 // does not see. Each pixel shows its texel alone: exactly on the CPU, and
 // within the device's precision there.
 TEST_F(CpuPathTest, APictureMovedByWholePixelsShowsItsTexelsAlone) {
-  // Each texel unlike its neighbours on both axes, in values the frame's
-  // half floats hold exactly.
-  const Picture image = makePicture(1938, 12, [](std::int32_t x, std::int32_t y) {
-    return Rgba4{static_cast<float>(x % 7) / 8, static_cast<float>(y % 5) / 8, static_cast<float>((x + 3 * y) % 11) / 16,
-                 1};
-  });
+  const Picture image = distinctTexels(1938, 12);
   const Picture clear = makePicture(1920, 8, [](std::int32_t, std::int32_t) { return Rgba4{0, 0, 0, 0}; });
   // The picture covers the frame at every move: its corner lands at
   // (-9 + x, -2 + y).
@@ -337,14 +355,7 @@ TEST_F(CpuPathTest, APictureMovedByWholePixelsShowsItsTexelsAlone) {
     int misses = 0;
     for (std::int32_t py = 0; py < clear.height; ++py)
       for (std::int32_t px = 0; px < clear.width; ++px) {
-        const float* want = image.at(px + 9 - x, py + 2 - y);
-        for (int k = 0; k < 4; ++k) {
-          const bool cpuMiss = cpu.at(px, py)[k] != want[k],
-                     gpuMiss = std::fabs(gpu.at(px, py)[k] - want[k]) > kTolerance;
-          if ((cpuMiss || gpuMiss) && ++misses <= 4)
-            ADD_FAILURE() << px << "," << py << "[" << k << "]: cpu " << cpu.at(px, py)[k] << ", device "
-                          << gpu.at(px, py)[k] << ", texel " << want[k];
-        }
+        countTexelMiss(cpu, gpu, px, py, image.at(px + 9 - x, py + 2 - y), misses);
       }
     EXPECT_EQ(misses, 0);
   }
@@ -423,6 +434,52 @@ TEST_F(CpuPathFrameTest, AFramesBytesAreTheSameOnOneThreadAndOnEight) {
   float sum = 0;
   for (float v : one.rgba) sum += v;
   EXPECT_GT(sum, 100);  // something was drawn
+}
+
+// A picture turned by quarter and half turns, or over, by the standard
+// drawing: not a copy of its rows, so each pixel is sampled, at texture
+// coordinates that, made from the single floats of its corners, miss the
+// texel centres by a ten-thousandth of a texel, which a device's 8 bits of
+// sub-texel precision do not see. Each pixel shows its texel alone: exactly
+// on the CPU, and within the device's precision there.
+TEST_F(CpuPathFrameTest, APictureTurnedByQuarterTurnsShowsItsTexelsAlone) {
+  constexpr std::int32_t kWidth = 640, kHeight = 360, kPictureWidth = 320, kPictureHeight = 180;
+  const Picture image = distinctTexels(kPictureWidth, kPictureHeight);
+  // The turn's item and value, and where it takes a pixel: the offset from
+  // the picture's centre to the texel's is `toTexel` times the offset from
+  // the frame's centre to the pixel's.
+  const struct {
+    const char* name;
+    const wchar_t* item;
+    double degrees;
+    std::int32_t toTexel[2][2];
+  } turns[] = {
+      {"a quarter turn", L"Z軸回転", 90, {{0, 1}, {-1, 0}}},
+      {"a half turn", L"Z軸回転", 180, {{-1, 0}, {0, -1}}},
+      {"a quarter turn back", L"Z軸回転", -90, {{0, -1}, {1, 0}}},
+      {"turned over top to bottom", L"X軸回転", 180, {{1, 0}, {0, -1}}},
+      {"turned over side to side", L"Y軸回転", 180, {{-1, 0}, {0, 1}}},
+  };
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.name);
+    resetScene(kWidth, kHeight);
+    setNumber(*addPicture(image, 0)->effects.at(1), turn.item, turn.degrees);
+    const auto [cpu, gpu] = bothBodies("object_uv_plain", [&] { return render(); });
+    ASSERT_EQ(cpu.rgba.size(), gpu.rgba.size());
+    int shown = 0, misses = 0;
+    for (std::int32_t py = 0; py < kHeight; ++py)
+      for (std::int32_t px = 0; px < kWidth; ++px) {
+        // In half pixels from the centres: odd, so the sums below halve exactly.
+        const std::int32_t fx = 2 * px + 1 - kWidth, fy = 2 * py + 1 - kHeight;
+        const std::int32_t tx = (turn.toTexel[0][0] * fx + turn.toTexel[0][1] * fy + kPictureWidth - 1) / 2,
+                           ty = (turn.toTexel[1][0] * fx + turn.toTexel[1][1] * fy + kPictureHeight - 1) / 2;
+        if (tx < 0 || ty < 0 || tx >= kPictureWidth || ty >= kPictureHeight) continue;
+        ++shown;
+        countTexelMiss(cpu, gpu, px, py, image.at(tx, ty), misses);
+      }
+    EXPECT_EQ(shown, kPictureWidth * kPictureHeight);
+    EXPECT_EQ(misses, 0);
+  }
 }
 
 TEST_F(CpuPathFrameTest, APassWithoutACpuBodyRunsOnTheDeviceAmidTheOthers) {

@@ -1,7 +1,8 @@
 // Windows of the UI layer on the offscreen display: the messages their
 // procedure hears, where a procedure's exception goes, posting to a window
 // that is gone, the capture, the window's render target and what its
-// draws show, and what an application leaves to the next one.
+// draws show, what the program's pop-ups take of it, and what an
+// application leaves to the next one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,7 +17,9 @@
 #include "platform/d2d/d2d.h"
 #include "platform/ui/application.h"
 #include "platform/ui/input.h"
+#include "platform/ui/list_box.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/tooltip.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_target.h"
 #include "support/ui_support.h"
@@ -138,6 +141,26 @@ TEST_F(WindowTest, CaptureChangesAreReportedToTheLoser) {
   releaseCapture();
   EXPECT_EQ(g_heard, std::vector<UINT>{WM_CAPTURECHANGED});
   EXPECT_EQ(getCapture(), nullptr);
+}
+
+// A pop-up list that opens under a press takes the pointer, and the
+// release with it: the press ends there. A tooltip takes nothing.
+TEST_F(WindowTest, APopUpListTakesTheCaptureATooltipDoesNot) {
+  create();
+  showWindow(window_, SW_SHOW);
+  HTOOLTIP tip = createToolTip(window_);
+  toolTipSetText(tip, L"tip");
+  setCapture(window_);
+  g_heard.clear();
+  toolTipTrackActivate(tip, true);
+  EXPECT_EQ(getCapture(), window_);
+  HLISTBOX list = createListBox(window_, [](HLISTBOX, UINT, WPARAM, LPARAM) { return false; });
+  listBoxAddString(list, L"item");
+  listBoxShow(list, true);
+  EXPECT_EQ(g_heard, std::vector<UINT>{WM_CAPTURECHANGED});
+  EXPECT_EQ(getCapture(), nullptr);
+  destroyListBox(list);
+  destroyToolTip(tip);
 }
 
 TEST_F(WindowTest, RenderTargetDrawsTheClientAreaAndReportsALostSurface) {

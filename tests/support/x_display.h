@@ -40,15 +40,10 @@ class XServer {
 
   // A viewable top-level window with the title.
   xcb_window_t findWindow(const std::string& title) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
-    if (tree == nullptr) return XCB_WINDOW_NONE;
     xcb_window_t found = XCB_WINDOW_NONE;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
-      if (nameOf(children[i]) == title && viewable(children[i])) found = children[i];
-    }
-    std::free(tree);
+    forEachTopLevel([&](xcb_window_t window, const xcb_get_window_attributes_reply_t&) {
+      if (found == XCB_WINDOW_NONE && nameOf(window) == title) found = window;
+    });
     return found;
   }
 
@@ -114,6 +109,12 @@ class XServer {
 
   // The title of a window.
   std::string title(xcb_window_t window) { return nameOf(window); }
+
+  // A window manager runs: the root names its check window.
+  bool managed() {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    return hasProperty(root, atom("_NET_SUPPORTING_WM_CHECK"));
+  }
 
   // The window that holds the keyboard focus.
   xcb_window_t focused() {
@@ -195,7 +196,8 @@ class XServer {
     return tip;
   }
 
-  // Calls f with every viewable top-level window and its attributes.
+  // Calls f with every viewable top-level window and its attributes; under
+  // a window manager, with the program's window inside each frame.
   template <typename F>
   void forEachTopLevel(F f) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
@@ -204,10 +206,35 @@ class XServer {
     const xcb_window_t* children = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
       auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
-      if (reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE) f(children[i], *reply);
+      if (reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE) {
+        const xcb_window_t client = reply->override_redirect != 0 ? xcb_window_t{XCB_WINDOW_NONE} : clientIn(children[i]);
+        f(client != XCB_WINDOW_NONE ? client : children[i], *reply);
+      }
       std::free(reply);
     }
     std::free(tree);
+  }
+
+  // The window a window manager framed below a frame: the one that carries
+  // WM_STATE (none without a manager).
+  xcb_window_t clientIn(xcb_window_t frame, int depth = 0) {
+    auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, frame), nullptr);
+    if (tree == nullptr) return XCB_WINDOW_NONE;
+    xcb_window_t found = XCB_WINDOW_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
+      if (hasProperty(children[i], atom("WM_STATE"))) found = children[i];
+      else if (depth < 2) found = clientIn(children[i], depth + 1);
+    }
+    std::free(tree);
+    return found;
+  }
+  bool hasProperty(xcb_window_t window, xcb_atom_t property) {
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+    const bool has = reply != nullptr && reply->type != XCB_ATOM_NONE;
+    std::free(reply);
+    return has;
   }
 
   std::string nameOf(xcb_window_t window) {
@@ -220,12 +247,6 @@ class XServer {
       std::free(reply);
     }
     return name;
-  }
-  bool viewable(xcb_window_t window) {
-    auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
-    const bool result = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return result;
   }
 
   xcb_connection_t* connection_;

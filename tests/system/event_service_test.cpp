@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/os/clipboard.h"
+#include "platform/os/ui_thread.h"
 #include "platform/ui/application.h"
 #include "support/test_support.h"
 #include "support/ui_support.h"
@@ -14,6 +17,7 @@
 #include "system/exception.h"
 #include "system/installer.h"
 #include "system/neighbours.h"
+#include "system/notice.h"
 
 using namespace std::chrono_literals;
 using Event::EventCommandType;
@@ -140,6 +144,31 @@ TEST_F(EventServiceTest, PostedCommandsRunInPostingOrderOnTheUiThread) {
   EXPECT_EQ(TestSupport::runLoopFor(60s), 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"frame 5", "waveform"}));
   EXPECT_EQ(g_shown, (std::vector<std::string>{"error:disk full", "exception:boom"}));
+}
+
+// Errors that workers post while the window is being closed, the close
+// telling what waits (System::Notice::tellWaiting) between turns of the
+// queue: each is shown once, whether the queue or the close ran it first.
+TEST_F(EventServiceTest, ErrorsPostedWhileTheCloseTellsWhatWaitsAreShownOnceEach) {
+  Platform::Ui::Application app;
+  constexpr int kThreads = 4, kEach = 250;
+  std::atomic<int> finished{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kThreads; ++w)
+    workers.emplace_back([w, &finished] {
+      for (int i = 0; i < kEach; ++i) EventService::postError(L"failed " + std::to_wstring(w * kEach + i));
+      ++finished;
+    });
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (finished < kThreads && std::chrono::steady_clock::now() < end) {
+    System::Notice::tellWaiting();
+    Platform::UiThread::dispatchPosted();
+  }
+  for (std::thread& worker : workers) worker.join();
+  System::Notice::tellWaiting();
+  for (int turn = 0; turn < 3; ++turn) Platform::UiThread::dispatchPosted();
+  EXPECT_EQ(g_shown.size(), std::size_t{kThreads * kEach});
+  EXPECT_EQ(std::set<std::string>(g_shown.begin(), g_shown.end()).size(), std::size_t{kThreads * kEach});
 }
 
 TEST_F(EventServiceTest, PostedExceptionEndsTheLoop) {

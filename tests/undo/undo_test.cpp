@@ -100,6 +100,37 @@ TEST_F(UndoTest, ANewChangeDropsTheRedoGroupsAndNoChangeKeepsThem) {
   EXPECT_EQ(object->start, 8);
 }
 
+// A gesture's group still recording when the next gesture begins (its
+// end never came) is committed first, never dropped; a section that
+// records while it is open records a group of its own, and the gesture's
+// group records on across it.
+TEST_F(UndoTest, AGesturesGroupOutlastsASectionAndIsNeverDropped) {
+  const auto held = place(Figure::kName, 0, 0, 10);
+  const auto other = place(Figure::kName, 1, 0, 10);
+  const auto move = [](const std::shared_ptr<Object>& object) {
+    ++object->start;
+    ++object->end;
+  };
+  undo().beginUndo();
+  undo().pushObjectUndoUpdate(held);
+  move(held);
+  shift(other, 5);
+  EXPECT_TRUE(undo().recording);
+  move(held);
+  undo().beginUndo();
+  undo().pushObjectUndoUpdate(held);
+  move(held);
+  undo().commitUndo();
+  EXPECT_FALSE(undo().recording);
+  ASSERT_EQ(groups(), 3u);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> starts = {{2, 5}, {0, 5}, {0, 0}};
+  for (const auto& [heldStart, otherStart] : starts) {
+    undo().undo();
+    EXPECT_EQ(held->start, heldStart);
+    EXPECT_EQ(other->start, otherStart);
+  }
+}
+
 TEST_F(UndoTest, MovingThereAndBackRecordsNothing) {
   const auto object = place(Figure::kName, 0, 0, 10);
   record([&](Edit::UpdateSection& section, Undo::UndoService& undo) {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -98,9 +99,18 @@ void tally(bool step, double seconds) {
   longest = std::max(longest, seconds);
 }
 
-// Gives the free pages of every heap back on a thread of its own: a give-back
-// walks every heap and takes up to half a second, which a thread that draws
-// or plays frames must not wait for.
+// The free pages of every heap go back to the system: a walk of every heap
+// of up to half a second.
+void giveBackEveryHeap() {
+  const auto begin = std::chrono::steady_clock::now();
+#ifndef TAVREN_SANITIZER_HEAP
+  malloc_trim(kKeptFreed);
+#endif
+  tally(false, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+}
+
+// Gives the free pages of every heap back on a thread of its own, which a
+// thread that draws or plays frames must not wait for.
 class GiveBackThread {
  public:
   void ask() {
@@ -111,6 +121,8 @@ class GiveBackThread {
     wake_.notify_one();
   }
 
+  // Made at the first call; throws while it cannot be made, and a later
+  // call tries again.
   static GiveBackThread& get() {
     // Never destroyed: it may still wait when the process exits.
     static GiveBackThread* thread = new GiveBackThread();
@@ -127,11 +139,7 @@ class GiveBackThread {
         wake_.wait(lock, [this] { return due_; });
         due_ = false;
       }
-      const auto begin = std::chrono::steady_clock::now();
-#ifndef TAVREN_SANITIZER_HEAP
-      malloc_trim(kKeptFreed);
-#endif
-      tally(false, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+      giveBackEveryHeap();
     }
   }
 
@@ -151,7 +159,14 @@ void lookAtMemory(std::uint64_t bytes, std::uint64_t coming) {
   g_short.store(isShort, std::memory_order_relaxed);
   if (!isShort || g_freedSinceGiveBack.load(std::memory_order_relaxed) < kKeptFreed) return;
   g_freedSinceGiveBack.store(0, std::memory_order_relaxed);
-  GiveBackThread::get().ask();
+  try {
+    GiveBackThread::get().ask();
+  } catch (const std::exception&) {
+    // No thread can be made now (the system's threads or address space are
+    // used up): this one gives back, rather than the bound failing or a
+    // free or a destructor throwing.
+    giveBackEveryHeap();
+  }
 }
 
 // The whole pages within the block go back to the system (they read as

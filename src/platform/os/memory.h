@@ -30,12 +30,13 @@ void keepFreedMemory();
 // thread that frees it; and once 64 MB of blocks were freed and kept since
 // the heaps last gave back, a thread of the policy's own gives back the free
 // pages of every heap (up to half a second), so that no thread that draws
-// or plays waits for it. Any thread.
+// or plays waits for it; while that thread cannot be made, the calling
+// thread gives back itself. Never throws for it. Any thread.
 void noteFreedBlock(void* block, std::uint64_t bytes);
 
 // A block of so many bytes about to be taken by such a library: the heap
 // gives its free pages back first when the block would bring the process
-// near its bound. Any thread.
+// near its bound, as noteFreedBlock says. Any thread.
 void noteBlockToTake(std::uint64_t bytes);
 
 // Asks the system to back the block with huge pages while it lives, where
@@ -53,8 +54,8 @@ void withdrawHugePages(void* block, std::uint64_t bytes);
 
 // What the heap's policy gave back since the last call: the steps of
 // single blocks (on the threads that freed them) and the give-backs of
-// every heap (on the policy's own thread), with the longest of each in
-// seconds. Any thread.
+// every heap (on the policy's own thread, or on the calling one), with the
+// longest of each in seconds. Any thread.
 struct HeapGiveBacks {
   int steps = 0;
   double longestStep = 0;

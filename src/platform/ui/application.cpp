@@ -13,6 +13,7 @@
 #include "platform/os/ui_thread.h"
 #include "platform/ui/clipboard_backend.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/owned_windows.h"
 #include "platform/ui/window_internal.h"
 
 namespace Platform::Ui {
@@ -93,6 +94,7 @@ Application::Application() {
   // The window service decides when the program ends, not the last window.
   QApplication::setQuitOnLastWindowClosed(false);
   g_loop->parent = new QObject();
+  watchOwnedWindows(g_loop->parent);
   watch(UiThread::sentFd(), [] { UiThread::dispatchSent(); });
   watch(UiThread::postedFd(),
         [] { runHandler([] { UiThread::dispatchPosted([] { return g_loop->quitting; }); }); });

@@ -230,9 +230,10 @@ bool isWindowEnabled(HWND window);
 HWND setCapture(HWND window);
 bool releaseCapture();
 HWND getCapture();
-// A modal loop about to open (a box, a dialog, a menu, a drag of files)
-// takes the mouse: the window that held it hears WM_CAPTURECHANGED, so a
-// press held there ends as its release would before the loop runs.
+// A modal loop about to open (a box, a dialog, a menu, a drag of files) or
+// a pop-up list that opens takes the mouse: the window that held it hears
+// WM_CAPTURECHANGED, so a press held there ends as its release would before
+// the loop runs.
 void yieldCaptureToModal();
 
 // Shows a system cursor over the window's client area; 0 hides it.
