@@ -69,6 +69,7 @@
 #include "process_status.h"
 #include "render/render_worker.h"
 #include "render_path.h"
+#include "run_figures.h"
 #include "support/test_support.h"
 #include "system/memory_budget.h"
 
@@ -237,27 +238,9 @@ bool startRun(Side side, const fs::path& result) {
 
 // Runs a side in a process of its own; its figures, or an error.
 std::map<std::string, double> runProcess(Side side, const fs::path& result, std::string* error) {
-  std::map<std::string, double> figures;
   fs::remove(result);
   if (!startRun(side, result)) *error = "a run's process failed";
-  std::ifstream in(result);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("# ", 0) == 0) {
-      std::fprintf(stderr, "  %s\n", line.c_str() + 2);
-      continue;
-    }
-    if (line.rfind("error ", 0) == 0) {
-      *error = line.substr(6);
-      continue;
-    }
-    std::istringstream fields(line);
-    std::string name;
-    double value = 0;
-    fields >> name >> value;
-    figures[name] = value;
-  }
-  if (figures.empty() && error->empty()) *error = "a run gave no figures";
-  return figures;
+  return readFigures(result, error);
 }
 
 // Empty when a run's huge pages are as its side says, else why.

@@ -75,6 +75,7 @@
 #include "platform/ui/message_loop.h"
 #include "platform/ui/synthetic_input.h"
 #include "process_status.h"
+#include "program_loop.h"
 #include "render_path.h"
 #include "support/test_support.h"
 #include "support/ui_support.h"
@@ -134,12 +135,6 @@ Effect::FigureLoad& placeSquare() {
   return dynamic_cast<Effect::FigureLoad&>(*object->effects.at(0));
 }
 
-template <typename T>
-T* findClient() {
-  for (Window::WindowClient* client : Window::WindowService::Get()->getClients())
-    if (auto* found = dynamic_cast<T*>(client)) return found;
-  return nullptr;
-}
 
 // What the preview's canvas shows: the magenta run along its middle row,
 // whether anything but the square is drawn, and, when asked, every pixel of
@@ -168,17 +163,6 @@ Canvas readCanvas(const Component::PreviewEditComponent& preview, bool whole) {
   return canvas;
 }
 
-// Runs the loop until the condition holds or the bound passes.
-bool pumpUntil(const std::function<bool()>& done, Clock::duration bound) {
-  const auto end = Clock::now() + bound;
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    Platform::Ui::postQuitMessage(0);
-    TestSupport::runLoopFor(std::chrono::duration_cast<std::chrono::milliseconds>(bound));
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
 
 struct Move {
   Clock::time_point posted, taken;
@@ -435,30 +419,11 @@ std::string drag(const fs::path& folder, const Options& o) {
 // bench_slider_drag --drag <result file> <blurs> <range> <seconds>: the
 // program with the drag as its loop.
 int runDrag(const fs::path& result, const Options& o) {
-  Platform::keepFreedMemory();
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  TestSupport::FolderVariables folders;
-  for (const char* name : {"system.conf", "style.conf", "effect.conf"})
-    fs::copy_file(fs::path(TAVREN_DATA_DIR) / name, folders.install() / name);
   // A slider moves its value by one a pixel.
-  std::ofstream(folders.appData() / "tavren2.ini", std::ios::binary)
-      << "[Window]\r\nx=0\r\ny=0\r\nw=" << kWidth << "\r\nh=" << kHeight << "\r\n[Setting]\r\nSliderMoveMode=0\r\n";
-  Platform::Ui::Application application;
-  App::Frame frame = App::programFrame(application.status());
-  std::string said = "error the program did not run the drag\n";
-  frame.messageLoop = [&] {
-    try {
-      said = drag(folders.install(), o);
-    } catch (const std::exception& e) {
-      said = std::string("error ") + e.what() + "\n";
-    }
-  };
-  // Nothing may wait for a click here.
-  frame.showException = [&](const std::string& text) { said = "error " + text + "\n"; };
-  App::run(App::startupSteps(application.status()), frame);
-  std::ofstream(result) << said;
-  return 0;
+  return runProgramWith(result,
+                        "[Window]\r\nx=0\r\ny=0\r\nw=" + std::to_string(kWidth) + "\r\nh=" + std::to_string(kHeight) +
+                            "\r\n[Setting]\r\nSliderMoveMode=0\r\n",
+                        [&](const fs::path& install) { return drag(install, o); });
 }
 
 Options g_options;

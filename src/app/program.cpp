@@ -36,6 +36,7 @@
 #include "menu/main_menus.h"
 #include "menu/neighbours.h"
 #include "platform/os/error.h"
+#include "platform/os/memory.h"
 #include "platform/os/neighbours.h"
 #include "platform/ui/desktop_metrics.h"
 #include "platform/ui/toolkit_language.h"
@@ -148,6 +149,9 @@ std::vector<Step> startupSteps(std::int32_t applicationStatus) {
         windows->updateLayout();
         windows->getFooter()->setStatus(L"", nullptr, 0);
       }),
+      // What the program holds of its own once started: a memory limit
+      // bounds what it holds beyond that.
+      action("resident base", [] { Platform::setResidentBase(); }),
       action("application ready", [] { Event::EventService::Get()->onApplicationReady(); }),
   };
 }

@@ -79,7 +79,7 @@ class VramCache {
   std::shared_ptr<Media::ResourceBuffer> getCached(const std::wstring& path);
 
   ImageCache& images_;
-  CacheSetting setting_{"VramCacheSize", 384};
+  CacheSetting setting_{"VramCacheSize", 384, true};
   Store cache_{16};
 };
 

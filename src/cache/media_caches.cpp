@@ -31,8 +31,8 @@ std::shared_ptr<Edit::Scene> findScene(const std::wstring& path) {
   return scenes->getScene(static_cast<std::int32_t>(id));
 }
 
-CacheSetting::CacheSetting(const char* key, std::int32_t defaultMegabytes)
-    : value_(section_, key, &megabytes, defaultMegabytes) {
+CacheSetting::CacheSetting(const char* key, std::int32_t defaultMegabytes, bool budgeted)
+    : value_(section_, key, &megabytes, defaultMegabytes), budgeted_(budgeted) {
   megabytes = defaultMegabytes;
   if (System::IniFile* settings = Setting::getMainIniFile()) section_.load(*settings);
 }

@@ -3,6 +3,7 @@
 // each a preload cache with its budget in the "Cache" section. Scenes used
 // as media are addressed by "*" and their id and rendered by the render
 // workers; their blocks and frames are dropped when the scene changes.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "cache/cache_key.h"
 #include "cache/preload_cache.h"
 #include "system/config.h"
+#include "system/memory_budget.h"
 
 namespace Edit {
 class Scene;
@@ -34,21 +36,28 @@ bool isScenePath(const std::wstring& path);
 // A cache's one "Cache" key, loaded when built and saved when destroyed.
 class CacheSetting {
  public:
-  CacheSetting(const char* key, std::int32_t defaultMegabytes);
+  // budgeted: the entries hold shares of the memory budget.
+  CacheSetting(const char* key, std::int32_t defaultMegabytes, bool budgeted = false);
   ~CacheSetting();
   CacheSetting(const CacheSetting&) = delete;
   CacheSetting& operator=(const CacheSetting&) = delete;
   std::int32_t megabytes = 0;
-  // Stores the size and gives the store its byte limit.
+  // Stores the size and gives the store its byte limit: the size, and for
+  // a cache whose entries hold shares of the memory budget, at most a
+  // quarter of the budget, so that what it keeps idle leaves the rest of
+  // a set limit to the frames drawn.
   template <typename Store>
   void apply(Store& store, std::int32_t size) {
     megabytes = size;
-    store.setLimit(static_cast<std::int64_t>(size) << 20);
+    std::int64_t bytes = static_cast<std::int64_t>(size) << 20;
+    if (budgeted_) bytes = std::min(bytes, static_cast<std::int64_t>(System::MemoryBudget::getLimit() / 4));
+    store.setLimit(bytes);
   }
 
  private:
   System::Config section_{"Cache"};
   System::Config::Int value_;
+  bool budgeted_;
 };
 
 class AudioCache {
@@ -113,7 +122,7 @@ class ImageCache {
  private:
   void preloadFrame(const ImageCacheKey& key, InputFile& file);
 
-  CacheSetting setting_{"ImageCacheSize", 768};
+  CacheSetting setting_{"ImageCacheSize", 768, true};
   Store cache_{16};
 };
 

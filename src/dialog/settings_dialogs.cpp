@@ -180,6 +180,8 @@ bool CacheSizeDialog::open() {
   // Leaves the dialog with nothing changed, as Esc does.
   addExtraButton(L"キャンセル", [this] { Ui::endDialog(window, 0); });
   if (!create(0)) return false;
+  // The budget first: the caches that hold its shares keep within it.
+  if (budget != nullptr) Setting::SettingService::Get()->setMemoryLimit(budget->value == budgetDefault ? 0 : budget->value);
   caches->imageCache.setCacheSize(image->value);
   caches->audioCache.setCacheSize(audio->value);
   caches->waveformCache.setCacheSize(wave->value);
@@ -187,7 +189,6 @@ bool CacheSizeDialog::open() {
   caches->vramCache.setCacheSize(vram->value);
   input->setFileHandleMax(handles->value);
   if (buffer != nullptr) render->moviePlayer.bufferTime = buffer->value;
-  if (budget != nullptr) Setting::SettingService::Get()->setMemoryLimit(budget->value == budgetDefault ? 0 : budget->value);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "render/render_worker.h"
 #include "system/event_service.h"
 #include "system/log.h"
+#include "system/memory_budget.h"
 #include "system/setting_service.h"
 
 namespace Render {
@@ -113,7 +114,11 @@ void MoviePlayer::play(bool fillBufferFirst) {
   endTime_ = timeOf(endFrame_);
   const double buffer = std::max(bufferTime, 0) / 1000.0;
   const auto lookAhead = [&](double seconds) { return std::max(frameAt(seconds), 2); };
-  videoLookAhead_ = lookAhead(buffer);
+  // The frames looked ahead are the scene's size in RGBA8 each: at most an
+  // eighth of the memory limit, however long the buffer.
+  const std::uint64_t frameBytes = std::uint64_t{4} * std::max(scene->width, 1) * std::max(scene->height, 1);
+  const auto fitting = static_cast<std::int32_t>(std::min<std::uint64_t>(System::MemoryBudget::getLimit() / 8 / frameBytes, 1 << 20));
+  videoLookAhead_ = std::max(std::min(frameAt(buffer), fitting), 2);
   audioLookAhead_ = lookAhead(std::max(buffer, 1.0));
   soundLead_ = std::min(videoLookAhead_, audioLookAhead_);
   firstSoundStart_ = true;

@@ -101,7 +101,7 @@ class MoviePlayer : public Edit::PlayerServices {
 
   // Section "Player".
   std::int32_t volume = 100;
-  std::int32_t bufferTime = 500;  // ms of look-ahead
+  std::int32_t bufferTime = 500;  // ms of look-ahead, frames of at most an eighth of the memory limit
   std::int32_t visibleLevelMeter = 1;
   std::int32_t levelMeterOnlyPlayback = 0;
   std::int32_t levelMeterThresholdRed = -3;

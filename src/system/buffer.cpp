@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/os/memory.h"
 #include "system/exception.h"
 
 namespace System::detail {
@@ -26,8 +27,19 @@ BufferBase& BufferBase::operator=(BufferBase&& other) noexcept {
 
 BufferBase::~BufferBase() { release(); }
 
+namespace {
+
+// Blocks of a picture's size and more: the heap's policy hears of them, so
+// that their pages go back when memory is short as the device's do.
+constexpr std::uint32_t kNotedBlock = 1u << 20;
+
+}  // namespace
+
 void BufferBase::release() {
-  if (data_ != nullptr) ::operator delete(data_, std::align_val_t(alignment_));
+  if (data_ != nullptr) {
+    if (capacity_ >= kNotedBlock) Platform::noteFreedBlock(data_, capacity_);
+    ::operator delete(data_, std::align_val_t(alignment_));
+  }
   data_ = nullptr;
   capacity_ = 0;
 }
@@ -36,6 +48,7 @@ void BufferBase::allocMemory(std::uint32_t size) {
   if (capacity_ < size) {
     release();
     size_ = 0;
+    if (size >= kNotedBlock) Platform::noteBlockToTake(size);
     data_ = static_cast<std::uint8_t*>(::operator new(size, std::align_val_t(alignment_), std::nothrow));
     if (data_ == nullptr) throw makeWin32ErrorException(place_, Platform::ERROR_OUTOFMEMORY);
     capacity_ = size;

@@ -14,6 +14,7 @@
 #include "media/image_buffer.h"
 #include "support/test_support.h"
 #include "system/installer.h"
+#include "system/memory_budget.h"
 
 namespace {
 
@@ -334,3 +335,31 @@ TEST_F(MediaCaches, WaveformsAreComputedInTheBackgroundExceptDuringOutput) {
 }
 
 }  // namespace
+
+// A cache whose entries hold shares of the memory budget keeps at most a
+// quarter of it, so that what it holds idle leaves the rest of a set limit
+// to the frames drawn; the others keep their size.
+TEST(CacheSizes, TheCachesOfTheBudgetsSharesKeepAQuarterOfItAtMost) {
+  constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+  Cache::ImageCache images;
+  Cache::AudioCache audio;
+  struct Case {
+    std::uint64_t budget;  // 0: the machine's default
+    std::int32_t size;
+    std::int64_t images, audio;  // the limits given
+  };
+  const std::int64_t quarter = static_cast<std::int64_t>(System::MemoryBudget::getDefaultLimit() / 4);
+  const Case cases[] = {
+      {300 * kMiB, 768, 75 * kMiB, 768 * kMiB},
+      {300 * kMiB, 16, 16 * kMiB, 16 * kMiB},
+      {0, 768, std::min(768 * kMiB, quarter), 768 * kMiB},
+  };
+  for (const Case& c : cases) {
+    System::MemoryBudget::setLimit(c.budget);
+    images.setCacheSize(c.size);
+    audio.setCacheSize(c.size);
+    EXPECT_EQ(images.cache().getLimit(), c.images) << c.budget << " " << c.size;
+    EXPECT_EQ(audio.cache().getLimit(), c.audio) << c.budget << " " << c.size;
+  }
+  System::MemoryBudget::setLimit(0);
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gpu_fixture.h"
+#include "platform/os/memory.h"
 
 namespace GpuTesting {
 namespace {
@@ -133,6 +134,38 @@ TEST_F(Textures, ASizeThatRecursIsKeptWhateverFilledTheShare) {
     made.push_back(device().memoryInUse() > before);
   }
   EXPECT_EQ(made, (std::vector<bool>{true, true, false, false})) << "made anew at each frame";
+}
+
+// While the process is near its memory bound, a released image is not
+// kept for reuse: its memory goes back, and the next image of its size is
+// made anew. Far from it, a steady frame's images are taken back.
+TEST_F(Textures, ReleasedImagesAreNotKeptWhileMemoryIsShort) {
+  constexpr std::uint32_t kBind = BIND_SHADER_RESOURCE | BIND_RENDER_TARGET;
+  const struct {
+    const char* name;
+    std::uint64_t bound;
+    std::vector<bool> made;  // from the third frame on: by then a size kept comes back
+  } cases[] = {{"no bound", 0, {false, false}}, {"memory short", 1, {true, true}}};
+  // The bound, and a look at the process's memory under it; none again
+  // at the end.
+  const auto bound = [](std::uint64_t bytes) {
+    Platform::setResidentBound(bytes);
+    Platform::noteBlockToTake(std::uint64_t{64} << 20);
+  };
+  const std::shared_ptr<void> unbound(nullptr, [&](void*) { bound(0); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    device().reclaimMemory();
+    bound(c.bound);
+    std::vector<bool> made;
+    for (int frame = 0; frame < 4; ++frame) {
+      const std::uint64_t before = device().memoryInUse();
+      auto steady = texture(FORMAT_R16G16B16A16_FLOAT, 3000, 500 + (c.bound != 0 ? 1 : 0), kBind);
+      ASSERT_TRUE(steady);
+      made.push_back(device().memoryInUse() > before);
+    }
+    EXPECT_EQ(std::vector<bool>(made.begin() + 2, made.end()), c.made);
+  }
 }
 
 TEST_F(Textures, EveryFormatTravelsFromAStagingTextureToTheDevice) {

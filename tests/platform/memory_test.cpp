@@ -158,8 +158,12 @@ void freeNoted(std::vector<char*>& blocks, std::size_t first, std::size_t end) {
 // 200 MB of them) or gives them back (less than 64 MB kept, within 60 s)
 // as `kept` says, and 3 when this thread, which freed them, gave every
 // heap back.
-[[noreturn]] void freeBlocksUnderABound(std::uint64_t bound, std::uint64_t coming, bool kept) {
+[[noreturn]] void freeBlocksUnderABound(std::uint64_t bound, std::uint64_t coming, bool kept, std::uint64_t own,
+                                        bool base) {
   Platform::keepFreedMemory();
+  // What the process holds of its own, resident before the base is taken.
+  const std::vector<char> held(own, 1);
+  if (base) Platform::setResidentBase();
   Platform::setResidentBound(bound);
   const long before = heapKib("Rss");
   std::vector<char*> blocks = blocksHeldApart();
@@ -175,11 +179,12 @@ void freeNoted(std::vector<char*>& blocks, std::size_t first, std::size_t end) {
 }
 
 // Freed images stay in the heap for the next ones while the process is far
-// from its bound (or has none), and go back once its resident memory nears
-// the bound, or a block to come would bring it there: each block as it is
-// freed, and what was kept before by a thread of the policy's own, never
-// by the thread that freed them (a give-back of every heap stalled
-// playing for half a second). Each case in a process of its own.
+// from its bound (or has none), and go back once its resident memory
+// beyond its base nears the bound, or a block to come would bring it
+// there: each block as it is freed, and what was kept before by a thread
+// of the policy's own, never by the thread that freed them (a give-back of
+// every heap stalled playing for half a second). Each case in a process
+// of its own.
 TEST(HeapPolicyDeathTest, FreedBlocksGoBackOnlyWhenMemoryIsShort) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the checkers bring a heap of their own";
@@ -191,15 +196,21 @@ TEST(HeapPolicyDeathTest, FreedBlocksGoBackOnlyWhenMemoryIsShort) {
     const char* name;
     std::uint64_t bound, coming;
     bool kept;
+    std::uint64_t own = 0;  // bytes held resident before the blocks
+    bool base = false;      // taken after those
   } cases[] = {
       {"no bound", 0, 0, true},
       {"far under the bound", 8 * kGiB, 0, true},
       {"past the bound", 1, 0, false},
       {"a block to come passes the bound", 8 * kGiB, 8 * kGiB, false},
+      // 512 MB of the process's own and 256 MB of blocks: past a bound of
+      // 512 MB counted from nothing, far under it beyond the base.
+      {"under the bound beyond the base", kGiB / 2, 0, true, kGiB / 2, true},
+      {"past the bound without a base", kGiB / 2, 0, false, kGiB / 2, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(freeBlocksUnderABound(c.bound, c.coming, c.kept), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(freeBlocksUnderABound(c.bound, c.coming, c.kept, c.own, c.base), ::testing::ExitedWithCode(0), "");
   }
 }
 

@@ -88,6 +88,11 @@ HRESULT Core::allocate(const VkMemoryRequirements& requirements, VkMemoryPropert
     waitForDevice();
     collectGarbage(completedSerial());
   }
+  // Near the bound, what is kept for reuse goes before anything new is taken.
+  if (Platform::memoryIsShort()) {
+    std::unique_lock<std::mutex> lock(recycleMutex_);
+    trimRecycled(lock, 0);
+  }
   if (succeeded(tryAllocate(info, charged, memory))) return S_OK;
   reclaimMemory(mayWait);
   return tryAllocate(info, charged, memory);
@@ -308,7 +313,11 @@ void Core::noteMissedSize(const FormatInfo& format, std::uint32_t width, std::ui
   if (missedSizes_.size() > kMissedSizes) missedSizes_.pop_front();
 }
 
-VkDeviceSize Core::recycleBudget() const { return hostRendering ? kHostRecycleBudget : kRecycleBudget; }
+VkDeviceSize Core::recycleBudget() const {
+  // Near the process's bound, released memory goes back rather than wait.
+  if (Platform::memoryIsShort()) return 0;
+  return hostRendering ? kHostRecycleBudget : kRecycleBudget;
+}
 
 void Core::recycleImage(std::unique_ptr<ImageAlloc> image) {
   std::unique_lock<std::mutex> lock(recycleMutex_);

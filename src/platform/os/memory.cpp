@@ -32,6 +32,7 @@ constexpr std::uint64_t kKeptFreed = std::uint64_t{64} << 20;
 std::atomic<std::uint64_t> g_freedSinceGiveBack{0};
 std::atomic<std::uint64_t> g_sinceLook{kKeptFreed};  // the first block looks
 std::atomic<std::uint64_t> g_residentBound{0};
+std::atomic<std::uint64_t> g_residentBase{0};
 
 // A small file of /proc read whole into the buffer, ended by a zero; false
 // when it cannot be read.
@@ -70,12 +71,20 @@ bool systemMemoryLow() {
   return total != 0 && available != 0 && available < total / 8;
 }
 
-// Resident, with the bytes about to be taken, within an eighth of its
-// bound, or the system low on memory.
+// Resident beyond the base, with the bytes about to be taken, within an
+// eighth of its bound, or the system low on memory.
 bool memoryShort(std::uint64_t coming) {
   const std::uint64_t bound = g_residentBound.load(std::memory_order_relaxed);
-  if (bound != 0 && residentBytes() + coming >= bound - bound / 8) return true;
+  const std::uint64_t base = g_residentBase.load(std::memory_order_relaxed);
+  if (bound != 0 && residentBytes() + coming >= base + bound - bound / 8) return true;
   return systemMemoryLow();
+}
+
+// The blocks freed or taken between two looks: under a small bound, a
+// share of its margin, so that the process cannot pass it unseen.
+std::uint64_t lookInterval() {
+  const std::uint64_t bound = g_residentBound.load(std::memory_order_relaxed);
+  return bound == 0 ? kKeptFreed : std::clamp<std::uint64_t>(bound / 16, 1 << 20, kKeptFreed);
 }
 
 std::atomic<bool> g_short{false};  // as at the last look
@@ -144,7 +153,7 @@ class GiveBackThread {
 // their free pages back if 64 MB of blocks were freed and kept since they
 // last did.
 void lookAtMemory(std::uint64_t bytes, std::uint64_t coming) {
-  if (g_sinceLook.fetch_add(bytes, std::memory_order_relaxed) + bytes < kKeptFreed) return;
+  if (g_sinceLook.fetch_add(bytes, std::memory_order_relaxed) + bytes < lookInterval()) return;
   g_sinceLook.store(0, std::memory_order_relaxed);
   const bool isShort = memoryShort(coming);
   g_short.store(isShort, std::memory_order_relaxed);
@@ -201,6 +210,10 @@ void adviseHugePages(void* block, std::uint64_t bytes) { adviseWholeHugePages(bl
 void withdrawHugePages(void* block, std::uint64_t bytes) { adviseWholeHugePages(block, bytes, MADV_NOHUGEPAGE); }
 
 void setResidentBound(std::uint64_t bytes) { g_residentBound.store(bytes, std::memory_order_relaxed); }
+
+void setResidentBase() { g_residentBase.store(residentBytes(), std::memory_order_relaxed); }
+
+bool memoryIsShort() { return g_short.load(std::memory_order_relaxed); }
 
 void noteFreedBlock(void* block, std::uint64_t bytes) {
   lookAtMemory(bytes, 0);

@@ -21,10 +21,11 @@ void keepFreedMemory();
 // to the next leave every smaller one behind, and the threads that filter
 // them keep their rows. Kept, they serve the next images without faulting
 // their pages in again, so they go back only when memory is short: the
-// process's resident memory within an eighth of its bound
-// (setResidentBound), or the system's available memory under an eighth of
-// what is installed. That is looked at once such blocks freed or about to
-// be taken pass 64 MB since the last look. While memory is short, each
+// process's resident memory beyond its base within an eighth of its bound
+// (setResidentBound, setResidentBase), or the system's available memory
+// under an eighth of what is installed. That is looked at once such blocks
+// freed or about to be taken pass 64 MB since the last look (a sixteenth
+// of a bound under 1 GiB). While memory is short, each
 // block's pages go back as it is freed, a step of milliseconds on the
 // thread that frees it; and once 64 MB of blocks were freed and kept since
 // the heaps last gave back, a thread of the policy's own gives back the free
@@ -63,10 +64,19 @@ struct HeapGiveBacks {
 };
 HeapGiveBacks takeHeapGiveBacks();
 
-// The resident memory the process should stay under (the memory budget's
-// limit); 0, as at start, for none: then only the system's available
-// memory says when memory is short. Any thread.
+// The resident memory the process should keep beyond its base (the memory
+// budget's limit); 0, as at start, for none: then only the system's
+// available memory says when memory is short. Any thread.
 void setResidentBound(std::uint64_t bytes);
+
+// Takes the process's resident memory now as its base, what it holds of
+// its own once started (its libraries, windows and device): the bound
+// counts beyond it. 0 until taken. Any thread.
+void setResidentBase();
+
+// Whether memory was short at the last look (see noteFreedBlock): then
+// what is held idle for reuse goes back rather than being kept. Any thread.
+bool memoryIsShort();
 
 // The bytes the process's heaps hold in blocks now, of every thread. Costs
 // microseconds: it walks the heaps' free lists.
