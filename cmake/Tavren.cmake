@@ -96,7 +96,8 @@ endfunction()
 
 # tavren_tests(<area> [LIBS <targets>...] [NO_PCH] [BOTH_PATHS])
 # Builds test_<area> from every .cpp in tests/<area>/ and registers each test
-# case in CTest with the label <area>. NO_PCH where the area's own flags
+# case in CTest with the label <area>, and the whole program as whole.<area>
+# (labels <area> and whole). NO_PCH where the area's own flags
 # (Qt's) would not match the shared precompiled header. BOTH_PATHS registers
 # the cases a second time on the GPU render path ("gpu-path." before their
 # names, label gpu-path only): on a machine without a GPU the first run
@@ -110,7 +111,7 @@ function(tavren_tests area)
   endif()
   add_executable(test_${area} ${sources})
   target_include_directories(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} tv_testsupport GTest::gtest_main GTest::gmock)
+  target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} tv_test_main GTest::gmock)
   # The shipped data files, for tests that build a temporary installation.
   target_compile_definitions(test_${area} PRIVATE TAVREN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
   if(NOT ARG_NO_PCH)
@@ -126,6 +127,12 @@ function(tavren_tests area)
     target_link_libraries(test_${area} PRIVATE tv_sanitizer_setup)
   endif()
   gtest_discover_tests(test_${area} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+  # The whole program once more, in one process and in a shuffled order
+  # (its seed printed): what a test leaves behind shows in those after it.
+  # Started before the single tests (COST), as the longest of its area.
+  math(EXPR whole_timeout "900 * ${TAVREN_TIMEOUT_SCALE}")
+  add_test(NAME whole.${area} COMMAND test_${area} --gtest_brief=1 --gtest_shuffle)
+  set_tests_properties(whole.${area} PROPERTIES LABELS "${area};whole" TIMEOUT ${whole_timeout} COST 1000)
   if(ARG_BOTH_PATHS)
     # One label and one environment entry, for the same reason.
     set(gpu_properties LABELS gpu-path TIMEOUT ${timeout} ENVIRONMENT TAVREN_RENDER_PATH=gpu)

@@ -141,6 +141,8 @@ bool showOpenFileDialog(std::wstring& path, const std::wstring& filter) {
   name.defaultExtension = System::FileName::getFilterDefaultExtension(std::wstring_view(filter), name.filterIndex);
   if (!runFileDialog(name, false)) return false;
   path = name.file;
+  // A file chosen is brought in: what it meets is told for this choice.
+  Event::EventService::beginUserAct();
   return true;
 }
 

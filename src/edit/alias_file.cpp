@@ -13,6 +13,7 @@
 #include "edit/project_dialogs.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
+#include "system/event_service.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/file_name.h"
@@ -332,12 +333,16 @@ void saveEffectAlias(const std::shared_ptr<Effect::EffectBase>& effect) {
 
 // The effect menus' entries reach the commands through the service.
 
+// Each brings a file in: what it meets is told for this load.
+
 void EditService::loadObjectAlias(const std::wstring& path, std::int32_t layer, std::int32_t frame) {
+  Event::EventService::beginUserAct();
   EditCommand::loadObjectAlias(path, layer, frame);
 }
 
 void EditService::loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& path,
                                   Effect::EffectBase* reference, bool replace) {
+  Event::EventService::beginUserAct();
   EditCommand::loadEffectAlias(object, path, reference, replace);
 }
 

@@ -22,6 +22,8 @@ std::wstring cutReason() {
   return Translate::translate(Translate::Table::Message, L"画像が最大サイズ(16384x16384)を超えたため切り取られました");
 }
 
-void reportCut(const std::wstring& subject) { Event::EventService::postWarningOnce(cutReason() + L"\n" + subject); }
+void reportCut(const std::wstring& subject, std::uint64_t round) {
+  Event::EventService::postWarningOnce(cutReason() + L"\n" + subject, round);
+}
 
 }  // namespace Media

@@ -36,9 +36,10 @@ void noteAskedSize(std::uint64_t width, std::uint64_t height);
 // Why an image was cut, in the interface's language:
 // "画像が最大サイズ(16384x16384)を超えたため切り取られました".
 std::wstring cutReason();
-// Tells the user, once for the subject (an object as shown), that its image
-// was cut: the warning box of the reason with the subject, after the
-// current operation.
-void reportCut(const std::wstring& subject);
+// Tells the user, once for the subject (an object as shown) in the round
+// of the user's acts it was met in (Event::EventService::userAct), that
+// its image was cut: the warning box of the reason with the subject, after
+// the current operation.
+void reportCut(const std::wstring& subject, std::uint64_t round);
 
 }  // namespace Media

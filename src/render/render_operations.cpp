@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <set>
+#include <optional>
 
 #include "edit/scene.h"
 #include "edit/shown_frames.h"
@@ -17,6 +17,7 @@
 #include "plugin/output_service.h"
 #include "render/scene_lookup.h"
 #include "system/code_budget.h"
+#include "system/event_service.h"
 #include "system/log.h"
 
 namespace Render {
@@ -330,31 +331,44 @@ void renderAudioTask(RenderAudioObject& context) {
 
 namespace {
 
-// Whether the object's text is logged for the first time. An object's
-// entries go with it; their keys never name another object.
-bool firstLogOf(const std::shared_ptr<Edit::Object>& object, const std::wstring& what) {
+// When the object met the text first: the round of the user's acts then
+// (Event::EventService::userAct), and whether it is now. Told once for
+// each round it was first met in, the text of a frame drawn again stays
+// quiet, while an object that came with a later act (the same file
+// dropped again) meets it in a round of its own. An object's entries go
+// with it; their keys never name another object.
+struct Meeting {
+  bool first = false;
+  std::uint64_t round = 0;
+};
+Meeting meet(const std::shared_ptr<Edit::Object>& object, const std::wstring& what) {
   static std::mutex mutex;
-  static std::map<std::weak_ptr<Edit::Object>, std::set<std::wstring>, std::owner_less<>> logged;
+  static std::map<std::weak_ptr<Edit::Object>, std::map<std::wstring, std::uint64_t>, std::owner_less<>> met;
   constexpr std::size_t kPruneAt = 256;
   std::lock_guard lock(mutex);
-  if (logged.size() >= kPruneAt && logged.count(object) == 0)
-    std::erase_if(logged, [](const auto& entry) { return entry.first.expired(); });
-  return logged[object].insert(what).second;
+  if (met.size() >= kPruneAt && met.count(object) == 0)
+    std::erase_if(met, [](const auto& entry) { return entry.first.expired(); });
+  const auto [entry, first] = met[object].try_emplace(what, Event::EventService::userAct());
+  return {first, entry->second};
 }
 
 // Logs the object's text once, after what happened ("left out"), and
-// notes it for the end of a running export. True when the export took it:
-// its end is then the only place the user is told of it.
-bool tellMissing(const std::shared_ptr<Edit::Object>& object, std::int32_t frame, Plugin::OutputService::Missing why,
-                 const char* tag, const wchar_t* happened, const std::wstring& what) {
+// notes it for the end of a running export. The round to tell it in; none
+// when the export took it: its end is then the only place the user is
+// told of it.
+std::optional<std::uint64_t> tellMissing(const std::shared_ptr<Edit::Object>& object, std::int32_t frame,
+                                         Plugin::OutputService::Missing why, const char* tag, const wchar_t* happened,
+                                         const std::wstring& what) {
   const std::wstring name = Edit::shownObjectName(*object);
-  if (firstLogOf(object, what)) {
+  const Meeting meeting = meet(object, what);
+  if (meeting.first) {
     std::wstring line = what;
     std::replace(line.begin(), line.end(), L'\n', L' ');
     System::Log::warnW(tag, L"%s: %s : %s", happened, name.c_str(), line.c_str());
   }
   Plugin::OutputService* output = Plugin::OutputService::Get();
-  return output != nullptr && output->noteMissingPart(object.get(), why, name, what, frame);
+  if (output != nullptr && output->noteMissingPart(object.get(), why, name, what, frame)) return std::nullopt;
+  return meeting.round;
 }
 
 }  // namespace
@@ -362,17 +376,17 @@ bool tellMissing(const std::shared_ptr<Edit::Object>& object, std::int32_t frame
 System::LeftOut::Listener leftOutOf(const RenderObject& context) {
   if (!context.currentObject || context.currentObject->effects.empty()) return {};
   return [object = context.currentObject, frame = context.frame](const System::LeftOut::Note& note) {
-    if (!tellMissing(object, frame, Plugin::OutputService::Missing::LeftOut, "Render::leftOutOf", L"left out",
-                     note.what))
-      System::LeftOut::postBox(note);
+    if (const auto round = tellMissing(object, frame, Plugin::OutputService::Missing::LeftOut, "Render::leftOutOf",
+                                       L"left out", note.what))
+      System::LeftOut::postBox(note, *round);
   };
 }
 
 void reportDrawnCut(const RenderObject& context) {
   if (!context.currentObject) return;
-  if (!tellMissing(context.currentObject, context.frame, Plugin::OutputService::Missing::DrawnCut,
-                   "Render::reportDrawnCut", L"drawn cut", Media::cutReason()))
-    Media::reportCut(Edit::shownObjectWithFrames(*context.currentObject));
+  if (const auto round = tellMissing(context.currentObject, context.frame, Plugin::OutputService::Missing::DrawnCut,
+                                     "Render::reportDrawnCut", L"drawn cut", Media::cutReason()))
+    Media::reportCut(Edit::shownObjectWithFrames(*context.currentObject), *round);
 }
 
 }  // namespace Render

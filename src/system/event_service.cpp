@@ -1,8 +1,10 @@
 #include "system/event_service.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/os/ui_thread.h"
 #include "system/exception.h"
@@ -90,29 +92,34 @@ bool EventService::postError(const std::wstring& text) {
 namespace {
 struct ShownOnce {
   std::mutex mutex;
-  std::set<std::wstring> texts;
+  std::set<std::pair<std::uint64_t, std::wstring>> texts;
 };
 ShownOnce& shownOnce() {
   static ShownOnce shown;
   return shown;
 }
+std::atomic<std::uint64_t> g_userAct{0};
 
-// Whether the text is shown for the first time in this project.
-bool firstShowing(const std::wstring& text) {
+// Whether the text is shown for the first time in the round in this project.
+bool firstShowing(const std::wstring& text, std::uint64_t round) {
   ShownOnce& shown = shownOnce();
   std::lock_guard lock(shown.mutex);
-  return shown.texts.insert(text).second;
+  return shown.texts.emplace(round, text).second;
 }
 }  // namespace
 
-void EventService::postErrorOnce(const std::wstring& text) {
-  if (!firstShowing(text)) return;
+void EventService::postErrorOnce(const std::wstring& text, std::uint64_t round) {
+  if (!firstShowing(text, round)) return;
   if (!postError(text)) System::Notice::showTranslatedError(text);
 }
 
-void EventService::postWarningOnce(const std::wstring& text) {
-  if (firstShowing(text)) System::Notice::postWarning(text);
+void EventService::postWarningOnce(const std::wstring& text, std::uint64_t round) {
+  if (firstShowing(text, round)) System::Notice::postWarning(text);
 }
+
+void EventService::beginUserAct() { g_userAct.fetch_add(1, std::memory_order_relaxed); }
+
+std::uint64_t EventService::userAct() { return g_userAct.load(std::memory_order_relaxed); }
 
 void EventService::forgetErrorsShownOnce() {
   ShownOnce& shown = shownOnce();

@@ -96,12 +96,19 @@ class EventService : public System::Service<EventService> {
   static bool postException(EventCommandType command, const std::exception& e);
   static bool postError(const std::wstring& text);
   // The same for a text that a worker may meet again and again (a file on
-  // every frame): shown the first time only, while the project stays open.
-  // Without a user-interface thread the text is shown at once.
-  static void postErrorOnce(const std::wstring& text);
+  // every frame): shown the first time only in the round (userAct) it was
+  // met in, while the project stays open. Without a user-interface thread
+  // the text is shown at once.
+  static void postErrorOnce(const std::wstring& text, std::uint64_t round);
   // The same in a warning box (System::Notice::postWarning), for what was
   // done all the same: the text already in the interface's language.
-  static void postWarningOnce(const std::wstring& text);
+  static void postWarningOnce(const std::wstring& text, std::uint64_t round);
+  // What the user brings in (a drop, an open, an import, a file chosen) is
+  // answered each time: each such act begins a round, in which the texts
+  // told in an earlier one are told again.
+  static void beginUserAct();
+  // The round of the last such act; from any thread.
+  static std::uint64_t userAct();
   // Another project is opened: its failures are shown anew, even those
   // that read as the last one's (its objects have the same names).
   static void forgetErrorsShownOnce();

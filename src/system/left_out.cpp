@@ -16,15 +16,15 @@ Listening::~Listening() { t_listening = previous_; }
 
 void note(const Note& note) {
   if (t_listening != nullptr && t_listening->listener_) return t_listening->listener_(note);
-  postBox(note);
+  postBox(note, Event::EventService::userAct());
 }
 
 void note(const wchar_t* why, const std::wstring& subject, Box box) {
   note(Note{Translate::translate(Translate::Table::Message, why) + (L"\n" + subject), box});
 }
 
-void postBox(const Note& note) {
-  if (note.box == Box::Error) Event::EventService::postErrorOnce(note.what);
+void postBox(const Note& note, std::uint64_t round) {
+  if (note.box == Box::Error) Event::EventService::postErrorOnce(note.what, round);
 }
 
 }  // namespace System::LeftOut

@@ -10,6 +10,7 @@
 // to its own listener, so every drawing that goes without the result hears
 // of it and decides how it is told. Where no one listens, the note's box is
 // posted as it stands.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,7 +18,8 @@ namespace System::LeftOut {
 
 // How a note is told where no export names it: the log of the drawing
 // that goes without it serves, or an error box, shown once for each text
-// while the project stays open (Event::EventService::postErrorOnce).
+// in each round of the user's acts while the project stays open
+// (Event::EventService::postErrorOnce).
 enum class Box { None, Error };
 
 struct Note {
@@ -33,8 +35,9 @@ void note(const Note& note);
 // The same in the words every such note uses: why (a text of the
 // "Message" table, translated here) over the subject (a file as shown).
 void note(const wchar_t* why, const std::wstring& subject, Box box = Box::None);
-// Posts the note's box, if it has one: once for each text.
-void postBox(const Note& note);
+// Posts the note's box, if it has one: once for each text in the round
+// (Event::EventService::userAct) the note was met in.
+void postBox(const Note& note, std::uint64_t round);
 
 // Makes the listener the calling thread's while it lives; the one before
 // hears again after it. An empty listener hears nothing, and the notes

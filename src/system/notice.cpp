@@ -413,6 +413,8 @@ void tellWaiting() {
   whenFree();
 }
 
+void forgetTurn() { turn() = Turn{}; }
+
 Question::Question() { ++turn().questions; }
 
 Question::~Question() {

@@ -99,6 +99,11 @@ WayHold holdWayFurther();
 // dialog still keeps it waiting. User-interface thread only.
 void tellWaiting();
 
+// Drops the boxes waiting and every hold and question counted: for a
+// process whose user-interface loop has ended, before another begins (a
+// test program's next test). Each box was logged when it was told.
+void forgetTurn();
+
 // A question is open while one of these lives (user-interface thread).
 class Question {
  public:

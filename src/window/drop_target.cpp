@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "system/event_service.h"
 #include "system/exception.h"
 
 namespace Window {
@@ -33,6 +34,8 @@ HRESULT DropTarget::dragLeave() {
 }
 
 HRESULT DropTarget::drop(const Ui::DataObject&, Ui::DWORD, Ui::POINT point, Ui::DWORD* effect) {
+  // What the files meet is told for this drop, though an earlier one met it.
+  Event::EventService::beginUserAct();
   ask(kDrop, point, effect);
   dragLeave();
   return S_OK;

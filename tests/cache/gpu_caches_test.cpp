@@ -12,6 +12,7 @@
 #include "media/model_buffer.h"
 #include "media_fixture.h"
 #include "support/test_support.h"
+#include "system/setting_service.h"
 #include "system/text.h"
 
 namespace {
@@ -83,6 +84,8 @@ class VramCacheTest : public MediaTesting::MediaGpuTest {
   void SetUp() override { Cache::neighbours().input = &input_; }
   void TearDown() override {
     Cache::neighbours() = {};
+    // The sizes the caches wrote back stay out of the suite's next test.
+    for (auto [key, value] : Setting::getMainIniFile()->getSection("Cache")) value.text.clear();
     MediaGpuTest::TearDown();
   }
   static void expectPicture(Media::ResourceBuffer& texture) {

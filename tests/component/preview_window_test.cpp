@@ -9,6 +9,7 @@
 #include "component/anchor_layout.h"
 #include "media/audio_buffer.h"
 #include "platform/os/ui_thread.h"
+#include "plugin/input_plugin.h"
 #include "platform/ui/dialog_test.h"
 #include "platform/ui/input.h"
 #include "platform/ui/synthetic_input.h"
@@ -109,27 +110,88 @@ TEST_F(PreviewTest, DroppedMediaFilesGoOnTheFirstFreeLayersAtTheCurrentFrame) {
   EXPECT_TRUE(scene().getLayerObjectList(6).objects.empty());
 }
 
-// An MP4 file, which no reader of the program reads, dragged onto the
-// preview: the drag is taken, and its drop says which file cannot be used
-// and why, instead of a refusal without a word.
-TEST_F(PreviewTest, AFileThatNothingReadsIsTakenAndItsDropSaysWhy) {
+// An MP4 file, which no reader of the program reads, and a picture its
+// reader cannot read, dragged onto the preview: the drag is taken, and its
+// drop says which file cannot be used and why, instead of a refusal
+// without a word; dropped again in the same project, it says so again.
+TEST_F(PreviewTest, AFileThatNothingReadsIsTakenAndEachDropSaysWhy) {
   TestSupport::TempDir dir;
   const std::string clip = (dir.path() / "clip.mp4").string();
   TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x16:d=1", "-c:v", "mpeg4", clip});
-  const std::wstring file = System::toWide(clip);
+  TestSupport::writeFile(dir.path() / "broken.png", "not a picture");
   static std::vector<std::wstring> shown;
-  shown.clear();
   System::Installer boxes(System::neighbours().showError, [](const std::wstring& text) { shown.push_back(text); });
   const Window::Rect& area = preview().canvas.frameArea.visibleRect;
   const Platform::Ui::HWND window = service().getWindow();
-  Platform::Ui::Synthetic::dragEnter(window, {file}, area.x + 20, area.y + 20);
-  EXPECT_TRUE(Platform::Ui::Synthetic::dragMove(window, area.x + 30, area.y + 30));
-  EXPECT_FALSE(Platform::Ui::Synthetic::drop(window, area.x + 30, area.y + 30)) << "nothing was made of it";
-  for (std::int32_t layer = 0; layer < 4; ++layer) EXPECT_TRUE(scene().getLayerObjectList(layer).objects.empty());
-  Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
-  EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(60)), 0);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], L"このファイルには対応していません\n" + file + L"\nこの種類のファイルを読み込めるプラグインがありません");
+  struct Case {
+    std::string file;
+    std::wstring why;
+  };
+  const Case cases[] = {{clip, L"この種類のファイルを読み込めるプラグインがありません"},
+                        {(dir.path() / "broken.png").string(), Plugin::kUnreadableFile}};
+  for (const Case& c : cases) {
+    const std::wstring file = System::toWide(c.file);
+    for (const char* drop : {"the first drop", "the same file dropped again"}) {
+      SCOPED_TRACE(c.file + ": " + drop);
+      shown.clear();
+      Platform::Ui::Synthetic::dragEnter(window, {file}, area.x + 20, area.y + 20);
+      EXPECT_TRUE(Platform::Ui::Synthetic::dragMove(window, area.x + 30, area.y + 30));
+      EXPECT_FALSE(Platform::Ui::Synthetic::drop(window, area.x + 30, area.y + 30)) << "nothing was made of it";
+      for (std::int32_t layer = 0; layer < 4; ++layer) EXPECT_TRUE(scene().getLayerObjectList(layer).objects.empty());
+      Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
+      EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(60)), 0);
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], L"このファイルには対応していません\n" + file + L"\n" + c.why) << System::toUtf8(shown[0]);
+    }
+  }
+}
+
+// A picture past the memory limit dropped on the preview is told with
+// each drop, though an earlier drop in the project met the same refusal,
+// once for a drop that brings it twice; a frame of its object drawn again
+// tells nothing more.
+TEST_F(PreviewTest, EachDropOfARefusedPictureIsToldAndAFrameDrawnAgainIsNot) {
+  TestSupport::TempDir dir;
+  const std::wstring picture = System::toWide((dir.path() / "large.png").string());
+  TestSupport::writeFile(dir.path() / "large.png", TestSupport::pngClaiming(16000, 16000));
+  static std::vector<std::wstring> shown;
+  System::Installer boxes(System::neighbours().showError, [](const std::wstring& text) { shown.push_back(text); });
+  const TestSupport::MemoryLimit limit(std::uint64_t{8} << 20);
+  const std::wstring refused = L"メモリの上限を超えるため読み込めません\n";
+  // What the drop of the files (none: no drop) and the frame drawn then told.
+  const auto told = [&](const std::vector<std::wstring>& files, std::int32_t frame) {
+    shown.clear();
+    if (!files.empty()) {
+      const Window::Rect& area = preview().canvas.frameArea.visibleRect;
+      const Platform::Ui::HWND window = service().getWindow();
+      Platform::Ui::Synthetic::dragEnter(window, files, area.x + 20, area.y + 20);
+      EXPECT_TRUE(Platform::Ui::Synthetic::dragMove(window, area.x + 30, area.y + 30));
+      EXPECT_TRUE(Platform::Ui::Synthetic::drop(window, area.x + 30, area.y + 30));
+    }
+    EXPECT_TRUE(showFrame(frame));
+    Platform::UiThread::post([] { Platform::Ui::postQuitMessage(0); });
+    EXPECT_EQ(TestSupport::runLoopFor(std::chrono::seconds(60)), 0);
+    return shown;
+  };
+  struct Step {
+    const char* what;
+    std::vector<std::wstring> files;
+    std::int32_t frame;
+    std::size_t boxes;
+  };
+  const Step steps[] = {
+      {"the first drop", {picture}, 0, 1},
+      {"its frame drawn again", {}, 0, 0},
+      {"another frame of its object", {}, 5, 0},
+      {"the same file dropped again", {picture}, 0, 1},
+      {"a drop that brings it twice", {picture, picture}, 0, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::vector<std::wstring> texts = told(step.files, step.frame);
+    ASSERT_EQ(texts.size(), step.boxes);
+    for (const std::wstring& text : texts) EXPECT_EQ(text.rfind(refused + picture + L"\n", 0), 0u) << System::toUtf8(text);
+  }
 }
 
 TEST_F(PreviewTest, ALanguageFileThatCannotBeCopiedIsShownAndTheProgramGoesOn) {

@@ -42,7 +42,7 @@ class TextWindowTest : public PanelTest::PanelFixture {
     editor().selectStart = editor().selectEnd = 0;
   }
 
-  bool shortcuts_ = (System::acquire<Window::ShortcutManager>(), true);
+  System::ServiceReference<Window::ShortcutManager> shortcuts_;
   std::unique_ptr<EffectTextSettingComponent> window_;
   std::shared_ptr<Edit::Object> text_;
 };

@@ -10,6 +10,7 @@
 #include "effect/effect_service.h"
 #include "render_services_fixture.h"
 #include "support/edit_services.h"
+#include "support/test_support.h"
 #include "system/memory_budget.h"
 
 namespace EffectsTesting {
@@ -17,10 +18,7 @@ namespace EffectsTesting {
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 // The memory budget lowered for one test.
-struct Budget {
-  explicit Budget(std::uint64_t bytes) { System::MemoryBudget::setLimit(bytes); }
-  ~Budget() { System::MemoryBudget::setLimit(0); }
-};
+using Budget = TestSupport::MemoryLimit;
 
 // Mixes the object's sound into the frame as it is.
 class SoundMixOutput : public Effect::EffectBase {

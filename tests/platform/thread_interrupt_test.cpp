@@ -26,6 +26,8 @@ void onInterrupt() {
 // A thread busy in a loop that calls nothing runs the handler itself, at
 // once, and finds its errno as it left it.
 TEST(ThreadInterrupt, TheHandlerRunsOnTheBusyThreadItInterrupts) {
+  g_ran = false;
+  g_ranOn = 0;
   Platform::setThreadInterruptHandler(&onInterrupt);
   std::atomic<std::uintptr_t> busy{0};
   int errnoAfter = 0;

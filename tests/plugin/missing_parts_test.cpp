@@ -11,6 +11,7 @@
 #include "media/memory_budget.h"
 #include "output_fixture.h"
 #include "plugin/input_plugin.h"
+#include "support/test_support.h"
 #include "system/memory_budget.h"
 #include "system/file_name.h"
 #include "system/text.h"
@@ -22,10 +23,7 @@ namespace {
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 // The budget lowered for one export.
-struct Budget {
-  explicit Budget(std::uint64_t bytes) { System::MemoryBudget::setLimit(bytes); }
-  ~Budget() { System::MemoryBudget::setLimit(0); }
-};
+using Budget = TestSupport::MemoryLimit;
 
 class MissingPartsTest : public OutputTest {
  protected:

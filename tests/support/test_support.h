@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "system/log.h"
+#include "system/memory_budget.h"
 
 namespace TestSupport {
 
@@ -137,6 +138,14 @@ class FolderVariables {
 
  private:
   TempDir install_;
+};
+
+// The memory budget lowered while it lives; the default after.
+struct MemoryLimit {
+  explicit MemoryLimit(std::uint64_t bytes) { System::MemoryBudget::setLimit(bytes); }
+  ~MemoryLimit() { System::MemoryBudget::setLimit(0); }
+  MemoryLimit(const MemoryLimit&) = delete;
+  MemoryLimit& operator=(const MemoryLimit&) = delete;
 };
 
 // Sets an environment variable while it lives and puts back what was there

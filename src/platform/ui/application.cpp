@@ -15,6 +15,7 @@
 #include "platform/ui/message_loop.h"
 #include "platform/ui/owned_windows.h"
 #include "platform/ui/window_internal.h"
+#include "platform/ui/window_widget.h"
 
 namespace Platform::Ui {
 
@@ -115,6 +116,7 @@ Application::~Application() {
   // when no loop ran after it) is delivered now, to no window: left queued
   // it would reach the next application, naming devices that are gone.
   QCoreApplication::processEvents();
+  forgetInput();
   delete g_loop->app;
   delete g_loop;
   g_loop = nullptr;

@@ -93,6 +93,8 @@ void forgetWindowInput(HWND window) {
   std::erase_if(state().queue, [window](const QueuedMessage& m) { return m.window == window; });
 }
 
+void forgetInput() { state() = InputState{}; }
+
 bool isKeyDown(std::uint32_t virtualKey) { return state().keysDown.count(virtualKey) != 0; }
 
 bool getCursorPos(POINT* point) {

@@ -101,6 +101,9 @@ void queueKeyMessages(HWND window, Qt::KeyboardModifiers modifiers, UINT keyMess
 void flushKeyMessages();
 // Forgets the queued messages and input state of a window that goes.
 void forgetWindowInput(HWND window);
+// The application ends: the keys held, the cursor and the messages queued
+// were its own, and the next one starts without them.
+void forgetInput();
 // The mouse rests or moves: hover tracking restarts its time.
 void restartHoverTimer(HWND window);
 // The window goes: its menu bar no longer refers to it (menu.cpp).
