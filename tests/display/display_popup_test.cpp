@@ -164,12 +164,14 @@ void PopUps::everyPopUpThenADrag() {
   ASSERT_NO_FATAL_FAILURE(closeCleanly());
 }
 
-// The other program opens and takes the focus; the first press on the
-// main window brings it back without acting, the second acts.
+// The user clicks another program's window, which takes the focus; the
+// first press on the main window brings it back without acting, the second
+// acts.
 void PopUps::anotherProgramsFocus() {
   Program other({"1300", "100"}, folder / "share", TAVREN_DRAG_SOURCE);
   xcb_window_t source = XCB_WINDOW_NONE;
   ASSERT_TRUE(eventually([&] { return (source = x.findWindow("drag source")) != XCB_WINDOW_NONE; }, 30s));
+  ASSERT_TRUE(xdotool("mousemove --window " + std::to_string(source) + " 60 40 sleep 0.1 click 1"));
   ASSERT_TRUE(eventually([&] { return x.focused() == source; }, 10s)) << "the other program has no focus";
   ASSERT_NO_FATAL_FAILURE(dragX());
   EXPECT_EQ(savedX(), xAfter(0)) << "the press that brought the window back acted";

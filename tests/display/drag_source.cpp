@@ -5,8 +5,8 @@
 // "cancelled" when a drag ends and quits after one. While its drag is
 // over a window that takes it, the file named by TAVREN_DRAG_ACCEPTED
 // exists: a release before then is no drop. Given no file, it is a plain
-// window that takes the focus as it opens, as a program the user turns to
-// does, and quits when it is closed.
+// window, which takes the focus as any program's window does when the user
+// clicks it, and quits when it is closed.
 //
 // Arguments: x y [file...]
 #include <QApplication>
@@ -33,7 +33,8 @@ class Source final : public QWidget {
   }
 
  protected:
-  void mousePressEvent(QMouseEvent*) override {
+  void mousePressEvent(QMouseEvent* event) override {
+    if (urls_.isEmpty()) return QWidget::mousePressEvent(event);
     auto* mime = new QMimeData();
     mime->setUrls(urls_);
     QDrag drag(this);
@@ -71,6 +72,5 @@ int main(int argc, char** argv) {
   Source source(urls);
   source.setGeometry(std::atoi(argv[1]), std::atoi(argv[2]), 120, 80);
   source.show();
-  if (urls.isEmpty()) source.activateWindow();
   return application.exec();
 }
